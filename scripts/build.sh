@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds the project into build/ (or $TAMVERO_BUILD_DIR).
+# Extra arguments go to CMake's configure step.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${TAMVERO_BUILD_DIR:-$root/build}
+build_type=${TAMVERO_BUILD_TYPE:-RelWithDebInfo}
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "$@"
+cmake --build "$build_dir" --parallel "$(nproc)"

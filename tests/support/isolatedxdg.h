@@ -1,0 +1,39 @@
+#pragma once
+// A fixture base that gives each test its own home and XDG folders, so that
+// no test reads or writes the developer's real profile, keys or trash.
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+namespace tamvero::test {
+
+class IsolatedXdgTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The temporary root that holds home/, config/, data/ and cache/.
+    QString root() const { return m_root.path(); }
+    QString configHome() const;
+    QString dataHome() const;
+    QString cacheHome() const;
+    QString homeDir() const;
+
+private:
+    QTemporaryDir m_root;
+    std::map<QByteArray, std::optional<QByteArray>> m_savedEnvironment;
+};
+
+// Writes bytes to a file, creating its folder; fails the test on error.
+void writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+
+// The corpus of real and broken files shipped beside the repository, or an
+// empty text when it is not there (tests then skip).
+QString corpusDir();
+
+}  // namespace tamvero::test

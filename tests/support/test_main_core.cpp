@@ -1,0 +1,11 @@
+// Test entry for suites that need no widgets: a QCoreApplication so that
+// queued calls, timers and QStandardPaths behave as in the program.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
