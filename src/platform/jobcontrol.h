@@ -1,0 +1,140 @@
+#pragma once
+// Job control shared by a job's window (GUI thread) and its worker thread:
+// the job state code and a progress snapshot.
+//
+// The state is one atomic code with the job kind's own numbers. Pause holds
+// the worker at its next checkpoint (the head of each source, page or TIFF
+// directory) without consuming processor time; Continue and Cancel release
+// it. No thread is ever suspended from outside, so a paused worker never
+// holds a heap, window or engine lock.
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace tamvero::platform {
+
+// The three state codes of one kind of job.
+struct JobStateCodes {
+    int running;
+    int paused;
+    int cancelled;
+
+    friend constexpr bool operator==(const JobStateCodes&, const JobStateCodes&) = default;
+};
+
+inline constexpr JobStateCodes kBuildJobStates{1234, 1224, 1254};
+inline constexpr JobStateCodes kMergerJobStates{1310, 1312, 1308};
+inline constexpr JobStateCodes kSplitterJobStates{1316, 1318, 1314};
+inline constexpr JobStateCodes kPageExtractorJobStates{1322, 1324, 1320};
+inline constexpr JobStateCodes kPageRemoverJobStates{1328, 1330, 1326};
+
+// Steers one job. pause/resume/cancel come from the GUI thread (or from the
+// worker itself, which may cancel its own job); checkpoint is the worker's.
+// Cancellation is final: once cancelled, Pause and Continue change nothing,
+// so a late click can never revive a job that a failure or the user stopped.
+class JobControl {
+public:
+    explicit JobControl(JobStateCodes codes = kBuildJobStates);
+    JobControl(const JobControl&) = delete;
+    JobControl& operator=(const JobControl&) = delete;
+
+    const JobStateCodes& codes() const { return m_codes; }
+
+    // The current code (running, paused or cancelled of this job's kind).
+    int state() const { return m_state.load(std::memory_order_acquire); }
+    bool isRunning() const { return state() == m_codes.running; }
+    bool isPaused() const { return state() == m_codes.paused; }
+    bool isCancelled() const { return state() == m_codes.cancelled; }
+
+    // Running -> paused: the worker stops at its next checkpoint. Answers
+    // whether the state changed.
+    bool pause();
+    // Continue: paused -> running, releasing a held worker. Answers whether
+    // the state changed.
+    bool resume();
+    // Any state -> cancelled, releasing a held worker; its next checkpoint
+    // answers false.
+    void cancel();
+
+    // Worker side, at the head of each unit of work: waits while the job is
+    // paused; answers true to go on, false once the job is cancelled.
+    bool checkpoint();
+
+    // True while the worker is held in checkpoint (the worker's "paused"
+    // flag; the GUI may show it).
+    bool isWorkerHeld() const { return m_workerHeld.load(std::memory_order_acquire); }
+
+private:
+    const JobStateCodes m_codes;
+    std::atomic<int> m_state;
+    std::atomic<bool> m_workerHeld{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+// Position and range of one progress bar.
+struct ProgressBarState {
+    int minimum = 0;
+    int maximum = 0;
+    int value = 0;
+
+    friend bool operator==(const ProgressBarState&, const ProgressBarState&) = default;
+};
+
+// What a job's window shows. The worker writes it, the window copies it out
+// on a timer (50-100 ms) and shows the copy. The "file" group is the job's
+// source progress, the "page" group the pages (or TIFF directories) of the
+// current source.
+struct JobProgressSnapshot {
+    QString fileText;         // current source's name
+    QString fileCountText;    // "%d/%d", e.g. built count / working count
+    QString filePercentText;  // "%d%%"
+    ProgressBarState fileBar;
+
+    QString pageText;  // current source's name or a status ("Analyze ok.")
+    QString pageCountText;
+    QString pagePercentText;
+    ProgressBarState pageBar;
+
+    int sourceCount = 0;   // sources in the job
+    int doneCount = 0;     // sources finished (built or skipped)
+    int builtCount = 0;    // sources that gave at least one page
+    int failedCount = 0;   // sources that failed
+
+    QString trayTip;  // "Building 42%" while the job runs in the background
+
+    // Raised by every write, so a window can skip unchanged snapshots.
+    std::uint64_t revision = 0;
+};
+
+// The locked snapshot. Writers pass a function that edits the fields; the
+// lock is held only for that edit and for the copy out, never while either
+// side does anything slow.
+class JobProgress {
+public:
+    template <class Edit>
+    void update(Edit&& edit)
+    {
+        std::lock_guard lock(m_mutex);
+        edit(m_snapshot);
+        ++m_snapshot.revision;
+    }
+    JobProgressSnapshot snapshot() const;
+    std::uint64_t revision() const;
+
+private:
+    mutable std::mutex m_mutex;
+    JobProgressSnapshot m_snapshot;
+};
+
+// "k/n", the count text of the progress groups.
+QString progressCountText(int done, int total);
+// "p%", where p is done / total x 100 computed in floating point and cut to
+// an integer; "0%" when total is 0 or less; never above "100%".
+QString progressPercentText(int done, int total);
+int progressPercent(int done, int total);
+
+}  // namespace tamvero::platform
