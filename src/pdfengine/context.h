@@ -1,0 +1,124 @@
+#pragma once
+// The PDF engine's public interface: one Context per job or query.
+//
+// A Context writes at most one output document at a time and imports pages
+// from source PDFs into it. It keeps no state shared with other Contexts, so
+// Contexts may be used on different threads at the same time; one Context must
+// be used by one thread at a time.
+//
+// Errors: a failing call throws pdfengine::Error (number and message, see
+// error.h). The calls documented as "returns -1" do not throw for the failures
+// they describe; they record the error, which errnum()/errmsg() then answer.
+// After an Error thrown between beginDocument and close, the document may be
+// closed or discarded; discarding (destroying the Context) never touches the
+// target file.
+//
+// Texts (file names, option lists, document information) are UTF-8.
+// Passwords always travel as arguments of their own, never inside option lists.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pdfengine/error.h"
+
+namespace pdfengine {
+
+struct ContextImpl;
+
+class Context {
+public:
+    Context();
+    ~Context();  // discards an open document: temporary file removed, target untouched
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // --- Parameters and values -------------------------------------------------
+    // Global or document parameters. Keys (case-insensitive):
+    //   compatibility   "1.3" ... "1.7": output version and security handler; before beginDocument
+    //   userpassword, masterpassword  passwords of the output (never echoed); before beginDocument
+    //   permissions     words noprint nomodify nocopy noannots noassemble noaccessible noforms
+    //                   nohiresprint, blank separated; before beginDocument
+    //   base            document base URI (/URI /Base)
+    //   hidetoolbar, hidemenubar, hidewindowui, displaydoctitle   "true"/"false"
+    //   openaction      "type fitwidth|fitheight|fitwindow|fitvisible|fitvisiblewidth|fitvisibleheight"
+    //   openmode        none, bookmarks, thumbnails, fullscreen
+    //   transition      Blinds Box Cover Dissolve Fade Fly Glitter Push Replace Split Uncover Wipe,
+    //                   or none; applies to the pages begun afterwards
+    //   imagewarning, fontwarning, pdiwarning   "true"/"false": whether image and font loads
+    //                   throw (true) or return -1 (false)
+    //   usercoordinates, autosubsetting         "true"/"false"
+    void setParameter(std::string_view key, std::string_view value);
+    // Numeric values. Keys: "CropBox/llx", "CropBox/lly", "CropBox/urx", "CropBox/ury" (of the
+    // current page), "duration" (seconds a page is shown in full-screen mode, pages begun afterwards).
+    void setValue(std::string_view key, double value);
+    // Keys: "pagewidth", "pageheight" (of the current page), "compatibility" (e.g. 16 for 1.6).
+    double getValue(std::string_view key) const;
+
+    // --- Output document ---------------------------------------------------------
+    // Begins the output document. An empty filename makes an in-memory document
+    // (see buffer()). Otherwise the target must be writable: a temporary file is
+    // created beside it at once; an existing target is never emptied or changed
+    // before close() succeeds. Options: pagelayout (default singlepage onecolumn
+    // twocolumnleft twocolumnright twopageleft twopageright), linearize.
+    // Returns -1 (error 1012 when the file cannot be created) or 1.
+    int beginDocument(const std::string& filename, std::string_view options);
+    // Document information: Creator, Author, Subject, Title, Keywords (and other keys),
+    // stored as PDF text strings.
+    void setInfo(std::string_view key, std::string_view value);
+    void beginPage(double width, double height);
+    void endPage();
+    // Ends the document (an open page is ended first) and writes it: to a
+    // temporary file in the target folder that replaces the target on success.
+    // Failure: error 1014 (or 1012), no partial file, the old target untouched.
+    // A document without pages gets one empty 595 x 842 page.
+    void close();
+    // The bytes of the last in-memory document closed by close().
+    const std::string& buffer() const;
+
+    // --- Last error of a call that returned -1 -------------------------------------
+    int errnum() const;
+    const std::string& errmsg() const;
+
+    // --- Page import -----------------------------------------------------------------
+    // Opens a source PDF for import. Options: infomode (metadata and queries only).
+    // The password may be the owner or the user password; import needs a source
+    // that opens and, when it is encrypted, whose owner password matched.
+    // Returns a document handle, or -1 (3204 protected, or another error number).
+    int openPdi(const std::string& filename, std::string_view options, std::string_view password = {});
+    int openPdiDocument(const std::string& filename, std::string_view options,
+                        std::string_view password = {});
+    // The same on a PDF held in memory; `name` only labels errors.
+    int openPdiData(std::string data, std::string_view name, std::string_view options,
+                    std::string_view password = {});
+    void closePdi(int document);
+    // Opens page `pageNumber` (1-based) of an open source. Returns a page handle or -1.
+    int openPdiPage(int document, int pageNumber, std::string_view options);
+    // Places the page on the current output page at (x, y) with fit options:
+    // boxsize {w h}, position {px py} (percent), fitmethod nofit|clip|meet|slice|entire,
+    // scale s | {sx sy}, orientate north|west|south|east, adjustpage, dpi (ignored for pages).
+    void fitPdiPage(int page, double x, double y, std::string_view options);
+    void closePdiPage(int page);
+    // Queries on an open source. page is -1 for document-level keys.
+    //   pdiValue:     "/Root/Pages/Count" (pages actually in the page tree)
+    //   pdiParameter: "/Info/Title", "/Info/Author", "/Info/Subject", "/Info/Keywords"
+    //                 (UTF-8; XMP metadata when /Info lacks the entry; empty when absent)
+    double pdiValue(std::string_view key, int document, int page);
+    std::string pdiParameter(std::string_view key, int document, int page);
+
+    // --- Images (defined in context_images.cpp) --------------------------------------------
+    // Loads an image of `type` (auto, bmp, gif, jpeg, jpeg2000, png, tiff). Returns an image
+    // handle, or -1 when loading fails and the "imagewarning" parameter is false.
+    int loadImage(std::string_view type, const std::string& filename, std::string_view options);
+    void closeImage(int image);
+    // Places the image with the same fit options as fitPdiPage (dpi applies to images).
+    void fitImage(int image, double x, double y, std::string_view options);
+
+    // Engine-internal access for the parts of the engine defined in other files.
+    ContextImpl& impl() { return *m_impl; }
+
+private:
+    std::unique_ptr<ContextImpl> m_impl;
+};
+
+}  // namespace pdfengine

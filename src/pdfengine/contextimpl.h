@@ -1,0 +1,191 @@
+#pragma once
+// Engine-internal view of a Context, for the parts of the engine that live in
+// other files (images, fonts, text, links). Nothing outside src/pdfengine
+// includes this header.
+//
+// How a loader adds a placeable object (image, imported page, template):
+//   1. Build the XObject in the output document, `ctx.output()`, as an indirect
+//      object (e.g. ctx.output().makeIndirectObject(QPDFObjectHandle::newStream(...))).
+//      The output exists from beginDocument to close; call ctx.requireDocument()
+//      first. Streams that nothing draws are not written, so a loaded but
+//      unused XObject costs nothing in the file.
+//   2. Describe it with a Placeable: the XObject, its natural size in points and
+//      how its own space maps onto the box [0 w] x [0 h] (an image XObject paints
+//      the unit square: set unitSquare; a form whose /BBox starts at 0 0 and whose
+//      /Matrix already makes it upright: leave unitSquare false). Images also give
+//      their pixel size, so that the "dpi" fit option can size them.
+//   3. Store it in a handle table, e.g. `int handle = ctx.images.add(std::move(p));`
+//      and return the handle. closeImage is `ctx.images.remove(handle)`.
+//   4. To draw, call fitObject(ctx, placeable, x, y, options): it parses the fit
+//      options, requires an open page, registers the XObject in the page's
+//      resources, writes "q cm [clip] /Name Do Q" and applies adjustpage.
+// Handles stay valid until removed or until the document ends (close or
+// discard clears the image and page tables; source documents stay open).
+//
+// Failures: throw Error. A call that must answer -1 instead (image and font loads
+// with the matching warning parameter false) catches its Error and returns
+// ctx.failSoft(error, ctx.imageWarning), which rethrows when warnings are on and
+// otherwise records the error for errnum()/errmsg() and answers -1.
+// Features of PDF 1.5 and above call ctx.requireVersion(5, "what") (error 2152).
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/error.h"
+#include "pdfengine/optionlist.h"
+
+namespace pdfengine {
+
+// Numbered handles 0, 1, 2, ... for objects of one kind; a removed handle is
+// never reused within the table's life, so a stale handle fails cleanly.
+template <typename T>
+class HandleTable {
+public:
+    int add(T value)
+    {
+        m_items.push_back(std::move(value));
+        return static_cast<int>(m_items.size() - 1);
+    }
+    bool contains(int handle) const
+    {
+        return handle >= 0 && static_cast<size_t>(handle) < m_items.size() && m_items[handle].has_value();
+    }
+    T& get(int handle, std::string_view what)
+    {
+        if (!contains(handle))
+            throw Error(errc::BadHandle, "Invalid " + std::string(what) + " handle " + std::to_string(handle));
+        return *m_items[handle];
+    }
+    void remove(int handle, std::string_view what)
+    {
+        get(handle, what);
+        m_items[handle].reset();
+    }
+    void clear() { m_items.clear(); }
+    template <typename F>
+    void forEach(F&& f)
+    {
+        for (auto& item : m_items)
+            if (item)
+                f(*item);
+    }
+
+private:
+    std::vector<std::optional<T>> m_items;
+};
+
+// Something the fit engine can draw: an XObject of the output document.
+struct Placeable {
+    QPDFObjectHandle xobject;  // indirect image or form XObject in the output document
+    double width = 0;          // natural size in points (upright)
+    double height = 0;
+    bool unitSquare = false;   // true: the XObject paints [0 1] x [0 1] (images)
+    double pixelWidth = 0;     // images: size in pixels, for the "dpi" option; 0 otherwise
+    double pixelHeight = 0;
+};
+
+// The fit options shared by fitImage and fitPdiPage.
+struct FitOptions {
+    std::optional<std::array<double, 2>> boxsize;
+    std::array<double, 2> position{0, 0};  // percent of the box (or object) width/height
+    std::string fitmethod = "nofit";       // nofit clip meet slice entire
+    std::array<double, 2> scale{1, 1};
+    int orientate = 0;                      // degrees counter-clockwise: 0 90 180 270
+    bool adjustpage = false;
+    double dpi = 0;                         // 0: the object's own resolution
+};
+// The schema of the fit options, for loaders that parse extra keys along with them.
+std::span<const OptionSpec> fitOptionSchema();
+FitOptions fitOptionsFrom(const OptionList& list);
+FitOptions parseFitOptions(std::string_view text);
+
+// Affine matrix [a b c d e f] as in PDF's cm operator.
+using Matrix = std::array<double, 6>;
+
+struct ContextImpl;
+// Draws `object` on the current page at (x, y) as the fit options say.
+void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& options);
+void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options);
+
+// The page being built between beginPage and endPage.
+struct PageState {
+    QPDFObjectHandle dict;       // the page dictionary (indirect; added to the page tree at endPage)
+    QPDFObjectHandle resources;  // its /Resources dictionary (direct, inside dict)
+    std::string content;         // content stream operators, written at endPage
+    double width = 0;            // the MediaBox [0 0 width height]
+    double height = 0;
+    std::map<QPDFObjGen, std::string> resourceNames;  // XObjects/fonts already named on this page
+    int nextResourceNumber = 1;
+};
+
+struct SourceDocument;  // an open source PDF (pdisource.h)
+struct SourcePage {
+    int document = -1;
+    int pageNumber = 0;  // 1-based
+};
+
+// Settings for fonts and text, kept here so that they can be set before the
+// font code sees them.
+struct FontParameters {
+    bool autosubsetting = true;
+    bool usercoordinates = false;
+};
+
+struct ContextImpl {
+    ContextImpl();
+    ~ContextImpl();
+
+    // --- state of the output document ---
+    std::unique_ptr<QPDF> out;  // null outside beginDocument .. close
+    std::optional<PageState> page;
+    int compatibility = 6;      // minor version chosen with "compatibility" (3..7)
+    int highestSourceMinor = 0; // highest version minor of imported sources (raises the output)
+    bool imageWarning = true;
+    bool fontWarning = true;
+    bool pdiWarning = true;
+    FontParameters font;
+
+    HandleTable<Placeable> images;                          // loadImage handles
+    HandleTable<std::shared_ptr<SourceDocument>> sources;   // openPdi handles
+    HandleTable<SourcePage> sourcePages;                    // openPdiPage handles
+
+    // Everything else of the document (settings, temp file, info) lives here.
+    struct Document;
+    std::unique_ptr<Document> doc;
+
+    // --- last error for calls that answer -1 ---
+    int lastErrnum = 0;
+    std::string lastErrmsg;
+
+    // --- helpers for engine code ---
+    QPDF& output();                      // throws WrongScope without a document
+    void requireDocument(std::string_view call) const;
+    PageState& currentPage(std::string_view call);  // throws WrongScope without an open page
+    // Throws 2152 when the compatibility is below 1.minor.
+    void requireVersion(int minor, std::string_view feature) const;
+    // Records the error and answers -1.
+    int recordError(const Error& error);
+    // Rethrows when `warningsOn`, else recordError.
+    int failSoft(const Error& error, bool warningsOn);
+    // Names `object` in the current page's resource category ("/XObject", "/Font",
+    // "/ExtGState", ...) and answers the name with its slash ("/Im3").
+    std::string resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix);
+    // Appends operators to the current page's content; a line break is added.
+    void appendContent(std::string_view operators);
+};
+
+// A number as PDF content syntax: C locale, no exponent, at most 5 decimals.
+std::string pdfNumber(double value);
+std::string pdfMatrix(const Matrix& m);
+
+}  // namespace pdfengine
