@@ -21,8 +21,8 @@ namespace tamvero::platform {
 using CommandId = int;
 
 // The visible state of one command, filled by update handlers. A command
-// whose handler exists starts enabled, unchecked and with its own text; an
-// update handler changes only what it sets.
+// whose handler exists starts enabled, with its own text and its check mark
+// left as the item shows it; an update handler changes only what it sets.
 class CmdUI {
 public:
     explicit CmdUI(CommandId id) : m_id(id) {}
@@ -35,7 +35,10 @@ public:
     void setText(const QString& text) { m_text = text; }
 
     bool isEnabled() const { return m_enabled; }
-    bool isChecked() const { return m_checked; }
+    bool isChecked() const { return m_checked.value_or(false); }
+    // The check state an update handler set; empty optional when none did
+    // (a check button then keeps its own state).
+    const std::optional<bool>& checkState() const { return m_checked; }
     // The text an update handler set; empty optional when none did.
     const std::optional<QString>& text() const { return m_text; }
 
@@ -46,7 +49,7 @@ public:
 private:
     CommandId m_id;
     bool m_enabled = true;
-    bool m_checked = false;
+    std::optional<bool> m_checked;
     bool m_handled = false;
     std::optional<QString> m_text;
 };

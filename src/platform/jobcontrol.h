@@ -132,8 +132,8 @@ private:
 
 // "k/n", the count text of the progress groups.
 QString progressCountText(int done, int total);
-// "p%", where p is done / total x 100 computed in floating point and cut to
-// an integer; "0%" when total is 0 or less; never above "100%".
+// "p%", where p is done x 100 / total cut to an integer; "0%" when total is
+// 0 or less; never above "100%".
 QString progressPercentText(int done, int total);
 int progressPercent(int done, int total);
 

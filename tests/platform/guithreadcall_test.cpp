@@ -1,0 +1,90 @@
+#include "platform/guithreadcall.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace tamvero::platform;
+
+TEST(GuiThreadCall, OnTheGuiThreadTheCallIsDirect)
+{
+    ASSERT_TRUE(hasGuiThread());
+    EXPECT_TRUE(isGuiThread());
+    // No event loop runs here: a queued call would never return.
+    const auto answer = callOnGuiThread([] { return 42; });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, 42);
+}
+
+TEST(GuiThreadCall, WorkerAsksManyBlockingQuestionsAndTheGuiJoinsOnlyAfterDone)
+{
+    // The shape of every job window: the GUI thread runs its event loop,
+    // the worker asks blocking questions, reports "done" through the loop,
+    // and the GUI joins it only after that report.
+    constexpr int kQuestions = 100;
+    QEventLoop loop;
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    guard.start(30'000);
+
+    std::vector<int> answers;
+    std::vector<bool> askedOnGui;
+    std::atomic<bool> workerDone{false};
+    bool workerOnGuiThread = true;
+    std::thread worker([&] {
+        workerOnGuiThread = isGuiThread();
+        for (int i = 0; i < kQuestions; ++i) {
+            const auto answer = callOnGuiThread([i, &askedOnGui] {
+                askedOnGui.push_back(isGuiThread());  // GUI thread only
+                return i * 2;
+            });
+            answers.push_back(answer.value_or(-1));
+        }
+        workerDone = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+
+    loop.exec();
+    if (timedOut) {
+        // Let a stuck worker finish before failing, so the join cannot hang.
+        while (!workerDone)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    worker.join();
+
+    ASSERT_FALSE(timedOut) << "the worker's blocking questions were not answered";
+    EXPECT_FALSE(workerOnGuiThread);
+    ASSERT_EQ(answers.size(), std::size_t(kQuestions));
+    for (int i = 0; i < kQuestions; ++i)
+        EXPECT_EQ(answers[i], i * 2);
+    EXPECT_EQ(askedOnGui, std::vector<bool>(kQuestions, true));
+}
+
+TEST(GuiThreadCall, VoidCallsRunBeforeTheWorkerGoesOn)
+{
+    QEventLoop loop;
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    int value = 0;
+    int seenByWorker = -1;
+    std::thread worker([&] {
+        const bool ran = runOnGuiThread([&] { value = 7; });
+        seenByWorker = ran ? value : -2;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    EXPECT_EQ(seenByWorker, 7);
+}
