@@ -163,8 +163,9 @@ public:
     std::optional<RegistryTree> exportSubtree(const QString& section) const;
     // Replaces the key and everything below it by the tree in one step. The
     // tree is checked first (names, sizes, depth, duplicates); on any fault
-    // nothing changes and the answer is false. The key keeps the name given
-    // in section; tree.name is ignored.
+    // nothing changes and the answer is false. An existing key keeps its
+    // stored name, a new one takes the name given in section; tree.name is
+    // ignored.
     bool replaceSubtree(const QString& section, const RegistryTree& tree);
 
     // True when there are changes that save() has not written yet.
