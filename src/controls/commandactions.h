@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <map>
 #include <span>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -27,8 +28,19 @@ namespace tamvero::controls {
 
 using platform::CommandId;
 
-// One row of an action table.
+// One row of an action table; trailing fields may be left out:
+//   {1042, u"&Build..."_s, QKeySequence(u"Ctrl+B"_s), u"document-new"_s}
 struct CommandActionSpec {
+    CommandActionSpec() = default;
+    CommandActionSpec(CommandId commandId, QString menuText, QKeySequence keys = {},
+                      QString icon = {}, bool isCheckable = false, QString tip = {},
+                      QString prompt = {})
+        : id(commandId), text(std::move(menuText)), shortcut(std::move(keys)),
+          iconName(std::move(icon)), checkable(isCheckable), toolTip(std::move(tip)),
+          statusTip(std::move(prompt))
+    {
+    }
+
     CommandId id = 0;
     QString text;           // menu text with mnemonic, e.g. "&Build..."
     QKeySequence shortcut;  // empty for none
@@ -86,6 +98,7 @@ private:
     std::map<CommandId, QAction*> m_actions;  // owned, by number
     std::vector<QPointer<QAction>> m_bound;   // not owned
     std::vector<QPointer<QToolBar>> m_toolBars;
+    std::vector<QPointer<QMenu>> m_menus;
     QTimer m_idleTimer;
 };
 

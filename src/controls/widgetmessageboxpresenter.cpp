@@ -1,0 +1,116 @@
+#include "controls/widgetmessageboxpresenter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <map>
+
+namespace tamvero::controls {
+namespace {
+
+using namespace tamvero::platform;
+
+QMessageBox::StandardButton standardButtonFor(int id)
+{
+    switch (id) {
+    case IDOK:
+        return QMessageBox::Ok;
+    case IDCANCEL:
+        return QMessageBox::Cancel;
+    case IDABORT:
+        return QMessageBox::Abort;
+    case IDRETRY:
+        return QMessageBox::Retry;
+    case IDIGNORE:
+        return QMessageBox::Ignore;
+    case IDYES:
+        return QMessageBox::Yes;
+    case IDNO:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
+QMessageBox::Icon iconFor(MessageBoxIcon icon)
+{
+    switch (icon) {
+    case MessageBoxIcon::Error:
+        return QMessageBox::Critical;
+    case MessageBoxIcon::Question:
+        return QMessageBox::Question;
+    case MessageBoxIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageBoxIcon::Information:
+        return QMessageBox::Information;
+    case MessageBoxIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+MessageBoxResult WidgetMessageBoxPresenter::present(const MessageBoxRequest& request)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return {};
+
+    QWidget* owner = qobject_cast<QWidget*>(request.owner);
+    if (!owner)
+        owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                  : QApplication::activeWindow();
+
+    // The box lives on the heap with a guard: the nested event loop may
+    // delete its owner (and so the box) before exec() returns.
+    QPointer<QMessageBox> box = new QMessageBox(owner);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setWindowTitle(request.caption);
+    box->setText(request.text);
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(iconFor(messageBoxIcon(request.type)));
+
+    std::map<QAbstractButton*, int> ids;
+    for (int id : messageBoxButtons(request.type))
+        ids.emplace(static_cast<QAbstractButton*>(box->addButton(standardButtonFor(id))), id);
+    const auto buttonOf = [&](int wanted) -> QPushButton* {
+        for (const auto& [button, id] : ids) {
+            if (id == wanted)
+                return qobject_cast<QPushButton*>(button);
+        }
+        return nullptr;
+    };
+    const int escapeId = messageBoxEscapeButton(request.type);
+    box->setDefaultButton(buttonOf(messageBoxDefaultButton(request.type)));
+    box->setEscapeButton(buttonOf(escapeId));
+
+    QCheckBox* check = nullptr;
+    if (!request.checkText.isEmpty()) {
+        check = new QCheckBox(request.checkText);
+        check->setChecked(request.checked);
+        box->setCheckBox(check);  // the box takes ownership
+    }
+
+    box->exec();
+    if (!box)
+        return {escapeId, false};
+
+    MessageBoxResult result;
+    const auto clicked = ids.find(box->clickedButton());
+    result.id = clicked != ids.end() ? clicked->second : escapeId;
+    result.checked = check && check->isChecked();
+    delete box.data();
+    return result;
+}
+
+MessageBoxPresenter* installWidgetMessageBoxPresenter()
+{
+    static WidgetMessageBoxPresenter presenter;
+    return installMessageBoxPresenter(&presenter);
+}
+
+}  // namespace tamvero::controls
