@@ -129,6 +129,7 @@ struct PageState {
 };
 
 struct SourceDocument;  // an open source PDF (pdisource.h)
+struct ImportState;     // limits shared by the open sources (pdisource.h)
 struct SourcePage {
     int document = -1;
     int pageNumber = 0;  // 1-based
@@ -145,8 +146,11 @@ struct ContextImpl {
     ContextImpl();
     ~ContextImpl();
 
+    std::unique_ptr<ImportState> import;
+
     // --- state of the output document ---
     std::unique_ptr<QPDF> out;  // null outside beginDocument .. close
+    unsigned documentSerial = 0;  // counts documents begun, to tie caches to one document
     std::optional<PageState> page;
     int compatibility = 6;      // minor version chosen with "compatibility" (3..7)
     int highestSourceMinor = 0; // highest version minor of imported sources (raises the output)

@@ -1,0 +1,614 @@
+#include "pdfengine/context.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include "pdfengine/contextimpl.h"
+#include "pdfengine/document.h"
+#include "pdfengine/pdisource.h"
+
+namespace pdfengine {
+
+// ---------------------------------------------------------------------------
+// Helpers shared by the engine
+
+std::string pdfNumber(double value)
+{
+    if (!std::isfinite(value))
+        throw Error(errc::Internal, "A drawing value is not a finite number");
+    if (std::fabs(value) < 0.000005)
+        return "0";
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
+    if (ec != std::errc())
+        throw Error(errc::Internal, "A drawing value is out of range");
+    std::string text(buffer, end);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
+std::string pdfMatrix(const Matrix& m)
+{
+    std::string text;
+    for (double v : m) {
+        text += pdfNumber(v);
+        text += ' ';
+    }
+    return text;
+}
+
+ContextImpl::ContextImpl() : import(std::make_unique<ImportState>()), doc(std::make_unique<Document>()) {}
+
+ContextImpl::~ContextImpl()
+{
+    // Page and image handles refer to objects of the output document.
+    sourcePages.clear();
+    images.clear();
+    page.reset();
+    out.reset();
+}
+
+QPDF& ContextImpl::output()
+{
+    requireDocument("This call");
+    return *out;
+}
+
+void ContextImpl::requireDocument(std::string_view call) const
+{
+    if (!out)
+        throw Error(errc::WrongScope, std::string(call) + " needs an open document");
+}
+
+PageState& ContextImpl::currentPage(std::string_view call)
+{
+    if (!page)
+        throw Error(errc::WrongScope, std::string(call) + " needs an open page");
+    return *page;
+}
+
+void ContextImpl::requireVersion(int minor, std::string_view feature) const
+{
+    if (compatibility < minor)
+        throw Error(errc::NeedsPdf15, std::string(feature) + " needs PDF 1." + std::to_string(minor) +
+                                          " or above; the compatibility setting is lower");
+}
+
+int ContextImpl::recordError(const Error& error)
+{
+    lastErrnum = error.number();
+    lastErrmsg = error.what();
+    return -1;
+}
+
+int ContextImpl::failSoft(const Error& error, bool warningsOn)
+{
+    if (warningsOn)
+        throw error;
+    return recordError(error);
+}
+
+std::string ContextImpl::resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix)
+{
+    PageState& p = currentPage("Placing an object");
+    QPDFObjGen key = object.getObjGen();
+    auto found = p.resourceNames.find(key);
+    if (found != p.resourceNames.end())
+        return found->second;
+    std::string cat(category);
+    QPDFObjectHandle dict = p.resources.getKey(cat);
+    if (!dict.isDictionary()) {
+        dict = QPDFObjectHandle::newDictionary();
+        p.resources.replaceKey(cat, dict);
+    }
+    std::string name;
+    do {
+        name = "/" + std::string(prefix) + std::to_string(p.nextResourceNumber++);
+    } while (dict.hasKey(name));
+    dict.replaceKey(name, object);
+    p.resourceNames.emplace(key, name);
+    return name;
+}
+
+void ContextImpl::appendContent(std::string_view operators)
+{
+    PageState& p = currentPage("Drawing");
+    p.content.append(operators);
+    if (p.content.empty() || p.content.back() != '\n')
+        p.content.push_back('\n');
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+namespace {
+
+bool parseBool(std::string_view key, std::string_view value)
+{
+    std::string v = asciiLower(value);
+    if (v == "true")
+        return true;
+    if (v == "false")
+        return false;
+    throw Error(errc::BadParameterValue, "Parameter '" + std::string(key) + "' takes true or false");
+}
+
+std::string trimmed(std::string_view text)
+{
+    size_t a = text.find_first_not_of(" \t\r\n");
+    if (a == std::string_view::npos)
+        return {};
+    size_t b = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(a, b - a + 1));
+}
+
+struct NamePair {
+    std::string_view word;
+    std::string_view pdfName;
+    int minMinor;
+};
+
+// Transition styles; those added in PDF 1.5 need that version.
+constexpr NamePair TransitionNames[] = {
+    {"blinds", "/Blinds", 3},     {"box", "/Box", 3},     {"cover", "/Cover", 5},   {"dissolve", "/Dissolve", 3},
+    {"fade", "/Fade", 5},         {"fly", "/Fly", 5},     {"glitter", "/Glitter", 3}, {"push", "/Push", 5},
+    {"replace", "/R", 3},         {"split", "/Split", 3}, {"uncover", "/Uncover", 5}, {"wipe", "/Wipe", 3}};
+
+unsigned permissionBit(std::string_view word)
+{
+    static constexpr std::pair<std::string_view, unsigned> table[] = {
+        {"noprint", NoPrint},         {"nomodify", NoModify},   {"nocopy", NoCopy},
+        {"noannots", NoAnnots},       {"noassemble", NoAssemble}, {"noaccessible", NoAccessible},
+        {"noforms", NoForms},         {"nohiresprint", NoHiresPrint}};
+    for (auto& [name, bit] : table)
+        if (name == word)
+            return bit;
+    throw Error(errc::BadParameterValue, "Unknown word in the permissions");
+}
+
+void checkPermissionsFit(unsigned permissions, int compatibility)
+{
+    if (compatibility <= 3 && (permissions & PermissionsNeeding128Bit))
+        throw Error(errc::NeedsStrongerSecurity,
+                    "The permissions noassemble, noaccessible, noforms and nohiresprint need "
+                    "PDF 1.4 security or above");
+}
+
+}  // namespace
+
+Context::Context() : m_impl(std::make_unique<ContextImpl>()) {}
+
+Context::~Context() = default;
+
+void Context::setParameter(std::string_view rawKey, std::string_view value)
+{
+    ContextImpl& c = *m_impl;
+    auto& d = *c.doc;
+    std::string key = asciiLower(rawKey);
+    if (key == "compatibility") {
+        std::string v = trimmed(value);
+        if (v.size() != 3 || v[0] != '1' || v[1] != '.' || v[2] < '3' || v[2] > '7')
+            throw Error(errc::BadParameterValue, "Compatibility must be one of 1.3 to 1.7");
+        if (c.out)
+            throw Error(errc::WrongScope, "Compatibility must be set before the document begins");
+        c.compatibility = v[2] - '0';
+    } else if (key == "userpassword" || key == "masterpassword") {
+        if (c.out)
+            throw Error(errc::WrongScope, "Passwords must be set before the document begins");
+        std::string encoded = encodePassword(value);
+        std::string& slot = key == "userpassword" ? d.security.userPassword : d.security.masterPassword;
+        wipe(slot);
+        slot = std::move(encoded);
+    } else if (key == "permissions") {
+        if (c.out)
+            throw Error(errc::WrongScope, "Permissions must be set before the document begins");
+        unsigned bits = 0;
+        std::string words = asciiLower(value);
+        size_t pos = 0;
+        while (pos < words.size()) {
+            size_t start = words.find_first_not_of(" \t", pos);
+            if (start == std::string::npos)
+                break;
+            size_t end = words.find_first_of(" \t", start);
+            if (end == std::string::npos)
+                end = words.size();
+            bits |= permissionBit(std::string_view(words).substr(start, end - start));
+            pos = end;
+        }
+        checkPermissionsFit(bits, c.compatibility);
+        d.security.permissions = bits;
+    } else if (key == "base") {
+        d.baseUri = std::string(value);
+    } else if (key == "hidetoolbar" || key == "hidemenubar" || key == "hidewindowui" || key == "displaydoctitle") {
+        static constexpr std::pair<std::string_view, std::string_view> names[] = {
+            {"hidetoolbar", "/HideToolbar"}, {"hidemenubar", "/HideMenubar"},
+            {"hidewindowui", "/HideWindowUI"}, {"displaydoctitle", "/DisplayDocTitle"}};
+        for (auto& [word, name] : names)
+            if (word == key)
+                d.viewer.preferences[std::string(name)] = parseBool(key, value);
+    } else if (key == "openaction") {
+        OptionList list = OptionList::parse(
+            value, {{"type", OptionType::Keyword,
+                     {"fitwidth", "fitheight", "fitwindow", "fitvisible", "fitvisiblewidth", "fitvisibleheight",
+                      "retain"}}});
+        std::string type = list.keyword("type").value_or("retain");
+        static constexpr std::pair<std::string_view, std::string_view> fits[] = {
+            {"fitwidth", "/FitH"},    {"fitheight", "/FitV"},         {"fitwindow", "/Fit"},
+            {"fitvisible", "/FitB"}, {"fitvisiblewidth", "/FitBH"}, {"fitvisibleheight", "/FitBV"}};
+        d.viewer.openAction.clear();
+        for (auto& [word, name] : fits)
+            if (word == type)
+                d.viewer.openAction = name;
+    } else if (key == "openmode") {
+        static constexpr std::pair<std::string_view, std::string_view> modes[] = {
+            {"none", "/UseNone"}, {"bookmarks", "/UseOutlines"}, {"thumbnails", "/UseThumbs"},
+            {"fullscreen", "/FullScreen"}};
+        std::string v = asciiLower(trimmed(value));
+        auto it = std::find_if(std::begin(modes), std::end(modes), [&](auto& m) { return m.first == v; });
+        if (it == std::end(modes))
+            throw Error(errc::BadParameterValue, "Unknown open mode");
+        d.viewer.pageMode = it->second;
+    } else if (key == "transition") {
+        std::string v = asciiLower(trimmed(value));
+        if (v == "none" || v.empty()) {
+            d.transition.clear();
+        } else {
+            const NamePair* entry = nullptr;
+            for (const NamePair& candidate : TransitionNames)
+                if (candidate.word == v)
+                    entry = &candidate;
+            if (!entry)
+                throw Error(errc::BadParameterValue, "Unknown page transition");
+            c.requireVersion(entry->minMinor, "This page transition");
+            d.transition = entry->pdfName;
+        }
+    } else if (key == "imagewarning") {
+        c.imageWarning = parseBool(key, value);
+    } else if (key == "fontwarning") {
+        c.fontWarning = parseBool(key, value);
+    } else if (key == "pdiwarning") {
+        c.pdiWarning = parseBool(key, value);
+    } else if (key == "usercoordinates") {
+        c.font.usercoordinates = parseBool(key, value);
+    } else if (key == "autosubsetting") {
+        c.font.autosubsetting = parseBool(key, value);
+    } else {
+        throw Error(errc::UnknownParameter, "Unknown parameter");
+    }
+}
+
+void Context::setValue(std::string_view rawKey, double value)
+{
+    ContextImpl& c = *m_impl;
+    std::string key = asciiLower(rawKey);
+    if (!std::isfinite(value))
+        throw Error(errc::BadParameterValue, "A value must be a finite number");
+    if (key == "duration") {
+        if (value < 0 || value > 1e6)
+            throw Error(errc::BadParameterValue, "The duration is out of range");
+        c.doc->duration = value;
+        return;
+    }
+    static constexpr std::pair<std::string_view, int> crop[] = {
+        {"cropbox/llx", 0}, {"cropbox/lly", 1}, {"cropbox/urx", 2}, {"cropbox/ury", 3}};
+    for (auto& [name, index] : crop) {
+        if (name != key)
+            continue;
+        PageState& p = c.currentPage("Setting the crop box");
+        if (std::fabs(value) > 1e6)
+            throw Error(errc::BadPageSize, "The crop box is out of range");
+        QPDFObjectHandle box = p.dict.getKey("/CropBox");
+        if (!box.isArray()) {
+            box = QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, p.width, p.height));
+            p.dict.replaceKey("/CropBox", box);
+        }
+        box.setArrayItem(index, QPDFObjectHandle::newReal(value, 5, true));
+        return;
+    }
+    throw Error(errc::UnknownParameter, "Unknown value");
+}
+
+double Context::getValue(std::string_view rawKey) const
+{
+    const ContextImpl& c = *m_impl;
+    std::string key = asciiLower(rawKey);
+    if (key == "pagewidth")
+        return c.page ? c.page->width : 0;
+    if (key == "pageheight")
+        return c.page ? c.page->height : 0;
+    if (key == "compatibility")
+        return 10 + c.compatibility;
+    throw Error(errc::UnknownParameter, "Unknown value");
+}
+
+// ---------------------------------------------------------------------------
+// Document
+
+int Context::beginDocument(const std::string& filename, std::string_view options)
+{
+    ContextImpl& c = *m_impl;
+    auto& d = *c.doc;
+    if (c.out)
+        throw Error(errc::WrongScope, "A document is already open");
+    OptionList list = OptionList::parse(
+        options, {{"pagelayout", OptionType::Keyword,
+                   {"default", "singlepage", "onecolumn", "twocolumnleft", "twocolumnright", "twopageleft",
+                    "twopageright"}},
+                  {"linearize", OptionType::Boolean}});
+    static constexpr std::pair<std::string_view, std::string_view> layouts[] = {
+        {"default", ""},
+        {"singlepage", "/SinglePage"},
+        {"onecolumn", "/OneColumn"},
+        {"twocolumnleft", "/TwoColumnLeft"},
+        {"twocolumnright", "/TwoColumnRight"},
+        {"twopageleft", "/TwoPageLeft"},
+        {"twopageright", "/TwoPageRight"}};
+    std::string layout;
+    if (auto word = list.keyword("pagelayout")) {
+        for (auto& [w, name] : layouts)
+            if (w == *word)
+                layout = name;
+        if (*word == "twopageleft" || *word == "twopageright")
+            c.requireVersion(5, "This page layout");
+    }
+    checkPermissionsFit(d.security.permissions, c.compatibility);
+    if (d.security.permissions && d.security.masterPassword.empty())
+        throw Error(errc::BadParameterValue, "Permissions need a master password");
+    if (!d.security.masterPassword.empty() && d.security.masterPassword == d.security.userPassword)
+        throw Error(errc::BadParameterValue, "The user and master passwords must differ");
+
+    d.inMemory = filename.empty();
+    if (!d.inMemory) {
+        try {
+            d.file.begin(filename);
+        } catch (const Error& e) {
+            return c.recordError(e);
+        }
+    }
+    c.out = std::make_unique<QPDF>();
+    c.out->emptyPDF();
+    c.out->setSuppressWarnings(true);
+    ++c.documentSerial;
+    d.linearize = list.boolean("linearize");
+    d.viewer.pageLayout = layout;
+    d.info.clear();
+    d.pages.clear();
+    d.memoryResult.clear();
+    return 1;
+}
+
+void Context::setInfo(std::string_view key, std::string_view value)
+{
+    ContextImpl& c = *m_impl;
+    c.requireDocument("setInfo");
+    if (key.empty() || key.size() > 64)
+        throw Error(errc::BadParameterValue, "Bad document information key");
+    for (char ch : key)
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_'))
+            throw Error(errc::BadParameterValue, "Bad document information key");
+    if (key == "Producer" || key == "CreationDate" || key == "ModDate")
+        throw Error(errc::BadParameterValue, "The engine sets this document information entry itself");
+    auto& info = c.doc->info;
+    auto it = std::find_if(info.begin(), info.end(), [&](auto& e) { return e.first == key; });
+    if (it != info.end())
+        it->second = std::string(value);
+    else
+        info.emplace_back(std::string(key), std::string(value));
+}
+
+void Context::beginPage(double width, double height)
+{
+    ContextImpl& c = *m_impl;
+    c.requireDocument("beginPage");
+    if (c.page)
+        throw Error(errc::WrongScope, "A page is already open");
+    if (!(width > 0 && height > 0 && width <= 200000 && height <= 200000))
+        throw Error(errc::BadPageSize, "The page size is out of range");
+    PageState p;
+    p.width = width;
+    p.height = height;
+    p.dict = c.out->makeIndirectObject(QPDFObjectHandle::newDictionary());
+    p.dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    p.resources = QPDFObjectHandle::newDictionary();
+    p.dict.replaceKey("/Resources", p.resources);
+    if (!c.doc->transition.empty()) {
+        auto trans = QPDFObjectHandle::newDictionary();
+        trans.replaceKey("/Type", QPDFObjectHandle::newName("/Trans"));
+        trans.replaceKey("/S", QPDFObjectHandle::newName(c.doc->transition));
+        p.dict.replaceKey("/Trans", trans);
+    }
+    if (c.doc->duration)
+        p.dict.replaceKey("/Dur", QPDFObjectHandle::newReal(*c.doc->duration, 3, true));
+    c.page = std::move(p);
+}
+
+namespace {
+
+double number(QPDFObjectHandle item)
+{
+    double v = 0;
+    item.getValueAsNumber(v);
+    return v;
+}
+
+}  // namespace
+
+void Context::endPage()
+{
+    ContextImpl& c = *m_impl;
+    PageState& p = c.currentPage("endPage");
+    QPDFObjectHandle::Rectangle media(0, 0, p.width, p.height);
+    p.dict.replaceKey("/MediaBox", QPDFObjectHandle::newArray(media));
+    QPDFObjectHandle crop = p.dict.getKey("/CropBox");
+    if (crop.isArray()) {
+        double llx = std::max(0.0, std::min(number(crop.getArrayItem(0)), number(crop.getArrayItem(2))));
+        double lly = std::max(0.0, std::min(number(crop.getArrayItem(1)), number(crop.getArrayItem(3))));
+        double urx = std::min(p.width, std::max(number(crop.getArrayItem(0)), number(crop.getArrayItem(2))));
+        double ury = std::min(p.height, std::max(number(crop.getArrayItem(1)), number(crop.getArrayItem(3))));
+        if (!(urx > llx && ury > lly))
+            throw Error(errc::BadPageSize, "The crop box lies outside the page");
+        p.dict.replaceKey("/CropBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(llx, lly, urx, ury)));
+    }
+    p.dict.replaceKey("/Contents", QPDFObjectHandle::newStream(c.out.get(), p.content));
+    p.dict.replaceKey("/Parent", c.out->getRoot().getKey("/Pages"));
+    c.doc->pages.push_back(p.dict);
+    c.page.reset();
+}
+
+namespace {
+
+std::string pdfDate()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    long offset = local.tm_gmtoff;
+    char sign = offset < 0 ? '-' : '+';
+    offset = std::labs(offset);
+    std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02ld'%02ld'", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sign, offset / 3600,
+                  (offset % 3600) / 60);
+    return text;
+}
+
+void applySecurity(QPDFWriter& writer, const SecuritySettings& s, int compatibility)
+{
+    if (!s.active())
+        return;
+    unsigned p = s.permissions;
+    const char* user = s.userPassword.c_str();
+    const char* owner = s.masterPassword.c_str();
+    if (compatibility <= 3) {
+        writer.setR2EncryptionParametersInsecure(user, owner, !(p & NoPrint), !(p & NoModify), !(p & NoCopy),
+                                                 !(p & NoAnnots));
+        return;
+    }
+    qpdf_r3_print_e print = (p & NoPrint) ? qpdf_r3p_none : (p & NoHiresPrint) ? qpdf_r3p_low : qpdf_r3p_full;
+    bool accessibility = !(p & NoAccessible);
+    bool extract = !(p & NoCopy);
+    bool assemble = !(p & NoAssemble);
+    bool annotate = !(p & NoAnnots);
+    bool forms = !(p & NoForms);
+    bool modify = !(p & NoModify);
+    if (compatibility == 4)
+        writer.setR3EncryptionParametersInsecure(user, owner, accessibility, extract, assemble, annotate, forms,
+                                                 modify, print);
+    else
+        writer.setR4EncryptionParametersInsecure(user, owner, accessibility, extract, assemble, annotate, forms,
+                                                 modify, print, true, compatibility >= 6);
+}
+
+}  // namespace
+
+void Context::close()
+{
+    ContextImpl& c = *m_impl;
+    auto& d = *c.doc;
+    c.requireDocument("close");
+    if (c.page)
+        endPage();
+    if (d.pages.empty()) {
+        beginPage(595, 842);
+        endPage();
+    }
+    QPDF& q = *c.out;
+    QPDFObjectHandle root = q.getRoot();
+    QPDFObjectHandle pagesDict = root.getKey("/Pages");
+    pagesDict.replaceKey("/Kids", QPDFObjectHandle::newArray(d.pages));
+    pagesDict.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(d.pages.size())));
+
+    // Document information.
+    QPDFObjectHandle info = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    for (auto& [key, value] : d.info)
+        info.replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(value));
+    info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(std::string("Tamvero PDF engine (qpdf ") +
+                                                                    QPDF::QPDFVersion() + ")"));
+    std::string date = pdfDate();
+    info.replaceKey("/CreationDate", QPDFObjectHandle::newString(date));
+    info.replaceKey("/ModDate", QPDFObjectHandle::newString(date));
+    q.getTrailer().replaceKey("/Info", info);
+
+    // Viewer settings.
+    if (!d.viewer.preferences.empty()) {
+        auto prefs = QPDFObjectHandle::newDictionary();
+        for (auto& [name, value] : d.viewer.preferences)
+            prefs.replaceKey(name, QPDFObjectHandle::newBool(value));
+        root.replaceKey("/ViewerPreferences", prefs);
+    }
+    if (!d.viewer.pageMode.empty())
+        root.replaceKey("/PageMode", QPDFObjectHandle::newName(d.viewer.pageMode));
+    if (!d.viewer.pageLayout.empty())
+        root.replaceKey("/PageLayout", QPDFObjectHandle::newName(d.viewer.pageLayout));
+    if (!d.viewer.openAction.empty()) {
+        QPDFObjectHandle first = d.pages.front();
+        QPDFObjectHandle media = first.getKey("/MediaBox");
+        auto dest = QPDFObjectHandle::newArray();
+        dest.appendItem(first);
+        dest.appendItem(QPDFObjectHandle::newName(d.viewer.openAction));
+        const std::string& fit = d.viewer.openAction;
+        if (fit == "/FitH" || fit == "/FitBH")
+            dest.appendItem(media.getArrayItem(3));
+        else if (fit == "/FitV" || fit == "/FitBV")
+            dest.appendItem(QPDFObjectHandle::newInteger(0));
+        root.replaceKey("/OpenAction", dest);
+    }
+    if (!d.baseUri.empty()) {
+        auto uri = QPDFObjectHandle::newDictionary();
+        uri.replaceKey("/Base", QPDFObjectHandle::newString(d.baseUri));
+        root.replaceKey("/URI", uri);
+    }
+
+    int minor = std::max(c.compatibility, std::min(c.highestSourceMinor, 7));
+    try {
+        QPDFWriter writer(q);
+        if (d.inMemory)
+            writer.setOutputMemory();
+        else
+            writer.setOutputFile(d.file.target().c_str(), d.file.stream(), false);
+        writer.setMinimumPDFVersion("1." + std::to_string(minor));
+        writer.setObjectStreamMode(qpdf_o_disable);
+        applySecurity(writer, d.security, c.compatibility);
+        if (d.linearize)
+            writer.setLinearization(true);
+        writer.write();
+        if (d.inMemory) {
+            auto buffer = writer.getBufferSharedPointer();
+            d.memoryResult.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+        } else {
+            d.file.commit();
+        }
+    } catch (const Error&) {
+        c.sourcePages.clear();
+        c.images.clear();
+        c.out.reset();
+        d.file.discard();
+        throw;
+    } catch (const std::exception&) {
+        c.sourcePages.clear();
+        c.images.clear();
+        c.out.reset();
+        d.file.discard();
+        throw Error(errc::WriteFailed, "Writing the output file failed");
+    }
+    c.sourcePages.clear();
+    c.images.clear();
+    c.out.reset();
+}
+
+const std::string& Context::buffer() const { return m_impl->doc->memoryResult; }
+
+int Context::errnum() const { return m_impl->lastErrnum; }
+
+const std::string& Context::errmsg() const { return m_impl->lastErrmsg; }
+
+}  // namespace pdfengine

@@ -1,0 +1,34 @@
+#pragma once
+// The document part of a Context: settings gathered by parameter calls and
+// the file the document goes to. Private to the engine.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdfengine/contextimpl.h"
+#include "pdfengine/documentsettings.h"
+#include "pdfengine/outputfile.h"
+
+namespace pdfengine {
+
+struct ContextImpl::Document {
+    // Settings that outlive one document (set before beginDocument).
+    SecuritySettings security;
+    ViewerSettings viewer;
+    std::string baseUri;
+    std::string transition;            // PDF name of the page transition for new pages, or empty
+    std::optional<double> duration;    // /Dur of new pages
+
+    // The document being written.
+    bool inMemory = false;
+    OutputFile file;
+    bool linearize = false;
+    std::vector<std::pair<std::string, std::string>> info;  // key -> UTF-8 value, in order
+    std::vector<QPDFObjectHandle> pages;                      // finished pages in order
+    std::string memoryResult;
+
+    ~Document() { wipe(security.userPassword); wipe(security.masterPassword); }
+};
+
+}  // namespace pdfengine

@@ -1,0 +1,142 @@
+#include "pdfengine/outputfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pdfengine/error.h"
+
+namespace pdfengine {
+
+namespace {
+
+Error cannotCreate(const std::string& why)
+{
+    return Error(errc::CannotCreateOutput, "Cannot create the output file: " + why);
+}
+
+std::string folderOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::begin(const std::string& target)
+{
+    discard();
+    std::string path = target;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            throw cannotCreate("the target is not a regular file");
+        if (::access(path.c_str(), W_OK) != 0)
+            throw cannotCreate("the target is read-only or in use");
+        // Replace the file a symbolic link names, not the link.
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+        m_copyMode = true;
+        m_mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        throw cannotCreate("the target cannot be examined");
+    } else {
+        m_copyMode = false;
+    }
+    std::string base = baseOf(path);
+    if (base.empty())
+        throw cannotCreate("the target names a folder");
+    std::string folder = folderOf(path);
+    std::random_device random;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        std::string candidate = folder + "/." + base.substr(0, 200) + "." + suffix + ".part";
+        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_tempPath = candidate;
+            m_target = path;
+            if (m_copyMode)
+                ::fchmod(m_fd, m_mode);
+            return;
+        }
+        if (errno != EEXIST)
+            throw cannotCreate("the folder is not writable or does not exist");
+    }
+    throw cannotCreate("no temporary name is free");
+}
+
+FILE* OutputFile::stream()
+{
+    if (!m_file && m_fd >= 0) {
+        m_file = ::fdopen(m_fd, "wb");
+        if (!m_file)
+            throw Error(errc::WriteFailed, "Cannot write the output file");
+        m_fd = -1;
+    }
+    return m_file;
+}
+
+void OutputFile::commit()
+{
+    bool ok = true;
+    if (m_file) {
+        ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+        ok = ok && ::fsync(::fileno(m_file)) == 0;
+        ok = (std::fclose(m_file) == 0) && ok;
+        m_file = nullptr;
+    } else if (m_fd >= 0) {
+        ok = ::fsync(m_fd) == 0;
+        ok = ::close(m_fd) == 0 && ok;
+        m_fd = -1;
+    }
+    if (ok && !m_tempPath.empty())
+        ok = ::rename(m_tempPath.c_str(), m_target.c_str()) == 0;
+    if (!ok) {
+        discard();
+        throw Error(errc::WriteFailed, "Writing the output file failed");
+    }
+    m_tempPath.clear();
+    // Make the new name durable as well.
+    int dir = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void OutputFile::discard()
+{
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,42 @@
+#pragma once
+// The file an output document is written to. begin() checks at once that the
+// target can be replaced and creates a temporary file beside it; nothing
+// touches an existing target until commit() renames the finished temporary
+// file over it. discard() (and the destructor) removes the temporary file.
+
+#include <cstdio>
+#include <string>
+
+namespace pdfengine {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Throws Error 1012 when the target is not a writable regular file (or a
+    // new name in a writable folder) or the temporary file cannot be created.
+    void begin(const std::string& target);
+    // A stdio stream on the temporary file, for the writer. Owned by this object.
+    FILE* stream();
+    // Flushes, syncs and closes the temporary file and renames it over the
+    // target. Throws Error 1014 on failure, after removing the temporary file.
+    void commit();
+    void discard();
+
+    bool active() const { return m_fd >= 0 || m_file != nullptr; }
+    const std::string& target() const { return m_target; }
+    const std::string& temporaryPath() const { return m_tempPath; }
+
+private:
+    std::string m_target;
+    std::string m_tempPath;
+    int m_fd = -1;
+    FILE* m_file = nullptr;
+    bool m_copyMode = false;
+    unsigned m_mode = 0;
+};
+
+}  // namespace pdfengine

@@ -1,0 +1,506 @@
+#include "pdfengine/pdisource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFExc.hh>
+
+#include "pdfengine/context.h"
+
+namespace pdfengine {
+
+namespace {
+
+// Limits against hostile files.
+constexpr size_t MaxWarnings = 5000;     // more warnings than this: the file is too damaged to trust
+constexpr int MaxTreeDepth = 256;
+constexpr size_t MaxPages = 4'000'000;
+constexpr size_t MaxXmpBytes = 4 * 1024 * 1024;
+
+Error unreadable() { return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair or is no PDF"); }
+
+void dropWarnings(QPDF& q)
+{
+    if (q.numWarnings() > MaxWarnings)
+        throw unreadable();
+    if (q.numWarnings() > 0)
+        q.getWarnings();
+}
+
+struct Rect {
+    double llx = 0, lly = 0, urx = 0, ury = 0;
+    double width() const { return urx - llx; }
+    double height() const { return ury - lly; }
+};
+
+std::optional<Rect> rectOf(QPDFObjectHandle box)
+{
+    if (!box.isArray() || box.getArrayNItems() != 4)
+        return std::nullopt;
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+        if (!box.getArrayItem(i).getValueAsNumber(v[i]) || !std::isfinite(v[i]) || std::fabs(v[i]) > 1e7)
+            return std::nullopt;
+    Rect r{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+    if (r.width() <= 0 || r.height() <= 0)
+        return std::nullopt;
+    return r;
+}
+
+// Walks the page tree from `node`. Each indirect node is visited once, so
+// loops and shared subtrees cannot make the walk run away.
+void walk(QPDFObjectHandle node, SourcePageInfo inherited, int depth, std::set<QPDFObjGen>& seen,
+          std::vector<SourcePageInfo>& pages)
+{
+    if (depth > MaxTreeDepth || !node.isDictionary() || pages.size() >= MaxPages)
+        return;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+        return;
+    if (node.hasKey("/Resources"))
+        inherited.resources = node.getKey("/Resources");
+    if (node.hasKey("/MediaBox"))
+        inherited.mediaBox = node.getKey("/MediaBox");
+    if (node.hasKey("/CropBox"))
+        inherited.cropBox = node.getKey("/CropBox");
+    if (node.hasKey("/Rotate"))
+        inherited.rotate = node.getKey("/Rotate");
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    bool isPage = node.getKey("/Type").isNameAndEquals("/Page");
+    if (kids.isArray() && !isPage) {
+        int n = kids.getArrayNItems();
+        for (int i = 0; i < n && pages.size() < MaxPages; ++i)
+            walk(kids.getArrayItem(i), inherited, depth + 1, seen, pages);
+        return;
+    }
+    if (depth == 0)
+        return;  // the root of the tree is never a page
+    inherited.page = node;
+    pages.push_back(std::move(inherited));
+}
+
+int versionMinor(QPDF& q)
+{
+    std::string v = q.getPDFVersion();
+    if (v.size() >= 3 && v[0] == '1' && v[1] == '.' && v[2] >= '0' && v[2] <= '9')
+        return v[2] - '0';
+    if (!v.empty() && v[0] >= '2' && v[0] <= '9')
+        return 7;
+    return 4;
+}
+
+int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>()>& makeInput,
+               std::string_view options, std::string_view password)
+{
+    OptionList list = OptionList::parse(options, {{"infomode", OptionType::Boolean}});
+    try {
+        auto source = std::make_shared<SourceDocument>();
+        source->infoMode = list.boolean("infomode");
+        source->input = makeInput();
+        if (password.find('\0') != std::string_view::npos)
+            throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
+        source->qpdf = std::make_unique<QPDF>();
+        QPDF& q = *source->qpdf;
+        q.setSuppressWarnings(true);
+        q.setAttemptRecovery(true);
+        std::string pw(password);
+        try {
+            q.processInputSource(source->input, pw.c_str());
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() == qpdf_e_password)
+                throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
+            throw unreadable();
+        }
+        dropWarnings(q);
+        if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
+            throw Error(errc::ProtectedSource,
+                        "The source PDF is protected; importing its pages needs its owner password");
+        if (!q.getRoot().isDictionary())
+            throw unreadable();
+        sourcePages(*source);
+        if (!source->infoMode && source->pages->empty())
+            throw Error(errc::SourceUnreadable, "The source PDF has no pages");
+        return c.sources.add(std::move(source));
+    } catch (const Error& e) {
+        return c.recordError(e);
+    } catch (const std::exception&) {
+        return c.recordError(unreadable());
+    }
+}
+
+}  // namespace
+
+std::vector<SourcePageInfo>& sourcePages(SourceDocument& source)
+{
+    if (!source.pages) {
+        std::vector<SourcePageInfo> pages;
+        std::set<QPDFObjGen> seen;
+        try {
+            walk(source.qpdf->getRoot().getKey("/Pages"), {}, 0, seen, pages);
+            dropWarnings(*source.qpdf);
+        } catch (const Error&) {
+            throw;
+        } catch (const std::exception&) {
+            throw unreadable();
+        }
+        source.pages = std::move(pages);
+    }
+    return *source.pages;
+}
+
+// ---------------------------------------------------------------------------
+// Forms made from source pages
+
+namespace {
+
+// Concatenates the decoded content streams of a page whose /Contents is an
+// array; the parts are copies in the output document whose data is read
+// from the source file only when the output is written.
+class ConcatenatedContent : public QPDFObjectHandle::StreamDataProvider {
+public:
+    explicit ConcatenatedContent(std::vector<QPDFObjectHandle> parts) : m_parts(std::move(parts)) {}
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
+    {
+        for (auto& part : m_parts) {
+            try {
+                auto data = part.getStreamData(qpdf_dl_generalized);
+                pipeline->write(data->getBuffer(), data->getSize());
+            } catch (const std::exception&) {
+                // A part that cannot be decoded draws nothing.
+            }
+            pipeline->write(reinterpret_cast<const unsigned char*>("\n"), 1);
+        }
+        pipeline->finish();
+    }
+
+private:
+    std::vector<QPDFObjectHandle> m_parts;
+};
+
+QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
+{
+    if (object.isNull())
+        return object;
+    if (!object.isIndirect())
+        object = source.makeIndirectObject(object);
+    return out.copyForeignObject(object);
+}
+
+}  // namespace
+
+const Placeable& formForPage(ContextImpl& ctx, SourceDocument& source, int index)
+{
+    QPDF& out = ctx.output();
+    if (source.formsForDocument != ctx.documentSerial) {
+        source.forms.clear();
+        source.formsForDocument = ctx.documentSerial;
+    }
+    if (auto found = source.forms.find(index); found != source.forms.end())
+        return found->second;
+    ImportState& state = *ctx.import;
+    if (state.formStreamsDocument != ctx.documentSerial) {
+        state.formStreams.clear();
+        state.formStreamsDocument = ctx.documentSerial;
+    }
+    QPDF& q = *source.qpdf;
+    SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
+    Rect media = rectOf(info.mediaBox).value_or(Rect{0, 0, 612, 792});
+    Rect crop = rectOf(info.cropBox).value_or(media);
+    crop = {std::max(crop.llx, media.llx), std::max(crop.lly, media.lly), std::min(crop.urx, media.urx),
+            std::min(crop.ury, media.ury)};
+    if (crop.width() <= 0 || crop.height() <= 0)
+        crop = media;
+    long long rotate = 0;
+    if (info.rotate.isInteger())
+        rotate = ((info.rotate.getIntValue() % 360) + 360) % 360;
+    if (rotate % 90 != 0)
+        rotate = 0;
+    double cw = crop.width(), ch = crop.height();
+    Matrix m{1, 0, 0, 1, -crop.llx, -crop.lly};
+    if (rotate == 90)
+        m = {0, -1, 1, 0, -crop.lly, crop.llx + cw};
+    else if (rotate == 180)
+        m = {-1, 0, 0, -1, cw + crop.llx, ch + crop.lly};
+    else if (rotate == 270)
+        m = {0, 1, -1, 0, crop.lly + ch, -crop.llx};
+
+    std::vector<QPDFObjectHandle> streams;
+    QPDFObjectHandle contents = info.page.getKey("/Contents");
+    if (contents.isStream()) {
+        streams.push_back(contents);
+    } else if (contents.isArray()) {
+        for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
+            if (QPDFObjectHandle part = contents.getArrayItem(i); part.isStream())
+                streams.push_back(part);
+    }
+    QPDFObjectHandle form;
+    if (streams.size() == 1) {
+        QPDFObjectHandle local = out.copyForeignObject(streams.front());
+        if (state.formStreams.emplace(local.getObjGen(), index).second) {
+            form = local;
+            QPDFObjectHandle dict = form.getDict();
+            for (const std::string& key : dict.getKeys())
+                if (key != "/Filter" && key != "/DecodeParms" && key != "/Length")
+                    dict.removeKey(key);
+        } else {
+            streams.assign(1, local);  // the stream serves another form already: draw a copy
+        }
+    }
+    if (!form.isInitialized() || form.isNull()) {
+        std::vector<QPDFObjectHandle> parts;
+        for (auto& s : streams)
+            parts.push_back(s.getOwningQPDF() == &out ? s : out.copyForeignObject(s));
+        form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
+        if (parts.empty())
+            form.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        else
+            form.replaceStreamData(std::make_shared<ConcatenatedContent>(std::move(parts)),
+                                   QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    }
+    QPDFObjectHandle dict = form.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
+    dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(crop.llx, crop.lly, crop.urx, crop.ury)));
+    auto matrix = QPDFObjectHandle::newArray();
+    for (double v : m)
+        matrix.appendItem(QPDFObjectHandle::newReal(v, 5, true));
+    dict.replaceKey("/Matrix", matrix);
+    if (info.resources.isDictionary())
+        dict.replaceKey("/Resources", copyInto(out, q, info.resources));
+    else
+        dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    if (QPDFObjectHandle group = info.page.getKey("/Group"); group.isDictionary())
+        dict.replaceKey("/Group", copyInto(out, q, group));
+    dropWarnings(q);
+
+    Placeable placeable;
+    placeable.xobject = form;
+    placeable.width = (rotate == 90 || rotate == 270) ? ch : cw;
+    placeable.height = (rotate == 90 || rotate == 270) ? cw : ch;
+    return source.forms.emplace(index, std::move(placeable)).first->second;
+}
+
+// ---------------------------------------------------------------------------
+// Text strings
+
+namespace {
+
+void appendUtf8(std::string& out, unsigned long cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string fromUtf16(std::string_view bytes, bool bigEndian)
+{
+    std::string out;
+    auto unit = [&](size_t i) {
+        unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned long u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+            unsigned long low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u < 0xE000)
+            u = 0xFFFD;
+        appendUtf8(out, u);
+    }
+    return out;
+}
+
+// Replaces bytes that do not form valid UTF-8 with U+FFFD.
+std::string validUtf8(std::string_view text)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= text.size();
+        unsigned long cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; ok && k < len; ++k) {
+            unsigned char d = static_cast<unsigned char>(text[i + k]);
+            ok = (d & 0xC0) == 0x80;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static constexpr unsigned long minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && len > 1 && (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)))
+            ok = false;
+        if (ok) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            appendUtf8(out, 0xFFFD);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string textOf(QPDFObjectHandle string)
+{
+    if (!string.isString())
+        return {};
+    std::string raw = string.getStringValue();
+    std::string text;
+    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE && static_cast<unsigned char>(raw[1]) == 0xFF)
+        text = fromUtf16(std::string_view(raw).substr(2), true);
+    else if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE)
+        text = fromUtf16(std::string_view(raw).substr(2), false);
+    else if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text = validUtf8(std::string_view(raw).substr(3));
+    else
+        text = string.getUTF8Value();  // PDFDocEncoding
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Context calls
+
+int Context::openPdi(const std::string& filename, std::string_view options, std::string_view password)
+{
+    ContextImpl& c = *m_impl;
+    auto budget = c.import->budget;
+    return openSource(c, [&] { return SafeFileInputSource::open(filename, budget); }, options, password);
+}
+
+int Context::openPdiDocument(const std::string& filename, std::string_view options, std::string_view password)
+{
+    return openPdi(filename, options, password);
+}
+
+int Context::openPdiData(std::string data, std::string_view name, std::string_view options,
+                         std::string_view password)
+{
+    ContextImpl& c = *m_impl;
+    return openSource(
+        c, [&] { return std::make_shared<BufferInputSource>(std::string(name), std::move(data)); }, options,
+        password);
+}
+
+void Context::closePdi(int document) { m_impl->sources.remove(document, "document"); }
+
+int Context::openPdiPage(int document, int pageNumber, std::string_view options)
+{
+    ContextImpl& c = *m_impl;
+    OptionList::parse(options, std::initializer_list<OptionSpec>{});
+    try {
+        SourceDocument& source = *c.sources.get(document, "document");
+        if (source.infoMode)
+            throw Error(errc::InfoModeOnly, "The source PDF was opened for its information only");
+        const auto& pages = sourcePages(source);
+        if (pageNumber < 1 || static_cast<size_t>(pageNumber) > pages.size())
+            throw Error(errc::PageNotFound, "The source PDF has no page " + std::to_string(pageNumber));
+        return c.sourcePages.add(SourcePage{document, pageNumber});
+    } catch (const Error& e) {
+        return c.recordError(e);
+    } catch (const std::exception&) {
+        return c.recordError(unreadable());
+    }
+}
+
+void Context::fitPdiPage(int page, double x, double y, std::string_view options)
+{
+    ContextImpl& c = *m_impl;
+    FitOptions fit = parseFitOptions(options);
+    SourcePage sp = c.sourcePages.get(page, "page");
+    SourceDocument& source = *c.sources.get(sp.document, "document");
+    c.currentPage("fitPdiPage");
+    try {
+        const Placeable& form = formForPage(c, source, sp.pageNumber - 1);
+        fitObject(c, form, x, y, fit);
+        c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source.qpdf));
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception&) {
+        throw Error(errc::SourceUnreadable, "The page of the source PDF cannot be imported");
+    }
+}
+
+void Context::closePdiPage(int page) { m_impl->sourcePages.remove(page, "page"); }
+
+double Context::pdiValue(std::string_view key, int document, int page)
+{
+    ContextImpl& c = *m_impl;
+    SourceDocument& source = *c.sources.get(document, "document");
+    if (key == "/Root/Pages/Count")
+        return static_cast<double>(sourcePages(source).size());
+    if (key == "width" || key == "height") {
+        SourcePage sp = c.sourcePages.get(page, "page");
+        if (sp.document != document)
+            throw Error(errc::BadHandle, "The page belongs to another document");
+        SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(sp.pageNumber - 1));
+        Rect media = rectOf(info.mediaBox).value_or(Rect{0, 0, 612, 792});
+        Rect crop = rectOf(info.cropBox).value_or(media);
+        long long rotate = info.rotate.isInteger() ? ((info.rotate.getIntValue() % 360) + 360) % 360 : 0;
+        bool swap = rotate == 90 || rotate == 270;
+        return (key == "width") != swap ? crop.width() : crop.height();
+    }
+    throw Error(errc::UnknownParameter, "Unknown document value");
+}
+
+std::string Context::pdiParameter(std::string_view key, int document, int)
+{
+    ContextImpl& c = *m_impl;
+    SourceDocument& source = *c.sources.get(document, "document");
+    constexpr std::string_view prefix = "/Info/";
+    if (key.substr(0, prefix.size()) != prefix || key.size() == prefix.size() || key.size() > 70)
+        throw Error(errc::UnknownParameter, "Unknown document parameter");
+    std::string field(key.substr(prefix.size()));
+    try {
+        QPDFObjectHandle info = source.qpdf->getTrailer().getKey("/Info");
+        std::string text;
+        if (info.isDictionary())
+            text = textOf(info.getKey("/" + field));
+        if (text.empty() && (field == "Title" || field == "Author" || field == "Subject" || field == "Keywords")) {
+            if (!source.xmp) {
+                source.xmp.emplace();
+                QPDFObjectHandle metadata = source.qpdf->getRoot().getKey("/Metadata");
+                if (metadata.isStream()) {
+                    QPDFObjectHandle length = metadata.getDict().getKey("/Length");
+                    if (!length.isInteger() || length.getIntValue() < static_cast<long long>(MaxXmpBytes)) {
+                        auto data = metadata.getStreamData(qpdf_dl_generalized);
+                        if (data->getSize() <= MaxXmpBytes)
+                            source.xmp = readXmpInfo(std::string_view(
+                                reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
+                    }
+                }
+            }
+            if (auto it = source.xmp->find(field); it != source.xmp->end())
+                text = it->second;
+        }
+        dropWarnings(*source.qpdf);
+        return text;
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception&) {
+        return {};  // damaged information reads as absent
+    }
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,59 @@
+#pragma once
+// Open source PDFs of a Context (page import and queries). Private to the engine.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+
+#include "pdfengine/contextimpl.h"
+#include "pdfengine/safefileinput.h"
+
+namespace pdfengine {
+
+// One page found in a source's page tree, with the attributes it inherits.
+struct SourcePageInfo {
+    QPDFObjectHandle page;
+    QPDFObjectHandle resources;
+    QPDFObjectHandle mediaBox;
+    QPDFObjectHandle cropBox;
+    QPDFObjectHandle rotate;
+};
+
+struct SourceDocument {
+    std::shared_ptr<InputSource> input;
+    std::unique_ptr<QPDF> qpdf;
+    bool infoMode = false;
+    std::optional<std::vector<SourcePageInfo>> pages;  // walked on first need
+    std::optional<std::map<std::string, std::string>> xmp;  // read on first need
+    // Form XObjects made in the output document for pages of this source.
+    unsigned formsForDocument = 0;
+    std::map<int, Placeable> forms;  // page index -> form
+};
+
+struct ImportState {
+    // At most this many source files keep a descriptor open at once.
+    std::shared_ptr<DescriptorBudget> budget = std::make_shared<DescriptorBudget>(32);
+    // Content streams already turned into forms in the current output document.
+    std::map<QPDFObjGen, int> formStreams;
+    unsigned formStreamsDocument = 0;
+};
+
+// The pages of a source: a walk of the page tree that stops at loops, at
+// absurd depths and at a page-count limit. Throws Error(SourceUnreadable).
+std::vector<SourcePageInfo>& sourcePages(SourceDocument& source);
+
+// Makes (once per output document) the form XObject of page `index` of `source`.
+const Placeable& formForPage(ContextImpl& ctx, SourceDocument& source, int index);
+
+// Text of a PDF string object (PDFDocEncoding or UTF-16 with BOM, or UTF-8 with BOM) as UTF-8.
+std::string textOf(QPDFObjectHandle string);
+
+// dc:title, dc:creator, dc:subject and pdf:Keywords of an XMP packet, keyed
+// "Title", "Author", "Subject", "Keywords".
+std::map<std::string, std::string> readXmpInfo(std::string_view xml);
+
+}  // namespace pdfengine
