@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -85,6 +88,34 @@ TEST_F(TrashTest, ReportsFailureForAnItemThatCannotMove)
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.errorText.isEmpty());
     EXPECT_EQ(tamvero::test::readFile(file), QByteArray("keep"));
+}
+
+// Items on another volume go to that volume's own trash or nowhere: never
+// copied across and deleted, never lost.
+TEST_F(TrashTest, AnItemOnAnotherVolumeIsKeptSomewhere)
+{
+    const QString otherVolume = QStringLiteral("/dev/shm");
+    if (!QFileInfo(otherVolume).isDir() || !QFileInfo(otherVolume).isWritable()
+        || QStorageInfo(otherVolume).rootPath() == QStorageInfo(homeDir()).rootPath()) {
+        GTEST_SKIP() << "no second writable volume";
+    }
+    const QString topTrash = otherVolume + QStringLiteral("/.Trash-") + QString::number(::getuid());
+    const bool hadTopTrash = QFileInfo::exists(topTrash);
+    QTemporaryDir dir(otherVolume + QStringLiteral("/tamvero-trash-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("page.pdf"));
+    tamvero::test::writeFile(file, "content");
+
+    const TrashOutcome outcome = moveToTrash(file);
+    if (outcome.ok) {
+        EXPECT_EQ(tamvero::test::readFile(outcome.pathInTrash), QByteArray("content"));
+        EXPECT_FALSE(outcome.pathInTrash.startsWith(dataHome()));  // rename only, no copy
+        QFile::remove(outcome.pathInTrash);
+    } else {
+        EXPECT_EQ(tamvero::test::readFile(file), QByteArray("content"));
+    }
+    if (!hadTopTrash)
+        QDir(topTrash).removeRecursively();
 }
 
 // ---- Free space ------------------------------------------------------------------
