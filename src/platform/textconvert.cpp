@@ -179,6 +179,34 @@ std::string formatInt(long long value)
 
 QString formatIntText(long long value) { return QString::fromLatin1(formatInt(value)); }
 
+QString formatByteSize(std::uint64_t bytes)
+{
+    if (bytes < 1024)
+        return formatIntText(static_cast<long long>(bytes)) + QStringLiteral(" bytes");
+    static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    // Hundredths of the unit, in integers so that nothing rounds up.
+    int unit = 0;
+    std::uint64_t scaled = bytes;
+    while (scaled >= 1024 * 1024 && unit < 5) {
+        scaled /= 1024;
+        ++unit;
+    }
+    const std::uint64_t hundredths = scaled * 100 / 1024;  // < 102400, exact enough
+    const std::uint64_t whole = hundredths / 100;
+    std::string text;
+    if (whole >= 100) {
+        text = formatInt(static_cast<long long>(whole));
+    } else if (whole >= 10) {
+        text = formatInt(static_cast<long long>(whole)) + "."
+               + formatInt(static_cast<long long>(hundredths / 10 % 10));
+    } else {
+        const std::uint64_t fraction = hundredths % 100;
+        text = formatInt(static_cast<long long>(whole)) + (fraction < 10 ? ".0" : ".")
+               + formatInt(static_cast<long long>(fraction));
+    }
+    return QString::fromLatin1(text) + u' ' + QLatin1StringView(kUnits[unit]);
+}
+
 NumberRead readLeadingNumber(std::string_view text)
 {
     NumberRead read;

@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,12 @@ QString formatFixedText(double value, int decimals);
 // printf("%d") / ("%lld") in the C locale.
 std::string formatInt(long long value);
 QString formatIntText(long long value);
+
+// A byte count as file managers show it, in the C locale: "0 bytes",
+// "1023 bytes", then three significant digits, cut (not rounded) so that a
+// size never looks larger than it is: "1.50 KB", "20.0 MB", "512 GB",
+// "1023 KB". Units step by 1024 up to EB.
+QString formatByteSize(std::uint64_t bytes);
 
 // The outcome of reading a number at the start of a text.
 struct NumberRead {

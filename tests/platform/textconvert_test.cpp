@@ -121,6 +121,30 @@ TEST(TextConvert, FormatsLikePrintfInTheCLocale)
     EXPECT_EQ(formatIntText(1234567), QStringLiteral("1234567"));
 }
 
+TEST(TextConvert, ByteSizesKeepThreeDigitsAndNeverRoundUp)
+{
+    struct Case {
+        std::uint64_t bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "0 bytes"},
+        {1, "1 bytes"},
+        {1023, "1023 bytes"},
+        {1024, "1.00 KB"},
+        {1535, "1.49 KB"},
+        {1536, "1.50 KB"},
+        {10 * 1024 - 1, "9.99 KB"},
+        {20 * 1024 * 1024 + 1, "20.0 MB"},
+        {1024 * 1024 - 1, "1023 KB"},
+        {1024ULL * 1024 * 1024 * 512, "512 GB"},
+        {1024ULL * 1024 * 1024 * 1024 * 3 / 2, "1.50 TB"},
+        {UINT64_MAX, "15.9 EB"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatByteSize(c.bytes).toStdString(), c.expected) << c.bytes;
+}
+
 TEST(TextConvert, ReadsTheLeadingNumberAsStrtodDoes)
 {
     struct Case {
