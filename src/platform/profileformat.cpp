@@ -92,7 +92,10 @@ void appendValue(QString& out, const RegistryNamedValue& entry)
 
 void appendKey(QString& out, const ProfileNode& node, const QString& path)
 {
-    if (!path.isEmpty() || !node.values().empty()) {
+    // Keys with subkeys and no values are implied by their subkeys' headers.
+    const bool needsHeader = path.isEmpty() ? !node.values().empty()
+                                            : !node.values().empty() || node.children().empty();
+    if (needsHeader) {
         out += QStringView(u"\n[") + path + QStringView(u"]\n");
         for (const RegistryNamedValue& entry : node.values())
             appendValue(out, entry);

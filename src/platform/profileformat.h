@@ -9,8 +9,9 @@
 //   "Blob"=hex:01,02,ff
 //   "List"=hex(7):41,00,00,00,00,00      any other type by its code (hex)
 //
-// "[]" holds values of the application key itself. The file is UTF-8. Every
-// key is written with a header, so empty keys survive. Strings whose data is
+// "[]" holds values of the application key itself. The file is UTF-8. A key
+// gets a header when it has values or no subkeys (a key that only has subkeys
+// is implied by theirs), so empty keys survive. Strings whose data is
 // not a plain NUL-terminated UTF-16 text, and DWORDs of another size than 4,
 // are written as hex(1) and hex(4) so that every value round-trips exactly.
 #include "platform/profilenode.h"

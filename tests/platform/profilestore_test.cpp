@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -360,7 +361,7 @@ TEST_F(ProfileStoreTest, UnparsableFilesAreMovedAsideAndDefaultsUsed)
     }
 }
 
-TEST_F(ProfileStoreTest, ParserSurvivesEveryTruncationOfAValidFile)
+TEST_F(ProfileStoreTest, ParserSurvivesTruncatedAndDamagedFiles)
 {
     tamvero::platform::ProfileNode root;
     auto& key = root.findOrCreate({QStringLiteral("Settings"), QStringLiteral("Ä \"x\"")});
@@ -370,6 +371,16 @@ TEST_F(ProfileStoreTest, ParserSurvivesEveryTruncationOfAValidFile)
     const QByteArray bytes = tamvero::platform::profileformat::serialize(root);
     for (qsizetype length = 0; length <= bytes.size(); ++length)
         tamvero::platform::profileformat::parse(QByteArrayView(bytes).first(length));
+    // Random byte damage (fixed seed): any answer is fine, a crash is not.
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray damaged = bytes;
+        for (int hits = 1 + round % 4; hits > 0; --hits) {
+            const auto at = static_cast<qsizetype>(random() % static_cast<unsigned>(damaged.size()));
+            damaged[at] = static_cast<char>(random() % 256);
+        }
+        tamvero::platform::profileformat::parse(damaged);
+    }
     auto parsed = tamvero::platform::profileformat::parse(bytes);
     ASSERT_NE(parsed, nullptr);
     EXPECT_EQ(parsed->toTree(), root.toTree());
