@@ -1,0 +1,342 @@
+// The image calls of the engine: loadImage turns a file into an image XObject
+// of the output document, fitImage draws it through the shared fit engine.
+//
+// Image data is never held in the document: every image stream gets its bytes
+// from a provider at write time, either from the source file (pass-through
+// data, checked against the identity the file had when it was loaded) or from
+// the document's spool file (decoded data, data of temporary sources). The
+// provider owns the spool and the open multipage TIFF, and the output QPDF's
+// streams own the provider, so both live exactly as long as the document.
+#include "pdfengine/context.h"
+#include "pdfengine/contextimpl.h"
+#include "pdfengine/image/imageerrors.h"
+#include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/spoolfile.h"
+#include "pdfengine/image/tiffreadercache.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QUtil.hh>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace pdfengine {
+
+namespace {
+
+using image::ImageDescription;
+
+// Per-document image state, and the stream data provider of its images.
+class ImageDocument : public QPDFObjectHandle::StreamDataProvider {
+public:
+    explicit ImageDocument(const QPDF* owner) : m_owner(owner) {}
+    ~ImageDocument() override;
+
+    void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override
+    {
+        auto found = m_data.find(og);
+        if (found == m_data.end())
+            throw image::ImageDataError("image data of an unknown stream requested");
+        image::readImageData(found->second, &spool, [pipeline](const unsigned char* bytes, std::size_t n) {
+            pipeline->write(bytes, n);
+        });
+        pipeline->finish();
+    }
+
+    void registerData(QPDFObjGen og, image::ImageData data) { m_data[og] = std::move(data); }
+
+    image::SpoolFile spool;
+    image::TiffReaderCache tiffCache;
+    std::map<std::string, QPDFObjectHandle> iccStreams;  // profile bytes -> stream, shared
+
+private:
+    const QPDF* m_owner;
+    std::map<QPDFObjGen, image::ImageData> m_data;
+};
+
+// Finds the image state of an output document. The state is owned by the
+// document's streams; this registry only maps a live output to it and forgets
+// it when the state ends with its document.
+class ImageDocumentRegistry {
+public:
+    static ImageDocumentRegistry& instance()
+    {
+        static ImageDocumentRegistry registry;
+        return registry;
+    }
+    std::shared_ptr<ImageDocument> find(const QPDF* owner, unsigned serial)
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_entries.find(owner);
+        if (found == m_entries.end() || found->second.serial != serial)
+            return nullptr;
+        return found->second.state.lock();
+    }
+    void add(const QPDF* owner, unsigned serial, const std::shared_ptr<ImageDocument>& state)
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries[owner] = {serial, state};
+    }
+    void remove(const QPDF* owner, const ImageDocument* state)
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_entries.find(owner);
+        if (found != m_entries.end()) {
+            auto current = found->second.state.lock();
+            if (!current || current.get() == state)
+                m_entries.erase(found);
+        }
+    }
+
+private:
+    struct Entry {
+        unsigned serial = 0;
+        std::weak_ptr<ImageDocument> state;
+    };
+    std::mutex m_mutex;
+    std::map<const QPDF*, Entry> m_entries;
+};
+
+ImageDocument::~ImageDocument()
+{
+    ImageDocumentRegistry::instance().remove(m_owner, this);
+}
+
+// The state of the current document; made on first use. The caller keeps the
+// returned pointer while it adds streams, which then keep the state alive.
+std::shared_ptr<ImageDocument> imageDocument(ContextImpl& ctx)
+{
+    QPDF& q = ctx.output();
+    auto& registry = ImageDocumentRegistry::instance();
+    if (auto state = registry.find(&q, ctx.documentSerial))
+        return state;
+    auto state = std::make_shared<ImageDocument>(&q);
+    registry.add(&q, ctx.documentSerial, state);
+    return state;
+}
+
+QPDFObjectHandle filterName(image::Filter filter)
+{
+    switch (filter) {
+    case image::Filter::Dct: return QPDFObjectHandle::newName("/DCTDecode");
+    case image::Filter::Jpx: return QPDFObjectHandle::newName("/JPXDecode");
+    case image::Filter::CcittFax: return QPDFObjectHandle::newName("/CCITTFaxDecode");
+    case image::Filter::Flate: return QPDFObjectHandle::newName("/FlateDecode");
+    case image::Filter::Lzw: return QPDFObjectHandle::newName("/LZWDecode");
+    case image::Filter::RunLength: return QPDFObjectHandle::newName("/RunLengthDecode");
+    case image::Filter::None: break;
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+const char* deviceName(image::ColorFamily family)
+{
+    switch (family) {
+    case image::ColorFamily::Gray: return "/DeviceGray";
+    case image::ColorFamily::Rgb: return "/DeviceRGB";
+    case image::ColorFamily::Cmyk: return "/DeviceCMYK";
+    }
+    return "/DeviceGray";
+}
+
+QPDFObjectHandle colourSpaceObject(QPDF& q, ImageDocument& state, const image::ColorSpace& cs)
+{
+    using Kind = image::ColorSpace::Kind;
+    if (cs.kind == Kind::Indexed) {
+        const int base = image::componentCount(cs.family);
+        const std::size_t entries = cs.palette.size() / std::size_t(base);
+        auto array = QPDFObjectHandle::newArray();
+        array.appendItem(QPDFObjectHandle::newName("/Indexed"));
+        array.appendItem(QPDFObjectHandle::newName(deviceName(cs.family)));
+        array.appendItem(QPDFObjectHandle::newInteger(static_cast<long long>(entries) - 1));
+        array.appendItem(QPDFObjectHandle::newString(
+            std::string(reinterpret_cast<const char*>(cs.palette.data()), entries * std::size_t(base))));
+        return array;
+    }
+    if (cs.kind == Kind::IccBased) {
+        std::string bytes(reinterpret_cast<const char*>(cs.iccProfile.data()), cs.iccProfile.size());
+        auto found = state.iccStreams.find(bytes);
+        QPDFObjectHandle stream;
+        if (found != state.iccStreams.end()) {
+            stream = found->second;
+        } else {
+            stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, bytes));
+            stream.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(image::componentCount(cs.family)));
+            stream.getDict().replaceKey("/Alternate", QPDFObjectHandle::newName(deviceName(cs.family)));
+            state.iccStreams.emplace(std::move(bytes), stream);
+        }
+        auto array = QPDFObjectHandle::newArray();
+        array.appendItem(QPDFObjectHandle::newName("/ICCBased"));
+        array.appendItem(stream);
+        return array;
+    }
+    return QPDFObjectHandle::newName(deviceName(cs.family));
+}
+
+QPDFObjectHandle imageXObject(QPDF& q, const std::shared_ptr<ImageDocument>& state, ImageDescription& d,
+                              bool isSoftMask)
+{
+    QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(d.width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(d.height));
+    if (isSoftMask)
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    else if (!d.colorSpaceInData)
+        dict.replaceKey("/ColorSpace", colourSpaceObject(q, *state, d.colorSpace));
+    if (d.bitsPerComponent > 0)
+        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(d.bitsPerComponent));
+    if (!d.decode.empty()) {
+        auto array = QPDFObjectHandle::newArray();
+        for (double v : d.decode)
+            array.appendItem(QPDFObjectHandle::newReal(v, 0, true));
+        dict.replaceKey("/Decode", array);
+    }
+    if (!d.colorKeyMask.empty()) {
+        auto array = QPDFObjectHandle::newArray();
+        for (int v : d.colorKeyMask)
+            array.appendItem(QPDFObjectHandle::newInteger(v));
+        dict.replaceKey("/Mask", array);
+    }
+    if (d.smaskInData)
+        dict.replaceKey("/SMaskInData", QPDFObjectHandle::newInteger(d.smaskInData));
+    if (d.softMask)
+        dict.replaceKey("/SMask", imageXObject(q, state, *d.softMask, true));
+
+    QPDFObjectHandle parms = QPDFObjectHandle::newNull();
+    if (!d.decodeParms.empty()) {
+        parms = QPDFObjectHandle::newDictionary();
+        for (const auto& [key, value] : d.decodeParms)
+            parms.replaceKey("/" + key, key == "BlackIs1" ? QPDFObjectHandle::newBool(value != 0)
+                                                           : QPDFObjectHandle::newInteger(value));
+    }
+    state->registerData(stream.getObjGen(), std::move(d.data));
+    stream.replaceStreamData(std::static_pointer_cast<QPDFObjectHandle::StreamDataProvider>(state),
+                             filterName(d.filter), parms);
+    return stream;
+}
+
+// Maps the image's unit square onto the unit square as the stored
+// orientation asks (TIFF/Exif orientation 2..8), so that the picture stands
+// upright when the unit square is drawn.
+std::string orientationMatrix(int orientation)
+{
+    switch (orientation) {
+    case 2: return "-1 0 0 1 1 0";
+    case 3: return "-1 0 0 -1 1 1";
+    case 4: return "1 0 0 -1 0 1";
+    case 5: return "0 -1 -1 0 1 1";
+    case 6: return "0 -1 1 0 0 1";
+    case 7: return "0 1 1 0 0 0";
+    case 8: return "0 1 -1 0 1 0";
+    default: return "1 0 0 1 0 0";
+    }
+}
+
+// The resolution used for the natural size: the image's own when it is a
+// plausible one, else 72.
+double usableDpi(double own, double other)
+{
+    auto plausible = [](double v) { return v >= 10.0 && v <= 50000.0; };
+    if (plausible(own))
+        return own;
+    if (plausible(other))
+        return other;
+    return 72.0;
+}
+
+constexpr OptionSpec LoadSchema[] = {
+    {"page", OptionType::Number},
+    {"honoriccprofile", OptionType::Boolean},
+    // The file is a temporary copy that may be deleted before the document is
+    // written: keep all of its image data in the document's spool.
+    {"temporaryfile", OptionType::Boolean},
+};
+
+}  // namespace
+
+int Context::loadImage(std::string_view type, const std::string& filename, std::string_view options)
+{
+    ContextImpl& ctx = impl();
+    try {
+        ctx.requireDocument("loadImage");
+        const auto parsedType = image::parseImageType(type);
+        if (!parsedType)
+            throw Error(errc::UnknownImageType, "Unknown image type");
+        const OptionList list = OptionList::parse(options, LoadSchema);
+        image::LoadOptions load;
+        if (auto page = list.number("page")) {
+            if (!(*page >= 1 && *page <= 65536) || std::floor(*page) != *page)
+                throw Error(errc::BadOptionValue, "Option 'page' is out of range");
+            load.page = static_cast<int>(*page);
+        }
+        load.honorIccProfile = list.boolean("honoriccprofile", true);
+        load.copySourceData = list.boolean("temporaryfile", false);
+        load.pdfVersion = 10 + ctx.compatibility;
+
+        std::shared_ptr<ImageDocument> state = imageDocument(ctx);
+        image::LoadEnvironment environment {state->spool, state->tiffCache, image::ImageLimits{}};
+        image::LoadResult result = image::loadImageFile(*parsedType, filename, load, environment);
+        if (!result.image)
+            throw Error(errc::ImageUnreadable, "Cannot load image '" + filename + "': " + result.error);
+        ImageDescription& d = *result.image;
+        if (d.minimumPdfVersion > 10 + ctx.compatibility)
+            ctx.requireVersion(d.minimumPdfVersion - 10,
+                               d.filter == image::Filter::Jpx ? "A JPEG 2000 image" : "This image");
+
+        QPDF& q = ctx.output();
+        const std::uint32_t pixelWidth = d.width, pixelHeight = d.height;
+        const double dpiX = usableDpi(d.dpiX, d.dpiY), dpiY = usableDpi(d.dpiY, d.dpiX);
+        const int orientation = d.orientation;
+        QPDFObjectHandle xobject = imageXObject(q, state, d, false);
+
+        Placeable p;
+        p.unitSquare = true;
+        const bool turned = orientation >= 5 && orientation <= 8;
+        p.width = (turned ? pixelHeight * 72.0 / dpiY : pixelWidth * 72.0 / dpiX);
+        p.height = (turned ? pixelWidth * 72.0 / dpiX : pixelHeight * 72.0 / dpiY);
+        p.pixelWidth = turned ? pixelHeight : pixelWidth;
+        p.pixelHeight = turned ? pixelWidth : pixelHeight;
+        if (orientation != 1) {
+            // A unit-square form that turns the stored rows upright.
+            auto form = q.makeIndirectObject(
+                QPDFObjectHandle::newStream(&q, orientationMatrix(orientation) + " cm /Im0 Do\n"));
+            auto dict = form.getDict();
+            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+            dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 1 1]"));
+            auto xobjects = QPDFObjectHandle::newDictionary();
+            xobjects.replaceKey("/Im0", xobject);
+            auto resources = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/XObject", xobjects);
+            dict.replaceKey("/Resources", resources);
+            xobject = form;
+        }
+        p.xobject = xobject;
+        return ctx.images.add(std::move(p));
+    } catch (const Error& e) {
+        return ctx.failSoft(e, ctx.imageWarning);
+    } catch (const image::ImageDataError& e) {
+        return ctx.failSoft(Error(errc::ImageUnreadable, e.what()), ctx.imageWarning);
+    } catch (const std::bad_alloc&) {
+        return ctx.failSoft(Error(errc::ImageUnreadable, "Not enough memory to load image '" + filename + "'"),
+                            ctx.imageWarning);
+    }
+}
+
+void Context::closeImage(int image)
+{
+    impl().images.remove(image, "image");
+}
+
+void Context::fitImage(int image, double x, double y, std::string_view options)
+{
+    ContextImpl& ctx = impl();
+    const Placeable& p = ctx.images.get(image, "image");
+    fitObject(ctx, p, x, y, options);
+}
+
+}  // namespace pdfengine

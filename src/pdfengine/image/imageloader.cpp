@@ -1,0 +1,140 @@
+#include "pdfengine/image/imageloader.h"
+
+#include "pdfengine/image/sourcefile.h"
+#include "pdfengine/image/spoolfile.h"
+
+#include <cstring>
+
+namespace pdfengine::image {
+
+std::optional<ImageType> parseImageType(std::string_view name)
+{
+    static const std::pair<std::string_view, ImageType> names[] = {
+        {"auto", ImageType::Auto}, {"jpeg", ImageType::Jpeg},   {"jpeg2000", ImageType::Jpeg2000},
+        {"bmp", ImageType::Bmp},   {"gif", ImageType::Gif},     {"png", ImageType::Png},
+        {"tiff", ImageType::Tiff},
+    };
+    for (const auto& [text, type] : names) {
+        if (text.size() != name.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < text.size() && same; ++i)
+            same = text[i] == (name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
+        if (same)
+            return type;
+    }
+    return std::nullopt;
+}
+
+ImageType sniffImageType(const unsigned char* head, std::size_t length)
+{
+    auto starts = [&](const char* magic, std::size_t n) {
+        return length >= n && std::memcmp(head, magic, n) == 0;
+    };
+    if (starts("\xFF\xD8\xFF", 3))
+        return ImageType::Jpeg;
+    if (starts("\x00\x00\x00\x0CjP  \r\n\x87\n", 12) || starts("\xFF\x4F\xFF\x51", 4))
+        return ImageType::Jpeg2000;
+    if (starts("\x89PNG\r\n\x1A\n", 8))
+        return ImageType::Png;
+    if (starts("GIF87a", 6) || starts("GIF89a", 6))
+        return ImageType::Gif;
+    if (starts("BM", 2))
+        return ImageType::Bmp;
+    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+        return ImageType::Tiff;
+    return ImageType::Auto;
+}
+
+LoadResult loadFailure(std::string reason)
+{
+    LoadResult r;
+    r.error = std::move(reason);
+    return r;
+}
+
+bool pixelCountAllowed(std::uint64_t width, std::uint64_t height, const ImageLimits& limits)
+{
+    if (width == 0 || height == 0 || width > limits.maxDimension || height > limits.maxDimension)
+        return false;
+    return width * height <= limits.maxPixels;  // both below 2^18: no overflow
+}
+
+bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components)
+{
+    if (profile.size() < 132)
+        return false;
+    const std::uint32_t declared = (std::uint32_t(profile[0]) << 24) | (std::uint32_t(profile[1]) << 16) |
+                                   (std::uint32_t(profile[2]) << 8) | profile[3];
+    if (declared != profile.size())
+        return false;
+    if (std::memcmp(profile.data() + 36, "acsp", 4) != 0)
+        return false;
+    const char* space = reinterpret_cast<const char*>(profile.data() + 16);
+    switch (components) {
+    case 1: return std::memcmp(space, "GRAY", 4) == 0;
+    case 3: return std::memcmp(space, "RGB ", 4) == 0;
+    case 4: return std::memcmp(space, "CMYK", 4) == 0;
+    default: return false;
+    }
+}
+
+double dotsPerInch(double value, int unit)
+{
+    double dpi = 0;
+    switch (unit) {
+    case 1: dpi = value; break;
+    case 2: dpi = value * 2.54; break;
+    case 3: dpi = value * 0.0254; break;
+    default: return 0;
+    }
+    // Values outside this range are damaged headers, not resolutions.
+    if (!(dpi >= 1.0 && dpi <= 100000.0))
+        return 0;
+    return dpi;
+}
+
+LoadResult loadImageFile(ImageType type, const std::string& path, const LoadOptions& options,
+                         LoadEnvironment& environment)
+{
+    std::string error;
+    auto file = SourceFile::open(path, error);
+    if (!file)
+        return loadFailure(error);
+    unsigned char head[16] = {};
+    const std::size_t got = file->readSome(0, head, sizeof head);
+    const ImageType sniffed = sniffImageType(head, got);
+    if (type == ImageType::Auto)
+        type = sniffed;
+    // A file whose content is of another type than the one asked for is
+    // refused, so that the caller's next attempt with "auto" finds it.
+    if (sniffed != type || type == ImageType::Auto)
+        return loadFailure("'" + path + "' is not an image of the requested type");
+
+    LoadResult result;
+    try {
+        switch (type) {
+        case ImageType::Jpeg: result = loadJpeg(*file, options, environment); break;
+        case ImageType::Jpeg2000: result = loadJpeg2000(*file, options, environment); break;
+        case ImageType::Png: result = loadPng(*file, options, environment); break;
+        case ImageType::Gif: result = loadGif(*file, options, environment); break;
+        case ImageType::Bmp: result = loadBmp(*file, options, environment); break;
+        case ImageType::Tiff: result = loadTiff(*file, options, environment); break;
+        case ImageType::Auto: break;
+        }
+    } catch (const ImageDataError& e) {
+        return loadFailure(e.what());
+    } catch (const std::bad_alloc&) {
+        return loadFailure("not enough memory to load '" + path + "'");
+    }
+    if (!result.image)
+        return result;
+    if (options.copySourceData) {
+        for (ImageDescription* d = &*result.image; d; d = d->softMask.get())
+            if (!copySourceSegmentsToSpool(d->data, environment.spool))
+                return loadFailure("cannot copy the data of '" + path + "'");
+    }
+    return result;
+}
+
+}  // namespace pdfengine::image

@@ -1,0 +1,76 @@
+#pragma once
+// Loading one image file into an ImageDescription. Each format has its own
+// loader; this is the common entry with the type names of the engine's
+// load-image call ("jpeg", "jpeg2000", "bmp", "gif", "png", "tiff", "auto").
+#include "pdfengine/image/imagedescription.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pdfengine::image {
+
+class SpoolFile;
+class SourceFile;
+class TiffReaderCache;
+
+// Caps that keep a hostile or absurd file from taking the machine down.
+struct ImageLimits {
+    std::uint64_t maxPixels = 1ull << 28;            // 268 megapixels
+    std::uint64_t maxDecodedBytes = 1ull << 30;      // of one decoded image held at once
+    std::uint32_t maxDimension = 1u << 18;           // width or height
+    std::uint64_t maxMetadataBytes = 16ull << 20;    // ICC profiles, palettes, tables
+};
+
+struct LoadOptions {
+    int page = 1;                   // TIFF directory, 1-based
+    bool honorIccProfile = true;
+    int pdfVersion = 17;            // of the output document, as 10 * major + minor
+    // The source may disappear before the document is written: keep a copy of
+    // even the pass-through data in the spool.
+    bool copySourceData = false;
+};
+
+// What a loader needs besides the file: the document's spool for decoded data
+// and the document's open multipage TIFF.
+struct LoadEnvironment {
+    SpoolFile& spool;
+    TiffReaderCache& tiffCache;
+    ImageLimits limits;
+};
+
+struct LoadResult {
+    std::optional<ImageDescription> image;
+    std::string error;              // why the file was refused, when image is empty
+};
+
+// "auto" and the other type names; an unknown name is an error of the call.
+enum class ImageType { Auto, Jpeg, Jpeg2000, Bmp, Gif, Png, Tiff };
+std::optional<ImageType> parseImageType(std::string_view name);
+// The type of a file by its first bytes (Auto when none fits).
+ImageType sniffImageType(const unsigned char* head, std::size_t length);
+
+LoadResult loadImageFile(ImageType type, const std::string& path, const LoadOptions& options,
+                         LoadEnvironment& environment);
+
+// The single loaders, on an open file whose type is already decided.
+LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment);
+LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment);
+LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment);
+LoadResult loadGif(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment);
+LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment);
+LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment);
+
+// Shared helpers of the loaders.
+LoadResult loadFailure(std::string reason);
+// True when width x height is within the limits (and neither is 0).
+bool pixelCountAllowed(std::uint64_t width, std::uint64_t height, const ImageLimits& limits);
+// Checks an ICC profile's header against a component count: a full header,
+// the declared size equal to the data, and the colour space signature.
+bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components);
+// Resolution helpers: dots per unit to dots per inch, 0 when unusable.
+double dotsPerInch(double value, int unit);  // unit 1 inch, 2 centimetre, 3 metre
+
+}  // namespace pdfengine::image

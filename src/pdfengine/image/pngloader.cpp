@@ -1,0 +1,479 @@
+// PNG files: the common case (not interlaced, no alpha channel, up to 8 bits,
+// or 16 bits where the PDF version allows) keeps the IDAT data as it is, as
+// FlateDecode with PNG predictors. Everything else is decoded with libpng,
+// row by row where possible, into the document's spool.
+#include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/sourcefile.h"
+#include "pdfengine/image/spoolfile.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <png.h>
+#include <zlib.h>
+
+namespace pdfengine::image {
+
+namespace {
+
+struct PngChunks {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitDepth = 0;
+    int colorType = -1;
+    int interlace = 0;
+    std::vector<std::uint8_t> palette;
+    std::vector<std::uint8_t> transparency;
+    bool haveTransparency = false;
+    std::vector<std::uint8_t> iccCompressed;
+    double dpiX = 0;
+    double dpiY = 0;
+    std::vector<DataSegment> idat;
+};
+
+bool validDepth(int colorType, int depth)
+{
+    switch (colorType) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2: case 4: case 6: return depth == 8 || depth == 16;
+    default: return false;
+    }
+}
+
+// Walks every chunk up to IEND, checking CRCs, and keeps what the PDF needs.
+bool readChunks(const SourceFile& file, const ImageLimits& limits, PngChunks& png, std::string& error)
+{
+    ByteReader in(file, 8);
+    bool first = true;
+    bool ended = false;
+    bool idatDone = false;
+    std::vector<std::uint8_t> data;
+    for (int count = 0; count < 1000000 && !ended; ++count) {
+        const std::uint32_t length = in.u32be();
+        char type[4];
+        in.bytes(type, 4);
+        if (in.failed() || length > 0x7FFFFFFFu || length > in.remaining()) {
+            error = "truncated PNG chunk";
+            return false;
+        }
+        const std::uint64_t start = in.position();
+        const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
+        const bool keep = !isIdat && (std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
+                                      std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "pHYs", 4) == 0 ||
+                                      std::memcmp(type, "iCCP", 4) == 0);
+        // The CRC covers type and data; IDAT is streamed, others are small.
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+        if (keep || length <= 65536) {
+            if (!in.bytes(data, length, limits.maxMetadataBytes)) {
+                error = "PNG chunk too large";
+                return false;
+            }
+            crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+        } else {
+            std::vector<std::uint8_t> buffer(65536);
+            std::uint64_t left = length;
+            while (left > 0) {
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+                if (!in.bytes(buffer.data(), n)) {
+                    error = "truncated PNG chunk";
+                    return false;
+                }
+                crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
+                left -= n;
+            }
+        }
+        if (in.u32be() != crc || in.failed()) {
+            error = "PNG chunk checksum mismatch";
+            return false;
+        }
+        if (first && std::memcmp(type, "IHDR", 4) != 0) {
+            error = "PNG without a header chunk";
+            return false;
+        }
+        first = false;
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (length != 13 || png.colorType >= 0) {
+                error = "damaged PNG header";
+                return false;
+            }
+            png.width = (std::uint32_t(data[0]) << 24) | (data[1] << 16) | (data[2] << 8) | data[3];
+            png.height = (std::uint32_t(data[4]) << 24) | (data[5] << 16) | (data[6] << 8) | data[7];
+            png.bitDepth = data[8];
+            png.colorType = data[9];
+            png.interlace = data[12];
+            if (!validDepth(png.colorType, png.bitDepth) || data[10] != 0 || data[11] != 0 || data[12] > 1) {
+                error = "unsupported PNG header values";
+                return false;
+            }
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            if (length == 0 || length % 3 != 0 || length > 768) {
+                error = "damaged PNG palette";
+                return false;
+            }
+            png.palette = data;
+        } else if (std::memcmp(type, "tRNS", 4) == 0) {
+            png.transparency = data;
+            png.haveTransparency = true;
+        } else if (std::memcmp(type, "pHYs", 4) == 0 && length == 9 && data[8] == 1) {
+            const std::uint32_t x = (std::uint32_t(data[0]) << 24) | (data[1] << 16) | (data[2] << 8) | data[3];
+            const std::uint32_t y = (std::uint32_t(data[4]) << 24) | (data[5] << 16) | (data[6] << 8) | data[7];
+            png.dpiX = dotsPerInch(x, 3);
+            png.dpiY = dotsPerInch(y, 3);
+        } else if (std::memcmp(type, "iCCP", 4) == 0) {
+            png.iccCompressed = data;
+        } else if (isIdat) {
+            if (idatDone) {
+                error = "PNG image data is not contiguous";
+                return false;
+            }
+            if (length)
+                png.idat.push_back({DataSegment::Origin::SourceFile, start, length});
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            ended = true;
+        }
+        if (!isIdat && !png.idat.empty())
+            idatDone = true;
+    }
+    if (!ended || png.idat.empty() || png.colorType < 0 || (png.colorType == 3 && png.palette.empty())) {
+        error = "incomplete PNG file";
+        return false;
+    }
+    return true;
+}
+
+// The profile of an iCCP chunk: name, method 0, zlib data.
+bool inflateProfile(const std::vector<std::uint8_t>& chunk, std::uint64_t limit, std::vector<std::uint8_t>& out)
+{
+    const auto nul = std::find(chunk.begin(), chunk.end(), 0);
+    if (nul == chunk.end() || nul - chunk.begin() > 79 || chunk.end() - nul < 3 || nul[1] != 0)
+        return false;
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(&*(nul + 2));
+    z.avail_in = static_cast<uInt>(chunk.end() - (nul + 2));
+    std::vector<std::uint8_t> buffer(65536);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = buffer.data();
+        z.avail_out = static_cast<uInt>(buffer.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+        if (out.size() > limit || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0))
+            rc = Z_DATA_ERROR;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+std::uint64_t rowBytes(std::uint32_t width, int channels, int depth)
+{
+    return (std::uint64_t(width) * std::uint64_t(channels) * std::uint64_t(depth) + 7) / 8;
+}
+
+int channelsOf(int colorType)
+{
+    switch (colorType) {
+    case 0: return 1;
+    case 2: return 3;
+    case 3: return 1;
+    case 4: return 2;
+    default: return 4;
+    }
+}
+
+// Inflates the IDAT stream without keeping it, to be sure that what goes into
+// the PDF unchanged decodes to a whole image with valid row filters.
+bool verifyImageData(const SourceFile& file, const PngChunks& png)
+{
+    const std::uint64_t stride = rowBytes(png.width, channelsOf(png.colorType), png.bitDepth) + 1;
+    const std::uint64_t expected = stride * png.height;
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    std::vector<std::uint8_t> input(65536), output(65536);
+    std::uint64_t produced = 0;
+    int rc = Z_OK;
+    bool ok = true;
+    for (const auto& segment : png.idat) {
+        std::uint64_t done = 0;
+        while (done < segment.length && rc == Z_OK && ok) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), segment.length - done));
+            if (!file.readAt(segment.offset + done, input.data(), n)) {
+                ok = false;
+                break;
+            }
+            done += n;
+            z.next_in = input.data();
+            z.avail_in = static_cast<uInt>(n);
+            while (z.avail_in > 0 && rc == Z_OK && ok) {
+                z.next_out = output.data();
+                z.avail_out = static_cast<uInt>(output.size());
+                rc = inflate(&z, Z_NO_FLUSH);
+                const std::size_t got = output.size() - z.avail_out;
+                for (std::size_t i = 0; i < got; ++i) {
+                    const std::uint64_t at = produced + i;
+                    if (at < expected && at % stride == 0 && output[i] > 4)
+                        ok = false;
+                }
+                produced += got;
+                if (rc == Z_BUF_ERROR)
+                    rc = Z_OK;
+            }
+        }
+    }
+    inflateEnd(&z);
+    return ok && (rc == Z_STREAM_END || rc == Z_OK) && produced >= expected;
+}
+
+// ---- decoding with libpng ----------------------------------------------
+
+struct PngDecode {
+    const SourceFile* file = nullptr;
+    std::uint64_t position = 0;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    SpoolFile* spool = nullptr;
+    std::vector<std::uint8_t> rows;   // whole image (interlaced) or one row
+    std::vector<png_bytep> rowPointers;
+    std::vector<std::uint8_t> colour;
+    std::vector<std::uint8_t> alpha;
+    std::unique_ptr<SpoolWriter> colourOut;
+    std::unique_ptr<SpoolWriter> alphaOut;
+    ImageDescription* image = nullptr;
+    int channels = 0;        // after transformations
+    int depth = 8;
+    bool hasAlpha = false;
+    bool keepAlpha = true;   // false: flatten onto white
+    std::uint64_t maxDecoded = 0;
+    const char* failure = nullptr;
+};
+
+void readCallback(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* state = static_cast<PngDecode*>(png_get_io_ptr(png));
+    if (!state->file->readAt(state->position, out, length))
+        png_error(png, "truncated PNG file");
+    state->position += length;
+}
+
+void errorCallback(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void warningCallback(png_structp, png_const_charp) {}
+
+// Splits one decoded row into colour and alpha (or flattens it) and spools it.
+void emitRow(PngDecode& s, const std::uint8_t* row)
+{
+    const std::uint32_t width = s.image->width;
+    if (!s.hasAlpha) {
+        s.colourOut->write(row, static_cast<std::size_t>(rowBytes(width, s.channels, s.depth)));
+        return;
+    }
+    const int colours = s.channels - 1;
+    const int sampleBytes = s.depth / 8;
+    std::uint8_t* c = s.colour.data();
+    std::uint8_t* a = s.alpha.data();
+    for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint8_t* px = row + std::size_t(x) * s.channels * sampleBytes;
+        const std::uint8_t* alphaSample = px + colours * sampleBytes;
+        if (s.keepAlpha) {
+            std::memcpy(c, px, std::size_t(colours) * sampleBytes);
+            std::memcpy(a, alphaSample, sampleBytes);
+            c += colours * sampleBytes;
+            a += sampleBytes;
+        } else {
+            // Only 8-bit data reaches here (no 16 bits below PDF 1.5).
+            const unsigned alphaValue = alphaSample[0];
+            for (int k = 0; k < colours; ++k)
+                *c++ = static_cast<std::uint8_t>((px[k] * alphaValue + 255u * (255u - alphaValue) + 127u) / 255u);
+        }
+    }
+    s.colourOut->write(s.colour.data(), static_cast<std::size_t>(c - s.colour.data()));
+    if (s.keepAlpha)
+        s.alphaOut->write(s.alpha.data(), static_cast<std::size_t>(a - s.alpha.data()));
+}
+
+// Everything libpng may leave by longjmp lives in the state, so that no
+// destructor is skipped. Returns false on a libpng error.
+bool runDecode(PngDecode& s, const LoadOptions& options, const ImageLimits& limits)
+{
+    if (setjmp(png_jmpbuf(s.png)))
+        return false;
+    png_set_user_limits(s.png, limits.maxDimension, limits.maxDimension);
+    png_set_chunk_malloc_max(s.png, static_cast<png_alloc_size_t>(limits.maxMetadataBytes));
+    png_set_read_fn(s.png, &s, readCallback);
+    png_read_info(s.png, s.info);
+    const png_uint_32 width = png_get_image_width(s.png, s.info);
+    const png_uint_32 height = png_get_image_height(s.png, s.info);
+    const int colorType = png_get_color_type(s.png, s.info);
+    const int bitDepth = png_get_bit_depth(s.png, s.info);
+    if (!pixelCountAllowed(width, height, limits)) {
+        s.failure = "PNG image size out of range";
+        return false;
+    }
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(s.png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(s.png);
+    if (png_get_valid(s.png, s.info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(s.png);
+    if (bitDepth == 16 && options.pdfVersion < 15)
+        png_set_strip_16(s.png);
+    const int passes = png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    s.channels = png_get_channels(s.png, s.info);
+    s.depth = png_get_bit_depth(s.png, s.info);
+    s.hasAlpha = s.channels == 2 || s.channels == 4;
+    s.keepAlpha = options.pdfVersion >= 14;
+    if (s.depth == 16 && !s.keepAlpha && s.hasAlpha)
+        png_error(s.png, "16-bit alpha below PDF 1.4");
+
+    const std::uint64_t stride = png_get_rowbytes(s.png, s.info);
+    if (stride == 0 || stride != rowBytes(width, s.channels, s.depth))
+        png_error(s.png, "unexpected row size");
+    s.colour.resize(static_cast<std::size_t>(stride));
+    s.alpha.resize(static_cast<std::size_t>(stride));
+    ImageDescription& d = *s.image;
+    d.width = width;
+    d.height = height;
+    d.bitsPerComponent = s.depth;
+    d.colorSpace.family = s.channels >= 3 ? ColorFamily::Rgb : ColorFamily::Gray;
+    if (s.depth == 16)
+        d.minimumPdfVersion = 15;
+    if (s.hasAlpha && s.keepAlpha) {
+        d.minimumPdfVersion = std::max(d.minimumPdfVersion, 14);
+        d.softMask = std::make_unique<ImageDescription>();
+        d.softMask->width = width;
+        d.softMask->height = height;
+        d.softMask->bitsPerComponent = s.depth;
+        d.softMask->filter = Filter::Flate;
+        s.alphaOut = std::make_unique<SpoolWriter>(*s.spool, d.softMask->data, true);
+    }
+    if (passes > 1) {
+        if (stride * height > s.maxDecoded) {
+            s.failure = "interlaced PNG too large to decode";
+            return false;
+        }
+        s.rows.resize(static_cast<std::size_t>(stride * height));
+        s.rowPointers.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y)
+            s.rowPointers[y] = s.rows.data() + std::size_t(y) * stride;
+        png_read_image(s.png, s.rowPointers.data());
+        for (png_uint_32 y = 0; y < height; ++y)
+            emitRow(s, s.rows.data() + std::size_t(y) * stride);
+    } else {
+        s.rows.resize(static_cast<std::size_t>(stride));
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(s.png, s.rows.data(), nullptr);
+            emitRow(s, s.rows.data());
+        }
+    }
+    png_read_end(s.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment)
+{
+    PngChunks png;
+    std::string error;
+    if (!readChunks(file, environment.limits, png, error))
+        return loadFailure(error);
+    if (!pixelCountAllowed(png.width, png.height, environment.limits))
+        return loadFailure("PNG image size out of range");
+
+    ImageDescription d;
+    d.dpiX = png.dpiX;
+    d.dpiY = png.dpiY;
+    const int colours = (png.colorType == 2 || png.colorType == 6) ? 3 : 1;
+    if (!png.iccCompressed.empty() && options.honorIccProfile && png.colorType != 3) {
+        std::vector<std::uint8_t> profile;
+        if (!inflateProfile(png.iccCompressed, environment.limits.maxMetadataBytes, profile) ||
+            !iccProfileFits(profile, colours))
+            return loadFailure("embedded ICC profile does not fit the image");
+        d.colorSpace.kind = ColorSpace::Kind::IccBased;
+        d.colorSpace.iccProfile = std::move(profile);
+    }
+
+    // Can the IDAT data be kept?
+    bool passThrough = png.interlace == 0 && (png.colorType == 0 || png.colorType == 2 || png.colorType == 3) &&
+                       (png.bitDepth <= 8 || options.pdfVersion >= 15);
+    std::vector<int> colourKey;
+    if (passThrough && png.haveTransparency) {
+        const auto& t = png.transparency;
+        if (png.colorType == 3) {
+            int transparentIndex = -1;
+            for (std::size_t i = 0; i < t.size() && passThrough; ++i) {
+                if (t[i] == 255)
+                    continue;
+                if (t[i] == 0 && transparentIndex < 0)
+                    transparentIndex = int(i);
+                else
+                    passThrough = false;  // partial alpha needs a soft mask
+            }
+            if (transparentIndex >= 0)
+                colourKey = {transparentIndex, transparentIndex};
+        } else if (t.size() == std::size_t(2 * colours)) {
+            const int maxValue = (1 << png.bitDepth) - 1;
+            for (int k = 0; k < colours; ++k) {
+                const int v = ((t[2 * k] << 8) | t[2 * k + 1]) & maxValue;
+                colourKey.push_back(v);
+                colourKey.push_back(v);
+            }
+        }
+    }
+    if (passThrough && verifyImageData(file, png)) {
+        d.width = png.width;
+        d.height = png.height;
+        d.bitsPerComponent = png.bitDepth;
+        if (png.bitDepth == 16)
+            d.minimumPdfVersion = 15;
+        if (png.colorType == 3) {
+            d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
+            d.colorSpace.kind = ColorSpace::Kind::Indexed;
+            d.colorSpace.palette = png.palette;
+        } else {
+            d.colorSpace.family = colours == 3 ? ColorFamily::Rgb : ColorFamily::Gray;
+        }
+        d.colorKeyMask = colourKey;
+        d.filter = Filter::Flate;
+        d.decodeParms = {{"Predictor", 15}, {"Colors", png.colorType == 2 ? 3 : 1},
+                         {"BitsPerComponent", png.bitDepth}, {"Columns", png.width}};
+        d.data.source = file.identity();
+        for (const auto& segment : png.idat)
+            d.data.append(DataSegment::Origin::SourceFile, segment.offset, segment.length);
+        LoadResult r;
+        r.image = std::move(d);
+        return r;
+    }
+
+    // Decode.
+    PngDecode state;
+    state.file = &file;
+    state.spool = &environment.spool;
+    state.image = &d;
+    state.maxDecoded = environment.limits.maxDecodedBytes;
+    d.filter = Filter::Flate;
+    state.colourOut = std::make_unique<SpoolWriter>(environment.spool, d.data, true);
+    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorCallback, warningCallback);
+    if (!state.png)
+        return loadFailure("cannot start the PNG decoder");
+    state.info = png_create_info_struct(state.png);
+    bool ok = state.info && runDecode(state, options, environment.limits);
+    png_destroy_read_struct(&state.png, state.info ? &state.info : nullptr, nullptr);
+    if (!ok)
+        return loadFailure(state.failure ? state.failure : "damaged PNG image data");
+    state.colourOut->finish();
+    if (state.alphaOut)
+        state.alphaOut->finish();
+    LoadResult r;
+    r.image = std::move(d);
+    return r;
+}
+
+}  // namespace pdfengine::image
