@@ -16,6 +16,13 @@ struct CodestreamSize {
     int components = 0;
 };
 
+// A codestream ends with the EOC marker; a file cut short does not.
+bool endsWithEoc(const SourceFile& file, std::uint64_t end)
+{
+    std::uint8_t tail[2] = {};
+    return end >= 2 && file.readAt(end - 2, tail, 2) && tail[0] == 0xFF && tail[1] == 0xD9;
+}
+
 bool readSiz(const SourceFile& file, std::uint64_t offset, CodestreamSize& out)
 {
     ByteReader in(file, offset);
@@ -91,7 +98,7 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
     file.readSome(0, head, 4);
     if (head[0] == 0xFF && head[1] == 0x4F) {
         // A bare codestream has no colour space of its own.
-        if (!readSiz(file, 0, siz))
+        if (!readSiz(file, 0, siz) || !endsWithEoc(file, file.size()))
             return loadFailure("damaged JPEG 2000 codestream");
         if (siz.components != 1 && siz.components != 3 && siz.components != 4)
             return loadFailure("JPEG 2000 codestream with an unusual number of components");
@@ -156,7 +163,7 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
                     sub.seek(inner.end);
                 }
             } else if (box.type == fourcc("jp2c")) {
-                if (!readSiz(file, box.contentStart, siz))
+                if (!readSiz(file, box.contentStart, siz) || !endsWithEoc(file, box.end))
                     return loadFailure("damaged JPEG 2000 codestream");
                 haveCodestream = true;
             }

@@ -131,6 +131,7 @@ bool readJpegHeader(const SourceFile& file, std::uint64_t offset, std::uint64_t 
         } else if (marker == 0xDA) {
             if (!haveFrame)
                 return false;
+            header.scanStart = in.position() - 4;
             break;
         } else if (marker == 0xE0 && payload >= 12) {
             char id[5];

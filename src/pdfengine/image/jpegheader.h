@@ -23,6 +23,7 @@ struct JpegHeader {
     double exifResolutionX = 0;
     double exifResolutionY = 0;
     int exifResolutionUnit = 2;
+    std::uint64_t scanStart = 0;    // offset of the first SOS marker
     bool iccIncomplete = false;     // ICC_PROFILE chunks present but inconsistent
     std::vector<std::uint8_t> iccProfile;
 

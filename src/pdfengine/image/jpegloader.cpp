@@ -4,6 +4,8 @@
 #include "pdfengine/image/jpegheader.h"
 #include "pdfengine/image/sourcefile.h"
 
+#include <algorithm>
+
 namespace pdfengine::image {
 
 namespace {
@@ -44,6 +46,27 @@ bool describeJpegStream(const JpegHeader& header, const LoadOptions& options, Im
     return true;
 }
 
+// True when an end-of-image marker follows the first scan. Entropy-coded data
+// cannot hold FF D9, so a file cut short has none; searching from the end
+// finds it at once in the usual file, while data appended after the image is
+// allowed.
+bool hasEndOfImage(const SourceFile& file, std::uint64_t scanStart)
+{
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    std::uint64_t end = file.size();
+    while (end > scanStart + 2) {
+        const std::uint64_t start = std::max<std::uint64_t>(scanStart, end > buffer.size() ? end - buffer.size() : 0);
+        const std::size_t n = static_cast<std::size_t>(end - start);
+        if (!file.readAt(start, buffer.data(), n))
+            return false;
+        for (std::size_t i = n - 1; i > 0; --i)
+            if (buffer[i - 1] == 0xFF && buffer[i] == 0xD9)
+                return true;
+        end = start + 1;  // keep one byte of overlap for a marker across the edge
+    }
+    return false;
+}
+
 LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment)
 {
     JpegHeader header;
@@ -55,6 +78,8 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
     std::string error;
     if (!describeJpegStream(header, options, d, error))
         return loadFailure(error);
+    if (!hasEndOfImage(file, header.scanStart))
+        return loadFailure("truncated JPEG file");
     d.dpiX = header.dpiX();
     d.dpiY = header.dpiY();
     d.orientation = header.exifOrientation;

@@ -1,0 +1,279 @@
+// Every image format and its main variants, loaded into a document: the
+// filter, depth and colour space of the XObject, byte equality of the data
+// that must pass through unchanged, and decoded pixels where we convert.
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <tiffio.h>
+
+#include "imagefixtures.h"
+#include "image_testsupport.h"
+#include "pdffixtures.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+
+namespace {
+
+enum class Pass { WholeFile, PngIdat, TiffStrip, Converted };
+
+struct Variant {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&)> make;
+    const char* filter;       // "" for none
+    int bitsPerComponent;     // 0: no entry
+    const char* colourSpace;  // name, or first array item, or "" for none
+    Pass pass;
+};
+
+std::string colourSpaceOf(QPDFObjectHandle image)
+{
+    auto cs = image.getDict().getKey("/ColorSpace");
+    if (cs.isName())
+        return cs.getName();
+    if (cs.isArray())
+        return cs.getArrayItem(0).getName();
+    return "";
+}
+
+// Raw bytes of the first strip of a TIFF page, as stored.
+std::string tiffRawStrip(const std::string& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    std::string out(size_t(TIFFGetStrileByteCount(tif, 0)), '\0');
+    TIFFReadRawStrip(tif, 0, out.data(), tmsize_t(out.size()));
+    TIFFClose(tif);
+    return out;
+}
+
+const std::vector<Variant>& variants()
+{
+    static const std::vector<Variant> table = {
+        {"JpegBaselineRgb", "a.jpg", [](auto& p) { writeJpeg(p, {}); }, "/DCTDecode", 8, "/DeviceRGB", Pass::WholeFile},
+        {"JpegProgressiveGray", "a.jpg", [](auto& p) { JpegFixture f; f.components = 1; f.progressive = true; writeJpeg(p, f); },
+         "/DCTDecode", 8, "/DeviceGray", Pass::WholeFile},
+        {"JpegCmyk", "a.jpg", [](auto& p) { JpegFixture f; f.components = 4; writeJpeg(p, f); }, "/DCTDecode", 8, "/DeviceCMYK", Pass::WholeFile},
+        {"JpegWithProfile", "a.jpg", [](auto& p) { JpegFixture f; f.icc = fakeIccProfile("RGB "); writeJpeg(p, f); },
+         "/DCTDecode", 8, "/ICCBased", Pass::WholeFile},
+        {"Jp2", "a.jp2", [](auto& p) { writeJp2(p, {}); }, "/JPXDecode", 0, "", Pass::WholeFile},
+        {"J2kCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; writeJp2(p, f); }, "/JPXDecode", 0, "/DeviceRGB", Pass::WholeFile},
+        {"PngRgb8", "a.png", [](auto& p) { writePng(p, {}); }, "/FlateDecode", 8, "/DeviceRGB", Pass::PngIdat},
+        {"PngGray2", "a.png", [](auto& p) { PngFixture f; f.colorType = 0; f.bitDepth = 2; writePng(p, f); }, "/FlateDecode", 2, "/DeviceGray", Pass::PngIdat},
+        {"PngGray16", "a.png", [](auto& p) { PngFixture f; f.colorType = 0; f.bitDepth = 16; writePng(p, f); }, "/FlateDecode", 16, "/DeviceGray", Pass::PngIdat},
+        {"PngPaletteTransparentIndex", "a.png", [](auto& p) { PngFixture f; f.colorType = 3; f.bitDepth = 4; f.transparentColour = true; writePng(p, f); },
+         "/FlateDecode", 4, "/Indexed", Pass::PngIdat},
+        {"PngRgbColourKey", "a.png", [](auto& p) { PngFixture f; f.transparentColour = true; writePng(p, f); }, "/FlateDecode", 8, "/DeviceRGB", Pass::PngIdat},
+        {"PngRgba", "a.png", [](auto& p) { PngFixture f; f.colorType = 6; writePng(p, f); }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"PngGrayAlpha16", "a.png", [](auto& p) { PngFixture f; f.colorType = 4; f.bitDepth = 16; writePng(p, f); }, "/FlateDecode", 16, "/DeviceGray", Pass::Converted},
+        {"PngInterlaced", "a.png", [](auto& p) { PngFixture f; f.interlace = true; writePng(p, f); }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"PngPartialPaletteAlpha", "a.png", [](auto& p) { PngFixture f; f.colorType = 3; f.bitDepth = 8; f.partialPaletteAlpha = true; writePng(p, f); },
+         "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"Gif", "a.gif", [](auto& p) { writeGif(p, {}); }, "/FlateDecode", 4, "/Indexed", Pass::Converted},
+        {"GifInterlacedTransparent", "a.gif", [](auto& p) { GifFixture f; f.interlace = true; f.transparentIndex = 3; f.colours = 128; writeGif(p, f); },
+         "/FlateDecode", 8, "/Indexed", Pass::Converted},
+        {"GifTwoColours", "a.gif", [](auto& p) { GifFixture f; f.colours = 2; writeGif(p, f); }, "/FlateDecode", 1, "/Indexed", Pass::Converted},
+        {"Bmp24BottomUp", "a.bmp", [](auto& p) { writeBmp(p, {}); }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"Bmp8TopDown", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.topDown = true; writeBmp(p, f); }, "/FlateDecode", 8, "/Indexed", Pass::Converted},
+        {"Bmp4", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 4; writeBmp(p, f); }, "/FlateDecode", 4, "/Indexed", Pass::Converted},
+        {"Bmp1Core", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 1; f.headerSize = 12; writeBmp(p, f); }, "/FlateDecode", 1, "/Indexed", Pass::Converted},
+        {"Bmp16", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 16; writeBmp(p, f); }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"Bmp16Bitfields", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 16; f.compression = 3; writeBmp(p, f); }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"Bmp32AlphaV5", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 32; f.compression = 3; f.headerSize = 124; f.alpha = true; writeBmp(p, f); },
+         "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"Bmp32V4NoAlpha", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 32; f.compression = 3; f.headerSize = 108; writeBmp(p, f); },
+         "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"BmpRle8", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; writeBmp(p, f); }, "/FlateDecode", 8, "/Indexed", Pass::Converted},
+        {"TiffG4", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 1; f.photometric = 0; f.compression = COMPRESSION_CCITTFAX4; writeTiff(p, {f}); },
+         "/CCITTFaxDecode", 1, "/DeviceGray", Pass::TiffStrip},
+        {"TiffG3", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 1; f.photometric = 0; f.compression = COMPRESSION_CCITTFAX3; writeTiff(p, {f}); },
+         "/CCITTFaxDecode", 1, "/DeviceGray", Pass::TiffStrip},
+        {"TiffG4MultiStrip", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 1; f.photometric = 0; f.compression = COMPRESSION_CCITTFAX4; f.rowsPerStrip = 8; writeTiff(p, {f}); },
+         "/FlateDecode", 1, "/DeviceGray", Pass::Converted},
+        {"TiffLzwPredictor", "a.tif", [](auto& p) { TiffPageFixture f; f.samples = 3; f.photometric = 2; f.compression = COMPRESSION_LZW; f.predictor = 2; writeTiff(p, {f}); },
+         "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"TiffDeflateGray", "a.tif", [](auto& p) { TiffPageFixture f; f.compression = COMPRESSION_ADOBE_DEFLATE; writeTiff(p, {f}); },
+         "/FlateDecode", 8, "/DeviceGray", Pass::TiffStrip},
+        {"TiffPackBitsStrips", "a.tif", [](auto& p) { TiffPageFixture f; f.compression = COMPRESSION_PACKBITS; f.rowsPerStrip = 7; writeTiff(p, {f}); },
+         "/RunLengthDecode", 8, "/DeviceGray", Pass::Converted},
+        {"TiffUncompressedStrips", "a.tif", [](auto& p) { TiffPageFixture f; f.samples = 3; f.photometric = 2; f.rowsPerStrip = 9; writeTiff(p, {f}); },
+         "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"TiffJpeg", "a.tif", [](auto& p) { TiffPageFixture f; f.samples = 3; f.photometric = 2; f.compression = COMPRESSION_JPEG; f.width = 48; f.height = 32; writeTiff(p, {f}); },
+         "/DCTDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"TiffPalette", "a.tif", [](auto& p) { TiffPageFixture f; f.photometric = 3; f.compression = COMPRESSION_LZW; writeTiff(p, {f}); },
+         "/FlateDecode", 8, "/Indexed", Pass::Converted},
+        {"TiffTiled", "a.tif", [](auto& p) { TiffPageFixture f; f.samples = 3; f.photometric = 2; f.tiled = true; f.compression = COMPRESSION_ADOBE_DEFLATE; writeTiff(p, {f}); },
+         "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"TiffBilevelLzwStrips", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 1; f.photometric = 1; f.compression = COMPRESSION_LZW; f.rowsPerStrip = 5; writeTiff(p, {f}); },
+         "/FlateDecode", 1, "/DeviceGray", Pass::Converted},
+        {"TiffRgbaUnassociated", "a.tif", [](auto& p) { TiffPageFixture f; f.samples = 3; f.photometric = 2; f.extraAlpha = EXTRASAMPLE_UNASSALPHA + 1; writeTiff(p, {f}); },
+         "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"TiffGray16LittleEndian", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; writeTiff(p, {f}); }, "/FlateDecode", 16, "/DeviceGray", Pass::Converted},
+    };
+    return table;
+}
+
+class ImageFormats : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(ImageFormats, LoadsIntoAnImageXObject)
+{
+    const Variant& v = GetParam();
+    TempDir dir;
+    const std::string path = dir.file(v.file);
+    v.make(path);
+    ImageDocument doc;
+    const int handle = doc.load("auto", path);
+    ASSERT_GE(handle, 0) << doc.context().errmsg();
+    doc.context().fitImage(handle, 0, 0, "");
+    auto pdf = doc.finish();
+    auto image = firstPageImage(*pdf);
+    ASSERT_TRUE(image.isStream());
+    auto dict = image.getDict();
+    if (*v.filter)
+        EXPECT_EQ(dict.getKey("/Filter").getName(), v.filter);
+    else
+        EXPECT_TRUE(dict.getKey("/Filter").isNull());
+    if (v.bitsPerComponent)
+        EXPECT_EQ(dict.getKey("/BitsPerComponent").getIntValue(), v.bitsPerComponent);
+    else
+        EXPECT_FALSE(dict.hasKey("/BitsPerComponent"));
+    EXPECT_EQ(colourSpaceOf(image), v.colourSpace);
+
+    const std::string raw = rawData(image);
+    switch (v.pass) {
+    case Pass::WholeFile: EXPECT_TRUE(raw == readFile(path)) << "data changed"; break;
+    case Pass::PngIdat: EXPECT_TRUE(raw == pngImageData(readFile(path))) << "IDAT changed"; break;
+    case Pass::TiffStrip: EXPECT_TRUE(raw == tiffRawStrip(path)) << "strip changed"; break;
+    case Pass::Converted: break;
+    }
+    // Data of the general filters decodes to the whole image.
+    const std::string filter = v.filter;
+    if (filter == "/JPXDecode" || filter == "/CCITTFaxDecode" || filter == "/DCTDecode")
+        return;
+    auto decoded = image.getStreamData(qpdf_dl_all);
+    const int bpc = v.bitsPerComponent ? v.bitsPerComponent : 8;
+    const int components = colourSpaceOf(image) == "/DeviceRGB" ? 3 : colourSpaceOf(image) == "/DeviceCMYK" ? 4 : 1;
+    const size_t rowBytes = (size_t(dict.getKey("/Width").getIntValue()) * components * bpc + 7) / 8;
+    EXPECT_GE(decoded->getSize(), rowBytes * size_t(dict.getKey("/Height").getIntValue()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageFormats, ::testing::ValuesIn(variants()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Pixels of converted images, against the fixtures' pattern.
+std::string decodedPixels(QPDFObjectHandle image)
+{
+    auto buffer = image.getStreamData(qpdf_dl_all);
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::string loadAndDecode(const std::string& path, QPDFObjectHandle* softMask = nullptr,
+                          const std::string& compatibility = "1.7")
+{
+    ImageDocument doc(compatibility);
+    const int handle = doc.load("auto", path);
+    EXPECT_GE(handle, 0) << doc.context().errmsg();
+    doc.context().fitImage(handle, 0, 0, "");
+    static std::unique_ptr<QPDF> keep;
+    keep = doc.finish();
+    auto image = firstPageImage(*keep);
+    if (softMask)
+        *softMask = image.getDict().getKey("/SMask");
+    return decodedPixels(image);
+}
+
+TEST(ImagePixels, BmpRowsComeOutTopDownInRgbOrder)
+{
+    TempDir dir;
+    for (bool topDown : {false, true}) {
+        BmpFixture f;
+        f.topDown = topDown;
+        writeBmp(dir.file("a.bmp"), f);
+        const std::string pixels = loadAndDecode(dir.file("a.bmp"));
+        ASSERT_EQ(pixels.size(), size_t(f.width * f.height * 3));
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(uint8_t(pixels[(size_t(y) * f.width + x) * 3 + k]), patternSample(x, y, k))
+                        << "x " << x << " y " << y << " top-down " << topDown;
+    }
+}
+
+TEST(ImagePixels, BmpPaletteAndRunLengthIndices)
+{
+    TempDir dir;
+    for (int compression : {0, 1}) {
+        BmpFixture f;
+        f.bits = 8;
+        f.compression = compression;
+        writeBmp(dir.file("a.bmp"), f);
+        const std::string pixels = loadAndDecode(dir.file("a.bmp"));
+        ASSERT_EQ(pixels.size(), size_t(f.width * f.height));
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                ASSERT_EQ(uint8_t(pixels[size_t(y) * f.width + x]), (x + 2 * y) % 256) << x << "," << y;
+    }
+}
+
+TEST(ImagePixels, AlphaBecomesSoftMaskOrIsFlattenedBelowPdf14)
+{
+    TempDir dir;
+    PngFixture f;
+    f.colorType = 6;
+    writePng(dir.file("a.png"), f);
+    QPDFObjectHandle mask;
+    const std::string colour = loadAndDecode(dir.file("a.png"), &mask);
+    ASSERT_TRUE(mask.isStream());
+    const std::string alpha = decodedPixels(mask);
+    ASSERT_EQ(alpha.size(), size_t(f.width * f.height));
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            ASSERT_EQ(uint8_t(alpha[size_t(y) * f.width + x]), patternSample(x, y, 3));
+            ASSERT_EQ(uint8_t(colour[(size_t(y) * f.width + x) * 3]), patternSample(x, y, 0));
+        }
+
+    QPDFObjectHandle none;
+    const std::string flat = loadAndDecode(dir.file("a.png"), &none, "1.3");
+    EXPECT_TRUE(none.isNull());
+    // Flattened onto white: a = pattern(x, y, 3).
+    const unsigned a = patternSample(1, 0, 3), c = patternSample(1, 0, 0);
+    EXPECT_EQ(uint8_t(flat[3]), (c * a + 255 * (255 - a) + 127) / 255);
+}
+
+TEST(ImagePixels, TiffPredictorAndTilesDecodeToThePattern)
+{
+    TempDir dir;
+    for (bool tiled : {false, true}) {
+        TiffPageFixture f;
+        f.samples = 3;
+        f.photometric = 2;
+        f.compression = tiled ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_LZW;
+        f.predictor = tiled ? 1 : 2;
+        f.tiled = tiled;
+        writeTiff(dir.file("a.tif"), {f});
+        const std::string pixels = loadAndDecode(dir.file("a.tif"));
+        ASSERT_EQ(pixels.size(), size_t(f.width * f.height * 3));
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                ASSERT_EQ(uint8_t(pixels[(size_t(y) * f.width + x) * 3 + 1]), patternSample(x, y, 1)) << tiled;
+    }
+}
+
+TEST(ImagePixels, GifIndicesPackedAtPaletteDepth)
+{
+    TempDir dir;
+    GifFixture f;
+    f.interlace = true;
+    writeGif(dir.file("a.gif"), f);
+    const std::string pixels = loadAndDecode(dir.file("a.gif"));
+    const size_t stride = (size_t(f.width) * 4 + 7) / 8;
+    ASSERT_EQ(pixels.size(), stride * size_t(f.height));
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const uint8_t byte = uint8_t(pixels[size_t(y) * stride + size_t(x) / 2]);
+            ASSERT_EQ(x % 2 ? byte & 0x0F : byte >> 4, (x + y) % f.colours);
+        }
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+#include "imagefixtures.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <openjpeg-2.5/openjpeg.h>
+#include <png.h>
+#include <tiffio.h>
+
+namespace pdfengine::test {
+
+namespace {
+void put16le(std::string& s, unsigned v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); }
+void put32le(std::string& s, std::uint32_t v) { put16le(s, v & 0xFFFF); put16le(s, v >> 16); }
+}  // namespace
+
+std::vector<std::uint8_t> fakeIccProfile(const char* space)
+{
+    std::vector<std::uint8_t> p(132, 0);
+    p[0] = 0, p[1] = 0, p[2] = 0, p[3] = 132;
+    std::memcpy(p.data() + 12, "mntr", 4);
+    std::memcpy(p.data() + 16, space, 4);
+    std::memcpy(p.data() + 20, "XYZ ", 4);
+    std::memcpy(p.data() + 36, "acsp", 4);
+    return p;
+}
+
+void writeJpeg(const std::string& path, const JpegFixture& f)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+    jpeg_compress_struct c {};
+    jpeg_error_mgr err {};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, out);
+    c.image_width = JDIMENSION(f.width);
+    c.image_height = JDIMENSION(f.height);
+    c.input_components = f.components;
+    c.in_color_space = f.components == 1 ? JCS_GRAYSCALE : f.components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    if (f.progressive)
+        jpeg_simple_progression(&c);
+    if (f.arithmetic)
+        c.arith_code = TRUE;
+    if (f.densityUnit) {
+        c.write_JFIF_header = TRUE;
+        c.density_unit = UINT8(f.densityUnit);
+        c.X_density = UINT16(f.densityX);
+        c.Y_density = UINT16(f.densityY);
+    }
+    jpeg_start_compress(&c, TRUE);
+    if (!f.icc.empty()) {
+        std::vector<JOCTET> block(14 + f.icc.size());
+        std::memcpy(block.data(), "ICC_PROFILE\0\1\1", 14);
+        std::memcpy(block.data() + 14, f.icc.data(), f.icc.size());
+        jpeg_write_marker(&c, JPEG_APP0 + 2, block.data(), unsigned(block.size()));
+    }
+    if (f.exifOrientation) {
+        // Exif, big-endian TIFF header, IFD0 with one Orientation entry.
+        const JOCTET exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
+                               0, 0, 0, 1, 0, JOCTET(f.exifOrientation), 0, 0, 0, 0, 0, 0};
+        jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
+    }
+    std::vector<JSAMPLE> row(std::size_t(f.width) * f.components);
+    while (c.next_scanline < c.image_height) {
+        const int y = int(c.next_scanline);
+        for (int x = 0; x < f.width; ++x)
+            for (int k = 0; k < f.components; ++k)
+                row[std::size_t(x) * f.components + k] = patternSample(x, y, k);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(out);
+}
+
+void writePng(const std::string& path, const PngFixture& f)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+        throw std::runtime_error("png write failed");
+    png_init_io(png, out);
+    png_set_IHDR(png, info, png_uint_32(f.width), png_uint_32(f.height), f.bitDepth, f.colorType,
+                 f.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (f.colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[256];
+        const int n = 1 << f.bitDepth;
+        for (int i = 0; i < n; ++i)
+            palette[i] = {png_byte(i * 3), png_byte(255 - i), png_byte(i * 7)};
+        png_set_PLTE(png, info, palette, n);
+        if (f.transparentColour || f.partialPaletteAlpha) {
+            png_byte alpha[2] = {0, png_byte(f.partialPaletteAlpha ? 128 : 255)};
+            png_set_tRNS(png, info, alpha, 2, nullptr);
+        }
+    } else if (f.transparentColour) {
+        png_color_16 colour {};
+        colour.gray = 1, colour.red = 1, colour.green = 2, colour.blue = 3;
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    if (f.dpi > 0) {
+        const auto ppm = png_uint_32(f.dpi / 0.0254 + 0.5);
+        png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+    }
+    if (!f.icc.empty())
+        png_set_iCCP(png, info, "test", 0, f.icc.data(), png_uint_32(f.icc.size()));
+    png_write_info(png, info);
+    const int channels = f.colorType == 0 || f.colorType == 3 ? 1 : f.colorType == 4 ? 2 : f.colorType == 2 ? 3 : 4;
+    const int passes = f.interlace ? png_set_interlace_handling(png) : 1;
+    const std::size_t rowBytes = (std::size_t(f.width) * channels * f.bitDepth + 7) / 8;
+    std::vector<png_byte> row(rowBytes);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < f.height; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            for (int x = 0; x < f.width; ++x)
+                for (int k = 0; k < channels; ++k) {
+                    const std::uint8_t v = patternSample(x, y, k);
+                    const std::size_t sample = std::size_t(x) * channels + k;
+                    if (f.bitDepth == 16) {
+                        row[sample * 2] = v;
+                        row[sample * 2 + 1] = png_byte(255 - v);
+                    } else if (f.bitDepth == 8) {
+                        row[sample] = v;
+                    } else {
+                        const std::size_t bit = sample * f.bitDepth;
+                        row[bit / 8] |= png_byte((v & ((1 << f.bitDepth) - 1)) << (8 - f.bitDepth - bit % 8));
+                    }
+                }
+            png_write_row(png, row.data());
+        }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+}
+
+void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& pages)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        throw std::runtime_error("cannot write " + path);
+    for (const auto& p : pages) {
+        const int samples = p.samples + (p.extraAlpha ? 1 : 0);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
+        if (p.extraAlpha) {
+            uint16_t type = uint16_t(p.extraAlpha - 1);
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &type);
+        }
+        if (p.predictor != 1)
+            TIFFSetField(tif, TIFFTAG_PREDICTOR, p.predictor);
+        if (p.dpiX > 0) {
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, p.dpiX);
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, p.dpiY);
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        }
+        if (p.photometric == PHOTOMETRIC_PALETTE) {
+            std::vector<uint16_t> r(1u << p.bits), g(r.size()), b(r.size());
+            for (std::size_t i = 0; i < r.size(); ++i)
+                r[i] = uint16_t(i * 257), g[i] = uint16_t((255 - i % 256) * 257), b[i] = uint16_t(((i * 5) % 256) * 257);
+            TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+        }
+        if (p.compression == COMPRESSION_JPEG)
+            TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 80);
+        const std::size_t rowBytes = (std::size_t(p.width) * samples * p.bits + 7) / 8;
+        std::vector<uint8_t> image(rowBytes * std::size_t(p.height));
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                for (int k = 0; k < samples; ++k) {
+                    const std::size_t sample = std::size_t(x) * samples + k;
+                    uint8_t* row = image.data() + std::size_t(y) * rowBytes;
+                    uint8_t v = patternSample(x, y, k);
+                    if (p.bits == 1)
+                        v = ((x / 4 + y / 3) % 2) ? 1 : 0;
+                    if (p.bits == 8)
+                        row[sample] = v;
+                    else if (p.bits == 16)
+                        reinterpret_cast<uint16_t*>(row)[sample] = uint16_t(v * 257);
+                    else {
+                        const std::size_t bit = sample * p.bits;
+                        row[bit / 8] |= uint8_t((v & ((1 << p.bits) - 1)) << (8 - p.bits - bit % 8));
+                    }
+                }
+        if (p.tiled) {
+            TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+            TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+            std::vector<uint8_t> tile(TIFFTileSize(tif));
+            const std::size_t pixelBytes = std::size_t(samples) * p.bits / 8;
+            for (int ty = 0; ty < p.height; ty += 16)
+                for (int tx = 0; tx < p.width; tx += 16) {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    for (int y = 0; y < 16 && ty + y < p.height; ++y)
+                        for (int x = 0; x < 16 && tx + x < p.width; ++x)
+                            std::memcpy(tile.data() + (std::size_t(y) * 16 + x) * pixelBytes,
+                                        image.data() + std::size_t(ty + y) * rowBytes + std::size_t(tx + x) * pixelBytes,
+                                        pixelBytes);
+                    TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0);
+                }
+        } else {
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.rowsPerStrip ? p.rowsPerStrip : p.height);
+            for (int y = 0; y < p.height; ++y)
+                TIFFWriteScanline(tif, image.data() + std::size_t(y) * rowBytes, uint32_t(y), 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+}
+
+void writeGif(const std::string& path, const GifFixture& f)
+{
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (!gif)
+        throw std::runtime_error("cannot write " + path);
+    std::vector<GifColorType> colours(std::size_t(f.colours));
+    for (int i = 0; i < f.colours; ++i)
+        colours[std::size_t(i)] = {GifByteType(i * 15), GifByteType(255 - i * 3), GifByteType(i * 7)};
+    ColorMapObject* map = GifMakeMapObject(f.colours, colours.data());
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, f.width, f.height, 8, 0, map);
+    if (f.transparentIndex >= 0) {
+        GifByteType gce[4] = {1, 0, 0, GifByteType(f.transparentIndex)};
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
+    }
+    EGifPutImageDesc(gif, 0, 0, f.width, f.height, f.interlace, nullptr);
+    std::vector<GifPixelType> line(std::size_t(f.width));
+    auto emit = [&](int y) {
+        for (int x = 0; x < f.width; ++x)
+            line[std::size_t(x)] = GifPixelType((x + y) % f.colours);
+        EGifPutLine(gif, line.data(), f.width);
+    };
+    if (f.interlace) {
+        const int offsets[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = offsets[pass]; y < f.height; y += steps[pass])
+                emit(y);
+    } else {
+        for (int y = 0; y < f.height; ++y)
+            emit(y);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+}
+
+void writeBmp(const std::string& path, const BmpFixture& f)
+{
+    std::string pixels;
+    const int w = f.width, h = f.height;
+    const int paletteEntries = f.bits <= 8 ? (1 << f.bits) : 0;
+    auto index = [&](int x, int y) { return (x + 2 * y) % (paletteEntries ? paletteEntries : 1); };
+    if (f.compression == 1) {
+        // RLE8: an absolute run of the first 5 pixels, then runs of one.
+        for (int row = 0; row < h; ++row) {
+            const int y = h - 1 - row;
+            pixels += '\0', pixels += char(5);
+            for (int x = 0; x < 5; ++x)
+                pixels += char(index(x, y));
+            pixels += '\0';  // pad the odd absolute run to a word
+            for (int x = 5; x < w; ++x) {
+                pixels += char(1);
+                pixels += char(index(x, y));
+            }
+            pixels += '\0', pixels += '\0';
+        }
+        pixels += '\0', pixels += '\1';
+    } else {
+        const int stride = (w * f.bits + 31) / 32 * 4;
+        for (int row = 0; row < h; ++row) {
+            const int y = f.topDown ? row : h - 1 - row;
+            std::string line(std::size_t(stride), '\0');
+            for (int x = 0; x < w; ++x) {
+                if (f.bits <= 8) {
+                    const std::size_t bit = std::size_t(x) * f.bits;
+                    line[bit / 8] = char(line[bit / 8] | (index(x, y) << (8 - f.bits - bit % 8)));
+                } else if (f.bits == 24) {
+                    line[std::size_t(x) * 3] = char(patternSample(x, y, 2));
+                    line[std::size_t(x) * 3 + 1] = char(patternSample(x, y, 1));
+                    line[std::size_t(x) * 3 + 2] = char(patternSample(x, y, 0));
+                } else if (f.bits == 32) {
+                    line[std::size_t(x) * 4] = char(patternSample(x, y, 2));
+                    line[std::size_t(x) * 4 + 1] = char(patternSample(x, y, 1));
+                    line[std::size_t(x) * 4 + 2] = char(patternSample(x, y, 0));
+                    line[std::size_t(x) * 4 + 3] = char(f.alpha ? (x * 8) & 0xFF : 0);
+                } else {  // 16: 5-6-5 with bitfields, else 5-5-5
+                    const unsigned r = patternSample(x, y, 0) >> 3, g = patternSample(x, y, 1) >> 3,
+                                   b = patternSample(x, y, 2) >> 3;
+                    const unsigned v = f.compression == 3 ? (r << 11) | ((g << 1) << 5) | b : (r << 10) | (g << 5) | b;
+                    line[std::size_t(x) * 2] = char(v & 0xFF);
+                    line[std::size_t(x) * 2 + 1] = char(v >> 8);
+                }
+            }
+            pixels += line;
+        }
+    }
+    std::string header;
+    const bool masksAfter = f.compression == 3 && f.headerSize == 40;
+    const std::uint32_t paletteBytes = std::uint32_t(paletteEntries * (f.headerSize == 12 ? 3 : 4));
+    const std::uint32_t offset = 14 + std::uint32_t(f.headerSize) + (masksAfter ? 12 : 0) + paletteBytes;
+    header += "BM";
+    put32le(header, offset + std::uint32_t(pixels.size()));
+    put32le(header, 0);
+    put32le(header, offset);
+    put32le(header, std::uint32_t(f.headerSize));
+    if (f.headerSize == 12) {
+        put16le(header, unsigned(w));
+        put16le(header, unsigned(h));
+        put16le(header, 1);
+        put16le(header, unsigned(f.bits));
+    } else {
+        put32le(header, std::uint32_t(w));
+        put32le(header, std::uint32_t(f.topDown ? -h : h));
+        put16le(header, 1);
+        put16le(header, unsigned(f.bits));
+        put32le(header, std::uint32_t(f.compression));
+        put32le(header, std::uint32_t(pixels.size()));
+        put32le(header, std::uint32_t(f.pixelsPerMetre));
+        put32le(header, std::uint32_t(f.pixelsPerMetre));
+        put32le(header, 0);
+        put32le(header, 0);
+        std::uint32_t masks[4] = {0, 0, 0, 0};
+        if (f.bits == 16)
+            masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F;
+        else
+            masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF, masks[3] = f.alpha ? 0xFF000000u : 0;
+        if (f.headerSize > 40 || masksAfter)
+            for (int i = 0; i < (masksAfter ? 3 : 4); ++i)
+                put32le(header, masks[i]);
+        while (header.size() < 14u + std::uint32_t(f.headerSize))
+            header += '\0';
+        if (masksAfter)
+            for (int i = 0; i < 3; ++i)
+                put32le(header, masks[i]);
+    }
+    for (int i = 0; i < paletteEntries; ++i) {
+        header += char(i * 5);       // blue
+        header += char(255 - i);     // green
+        header += char(i * 9);       // red
+        if (f.headerSize != 12)
+            header += '\0';
+    }
+    std::ofstream(path, std::ios::binary) << header << pixels;
+}
+
+void writeJp2(const std::string& path, const Jp2Fixture& f)
+{
+    std::vector<opj_image_cmptparm_t> parms(std::size_t(f.components));
+    for (auto& p : parms) {
+        std::memset(&p, 0, sizeof p);
+        p.dx = p.dy = 1;
+        p.w = OPJ_UINT32(f.width);
+        p.h = OPJ_UINT32(f.height);
+        p.prec = 8;
+    }
+    opj_image_t* image = opj_image_create(OPJ_UINT32(f.components), parms.data(),
+                                          f.components == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
+    image->x1 = OPJ_UINT32(f.width);
+    image->y1 = OPJ_UINT32(f.height);
+    for (int k = 0; k < f.components; ++k)
+        for (int i = 0; i < f.width * f.height; ++i)
+            image->comps[k].data[i] = patternSample(i % f.width, i / f.width, k);
+    opj_codec_t* codec = opj_create_compress(f.codestreamOnly ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0;
+    parameters.cp_disto_alloc = 1;
+    parameters.numresolution = 3;  // small fixtures: 2^(n-1) must not exceed the size
+    opj_setup_encoder(codec, &parameters, image);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
+    const bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    if (!ok)
+        throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace pdfengine::test

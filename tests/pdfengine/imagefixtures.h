@@ -1,0 +1,78 @@
+#pragma once
+// Image files made in the tests with the codec libraries (and our own BMP
+// writer), with a deterministic pixel pattern.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pdfengine::test {
+
+struct JpegFixture {
+    int width = 64, height = 48, components = 3;
+    bool progressive = false;
+    bool arithmetic = false;
+    int densityUnit = 0;            // 0 none, 1 dpi, 2 dpcm
+    int densityX = 1, densityY = 1;
+    std::vector<std::uint8_t> icc;  // written as APP2 ICC_PROFILE
+    int exifOrientation = 0;        // 0: no Exif block
+};
+void writeJpeg(const std::string& path, const JpegFixture& f);
+
+struct PngFixture {
+    int width = 40, height = 30;
+    int colorType = 2;              // PNG_COLOR_TYPE_*
+    int bitDepth = 8;
+    bool interlace = false;
+    double dpi = 0;                 // pHYs when > 0
+    bool transparentColour = false; // tRNS with one colour (gray/RGB) or index 0 (palette)
+    bool partialPaletteAlpha = false;
+    std::vector<std::uint8_t> icc;  // iCCP
+};
+void writePng(const std::string& path, const PngFixture& f);
+
+struct TiffPageFixture {
+    int width = 50, height = 40;
+    int samples = 1, bits = 8;
+    int photometric = 1;            // PHOTOMETRIC_*
+    int compression = 1;            // COMPRESSION_*
+    int rowsPerStrip = 0;           // 0: one strip
+    bool tiled = false;
+    int predictor = 1;
+    int orientation = 1;
+    float dpiX = 0, dpiY = 0;
+    int extraAlpha = 0;             // EXTRASAMPLE_* + 1 when an alpha sample is added
+};
+void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& pages);
+
+struct GifFixture {
+    int width = 33, height = 21;
+    int colours = 16;
+    int transparentIndex = -1;
+    bool interlace = false;
+};
+void writeGif(const std::string& path, const GifFixture& f);
+
+struct BmpFixture {
+    int width = 31, height = 17;
+    int bits = 24;                  // 1 4 8 16 24 32
+    bool topDown = false;
+    int compression = 0;            // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS
+    int headerSize = 40;            // 12, 40, 108 (V4), 124 (V5)
+    bool alpha = false;             // 32-bit bitfields with an alpha mask
+    int pixelsPerMetre = 0;
+};
+void writeBmp(const std::string& path, const BmpFixture& f);
+
+struct Jp2Fixture {
+    int width = 32, height = 24, components = 3;
+    bool codestreamOnly = false;
+};
+void writeJp2(const std::string& path, const Jp2Fixture& f);
+
+// A minimal well-formed ICC profile header for a colour space ("RGB ", "GRAY", "CMYK").
+std::vector<std::uint8_t> fakeIccProfile(const char* space);
+
+// The deterministic sample of the pattern at (x, y), component c.
+inline std::uint8_t patternSample(int x, int y, int c) { return static_cast<std::uint8_t>((x * 7 + y * 13 + c * 61) & 0xFF); }
+
+}  // namespace pdfengine::test
