@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <random>
 
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
@@ -481,10 +482,88 @@ std::string pdfDate()
     return text;
 }
 
-void applySecurity(QPDFWriter& writer, const SecuritySettings& s, int compatibility)
+std::string hex(const std::string& bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out = "<";
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out + ">";
+}
+
+// The permission word P of 128-bit security (bits 1 and 2 are 0, 13-32 are 1).
+int permissionWord(unsigned p)
+{
+    unsigned cleared = 3;
+    if (p & NoPrint)
+        cleared |= 0x4 | 0x800;
+    if (p & NoModify)
+        cleared |= 0x8;
+    if (p & NoCopy)
+        cleared |= 0x10;
+    if (p & NoAnnots)
+        cleared |= 0x20;
+    if (p & NoForms)
+        cleared |= 0x100;
+    if (p & NoAccessible)
+        cleared |= 0x200;
+    if (p & NoAssemble)
+        cleared |= 0x400;
+    if (p & NoHiresPrint)
+        cleared |= 0x800;
+    return static_cast<int>(~cleared);
+}
+
+// qpdf's writer always grants the accessibility permission of 128-bit
+// security (PDF 2.0 deprecates that bit). To withdraw it as asked, the
+// encryption dictionary is made here and handed to the writer through a
+// small encrypted template document.
+void applySecurityThroughTemplate(QPDFWriter& writer, QPDF& holder, const SecuritySettings& s, int compatibility)
+{
+    // qpdf takes over R4 parameters only as AES; RC4 128-bit levels (1.4, 1.5) use R3 here.
+    int v = compatibility >= 6 ? 4 : 2;
+    int r = compatibility >= 6 ? 4 : 3;
+    int p = permissionWord(s.permissions);
+    std::random_device random;
+    std::string id;
+    for (int i = 0; i < 16; ++i)
+        id += static_cast<char>(random() & 0xFF);
+    std::string o, u;
+    QPDF::compute_encryption_O_U(s.userPassword.c_str(), s.masterPassword.c_str(), v, r, 16, p, true, id, o, u);
+    std::string encrypt = "<< /Filter /Standard /V " + std::to_string(v) + " /R " + std::to_string(r) +
+                          " /Length 128 /P " + std::to_string(p) + " /O " + hex(o) + " /U " + hex(u);
+    if (r == 4)
+        encrypt += std::string(" /CF << /StdCF << /AuthEvent /DocOpen /CFM ") +
+                   "/AESV2" + " /Length 16 >> >> /StmF /StdCF /StrF /StdCF";
+    encrypt += " >>";
+    const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>", encrypt};
+    std::string pdf = "%PDF-1.6\n";
+    std::string xref = "xref\n0 4\n0000000000 65535 f \n";
+    for (int i = 0; i < 3; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", pdf.size());
+        xref += line;
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t start = pdf.size();
+    pdf += xref + "trailer\n<< /Size 4 /Root 1 0 R /Encrypt 3 0 R /ID [" + hex(id) + " " + hex(id) +
+           "] >>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
+    holder.setSuppressWarnings(true);
+    const std::string& password = s.masterPassword.empty() ? s.userPassword : s.masterPassword;
+    holder.processMemoryFile("security template", pdf.data(), pdf.size(), password.c_str());
+    writer.copyEncryptionParameters(holder);
+}
+
+void applySecurity(QPDFWriter& writer, QPDF& holder, const SecuritySettings& s, int compatibility)
 {
     if (!s.active())
         return;
+    if (compatibility >= 4 && (s.permissions & NoAccessible)) {
+        applySecurityThroughTemplate(writer, holder, s, compatibility);
+        return;
+    }
     unsigned p = s.permissions;
     const char* user = s.userPassword.c_str();
     const char* owner = s.masterPassword.c_str();
@@ -570,6 +649,7 @@ void Context::close()
 
     int minor = std::max(c.compatibility, std::min(c.highestSourceMinor, 7));
     try {
+        QPDF securityTemplate;
         QPDFWriter writer(q);
         if (d.inMemory)
             writer.setOutputMemory();
@@ -577,7 +657,7 @@ void Context::close()
             writer.setOutputFile(d.file.target().c_str(), d.file.stream(), false);
         writer.setMinimumPDFVersion("1." + std::to_string(minor));
         writer.setObjectStreamMode(qpdf_o_disable);
-        applySecurity(writer, d.security, c.compatibility);
+        applySecurity(writer, securityTemplate, d.security, c.compatibility);
         if (d.linearize)
             writer.setLinearization(true);
         writer.write();

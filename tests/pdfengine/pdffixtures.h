@@ -1,0 +1,57 @@
+#pragma once
+// Small PDFs built in code with libqpdf, and a temporary folder per test.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+namespace pdfengine::test {
+
+struct FixturePage {
+    double width = 612, height = 792;
+    std::vector<double> cropBox;  // empty: none
+    int rotate = 0;
+    std::string content = "0 0 m 10 10 l S";
+    int contentParts = 1;         // >1: /Contents is an array
+};
+
+struct FixtureOptions {
+    std::vector<FixturePage> pages{FixturePage{}};
+    std::vector<std::pair<std::string, QPDFObjectHandle>> info;  // /Info entries
+    std::string xmp;               // /Metadata stream, if not empty
+    std::string userPassword, ownerPassword;  // encrypt (R4 AES) when either is set
+    bool restrictPrint = false;
+    std::string version = "1.4";
+};
+
+// A PDF written by hand from numbered object bodies ("<< /Type /Catalog ... >>"
+// for object 1, ...), with a correct cross-reference table; the trailer gets
+// /Root 1 0 R plus `trailerExtra`.
+std::string makeRawPdf(const std::vector<std::string>& objects, const std::string& trailerExtra = "");
+
+// Bytes of a PDF made as the options say.
+std::string makePdf(const FixtureOptions& options);
+// Writes bytes to a file.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
+
+// A fresh folder under the system temp folder, removed at destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return m_path; }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+    std::vector<std::string> entries() const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A PDF string holding UTF-16BE with BOM.
+QPDFObjectHandle utf16String(const std::u16string& text);
+
+}  // namespace pdfengine::test

@@ -1,0 +1,130 @@
+// Queries on source PDFs: page counts and document information.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "pdfengine/context.h"
+#include "pdffixtures.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+
+namespace {
+
+const char* const Xmp = R"(<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>
+<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:pdf="http://ns.adobe.com/pdf/1.3/"
+  pdf:Keywords="xmp, keywords">
+<dc:title><rdf:Alt><rdf:li xml:lang="de">Titel</rdf:li><rdf:li xml:lang="x-default">XMP Title</rdf:li></rdf:Alt></dc:title>
+<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>
+<dc:subject><rdf:Bag><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Bag></dc:subject>
+</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>)";
+
+struct Answers {
+    int count;
+    std::string title, author, subject, keywords;
+};
+
+Answers query(const std::string& bytes)
+{
+    Context c;
+    int doc = c.openPdiData(bytes, "q", "");
+    EXPECT_GE(doc, 0) << c.errmsg();
+    if (doc < 0)
+        return {-1, "", "", "", ""};
+    return {static_cast<int>(c.pdiValue("/Root/Pages/Count", doc, -1)), c.pdiParameter("/Info/Title", doc, -1),
+            c.pdiParameter("/Info/Author", doc, -1), c.pdiParameter("/Info/Subject", doc, -1),
+            c.pdiParameter("/Info/Keywords", doc, -1)};
+}
+
+}  // namespace
+
+TEST(PdiQueryTest, DecodesInformationIntoUtf8)
+{
+    FixtureOptions o;
+    o.info = {{"/Title", utf16String(u"Größe \u65E5\u672C")},
+              {"/Author", QPDFObjectHandle::newString("Zo\xEB \x84")},  // PDFDocEncoding: ë, em dash
+              {"/Subject", QPDFObjectHandle::newString(std::string("\xFF\xFEH\0i\0", 6))},  // UTF-16LE
+              {"/Keywords", QPDFObjectHandle::newString(std::string("\xFE\xFF\0A\0\0\0B", 8))}};
+    Answers a = query(makePdf(o));
+    EXPECT_EQ(a.count, 1);
+    EXPECT_EQ(a.title, "Größe 日本");
+    EXPECT_EQ(a.author, "Zoë —");
+    EXPECT_EQ(a.subject, "Hi");
+    EXPECT_EQ(a.keywords, "AB");  // an embedded zero does not cut the text
+}
+
+TEST(PdiQueryTest, FallsBackToXmpMetadata)
+{
+    FixtureOptions o;
+    o.xmp = Xmp;
+    o.info = {{"/Author", QPDFObjectHandle::newString("Info Author")}};
+    Answers a = query(makePdf(o));
+    EXPECT_EQ(a.title, "XMP Title");
+    EXPECT_EQ(a.author, "Info Author");
+    EXPECT_EQ(a.subject, "one, two");
+    EXPECT_EQ(a.keywords, "xmp, keywords");
+
+    // Entity declarations are refused; nothing is read from such a packet.
+    o.xmp = "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>" + std::string(Xmp).substr(40);
+    EXPECT_EQ(query(makePdf(o)).title, "");
+}
+
+TEST(PdiQueryTest, CountsThePagesReallyInTheTree)
+{
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        int count;
+    } cases[] = {
+        {"hostile count", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2000000000 >>", page, page}, 2},
+        {"loop", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 3 >>", page,
+                  "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>"}, 1},
+        {"shared subtree", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 4 >>", page,
+                            "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"}, 1},
+        {"kids not dictionaries", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(query(makeRawPdf(k.objects)).count, k.count);
+    }
+}
+
+TEST(PdiQueryTest, DamagedAndForeignInputsFailCleanly)
+{
+    TempDir dir;
+    FixtureOptions o;
+    std::string good = makePdf(o);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() * 2 / 3), false},
+        {"broken xref", [&] { std::string b = good; b.replace(b.rfind("startxref") + 10, 3, "999"); return b; }(), true},
+        {"garbage", std::string(5000, '\x7f'), false},
+        {"empty", "", false},
+        {"no pages", makeRawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}), false},
+        {"text", "%PDF-1.4\nhello\n", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Context c;
+        int doc = c.openPdiData(k.bytes, "damaged", "");
+        EXPECT_EQ(doc >= 0, k.opens) << c.errmsg();
+        if (doc < 0) {
+            EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
+        }
+    }
+    std::string fifo = dir.file("x.pdf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Context c;
+    EXPECT_EQ(c.openPdi(fifo, ""), -1);  // must not block
+    EXPECT_EQ(c.errnum(), errc::NotRegularFile);
+    EXPECT_EQ(c.openPdi(dir.path().string(), ""), -1);
+    EXPECT_EQ(c.openPdi(dir.file("missing.pdf"), ""), -1);
+    EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
+    EXPECT_THROW(c.pdiValue("/Root/Pages/Count", 0, -1), Error);
+}
