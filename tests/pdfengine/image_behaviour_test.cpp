@@ -1,0 +1,343 @@
+// What the build relies on beyond the formats: page size from resolution,
+// orientation, fit geometry, TIFF pages, the load attempts with their
+// options, damaged files, and image data that must outlive its file.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sys/stat.h>
+
+#include <qpdf/Buffer.hh>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "imagefixtures.h"
+#include "image_testsupport.h"
+#include "pdfengine/image/imageerrors.h"
+#include "pdffixtures.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+
+namespace {
+
+// Page size after placing the image with adjustpage and extra options.
+std::pair<double, double> adjustedPageSize(const std::string& path, const std::string& options = "",
+                                           const std::string& loadOptions = "")
+{
+    ImageDocument doc;
+    const int handle = doc.load("auto", path, loadOptions);
+    EXPECT_GE(handle, 0) << doc.context().errmsg();
+    if (handle < 0)
+        return {0, 0};
+    doc.context().fitImage(handle, 0, 0, "adjustpage " + options);
+    auto pdf = doc.finish();
+    QPDFObjectHandle page = pdf->getAllPages().at(0);
+    auto box = page.getKey("/MediaBox");
+    return {box.getArrayItem(2).getNumericValue(), box.getArrayItem(3).getNumericValue()};
+}
+
+TEST(ImageGeometry, NaturalSizeFollowsTheImagesResolution)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* fitOptions;
+        double width, height;
+    };
+    const Case cases[] = {
+        {"jpeg 300 dpi", [](auto& p) { JpegFixture f; f.width = 600; f.height = 300; f.densityUnit = 1; f.densityX = f.densityY = 300; writeJpeg(p, f); }, "", 144, 72},
+        {"jpeg dots per cm", [](auto& p) { JpegFixture f; f.width = 100; f.height = 100; f.densityUnit = 2; f.densityX = f.densityY = 50; writeJpeg(p, f); }, "", 56.69, 56.69},
+        {"absurd 1 dpi gives 72", [](auto& p) { JpegFixture f; f.width = 600; f.height = 300; f.densityUnit = 1; writeJpeg(p, f); }, "", 600, 300},
+        {"dpi option wins", [](auto& p) { JpegFixture f; f.width = 600; f.height = 300; f.densityUnit = 1; f.densityX = f.densityY = 300; writeJpeg(p, f); }, "dpi 150", 288, 144},
+        {"scale", [](auto& p) { JpegFixture f; f.width = 100; f.height = 50; writeJpeg(p, f); }, "scale 2", 200, 100},
+        {"png pHYs", [](auto& p) { PngFixture f; f.width = 200; f.height = 100; f.dpi = 200; writePng(p, f); }, "", 72, 36},
+        {"bmp pixels per metre", [](auto& p) { BmpFixture f; f.width = 300; f.height = 150; f.pixelsPerMetre = 11811; writeBmp(p, f); }, "", 72, 36},
+        {"tiff 200 dpi", [](auto& p) { TiffPageFixture f; f.width = 400; f.height = 200; f.dpiX = f.dpiY = 200; writeTiff(p, {f}); }, "", 144, 72},
+        {"tiff fax resolution", [](auto& p) { TiffPageFixture f; f.width = 204; f.height = 98; f.dpiX = 204; f.dpiY = 98; writeTiff(p, {f}); }, "", 72, 72},
+        {"no resolution", [](auto& p) { writeGif(p, {}); }, "", 33, 21},
+        {"orientate west", [](auto& p) { JpegFixture f; f.width = 100; f.height = 50; writeJpeg(p, f); }, "orientate west", 50, 100},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("img");
+        c.make(path);
+        const auto [w, h] = adjustedPageSize(path, c.fitOptions);
+        EXPECT_NEAR(w, c.width, 0.01) << c.name;
+        EXPECT_NEAR(h, c.height, 0.01) << c.name;
+    }
+}
+
+TEST(ImageGeometry, StoredOrientationTurnsThePicture)
+{
+    TempDir dir;
+    TiffPageFixture f;
+    f.width = 40;
+    f.height = 20;
+    f.orientation = ORIENTATION_RIGHTTOP;  // 6: rows run top to bottom on the right
+    writeTiff(dir.file("a.tif"), {f});
+    EXPECT_EQ(adjustedPageSize(dir.file("a.tif")), std::make_pair(20.0, 40.0));
+
+    JpegFixture j;
+    j.width = 40;
+    j.height = 20;
+    j.exifOrientation = 8;
+    writeJpeg(dir.file("a.jpg"), j);
+    ImageDocument doc;
+    const int handle = doc.load("jpeg", dir.file("a.jpg"));
+    ASSERT_GE(handle, 0);
+    doc.context().fitImage(handle, 0, 0, "adjustpage");
+    auto pdf = doc.finish();
+    auto form = firstPageXObject(*pdf);
+    ASSERT_TRUE(form.getDict().getKey("/Subtype").isNameAndEquals("/Form"));
+    auto data = form.getStreamData(qpdf_dl_generalized);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "0 1 -1 0 1 0 cm /Im0 Do\n");
+    QPDFObjectHandle page = pdf->getAllPages().at(0);
+    auto box = page.getKey("/MediaBox");
+    EXPECT_EQ(box.getArrayItem(2).getNumericValue(), 20);
+    EXPECT_EQ(box.getArrayItem(3).getNumericValue(), 40);
+    // The image itself keeps its stored size.
+    EXPECT_EQ(firstPageImage(*pdf).getDict().getKey("/Width").getIntValue(), 40);
+}
+
+TEST(ImageGeometry, BoxFitCentresAndScales)
+{
+    TempDir dir;
+    JpegFixture f;
+    f.width = 100;
+    f.height = 100;
+    writeJpeg(dir.file("a.jpg"), f);
+    ImageDocument doc;
+    const int handle = doc.load("jpeg", dir.file("a.jpg"));
+    ASSERT_GE(handle, 0);
+    doc.context().fitImage(handle, 10, 20, "boxsize {200 100} position {50 50} fitmethod meet");
+    auto pdf = doc.finish();
+    EXPECT_NE(firstPageContent(*pdf).find("100 0 0 100 60 20 cm"), std::string::npos) << firstPageContent(*pdf);
+}
+
+TEST(ImageTiffPages, PagesLoadInOrderAndBeyondTheLastFail)
+{
+    TempDir dir;
+    std::vector<TiffPageFixture> pages(3);
+    for (int i = 0; i < 3; ++i)
+        pages[size_t(i)].width = 10 + i;
+    writeTiff(dir.file("multi.tif"), pages);
+    ImageDocument doc;
+    for (int page = 1; page <= 3; ++page) {
+        const int handle = doc.load("tiff", dir.file("multi.tif"), "page=" + std::to_string(page));
+        ASSERT_GE(handle, 0) << page;
+        doc.context().fitImage(handle, 0, 0, "");
+        doc.context().closeImage(handle);
+    }
+    EXPECT_EQ(doc.load("tiff", dir.file("multi.tif"), "page=4"), -1);
+    EXPECT_EQ(doc.context().errnum(), errc::ImageUnreadable);
+    // Going back after a failure works too.
+    EXPECT_GE(doc.load("tiff", dir.file("multi.tif"), "page=2"), 0);
+    auto pdf = doc.finish();
+    std::set<long long> widths;
+    for (auto& object : pdf->getAllObjects())
+        if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+            widths.insert(object.getDict().getKey("/Width").getIntValue());
+    EXPECT_EQ(widths, (std::set<long long>{10, 11, 12}));
+}
+
+TEST(ImageLoadAttempts, TypeAndProfileRefusalsLeaveTheNextAttempt)
+{
+    TempDir dir;
+    writePng(dir.file("photo.jpg"), {});
+    JpegFixture f;
+    f.icc = fakeIccProfile("CMYK");  // a profile that does not fit 3 components
+    writeJpeg(dir.file("profile.jpg"), f);
+
+    ImageDocument doc;
+    EXPECT_EQ(doc.load("jpeg", dir.file("photo.jpg")), -1);
+    EXPECT_EQ(doc.load("jpeg", dir.file("photo.jpg"), "honoriccprofile=false"), -1);
+    EXPECT_GE(doc.load("auto", dir.file("photo.jpg")), 0);
+
+    EXPECT_EQ(doc.load("jpeg", dir.file("profile.jpg")), -1);
+    const int handle = doc.load("jpeg", dir.file("profile.jpg"), "honoriccprofile=false");
+    ASSERT_GE(handle, 0);
+    doc.context().fitImage(handle, 0, 0, "");
+    EXPECT_EQ(doc.load("bitmap", dir.file("photo.jpg")), -1);
+    EXPECT_EQ(doc.context().errnum(), errc::UnknownImageType);
+    auto pdf = doc.finish();
+    EXPECT_TRUE(firstPageImage(*pdf).getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceRGB"));
+}
+
+TEST(ImageLoadAttempts, JpegCodingsWithoutDctDecodeAreRefused)
+{
+    TempDir dir;
+    JpegFixture f;
+    f.arithmetic = true;
+    writeJpeg(dir.file("arith.jpg"), f);
+    // 12-bit and lossless: the frame header of a baseline file, changed.
+    writeJpeg(dir.file("base.jpg"), {});
+    std::string bytes = readFile(dir.file("base.jpg"));
+    const size_t sof = bytes.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    std::string twelve = bytes, lossless = bytes;
+    twelve[sof + 4] = 12;
+    lossless[sof + 1] = char(0xC3);
+    writeFile(dir.file("twelve.jpg"), twelve);
+    writeFile(dir.file("lossless.jpg"), lossless);
+    ImageDocument doc;
+    for (const char* name : {"arith.jpg", "twelve.jpg", "lossless.jpg"})
+        EXPECT_EQ(doc.load("jpeg", dir.file(name)), -1) << name;
+    EXPECT_GE(doc.load("jpeg", dir.file("base.jpg")), 0);
+}
+
+TEST(ImageLoadAttempts, Jpeg2000NeedsPdf15)
+{
+    TempDir dir;
+    writeJp2(dir.file("a.jp2"), {});
+    ImageDocument old("1.4");
+    EXPECT_EQ(old.load("jpeg2000", dir.file("a.jp2")), -1);
+    EXPECT_EQ(old.context().errnum(), errc::NeedsPdf15);
+    ImageDocument current("1.5");
+    EXPECT_GE(current.load("jpeg2000", dir.file("a.jp2")), 0);
+}
+
+// Every fixture type, cut short and damaged: a clean -1, never a crash.
+TEST(ImageDamage, TruncatedAndCorruptFilesFailCleanly)
+{
+    TempDir dir;
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> makers = {
+        {"jpeg", [](auto& p) { writeJpeg(p, {}); }},
+        {"jpeg2000", [](auto& p) { writeJp2(p, {}); }},
+        {"png", [](auto& p) { writePng(p, {}); }},
+        {"png", [](auto& p) { PngFixture f; f.interlace = true; f.colorType = 6; writePng(p, f); }},
+        {"gif", [](auto& p) { writeGif(p, {}); }},
+        {"bmp", [](auto& p) { writeBmp(p, {}); }},
+        {"bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; writeBmp(p, f); }},
+        {"tiff", [](auto& p) { writeTiff(p, {TiffPageFixture{}}); }},
+        {"tiff", [](auto& p) { TiffPageFixture f; f.bits = 1; f.photometric = 0; f.compression = COMPRESSION_CCITTFAX4; writeTiff(p, {f}); }},
+        {"tiff", [](auto& p) { TiffPageFixture f; f.compression = COMPRESSION_LZW; writeTiff(p, {f}); }},
+    };
+    for (const auto& [type, make] : makers) {
+        make(dir.file("good"));
+        const std::string bytes = readFile(dir.file("good"));
+        {
+            ImageDocument doc;
+            ASSERT_GE(doc.load(type, dir.file("good")), 0) << type;
+        }
+        // (Losing only a trailer, such as the GIF terminator, still leaves a whole image.)
+        for (size_t keep : {size_t(0), size_t(10), bytes.size() / 2, bytes.size() * 3 / 4}) {
+            writeFile(dir.file("cut"), bytes.substr(0, keep));
+            ImageDocument doc;
+            EXPECT_EQ(doc.load(type, dir.file("cut")), -1) << type << " cut to " << keep;
+        }
+        // Damage in the data: loading may succeed or fail, but must not crash.
+        for (size_t at = 8; at < bytes.size(); at += std::max<size_t>(1, bytes.size() / 16)) {
+            std::string damaged = bytes;
+            damaged[at] = char(damaged[at] ^ 0x5A);
+            writeFile(dir.file("bad"), damaged);
+            ImageDocument doc;
+            if (doc.load(type, dir.file("bad")) >= 0)
+                doc.finish();
+        }
+    }
+}
+
+TEST(ImageDamage, OnlyRegularFilesAreOpened)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ImageDocument doc;
+    EXPECT_EQ(doc.load("auto", dir.file("fifo")), -1);
+    EXPECT_EQ(doc.load("auto", dir.path().string()), -1);
+    EXPECT_EQ(doc.load("auto", dir.file("missing.png")), -1);
+}
+
+TEST(ImageDamage, EveryCorpusPngLoadsOrFailsCleanly)
+{
+    const std::filesystem::path corpus = std::filesystem::path(TAMVERO_CORPUS_DIR) / "png";
+    if (!std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    int loaded = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string name = entry.path().filename().string();
+        ImageDocument doc;
+        const int handle = doc.load("png", entry.path().string());
+        if (name[0] == 'x') {
+            EXPECT_EQ(handle, -1) << name;
+            continue;
+        }
+        EXPECT_GE(handle, 0) << name << ": " << doc.context().errmsg();
+        if (handle >= 0) {
+            doc.context().fitImage(handle, 0, 0, "adjustpage");
+            auto pdf = doc.finish();
+            EXPECT_TRUE(firstPageImage(*pdf).isStream()) << name;
+            ++loaded;
+        }
+    }
+    EXPECT_GT(loaded, 70);
+}
+
+TEST(ImageSourceData, ChangedSourceFailsTheDocumentNeverSilently)
+{
+    TempDir dir;
+    writeJpeg(dir.file("a.jpg"), {});
+    Context c;
+    ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1);
+    c.beginPage(100, 100);
+    const int handle = c.loadImage("jpeg", dir.file("a.jpg"), "");
+    ASSERT_GE(handle, 0);
+    c.fitImage(handle, 0, 0, "");
+    JpegFixture other;
+    other.width = 65;
+    writeJpeg(dir.file("a.jpg"), other);
+    EXPECT_THROW(c.close(), Error);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+}
+
+TEST(ImageSourceData, DecodedAndTemporaryDataOutliveTheirFiles)
+{
+    TempDir dir;
+    writeBmp(dir.file("a.bmp"), {});
+    writeJpeg(dir.file("tmp.jpg"), {});
+    const std::string jpeg = readFile(dir.file("tmp.jpg"));
+    ImageDocument doc;
+    const int bmp = doc.load("bmp", dir.file("a.bmp"));
+    const int tmp = doc.load("jpeg", dir.file("tmp.jpg"), "temporaryfile");
+    ASSERT_GE(bmp, 0);
+    ASSERT_GE(tmp, 0);
+    std::filesystem::remove(dir.file("a.bmp"));
+    std::filesystem::remove(dir.file("tmp.jpg"));
+    doc.context().fitImage(tmp, 0, 0, "");
+    auto pdf = doc.finish();
+    EXPECT_TRUE(rawData(firstPageImage(*pdf)) == jpeg);
+}
+
+}  // namespace
+
+namespace {
+
+size_t openDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// The open TIFF and the spool belong to the document and end with it,
+// whether it is written or discarded.
+TEST(ImageSourceData, DocumentStateEndsWithTheDocument)
+{
+    TempDir dir;
+    writeTiff(dir.file("multi.tif"), std::vector<TiffPageFixture>(2));
+    writeBmp(dir.file("a.bmp"), {});
+    const size_t before = openDescriptors();
+    for (bool write : {true, false}) {
+        ImageDocument doc;
+        ASSERT_GE(doc.load("tiff", dir.file("multi.tif"), "page=1"), 0);
+        ASSERT_GE(doc.load("bmp", dir.file("a.bmp")), 0);
+        EXPECT_GT(openDescriptors(), before);
+        if (write)
+            doc.finish();
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+}  // namespace
