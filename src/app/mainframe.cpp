@@ -1,0 +1,467 @@
+#include "app/mainframe.h"
+
+#include "app/aboutdlg.h"
+#include "app/appicons.h"
+#include "app/dragdropfilelistview.h"
+#include "app/dragdropsplitterwnd.h"
+#include "app/interimsettingssheet.h"
+#include "app/leftdirectorytreeview.h"
+#include "app/mainsplitterwnd.h"
+#include "app/mainstatusbar.h"
+#include "app/rightfilelistview.h"
+#include "app/startupmode.h"
+#include "controls/commandactions.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+
+namespace tamvero::app {
+namespace {
+
+int g_lastActiveFileList = CMainFrame::kFileBrowserList;
+
+const QString kMainFrameSection = QStringLiteral("Main Frame");
+const QString kFoldersToolBarSection = QStringLiteral("Folders Tool Bar");
+const QString kShowFoldersTree = QStringLiteral("Show Folders Tree");
+const QString kShowPdfFiles = QStringLiteral("Show PDF Files");
+
+// The first width of the folder tree column, as the pane is created.
+constexpr int kInitialTreeWidth = 200;
+
+bool isInside(const QWidget* widget, const QWidget* ancestor)
+{
+    return widget && ancestor && (widget == ancestor || ancestor->isAncestorOf(widget));
+}
+
+// Desktops where programs cannot place their windows (Wayland) still honour
+// sizes and the maximised state.
+bool desktopPlacesWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1StringView("wayland"));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
+                       platform::CommandRouter& router,
+                       const PDFSettingsSheetFactory& sheetFactory, QWidget* parent)
+    : QMainWindow(parent), m_startupMode(startupMode), m_profile(profile), m_router(router),
+      m_commands(std::make_unique<platform::CommandMap>()),
+      m_actions(std::make_unique<controls::CommandActions>(router))
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowTitle(QStringLiteral("Tamvero PDF Manager"));
+    setWindowIcon(mainIcon());
+
+    m_settingsSheet = sheetFactory ? sheetFactory() : nullptr;
+    if (!m_settingsSheet)
+        m_settingsSheet = std::make_unique<InterimSettingsSheet>(m_profile);
+    m_settingsSheet->LoadAllSettings();
+    m_toolsSheet = std::make_unique<ToolsSheetState>(m_profile);
+    m_toolsSheet->SetProfileSection(QStringLiteral("PDFTools\\General"),
+                                    QStringLiteral("General"));
+
+    registerCommands();
+    m_router.addTarget(m_commands.get());
+
+    createTrayIcon();
+    m_statusBar = new CMainStatusBar(this);
+    setStatusBar(m_statusBar);
+    createClient();
+    createMenus();
+
+    setGeometry(centredDefaultGeometry());
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::onFocusChanged);
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_router.removeTarget(m_commands.get());
+}
+
+// ---------------------------------------------------------------- building
+
+void CMainFrame::createTrayIcon()
+{
+    m_trayMenu = new QMenu(this);
+    m_actions->add({
+        {kCmdTrayRestore, QStringLiteral("&Restore")},
+        {kCmdTrayMinimise, QStringLiteral("&Minimise")},
+        {kCmdTrayAbout, QStringLiteral("&About...")},
+        {kCmdTrayExit, QStringLiteral("E&xit")},
+    });
+    m_trayMenu->addAction(m_actions->action(kCmdTrayRestore));
+    m_trayMenu->addAction(m_actions->action(kCmdTrayMinimise));
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_actions->action(kCmdTrayAbout));
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_actions->action(kCmdTrayExit));
+    m_actions->watchMenu(m_trayMenu);
+    m_tray.SetMenu(m_trayMenu);
+    // Without a notification area the window simply minimises (see onMinimized).
+    if (m_tray.Create(nullptr, QStringLiteral("Tamvero PDF Manager Professional"), mainIcon(),
+                      kTrayIconId, true, QStringLiteral(" "), QStringLiteral(" "), 0, 20)) {
+        connect(&m_tray, &controls::CSystemTray::commandRequested, this,
+                [this](int id) { m_router.sendCommand(id); });
+    }
+}
+
+void CMainFrame::createClient()
+{
+    m_outerSplitter = new CDragDropSplitterWnd(this);
+    m_outerSplitter->setObjectName(QStringLiteral("DragDropSplitterWnd"));
+    m_innerSplitter = new CMainSplitterWnd(m_outerSplitter);
+    m_innerSplitter->setObjectName(QStringLiteral("MainSplitterWnd"));
+    m_treeView = new CLeftDirectoryTreeView(m_innerSplitter);
+    m_fileListView = new CRightFileListView(m_startupMode, m_profile, m_innerSplitter);
+    m_buildListView = new CDragDropFileListView(m_outerSplitter);
+
+    m_innerSplitter->addWidget(m_treeView);
+    m_innerSplitter->addWidget(m_fileListView);
+    m_innerSplitter->setStretchFactor(0, 0);
+    m_innerSplitter->setStretchFactor(1, 1);
+    m_innerSplitter->setSizes({kInitialTreeWidth, 4 * kInitialTreeWidth});
+    m_outerSplitter->addWidget(m_innerSplitter);
+    m_outerSplitter->addWidget(m_buildListView);
+
+    m_innerSplitter->SetFocusTarget(m_fileListView->GetListCtrl());
+    m_outerSplitter->SetFocusTarget(m_buildListView->GetListCtrl());
+    setCentralWidget(m_outerSplitter);
+}
+
+void CMainFrame::createMenus()
+{
+    m_actions->add({
+        {kCmdSettingsMenu, QStringLiteral("&Settings...")},
+        {kCmdAppExit, QStringLiteral("E&xit")},
+        {kCmdAppAbout, QStringLiteral("&About...")},
+    });
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(m_actions->action(kCmdSettingsMenu));
+    file->addSeparator();
+    file->addAction(m_actions->action(kCmdAppExit));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(m_actions->action(kCmdAppAbout));
+    m_actions->watchMenu(file);
+    m_actions->watchMenu(help);
+}
+
+void CMainFrame::registerCommands()
+{
+    platform::CommandMap& map = *m_commands;
+    map.on(kCmdBuild, [this] { OnBuild(); });
+    map.on(kCmdPDFSettings, [this] { OnPDFSettings(); });
+    map.on(kCmdSettingsMenu, [this] { m_router.sendCommand(kCmdPDFSettings); });
+    map.on(kCmdReproportionRows, [this] { OnReproportionRows(); });
+
+    map.on(kCmdTrayMinimise, [this] { OnTrayMinimise(); });
+    map.onUpdate(kCmdTrayMinimise, [this](platform::CmdUI& ui) {
+        ui.setEnabled(m_tray.IsEnabled() && m_settingsSheet->GetHideMainWindowWhenMinimized()
+                      && isVisible());
+    });
+    map.on(kCmdTrayRestore, [this] { OnTrayRestore(); });
+    map.onUpdate(kCmdTrayRestore, [this](platform::CmdUI& ui) {
+        ui.setEnabled(m_settingsSheet->GetHideMainWindowWhenMinimized() && !isVisible());
+    });
+    map.on(kCmdTrayExit, [this] { m_router.sendCommand(kCmdAppExit); });
+    map.onUpdate(kCmdTrayExit, [this](platform::CmdUI& ui) { ui.setEnabled(!m_buildRunning); });
+    map.on(kCmdTrayAbout, [this] { m_router.sendCommand(kCmdAppAbout); });
+
+    map.on(kCmdAppAbout, [this] { OnAppAbout(); });
+    map.on(kCmdAppExit, [this] { close(); });
+}
+
+QRect CMainFrame::centredDefaultGeometry() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size = QSize(1000, 700).boundedTo(available.size() * 0.9);
+    QRect rect(QPoint(), size);
+    rect.moveCenter(available.center());
+    return rect;
+}
+
+// --------------------------------------------------------------- accessors
+
+QWidget* CMainFrame::GetSplitterById(int id) const
+{
+    if (id == kOuterSplitterId)
+        return m_outerSplitter;
+    return m_innerSplitter;
+}
+
+QIcon CMainFrame::GetBuildTrayIcon() const { return buildTrayIcon(); }
+
+int CMainFrame::GetLastActiveFileList() { return g_lastActiveFileList; }
+
+void CMainFrame::ResetLastActiveFileList() { g_lastActiveFileList = kFileBrowserList; }
+
+platform::CommandTarget& CMainFrame::commandTarget() { return *m_commands; }
+
+// ------------------------------------------------------------- saved state
+
+WindowPlacement CMainFrame::LoadWindowPlacement(const QString& section, const QString& prefix)
+{
+    if (section.isEmpty() || prefix.isEmpty())
+        return {};
+    m_savedStateSection = section;
+    m_savedStatePrefix = prefix;
+    m_placement = readWindowPlacement(m_profile, section, prefix);
+    return m_placement;
+}
+
+void CMainFrame::SaveWindowPlacement(const QString& prefix)
+{
+    if (m_savedStateSection.isEmpty())
+        return;
+    m_savedStatePrefix = prefix;
+    WindowPlacement current = m_placement;
+    const Qt::WindowStates state = windowState();
+    current.showCmd = state.testFlag(Qt::WindowMinimized)   ? kShowMinimized
+                      : state.testFlag(Qt::WindowMaximized) ? kShowMaximized
+                                                            : kShowNormal;
+    if (state.testFlag(Qt::WindowMaximized))
+        current.ptMaxPosition = geometry().topLeft();
+    current.setNormalRect(normalGeometry().isValid() ? normalGeometry() : geometry());
+    writeWindowPlacement(m_profile, m_savedStateSection, prefix, current);
+}
+
+void CMainFrame::LoadShellIntegrationState(const QString& section, const QString& prefix)
+{
+    if (section.isEmpty() || prefix.isEmpty())
+        return;
+    m_savedStateSection = section;
+    m_savedStatePrefix = prefix;
+    m_shellIntegrationEnabled = m_profile.getProfileInt(section, prefix + QStringLiteral("_Enabled"), 1);
+    m_shellIntegrationDisabled = m_profile.getProfileInt(section, prefix + QStringLiteral("_Disabled"), 0);
+}
+
+void CMainFrame::SaveShellIntegrationState(const QString& prefix)
+{
+    if (m_savedStateSection.isEmpty())
+        return;
+    m_savedStatePrefix = prefix;
+    m_profile.writeProfileInt(m_savedStateSection, prefix + QStringLiteral("_Enabled"),
+                              m_shellIntegrationEnabled);
+    m_profile.writeProfileInt(m_savedStateSection, prefix + QStringLiteral("_Disabled"),
+                              m_shellIntegrationDisabled);
+}
+
+void CMainFrame::SaveToolBarStates()
+{
+    m_profile.writeProfileInt(kFoldersToolBarSection, kShowFoldersTree,
+                              IsFolderTreeShown() ? 1 : 0);
+    m_profile.writeProfileInt(kFoldersToolBarSection, kShowPdfFiles, m_showPdfFilesOnly ? 1 : 0);
+}
+
+void CMainFrame::ShowWithPlacement(const WindowPlacement& placement)
+{
+    if (!placement.hasNormalRect()) {
+        show();
+        return;
+    }
+    const QRect stored = placement.normalRect();
+    if (desktopPlacesWindows()) {
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        setGeometry(fitOntoScreens(stored, screens));
+    } else {
+        resize(stored.size());
+    }
+    if (placement.showCmd == kShowMaximized)
+        showMaximized();
+    else
+        showNormal();
+}
+
+// ------------------------------------------------------------------ layout
+
+void CMainFrame::ShowFolderTree(bool show)
+{
+    if (show == IsFolderTreeShown())
+        return;
+    if (!show) {
+        m_treeWidthBeforeHide = m_innerSplitter->ColumnWidth(0);
+        m_treeView->hide();
+        return;
+    }
+    m_treeView->show();
+    const int width = m_treeWidthBeforeHide > 0 ? m_treeWidthBeforeHide : kInitialTreeWidth;
+    const int total = m_innerSplitter->width();
+    m_innerSplitter->setSizes({width, qMax(1, total - width)});
+}
+
+bool CMainFrame::IsFolderTreeShown() const { return !m_treeView->isHidden(); }
+
+void CMainFrame::SetShowPDFFilesOnly(bool pdfOnly)
+{
+    m_showPdfFilesOnly = pdfOnly;
+    m_fileListView->ShowPDFFilesOnly(pdfOnly);
+}
+
+void CMainFrame::OnReproportionRows()
+{
+    const int h = m_outerSplitter->height();
+    const bool topShown = !m_innerSplitter->isHidden();
+    const bool bottomShown = !m_buildListView->isHidden();
+    if (topShown && bottomShown) {
+        int top = 0;
+        int bottom = 0;
+        if (m_outerSplitter->HasRowRatio()) {
+            top = static_cast<int>(h * m_outerSplitter->GetTopRowRatio());
+            bottom = static_cast<int>(h * m_outerSplitter->GetBottomRowRatio());
+        } else {
+            top = static_cast<int>(h * 0.75);
+            bottom = static_cast<int>(h * 0.25);
+        }
+        m_outerSplitter->setSizes({top, bottom});
+    } else if (topShown) {
+        m_outerSplitter->setSizes({h, 0});
+    }
+}
+
+// ------------------------------------------------------------------- build
+
+bool CMainFrame::BuildFilesToPDF(bool all)
+{
+    if (m_buildRunning)
+        return false;
+    m_buildRunning = true;
+    m_lastBuildRan = m_buildRunner ? m_buildRunner(*this, all) : false;
+    m_buildRunning = false;
+    return m_lastBuildRan;
+}
+
+void CMainFrame::OnBuild()
+{
+    BuildFilesToPDF(m_buildAll);
+    if (isListMode(m_startupMode))
+        close();
+}
+
+// ---------------------------------------------------------------- commands
+
+void CMainFrame::OnPDFSettings()
+{
+    m_settingsSheet->DoModal(isVisible() ? this : nullptr);
+    // The settings-only start ends here, whatever closed the sheet; the
+    // close path writes the committed settings.
+    if (m_startupMode == kStartupSettingsOnly)
+        close();
+}
+
+void CMainFrame::OnTrayMinimise()
+{
+    if (m_tray.MinimiseToTray(this))
+        m_tray.SetMenuDefaultItem(kCmdTrayRestore, false);
+}
+
+void CMainFrame::OnTrayRestore()
+{
+    controls::CSystemTray::RestoreFromTray(this);
+    m_tray.SetMenuDefaultItem(kCmdTrayMinimise, false);
+}
+
+void CMainFrame::OnAppAbout()
+{
+    CAboutDlg about(isVisible() ? this : nullptr);
+    about.exec();
+}
+
+// ------------------------------------------------------------------ events
+
+void CMainFrame::onFocusChanged(QWidget* /*old*/, QWidget* now)
+{
+    if (!now || now->window() != this)
+        return;  // leaving the window: the list that had focus stays noted
+    if (isInside(now, m_buildListView))
+        m_focusedList = kBuildList;
+    else if (isInside(now, m_fileListView))
+        m_focusedList = kFileBrowserList;
+    else
+        m_focusedList = 0;
+}
+
+void CMainFrame::onDeactivated()
+{
+    g_lastActiveFileList = m_focusedList == kBuildList ? kBuildList : kFileBrowserList;
+}
+
+void CMainFrame::onActivated()
+{
+    QWidget* list = g_lastActiveFileList == kBuildList
+                        ? static_cast<QWidget*>(m_buildListView->GetListCtrl())
+                        : static_cast<QWidget*>(m_fileListView->GetListCtrl());
+    if (list->isVisible())
+        list->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void CMainFrame::onMinimized()
+{
+    if (m_tray.IsEnabled() && m_settingsSheet->GetHideMainWindowWhenMinimized()) {
+        m_tray.ShowIcon();
+        // Hiding from inside the state change would confuse some window
+        // managers: the command runs once the event is done.
+        m_router.postCommand(kCmdTrayMinimise);
+    } else {
+        // No notification area (or the switch is off): the window stays a
+        // normal minimised window with its taskbar entry.
+        m_tray.HideIcon();
+    }
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            onActivated();
+        else
+            onDeactivated();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        if (windowState().testFlag(Qt::WindowMinimized))
+            onMinimized();
+        m_router.sendCommand(kCmdReproportionRows);
+    }
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    m_router.sendCommand(kCmdReproportionRows);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    m_everShown = true;
+    QMainWindow::showEvent(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    SaveToolBarStates();
+    m_fileListView->SaveSettings();
+    m_settingsSheet->SaveAllSettings();
+    SaveShellIntegrationState(QStringLiteral("ShellIntegrate"));
+    m_toolsSheet->SaveToolsSheetState();
+    hide();
+    SaveWindowPlacement(QStringLiteral("Position"));
+    m_tray.StopIconAnimation();
+    m_tray.RemoveIcon();
+    m_closed = true;
+    event->accept();
+    Q_EMIT closed();
+}
+
+}  // namespace tamvero::app

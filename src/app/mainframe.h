@@ -1,0 +1,206 @@
+#pragma once
+// The program's main window: the folder tree and the file browser list side
+// by side above the drag-and-drop build list, a status bar, the tray icon,
+// and the PDF settings and tools sheets that live as long as the window.
+//
+// The window keeps its placement and a few switches in the profile: read at
+// start (the placement and the shell-integration state only in a normal
+// start) and written by the close path, each only when it was read.
+//
+// Commands reach the window through the command router: the window is one
+// target of the chain (commandTarget()); it handles the commands its own
+// parts need (settings, build hook, tray, About, Exit, row layout).
+#include "app/settingssheet.h"
+#include "app/toolssheet.h"
+#include "app/windowplacement.h"
+#include "controls/systemtray.h"
+#include "platform/commandrouter.h"
+#include "platform/profilestore.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tamvero::controls {
+class CommandActions;
+}
+
+namespace tamvero::app {
+
+class CDragDropFileListView;
+class CDragDropSplitterWnd;
+class CLeftDirectoryTreeView;
+class CMainSplitterWnd;
+class CMainStatusBar;
+class CRightFileListView;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Which file list was active last (GetLastActiveFileList).
+    static constexpr int kFileBrowserList = 1536;
+    static constexpr int kBuildList = 1538;
+    // Splitter ids of GetSplitterById.
+    static constexpr int kOuterSplitterId = 1528;
+    static constexpr int kInnerSplitterId = 1530;
+    // The tray icon's id, which also names its menu.
+    static constexpr int kTrayIconId = 22883;
+
+    // Commands handled here.
+    enum Command : int {
+        kCmdBuild = 1042,
+        kCmdPDFSettings = 1044,
+        kCmdSettingsMenu = 1114,
+        kCmdReproportionRows = 1214,
+        kCmdTrayRestore = 22884,
+        kCmdTrayMinimise = 22885,
+        kCmdTrayExit = 22886,
+        kCmdTrayAbout = 22887,
+        kCmdAppAbout = 57664,
+        kCmdAppExit = 57665,
+    };
+
+    // The job engine's build routine: builds every listed file (all) or the
+    // selected ones; answers false when no build could run.
+    using BuildRunner = std::function<bool(CMainFrame& frame, bool all)>;
+
+    // Builds the hidden window. startupMode is known before the panes are
+    // made (the file browser list serves the hand-off list in the list
+    // modes). An empty sheetFactory uses InterimSettingsSheet.
+    CMainFrame(int startupMode, platform::ProfileStore& profile, platform::CommandRouter& router,
+               const PDFSettingsSheetFactory& sheetFactory = {}, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    int GetStartupMode() const { return m_startupMode; }
+
+    // Panes and parts (owned by the window).
+    CMainSplitterWnd* GetMainSplitterWnd() const { return m_innerSplitter; }
+    // kOuterSplitterId: the outer splitter; any other id: the inner one.
+    QWidget* GetSplitterById(int id) const;
+    CDragDropSplitterWnd* GetDragDropSplitterWnd() const { return m_outerSplitter; }
+    CLeftDirectoryTreeView* GetLeftDirectoryTreeView() const { return m_treeView; }
+    CRightFileListView* GetRightFileListView() const { return m_fileListView; }
+    CDragDropFileListView* GetDragDropFileListView() const { return m_buildListView; }
+    PDFSettingsSheet* GetPDFSettingsPropertySheet() const { return m_settingsSheet.get(); }
+    PDFToolsSheet* GetPDFToolsPropertySheet() const { return m_toolsSheet.get(); }
+    CMainStatusBar* GetStatusBar() const { return m_statusBar; }
+    controls::CSystemTray& GetSystemTray() { return m_tray; }
+    QIcon GetBuildTrayIcon() const;
+
+    // 1536 (file browser list; also at start) or 1538 (build list): the
+    // list that had the keyboard focus when the window was last deactivated.
+    static int GetLastActiveFileList();
+    // Back to the start value (each test starts a fresh "process").
+    static void ResetLastActiveFileList();
+
+    // The window's link in the command chain, and its menu actions.
+    platform::CommandTarget& commandTarget();
+    controls::CommandActions& commandActions() { return *m_actions; }
+    platform::CommandRouter& commandRouter() { return m_router; }
+
+    // Saved window state. The loads remember section and prefix; the saves
+    // write nothing until one of the loads has run.
+    WindowPlacement LoadWindowPlacement(const QString& section, const QString& prefix);
+    void SaveWindowPlacement(const QString& prefix);
+    void LoadShellIntegrationState(const QString& section, const QString& prefix);
+    void SaveShellIntegrationState(const QString& prefix);
+    // Writes the folder toolbar's two switches.
+    void SaveToolBarStates();
+    bool IsShellIntegrationEnabled() const { return m_shellIntegrationEnabled != 0; }
+
+    // Shows the window with a placement read by LoadWindowPlacement: the
+    // centred default size when it has no rectangle, else the rectangle
+    // (moved onto a screen when it lies on none; only its size where the
+    // desktop does not let programs place windows) and maximised or
+    // restored as stored. A window stored minimised opens restored.
+    void ShowWithPlacement(const WindowPlacement& placement);
+
+    // The folder tree pane (column 0 of the inner splitter).
+    void ShowFolderTree(bool show);
+    bool IsFolderTreeShown() const;
+    // The folder toolbar's "Show PDF Files" switch.
+    void SetShowPDFFilesOnly(bool pdfOnly);
+    bool IsShowingPDFFilesOnly() const { return m_showPdfFilesOnly; }
+
+    // The build routine. In the list-mode starts the window closes when it
+    // ends (lastBuildRan() tells whether a build could run).
+    void SetBuildRunner(BuildRunner runner) { m_buildRunner = std::move(runner); }
+    bool BuildFilesToPDF(bool all);
+    bool IsBuildRunning() const { return m_buildRunning; }
+    bool lastBuildRan() const { return m_lastBuildRan; }
+
+    // Keeps the outer rows' proportion: the one of the last bar release,
+    // else 3:1 (command 1214, run after every resize).
+    void OnReproportionRows();
+
+    // True once the window has been shown in this process.
+    bool WasEverShown() const { return m_everShown; }
+    // True once the close path has run.
+    bool IsClosed() const { return m_closed; }
+
+Q_SIGNALS:
+    // The close path has run; the window is hidden and its state written.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createTrayIcon();
+    void createClient();
+    void createMenus();
+    void registerCommands();
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void onActivated();
+    void onDeactivated();
+    void onMinimized();
+    void OnPDFSettings();
+    void OnBuild();
+    void OnTrayMinimise();
+    void OnTrayRestore();
+    void OnAppAbout();
+    QRect centredDefaultGeometry() const;
+
+    int m_startupMode;
+    platform::ProfileStore& m_profile;
+    platform::CommandRouter& m_router;
+    std::unique_ptr<platform::CommandMap> m_commands;
+    std::unique_ptr<controls::CommandActions> m_actions;
+
+    CMainStatusBar* m_statusBar = nullptr;
+    CMainSplitterWnd* m_innerSplitter = nullptr;
+    CDragDropSplitterWnd* m_outerSplitter = nullptr;
+    CLeftDirectoryTreeView* m_treeView = nullptr;
+    CRightFileListView* m_fileListView = nullptr;
+    CDragDropFileListView* m_buildListView = nullptr;
+    std::unique_ptr<PDFSettingsSheet> m_settingsSheet;
+    std::unique_ptr<PDFToolsSheet> m_toolsSheet;
+    controls::CSystemTray m_tray;
+    QMenu* m_trayMenu = nullptr;
+
+    // Saved-state section and prefix, set by the two loads.
+    QString m_savedStateSection;
+    QString m_savedStatePrefix;
+    WindowPlacement m_placement;
+    int m_shellIntegrationEnabled = 1;
+    int m_shellIntegrationDisabled = 0;
+    bool m_showPdfFilesOnly = false;
+    int m_treeWidthBeforeHide = 0;
+
+    BuildRunner m_buildRunner;
+    bool m_buildAll = true;
+    bool m_buildRunning = false;
+    bool m_lastBuildRan = false;
+
+    // The list that holds the keyboard focus among the two (0: neither).
+    int m_focusedList = 0;
+    bool m_everShown = false;
+    bool m_closed = false;
+};
+
+}  // namespace tamvero::app

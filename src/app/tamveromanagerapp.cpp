@@ -1,0 +1,233 @@
+#include "app/tamveromanagerapp.h"
+
+#include "app/rightfilelistview.h"
+#include "platform/messagebox.h"
+
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace tamvero::app {
+namespace {
+
+CTamveroManagerApp* g_instance = nullptr;
+
+const QString kMainFrameSection = QStringLiteral("Main Frame");
+const QString kFoldersToolBarSection = QStringLiteral("Folders Tool Bar");
+const QString kProgramName = QStringLiteral("TamveroManager");
+
+// A path as it may appear inside a one-line report: control characters
+// (a newline in a file name) would break the line.
+QString printablePath(const QString& path)
+{
+    QString text = path;
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    return text;
+}
+
+}  // namespace
+
+CTamveroManagerApp::CTamveroManagerApp(const QStringList& arguments,
+                                       platform::ProfileStore& profile, QObject* parent)
+    : QObject(parent), m_profile(profile)
+{
+    const ParsedCommandLine parsed = parseStartupCommandLine(arguments);
+    m_startupMode = parsed.mode;
+    m_listPath = parsed.listPath;
+    g_instance = this;
+}
+
+CTamveroManagerApp::~CTamveroManagerApp()
+{
+    m_frame.reset();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+CTamveroManagerApp* CTamveroManagerApp::instance() { return g_instance; }
+
+void CTamveroManagerApp::SetSettingsSheetFactory(PDFSettingsSheetFactory factory)
+{
+    m_sheetFactory = std::move(factory);
+}
+
+void CTamveroManagerApp::SetBuildRunner(CMainFrame::BuildRunner runner)
+{
+    m_buildRunner = std::move(runner);
+    if (m_frame)
+        m_frame->SetBuildRunner(m_buildRunner);
+}
+
+void CTamveroManagerApp::SetErrorSink(std::function<void(const QString&)> sink)
+{
+    m_errorSink = std::move(sink);
+}
+
+void CTamveroManagerApp::reportError(const QString& line)
+{
+    if (m_errorSink) {
+        m_errorSink(line);
+        return;
+    }
+    const QByteArray bytes = (line + u'\n').toLocal8Bit();
+    std::fputs(bytes.constData(), stderr);
+    std::fflush(stderr);
+}
+
+bool CTamveroManagerApp::InitInstance()
+{
+    if (m_frame)
+        return true;  // started once already
+    m_frame = std::make_unique<CMainFrame>(m_startupMode, m_profile, m_router, m_sheetFactory);
+    m_frame->SetBuildRunner(m_buildRunner);
+    connect(m_frame.get(), &CMainFrame::closed, this, &CTamveroManagerApp::onFrameClosed);
+    ApplyStartupMode(*m_frame);
+    return true;
+}
+
+void CTamveroManagerApp::ApplyStartupMode(CMainFrame& frame)
+{
+    switch (m_startupMode) {
+    case kStartupSettingsOnly:
+        RestoreCompactLayout(frame);
+        OpenSettingsOnly(frame);
+        break;
+    case kStartupListOneToOne:
+    case kStartupListAllToOne:
+        RestoreCompactLayout(frame);
+        OpenShellInvokeList(frame);
+        break;
+    default:
+        RestoreFullLayout(frame);
+        StartNormal(frame);
+        break;
+    }
+}
+
+void CTamveroManagerApp::RestoreFullLayout(CMainFrame& frame)
+{
+    frame.GetRightFileListView()->GetListCtrl()->setFocus(Qt::OtherFocusReason);
+    RestoreViewMode(frame);
+    RestoreWindowPlacement(frame);
+    RestoreShellIntegrationState(frame);
+    ApplyShowFoldersTreeSwitch(
+        frame, m_profile.getProfileInt(kFoldersToolBarSection, QStringLiteral("Show Folders Tree"), 1));
+    ApplyShowPDFFilesSwitch(
+        frame, m_profile.getProfileInt(kFoldersToolBarSection, QStringLiteral("Show PDF Files"), 0));
+}
+
+void CTamveroManagerApp::RestoreCompactLayout(CMainFrame& frame)
+{
+    // Neither the placement (which would show the window) nor the
+    // shell-integration state is read, so the close path leaves both as
+    // they are in the profile.
+    RestoreViewMode(frame);
+    ApplyShowFoldersTreeSwitch(
+        frame, m_profile.getProfileInt(kFoldersToolBarSection, QStringLiteral("Show Folders Tree"), 1));
+    ApplyShowPDFFilesSwitch(
+        frame, m_profile.getProfileInt(kFoldersToolBarSection, QStringLiteral("Show PDF Files"), 0));
+}
+
+void CTamveroManagerApp::StartNormal(CMainFrame& frame)
+{
+    frame.update();
+    reportProfileProblem();
+}
+
+void CTamveroManagerApp::reportProfileProblem()
+{
+    const QString problem = m_profile.takeProblem();
+    if (problem.isEmpty())
+        return;
+    // After the window is on screen, so that the box has an owner.
+    QTimer::singleShot(0, this, [this, problem] {
+        platform::messageBox(problem, QStringLiteral("Tamvero PDF Manager"),
+                             platform::MB_OK | platform::MB_ICONWARNING, m_frame.get());
+    });
+}
+
+void CTamveroManagerApp::OpenShellInvokeList(CMainFrame& frame)
+{
+    QString problem;
+    if (!frame.GetRightFileListView()->OpenShellInvokeFileList(m_listPath, &problem)) {
+        reportError(kProgramName + QStringLiteral(": cannot read the file list \"")
+                    + printablePath(m_listPath) + QStringLiteral("\": ") + problem);
+        m_exitCode = kExitFailed;
+        frame.close();
+        return;
+    }
+    if (!m_buildRunner) {
+        reportError(kProgramName
+                    + QStringLiteral(": building from a file list is not available in this version"));
+    }
+    // The build command closes the window when the build ends.
+    m_router.sendCommand(CMainFrame::kCmdBuild);
+    if (!frame.lastBuildRan())
+        m_exitCode = kExitFailed;
+}
+
+void CTamveroManagerApp::OpenSettingsOnly(CMainFrame& /*frame*/)
+{
+    // The settings command closes the window after the sheet, whatever
+    // button closed it.
+    m_router.sendCommand(CMainFrame::kCmdPDFSettings);
+}
+
+void CTamveroManagerApp::RestoreViewMode(CMainFrame& frame)
+{
+    CRightFileListView* list = frame.GetRightFileListView();
+    int code = 0;
+    list->LoadViewMode(kMainFrameSection, QStringLiteral("ViewMode"), &code);
+    // Unsigned arithmetic on purpose: codes below the first view code wrap
+    // to large indexes, which select details like any index above 3.
+    const quint32 index = (quint32(code) - quint32(CRightFileListView::kViewIcons)) / 2u;
+    list->SetViewMode(index);
+}
+
+void CTamveroManagerApp::RestoreWindowPlacement(CMainFrame& frame)
+{
+    const WindowPlacement placement =
+        frame.LoadWindowPlacement(kMainFrameSection, QStringLiteral("Position"));
+    frame.ShowWithPlacement(placement);
+}
+
+void CTamveroManagerApp::RestoreShellIntegrationState(CMainFrame& frame)
+{
+    frame.LoadShellIntegrationState(kMainFrameSection, QStringLiteral("ShellIntegrate"));
+}
+
+void CTamveroManagerApp::ApplyShowFoldersTreeSwitch(CMainFrame& frame, int value)
+{
+    frame.ShowFolderTree(value != 0);
+}
+
+void CTamveroManagerApp::ApplyShowPDFFilesSwitch(CMainFrame& frame, int value)
+{
+    frame.SetShowPDFFilesOnly(value != 0);
+}
+
+void CTamveroManagerApp::onFrameClosed()
+{
+    if (m_finished)
+        return;
+    const int code = ExitInstance();
+    m_finished = true;
+    Q_EMIT finished(code);
+}
+
+int CTamveroManagerApp::ExitInstance()
+{
+    if (!m_profile.save()) {
+        reportError(kProgramName + QStringLiteral(": the settings could not be saved: ")
+                    + m_profile.takeProblem());
+        if (m_exitCode == kExitOk)
+            m_exitCode = kExitFailed;
+    }
+    return m_exitCode;
+}
+
+}  // namespace tamvero::app
