@@ -12,7 +12,7 @@ packages=(
   libqpdf-dev qpdf libtiff-dev libjpeg-dev libpng-dev libgif-dev libopenjp2-7-dev zlib1g-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libexpat1-dev fonts-dejavu-core fonts-liberation2
   # settings files and protected passwords
-  libhivex-dev libsodium-dev
+  libhivex-dev libhivex-bin libsodium-dev
   # file-manager extension
   libglib2.0-dev libnautilus-extension-dev
   # tests and their oracles
