@@ -1,0 +1,144 @@
+// The document-information probe: page counts, protection and texts.
+#include "engine/pdfdocinfo.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#include "support/isolatedxdg.h"
+
+namespace tamvero::engine {
+namespace {
+
+// A small PDF written as text; qpdf rebuilds the missing cross-reference
+// table, which the probe must accept like any repairable file.
+QByteArray pdfWithInfo(int pages, const QByteArray& infoEntries)
+{
+    QByteArray kids;
+    QByteArray objects;
+    for (int i = 0; i < pages; ++i) {
+        kids += QByteArray::number(4 + i) + " 0 R ";
+        objects += QByteArray::number(4 + i) +
+                   " 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n";
+    }
+    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) +
+           " >> endobj\n3 0 obj << " + infoEntries + " >> endobj\n" + objects +
+           "trailer << /Root 1 0 R /Info 3 0 R >>\n%%EOF\n";
+}
+
+class PdfDocInfoTest : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        test::writeFile(path, bytes);
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(PdfDocInfoTest, PlainPdfGivesCountAndTexts)
+{
+    const QString path = write(QStringLiteral("a.pdf"),
+                               pdfWithInfo(3, "/Title (Report) /Author (Ann) /Subject (Q3) /Keywords (x y)"));
+    PDFDocInfoRecord record;
+    EXPECT_EQ(ReadPDFFileInfo(path, record), 1);
+    EXPECT_EQ(record.nPageCount, 3);
+    EXPECT_EQ(record.bProtected, 0);
+    EXPECT_EQ(record.szPages, u"3");
+    EXPECT_EQ(record.szSecurity, u"Unprotected");
+    EXPECT_EQ(record.szTitle, u"Report");
+    EXPECT_EQ(record.szAuthor, u"Ann");
+    EXPECT_EQ(record.szSubject, u"Q3");
+    EXPECT_EQ(record.szKeywords, u"x y");
+}
+
+TEST_F(PdfDocInfoTest, TextsAreCutToTheirFields)
+{
+    const QByteArray title(300, 'T');
+    const QByteArray keywords(600, 'K');
+    const QString path =
+        write(QStringLiteral("long.pdf"), pdfWithInfo(1, "/Title (" + title + ") /Keywords (" + keywords + ")"));
+    PDFDocInfoRecord record;
+    ASSERT_EQ(ReadPDFFileInfo(path, record), 1);
+    EXPECT_EQ(record.szTitle, QString(255, u'T'));
+    EXPECT_EQ(record.szKeywords, QString(511, u'K'));
+}
+
+TEST_F(PdfDocInfoTest, NonPdfAndMissingFilesAreUnreadable)
+{
+    const QString notPdf = write(QStringLiteral("notes.pdf"), "just some text, not a PDF\n");
+    const QString empty = write(QStringLiteral("empty.pdf"), QByteArray());
+    for (const QString& path : {notPdf, empty, m_dir.filePath(QStringLiteral("missing.pdf")), m_dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        PDFDocInfoRecord record;
+        EXPECT_EQ(ReadPDFFileInfo(path, record), 0);
+        EXPECT_EQ(record.nPageCount, -1);
+        EXPECT_EQ(record.szPages, u"-");
+        EXPECT_EQ(record.szSecurity, u"Can't Access PDF");
+        EXPECT_EQ(record.szTitle, u"-");
+        EXPECT_EQ(record.szKeywords, u"-");
+    }
+}
+
+TEST_F(PdfDocInfoTest, PasswordProtectedFilesAreMarked)
+{
+    const QString corpus = test::corpusDir();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "corpus not available";
+    for (const char* name : {"pdf/enc-R2,V1,U=view,O=master.pdf", "pdf/enc-R3,V2,U=view,O=master.pdf"}) {
+        SCOPED_TRACE(name);
+        PDFDocInfoRecord record;
+        EXPECT_EQ(ReadPDFFileInfo(QDir(corpus).filePath(QString::fromLatin1(name)), record), 0);
+        EXPECT_EQ(record.nPageCount, -2);
+        EXPECT_EQ(record.bProtected, 1);
+        EXPECT_EQ(record.szPages, u"*");
+        EXPECT_EQ(record.szSecurity, u"Password protected");
+        EXPECT_EQ(record.szTitle, u"*");
+    }
+}
+
+TEST_F(PdfDocInfoTest, PdfWithoutPagesIsReadInInformationMode)
+{
+    const QString path = write(QStringLiteral("nopages.pdf"), pdfWithInfo(0, "/Title (Empty)"));
+    PDFDocInfoRecord record;
+    EXPECT_EQ(ReadPDFFileInfo(path, record), 1);
+    EXPECT_EQ(record.nPageCount, 0);
+    EXPECT_EQ(record.szPages, u"0");
+    EXPECT_EQ(record.szSecurity, u"Unprotected");
+    EXPECT_EQ(record.szTitle, u"Empty");
+}
+
+TEST_F(PdfDocInfoTest, CorpusFilesNeverFailTheProbe)
+{
+    const QString corpus = test::corpusDir();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "corpus not available";
+    const QStringList files = QDir(corpus + QStringLiteral("/pdf")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    // Several threads at once, as the file lists read them.
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < files.size(); i += 4) {
+                PDFDocInfoRecord record;
+                ReadPDFFileInfo(corpus + QStringLiteral("/pdf/") + files[i], record);
+                const bool known = record.szSecurity == u"Unprotected" ||
+                                   record.szSecurity == u"Password protected" ||
+                                   record.szSecurity == u"Can't Access PDF";
+                if (!known || record.szPages.isEmpty())
+                    ++bad;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+}  // namespace
+}  // namespace tamvero::engine
