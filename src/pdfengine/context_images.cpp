@@ -216,6 +216,11 @@ QPDFObjectHandle imageXObject(QPDF& q, const std::shared_ptr<ImageDocument>& sta
     state->registerData(stream.getObjGen(), std::move(d.data));
     stream.replaceStreamData(std::static_pointer_cast<QPDFObjectHandle::StreamDataProvider>(state),
                              filterName(d.filter), parms);
+    // Encoded data is written exactly as provided: the writer neither tries to
+    // decode it (which would read it twice) nor re-encodes it. Only raw data is
+    // left to the writer's compression.
+    if (d.filter != image::Filter::None)
+        stream.setFilterOnWrite(false);
     return stream;
 }
 

@@ -1,0 +1,260 @@
+// Benchmark driver for the engine's image calls: makes the test inputs and
+// builds PDFs from them the way the build job does (one image per page, the
+// page sized by the image). Timing and peak memory are taken by the caller
+// (bench/images.sh with /usr/bin/time).
+//
+//   bench_images make-jpegs DIR COUNT WIDTH HEIGHT
+//   bench_images make-g4 FILE PAGES
+//   bench_images make-mixed DIR COUNT
+//   bench_images build OUT.pdf FILE...        (a multipage TIFF gives all its pages)
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include "pdfengine/context.h"
+
+namespace {
+
+void writeJpeg(const std::string& path, int width, int height, unsigned seed, int quality)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+    jpeg_compress_struct c {};
+    jpeg_error_mgr err {};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, out);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    c.write_JFIF_header = TRUE;
+    c.density_unit = 1;
+    c.X_density = c.Y_density = 300;
+    jpeg_start_compress(&c, TRUE);
+    std::minstd_rand random(seed);
+    std::vector<JSAMPLE> row(std::size_t(width) * 3);
+    while (c.next_scanline < c.image_height) {
+        const int y = int(c.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            // Gradients with some noise: a photo-like size per pixel.
+            const int noise = int(random() % 24);
+            row[std::size_t(x) * 3] = JSAMPLE((x / 8 + noise + int(seed) * 9) & 0xFF);
+            row[std::size_t(x) * 3 + 1] = JSAMPLE((y / 8 + noise) & 0xFF);
+            row[std::size_t(x) * 3 + 2] = JSAMPLE(((x + y) / 16 + noise) & 0xFF);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(out);
+}
+
+// A page of "text": short black bars on white, 300 dpi A4, Group 4.
+void writeG4(const std::string& path, int pages)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    const int width = 2480, height = 3508;
+    std::vector<unsigned char> row(std::size_t(width + 7) / 8);
+    for (int page = 0; page < pages; ++page) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, pages);
+        std::minstd_rand random(unsigned(page + 1));
+        for (int y = 0; y < height; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            const bool textLine = (y / 40) % 2 == 1 && y > 300 && y < height - 300;
+            if (textLine)
+                for (int x = 300; x < width - 300; x += 12)
+                    if (random() % 3)
+                        for (int k = 0; k < 7; ++k)
+                            row[std::size_t(x + k) / 8] |= static_cast<unsigned char>(0x80 >> ((x + k) % 8));
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+}
+
+void writeSmallPng(const std::string& path, int width, int height, unsigned seed)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, out);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, seed % 2 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int channels = seed % 2 ? 3 : 4;
+    std::vector<png_byte> row(std::size_t(width) * channels);
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = png_byte((i + std::size_t(y) * 3 + seed) & 0xFF);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+}
+
+void writeSmallGif(const std::string& path, int width, int height, unsigned seed)
+{
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    std::vector<GifColorType> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[std::size_t(i)] = {GifByteType(i), GifByteType(255 - i), GifByteType((i * 7 + int(seed)) & 0xFF)};
+    ColorMapObject* map = GifMakeMapObject(256, colours.data());
+    EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            line[std::size_t(x)] = GifPixelType((x + y + int(seed)) & 0xFF);
+        EGifPutLine(gif, line.data(), width);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+}
+
+void writeSmallBmp(const std::string& path, int width, int height, unsigned seed)
+{
+    const std::uint32_t stride = std::uint32_t(width * 3 + 3) / 4 * 4;
+    std::string file(54 + std::size_t(stride) * height, '\0');
+    auto put32 = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) file[at + i] = char((v >> (8 * i)) & 0xFF); };
+    file[0] = 'B', file[1] = 'M';
+    put32(2, std::uint32_t(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, std::uint32_t(width));
+    put32(22, std::uint32_t(height));
+    file[26] = 1, file[28] = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 3; ++x)
+            file[54 + std::size_t(y) * stride + std::size_t(x)] = char((x + y * 5 + int(seed)) & 0xFF);
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+void writeSmallTiff(const std::string& path, int width, int height, unsigned seed)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<unsigned char> row(std::size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<unsigned char>((i / 3 + std::size_t(y) + seed) & 0xFF);
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+}
+
+int build(const std::string& output, const std::vector<std::string>& inputs)
+{
+    pdfengine::Context c;
+    c.setParameter("imagewarning", "false");
+    if (c.beginDocument(output, "") != 1) {
+        std::fprintf(stderr, "%s\n", c.errmsg().c_str());
+        return 1;
+    }
+    int pages = 0, failed = 0;
+    auto place = [&](int handle) {
+        c.beginPage(595, 842);
+        c.fitImage(handle, 0, 0, "adjustpage");
+        c.closeImage(handle);
+        c.endPage();
+        ++pages;
+    };
+    for (const auto& input : inputs) {
+        const bool tiff = input.ends_with(".tif") || input.ends_with(".tiff");
+        if (tiff) {
+            int page = 1;
+            for (;; ++page) {
+                const int handle = c.loadImage("tiff", input, "page=" + std::to_string(page));
+                if (handle < 0)
+                    break;
+                place(handle);
+            }
+            failed += page == 1;
+            continue;
+        }
+        const int handle = c.loadImage("auto", input, "");
+        if (handle < 0) {
+            ++failed;
+            continue;
+        }
+        place(handle);
+    }
+    c.close();
+    std::printf("pages %d failed %d\n", pages, failed);
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 5 && args[0] == "make-jpegs") {
+        std::filesystem::create_directories(args[1]);
+        const int count = std::stoi(args[2]);
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%04d.jpg", i);
+            writeJpeg(args[1] + name, std::stoi(args[3]), std::stoi(args[4]), unsigned(i), 88);
+        }
+        return 0;
+    }
+    if (args.size() >= 3 && args[0] == "make-g4") {
+        writeG4(args[1], std::stoi(args[2]));
+        return 0;
+    }
+    if (args.size() >= 3 && args[0] == "make-mixed") {
+        std::filesystem::create_directories(args[1]);
+        const int count = std::stoi(args[2]);
+        for (int i = 0; i < count; ++i) {
+            const int width = 200 + (i * 37) % 400, height = 150 + (i * 53) % 300;
+            char name[32];
+            const unsigned seed = unsigned(i);
+            switch (i % 5) {
+            case 0: std::snprintf(name, sizeof name, "/%04d.jpg", i); writeJpeg(args[1] + name, width, height, seed, 85); break;
+            case 1: std::snprintf(name, sizeof name, "/%04d.png", i); writeSmallPng(args[1] + name, width, height, seed); break;
+            case 2: std::snprintf(name, sizeof name, "/%04d.gif", i); writeSmallGif(args[1] + name, width, height, seed); break;
+            case 3: std::snprintf(name, sizeof name, "/%04d.bmp", i); writeSmallBmp(args[1] + name, width, height, seed); break;
+            default: std::snprintf(name, sizeof name, "/%04d.tif", i); writeSmallTiff(args[1] + name, width, height, seed); break;
+            }
+        }
+        return 0;
+    }
+    if (args.size() >= 2 && args[0] == "build")
+        return build(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+    std::fprintf(stderr, "usage: see the head of bench/images.cpp\n");
+    return 2;
+}
