@@ -1,0 +1,122 @@
+#pragma once
+// The core of a drag-and-drop file list, shared by all of them: the record
+// store, the display order, the selection, and every operation on rows that
+// needs no window (batches of additions, sorting, filtering, moving,
+// removing, restoring, clearing, rotation, counts and index lists).
+//
+// Records live in the store in adding order, each at a fixed address, from
+// the batch that added them until the list is cleared or destroyed; rows
+// come and go only in the display order, so removed rows come back with
+// "Restore". A list that borrows its records (ownsRecords false in its
+// profile) holds only the display order of another list's records.
+//
+// GUI thread only, except FileBatchLoader work that has not been committed.
+#include <QItemSelectionModel>
+#include <QObject>
+#include <QStringList>
+#include <vector>
+
+#include "filelists/filefilter.h"
+#include "filelists/filelistitem.h"
+#include "filelists/filelistmodel.h"
+#include "filelists/listprofile.h"
+
+namespace tamvero::filelists {
+
+class FileListCore : public QObject {
+    Q_OBJECT
+public:
+    explicit FileListCore(const ListProfile& profile, QObject* parent = nullptr);
+    ~FileListCore() override;
+
+    const ListProfile& profile() const { return m_profile; }
+    FileListModel* model() const { return m_model; }
+    QItemSelectionModel* selectionModel() const { return m_selection; }
+    SortState& sortState() const { return *m_profile.sortState; }
+
+    // ---- Store -------------------------------------------------------------
+    // Records in the store (removed rows included), m_nItemCount.
+    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    int rowCount() const { return static_cast<int>(m_display.size()); }
+    // The record a row shows; nullptr for a row that does not exist.
+    FileListItem* GetItem(int row) const;
+    // The display order itself (row i shows element i).
+    const std::vector<FileListItem*>& GetItemPointers() const { return m_display; }
+
+    // One batch of additions: the records join the store in order, their
+    // rows appear after the visible ones, then the filter applies (which
+    // selects the first row). A batch that adds nothing still re-applies
+    // the filter to the visible rows.
+    void commitBatch(FileListItems records);
+    // For lists that borrow records: the rows, replacing every row.
+    void setBorrowedRows(std::vector<FileListItem*> rows);
+    // All records back in the display in adding order (no filter, no sort).
+    void RebuildDisplay();
+    // Frees every record and empties the display.
+    void FreeItems();
+
+    // ---- Filter ------------------------------------------------------------
+    const FilterChoices& filterChoices() const { return m_filter; }
+    // Takes the user's choices (the fixed PDF filter of PDF-only lists
+    // stays) and restores the list, which sorts and filters again.
+    void setFilterChoices(const FilterChoices& choices);
+    bool IsFilteredOut(int row) const;
+    QString GetEnabledExtensions() const { return m_filter.GetEnabledExtensions(); }
+    void ApplyFileFilter();
+
+    // ---- Sorting -----------------------------------------------------------
+    // A click on a column header (or its sort command): nothing with fewer
+    // than two rows; otherwise the column's direction turns and the rows
+    // are sorted; sortArrowChanged tells the header.
+    void SortItems(int column);
+    // Sorts again by the column in force without changing any direction.
+    void ResortItems();
+
+    // ---- Row operations (the list commands) --------------------------------
+    void OnRestoreFileList();
+    void OnClearList();
+    void OnMoveUp();
+    void OnMoveDown();
+    void OnRemoveFromList();
+    void OnSelectAll();
+    void OnInvertSelection();
+    // Sets "0", "90", "180" or "270" on the selected file rows (folders keep theirs).
+    void OnSetRotation(const QString& degrees);
+
+    // ---- Selection and counts ----------------------------------------------
+    std::vector<int> selectedRows() const;  // ascending
+    int GetSelectedFileCount() const;
+    // Rows, one less when the first row is a parent-folder row.
+    int GetFileCount() const;
+    std::vector<int> GetAllIndices() const;
+    std::vector<int> GetSelectedIndices() const;
+    // The first row that is both selected and current, or -1.
+    int firstSelectedFocusedRow() const;
+    // Selects exactly these rows (ascending) and makes `current` the current row.
+    void setSelectedRows(const std::vector<int>& rows, int current);
+    // Full paths of the selected rows in row order.
+    QStringList selectedPaths() const;
+
+Q_SIGNALS:
+    // The header arrow of a column: 0 up (ascending), 1 down (descending), -1 none.
+    void sortArrowChanged(int column, int image);
+    // Rows or records came or went (counts for the status bar).
+    void rowsChanged();
+    // A row the view should scroll to.
+    void ensureVisibleRequested(int row);
+
+private:
+    bool firstRowIsParent() const;
+    void resetDisplay(std::vector<FileListItem*> rows);
+    void removeRows(const std::vector<int>& ascendingRows);
+    void sortRange(int column, bool ascending);
+
+    const ListProfile& m_profile;
+    FileListItems m_items;                 // owned records in adding order
+    std::vector<FileListItem*> m_display;  // row order
+    FilterChoices m_filter;
+    FileListModel* m_model;
+    QItemSelectionModel* m_selection;
+};
+
+}  // namespace tamvero::filelists

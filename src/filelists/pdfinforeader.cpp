@@ -1,0 +1,17 @@
+#include "filelists/pdfinforeader.h"
+
+#include "engine/pdfdocinfo.h"
+
+namespace tamvero::filelists {
+
+PdfInfoTexts readPdfInfoTexts(const QString& path)
+{
+    engine::PDFDocInfoRecord record;
+    engine::ReadPDFFileInfo(path, record);
+    return {record.szPages, record.szSecurity, record.szTitle,
+            record.szAuthor, record.szSubject, record.szKeywords};
+}
+
+PdfInfoReader enginePdfInfoReader() { return &readPdfInfoTexts; }
+
+}  // namespace tamvero::filelists
