@@ -82,6 +82,9 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
 
 CMainFrame::~CMainFrame()
 {
+    // The widget base outlives this part and still moves the focus while
+    // its children go.
+    disconnect(qApp, &QApplication::focusChanged, this, &CMainFrame::onFocusChanged);
     m_router.removeTarget(m_commands.get());
 }
 

@@ -164,10 +164,10 @@ void CTamveroManagerApp::OpenShellInvokeList(CMainFrame& frame)
         reportError(kProgramName
                     + QStringLiteral(": building from a file list is not available in this version"));
     }
-    // The build command closes the window when the build ends.
+    m_listLoaded = true;
+    // The build command closes the window when the build ends; the exit
+    // code then tells whether a build ran (ExitInstance).
     m_router.sendCommand(CMainFrame::kCmdBuild);
-    if (!frame.lastBuildRan())
-        m_exitCode = kExitFailed;
 }
 
 void CTamveroManagerApp::OpenSettingsOnly(CMainFrame& /*frame*/)
@@ -221,6 +221,8 @@ void CTamveroManagerApp::onFrameClosed()
 
 int CTamveroManagerApp::ExitInstance()
 {
+    if (m_listLoaded && m_frame && !m_frame->lastBuildRan())
+        m_exitCode = kExitFailed;
     if (!m_profile.save()) {
         reportError(kProgramName + QStringLiteral(": the settings could not be saved: ")
                     + m_profile.takeProblem());

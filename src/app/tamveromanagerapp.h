@@ -101,6 +101,7 @@ private:
     CMainFrame::BuildRunner m_buildRunner;
     std::function<void(const QString&)> m_errorSink;
     std::unique_ptr<CMainFrame> m_frame;
+    bool m_listLoaded = false;
     bool m_finished = false;
     int m_exitCode = kExitOk;
 };
