@@ -8,9 +8,7 @@
 #include <QWidget>
 
 namespace tamvero::controls {
-namespace {
-
-QString cutTip(const QString& text)
+QString CSystemTray::CutTip(const QString& text)
 {
     if (text.size() <= CSystemTray::kMaxTipLength)
         return text;
@@ -20,8 +18,6 @@ QString cutTip(const QString& text)
         cut.chop(1);
     return cut;
 }
-
-}  // namespace
 
 CSystemTray::CSystemTray(QObject* parent)
     : QObject(parent), m_now([] { return QDateTime::currentDateTimeUtc(); })
@@ -44,7 +40,7 @@ bool CSystemTray::Create(QWidget* /*parent*/, const QString& tip, const QIcon& i
     if (!m_enabled)
         return false;
     m_id = id;
-    m_tip = cutTip(tip);
+    m_tip = CutTip(tip);
     m_icon = icon;
     m_trayIcon = std::make_unique<QSystemTrayIcon>();
     applyIconAndTip();
@@ -139,7 +135,7 @@ bool CSystemTray::SetTooltipText(const QString& text)
 {
     if (!m_enabled)
         return false;
-    m_tip = cutTip(text);
+    m_tip = CutTip(text);
     applyIconAndTip();
     return true;
 }

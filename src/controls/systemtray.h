@@ -67,6 +67,9 @@ public:
     bool SetIcon(const QIcon& icon);
     QIcon GetIcon() const;  // a null icon while not enabled
     bool SetTooltipText(const QString& text);
+    // The tip as it is shown: at most kMaxTipLength characters, never half
+    // of a surrogate pair.
+    static QString CutTip(const QString& text);
     QString GetTooltipText() const { return m_tip; }
 
     // The popup menu of the icon (not owned). Its default item is applied
