@@ -5,11 +5,13 @@
 #   2. A 300-page 300-dpi Group 4 TIFF: ours against tiff2pdf.
 #   3. 1000 small mixed images (JPEG, PNG, GIF, BMP, TIFF) into one PDF.
 # Prints wall time and peak memory of each run, and checks that the JPEG data
-# went into the PDF unchanged. Usage: images.sh [build dir] (default: build).
+# went into the PDF unchanged. Usage: images.sh [folder of bench programs, or
+# build dir] (scripts/bench.sh passes its build's bench folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${BUILD_DIR:-$root/build}}
-tool=$build/bench/bench_images
+tool=$build/bench_images
+[ -x "$tool" ] || tool=$build/bench/bench_images
 [ -x "$tool" ] || { echo "images.sh: $tool not built" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
