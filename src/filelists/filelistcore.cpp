@@ -323,11 +323,7 @@ void FileListCore::OnInvertSelection()
         else
             inverted.push_back(row);
     }
-    const QItemSelection selection = rowsAsSelection(*m_model, inverted);
-    if (selection.isEmpty())
-        m_selection->clearSelection();
-    else
-        m_selection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    setSelectedRows(inverted, m_selection->currentIndex().row());
 }
 
 void FileListCore::OnSetRotation(const QString& degrees)
@@ -393,10 +389,11 @@ void FileListCore::setSelectedRows(const std::vector<int>& rows, int current)
             valid.push_back(row);
     }
     const QItemSelection selection = rowsAsSelection(*m_model, valid);
-    if (selection.isEmpty())
-        m_selection->clearSelection();
-    else
-        m_selection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Clearing first keeps selecting many ranges linear: the model then has
+    // no old selection to set the new one off against.
+    m_selection->clearSelection();
+    if (!selection.isEmpty())
+        m_selection->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (current >= 0 && current < rowCount())
         m_selection->setCurrentIndex(m_model->index(current, 0), QItemSelectionModel::NoUpdate);
 }

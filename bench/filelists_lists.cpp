@@ -1,0 +1,151 @@
+// Build list figures for large folders: adding 100 000 files (10 000 of them
+// PDFs whose information is read), sorting, filtering, selecting all and
+// inverting; wall time of each step and the process's peak memory.
+//
+//   bench_filelists_lists generate <folder> <files> <pdfs>
+//   bench_filelists_lists run <folder>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+#include <sys/resource.h>
+
+#include "filelists/filebatchloader.h"
+#include "filelists/filelistcore.h"
+#include "filelists/pdfinforeader.h"
+
+using namespace tamvero::filelists;
+
+namespace {
+
+long peakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long currentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+QByteArray smallPdf(int i)
+{
+    const QByteArray title = "Document " + QByteArray::number(i);
+    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
+           "4 0 obj << /Title (" + title + ") /Author (Bench) >> endobj\n"
+           "trailer << /Root 1 0 R /Info 4 0 R /Size 5 >>\n%%EOF\n";
+}
+
+int generate(const QString& folder, int files, int pdfs)
+{
+    QDir().mkpath(folder);
+    const int step = pdfs > 0 ? files / pdfs : files + 1;
+    for (int i = 0; i < files; ++i) {
+        const bool pdf = pdfs > 0 && i % step == 0 && i / step < pdfs;
+        const QString name = QStringLiteral("%1/scan_%2.%3")
+                                 .arg(folder)
+                                 .arg(i, 6, 10, QLatin1Char('0'))
+                                 .arg(pdf ? QStringLiteral("pdf") : QStringLiteral("jpg"));
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(pdf ? smallPdf(i) : QByteArray("\xff\xd8\xff\xd9", 4));
+    }
+    return 0;
+}
+
+template <class F>
+void timed(const char* what, F&& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    std::printf("%-34s %9.1f ms\n", what, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+}
+
+int run(const QString& folder)
+{
+    const long before = currentKb();
+    FileListCore list(buildListProfile());
+    FileListItems records;
+    timed("list folder (no PDF reads)", [&] { records = listPaths({folder}, AddMode::Folder); });
+    const std::size_t listed = records.size();
+    records.clear();
+    timed("add folder (list + PDF reads)", [&] {
+        FileBatchLoader loader(enginePdfInfoReader());
+        loader.start({folder}, AddMode::Folder);
+        loader.wait();
+        list.commitBatch(loader.takeRecords());
+    });
+    const long afterAdd = currentKb();
+    std::printf("%-34s %9zu rows, %zu files listed\n", "rows", static_cast<size_t>(list.rowCount()), listed);
+    std::printf("%-34s %9.1f MB (%.0f bytes per row)\n", "memory held by the list",
+                static_cast<double>(afterAdd - before) / 1024.0,
+                list.rowCount() ? static_cast<double>(afterAdd - before) * 1024.0 / list.rowCount() : 0.0);
+    timed("sort by name (ascending)", [&] { list.SortItems(0); });
+    timed("sort by name (descending)", [&] { list.SortItems(0); });
+    timed("sort by type", [&] { list.SortItems(2); });
+    timed("sort by PDF pages", [&] { list.SortItems(6); });
+    timed("sort by source location", [&] { list.SortItems(5); });
+    timed("filter: PDF files only", [&] {
+        FilterChoices pdf;
+        pdf.showAllFiles = false;
+        pdf.showPDF = true;
+        list.setFilterChoices(pdf);
+    });
+    std::printf("%-34s %9d rows\n", "rows after filter", list.rowCount());
+    timed("filter: all files (restore)", [&] { list.setFilterChoices(FilterChoices{}); });
+    timed("select all", [&] { list.OnSelectAll(); });
+    timed("invert selection", [&] { list.OnInvertSelection(); });
+    timed("invert again (all selected)", [&] { list.OnInvertSelection(); });
+    timed("move down (all but last selected)", [&] {
+        list.setSelectedRows({}, -1);
+        std::vector<int> rows(static_cast<std::size_t>(list.rowCount() - 1));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<int>(i);
+        list.setSelectedRows(rows, 0);
+        list.OnMoveDown();
+    });
+    timed("remove half the rows (one block)", [&] {
+        std::vector<int> rows;
+        for (int i = list.rowCount() / 4; i < list.rowCount() * 3 / 4; ++i)
+            rows.push_back(i);
+        list.setSelectedRows(rows, rows.empty() ? -1 : rows.front());
+        list.OnRemoveFromList();
+    });
+    timed("select 1000 separate rows", [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < list.rowCount() && rows.size() < 1000; i += 7)
+            rows.push_back(i);
+        list.setSelectedRows(rows, 0);
+    });
+    timed("restore", [&] { list.OnRestoreFileList(); });
+    std::printf("%-34s %9.1f MB\n", "peak resident memory", static_cast<double>(peakKb()) / 1024.0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == u"generate")
+        return generate(args[2], args[3].toInt(), args[4].toInt());
+    if (args.size() == 3 && args[1] == u"run")
+        return run(args[2]);
+    std::fprintf(stderr, "usage: %s generate <folder> <files> <pdfs> | run <folder>\n", argv[0]);
+    return 2;
+}
