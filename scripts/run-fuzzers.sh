@@ -8,7 +8,7 @@ seconds=${2:-20}
 corpus="$root/../shared/corpus"
 shopt -s nullglob
 for fuzzer in "$dir"/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
+  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   work=$(mktemp -d)
   seeds=()

@@ -168,19 +168,26 @@ std::string decodedPixels(QPDFObjectHandle image)
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
-std::string loadAndDecode(const std::string& path, QPDFObjectHandle* softMask = nullptr,
-                          const std::string& compatibility = "1.7")
+// One placed image read back: the written document stays alive as long as
+// the handles into it are used.
+struct DecodedImage {
+    std::unique_ptr<QPDF> pdf;
+    std::string pixels;
+    QPDFObjectHandle softMask;
+};
+
+DecodedImage loadAndDecode(const std::string& path, const std::string& compatibility = "1.7")
 {
     ImageDocument doc(compatibility);
     const int handle = doc.load("auto", path);
     EXPECT_GE(handle, 0) << doc.context().errmsg();
     doc.context().fitImage(handle, 0, 0, "");
-    static std::unique_ptr<QPDF> keep;
-    keep = doc.finish();
-    auto image = firstPageImage(*keep);
-    if (softMask)
-        *softMask = image.getDict().getKey("/SMask");
-    return decodedPixels(image);
+    DecodedImage decoded;
+    decoded.pdf = doc.finish();
+    auto image = firstPageImage(*decoded.pdf);
+    decoded.softMask = image.getDict().getKey("/SMask");
+    decoded.pixels = decodedPixels(image);
+    return decoded;
 }
 
 TEST(ImagePixels, BmpRowsComeOutTopDownInRgbOrder)
@@ -190,7 +197,7 @@ TEST(ImagePixels, BmpRowsComeOutTopDownInRgbOrder)
         BmpFixture f;
         f.topDown = topDown;
         writeBmp(dir.file("a.bmp"), f);
-        const std::string pixels = loadAndDecode(dir.file("a.bmp"));
+        const std::string pixels = loadAndDecode(dir.file("a.bmp")).pixels;
         ASSERT_EQ(pixels.size(), size_t(f.width * f.height * 3));
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x)
@@ -208,7 +215,7 @@ TEST(ImagePixels, BmpPaletteAndRunLengthIndices)
         f.bits = 8;
         f.compression = compression;
         writeBmp(dir.file("a.bmp"), f);
-        const std::string pixels = loadAndDecode(dir.file("a.bmp"));
+        const std::string pixels = loadAndDecode(dir.file("a.bmp")).pixels;
         ASSERT_EQ(pixels.size(), size_t(f.width * f.height));
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x)
@@ -222,10 +229,10 @@ TEST(ImagePixels, AlphaBecomesSoftMaskOrIsFlattenedBelowPdf14)
     PngFixture f;
     f.colorType = 6;
     writePng(dir.file("a.png"), f);
-    QPDFObjectHandle mask;
-    const std::string colour = loadAndDecode(dir.file("a.png"), &mask);
-    ASSERT_TRUE(mask.isStream());
-    const std::string alpha = decodedPixels(mask);
+    const DecodedImage withAlpha = loadAndDecode(dir.file("a.png"));
+    ASSERT_TRUE(withAlpha.softMask.isStream());
+    const std::string& colour = withAlpha.pixels;
+    const std::string alpha = decodedPixels(withAlpha.softMask);
     ASSERT_EQ(alpha.size(), size_t(f.width * f.height));
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x) {
@@ -233,9 +240,9 @@ TEST(ImagePixels, AlphaBecomesSoftMaskOrIsFlattenedBelowPdf14)
             ASSERT_EQ(uint8_t(colour[(size_t(y) * f.width + x) * 3]), patternSample(x, y, 0));
         }
 
-    QPDFObjectHandle none;
-    const std::string flat = loadAndDecode(dir.file("a.png"), &none, "1.3");
-    EXPECT_TRUE(none.isNull());
+    const DecodedImage flattened = loadAndDecode(dir.file("a.png"), "1.3");
+    EXPECT_TRUE(flattened.softMask.isNull());
+    const std::string& flat = flattened.pixels;
     // Flattened onto white: a = pattern(x, y, 3).
     const unsigned a = patternSample(1, 0, 3), c = patternSample(1, 0, 0);
     EXPECT_EQ(uint8_t(flat[3]), (c * a + 255 * (255 - a) + 127) / 255);
@@ -252,7 +259,7 @@ TEST(ImagePixels, TiffPredictorAndTilesDecodeToThePattern)
         f.predictor = tiled ? 1 : 2;
         f.tiled = tiled;
         writeTiff(dir.file("a.tif"), {f});
-        const std::string pixels = loadAndDecode(dir.file("a.tif"));
+        const std::string pixels = loadAndDecode(dir.file("a.tif")).pixels;
         ASSERT_EQ(pixels.size(), size_t(f.width * f.height * 3));
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x)
@@ -266,7 +273,7 @@ TEST(ImagePixels, GifIndicesPackedAtPaletteDepth)
     GifFixture f;
     f.interlace = true;
     writeGif(dir.file("a.gif"), f);
-    const std::string pixels = loadAndDecode(dir.file("a.gif"));
+    const std::string pixels = loadAndDecode(dir.file("a.gif")).pixels;
     const size_t stride = (size_t(f.width) * 4 + 7) / 8;
     ASSERT_EQ(pixels.size(), stride * size_t(f.height));
     for (int y = 0; y < f.height; ++y)
