@@ -1,0 +1,235 @@
+#include "engine/enginedocument.h"
+
+#include "engine/destinationnaming.h"
+#include "platform/pathutil.h"
+#include "platform/textconvert.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamvero::engine {
+
+namespace {
+
+std::string utf8(const QString& text) { return platform::toEngineText(text); }
+
+QString provisionalNameIn(const QString& folder)
+{
+    static std::atomic<unsigned> counter{0};
+    for (;;) {
+        const QString path = platform::joinPath(
+            folder, QString(u".tamvero-build-" + QString::number(::getpid()) + u'-'
+                            + QString::number(counter.fetch_add(1)) + u".pdf"));
+        if (!DestinationResolver::exists(path))
+            return path;
+    }
+}
+
+void removeFile(const QString& path)
+{
+    if (!path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+}  // namespace
+
+QString createDestinationFailedText()
+{
+    return QStringLiteral(
+        "Creating destination PDF file failed.\nDestination PDF file already exist and please check "
+        "whether:\n(1) the PDF file has been used by other programs.\n(2) the PDF file has "
+        "'Read-only' or 'Hidden' attributes.");
+}
+
+QString engineErrorText(int number, const QString& engineMessage, const QString& path)
+{
+    switch (number) {
+    case pdfengine::errc::CannotCreateOutput:
+        return QStringLiteral(
+            "Creating destination PDF file failed.\nDestination PDF file already exist and please "
+            "check whether\n(1) the PDF file has been used by other programs.\n(2) the PDF file has "
+            "'Read-only' or 'Hidden' attributes.");
+    case pdfengine::errc::WriteFailed:
+        return QStringLiteral("Couldn't write %1.\nEnsure your free disk space is enough!").arg(path);
+    case pdfengine::errc::NeedsPdf15Alias:
+    case pdfengine::errc::NeedsPdf15:
+        return QStringLiteral(
+            "Current PDF settings need PDF version 1.5 or above.\nPlease set current PDF version to "
+            "\"PDF 1.5\" or above\nin \"PDF Security -> PDF Security Level\" setting options.");
+    case pdfengine::errc::ProtectedSource:
+        return QStringLiteral("Current PDF file: %1\nhas been protected by user/owner PDF password.\n"
+                              "Can't load it successful, skip loading it.")
+            .arg(path);
+    default:
+        return engineMessage;
+    }
+}
+
+QString compatibilityFor(const PDFJobSettings& job, const QString& jobTypes)
+{
+    if (jobTypesIncludePdf(jobTypes))
+        return QStringLiteral("1.6");
+    switch (job.SecurityLevel) {
+    case 1: return QStringLiteral("1.3");
+    case 2: return QStringLiteral("1.4");
+    case 3: return QStringLiteral("1.5");
+    default: return QStringLiteral("1.6");
+    }
+}
+
+QString permissionsFor(const PDFJobSettings& job)
+{
+    if (job.SecurityLevel == 0 || !job.OwnerPasswordEnabled)
+        return {};
+    QString words;
+    auto add = [&words](int on, const char16_t* word) {
+        if (on == 1)
+            words += QString::fromUtf16(word);
+    };
+    add(job.DisablePrint, u"noprint ");
+    add(job.DisableModify, u"nomodify ");
+    add(job.DisableCopyAndExtract, u"nocopy ");
+    add(job.DisableComment, u"noannots ");
+    if (job.SecurityLevel > 1) {
+        add(job.DisableAssemble, u"noassemble ");
+        add(job.DisableAccess, u"noaccessible ");
+        add(job.DisableFormFieldFilling, u"noforms ");
+        add(job.DisableHighResolutionPrint, u"nohiresprint ");
+    }
+    return words;
+}
+
+DestinationDocument::DestinationDocument(const PDFJobSettings& job, QString jobTypes)
+    : m_job(job), m_jobTypes(std::move(jobTypes))
+{
+}
+
+DestinationDocument::~DestinationDocument() { discard(); }
+
+bool DestinationDocument::canReplace(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && ::access(native.constData(), W_OK) == 0;
+}
+
+bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)
+{
+    discard();
+    m_hasPages = false;
+    m_target.clear();
+    auto fail = [&](int number, const QString& text, const char16_t* caption) {
+        if (failure)
+            *failure = {number, text, QString::fromUtf16(caption)};
+        m_context.reset();
+        return false;
+    };
+    try {
+        m_context = std::make_unique<pdfengine::Context>();
+        pdfengine::Context& c = *m_context;
+        c.setParameter("compatibility", utf8(compatibilityFor(m_job, m_jobTypes)));
+        if (m_job.SecurityLevel != 0) {
+            if (m_job.UserPasswordEnabled)
+                c.setParameter("userpassword", m_job.UserPassword);
+            if (m_job.OwnerPasswordEnabled)
+                c.setParameter("masterpassword", m_job.OwnerPassword);
+        }
+        const QString permissions = permissionsFor(m_job);
+        if (!permissions.isEmpty())
+            c.setParameter("permissions", utf8(permissions));
+    } catch (const pdfengine::Error& e) {
+        return fail(e.number(), engineErrorText(e.number(), QString::fromStdString(e.what()), folder),
+                    kBuildingCaption);
+    }
+    m_provisional = provisionalNameIn(folder);
+    try {
+        if (m_context->beginDocument(QFile::encodeName(m_provisional).toStdString(),
+                                     m_job.DocumentOptionList) == -1) {
+            m_provisional.clear();
+            return fail(0, createDestinationFailedText(), kCreateFailedCaption);
+        }
+        const auto info = [this](const char* key, const std::string& value) {
+            if (!value.empty())
+                m_context->setInfo(key, platform::cutUtf8(value, kJobTextMaxBytes));
+        };
+        m_context->setInfo("Creator", m_job.Creator);
+        info("Author", m_job.Author);
+        info("Subject", m_job.Subject);
+        info("Title", m_job.Title);
+        info("Keywords", m_job.Keywords);
+        if (!m_job.BaseLink.empty())
+            m_context->setParameter("base", m_job.BaseLink);
+    } catch (const pdfengine::Error& e) {
+        m_provisional.clear();
+        return fail(e.number(), engineErrorText(e.number(), QString::fromStdString(e.what()), folder),
+                    kBuildingCaption);
+    }
+    return true;
+}
+
+void DestinationDocument::setTarget(const QString& path, bool overwrite)
+{
+    m_target = path;
+    m_overwrite = overwrite;
+}
+
+void DestinationDocument::discard()
+{
+    // Destroying the context removes the engine's temporary file; the
+    // provisional name was never written.
+    m_context.reset();
+    m_provisional.clear();
+}
+
+bool DestinationDocument::finish(DocumentFailure* failure)
+{
+    if (!m_context)
+        return true;
+    if (!m_hasPages || m_target.isEmpty()) {
+        discard();
+        return true;
+    }
+    const QString target = m_target;
+    try {
+        m_context->close();
+    } catch (const pdfengine::Error& e) {
+        discard();
+        if (failure)
+            *failure = {e.number(),
+                        engineErrorText(e.number(), QString::fromStdString(e.what()), target),
+                        QString::fromUtf16(kBuildingCaption)};
+        return false;
+    }
+    m_context.reset();
+    const QByteArray from = QFile::encodeName(m_provisional);
+    const QByteArray to = QFile::encodeName(target);
+    int rc;
+    if (m_overwrite)
+        rc = ::rename(from.constData(), to.constData());
+    else {
+        rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && errno == EINVAL) {
+            // A file system without no-replace renames: a hard link fails
+            // on an existing name just the same.
+            rc = ::link(from.constData(), to.constData());
+        }
+    }
+    removeFile(rc == 0 ? QString() : m_provisional);
+    m_provisional.clear();
+    if (rc != 0) {
+        if (failure)
+            *failure = {0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)};
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tamvero::engine

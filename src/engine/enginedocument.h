@@ -1,0 +1,86 @@
+#pragma once
+// One destination document on the PDF engine: a context with the job's
+// compatibility, passwords and permissions, document information, and its
+// end: written under its final name when it received pages, or discarded
+// without a trace when it received none.
+//
+// The document is begun under a provisional hidden name in the destination
+// folder and gets its final name only when it is complete, so that
+// - a destination that receives no page is never created, named or asked
+//   about (an unrelated existing file of that name stays untouched);
+// - an existing file is replaced only by a complete new one (never emptied
+//   before the build, never lost to a failed job);
+// - a failure leaves nothing behind (the engine's own temporary file and
+//   the provisional file are removed).
+#include "engine/pdfjobsettings.h"
+#include "pdfengine/context.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace tamvero::engine {
+
+// Texts of the engine error box.
+QString engineErrorText(int number, const QString& engineMessage, const QString& path);
+// The box shown when a destination cannot be created.
+QString createDestinationFailedText();
+inline constexpr const char16_t* kBuildingCaption = u"Building";
+inline constexpr const char16_t* kCreateFailedCaption = u"Building ";
+
+// Engine parameters of a job (also used by tests).
+QString compatibilityFor(const PDFJobSettings& job, const QString& jobTypes);
+QString permissionsFor(const PDFJobSettings& job);
+
+// A failure of a document step: the engine's number (0 for failures of our
+// own: the destination cannot be created or renamed) and its text.
+struct DocumentFailure {
+    int number = 0;
+    QString text;
+    QString caption;
+};
+
+class DestinationDocument {
+public:
+    DestinationDocument(const PDFJobSettings& job, QString jobTypes);
+    ~DestinationDocument();  // discards an unfinished document
+    DestinationDocument(const DestinationDocument&) = delete;
+    DestinationDocument& operator=(const DestinationDocument&) = delete;
+
+    // Creates the context, sets the parameters and begins the document in
+    // folder under a provisional name. False with *failure filled.
+    bool open(const QString& folder, DocumentFailure* failure);
+    bool isOpen() const { return m_context != nullptr; }
+    pdfengine::Context& context() { return *m_context; }
+
+    // A source gave this document at least one page.
+    void notePages() { m_hasPages = true; }
+    bool hasPages() const { return m_hasPages; }
+
+    // The final name; overwrite allows replacing an existing file there.
+    void setTarget(const QString& path, bool overwrite);
+    bool hasTarget() const { return !m_target.isEmpty(); }
+    QString target() const { return m_target; }
+
+    // Checks that an existing file may be replaced (a writable regular
+    // file), without changing it.
+    static bool canReplace(const QString& path);
+
+    // Ends the document: with pages and a target, written and renamed to
+    // the target (true); otherwise discarded (true, nothing written). False
+    // with *failure when writing or renaming failed; nothing is left.
+    bool finish(DocumentFailure* failure);
+    // Drops the document without writing anything.
+    void discard();
+
+private:
+    const PDFJobSettings& m_job;
+    QString m_jobTypes;
+    std::unique_ptr<pdfengine::Context> m_context;
+    QString m_provisional;
+    QString m_target;
+    bool m_overwrite = false;
+    bool m_hasPages = false;
+};
+
+}  // namespace tamvero::engine

@@ -1,0 +1,398 @@
+#include "engine/pdfconverterdialog.h"
+
+#include "engine/imagepageplacer.h"
+#include "engine/powerservice.h"
+#include "platform/messagebox.h"
+#include "platform/pathutil.h"
+#include "platform/shellservices.h"
+#include "platform/textconvert.h"
+
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace tamvero::engine {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Building...");
+
+QString noFilesText() { return QStringLiteral("No files has been converted to PDF document."); }
+
+}  // namespace
+
+CPDFConverterDialog::CPDFConverterDialog(BuildJobInput input, std::unique_ptr<PDFJobSettings> job,
+                                         JobUi& ui)
+    : m_input(std::move(input)), m_job(std::move(job)), m_ui(ui)
+{
+    if (!m_job) {
+        m_job = newJobSettings(JobKind::Build);
+        m_job->Creator = "Tamvero PDF Manager Professional 5.0";
+    }
+    m_job->BuildMode = m_input.general.buildMode;
+    m_job->SkipUnsupportedFile = m_input.general.skipUnsupported;
+    m_job->OpenPDFFileAutomatically = m_input.general.openAfterBuilding;
+    m_job->TurnPCOffAutomatically = m_input.general.turnOffWhenFinished;
+}
+
+CPDFConverterDialog::~CPDFConverterDialog()
+{
+    m_control.cancel();
+    Join();
+}
+
+void CPDFConverterDialog::Join()
+{
+    if (m_worker)
+        m_worker->Join();
+}
+
+int CPDFConverterDialog::warningBox(const QString& text, unsigned icon)
+{
+    return platform::messageBox(text, kCaption, platform::MB_OK | icon, m_ui.messageOwner());
+}
+
+// ------------------------------------------------------------------ checks
+
+bool CPDFConverterDialog::ValidateBuildSources()
+{
+    m_working.clear();
+    for (const BuildSource& s : m_input.sources) {
+        if (!platform::isKeyInTypeList(platform::extensionKey(s.path), m_input.jobTypes))
+            continue;
+        if (!m_input.listMode && s.size < kMinimumSourceSize)
+            continue;  // dropped silently
+        m_working.push_back(s);
+    }
+    if (m_input.sourceCount < int(m_input.sources.size()))
+        m_input.sourceCount = int(m_input.sources.size());
+    m_progress.update([this](platform::JobProgressSnapshot& p) {
+        p.sourceCount = int(m_working.size());
+        p.fileBar = {0, int(m_working.size()), 0};
+        p.fileCountText = platform::progressCountText(0, int(m_working.size()));
+        p.filePercentText = platform::progressPercentText(0, int(m_working.size()));
+        p.pageCountText = QStringLiteral("0/0");
+        p.pagePercentText = QStringLiteral("0%");
+    });
+    return CheckSourceCount() && CheckFreeDiskSpace() && CheckDestinationAgainstSources()
+           && CheckSourcesAccessible();
+}
+
+bool CPDFConverterDialog::CheckSourceCount()
+{
+    if (!m_working.empty())
+        return true;
+    if (m_input.allFiles || m_input.sourceCount > 0 || m_input.recursive)
+        warningBox(noFilesText(), platform::MB_ICONINFORMATION);
+    else
+        warningBox(QStringLiteral("Please select source image files you want to convert."),
+                   platform::MB_ICONWARNING);
+    return false;
+}
+
+QString CPDFConverterDialog::GetDestinationFolder() const
+{
+    if (m_input.general.pathOption == 1)
+        return m_input.general.folder;
+    if (m_input.listMode && !m_working.empty())
+        return platform::folderPart(m_working.front().path);
+    return m_input.currentFolder;
+}
+
+bool CPDFConverterDialog::CheckFreeDiskSpace()
+{
+    quint64 needed = 0;
+    for (const BuildSource& s : m_working)
+        needed += quint64(std::max<qint64>(s.size, 0));
+    const QString folder = GetDestinationFolder();
+    const quint64 free = platform::freeBytes(folder).value_or(0);
+    if (needed < free)
+        return true;
+    QString volume = QStorageInfo(folder).rootPath();
+    if (volume.isEmpty())
+        volume = folder;
+    warningBox(QStringLiteral("Free space on disk %1 is not enough, please free at least %2 on the disk.")
+                   .arg(volume, platform::formatByteSize(needed - free)),
+               platform::MB_ICONWARNING);
+    return false;
+}
+
+bool CPDFConverterDialog::CheckDestinationAgainstSources()
+{
+    const int policy = m_input.general.existingFilePolicy;
+    if (m_input.general.buildMode != 1 || !jobTypesIncludePdf(m_input.jobTypes)
+        || (policy != 1 && policy != 3))
+        return true;
+    const QString destination = MakeDestinationPath(m_input, m_working.front(), 1);
+    for (const BuildSource& s : m_working) {
+        if (platform::isSamePath(s.path, destination)) {
+            warningBox(QStringLiteral(
+                           "Current destination PDF file name is same with one of source PDF "
+                           "files.\nFor the sake of source PDF file security, please enter a "
+                           "different \ndestination PDF file name again."),
+                       platform::MB_ICONWARNING);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CPDFConverterDialog::CheckSourcesAccessible()
+{
+    for (const BuildSource& s : m_working) {
+        if (s.path.isEmpty()) {
+            warningBox(QStringLiteral("Can't access source file \"%1\",\nplease remove it from "
+                                      "source file list.")
+                           .arg(s.path),
+                       platform::MB_ICONWARNING);
+            return false;
+        }
+        if (!QFileInfo::exists(s.path)) {
+            warningBox(QStringLiteral("Can't access source file \n\"%1\",\nplease remove it from "
+                                      "source file list.")
+                           .arg(s.path),
+                       platform::MB_ICONWARNING);
+            return false;
+        }
+    }
+    return true;
+}
+
+// --------------------------------------------------------------- controls
+
+bool CPDFConverterDialog::StartBuildThread()
+{
+    if (m_worker)
+        return true;
+    m_worker = std::make_unique<CConvertImagesToPDFAdmin>([this] { BuildToPDF(); });
+    if (!m_worker->Start()) {
+        m_worker.reset();
+        return false;
+    }
+    return true;
+}
+
+void CPDFConverterDialog::OnPause() { m_control.pause(); }
+void CPDFConverterDialog::OnContinue() { m_control.resume(); }
+void CPDFConverterDialog::OnCancelJob() { m_control.cancel(); }
+
+void CPDFConverterDialog::OnBackground()
+{
+    m_background = true;
+    if (m_worker)
+        m_worker->LowerPriority();
+}
+
+bool CPDFConverterDialog::OnQueryEndSession()
+{
+    if (m_jobFinished)
+        return true;
+    m_turnOffRequest = true;
+    m_control.cancel();
+    return false;
+}
+
+// --------------------------------------------------------------- progress
+
+void CPDFConverterDialog::UpdateJobProgress(int i)
+{
+    const int total = int(m_working.size());
+    const QString name = m_working[std::size_t(i)].name;
+    const int built = m_builtCount;
+    m_progress.update([&](platform::JobProgressSnapshot& p) {
+        p.fileBar.value = i;
+        p.fileText = name;
+        p.fileCountText = platform::progressCountText(built, total);
+        p.filePercentText = platform::progressPercentText(i, total);
+    });
+}
+
+void CPDFConverterDialog::UpdateJobProgressAfterSource(int next)
+{
+    const int total = int(m_working.size());
+    const QString name = next > 0 ? m_working[std::size_t(next - 1)].name : QString();
+    const int built = m_builtCount;
+    const bool background = m_background;
+    m_progress.update([&](platform::JobProgressSnapshot& p) {
+        p.fileBar.value = next;
+        p.fileText = name;
+        p.doneCount = next;
+        p.builtCount = built;
+        p.fileCountText = platform::progressCountText(built, total);
+        p.filePercentText = platform::progressPercentText(next, total);
+        if (background)
+            p.trayTip = QStringLiteral("Building ") + p.filePercentText;
+    });
+}
+
+bool CPDFConverterDialog::AskContinueAfterLoadError(const BuildSource& source)
+{
+    platform::MessageBoxRequest request;
+    request.text = QStringLiteral("Can't load image file \"%1\".\nDo you want to continue building "
+                                  "next file?")
+                       .arg(source.name);
+    request.caption = kCaption;
+    request.type = platform::MB_ICONWARNING | platform::MB_YESNO;
+    request.checkText = QStringLiteral("Always skip building unsupported image files");
+    request.owner = m_ui.messageOwner();
+    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    if (answer.id != platform::IDYES)
+        m_control.cancel();  // No, or a box that could not be shown
+    return answer.checked;
+}
+
+void CPDFConverterDialog::showFailure(const DocumentFailure& failure)
+{
+    platform::messageBox(failure.text, failure.caption, platform::MB_OK | platform::MB_ICONERROR,
+                         m_ui.messageOwner());
+}
+
+bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingBuilt)
+{
+    const QString target = doc.target();
+    const bool writes = doc.isOpen() && doc.hasPages() && doc.hasTarget();
+    DocumentFailure failure;
+    if (!doc.finish(&failure)) {
+        pendingBuilt = 0;
+        showFailure(failure);
+        return false;
+    }
+    if (writes) {
+        m_builtCount += pendingBuilt;
+        m_lastDestination = target;
+        m_created.append(target);
+        m_resolver->noteCreated(target);
+    }
+    pendingBuilt = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------- pipeline
+
+void CPDFConverterDialog::BuildToPDF()
+{
+    const int mode = m_input.general.buildMode;
+    m_builtCount = 0;
+    m_destinationSkipped = false;
+    m_skipUnsupportedFiles = false;
+    m_resolver = std::make_unique<DestinationResolver>(
+        m_input, [this](const QString& name, bool overwriteDisabled) {
+            return m_ui.askNewFileName(name, overwriteDisabled);
+        });
+    DestinationDocument doc(*m_job, m_input.jobTypes);
+    const BuildSource* documentSource = nullptr;  // the source the open document was named by
+    int pendingBuilt = 0;                         // sources in the open document
+    const int total = int(m_working.size());
+
+    for (int i = 0; i < total;) {
+        if (!m_control.checkpoint())
+            break;
+        UpdateJobProgress(i);
+        const BuildSource& source = m_working[std::size_t(i)];
+        if (!doc.isOpen()) {
+            DocumentFailure failure;
+            const QString candidate = MakeDestinationPath(m_input, source, mode);
+            if (!doc.open(platform::folderPart(candidate), &failure)) {
+                showFailure(failure);
+                break;
+            }
+            documentSource = &source;
+        }
+
+        bool result = false;
+        bool engineFailed = false;
+        const bool pdfSource = platform::isPdfFile(source.path);
+        try {
+            // PDF sources are imported by page import, which builds do not
+            // offer yet: such a source is unsupported here.
+            if (!pdfSource)
+                result = placeImagePage(doc.context(), *m_job, source.path);
+        } catch (const pdfengine::Error& e) {
+            const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
+            showFailure({e.number(), engineErrorText(e.number(), QString::fromUtf8(e.what()), where),
+                         QString::fromUtf16(kBuildingCaption)});
+            engineFailed = true;
+        }
+        if (engineFailed) {
+            doc.discard();
+            break;
+        }
+
+        bool stopJob = false;
+        if (result) {
+            doc.notePages();
+            if (!doc.hasTarget()) {
+                // The document receives its first page: now it gets its name.
+                bool skipped = false;
+                const QString path = m_resolver->resolve(
+                    MakeDestinationPath(m_input, *documentSource, mode), &skipped);
+                if (path.isEmpty()) {
+                    m_destinationSkipped = m_destinationSkipped || skipped;
+                    doc.discard();
+                    result = false;
+                    stopJob = mode == 1;  // the one destination is skipped
+                } else if (DestinationResolver::exists(path) && !DestinationDocument::canReplace(path)) {
+                    showFailure({0, createDestinationFailedText(),
+                                 QString::fromUtf16(kCreateFailedCaption)});
+                    doc.discard();
+                    break;
+                } else {
+                    doc.setTarget(path, DestinationResolver::exists(path));
+                }
+            }
+            if (result)
+                ++pendingBuilt;
+        } else if (!stopJob && m_job->SkipUnsupportedFile == 0 && !m_skipUnsupportedFiles
+                   && !m_control.isCancelled()) {
+            m_skipUnsupportedFiles = AskContinueAfterLoadError(source);
+        }
+
+        ++i;
+        if (stopJob) {
+            UpdateJobProgressAfterSource(i);
+            break;
+        }
+        if (mode == 0 && !finishDocument(doc, pendingBuilt))
+            break;
+        UpdateJobProgressAfterSource(i);
+    }
+    if (doc.isOpen())
+        finishDocument(doc, pendingBuilt);
+    m_jobFinished = true;
+    m_progress.update([this](platform::JobProgressSnapshot& p) { p.builtCount = m_builtCount; });
+
+    RunAfterJobActions();
+    if (!m_input.listMode)
+        ShowBuildResult();
+    m_ui.jobDone();
+}
+
+void CPDFConverterDialog::RunAfterJobActions()
+{
+    if (!m_input.listMode)
+        m_ui.refreshFileList();
+    if (m_job->OpenPDFFileAutomatically == 1 && !m_lastDestination.isEmpty()
+        && QFileInfo::exists(m_lastDestination))
+        m_ui.openDestination(m_lastDestination);
+    m_ui.endBackgroundMode(!m_input.listMode);
+    m_background = false;
+    if (m_job->TurnPCOffAutomatically == 1 || m_turnOffRequest.exchange(false))
+        powerService().powerOff();
+}
+
+void CPDFConverterDialog::ShowBuildResult()
+{
+    const auto info = [this](const QString& text) {
+        warningBox(text, platform::MB_ICONINFORMATION);
+    };
+    if (m_control.isCancelled()) {
+        info(QStringLiteral("Building process has been canceled."));
+    } else if (m_builtCount >= 1) {
+        info(QStringLiteral("Building complete successful."));
+    } else {
+        if (m_destinationSkipped)
+            info(QStringLiteral("Destination PDF file already exist, skip building it."));
+        info(noFilesText());
+    }
+}
+
+}  // namespace tamvero::engine

@@ -1,0 +1,107 @@
+#pragma once
+// The build job engine: takes a build's sources and settings (copied on the
+// GUI thread), checks them, runs the build pipeline on its worker thread
+// and steers it (pause, continue, cancel, background). Its window is any
+// JobUi: the build dialog in the program, scripted answers in tests. The
+// window polls progress() on a timer and ends on JobUi::jobDone(), then
+// calls Join().
+//
+// Job states: 1234 running, 1224 paused, 1254 cancelled. Pause holds the
+// worker at the head of the next source.
+#include "engine/buildjobinput.h"
+#include "engine/convertimagestopdfadmin.h"
+#include "engine/destinationnaming.h"
+#include "engine/enginedocument.h"
+#include "engine/jobui.h"
+#include "engine/pdfjobsettings.h"
+#include "platform/jobcontrol.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace tamvero::engine {
+
+inline constexpr qint64 kMinimumSourceSize = 100;
+
+class CPDFConverterDialog {
+public:
+    // job: the filled job record (a build's defaults when null).
+    CPDFConverterDialog(BuildJobInput input, std::unique_ptr<PDFJobSettings> job, JobUi& ui);
+    ~CPDFConverterDialog();  // joins the worker
+    CPDFConverterDialog(const CPDFConverterDialog&) = delete;
+    CPDFConverterDialog& operator=(const CPDFConverterDialog&) = delete;
+
+    // ---- GUI thread ------------------------------------------------------
+    // Filters the sources and runs the checks, showing the refusal's box.
+    // True when the build may start.
+    bool ValidateBuildSources();
+    // Starts the worker; false when it could not be created.
+    bool StartBuildThread();
+    void OnPause();
+    void OnContinue();
+    void OnCancelJob();
+    // Lowers the worker's priority; the window hides itself.
+    void OnBackground();
+    // End of the session while the job runs: cancels it and turns the
+    // computer off when it has ended. Answers whether the session may end
+    // now (true once the job has finished).
+    bool OnQueryEndSession();
+    void Join();
+
+    int GetJobState() const { return m_control.state(); }
+    platform::JobControl& control() { return m_control; }
+    const platform::JobProgress& progress() const { return m_progress; }
+    bool isBackground() const { return m_background.load(); }
+    bool isJobFinished() const { return m_jobFinished.load(); }
+    CConvertImagesToPDFAdmin* worker() const { return m_worker.get(); }
+
+    // ---- results, valid after the job ----------------------------------
+    const std::vector<BuildSource>& workingSources() const { return m_working; }
+    int builtCount() const { return m_builtCount; }
+    QStringList createdFiles() const { return m_created; }
+
+    // ---- worker thread -----------------------------------------------------
+    void BuildToPDF();
+
+    // The folder whose free space the check reads.
+    QString GetDestinationFolder() const;
+
+private:
+    bool CheckSourceCount();
+    bool CheckFreeDiskSpace();
+    bool CheckDestinationAgainstSources();
+    bool CheckSourcesAccessible();
+
+    void UpdateJobProgress(int i);
+    void UpdateJobProgressAfterSource(int next);
+    bool AskContinueAfterLoadError(const BuildSource& source);
+    // Writes the open document under its name; false after a failure (shown).
+    bool finishDocument(DestinationDocument& doc, int& pendingBuilt);
+    void showFailure(const DocumentFailure& failure);
+    void RunAfterJobActions();
+    void ShowBuildResult();
+    int warningBox(const QString& text, unsigned icon);
+
+    BuildJobInput m_input;
+    std::unique_ptr<PDFJobSettings> m_job;
+    JobUi& m_ui;
+    platform::JobControl m_control{platform::kBuildJobStates};
+    platform::JobProgress m_progress;
+    std::vector<BuildSource> m_working;
+    std::unique_ptr<CConvertImagesToPDFAdmin> m_worker;
+    std::unique_ptr<DestinationResolver> m_resolver;
+
+    std::atomic<bool> m_background{false};
+    std::atomic<bool> m_turnOffRequest{false};
+    std::atomic<bool> m_jobFinished{false};
+    int m_builtCount = 0;
+    bool m_skipUnsupportedFiles = false;
+    bool m_destinationSkipped = false;
+    QString m_lastDestination;
+    QStringList m_created;
+};
+
+}  // namespace tamvero::engine

@@ -1,0 +1,139 @@
+#pragma once
+// Shared pieces of the build job tests: small image files written in code,
+// a JobUi with scripted answers, and running a whole build to its end.
+#include "engine/pdfconverterdialog.h"
+#include "support/isolatedxdg.h"
+#include "support/scriptedmessageboxes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <deque>
+
+namespace tamvero::test {
+
+// A w x h 24-bit BMP (54 bytes of header, rows padded to 4 bytes).
+inline QByteArray bmpBytes(int w, int h)
+{
+    const int row = (w * 3 + 3) & ~3;
+    const int size = 54 + row * h;
+    QByteArray b(size, '\0');
+    auto put32 = [&b](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, quint32(size));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(w));
+    put32(22, quint32(h));
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, quint32(row * h));
+    // Noise, so that compression cannot shrink the image data.
+    quint32 seed = 12345;
+    for (int i = 54; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        b[i] = char((seed >> 16) & 0xFF);
+    }
+    return b;
+}
+
+class ScriptedJobUi : public engine::JobUi {
+public:
+    QObject* messageOwner() const override { return nullptr; }
+    engine::NewFileNameAnswer askNewFileName(const QString& name, bool overwriteDisabled) override
+    {
+        asked.push_back({name, overwriteDisabled});
+        if (answers.empty())
+            return {};
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void endBackgroundMode(bool restore) override { restored = restore; }
+    void refreshFileList() override { ++refreshes; }
+    void openDestination(const QString& path) override { opened = path; }
+    void jobDone() override { done = true; }
+
+    struct Ask {
+        QString name;
+        bool overwriteDisabled;
+    };
+    std::vector<Ask> asked;
+    std::deque<engine::NewFileNameAnswer> answers;
+    bool restored = false;
+    int refreshes = 0;
+    QString opened;
+    std::atomic<bool> done{false};
+};
+
+inline const QString kAllTypes = QStringLiteral(".jpg .jpeg .jp2 .jpf .tif .tiff .bmp .png .gif .pdf ");
+inline const QString kImageTypes = QStringLiteral(".jpg .jpeg .jp2 .jpf .tif .tiff .bmp .png .gif ");
+
+class BuildJobTest : public IsolatedXdgTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedXdgTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        folder = m_dir.path();
+        input.currentFolder = folder;
+        input.jobTypes = kImageTypes;
+    }
+
+    QString addImage(const QString& name, int w = 8, int h = 8)
+    {
+        const QString path = folder + u'/' + name;
+        writeFile(path, bmpBytes(w, h));
+        input.sources.push_back({path, name, QFileInfo(path).size()});
+        return path;
+    }
+    QString addBroken(const QString& name)
+    {
+        const QString path = folder + u'/' + name;
+        writeFile(path, QByteArray(200, 'x'));
+        input.sources.push_back({path, name, 200});
+        return path;
+    }
+
+    // Validates and runs the build to its end (boxes answered by `boxes`).
+    bool runBuild(const std::function<void(engine::CPDFConverterDialog&)>& whileRunning = {})
+    {
+        job = std::make_unique<engine::CPDFConverterDialog>(input, nullptr, ui);
+        if (!job->ValidateBuildSources())
+            return false;
+        if (!job->StartBuildThread())
+            return false;
+        if (whileRunning)
+            whileRunning(*job);
+        QElapsedTimer timer;
+        timer.start();
+        while (!ui.done && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        job->Join();
+        return ui.done;
+    }
+
+    QStringList pdfsInFolder() const
+    {
+        return QDir(folder).entryList({QStringLiteral("*.pdf"), QStringLiteral(".*")},
+                                      QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir m_dir;
+    QString folder;
+    engine::BuildJobInput input;
+    ScriptedMessageBoxes boxes;
+    ScriptedJobUi ui;
+    std::unique_ptr<engine::CPDFConverterDialog> job;
+};
+
+}  // namespace tamvero::test

@@ -1,0 +1,355 @@
+// Whole builds on the worker thread with scripted answers: destinations,
+// existing-file policies, prompts, cancel, failures that leave nothing
+// behind.
+#include "buildjob_fixture.h"
+
+#include "engine/powerservice.h"
+#include "platform/messagebox.h"
+#include "settings/pdfsettingsgeneralpropertypage.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace tamvero;
+using namespace tamvero::test;
+using engine::NewFileNameAnswer;
+
+namespace {
+
+class FakePower : public engine::PowerService {
+public:
+    bool powerOff() override
+    {
+        ++requests;
+        return true;
+    }
+    int requests = 0;
+};
+
+std::vector<QString> texts(const ScriptedMessageBoxes& boxes)
+{
+    std::vector<QString> out;
+    for (const auto& b : boxes.shown())
+        out.push_back(b.text);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(BuildJobTest, OneToOneWritesOnePdfPerSourceBesideThem)
+{
+    addImage(QStringLiteral("a.bmp"));
+    addImage(QStringLiteral("b.bmp"));
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(pdfsInFolder(), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}));
+    EXPECT_TRUE(readFile(folder + u"/a.pdf").startsWith("%PDF-"));
+    EXPECT_EQ(job->builtCount(), 2);
+    EXPECT_EQ(boxes.last().text, u"Building complete successful.");
+    EXPECT_EQ(boxes.last().caption, u"Building...");
+    EXPECT_EQ(ui.refreshes, 1);
+}
+
+TEST_F(BuildJobTest, AllToOneWritesTheSetName)
+{
+    input.general.buildMode = 1;
+    input.general.name = QStringLiteral("all");
+    for (int i = 0; i < 3; ++i)
+        addImage(QStringLiteral("p%1.bmp").arg(i));
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("all.pdf")});
+    EXPECT_EQ(job->builtCount(), 3);
+}
+
+struct PolicyCase {
+    const char* label;
+    int policy;
+    QStringList expected;  // PDFs after the build
+    bool oldKept;          // a.pdf still holds the old bytes
+    const char16_t* lastBox;
+};
+
+class ExistingPolicyTest : public BuildJobTest, public ::testing::WithParamInterface<PolicyCase> {};
+
+TEST_P(ExistingPolicyTest, ExistingDestination)
+{
+    const PolicyCase& c = GetParam();
+    addImage(QStringLiteral("a.bmp"));
+    writeFile(folder + u"/a.pdf", QByteArray("old"));
+    writeFile(folder + u"/a (1).pdf", QByteArray("old1"));
+    input.general.existingFilePolicy = c.policy;
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(pdfsInFolder(), c.expected);
+    EXPECT_EQ(readFile(folder + u"/a.pdf") == "old", c.oldKept);
+    EXPECT_EQ(readFile(folder + u"/a (1).pdf"), "old1");
+    EXPECT_EQ(boxes.last().text, QString::fromUtf16(c.lastBox));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, ExistingPolicyTest,
+    ::testing::Values(
+        PolicyCase{"numbered", settings::kExistingFileAutoRename,
+                   {QStringLiteral("a (1).pdf"), QStringLiteral("a (2).pdf"), QStringLiteral("a.pdf")},
+                   true, u"Building complete successful."},
+        PolicyCase{"overwrite", settings::kExistingFileOverwrite,
+                   {QStringLiteral("a (1).pdf"), QStringLiteral("a.pdf")}, false,
+                   u"Building complete successful."},
+        PolicyCase{"skip", settings::kExistingFileSkip,
+                   {QStringLiteral("a (1).pdf"), QStringLiteral("a.pdf")}, true,
+                   u"No files has been converted to PDF document."}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+TEST_F(BuildJobTest, SkipMessageOnlyWhenADestinationWasSkipped)
+{
+    input.general.existingFilePolicy = settings::kExistingFileSkip;
+    addImage(QStringLiteral("a.bmp"));
+    writeFile(folder + u"/a.pdf", QByteArray("old"));
+    ASSERT_TRUE(runBuild());
+    ASSERT_EQ(boxes.count(), 2u);
+    EXPECT_EQ(boxes.shown()[0].text, u"Destination PDF file already exist, skip building it.");
+
+    // A job that built nothing for another reason does not claim a skip.
+    ScriptedMessageBoxes other;
+    input.general.skipUnsupported = 0;
+    input.sources.clear();
+    ui.done = false;
+    addBroken(QStringLiteral("bad.bmp"));
+    other.answer(platform::IDYES);
+    ASSERT_TRUE(runBuild());
+    for (const QString& t : texts(other))
+        EXPECT_NE(t, u"Destination PDF file already exist, skip building it.");
+    EXPECT_EQ(other.last().text, u"No files has been converted to PDF document.");
+}
+
+TEST_F(BuildJobTest, AskTakesANewNameAndRemembersAChoice)
+{
+    input.general.existingFilePolicy = settings::kExistingFileAsk;
+    addImage(QStringLiteral("a.bmp"));
+    addImage(QStringLiteral("b.bmp"));
+    writeFile(folder + u"/a.pdf", QByteArray("old"));
+    writeFile(folder + u"/b.pdf", QByteArray("oldb"));
+    ui.answers.push_back({true, 3, QStringLiteral("fresh")});
+    ui.answers.push_back({true, 0, {}});  // then "Auto rename" for the rest
+    ASSERT_TRUE(runBuild());
+    ASSERT_EQ(ui.asked.size(), 2u);
+    EXPECT_EQ(ui.asked[0].name, u"a.pdf");
+    EXPECT_FALSE(ui.asked[0].overwriteDisabled);
+    EXPECT_EQ(pdfsInFolder(), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b (1).pdf"),
+                                           QStringLiteral("b.pdf"), QStringLiteral("fresh.pdf")}));
+    EXPECT_EQ(readFile(folder + u"/a.pdf"), "old");
+}
+
+TEST_F(BuildJobTest, AskCancelledSkipsThatDestination)
+{
+    input.general.existingFilePolicy = settings::kExistingFileAsk;
+    addImage(QStringLiteral("a.bmp"));
+    writeFile(folder + u"/a.pdf", QByteArray("old"));
+    ui.answers.push_back({false, 3, {}});
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(readFile(folder + u"/a.pdf"), "old");
+    EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("a.pdf")});
+}
+
+TEST_F(BuildJobTest, AFailedSourceNeverTouchesAnUnrelatedExistingFile)
+{
+    // The broken source would be named a.pdf; with any policy the existing
+    // a.pdf must stay as it is and no one is asked about it.
+    for (int policy : {0, 1, 2, 3}) {
+        SCOPED_TRACE(policy);
+        input.sources.clear();
+        ui.done = false;
+        ui.asked.clear();
+        input.general.existingFilePolicy = policy;
+        input.general.skipUnsupported = 0;
+        addBroken(QStringLiteral("a.bmp"));
+        writeFile(folder + u"/a.pdf", QByteArray("unrelated"));
+        ScriptedMessageBoxes local;
+        local.answer(platform::IDYES);
+        ASSERT_TRUE(runBuild());
+        EXPECT_EQ(readFile(folder + u"/a.pdf"), "unrelated");
+        EXPECT_TRUE(ui.asked.empty());
+        EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("a.pdf")});
+    }
+}
+
+TEST_F(BuildJobTest, LoadErrorPromptContinuesOrCancels)
+{
+    input.general.skipUnsupported = 0;
+    addBroken(QStringLiteral("bad.bmp"));
+    addImage(QStringLiteral("good.bmp"));
+    boxes.answer(platform::IDYES, /*check=*/false);
+    ASSERT_TRUE(runBuild());
+    const auto shown = boxes.shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text,
+              u"Can't load image file \"bad.bmp\".\nDo you want to continue building next file?");
+    EXPECT_EQ(shown[0].checkText, u"Always skip building unsupported image files");
+    EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("good.pdf")});
+
+    ScriptedMessageBoxes second;
+    second.answer(platform::IDNO);
+    ui.done = false;
+    QFile::remove(folder + u"/good.pdf");
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(second.last().text, u"Building process has been canceled.");
+    EXPECT_TRUE(pdfsInFolder().isEmpty());
+}
+
+TEST_F(BuildJobTest, AllToOneDocumentWithoutPagesLeavesNothing)
+{
+    input.general.buildMode = 1;
+    input.general.name = QStringLiteral("all");
+    input.general.skipUnsupported = 1;
+    addBroken(QStringLiteral("x.bmp"));
+    addBroken(QStringLiteral("y.bmp"));
+    ASSERT_TRUE(runBuild());
+    EXPECT_TRUE(pdfsInFolder().isEmpty());
+    EXPECT_EQ(boxes.count(), 1u);  // only the result, no engine error box
+    EXPECT_EQ(boxes.last().text, u"No files has been converted to PDF document.");
+}
+
+TEST_F(BuildJobTest, NeverOverwritesItsOwnSourceOrEarlierOutput)
+{
+    // Two sources whose destinations collide: x.bmp and x.gif both name
+    // x.pdf. Overwrite must not replace the file this job just wrote.
+    input.general.existingFilePolicy = settings::kExistingFileOverwrite;
+    addImage(QStringLiteral("x.bmp"));
+    const QString gif = folder + u"/x.BMP";
+    writeFile(gif, bmpBytes(8, 8));
+    input.sources.push_back({gif, QStringLiteral("x.BMP"), QFileInfo(gif).size()});
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(pdfsInFolder(), (QStringList{QStringLiteral("x (1).pdf"), QStringLiteral("x.pdf")}));
+}
+
+TEST_F(BuildJobTest, AllToOneDestinationEqualToAPdfSourceIsRefused)
+{
+    input.jobTypes = kAllTypes;
+    input.general.buildMode = 1;
+    input.general.name = QStringLiteral("doc");
+    input.general.existingFilePolicy = settings::kExistingFileOverwrite;
+    const QString pdf = folder + u"/doc.pdf";
+    writeFile(pdf, QByteArray(300, 'p'));
+    input.sources.push_back({pdf, QStringLiteral("doc.pdf"), 300});
+    EXPECT_FALSE(runBuild());
+    EXPECT_TRUE(boxes.last().text.startsWith(u"Current destination PDF file name is same"));
+    EXPECT_EQ(readFile(pdf), QByteArray(300, 'p'));
+}
+
+TEST_F(BuildJobTest, SourcesUnder100BytesAreDroppedOutsideListMode)
+{
+    const QString tiny = folder + u"/tiny.bmp";
+    writeFile(tiny, bmpBytes(1, 1));  // 58 bytes
+    input.sources.push_back({tiny, QStringLiteral("tiny.bmp"), 58});
+    EXPECT_FALSE(runBuild());
+    EXPECT_EQ(boxes.last().text, u"No files has been converted to PDF document.");
+
+    // Selected files with nothing selected.
+    input.sources.clear();
+    input.allFiles = false;
+    ScriptedMessageBoxes second;
+    EXPECT_FALSE(runBuild());
+    EXPECT_EQ(second.last().text, u"Please select source image files you want to convert.");
+}
+
+TEST_F(BuildJobTest, MissingSourceStopsTheBuild)
+{
+    addImage(QStringLiteral("a.bmp"));
+    input.sources.push_back({folder + u"/gone.bmp", QStringLiteral("gone.bmp"), 500});
+    EXPECT_FALSE(runBuild());
+    EXPECT_EQ(boxes.last().text, u"Can't access source file \n\"" + folder
+                                     + u"/gone.bmp\",\nplease remove it from source file list.");
+}
+
+TEST_F(BuildJobTest, PauseHoldsAndCancelStops)
+{
+    for (int i = 0; i < 40; ++i)
+        addImage(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')));
+    ASSERT_TRUE(runBuild([](engine::CPDFConverterDialog& j) {
+        j.OnPause();
+        EXPECT_EQ(j.GetJobState(), 1224);
+        QElapsedTimer t;
+        t.start();
+        while (!j.control().isWorkerHeld() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(j.control().isWorkerHeld());
+        const auto held = j.progress().snapshot().doneCount;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(j.progress().snapshot().doneCount, held);
+        j.OnContinue();
+        EXPECT_EQ(j.GetJobState(), 1234);
+        j.OnCancelJob();
+        EXPECT_EQ(j.GetJobState(), 1254);
+    }));
+    EXPECT_EQ(boxes.last().text, u"Building process has been canceled.");
+    EXPECT_LT(job->builtCount(), 40);
+    for (const QString& f : pdfsInFolder())
+        EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
+}
+
+TEST_F(BuildJobTest, BackgroundLowersTheWorkerPriority)
+{
+    for (int i = 0; i < 10; ++i)
+        addImage(QStringLiteral("s%1.bmp").arg(i));
+    ASSERT_TRUE(runBuild([](engine::CPDFConverterDialog& j) {
+        j.OnPause();
+        QElapsedTimer t;
+        t.start();
+        while (!j.control().isWorkerHeld() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        j.OnBackground();
+        EXPECT_TRUE(j.isBackground());
+        EXPECT_GT(j.worker()->Priority(), 0);
+        j.OnContinue();
+    }));
+    EXPECT_TRUE(ui.restored);
+}
+
+TEST_F(BuildJobTest, EndOfSessionCancelsAndPowersOffThroughTheService)
+{
+    FakePower power;
+    engine::installPowerService(&power);
+    for (int i = 0; i < 5; ++i)
+        addImage(QStringLiteral("s%1.bmp").arg(i));
+    ASSERT_TRUE(runBuild([](engine::CPDFConverterDialog& j) { EXPECT_FALSE(j.OnQueryEndSession()); }));
+    engine::installPowerService(nullptr);
+    EXPECT_EQ(power.requests, 1);
+    EXPECT_EQ(job->GetJobState(), 1254);
+    EXPECT_TRUE(job->OnQueryEndSession());
+}
+
+TEST_F(BuildJobTest, WriteFailureKeepsTheOldFileAndLeavesNothingBehind)
+{
+    input.general.existingFilePolicy = settings::kExistingFileOverwrite;
+    addImage(QStringLiteral("big.bmp"), 200, 200);  // about 120 KB of image data
+    writeFile(folder + u"/big.pdf", QByteArray("precious"));
+    // A disk that fills up: writes beyond 4 KB fail with EFBIG.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool ran = runBuild();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(readFile(folder + u"/big.pdf"), "precious");
+    EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("big.pdf")});
+    // The write fails while the image data is stored or while the document
+    // is written; either way the job reports no success.
+    for (const auto& box : boxes.shown())
+        EXPECT_NE(box.text, u"Building complete successful.");
+    EXPECT_EQ(boxes.last().text, u"No files has been converted to PDF document.");
+}
+
+TEST_F(BuildJobTest, ListModeShowsNoResultAndKeepsSmallSources)
+{
+    input.listMode = true;
+    const QString tiny = folder + u"/tiny.bmp";
+    writeFile(tiny, bmpBytes(2, 2));
+    input.sources.push_back({tiny, QStringLiteral("tiny.bmp"), QFileInfo(tiny).size()});
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("tiny.pdf")});
+    EXPECT_FALSE(ui.restored);
+    EXPECT_EQ(ui.refreshes, 0);
+}
