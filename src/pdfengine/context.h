@@ -114,6 +114,50 @@ public:
     // Places the image with the same fit options as fitPdiPage (dpi applies to images).
     void fitImage(int image, double x, double y, std::string_view options);
 
+    // --- Fonts and text (defined in context_text.cpp) ----------------------------------------
+    // Loads a font for the current document. `name` is one of the 14 standard fonts
+    // ("Helvetica-Bold", "Times-Roman", ...) or an installed TrueType/OpenType family (its
+    // family, full or PostScript name); fontconfig's substitutes for other names do not count.
+    // `encoding`: "host", "winansi", "unicode" or "auto" (text is always UTF-8).
+    // Options: embedding true|false. Fonts are cached by name for the document: a second load
+    // of a name answers the first handle, and the first load's embedding choice stays.
+    // Returns a font handle, or -1 when the font cannot be loaded and the "fontwarning"
+    // parameter is false. Handles end with the document.
+    int loadFont(std::string_view name, std::string_view encoding, std::string_view options);
+    // Makes `font` the current font at `size` points for the text drawn on the current page.
+    void setFont(int font, double size);
+    // Width in points of `text` (UTF-8) in `font` at `size`, as fitTextline would draw it unscaled.
+    double stringWidth(std::string_view text, int font, double size);
+    // Draws one line of UTF-8 text in the current font with its baseline origin placed by the
+    // fit options: boxsize {w h}, position {px py} (percent), fitmethod nofit|meet|clip|entire|
+    // slice|auto, scale, orientate; underline, overline, strikeout true|false; textrendering 0-7.
+    // The text's box is its width by the font's cap height, starting at the baseline.
+    void fitTextline(std::string_view text, double x, double y, std::string_view options);
+
+    // --- Colour and graphics state (context_text.cpp) -----------------------------------------
+    // fstype fill|stroke|fillstroke (also both); colorspace rgb|gray|cmyk with values 0..1
+    // (gray uses c1, rgb c1-c3, cmyk c1-c4). Needs an open page.
+    void setColor(std::string_view fstype, std::string_view colorspace, double c1, double c2 = 0, double c3 = 0,
+                  double c4 = 0);
+    // Save and restore the graphics state (colour, transformation) of the current page.
+    void save();
+    void restore();
+    void translate(double tx, double ty);
+    // Rotates the coordinate system counter-clockwise by `degrees`.
+    void rotate(double degrees);
+
+    // --- Links (context_text.cpp) -----------------------------------------------------------
+    // Border of the links added afterwards: colour (0..1), style "solid" or "dashed" with a
+    // width (0: invisible) and the dash pattern.
+    void setBorderColor(double red, double green, double blue);
+    void setBorderStyle(std::string_view style, double width);
+    void setBorderDash(double black, double white);
+    // Adds a link to `url` over the rectangle on the current page. The rectangle is in default
+    // page coordinates, or, with the parameter "usercoordinates" true, in the current user
+    // coordinates (the annotation then covers the bounding box of the turned rectangle and
+    // gives its corners as /QuadPoints). Relative URLs resolve against the "base" parameter.
+    void addWeblink(double llx, double lly, double urx, double ury, std::string_view url);
+
     // Engine-internal access for the parts of the engine defined in other files.
     ContextImpl& impl() { return *m_impl; }
 

@@ -142,6 +142,10 @@ struct FontParameters {
     bool usercoordinates = false;
 };
 
+// Fonts, text, graphics state and link settings of a Context (context_text.cpp);
+// made on first use.
+struct TextState;
+
 struct ContextImpl {
     ContextImpl();
     ~ContextImpl();
@@ -162,6 +166,7 @@ struct ContextImpl {
     HandleTable<Placeable> images;                          // loadImage handles
     HandleTable<std::shared_ptr<SourceDocument>> sources;   // openPdi handles
     HandleTable<SourcePage> sourcePages;                    // openPdiPage handles
+    std::shared_ptr<TextState> text;                        // see TextState
 
     // Everything else of the document (settings, temp file, info) lives here.
     struct Document;
