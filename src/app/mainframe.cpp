@@ -2,9 +2,9 @@
 
 #include "app/aboutdlg.h"
 #include "app/appicons.h"
-#include "app/dragdropfilelistview.h"
 #include "app/dragdropsplitterwnd.h"
-#include "app/interimsettingssheet.h"
+#include "app/settingssheethost.h"
+#include "filelists/ui/dragdropfilelistview.h"
 #include "app/leftdirectorytreeview.h"
 #include "app/mainsplitterwnd.h"
 #include "app/mainstatusbar.h"
@@ -61,7 +61,7 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
 
     m_settingsSheet = sheetFactory ? sheetFactory() : nullptr;
     if (!m_settingsSheet)
-        m_settingsSheet = std::make_unique<InterimSettingsSheet>(m_profile);
+        m_settingsSheet = std::make_unique<SettingsSheetHost>(m_profile);
     m_settingsSheet->LoadAllSettings();
     m_toolsSheet = std::make_unique<ToolsSheetState>(m_profile);
     m_toolsSheet->SetProfileSection(QStringLiteral("PDFTools\\General"),
@@ -136,6 +136,14 @@ void CMainFrame::createClient()
     m_innerSplitter->SetFocusTarget(m_fileListView->GetListCtrl());
     m_outerSplitter->SetFocusTarget(m_buildListView->GetListCtrl());
     setCentralWidget(m_outerSplitter);
+
+    // The build list asks its owner for what reaches beyond the list.
+    connect(m_buildListView, &CDragDropFileListView::buildRequested, this,
+            [this](bool all) { BuildFilesToPDF(all); });
+    connect(m_buildListView, &CDragDropFileListView::pdfSettingsRequested, this,
+            [this] { m_router.sendCommand(kCmdPDFSettings); });
+    connect(m_buildListView, &CDragDropFileListView::focusNextRequested, this,
+            [this] { m_fileListView->GetListCtrl()->setFocus(Qt::TabFocusReason); });
 }
 
 void CMainFrame::createMenus()

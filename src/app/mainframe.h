@@ -27,9 +27,13 @@ namespace tamvero::controls {
 class CommandActions;
 }
 
+namespace tamvero::filelists {
+class CDragDropFileListView;
+}
+
 namespace tamvero::app {
 
-class CDragDropFileListView;
+using filelists::CDragDropFileListView;
 class CDragDropSplitterWnd;
 class CLeftDirectoryTreeView;
 class CMainSplitterWnd;
@@ -68,7 +72,7 @@ public:
 
     // Builds the hidden window. startupMode is known before the panes are
     // made (the file browser list serves the hand-off list in the list
-    // modes). An empty sheetFactory uses InterimSettingsSheet.
+    // modes). An empty sheetFactory uses the full settings sheet.
     CMainFrame(int startupMode, platform::ProfileStore& profile, platform::CommandRouter& router,
                const PDFSettingsSheetFactory& sheetFactory = {}, QWidget* parent = nullptr);
     ~CMainFrame() override;

@@ -1,13 +1,16 @@
 #pragma once
-// What the main window needs of the PDF settings sheet. The full sheet with
-// its eleven pages implements this interface; until it is plugged in, the
-// program runs with InterimSettingsSheet (interimsettingssheet.h).
+// What the main window needs of the PDF settings sheet. The program uses the
+// eleven-page property sheet (SettingsSheetHost); tests plug in fakes.
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 
 class QWidget;
+
+namespace tamvero::settings {
+class PDFSettings;
+}
 
 namespace tamvero::app {
 
@@ -26,6 +29,9 @@ public:
     virtual int DoModal(QWidget* owner) = 0;
     // The General page's "Hide main window when minimized" switch.
     virtual bool GetHideMainWindowWhenMinimized() const = 0;
+    // The page models whose committed values a build copies into its job
+    // record; null for a sheet without them (test fakes).
+    virtual settings::PDFSettings* Settings() { return nullptr; }
 };
 
 // Makes the sheet the main window holds; called once while the window is

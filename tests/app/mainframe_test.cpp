@@ -2,7 +2,7 @@
 // bar and the minimise behaviour without a notification area.
 #include "apptestsupport.h"
 
-#include "app/dragdropfilelistview.h"
+#include "filelists/ui/dragdropfilelistview.h"
 #include "app/dragdropsplitterwnd.h"
 #include "app/leftdirectorytreeview.h"
 #include "app/mainframe.h"
