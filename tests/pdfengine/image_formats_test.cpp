@@ -229,7 +229,7 @@ TEST(ImagePixels, AlphaBecomesSoftMaskOrIsFlattenedBelowPdf14)
     PngFixture f;
     f.colorType = 6;
     writePng(dir.file("a.png"), f);
-    const DecodedImage withAlpha = loadAndDecode(dir.file("a.png"));
+    DecodedImage withAlpha = loadAndDecode(dir.file("a.png"));
     ASSERT_TRUE(withAlpha.softMask.isStream());
     const std::string& colour = withAlpha.pixels;
     const std::string alpha = decodedPixels(withAlpha.softMask);
@@ -240,7 +240,7 @@ TEST(ImagePixels, AlphaBecomesSoftMaskOrIsFlattenedBelowPdf14)
             ASSERT_EQ(uint8_t(colour[(size_t(y) * f.width + x) * 3]), patternSample(x, y, 0));
         }
 
-    const DecodedImage flattened = loadAndDecode(dir.file("a.png"), "1.3");
+    DecodedImage flattened = loadAndDecode(dir.file("a.png"), "1.3");
     EXPECT_TRUE(flattened.softMask.isNull());
     const std::string& flat = flattened.pixels;
     // Flattened onto white: a = pattern(x, y, 3).
