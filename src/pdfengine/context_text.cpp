@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/font/fonterrors.h"
@@ -36,7 +37,9 @@ struct TextState {
     std::map<int, std::unique_ptr<PdfFont>> embeddedFallback;    // by handle; null: none available
     int currentFont = -1;
     double fontSize = 0;
-    unsigned subsetCounter = 0;
+    // Subset tags differ between documents and Contexts, so that documents
+    // merged later never hold two different subsets under one name.
+    unsigned subsetCounter = std::random_device{}();
 
     // --- the current page ---
     QPDFObjGen page;

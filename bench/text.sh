@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Decorated documents: 1000 pages, each with a header, a footer and a turned
+# watermark with links, in an embedded subset font and in the unembedded
+# standard font, against the same pages without text. Prints wall time, peak
+# memory and output size, and checks the result with qpdf and pdftotext.
+# Usage: text.sh <folder of bench_* programs>
+set -euo pipefail
+bin=${1:?usage: text.sh <folder of bench_* programs>}
+tool=$bin/bench_text
+[ -x "$tool" ] || { echo "text.sh: $tool not built" >&2; exit 1; }
+pages=${TAMVERO_BENCH_TEXT_PAGES:-1000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for mode in plain standard embedded; do
+  /usr/bin/time -f "%M" -o "$work/rss" "$tool" "$work/$mode.pdf" "$pages" "$mode" | tr -d '\n'
+  printf '   peak %6d KiB\n' "$(cat "$work/rss")"
+done
+# The writer compresses every content stream with a fresh zlib state; glibc
+# trimming the heap after each one costs more than the text itself.
+GLIBC_TUNABLES=glibc.malloc.trim_threshold=67108864:glibc.malloc.top_pad=16777216 \
+  "$tool" "$work/embedded-tuned.pdf" "$pages" embedded | sed 's/$/   (malloc trim threshold 64 MiB)/'
+if command -v qpdf > /dev/null; then
+  qpdf --check "$work/embedded.pdf" > /dev/null && echo "qpdf --check: embedded document passes"
+fi
+if command -v pdftotext > /dev/null; then
+  if pdftotext -f "$pages" -l "$pages" "$work/embedded.pdf" - | grep -q "Page $pages of"; then
+    echo "pdftotext: the last page's header reads back"
+  else
+    echo "pdftotext: header NOT found"
+  fi
+fi
+if command -v pdffonts > /dev/null; then
+  pdffonts "$work/embedded.pdf" | tail -n +3
+fi
