@@ -1,6 +1,7 @@
 #include "app/rightfilelistview.h"
 
 #include "app/startupmode.h"
+#include "platform/pathutil.h"
 
 #include <QTableView>
 #include <QVBoxLayout>
@@ -64,5 +65,27 @@ void CRightFileListView::SaveSettings()
     m_profile.writeProfileInt(m_section, m_prefix + QStringLiteral("_FileListViewMode"),
                               m_viewMode);
 }
+
+FileIndexList CRightFileListView::GetFileIndexList(bool) const { return {}; }
+
+const filelists::FileListItem* CRightFileListView::GetFileListItem(int) const { return nullptr; }
+
+QString CRightFileListView::GetCurrentFolder() const { return {}; }
+
+QString CRightFileListView::GetEnabledExtensions() const
+{
+    return QString(platform::kAllSupportedTypes);
+}
+
+bool CRightFileListView::RunRecursiveReading(bool) { return false; }
+
+int CRightFileListView::GetRecursiveFileCount() const { return 0; }
+
+const filelists::FileListItem* CRightFileListView::GetRecursiveFileListItem(int) const
+{
+    return nullptr;
+}
+
+void CRightFileListView::FreeRecursiveItems() {}
 
 }  // namespace tamvero::app

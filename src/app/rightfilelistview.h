@@ -4,6 +4,7 @@
 // profile and, in the two list-mode starts, serves the hand-off list. The
 // folder listing, columns and sources for builds arrive with the folder
 // browser.
+#include "app/buildsources.h"
 #include "app/shellinvokelist.h"
 #include "platform/profilestore.h"
 
@@ -16,7 +17,7 @@ class QTableView;
 
 namespace tamvero::app {
 
-class CRightFileListView : public QWidget {
+class CRightFileListView : public QWidget, public FileBrowserSources {
     Q_OBJECT
 public:
     // View mode codes as the profile stores them (view commands).
@@ -58,6 +59,17 @@ public:
     // Shows only PDF files (true) or all files.
     void ShowPDFFilesOnly(bool pdfOnly) { m_pdfFilesOnly = pdfOnly; }
     bool IsShowingPDFFilesOnly() const { return m_pdfFilesOnly; }
+
+    // Build sources. This pane lists no folder yet: it offers no files, no
+    // folder and an empty scan; every supported type is accepted.
+    FileIndexList GetFileIndexList(bool all) const override;
+    const filelists::FileListItem* GetFileListItem(int index) const override;
+    QString GetCurrentFolder() const override;
+    QString GetEnabledExtensions() const override;
+    bool RunRecursiveReading(bool all) override;
+    int GetRecursiveFileCount() const override;
+    const filelists::FileListItem* GetRecursiveFileListItem(int index) const override;
+    void FreeRecursiveItems() override;
 
 private:
     platform::ProfileStore& m_profile;
