@@ -26,6 +26,9 @@ PDFSettings::PDFSettings(platform::ProfileStore& store)
                  &m_security,     &m_imageLayout, &m_multipageTiff, &m_viewerOptions,
                  &m_watermarks,   &m_fontOptions, &m_optimize}
 {
+    // The TIFF page offers its one-file-per-page choice only while the
+    // General page's controls show the one-to-one build mode.
+    m_multipageTiff.setBuildModeSource([this] { return m_general.UpdateBuildModeFromControl(); });
 }
 
 std::vector<PDFSettings::PageEntry> PDFSettings::persistenceOrder()

@@ -1,18 +1,107 @@
 #pragma once
-// The "TIFF Options" page of the settings sheet. Its values, checks and
-// profile keys are added with the page's own work; until then the page has
-// its place, caption, section and prefix, holds no values and accepts
-// every confirmation.
+// The "TIFF Options" page of the settings sheet: which pages of a multipage
+// TIFF source a build converts (a from-to range, a fixed choice such as the
+// odd pages, or a typed page-number list) and whether every converted page
+// becomes a PDF file of its own or all pages of the TIFF go into one file.
+// Section "Settings\\MultipageTiffImageOptions", prefix
+// "MultipageTiffImageOptions".
+//
+// The parsed page-number list (GetPageRangeTable) always holds the entries
+// of the committed page-number text: it is parsed when the page is loaded
+// and whenever the page is applied, so a job started right after start-up
+// or after a settings file was loaded sees the list the text describes.
+#include "settings/pagerangetext.h"
 #include "settings/settingspage.h"
+
+#include <functional>
+#include <vector>
 
 namespace tamvero::settings {
 
 class CPDFSettingsMultipageTIFFImagePropertyPage : public SettingsPage {
+    Q_OBJECT
 public:
-    explicit CPDFSettingsMultipageTIFFImagePropertyPage(platform::ProfileStore& store)
-        : SettingsPage(QStringLiteral("TIFF Options"), QStringLiteral("TIFF Options"), store)
-    {
-    }
+    // Range options (radio group): pages from-to, a page range choice, a
+    // page-number list.
+    enum RangeOption { kRangeFromTo = 0, kRangeChoice = 1, kRangeNumbers = 2 };
+    // Range choices: all pages, first, last, odd, even.
+    enum RangeChoice { kAllPages = 0, kFirstPage = 1, kLastPage = 2, kOddPages = 3, kEvenPages = 4 };
+    // Convert modes: one PDF file per TIFF page, all pages into one PDF file.
+    enum ConvertMode { kOnePagePerFile = 0, kAllPagesToOneFile = 1 };
+    // The field a refusal focuses.
+    enum Field { PageNumbersField = 1015 };
+
+    static constexpr int kMinPage = 1;
+    static constexpr int kMaxPage = 65535;
+
+    struct WorkingValues {
+        int rangeOption = kRangeChoice;
+        int fromPage = 1;
+        int toPage = 1;
+        int rangeIndex = kFirstPage;
+        QString pageNumbers;
+        int convertMode = kAllPagesToOneFile;
+    };
+
+    explicit CPDFSettingsMultipageTIFFImagePropertyPage(platform::ProfileStore& store);
+
+    // Where the page asks for the build mode the General page's controls
+    // show (0 one to one, 1 all to one). Without it one to one is assumed.
+    void setBuildModeSource(std::function<int()> source) { m_buildMode = std::move(source); }
+
+    // ---- Getters of committed values -------------------------------------
+    int GetConvertRangeOption() const { return m_rangeOption; }
+    int GetFromPage() const { return m_fromPage; }
+    int GetToPage() const { return m_toPage; }
+    int GetPageRangeIndex() const { return m_rangeIndex; }
+    QString GetPageNumbers() const { return m_pageNumbers; }
+    int GetConvertModeOption() const { return m_convertMode; }
+    const std::vector<PAGERANGETEXT>& GetPageRangeTable() const { return m_ranges; }
+    int GetPageRangeCount() const { return int(m_ranges.size()); }
+
+    // ---- Working values ---------------------------------------------------
+    const WorkingValues& working() const { return m_working; }
+    void setWorking(const WorkingValues& values) { m_working = values; }
+
+    // Enabled states, from the working range option and the build mode.
+    bool isFromToEnabled() const { return m_working.rangeOption == kRangeFromTo; }
+    bool isChoiceEnabled() const { return m_working.rangeOption == kRangeChoice; }
+    bool isPageNumbersEnabled() const { return m_working.rangeOption == kRangeNumbers; }
+    // "One TIFF page to One PDF File" is offered only in the one-to-one
+    // build mode (as last seen by the convert-mode rule).
+    bool isOnePagePerFileEnabled() const { return !m_allToOneBuild; }
+
+    // Checks the working page-number text; on a refusal shows the warning
+    // and answers false.
+    bool ValidatePageNumbers();
+
+    // The convert-mode rule: in the all-to-one build mode the working
+    // convert mode becomes "All TIFF pages to One PDF File".
+    void applyConvertModeRule();
+
+    void OnInitDialog() override;
+    // Runs each time the page becomes the sheet's active page.
+    void OnSetActive();
+    bool OnApply() override;
+    void OnCancel() override;
+
+protected:
+    void readValues(const PageProfile& profile) override;
+    void writeValues(PageProfile& profile) const override;
+
+private:
+    std::function<int()> m_buildMode;
+    bool m_allToOneBuild = false;
+
+    int m_rangeOption = kRangeChoice;
+    int m_fromPage = 1;
+    int m_toPage = 1;
+    int m_rangeIndex = kFirstPage;
+    QString m_pageNumbers;
+    int m_convertMode = kAllPagesToOneFile;
+    std::vector<PAGERANGETEXT> m_ranges;
+
+    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

@@ -4,6 +4,7 @@
 #include "settings/fieldcheck.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
 #include "settings/ui/generalsettingspagewidget.h"
+#include "settings/ui/multipagetiffsettingspagewidget.h"
 
 #include <QLineEdit>
 
@@ -88,6 +89,8 @@ SettingsPageWidget* createSettingsPageWidget(SettingsPage& page, QWidget* parent
 {
     if (auto* general = dynamic_cast<CPDFSettingsGeneralPropertyPage*>(&page))
         return new GeneralSettingsPageWidget(*general, parent);
+    if (auto* tiff = dynamic_cast<CPDFSettingsMultipageTIFFImagePropertyPage*>(&page))
+        return new MultipageTIFFSettingsPageWidget(*tiff, parent);
     return new EmptySettingsPageWidget(page, parent);
 }
 
