@@ -76,9 +76,76 @@ BuildSettingsSnapshot takeBuildSettingsSnapshot(const settings::PDFSettings& pag
     values.SkipUnsupportedFile = general.GetSkipUnsupportedFiles();
     values.OpenPDFFileAutomatically = general.GetOpenPDFAfterBuilding();
     values.TurnPCOffAutomatically = general.GetTurnOffComputerWhenFinished();
-    // The other pages do not hold their values yet: the snapshot keeps their
-    // defaults until their getters exist.
-    values.TransitionNames = defaultTransitionNames();
+
+    const settings::CPDFSettingsPageOptionsPropertyPage& pageOptions = pages.GetPageOptionsPage();
+    values.PageSizeOptions = pageOptions.GetPageSizeOption();
+    values.PageSizeStandard_ComboIndex = pageOptions.GetStandardSizeIndex();
+    values.PageSizeCustomWidth = pageOptions.GetCustomWidth();
+    values.PageSizeCustomHeight = pageOptions.GetCustomHeight();
+    values.PageSizeUnits_ComboIndex = pageOptions.GetUnitsIndex();
+    values.PageSizeMarginTop = pageOptions.GetMarginTop();
+    values.PageSizeMarginLeft = pageOptions.GetMarginLeft();
+    values.PageSizeMarginRight = pageOptions.GetMarginRight();
+    values.PageSizeMarginBottom = pageOptions.GetMarginBottom();
+    values.PageCropBoxTop = pageOptions.GetCropBoxTop();
+    values.PageCropBoxLeft = pageOptions.GetCropBoxLeft();
+    values.PageCropBoxRight = pageOptions.GetCropBoxRight();
+    values.PageCropBoxBottom = pageOptions.GetCropBoxBottom();
+    values.ImagesPerPageImages_ComboIndex = pageOptions.GetImagesPerSheetIndex();
+    values.ImagesPerPageOrders_ComboIndex = pageOptions.GetImagesPerSheetOrderIndex();
+
+    const settings::CPDFSettingsDocumentInfoPropertyPage& info = pages.GetDocumentInfoPage();
+    values.Author = info.GetAuthor();
+    values.Subject = info.GetSubject();
+    values.Title = info.GetTitle();
+    values.Keywords = info.GetKeywords();
+    values.BaseLink = info.GetBaseLink();
+
+    const settings::CPDFSettingsImageLayoutPropertyPage& layout = pages.GetImageLayoutPage();
+    values.ImageRotationOptions = layout.GetRotationOption();
+    values.RotationDegreeForAllImage_ComboIndex = layout.GetRotationForAllIndex();
+    values.ImagePositionHorizontal_ComboIndex = layout.GetHorizontalPositionIndex();
+    values.ImagePositionVertical_ComboIndex = layout.GetVerticalPositionIndex();
+    values.ImageFitIntoPDFPageOptions = layout.GetFitOption();
+    values.ImageFitIntoPDFPage_ScalingAuto_ComboIndex = layout.GetScalingAutoIndex();
+    values.ImageFitIntoPDFPage_WithoutScaling_ComboIndex = layout.GetWithoutScalingIndex();
+    values.ImageFitIntoPDFPage_ScalingFactors = layout.GetScalingFactor();
+    values.ImageFitIntoPDFPage_DPISettings_ComboIndex = layout.GetResolutionIndex();
+    values.ImageFitIntoPDFPage_DPISettings_Custom = layout.GetCustomResolution();
+
+    const settings::CPDFSettingsPDFSecurityPropertyPage& security = pages.GetSecurityPage();
+    values.SecurityLevel = security.GetSecurityLevel();
+    values.UserPasswordEnabled = security.GetUserPasswordEnabled();
+    values.UserPassword = security.GetUserPassword();
+    values.OwnerPasswordEnabled = security.GetOwnerPasswordEnabled();
+    values.OwnerPassword = security.GetOwnerPassword();
+    values.DisablePrintPermission = security.GetDisablePrint();
+    values.DisableModifyPermission = security.GetDisableModify();
+    values.DisableCopyAndExtractPermission = security.GetDisableCopyAndExtract();
+    values.DisableCommentPermission = security.GetDisableComments();
+    values.DisableAssemblePermission = security.GetDisableAssemble();
+    values.DisableAccessPermission = security.GetDisableAccessibility();
+    values.DisableFormFieldFillingPermission = security.GetDisableFormFieldFilling();
+    values.DisableHRPrintPermission = security.GetDisableHighResolutionPrint();
+
+    const settings::CPDFSettingsPDFViewerOptionsPropertyPage& viewer = pages.GetViewerOptionsPage();
+    values.HideToolBarEnabled = viewer.GetHideToolBar();
+    values.HideMenuBarEnabled = viewer.GetHideMenuBar();
+    values.HideWindowControlsEnabled = viewer.GetHideWindowControls();
+    values.DisplayPDFFileTitleEnabled = viewer.GetDisplayDocumentTitle();
+    values.PDFPageFitOptions = viewer.GetPageFitOption();
+    values.OpenPDFDocumentPageMode_ComboIndex = viewer.GetPageModeIndex();
+    values.OpenPDFDocumentPageLayout_ComboIndex = viewer.GetPageLayoutIndex();
+    values.PDFPageTransitionEffect_ComboIndex = viewer.GetTransitionEffectIndex();
+    values.PDFPageTransitionDuration_ComboIndex = viewer.GetTransitionDurationIndex();
+    values.PDFPageTransitionCustomDurationSeconds = viewer.GetTransitionCustomDuration();
+    values.TransitionNames = settings::CPDFSettingsPDFViewerOptionsPropertyPage::GetTransitionEffectNames();
+
+    values.OptimizePDFForFastWebViewEnabled = pages.GetOptimizeOptionsPage().GetFastWebViewEnabled();
+
+    // The header and footer, watermark, font embedding and TIFF pages fill
+    // their parts once their getters exist; until then the snapshot keeps
+    // those pages' defaults.
     return values;
 }
 

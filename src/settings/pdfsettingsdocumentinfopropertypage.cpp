@@ -1,0 +1,67 @@
+#include "settings/pdfsettingsdocumentinfopropertypage.h"
+
+namespace tamvero::settings {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr auto kTitle = u"Title";
+constexpr auto kAuthor = u"Author";
+constexpr auto kSubject = u"Subject";
+constexpr auto kKeywords = u"Keywords";
+constexpr auto kBaseLink = u"BaseLink";
+
+}  // namespace
+
+using Page = CPDFSettingsDocumentInfoPropertyPage;
+
+Page::CPDFSettingsDocumentInfoPropertyPage(platform::ProfileStore& store)
+    : SettingsPage(u"PDF Document Info"_s, u"PDF Document Info"_s, store)
+{
+}
+
+QString Page::creatorText()
+{
+    return u"Tamvero PDF Manager Professional 5.0"_s;
+}
+
+void Page::OnInitDialog()
+{
+    m_working.creator = creatorText();
+}
+
+bool Page::OnApply()
+{
+    m_committed = m_working;
+    return true;
+}
+
+void Page::OnCancel()
+{
+    m_working = m_committed;
+    Q_EMIT workingValuesChanged();
+}
+
+void Page::readValues(const PageProfile& profile)
+{
+    WorkingValues v;
+    v.title = profile.readText(kTitle);
+    v.author = profile.readText(kAuthor);
+    v.subject = profile.readText(kSubject);
+    v.keywords = profile.readText(kKeywords);
+    v.creator = m_committed.creator;
+    v.baseLink = profile.readText(kBaseLink);
+    m_committed = v;
+    m_working = v;
+}
+
+void Page::writeValues(PageProfile& profile) const
+{
+    profile.writeText(kTitle, m_committed.title);
+    profile.writeText(kAuthor, m_committed.author);
+    profile.writeText(kSubject, m_committed.subject);
+    profile.writeText(kKeywords, m_committed.keywords);
+    profile.writeText(kBaseLink, m_committed.baseLink);
+}
+
+}  // namespace tamvero::settings
