@@ -1,0 +1,704 @@
+#include "engine/tooljobs.h"
+
+#include "engine/enginedocument.h"
+#include "engine/pagelists.h"
+#include "platform/messagebox.h"
+#include "platform/pathutil.h"
+#include "platform/textconvert.h"
+#include "pdfengine/context.h"
+#include "pdfengine/error.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamvero::engine {
+
+namespace {
+
+std::string nativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString baseNameOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+QString toolName(const ToolJobInput& input, const ToolSource& source, const QString& suffix)
+{
+    QString name = baseNameOf(source.name.isEmpty() ? platform::fileNamePart(source.path) : source.name);
+    if (input.nameMode == 1)
+        name = input.prefix + u'_' + name;
+    return platform::joinPath(input.folder, QString(name + suffix + u".pdf"));
+}
+
+bool fileIdentity(const QString& path, std::pair<quint64, quint64>* id)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *id = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+    return true;
+}
+
+QString provisionalNameIn(const QString& folder)
+{
+    static std::atomic<unsigned> counter{0};
+    for (;;) {
+        const QString path = platform::joinPath(
+            folder, QString(u".tamvero-tool-" + QString::number(::getpid()) + u'-'
+                            + QString::number(counter.fetch_add(1)) + u".pdf"));
+        if (!DestinationResolver::exists(path))
+            return path;
+    }
+}
+
+constexpr const char16_t* kPasswordCaption = u"Enter PDF Password";
+
+}  // namespace
+
+// ---- Texts -------------------------------------------------------------------------
+
+QString toolCaption(ToolKind kind)
+{
+    switch (kind) {
+    case ToolKind::Merge: return QStringLiteral("PDF File Merger");
+    case ToolKind::Split: return QStringLiteral("PDF File Splitter");
+    case ToolKind::Extract: return QStringLiteral("PDF Page Extractor");
+    case ToolKind::Remove: return QStringLiteral("PDF Page Remover");
+    }
+    return {};
+}
+
+QString toolSuccessText(ToolKind kind)
+{
+    switch (kind) {
+    case ToolKind::Merge: return QStringLiteral("Merging source PDF files successful!");
+    case ToolKind::Split: return QStringLiteral("Splitting source PDF files successful!");
+    case ToolKind::Extract: return QStringLiteral("Extracting source PDF pages successful!");
+    case ToolKind::Remove: return QStringLiteral("Removing PDF pages successful!");
+    }
+    return {};
+}
+
+QString toolCancelledText(ToolKind kind)
+{
+    switch (kind) {
+    case ToolKind::Merge: return QStringLiteral("Merging process has been canceled.");
+    case ToolKind::Split: return QStringLiteral("Splitting process has been canceled.");
+    case ToolKind::Extract: return QStringLiteral("Extracting process has been canceled.");
+    case ToolKind::Remove: return QStringLiteral("Removing process has been canceled.");
+    }
+    return {};
+}
+
+QString toolNothingCreatedText() { return QStringLiteral("No PDF file has been created."); }
+
+QString toolSkipCheckText(ToolKind kind)
+{
+    switch (kind) {
+    case ToolKind::Merge: return QStringLiteral("Always skip merging unsupported PDF files");
+    case ToolKind::Split: return QStringLiteral("Always skip splitting unsupported PDF files");
+    case ToolKind::Extract: return QStringLiteral("Always skip extracting unsupported PDF pages");
+    case ToolKind::Remove: return QStringLiteral("Always skip removing unsupported PDF pages");
+    }
+    return {};
+}
+
+platform::JobStateCodes toolJobStates(ToolKind kind)
+{
+    switch (kind) {
+    case ToolKind::Merge: return platform::kMergerJobStates;
+    case ToolKind::Split: return platform::kSplitterJobStates;
+    case ToolKind::Extract: return platform::kPageExtractorJobStates;
+    case ToolKind::Remove: return platform::kPageRemoverJobStates;
+    }
+    return platform::kMergerJobStates;
+}
+
+JobKind toolJobKind(ToolKind kind)
+{
+    switch (kind) {
+    case ToolKind::Merge: return JobKind::Merge;
+    case ToolKind::Split: return JobKind::Split;
+    case ToolKind::Extract: return JobKind::ExtractPages;
+    case ToolKind::Remove: return JobKind::RemovePages;
+    }
+    return JobKind::Merge;
+}
+
+// ---- Names -------------------------------------------------------------------------
+
+QString MakeSplitPartPath(const ToolJobInput& input, const ToolSource& source, int n)
+{
+    return toolName(input, source, QString(u'_' + QString::number(n + 1)));
+}
+
+QString MakeExtractPath(const ToolJobInput& input, const ToolSource& source)
+{
+    return toolName(input, source, QStringLiteral("_ExtractedOk"));
+}
+
+QString MakeExtractPagePath(const ToolJobInput& input, const ToolSource& source, int n)
+{
+    return MakeSplitPartPath(input, source, n);
+}
+
+QString MakeRemovePath(const ToolJobInput& input, const ToolSource& source)
+{
+    return toolName(input, source, QStringLiteral("_RemovedOk"));
+}
+
+// ---- One destination document ----------------------------------------------------------
+
+// A destination begun in a context under a provisional name in its folder;
+// finish() gives it its final name when it received pages and removes it
+// otherwise. A document abandoned after a failure or a cancel ends with
+// its context (the caller destroys the context; nothing is left behind).
+class ToolJobEngine::Output {
+public:
+    explicit Output(pdfengine::Context& context) : m_context(context) {}
+
+    bool begin(const QString& folder, const PDFJobSettings& job, JobKind kind, int* number, QString* text)
+    {
+        m_provisional = provisionalNameIn(folder);
+        m_context.setParameter("compatibility", compatibilityFor(job, QStringLiteral(".pdf ")).toStdString());
+        if (m_context.beginDocument(nativePath(m_provisional), job.DocumentOptionList) == -1) {
+            *number = 0;
+            *text = createDestinationFailedText();
+            m_provisional.clear();
+            return false;
+        }
+        SetDocumentOptions(m_context, job, kind);
+        return true;
+    }
+
+    void notePages() { m_hasPages = true; }
+
+    // Closes the document; with pages renames it to target (replacing an
+    // existing file only with overwrite). False with the failure's texts.
+    bool finish(const QString& target, bool overwrite, int* number, QString* text)
+    {
+        try {
+            m_context.close();
+        } catch (const pdfengine::Error& e) {
+            *number = e.number();
+            *text = engineErrorText(e.number(), QString::fromStdString(e.what()), target);
+            return false;
+        }
+        const QByteArray from = QFile::encodeName(m_provisional);
+        if (!m_hasPages) {
+            ::unlink(from.constData());
+            return true;
+        }
+        const QByteArray to = QFile::encodeName(target);
+        int rc;
+        if (overwrite) {
+            rc = ::rename(from.constData(), to.constData());
+        } else {
+            rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+            if (rc != 0 && errno == EINVAL) {
+                rc = ::link(from.constData(), to.constData());
+                if (rc == 0)
+                    ::unlink(from.constData());
+            }
+        }
+        if (rc != 0) {
+            ::unlink(from.constData());
+            *number = 0;
+            *text = createDestinationFailedText();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    pdfengine::Context& m_context;
+    QString m_provisional;
+    bool m_hasPages = false;
+};
+
+// ---- Engine ----------------------------------------------------------------------------
+
+ToolJobEngine::ToolJobEngine(ToolJobInput input, platform::JobControl& control,
+                             platform::JobProgress& progress, ToolJobUi& ui)
+    : m_input(std::move(input)), m_control(control), m_progress(progress), m_ui(ui)
+{
+    m_rememberedPassword = m_input.ownerPassword;
+    m_tryRemembered = m_input.passwordMode == 1;
+    m_job = newJobSettings(toolJobKind(m_input.kind));
+    LoadToolSettings(*m_job, toolJobKind(m_input.kind), m_input.pages);
+    m_job->SkipUnsupportedFile = m_input.skipUnsupportedFile;
+    for (const ToolSource& s : m_input.sources) {
+        m_sourcePaths.append(s.path);
+        std::pair<quint64, quint64> id;
+        if (fileIdentity(s.path, &id))
+            m_sourceIds.insert(id);
+    }
+    const int n = static_cast<int>(m_input.sources.size());
+    m_progress.update([n](platform::JobProgressSnapshot& s) {
+        s.sourceCount = n;
+        s.fileBar = {0, n, 0};
+        s.fileCountText = platform::progressCountText(0, n);
+        s.filePercentText = platform::progressPercentText(0, n);
+        s.pageBar = {0, 0, 0};
+        s.pageCountText = platform::progressCountText(0, 0);
+        s.pagePercentText = platform::progressPercentText(0, 0);
+    });
+}
+
+ToolJobEngine::~ToolJobEngine() = default;
+
+ToolJobResult ToolJobEngine::result() const
+{
+    return {m_control.isCancelled(), m_sourcesWithPages, m_created};
+}
+
+void ToolJobEngine::run()
+{
+    switch (m_input.kind) {
+    case ToolKind::Merge: MergePDFFiles(); break;
+    case ToolKind::Split: SplitPDFFiles(); break;
+    case ToolKind::Extract: ExtractPDFPages(); break;
+    case ToolKind::Remove: RemovePDFPages(); break;
+    }
+}
+
+bool ToolJobEngine::isSourceOfJob(const QString& path) const
+{
+    if (m_sourcePaths.contains(path))
+        return true;
+    std::pair<quint64, quint64> id;
+    return fileIdentity(path, &id) && m_sourceIds.count(id) != 0;
+}
+
+QString ToolJobEngine::resolveDestination(const QString& candidate, bool* overwrite)
+{
+    *overwrite = false;
+    QString path = candidate;
+    int n = 0;
+    while (!path.isEmpty() && DestinationResolver::exists(path)) {
+        int policy = m_rememberedChoice;
+        const bool ownFile = isSourceOfJob(path) || m_created.contains(path);
+        if (policy == 1 && (ownFile || !DestinationDocument::canReplace(path)))
+            policy = 0;  // never replace a source or a file of this job
+        if (policy == 0) {
+            path = MakeNumberedFileName(candidate, ++n);
+            continue;
+        }
+        if (policy == 1) {
+            *overwrite = true;
+            return path;
+        }
+        if (policy == 2)
+            return {};
+        const NewFileNameAnswer answer = m_ui.askNewFileName(platform::fileNamePart(path));
+        if (!answer.accepted)
+            return {};
+        m_rememberedChoice = answer.choice;
+        if (answer.choice == 3) {
+            if (answer.newName.trimmed().isEmpty())
+                return {};
+            path = platform::joinPath(platform::folderPart(path), QString(answer.newName + u".pdf"));
+        }
+    }
+    return path;
+}
+
+// ---- Sources and passwords -------------------------------------------------------------
+
+int ToolJobEngine::OpenSourcePDF(pdfengine::Context& context, const QString& path)
+{
+    const std::string file = nativePath(path);
+    int document = context.openPdi(file, "");
+    if (document != -1)
+        return document;
+    // Only a source that needs its password is asked for one; a damaged
+    // file or a non-PDF fails at once.
+    if (context.errnum() != pdfengine::errc::ProtectedSource)
+        return -1;
+    const bool tryRemembered = m_input.kind == ToolKind::Merge
+                                   ? m_tryRemembered
+                                   : (m_tryRemembered || !m_rememberedPassword.empty());
+    if (tryRemembered && !m_rememberedPassword.empty()) {
+        document = context.openPdi(file, "", m_rememberedPassword);
+        if (document != -1)
+            return document;
+        if (m_passwordSkip) {
+            m_skipPages = true;
+            return -1;
+        }
+    }
+    return promptForOwnerPassword(context, path);
+}
+
+int ToolJobEngine::promptForOwnerPassword(pdfengine::Context& context, const QString& path)
+{
+    const std::string file = nativePath(path);
+    for (;;) {
+        if (m_passwordSkip)
+            return -1;
+        const OwnerPasswordAnswer answer = m_ui.askOwnerPassword(path);
+        if (!answer.accepted)
+            return -1;
+        m_tryRemembered = false;  // the dialog's default-password box is never ticked
+        m_passwordSkip = answer.skip;
+        m_rememberedPassword = answer.skip ? m_input.fallbackOwnerPassword : answer.password;
+        if (answer.skip && m_rememberedPassword.empty()) {
+            m_skipPages = true;
+            return -1;
+        }
+        const int document = context.openPdi(file, "", m_rememberedPassword);
+        if (document != -1)
+            return document;
+        if (answer.skip) {
+            m_skipPages = true;
+            return -1;
+        }
+        platform::messageBox(QStringLiteral("Current owner password is invalid, please enter again."),
+                             QString::fromUtf16(kPasswordCaption),
+                             platform::MB_OK | platform::MB_ICONWARNING, m_ui.messageOwner());
+    }
+}
+
+// ---- Prompts, boxes and progress -----------------------------------------------------------
+
+bool ToolJobEngine::askContinueAfterLoadError(const QString& path)
+{
+    platform::MessageBoxRequest request;
+    request.text = QStringLiteral("Can't load PDF file \"%1\".\nDo you want to continue processing next file?")
+                       .arg(path);
+    request.caption = toolCaption(m_input.kind);
+    request.type = platform::MB_YESNO | platform::MB_ICONWARNING;
+    request.checkText = toolSkipCheckText(m_input.kind);
+    request.owner = m_ui.messageOwner();
+    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    m_skipFiles = answer.checked;
+    if (answer.id != platform::IDYES) {
+        m_control.cancel();
+        return false;
+    }
+    return true;
+}
+
+bool ToolJobEngine::askContinueAfterPageError(int page, const QString& path)
+{
+    platform::MessageBoxRequest request;
+    request.text = QStringLiteral("Can't load page %1 of \"%2\".\nDo you want to continue processing next page?")
+                       .arg(page)
+                       .arg(path);
+    request.caption = toolCaption(m_input.kind);
+    request.type = platform::MB_YESNO | platform::MB_ICONWARNING;
+    request.checkText = toolSkipCheckText(m_input.kind);
+    request.owner = m_ui.messageOwner();
+    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    m_skipPages = answer.checked;
+    if (answer.id != platform::IDYES) {
+        m_control.cancel();
+        return false;
+    }
+    return true;
+}
+
+void ToolJobEngine::showEngineError(int number, const QString& message, const QString& path)
+{
+    showFailure(engineErrorText(number, message, path), toolCaption(m_input.kind));
+}
+
+void ToolJobEngine::showFailure(const QString& text, const QString& caption)
+{
+    platform::messageBox(text, caption.isEmpty() ? toolCaption(m_input.kind) : caption,
+                         platform::MB_OK | platform::MB_ICONERROR, m_ui.messageOwner());
+}
+
+void ToolJobEngine::noteSourceProgress(int index, const QString& path)
+{
+    const int n = static_cast<int>(m_input.sources.size());
+    m_progress.update([&](platform::JobProgressSnapshot& s) {
+        s.fileText = path;
+        s.fileBar.value = index;
+        s.fileCountText = platform::progressCountText(index, n);
+        s.filePercentText = platform::progressPercentText(index, n);
+        s.pageBar = {0, 0, 0};
+        s.pageCountText = platform::progressCountText(0, 0);
+        s.pagePercentText = platform::progressPercentText(0, 0);
+    });
+}
+
+void ToolJobEngine::noteSourceDone(int doneCount, bool gavePages)
+{
+    const int n = static_cast<int>(m_input.sources.size());
+    if (gavePages)
+        ++m_sourcesWithPages;
+    m_progress.update([&](platform::JobProgressSnapshot& s) {
+        s.doneCount = doneCount;
+        s.builtCount = m_sourcesWithPages;
+        if (!gavePages)
+            ++s.failedCount;
+        s.fileBar.value = doneCount;
+        s.fileCountText = platform::progressCountText(doneCount, n);
+        s.filePercentText = platform::progressPercentText(doneCount, n);
+    });
+}
+
+void ToolJobEngine::notePageProgress(int done, int total)
+{
+    m_progress.update([&](platform::JobProgressSnapshot& s) {
+        s.pageBar = {0, total, done};
+        s.pageCountText = platform::progressCountText(done, total);
+        s.pagePercentText = platform::progressPercentText(done, total);
+    });
+}
+
+// ---- Pages ---------------------------------------------------------------------------
+
+bool ToolJobEngine::AddToolPDFPage(pdfengine::Context& context, int document, int pageNumber)
+{
+    const int page = context.openPdiPage(document, pageNumber, "");
+    if (page == -1)
+        return false;
+    try {
+        const double width = context.pdiValue("width", document, page);
+        const double height = context.pdiValue("height", document, page);
+        context.beginPage(width > 0 ? width : 595, height > 0 ? height : 842);
+        // The page keeps its own size, boxes' content and rotation.
+        context.fitPdiPage(page, 0, 0, "adjustpage");
+        context.endPage();
+        context.closePdiPage(page);
+        return true;
+    } catch (const pdfengine::Error&) {
+        throw;
+    } catch (const std::exception&) {
+        // An unexpected fault inside a page: the page is aborted and, with
+        // it, the job.
+        m_control.cancel();
+        return false;
+    }
+}
+
+int ToolJobEngine::addPages(pdfengine::Context& context, int document, const std::vector<int>& pages,
+                            const QString& path, bool* engineFailed)
+{
+    *engineFailed = false;
+    const int total = static_cast<int>(pages.size());
+    int added = 0;
+    notePageProgress(0, total);
+    for (int j = 0; j < total; ++j) {
+        if (!checkpoint())
+            break;
+        bool placed = false;
+        try {
+            placed = AddToolPDFPage(context, document, pages[static_cast<std::size_t>(j)]);
+        } catch (const pdfengine::Error& e) {
+            showEngineError(e.number(), QString::fromStdString(e.what()), path);
+            *engineFailed = true;
+            return added;
+        }
+        if (placed) {
+            ++added;
+        } else if (!m_input.skipUnsupportedFile && !m_skipPages && !cancelled()) {
+            askContinueAfterPageError(pages[static_cast<std::size_t>(j)], path);
+        }
+        notePageProgress(j + 1, total);
+    }
+    return added;
+}
+
+// ---- Pipelines -------------------------------------------------------------------------
+
+void ToolJobEngine::MergePDFFiles()
+{
+    const int n = static_cast<int>(m_input.sources.size());
+    std::unique_ptr<pdfengine::Context> context;
+    std::unique_ptr<Output> output;
+    QString target;
+    bool overwrite = false;
+    bool pagesInOutput = false;
+    bool failed = false;
+    for (int i = 0; i < n && !failed; ++i) {
+        if (!checkpoint())
+            break;
+        const ToolSource& source = m_input.sources[static_cast<std::size_t>(i)];
+        noteSourceProgress(i, source.path);
+        try {
+            if (!output) {
+                target = resolveDestination(m_input.destinationPath, &overwrite);
+                if (target.isEmpty())
+                    break;  // the merge's only destination is skipped
+                context = std::make_unique<pdfengine::Context>();
+                output = std::make_unique<Output>(*context);
+                int number = 0;
+                QString text;
+                if (!output->begin(platform::folderPart(target), *m_job, JobKind::Merge, &number, &text)) {
+                    showFailure(text, {});
+                    output.reset();
+                    context.reset();
+                    break;
+                }
+            }
+            int added = 0;
+            const int document = OpenSourcePDF(*context, source.path);
+            if (document != -1) {
+                const int count = static_cast<int>(context->pdiValue("/Root/Pages/Count", document, -1));
+                bool engineFailed = false;
+                added = addPages(*context, document, BuildMergePageList(*m_job, count), source.path, &engineFailed);
+                context->closePdi(document);
+                if (engineFailed) {
+                    failed = true;
+                    break;
+                }
+            }
+            if (added > 0) {
+                output->notePages();
+                pagesInOutput = true;
+            } else if (!m_input.skipUnsupportedFile && !m_skipFiles && !cancelled()) {
+                askContinueAfterLoadError(source.path);
+            }
+            noteSourceDone(i + 1, added > 0);
+        } catch (const pdfengine::Error& e) {
+            showEngineError(e.number(), QString::fromStdString(e.what()), source.path);
+            failed = true;
+        }
+    }
+    if (output && !failed && !cancelled() && pagesInOutput) {
+        int number = 0;
+        QString text;
+        if (output->finish(target, overwrite, &number, &text))
+            m_created.append(target);
+        else
+            showFailure(text, {});
+    }
+    // A cancelled or failed merge leaves no partial file: the context's
+    // temporary file goes with it.
+    output.reset();
+    context.reset();
+}
+
+int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
+{
+    // The source is opened once, in a context of its own, and stays open
+    // while each of its destination files is begun, filled and written.
+    auto context = std::make_unique<pdfengine::Context>();
+    int added = 0;
+    try {
+        const int document = OpenSourcePDF(*context, source.path);
+        if (document == -1)
+            return 0;
+        const int count = static_cast<int>(context->pdiValue("/Root/Pages/Count", document, -1));
+        const std::vector<int> pages = plan.pagesOf(count);
+        const std::size_t total = pages.size();
+        const int perPartValue = plan.perPartOf ? plan.perPartOf(count) : 0;
+        const std::size_t perPart = perPartValue > 0 ? static_cast<std::size_t>(perPartValue) : total;
+        notePageProgress(0, static_cast<int>(total));
+        std::size_t j = 0;
+        int fileNumber = 0;
+        while (j < total) {
+            if (!checkpoint())
+                return added;
+            const std::size_t end = std::min(total, j + perPart);
+            bool overwrite = false;
+            const QString target = resolveDestination(plan.nameOf(fileNumber), &overwrite);
+            if (target.isEmpty()) {  // this destination is skipped, the job goes on
+                j = end;
+                ++fileNumber;
+                notePageProgress(static_cast<int>(j), static_cast<int>(total));
+                continue;
+            }
+            Output output(*context);
+            int number = 0;
+            QString text;
+            if (!output.begin(platform::folderPart(target), *m_job, toolJobKind(m_input.kind), &number, &text)) {
+                showFailure(text, {});
+                return added;
+            }
+            int inFile = 0;
+            for (; j < end; ++j) {
+                if (!checkpoint())
+                    return added;  // the unfinished file goes with the context
+                const int page = pages[j];
+                if (AddToolPDFPage(*context, document, page))
+                    ++inFile;
+                else if (!m_input.skipUnsupportedFile && !m_skipPages && !cancelled())
+                    askContinueAfterPageError(page, source.path);
+                notePageProgress(static_cast<int>(j + 1), static_cast<int>(total));
+            }
+            if (cancelled())
+                return added;
+            if (inFile > 0)
+                output.notePages();
+            if (!output.finish(target, overwrite, &number, &text)) {
+                showFailure(text, {});
+                return added;
+            }
+            if (inFile > 0) {
+                m_created.append(target);
+                added += inFile;
+                ++fileNumber;
+            }
+        }
+        context->closePdi(document);
+    } catch (const pdfengine::Error& e) {
+        showEngineError(e.number(), QString::fromStdString(e.what()), source.path);
+    }
+    return added;
+}
+
+void ToolJobEngine::runPerSource(const SourcePlan& plan)
+{
+    const int n = static_cast<int>(m_input.sources.size());
+    for (int i = 0; i < n; ++i) {
+        if (!checkpoint())
+            break;
+        const ToolSource& source = m_input.sources[static_cast<std::size_t>(i)];
+        noteSourceProgress(i, source.path);
+        SourcePlan bound = plan;
+        bound.nameOf = [&, i](int number) { return plan.nameOfSource(m_input.sources[static_cast<std::size_t>(i)], number); };
+        const int added = writeSource(source, bound);
+        if (added == 0 && !m_input.skipUnsupportedFile && !m_skipFiles && !cancelled())
+            askContinueAfterLoadError(source.path);
+        noteSourceDone(i + 1, added > 0);
+    }
+}
+
+void ToolJobEngine::SplitPDFFiles()
+{
+    SourcePlan plan;
+    const SplitOptions options = m_input.split;
+    plan.pagesOf = [this, options](int count) {
+        LoadSplitPageRange(*m_job, SplitFirstPage(options), SplitLastPage(options, count));
+        return BuildSplitPageList(*m_job, count);
+    };
+    plan.perPartOf = [options](int count) { return GetPagesPerPart(options, count); };
+    plan.nameOfSource = [this](const ToolSource& source, int n) { return MakeSplitPartPath(m_input, source, n); };
+    runPerSource(plan);
+}
+
+void ToolJobEngine::ExtractPDFPages()
+{
+    SourcePlan plan;
+    plan.pagesOf = [this](int count) { return BuildExtractPageList(*m_job, count); };
+    const bool oneFile = m_input.pages.pagesToOneFile != 0;
+    plan.perPartOf = [oneFile](int) { return oneFile ? 0 : 1; };
+    plan.nameOfSource = [this, oneFile](const ToolSource& source, int n) {
+        return oneFile ? MakeExtractPath(m_input, source) : MakeExtractPagePath(m_input, source, n);
+    };
+    runPerSource(plan);
+}
+
+void ToolJobEngine::RemovePDFPages()
+{
+    SourcePlan plan;
+    plan.pagesOf = [this](int count) { return BuildRemovePageList(*m_job, count); };
+    plan.nameOfSource = [this](const ToolSource& source, int) { return MakeRemovePath(m_input, source); };
+    runPerSource(plan);
+}
+
+}  // namespace tamvero::engine

@@ -1,0 +1,199 @@
+#pragma once
+// The four PDF tool jobs (merge, split, extract pages, remove pages) on the
+// PDF engine. A job's input is copied on the GUI thread into a
+// ToolJobInput; the tool's worker (toolworkers.h) runs the pipeline on its
+// thread with a ToolJobEngine on its stack. The engine writes progress into
+// a JobProgress that the progress dialog polls, reads the job state at the
+// head of every source and page (a paused job waits there), and asks its
+// questions (continue prompts, new names, owner passwords) through
+// ToolJobUi and the message boxes, which hop to the GUI thread.
+//
+// Every destination is written under a provisional name in its folder and
+// renamed to its final name only when complete; a destination that receives
+// no page is never created. A job never overwrites one of its own sources
+// (compared by path and by file identity) or a file it wrote earlier: such
+// a conflict takes the numbered name.
+#include "engine/destinationnaming.h"
+#include "engine/jobsettingsloader.h"
+#include "engine/pdfjobsettings.h"
+#include "engine/toolpagelists.h"
+#include "platform/jobcontrol.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pdfengine {
+class Context;
+}
+
+namespace tamvero::engine {
+
+enum class ToolKind { Merge, Split, Extract, Remove };
+
+// The tool's texts.
+QString toolCaption(ToolKind kind);          // "PDF File Merger", ...
+QString toolSuccessText(ToolKind kind);      // "Merging source PDF files successful!", ...
+QString toolCancelledText(ToolKind kind);    // "Merging process has been canceled.", ...
+QString toolNothingCreatedText();            // "No PDF file has been created."
+QString toolSkipCheckText(ToolKind kind);    // check box of the continue prompts
+platform::JobStateCodes toolJobStates(ToolKind kind);
+JobKind toolJobKind(ToolKind kind);
+
+// One chosen source, in list order.
+struct ToolSource {
+    QString path;
+    QString name;  // file name as listed (the naming uses it without extension)
+};
+
+// Everything a tool job reads, copied before the worker starts.
+struct ToolJobInput {
+    ToolKind kind = ToolKind::Merge;
+    std::vector<ToolSource> sources;
+
+    // Merge: the validated destination path.
+    QString destinationPath;
+    // Split, extract, remove: folder, name mode (0 the source's name, 1 the
+    // prefix and "_" before it) and the prefix.
+    QString folder;
+    int nameMode = 0;
+    QString prefix;
+
+    // Owner-password handling: 0 ask for each protected source, 1 apply
+    // ownerPassword first. The fallback password is what the dialog's skip
+    // choice tries once before skipping a file.
+    int passwordMode = 0;
+    std::string ownerPassword;
+    std::string fallbackOwnerPassword;
+
+    // Split.
+    SplitOptions split;
+    // Extract (pagesToOneFile) and remove: the page choice.
+    ToolPageRangeValues pages;
+
+    // 0 shows the continue prompts of sources and pages that fail.
+    int skipUnsupportedFile = 0;
+};
+
+// Destination names of the tools (folder from the input, name from the
+// source's name without extension, "<prefix>_" before it in name mode 1).
+QString MakeSplitPartPath(const ToolJobInput& input, const ToolSource& source, int n);
+QString MakeExtractPath(const ToolJobInput& input, const ToolSource& source);
+QString MakeExtractPagePath(const ToolJobInput& input, const ToolSource& source, int n);
+QString MakeRemovePath(const ToolJobInput& input, const ToolSource& source);
+
+// The answer of the owner-password dialog.
+struct OwnerPasswordAnswer {
+    bool accepted = false;  // false: cancelled
+    std::string password;
+    bool skip = false;      // "Skip loading protected PDF files ..."
+};
+
+// What a tool job asks of its window (called on the worker thread; the
+// window answers on the GUI thread).
+class ToolJobUi {
+public:
+    virtual ~ToolJobUi() = default;
+    virtual QObject* messageOwner() const = 0;
+    // "Get New PDF File Name" for an existing destination (overwriting is
+    // offered).
+    virtual NewFileNameAnswer askNewFileName(const QString& existingFileName) = 0;
+    // "Enter PDF File Password" for a protected source.
+    virtual OwnerPasswordAnswer askOwnerPassword(const QString& path) = 0;
+};
+
+// What a finished job did.
+struct ToolJobResult {
+    bool cancelled = false;
+    int sourcesWithPages = 0;
+    QStringList created;  // files written, in order
+};
+
+class ToolJobEngine {
+public:
+    ToolJobEngine(ToolJobInput input, platform::JobControl& control, platform::JobProgress& progress,
+                  ToolJobUi& ui);
+    ~ToolJobEngine();
+    ToolJobEngine(const ToolJobEngine&) = delete;
+    ToolJobEngine& operator=(const ToolJobEngine&) = delete;
+
+    // The pipelines; each runs the whole job on the calling thread.
+    void MergePDFFiles();
+    void SplitPDFFiles();
+    void ExtractPDFPages();
+    void RemovePDFPages();
+    // The pipeline of the input's kind.
+    void run();
+
+    ToolJobResult result() const;
+
+private:
+    class Output;
+
+    // Opens `path` in `context` without a password, then with the
+    // remembered one, then asking. -1 when it stays closed.
+    int OpenSourcePDF(pdfengine::Context& context, const QString& path);
+    int promptForOwnerPassword(pdfengine::Context& context, const QString& path);
+    // Resolves an existing destination; empty to skip it.
+    QString resolveDestination(const QString& candidate, bool* overwrite);
+    bool isSourceOfJob(const QString& path) const;
+
+    // Places one page; false when it could not be opened. Engine errors
+    // propagate.
+    bool AddToolPDFPage(pdfengine::Context& context, int document, int page);
+    // The page loop over `pages` into the open output; answers pages added.
+    // Stops at a cancel, at an engine error (shown; *engineFailed set) and
+    // on a declined page prompt.
+    int addPages(pdfengine::Context& context, int document, const std::vector<int>& pages,
+                 const QString& path, bool* engineFailed);
+
+    // How the pages of one source go into files: the pages to take of a
+    // source of `count` pages, how many go into each file (0: all into
+    // one), and the name of file n (counted from 0) of a source.
+    struct SourcePlan {
+        std::function<std::vector<int>(int count)> pagesOf;
+        std::function<int(int count)> perPartOf;
+        std::function<QString(const ToolSource&, int n)> nameOfSource;
+        std::function<QString(int n)> nameOf;
+    };
+    // Writes one source's files; answers the pages written.
+    int writeSource(const ToolSource& source, const SourcePlan& plan);
+    void runPerSource(const SourcePlan& plan);
+
+    bool checkpoint() { return m_control.checkpoint(); }
+    bool cancelled() const { return m_control.isCancelled(); }
+    void showEngineError(int number, const QString& message, const QString& path);
+    void showFailure(const QString& text, const QString& caption);
+    // The continue prompts; false (and the job cancelled) on No.
+    bool askContinueAfterLoadError(const QString& path);
+    bool askContinueAfterPageError(int page, const QString& path);
+    void noteSourceProgress(int index, const QString& path);
+    void noteSourceDone(int doneCount, bool gavePages);
+    void notePageProgress(int done, int total);
+
+    ToolJobInput m_input;
+    platform::JobControl& m_control;
+    platform::JobProgress& m_progress;
+    ToolJobUi& m_ui;
+    std::unique_ptr<PDFJobSettings> m_job;
+
+    std::string m_rememberedPassword;
+    bool m_tryRemembered = false;
+    bool m_passwordSkip = false;
+    bool m_skipFiles = false;
+    bool m_skipPages = false;
+    int m_rememberedChoice = -1;
+    std::set<std::pair<quint64, quint64>> m_sourceIds;
+    QStringList m_sourcePaths;
+    QStringList m_created;
+    int m_sourcesWithPages = 0;
+};
+
+}  // namespace tamvero::engine

@@ -1,0 +1,80 @@
+#pragma once
+// The worker threads of the four PDF tools. A tool's progress dialog owns
+// one worker per run: the worker runs the tool's pipeline with a
+// ToolJobEngine on its own stack, reports the outcome in a box owned by the
+// dialog, and then calls `done` (the dialog ends on it and joins the
+// worker afterwards; see platform/guithreadcall.h for why never before).
+//
+// The outcome box: the tool's success text when the job was not cancelled
+// and wrote at least one file; otherwise a warning with the tool's caption,
+// "... process has been canceled." or "No PDF file has been created.".
+#include "engine/tooljobs.h"
+#include "platform/jobcontrol.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace tamvero::engine {
+
+class ToolJobWorker {
+public:
+    ToolJobWorker(ToolJobInput input, platform::JobControl& control, platform::JobProgress& progress,
+                  ToolJobUi& ui, std::function<void()> done);
+    virtual ~ToolJobWorker();  // joins
+    ToolJobWorker(const ToolJobWorker&) = delete;
+    ToolJobWorker& operator=(const ToolJobWorker&) = delete;
+
+    // Starts the thread; false when it could not be created.
+    bool Start();
+    void Join();
+    // The worker's flags: running while its thread works, paused while it
+    // waits at a checkpoint of a paused job.
+    bool IsRunning() const { return m_running.load(); }
+    bool IsPaused() const { return m_control.isWorkerHeld(); }
+    // Valid once done has been called.
+    ToolJobResult result() const;
+
+    // The box that reports a finished job (text, caption, icon type).
+    static void outcomeBox(ToolKind kind, const ToolJobResult& result, QString* text, QString* caption,
+                           unsigned* type);
+
+private:
+    void Run();
+
+    ToolJobInput m_input;
+    platform::JobControl& m_control;
+    platform::JobProgress& m_progress;
+    ToolJobUi& m_ui;
+    std::function<void()> m_done;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    mutable std::mutex m_resultMutex;
+    ToolJobResult m_result;
+};
+
+// One worker class per tool, as the progress dialogs name them.
+class CPDFFileMergerWorker : public ToolJobWorker {
+public:
+    using ToolJobWorker::ToolJobWorker;
+};
+class CPDFFileSplitterWorker : public ToolJobWorker {
+public:
+    using ToolJobWorker::ToolJobWorker;
+};
+class CPDFPageExtractorWorker : public ToolJobWorker {
+public:
+    using ToolJobWorker::ToolJobWorker;
+};
+class CPDFPageRemoverWorker : public ToolJobWorker {
+public:
+    using ToolJobWorker::ToolJobWorker;
+};
+
+// The worker of a tool.
+std::unique_ptr<ToolJobWorker> makeToolJobWorker(ToolJobInput input, platform::JobControl& control,
+                                                 platform::JobProgress& progress, ToolJobUi& ui,
+                                                 std::function<void()> done);
+
+}  // namespace tamvero::engine

@@ -1,0 +1,435 @@
+// The tool pipelines on real files: merge, split, extract and remove,
+// checked page by page through the markers of the fixtures; names,
+// existing destinations, protected sources, prompts, pause and cancel.
+#include "engine/tooljobs.h"
+#include "engine/toolworkers.h"
+#include "support/isolatedxdg.h"
+#include "support/scriptedmessageboxes.h"
+#include "engine/toolfixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <unistd.h>
+
+#include "settings/pagerangeparser.h"
+
+using namespace Qt::StringLiterals;
+
+using namespace tamvero;
+using namespace tamvero::engine;
+using tamvero::test::markerRange;
+using tamvero::test::markers;
+using tamvero::test::pageMarkers;
+using tamvero::test::writeMarkedPdf;
+
+namespace {
+
+class FakeToolUi : public ToolJobUi {
+public:
+    QObject* messageOwner() const override { return nullptr; }
+    NewFileNameAnswer askNewFileName(const QString& existingFileName) override
+    {
+        askedNames.append(existingFileName);
+        if (nameAnswers.empty())
+            return {};
+        NewFileNameAnswer a = nameAnswers.front();
+        nameAnswers.pop_front();
+        return a;
+    }
+    OwnerPasswordAnswer askOwnerPassword(const QString& path) override
+    {
+        askedPasswords.append(path);
+        if (passwordAnswers.empty())
+            return {};
+        OwnerPasswordAnswer a = passwordAnswers.front();
+        passwordAnswers.pop_front();
+        return a;
+    }
+    QStringList askedNames;
+    QStringList askedPasswords;
+    std::deque<NewFileNameAnswer> nameAnswers;
+    std::deque<OwnerPasswordAnswer> passwordAnswers;
+};
+
+class ToolJobsTest : public ::testing::Test {
+protected:
+    QString src(const QString& name) const { return m_dir.path() + u"/in/" + name; }
+    QString out(const QString& name) const { return m_dir.path() + u"/out/" + name; }
+    void SetUp() override
+    {
+        QDir().mkpath(m_dir.path() + u"/in");
+        QDir().mkpath(m_dir.path() + u"/out");
+    }
+    ToolSource source(const QString& name, const std::string& tag, int pages, const std::string& owner = {})
+    {
+        writeMarkedPdf(src(name), tag, pages, owner);
+        return {src(name), name};
+    }
+    ToolJobInput input(ToolKind kind, std::vector<ToolSource> sources)
+    {
+        ToolJobInput in;
+        in.kind = kind;
+        in.sources = std::move(sources);
+        in.folder = m_dir.path() + u"/out";
+        in.destinationPath = out(QStringLiteral("merged.pdf"));
+        return in;
+    }
+    ToolJobResult run(const ToolJobInput& in)
+    {
+        platform::JobControl control(toolJobStates(in.kind));
+        platform::JobProgress progress;
+        ToolJobEngine engine(in, control, progress, m_ui);
+        engine.run();
+        m_lastProgress = progress.snapshot();
+        return engine.result();
+    }
+    QStringList outputFiles() const
+    {
+        return QDir(m_dir.path() + u"/out").entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir m_dir;
+    FakeToolUi m_ui;
+    test::ScriptedMessageBoxes m_boxes;
+    platform::JobProgressSnapshot m_lastProgress;
+};
+
+TEST_F(ToolJobsTest, MergeKeepsEverySourcePageInListOrderWithItsSize)
+{
+    auto in = input(ToolKind::Merge, {source(u"b.pdf"_s, "bb", 3), source(u"a.pdf"_s, "aa", 2),
+                                       source(u"c.pdf"_s, "cc", 1)});
+    const ToolJobResult r = run(in);
+    EXPECT_FALSE(r.cancelled);
+    ASSERT_EQ(r.created, QStringList{out(u"merged.pdf"_s)});
+    QStringList expected = markerRange("bb", 1, 3) + markerRange("aa", 1, 2) + markers("cc", {1});
+    EXPECT_EQ(pageMarkers(out(u"merged.pdf"_s)), expected);
+    EXPECT_EQ(test::pageSizes(out(u"merged.pdf"_s)),
+              (QStringList{u"595x842"_s, u"612x792"_s, u"595x842"_s, u"595x842"_s, u"612x792"_s,
+                           u"595x842"_s}));
+    EXPECT_EQ(outputFiles(), QStringList{u"merged.pdf"_s});  // no provisional file left
+    EXPECT_EQ(m_boxes.count(), 0u);
+    EXPECT_EQ(m_lastProgress.fileCountText, u"3/3"_s);
+}
+
+TEST_F(ToolJobsTest, MergeAsksAboutAnUnloadableSourceAndGoesOnWithYes)
+{
+    auto broken = ToolSource{src(u"broken.pdf"_s), u"broken.pdf"_s};
+    test::writeFile(broken.path, "%PDF-1.4 not really");
+    auto in = input(ToolKind::Merge, {source(u"a.pdf"_s, "aa", 1), broken, source(u"c.pdf"_s, "cc", 2)});
+    m_boxes.answer(platform::IDYES);
+    run(in);
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.last().text,
+              u"Can't load PDF file \"%1\".\nDo you want to continue processing next file?"_s.arg(broken.path));
+    EXPECT_EQ(m_boxes.last().caption, u"PDF File Merger"_s);
+    EXPECT_EQ(m_boxes.last().checkText, u"Always skip merging unsupported PDF files"_s);
+    EXPECT_TRUE(m_ui.askedPasswords.isEmpty());  // a damaged file is not asked a password for
+    EXPECT_EQ(pageMarkers(out(u"merged.pdf"_s)), markers("aa", {1}) + markerRange("cc", 1, 2));
+}
+
+TEST_F(ToolJobsTest, NoToTheSourcePromptCancelsTheMergeAndWritesNothing)
+{
+    auto broken = ToolSource{src(u"broken.pdf"_s), u"broken.pdf"_s};
+    test::writeFile(broken.path, "garbage");
+    auto in = input(ToolKind::Merge, {source(u"a.pdf"_s, "aa", 1), broken, source(u"c.pdf"_s, "cc", 2)});
+    m_boxes.answer(platform::IDNO);
+    const ToolJobResult r = run(in);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.created.isEmpty());
+    EXPECT_TRUE(outputFiles().isEmpty());
+}
+
+TEST_F(ToolJobsTest, SplitNamesPartsFromOneAndSizesThemByTheOptions)
+{
+    struct Case {
+        int splitMode, partCount, pagesPerPart, rangeMode, first, last;
+        int nameMode;
+        QStringList files;
+        std::vector<QStringList> pages;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, 4, 0, 1, 1, 0, {u"doc_1.pdf"_s, u"doc_2.pdf"_s, u"doc_3.pdf"_s},
+         {markerRange("dd", 1, 4), markerRange("dd", 5, 8), markerRange("dd", 9, 10)}},
+        {0, 3, 1, 0, 1, 1, 1, {u"pre_doc_1.pdf"_s, u"pre_doc_2.pdf"_s, u"pre_doc_3.pdf"_s},
+         {markerRange("dd", 1, 4), markerRange("dd", 5, 8), markerRange("dd", 9, 10)}},
+        {1, 1, 25, 1, 8, 2, 0, {u"doc_1.pdf"_s}, {markerRange("dd", 8, 2)}},
+        {0, 1, 1, 1, 3, 3, 0, {u"doc_1.pdf"_s}, {markers("dd", {3})}},
+        {1, 1, 1, 1, 9, 40, 0, {u"doc_1.pdf"_s, u"doc_2.pdf"_s}, {markers("dd", {9}), markers("dd", {10})}},
+    };
+    for (const Case& c : cases) {
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        auto in = input(ToolKind::Split, {source(u"doc.pdf"_s, "dd", 10)});
+        in.split = {c.splitMode, c.partCount, c.pagesPerPart, c.rangeMode, c.first, c.last};
+        in.nameMode = c.nameMode;
+        in.prefix = u"pre"_s;
+        const ToolJobResult r = run(in);
+        SCOPED_TRACE(c.files.join(u',').toStdString());
+        ASSERT_EQ(outputFiles(), c.files);
+        for (std::size_t i = 0; i < c.pages.size(); ++i)
+            EXPECT_EQ(pageMarkers(out(c.files[static_cast<qsizetype>(i)])), c.pages[i]);
+        EXPECT_EQ(r.created.size(), c.files.size());
+    }
+}
+
+TEST_F(ToolJobsTest, ExtractTakesTheChosenPagesIntoOneFileOrOneFilePerPage)
+{
+    struct Case {
+        int toOne, rangeMode, from, to, index;
+        QString numbers;
+        QStringList files;
+        std::vector<QStringList> pages;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, 1, 1, 3, {}, {u"x_doc_ExtractedOk.pdf"_s}, {markers("ee", {1, 3, 5, 7})}},
+        {1, 1, 1, 1, 4, {}, {u"x_doc_ExtractedOk.pdf"_s}, {markers("ee", {2, 4, 6})}},
+        {1, 1, 1, 1, 2, {}, {u"x_doc_ExtractedOk.pdf"_s}, {markers("ee", {7})}},
+        {1, 0, 6, 20, 0, {}, {u"x_doc_ExtractedOk.pdf"_s}, {markerRange("ee", 6, 7)}},
+        {1, 2, 1, 1, 0, u"5-3, 1, 9"_s, {u"x_doc_ExtractedOk.pdf"_s}, {markers("ee", {5, 4, 3, 1, 7})}},
+        {0, 2, 1, 1, 0, u"2, 5"_s, {u"x_doc_1.pdf"_s, u"x_doc_2.pdf"_s}, {markers("ee", {2}), markers("ee", {5})}},
+    };
+    for (const Case& c : cases) {
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        auto in = input(ToolKind::Extract, {source(u"doc.pdf"_s, "ee", 7)});
+        in.nameMode = 1;
+        in.prefix = u"x"_s;
+        in.pages.pagesToOneFile = c.toOne;
+        in.pages.rangeMode = c.rangeMode;
+        in.pages.fromPage = c.from;
+        in.pages.toPage = c.to;
+        in.pages.rangeIndex = c.index;
+        in.pages.pageRanges = settings::parsePageNumberText(c.numbers);
+        run(in);
+        SCOPED_TRACE(c.numbers.toStdString() + " index " + std::to_string(c.index));
+        ASSERT_EQ(outputFiles(), c.files);
+        for (std::size_t i = 0; i < c.pages.size(); ++i)
+            EXPECT_EQ(pageMarkers(out(c.files[static_cast<qsizetype>(i)])), c.pages[i]);
+    }
+}
+
+TEST_F(ToolJobsTest, RemoveKeepsTheOtherPagesInOrder)
+{
+    struct Case {
+        int rangeMode, from, to, index;
+        QString numbers;
+        QStringList kept;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, 1, 0, {}, markerRange("rr", 2, 5)},
+        {1, 1, 1, 1, {}, markerRange("rr", 1, 4)},
+        {1, 1, 1, 2, {}, markers("rr", {2, 4})},
+        {1, 1, 1, 3, {}, markers("rr", {1, 3, 5})},
+        {0, 4, 2, 0, {}, markers("rr", {1, 5})},
+        {2, 1, 1, 0, u"-2, 4-"_s, markers("rr", {3})},
+    };
+    for (const Case& c : cases) {
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        auto in = input(ToolKind::Remove, {source(u"doc.pdf"_s, "rr", 5)});
+        in.pages.rangeMode = c.rangeMode;
+        in.pages.fromPage = c.from;
+        in.pages.toPage = c.to;
+        in.pages.rangeIndex = c.index;
+        in.pages.pageRanges = settings::parsePageNumberText(c.numbers);
+        run(in);
+        ASSERT_EQ(outputFiles(), QStringList{u"doc_RemovedOk.pdf"_s});
+        EXPECT_EQ(pageMarkers(out(u"doc_RemovedOk.pdf"_s)), c.kept);
+    }
+}
+
+TEST_F(ToolJobsTest, RemovingEveryPageWritesNothingAndAsksAboutTheSource)
+{
+    auto in = input(ToolKind::Remove, {source(u"doc.pdf"_s, "rr", 3)});
+    in.pages.rangeMode = 0;
+    in.pages.fromPage = 1;
+    in.pages.toPage = 3;
+    m_boxes.answer(platform::IDYES);
+    const ToolJobResult r = run(in);
+    EXPECT_TRUE(outputFiles().isEmpty());
+    EXPECT_TRUE(r.created.isEmpty());
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.last().caption, u"PDF Page Remover"_s);
+    EXPECT_EQ(m_boxes.last().checkText, u"Always skip removing unsupported PDF pages"_s);
+}
+
+TEST_F(ToolJobsTest, AppliedOwnerPasswordOpensProtectedSourcesWithoutAsking)
+{
+    auto in = input(ToolKind::Extract, {source(u"p1.pdf"_s, "pa", 2, "owner"),
+                                         source(u"p2.pdf"_s, "pb", 3, "owner")});
+    in.passwordMode = 1;
+    in.ownerPassword = "owner";
+    in.pages.rangeMode = 1;
+    in.pages.rangeIndex = 0;
+    run(in);
+    EXPECT_TRUE(m_ui.askedPasswords.isEmpty());
+    EXPECT_EQ(pageMarkers(out(u"p1_ExtractedOk.pdf"_s)), markerRange("pa", 1, 2));
+    EXPECT_EQ(pageMarkers(out(u"p2_ExtractedOk.pdf"_s)), markerRange("pb", 1, 3));
+}
+
+TEST_F(ToolJobsTest, AskingModeRetriesAWrongPasswordAndRemembersTheRightOne)
+{
+    auto in = input(ToolKind::Split, {source(u"p1.pdf"_s, "pa", 2, "owner"),
+                                       source(u"p2.pdf"_s, "pb", 1, "owner")});
+    in.split = {1, 1, 5, 0, 1, 1};
+    m_ui.passwordAnswers = {{true, "wrong", false}, {true, "owner", false}};
+    run(in);
+    // Asked twice for the first file (wrong, then right); the second file
+    // opens with the remembered password.
+    EXPECT_EQ(m_ui.askedPasswords, (QStringList{src(u"p1.pdf"_s), src(u"p1.pdf"_s)}));
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.last().text, u"Current owner password is invalid, please enter again."_s);
+    EXPECT_EQ(m_boxes.last().caption, u"Enter PDF Password"_s);
+    EXPECT_EQ(pageMarkers(out(u"p1_1.pdf"_s)), markerRange("pa", 1, 2));
+    EXPECT_EQ(pageMarkers(out(u"p2_1.pdf"_s)), markers("pb", {1}));
+}
+
+TEST_F(ToolJobsTest, MergeAsksAgainForEveryProtectedSourceInAskingMode)
+{
+    auto in = input(ToolKind::Merge, {source(u"p1.pdf"_s, "pa", 1, "owner"),
+                                       source(u"p2.pdf"_s, "pb", 1, "owner")});
+    m_ui.passwordAnswers = {{true, "owner", false}, {true, "owner", false}};
+    run(in);
+    EXPECT_EQ(m_ui.askedPasswords.size(), 2);
+    EXPECT_EQ(pageMarkers(out(u"merged.pdf"_s)), markers("pa", {1}) + markers("pb", {1}));
+}
+
+TEST_F(ToolJobsTest, TheSkipChoiceSkipsProtectedSourcesWithoutFurtherDialogs)
+{
+    auto in = input(ToolKind::Remove, {source(u"p1.pdf"_s, "pa", 2, "owner"),
+                                        source(u"p2.pdf"_s, "pb", 2, "owner"),
+                                        source(u"plain.pdf"_s, "pc", 2)});
+    in.pages.rangeMode = 1;
+    in.pages.rangeIndex = 0;
+    m_ui.passwordAnswers = {{true, "", true}};
+    m_boxes.answer(platform::IDYES, /*check=*/true);  // source prompt of p1; always skip
+    run(in);
+    EXPECT_EQ(m_ui.askedPasswords.size(), 1);
+    EXPECT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(outputFiles(), QStringList{u"plain_RemovedOk.pdf"_s});
+}
+
+TEST_F(ToolJobsTest, ExistingDestinationsFollowTheRememberedChoiceAndNeverReplaceASource)
+{
+    auto a = source(u"doc.pdf"_s, "aa", 2);
+    // The destination exists as a second name of the source.
+    ASSERT_EQ(::symlink(QFile::encodeName(a.path).constData(),
+                        QFile::encodeName(out(u"doc_ExtractedOk.pdf"_s)).constData()),
+              0);
+    auto in = input(ToolKind::Extract, {a});
+    in.pages.rangeMode = 1;
+    in.pages.rangeIndex = 1;
+    m_ui.nameAnswers = {{true, 1, {}}};  // "Overwrite the PDF file"
+    run(in);
+    EXPECT_EQ(m_ui.askedNames, QStringList{u"doc_ExtractedOk.pdf"_s});
+    EXPECT_EQ(pageMarkers(a.path), markerRange("aa", 1, 2));  // the source is intact
+    EXPECT_EQ(pageMarkers(out(u"doc_ExtractedOk (1).pdf"_s)), markers("aa", {1}));
+}
+
+TEST_F(ToolJobsTest, ANewNameAndASkipFromTheNameDialog)
+{
+    auto a = source(u"doc.pdf"_s, "aa", 3);
+    test::writeFile(out(u"doc_1.pdf"_s), "old");
+    test::writeFile(out(u"doc_2.pdf"_s), "old");
+    auto in = input(ToolKind::Split, {a});
+    in.split = {1, 1, 1, 0, 1, 1};
+    m_ui.nameAnswers = {{true, 3, u"first"_s}, {true, 3, u"doc_2"_s}, {false, 3, {}}};
+    run(in);
+    EXPECT_EQ(pageMarkers(out(u"first.pdf"_s)), markers("aa", {1}));
+    EXPECT_EQ(test::readFile(out(u"doc_2.pdf"_s)), QByteArray("old"));  // skipped, untouched
+    EXPECT_EQ(pageMarkers(out(u"doc_3.pdf"_s)), markers("aa", {3}));
+}
+
+// ---- Worker, pause and cancel ------------------------------------------------------------
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TEST_F(ToolJobsTest, PausedJobWaitsAtItsCheckpointUntilContinue)
+{
+    auto in = input(ToolKind::Merge, {source(u"a.pdf"_s, "aa", 2), source(u"b.pdf"_s, "bb", 2)});
+    platform::JobControl control(platform::kMergerJobStates);
+    platform::JobProgress progress;
+    std::atomic<bool> done{false};
+    control.pause();
+    EXPECT_EQ(control.state(), 1312);
+    auto worker = makeToolJobWorker(in, control, progress, m_ui, [&] { done = true; });
+    ASSERT_TRUE(worker->Start());
+    ASSERT_TRUE(waitFor([&] { return worker->IsPaused(); }));
+    EXPECT_FALSE(done.load());
+    EXPECT_TRUE(outputFiles().isEmpty());
+    EXPECT_TRUE(control.resume());
+    EXPECT_EQ(control.state(), 1310);
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    worker->Join();
+    EXPECT_EQ(m_boxes.last().text, u"Merging source PDF files successful!"_s);
+    EXPECT_EQ(m_boxes.last().caption, u"PDF File Merger"_s);
+    EXPECT_EQ(pageMarkers(out(u"merged.pdf"_s)), markerRange("aa", 1, 2) + markerRange("bb", 1, 2));
+}
+
+TEST_F(ToolJobsTest, CancelWhilePausedEndsTheJobWithTheCancelWarningAndNoFile)
+{
+    const struct {
+        ToolKind kind;
+        int cancelled;
+        QString text;
+        QString caption;
+    } cases[] = {
+        {ToolKind::Merge, 1308, u"Merging process has been canceled."_s, u"PDF File Merger"_s},
+        {ToolKind::Split, 1314, u"Splitting process has been canceled."_s, u"PDF File Splitter"_s},
+        {ToolKind::Extract, 1320, u"Extracting process has been canceled."_s, u"PDF Page Extractor"_s},
+        {ToolKind::Remove, 1326, u"Removing process has been canceled."_s, u"PDF Page Remover"_s},
+    };
+    for (const auto& c : cases) {
+        auto in = input(c.kind, {source(u"a.pdf"_s, "aa", 3)});
+        platform::JobControl control(toolJobStates(c.kind));
+        platform::JobProgress progress;
+        std::atomic<bool> done{false};
+        control.pause();
+        auto worker = makeToolJobWorker(in, control, progress, m_ui, [&] { done = true; });
+        ASSERT_TRUE(worker->Start());
+        ASSERT_TRUE(waitFor([&] { return worker->IsPaused(); }));
+        control.cancel();
+        EXPECT_EQ(control.state(), c.cancelled);
+        ASSERT_TRUE(waitFor([&] { return done.load(); }));
+        worker->Join();
+        EXPECT_TRUE(worker->result().cancelled);
+        EXPECT_EQ(m_boxes.last().text, c.text);
+        EXPECT_EQ(m_boxes.last().caption, c.caption);
+        EXPECT_EQ(m_boxes.last().icon, platform::MessageBoxIcon::Warning);
+        EXPECT_TRUE(outputFiles().isEmpty());
+    }
+}
+
+TEST_F(ToolJobsTest, AJobThatWritesNothingSaysSo)
+{
+    ToolJobResult nothing;
+    QString text, caption;
+    unsigned type = 0;
+    ToolJobWorker::outcomeBox(ToolKind::Split, nothing, &text, &caption, &type);
+    EXPECT_EQ(text, u"No PDF file has been created."_s);
+    EXPECT_EQ(caption, u"PDF File Splitter"_s);
+    EXPECT_EQ(type & platform::MB_ICONMASK, platform::MB_ICONWARNING);
+    ToolJobResult written;
+    written.created = QStringList{u"x.pdf"_s};
+    ToolJobWorker::outcomeBox(ToolKind::Remove, written, &text, &caption, &type);
+    EXPECT_EQ(text, u"Removing PDF pages successful!"_s);
+    EXPECT_EQ(type & platform::MB_ICONMASK, platform::MB_ICONINFORMATION);
+}
+
+}  // namespace
