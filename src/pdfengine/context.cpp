@@ -11,6 +11,7 @@
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/document.h"
 #include "pdfengine/pdisource.h"
+#include "pdfengine/plainwriter.h"
 
 namespace pdfengine {
 
@@ -649,6 +650,24 @@ void Context::close()
 
     int minor = std::max(c.compatibility, std::min(c.highestSourceMinor, 7));
     try {
+        if (!d.security.active() && !d.linearize) {
+            // The common case: no buffering of stream data (see plainwriter.h).
+            PlainWriterTarget target;
+            std::string memory;
+            if (d.inMemory)
+                target.memory = &memory;
+            else
+                target.file = d.file.stream();
+            writePlainDocument(q, minor, target);
+            if (d.inMemory)
+                d.memoryResult.assign(memory.data(), memory.size());  // exact size, as before
+            else
+                d.file.commit();
+            c.sourcePages.clear();
+            c.images.clear();
+            c.out.reset();
+            return;
+        }
         QPDF securityTemplate;
         QPDFWriter writer(q);
         if (d.inMemory)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 
 namespace pdfengine::test {
 
@@ -25,7 +26,9 @@ std::unique_ptr<QPDF> ImageDocument::finish()
     m_context.close();
     auto pdf = std::make_unique<QPDF>();
     const std::string& bytes = m_context.buffer();
-    pdf->processMemoryFile("out.pdf", bytes.data(), bytes.size());
+    // The reader keeps its own copy: callers use the document after this
+    // ImageDocument (and the Context holding the bytes) is gone.
+    pdf->processInputSource(std::make_shared<BufferInputSource>("out.pdf", bytes));
     return pdf;
 }
 

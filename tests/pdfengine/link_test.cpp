@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdfengine/context.h"
@@ -37,7 +38,8 @@ std::vector<QPDFObjectHandle> links(const std::function<void(Context&)>& draw, s
     draw(c);
     c.close();
     keep = std::make_unique<QPDF>();
-    keep->processMemoryFile("links", c.buffer().data(), c.buffer().size());
+    // A copy of the bytes: the Context that holds them ends with this function.
+    keep->processInputSource(std::make_shared<BufferInputSource>("links", c.buffer()));
     auto page = QPDFPageDocumentHelper(*keep).getAllPages().at(0).getObjectHandle();
     return page.getKey("/Annots").getArrayAsVector();
 }

@@ -1,0 +1,438 @@
+#include "pdfengine/plainwriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include <fcntl.h>
+
+#include <qpdf/Pipeline.hh>
+#include <zlib.h>
+
+namespace pdfengine {
+
+namespace {
+
+// Stream data up to this size gets a direct /Length; longer data is written
+// as it comes. The buffer is allocated once per document.
+constexpr std::size_t DirectLengthLimit = 1024 * 1024;
+constexpr std::size_t DeflateChunk = 64 * 1024;
+
+class Output {
+public:
+    explicit Output(const PlainWriterTarget& target) : m_target(target) {}
+    void write(const char* data, std::size_t length)
+    {
+        if (length == 0)
+            return;
+        if (m_target.memory) {
+            m_target.memory->append(data, length);
+        } else if (std::fwrite(data, 1, length, m_target.file) != length) {
+            throw std::runtime_error("writing the output file failed");
+        }
+        m_offset += length;
+        if (m_target.file && m_offset - m_writebackStart >= WritebackChunk)
+            startWriteback();
+    }
+    void write(std::string_view text) { write(text.data(), text.size()); }
+    std::uint64_t offset() const { return m_offset; }
+
+private:
+    // The finished file is synced before it replaces the target. Asking the
+    // kernel to start writing each finished chunk back at once lets the disk
+    // work while the rest is produced, so the final sync waits only for the
+    // tail instead of the whole file. Only a hint: failures are ignored, and
+    // the final fsync still decides.
+    void startWriteback()
+    {
+        if (std::fflush(m_target.file) != 0)
+            throw std::runtime_error("writing the output file failed");
+        ::sync_file_range(::fileno(m_target.file), static_cast<off_t>(m_writebackStart),
+                          static_cast<off_t>(m_offset - m_writebackStart), SYNC_FILE_RANGE_WRITE);
+        m_writebackStart = m_offset;
+    }
+    static constexpr std::uint64_t WritebackChunk = 8 * 1024 * 1024;
+    PlainWriterTarget m_target;
+    std::uint64_t m_offset = 0;
+    std::uint64_t m_writebackStart = 0;
+};
+
+void appendNumber(std::string& out, long long value)
+{
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end);
+}
+
+// True when a name (with its slash) needs no # escapes.
+bool isPlainName(const std::string& name)
+{
+    if (name.empty() || name[0] != '/')
+        return false;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c <= 32 || c >= 127 || std::strchr("#()<>[]{}/%", c))
+            return false;
+    }
+    return true;
+}
+
+class DocumentWriter;
+
+// Receives one stream's (possibly compressed) data: keeps it while it fits
+// the buffer, else starts the stream with an indirect /Length and forwards.
+class StreamSink : public Pipeline {
+public:
+    explicit StreamSink(DocumentWriter& writer) : Pipeline("stream data", nullptr), m_writer(writer)
+    {
+        m_buffer.reserve(DirectLengthLimit);
+    }
+    // `header` makes the "n 0 obj\n<< ..." text without /Length and the
+    // closing >>; it is called once the data has begun or ended, because
+    // providers may set dictionary entries (a font's /Length1) as they run.
+    void start(std::function<std::string()> header)
+    {
+        m_header = std::move(header);
+        m_buffer.clear();
+        m_streaming = false;
+        m_length = 0;
+        m_lengthObject = 0;
+    }
+    void write(unsigned char const* data, size_t length) override;
+    void finish() override {}
+    // Ends the stream; answers the object number of an indirect /Length, or 0.
+    int end();
+    std::uint64_t length() const { return m_length; }
+
+private:
+    DocumentWriter& m_writer;
+    std::function<std::string()> m_header;
+    std::string m_buffer;
+    bool m_streaming = false;
+    std::uint64_t m_length = 0;
+    int m_lengthObject = 0;
+};
+
+// Flate compression with one zlib state reused for every stream.
+class Deflater : public Pipeline {
+public:
+    Deflater() : Pipeline("deflate", nullptr), m_out(DeflateChunk)
+    {
+        if (deflateInit(&m_z, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw std::runtime_error("zlib cannot be initialised");
+    }
+    ~Deflater() override { deflateEnd(&m_z); }
+    void start(Pipeline* target)
+    {
+        deflateReset(&m_z);
+        m_next = target;
+        m_finished = false;
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        while (length > 0) {
+            // zlib counts in uInt: feed very long writes in parts.
+            const size_t part = std::min<size_t>(length, 1u << 30);
+            m_z.next_in = const_cast<unsigned char*>(data);
+            m_z.avail_in = static_cast<uInt>(part);
+            run(Z_NO_FLUSH);
+            data += part;
+            length -= part;
+        }
+    }
+    void finish() override
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_z.next_in = nullptr;
+        m_z.avail_in = 0;
+        run(Z_FINISH);
+    }
+
+private:
+    void run(int flush)
+    {
+        for (;;) {
+            m_z.next_out = m_out.data();
+            m_z.avail_out = static_cast<uInt>(m_out.size());
+            int rc = deflate(&m_z, flush);
+            if (rc == Z_STREAM_ERROR)
+                throw std::runtime_error("zlib compression failed");
+            size_t produced = m_out.size() - m_z.avail_out;
+            if (produced)
+                m_next->write(m_out.data(), produced);
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0))
+                return;
+        }
+    }
+    z_stream m_z{};
+    std::vector<unsigned char> m_out;
+    Pipeline* m_next = nullptr;
+    bool m_finished = false;
+};
+
+class DocumentWriter {
+public:
+    DocumentWriter(QPDF& document, const PlainWriterTarget& target) : m_document(document), m_out(target), m_sink(*this)
+    {
+    }
+
+    void write(int minor)
+    {
+        m_out.write("%PDF-1." + std::to_string(minor) + "\n%\xbf\xf7\xa2\xfe\n");
+        QPDFObjectHandle trailer = m_document.getTrailer();
+        QPDFObjectHandle root = trailer.getKey("/Root");
+        QPDFObjectHandle info = trailer.getKey("/Info");
+        if (!root.isIndirect())
+            throw std::logic_error("the document has no catalog");
+        int rootNumber = numberOf(root);
+        int infoNumber = info.isIndirect() && info.isDictionary() ? numberOf(info) : 0;
+        while (!m_pending.empty()) {
+            QPDFObjectHandle object = std::move(m_pending.front());
+            m_pending.pop_front();
+            writeObject(object);
+        }
+        writeTrailer(rootNumber, infoNumber);
+    }
+
+    // Called by the sink when a stream outgrows the buffer.
+    int reserveNumber()
+    {
+        m_offsets.push_back(0);
+        return static_cast<int>(m_offsets.size());
+    }
+    Output& out() { return m_out; }
+
+private:
+    // The number of an indirect object in the output; met for the first
+    // time, it is queued for writing.
+    int numberOf(QPDFObjectHandle& object)
+    {
+        QPDFObjGen og = object.getObjGen();
+        auto key = (static_cast<unsigned long long>(static_cast<unsigned>(og.getObj())) << 32) |
+                   static_cast<unsigned>(og.getGen());
+        auto [it, inserted] = m_numbers.try_emplace(key, 0);
+        if (inserted) {
+            it->second = reserveNumber();
+            m_pending.push_back(object);
+        }
+        return it->second;
+    }
+
+    void appendValue(std::string& text, QPDFObjectHandle value, bool topLevel)
+    {
+        if (!topLevel && value.isIndirect()) {
+            appendNumber(text, numberOf(value));
+            text += " 0 R";
+            return;
+        }
+        switch (value.getTypeCode()) {
+        case ::ot_integer:
+            appendNumber(text, value.getIntValue());
+            break;
+        case ::ot_name: {
+            const std::string name = value.getName();
+            if (isPlainName(name))
+                text += name;
+            else
+                text += value.unparse();
+            break;
+        }
+        case ::ot_array: {
+            text += '[';
+            bool first = true;
+            for (auto& item : value.getArrayAsVector()) {
+                if (!first)
+                    text += ' ';
+                first = false;
+                appendValue(text, item, false);
+            }
+            text += ']';
+            break;
+        }
+        case ::ot_dictionary:
+            appendDictionary(text, value, nullptr);
+            break;
+        case ::ot_stream:
+            throw std::logic_error("a stream inside another object");
+        case ::ot_null:
+        case ::ot_uninitialized:
+            text += "null";
+            break;
+        default:
+            text += value.unparse();
+            break;
+        }
+    }
+
+    // "<< /Key value ... " with the closing >> unless `open` is set (streams
+    // add /Length first). Keys whose value is null are left out, as PDF reads
+    // them as absent anyway.
+    void appendDictionary(std::string& text, QPDFObjectHandle dict, const std::vector<std::string>* skip,
+                          bool open = false)
+    {
+        text += "<<";
+        for (auto& [key, value] : dict.getDictAsMap()) {
+            if (skip && std::find(skip->begin(), skip->end(), key) != skip->end())
+                continue;
+            if (value.isNull())
+                continue;
+            text += ' ';
+            if (isPlainName(key))
+                text += key;
+            else
+                text += QPDFObjectHandle::newName(key).unparse();
+            text += ' ';
+            appendValue(text, value, false);
+        }
+        if (!open)
+            text += " >>";
+    }
+
+    void writeObject(QPDFObjectHandle& object)
+    {
+        int number = m_numbers.at((static_cast<unsigned long long>(static_cast<unsigned>(object.getObjectID())) << 32) |
+                                  static_cast<unsigned>(object.getGeneration()));
+        std::string text;
+        appendNumber(text, number);
+        text += " 0 obj\n";
+        if (object.isStream()) {
+            writeStream(number, object, std::move(text));
+            return;
+        }
+        appendValue(text, object, true);
+        text += "\nendobj\n";
+        m_offsets[static_cast<size_t>(number - 1)] = m_out.offset();
+        m_out.write(text);
+    }
+
+    void writeStream(int number, QPDFObjectHandle& stream, std::string start)
+    {
+        QPDFObjectHandle dict = stream.getDict();
+        const bool compress = stream.getFilterOnWrite() && dict.getKey("/Filter").isNull();
+        m_offsets[static_cast<size_t>(number - 1)] = m_out.offset();
+        m_sink.start([this, dict, compress, start = std::move(start)]() mutable {
+            static const std::vector<std::string> keepFilter{"/Length"};
+            static const std::vector<std::string> replaceFilter{"/Length", "/Filter", "/DecodeParms"};
+            std::string header = std::move(start);
+            appendDictionary(header, dict, compress ? &replaceFilter : &keepFilter, true);
+            if (compress)
+                header += " /Filter /FlateDecode";
+            return header;
+        });
+        if (compress) {
+            m_deflater.start(&m_sink);
+            stream.pipeStreamData(&m_deflater, 0, qpdf_dl_none, false, false);
+            m_deflater.finish();
+        } else {
+            stream.pipeStreamData(&m_sink, 0, qpdf_dl_none, false, false);
+        }
+        int lengthObject = m_sink.end();
+        if (lengthObject) {
+            m_offsets[static_cast<size_t>(lengthObject - 1)] = m_out.offset();
+            std::string text;
+            appendNumber(text, lengthObject);
+            text += " 0 obj\n";
+            appendNumber(text, static_cast<long long>(m_sink.length()));
+            text += "\nendobj\n";
+            m_out.write(text);
+        }
+    }
+
+    void writeTrailer(int rootNumber, int infoNumber)
+    {
+        static constexpr char digits[] = "0123456789abcdef";
+        std::random_device random;
+        std::string id;
+        for (int i = 0; i < 16; ++i) {
+            unsigned byte = random() & 0xFF;
+            id += digits[byte >> 4];
+            id += digits[byte & 15];
+        }
+        const std::uint64_t xrefOffset = m_out.offset();
+        std::string text = "xref\n0 ";
+        appendNumber(text, static_cast<long long>(m_offsets.size() + 1));
+        text += "\n0000000000 65535 f \n";
+        text.reserve(text.size() + 20 * m_offsets.size() + 200);
+        for (std::uint64_t offset : m_offsets) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+            text += line;
+        }
+        text += "trailer\n<< /Size ";
+        appendNumber(text, static_cast<long long>(m_offsets.size() + 1));
+        text += " /Root ";
+        appendNumber(text, rootNumber);
+        text += " 0 R";
+        if (infoNumber) {
+            text += " /Info ";
+            appendNumber(text, infoNumber);
+            text += " 0 R";
+        }
+        text += " /ID [<" + id + "><" + id + ">] >>\nstartxref\n";
+        appendNumber(text, static_cast<long long>(xrefOffset));
+        text += "\n%%EOF\n";
+        m_out.write(text);
+    }
+
+    QPDF& m_document;
+    Output m_out;
+    StreamSink m_sink;
+    Deflater m_deflater;
+    std::unordered_map<unsigned long long, int> m_numbers;  // (obj << 32 | gen) -> output number
+    std::vector<std::uint64_t> m_offsets;                    // of output object n at [n - 1]
+    std::deque<QPDFObjectHandle> m_pending;
+};
+
+void StreamSink::write(unsigned char const* data, size_t length)
+{
+    m_length += length;
+    if (!m_streaming && m_buffer.size() + length <= DirectLengthLimit) {
+        m_buffer.append(reinterpret_cast<const char*>(data), length);
+        return;
+    }
+    if (!m_streaming) {
+        m_streaming = true;
+        m_lengthObject = m_writer.reserveNumber();
+        std::string header = m_header();
+        header += " /Length ";
+        appendNumber(header, m_lengthObject);
+        header += " 0 R >>\nstream\n";
+        m_writer.out().write(header);
+        m_writer.out().write(m_buffer);
+        m_buffer.clear();
+    }
+    m_writer.out().write(reinterpret_cast<const char*>(data), length);
+}
+
+int StreamSink::end()
+{
+    if (!m_streaming) {
+        std::string header = m_header();
+        header += " /Length ";
+        appendNumber(header, static_cast<long long>(m_length));
+        header += " >>\nstream\n";
+        m_writer.out().write(header);
+        m_writer.out().write(m_buffer);
+        m_buffer.clear();
+    }
+    m_writer.out().write("\nendstream\nendobj\n");
+    return m_lengthObject;
+}
+
+}  // namespace
+
+void writePlainDocument(QPDF& document, int minor, const PlainWriterTarget& target)
+{
+    DocumentWriter writer(document, target);
+    writer.write(minor);
+}
+
+}  // namespace pdfengine
