@@ -1,0 +1,264 @@
+#include "browser/ui/leftdirectorytreeview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "browser/direntries.h"
+#include "browser/folderlisting.h"
+#include "browser/ui/rightfilelistview.h"
+#include "controls/shellui.h"
+#include "platform/messagebox.h"
+#include "platform/pathutil.h"
+#include "platform/places.h"
+#include "platform/shellservices.h"
+
+namespace tamvero::browser {
+
+namespace {
+const QString kLoading = QStringLiteral("Loading...");
+}
+
+CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("FolderTreeCtrl"));
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QTreeWidget::itemExpanded, this, &CFolderTreeCtrl::fillChildren);
+
+    const QString desktop = platform::desktopFolder();
+    QTreeWidgetItem* root = addItem(nullptr, QStringLiteral("Desktop"), desktop, Desktop, true);
+    addTopLevelItem(root);
+    root->takeChildren();  // filled right away below
+    addItem(root, QStringLiteral("Home"), platform::homeFolder(), Home, true);
+    addItem(root, QStringLiteral("Computer"), QString(), Computer, false);
+    detail::forEachEntry(desktop, [&](const detail::DirEntry& entry) {
+        if (entry.folder && (m_showHidden || !entry.name.startsWith(u'.')))
+            addItem(root, entry.name, platform::joinPath(desktop, entry.name), Folder, true);
+        return true;
+    });
+    root->setData(0, kProbeRole, true);
+    root->setExpanded(true);
+}
+
+QTreeWidgetItem* CFolderTreeCtrl::addItem(QTreeWidgetItem* parent, const QString& text, const QString& path,
+                                          ItemKind kind, bool probe)
+{
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setData(0, kPathRole, path);
+    item->setData(0, kKindRole, int(kind));
+    item->setData(0, kProbeRole, probe);
+    item->setIcon(0, kind == Computer ? controls::volumeIcon(platform::VolumeKind::Root) : controls::folderIcon());
+    // A placeholder child gives the item its button until it is opened.
+    auto* placeholder = new QTreeWidgetItem(item);
+    placeholder->setText(0, kLoading);
+    placeholder->setData(0, kKindRole, int(Placeholder));
+    return item;
+}
+
+QString CFolderTreeCtrl::itemPath(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, kPathRole).toString() : QString();
+}
+
+int CFolderTreeCtrl::itemKind(const QTreeWidgetItem* item) { return item ? item->data(0, kKindRole).toInt() : 0; }
+
+QTreeWidgetItem* CFolderTreeCtrl::computerItem() const
+{
+    QTreeWidgetItem* root = topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        if (itemKind(root->child(i)) == Computer)
+            return root->child(i);
+    }
+    return nullptr;
+}
+
+QString CFolderTreeCtrl::GetSelectedPath() const { return itemPath(currentItem()); }
+
+void CFolderTreeCtrl::fillChildren(QTreeWidgetItem* item)
+{
+    if (!item || item->childCount() != 1 || itemKind(item->child(0)) != Placeholder)
+        return;  // read before: kept until a refresh
+    delete item->takeChild(0);
+    if (itemKind(item) == Computer) {
+        for (const platform::VolumeInfo& volume : platform::mountedVolumes()) {
+            const bool probe = volume.kind == platform::VolumeKind::Root || volume.kind == platform::VolumeKind::Local;
+            QTreeWidgetItem* child = addItem(item, volume.displayName, volume.rootPath, Volume, probe);
+            child->setIcon(0, controls::volumeIcon(volume.kind));
+        }
+        return;
+    }
+    const QString folder = itemPath(item);
+    std::vector<QString> names;
+    const bool readable = detail::forEachEntry(folder, [&](const detail::DirEntry& entry) {
+        if (entry.folder && (m_showHidden || !entry.name.startsWith(u'.')))
+            names.push_back(entry.name);
+        return true;
+    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    const bool probe = item->data(0, kProbeRole).toBool();
+    for (const QString& name : names)
+        addItem(item, name, platform::joinPath(folder, name), Folder, probe);
+    if (names.empty() && (probe || !readable))
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+void CFolderTreeCtrl::RefreshTree(QTreeWidgetItem* item)
+{
+    if (!item || itemKind(item) == Desktop)
+        return;  // the root's own level is fixed at start
+    const bool expanded = item->isExpanded();
+    qDeleteAll(item->takeChildren());
+    auto* placeholder = new QTreeWidgetItem(item);
+    placeholder->setText(0, kLoading);
+    placeholder->setData(0, kKindRole, int(Placeholder));
+    if (expanded)
+        fillChildren(item);
+}
+
+// ---- The pane ----------------------------------------------------------------------------
+
+CLeftDirectoryTreeView::CLeftDirectoryTreeView(QWidget* parent) : QWidget(parent), m_tree(new CFolderTreeCtrl(this))
+{
+    setObjectName(QStringLiteral("LeftDirectoryTreeView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tree);
+    setFocusProxy(m_tree);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { onCurrentItemChanged(item); });
+    connect(m_tree, &QWidget::customContextMenuRequested, this, &CLeftDirectoryTreeView::showItemMenu);
+}
+
+void CLeftDirectoryTreeView::SetFileListView(CRightFileListView* list)
+{
+    m_list = list;
+    if (list)
+        connect(list, &CRightFileListView::navigateRequested, this, [this](const QString& path) { NavigateToPath(path); });
+}
+
+void CLeftDirectoryTreeView::onCurrentItemChanged(QTreeWidgetItem* item)
+{
+    if (m_walking || !item || !m_list)
+        return;
+    const int kind = CFolderTreeCtrl::itemKind(item);
+    if (kind == CFolderTreeCtrl::Computer) {
+        m_list->SetCurrentFolder(QString());
+        m_list->ListDrives();
+        Q_EMIT folderListed(QString());
+        return;
+    }
+    if (kind == CFolderTreeCtrl::Placeholder)
+        return;
+    const QString path = CFolderTreeCtrl::itemPath(item);
+    m_list->SetCurrentFolder(path);
+    m_list->ListFolder(path);
+    if (m_list->core().rowCount() > 0 && m_list->core().selectedRows().empty())
+        m_list->core().setSelectedRows({0}, 0);
+    Q_EMIT folderListed(path);
+}
+
+QTreeWidgetItem* CLeftDirectoryTreeView::findItemForPath(const QString& rawPath)
+{
+    QTreeWidgetItem* computer = m_tree->computerItem();
+    if (!computer)
+        return nullptr;
+    if (rawPath.isEmpty())
+        return computer;
+    const QString path = platform::withoutTrailingSeparator(rawPath);
+    m_tree->fillChildren(computer);
+    // The volume whose mount point is the longest prefix of the path.
+    QTreeWidgetItem* item = nullptr;
+    qsizetype best = -1;
+    for (int i = 0; i < computer->childCount(); ++i) {
+        const QString root = CFolderTreeCtrl::itemPath(computer->child(i));
+        const bool contains = root == u"/" || path == root || path.startsWith(root + u'/');
+        if (contains && root.size() > best) {
+            best = root.size();
+            item = computer->child(i);
+        }
+    }
+    if (!item)
+        return nullptr;
+    QString current = CFolderTreeCtrl::itemPath(item);
+    const QString rest = path.mid(current == u"/" ? 1 : current.size() + 1);
+    for (const QString& part : rest.split(u'/', Qt::SkipEmptyParts)) {
+        m_tree->fillChildren(item);
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < item->childCount(); ++i) {
+            if (item->child(i)->text(0) == part) {
+                next = item->child(i);
+                break;
+            }
+        }
+        if (!next) {
+            // Created after its parent was read: read the parent again once.
+            m_tree->RefreshTree(item);
+            m_tree->fillChildren(item);
+            for (int i = 0; i < item->childCount() && !next; ++i) {
+                if (item->child(i)->text(0) == part)
+                    next = item->child(i);
+            }
+        }
+        if (!next)
+            return nullptr;
+        item = next;
+    }
+    return item;
+}
+
+QTreeWidgetItem* CLeftDirectoryTreeView::NavigateToPath(const QString& path)
+{
+    m_walking = true;
+    QTreeWidgetItem* item = findItemForPath(path);
+    QTreeWidgetItem* target = item;
+    if (!item) {
+        platform::messageBox(QStringLiteral("Path \"%1\" is not accessible").arg(path), QStringLiteral("Error"),
+                             platform::MB_OK | platform::MB_ICONERROR);
+        const QString nearest = nearestExistingFolder(path);
+        target = nearest.isEmpty() ? nullptr : findItemForPath(nearest);
+        if (!target)
+            target = m_tree->computerItem();
+    }
+    for (QTreeWidgetItem* up = target ? target->parent() : nullptr; up; up = up->parent())
+        up->setExpanded(true);
+    m_tree->setCurrentItem(nullptr);
+    m_walking = false;
+    if (target) {
+        m_tree->setCurrentItem(target);  // lists it once
+        target->setExpanded(true);
+        m_tree->scrollToItem(target, QAbstractItemView::PositionAtTop);
+    }
+    return item;
+}
+
+void CLeftDirectoryTreeView::showItemMenu(const QPoint& pos)
+{
+    QTreeWidgetItem* item = m_tree->itemAt(pos);
+    if (!item || CFolderTreeCtrl::itemKind(item) == CFolderTreeCtrl::Placeholder)
+        return;
+    m_tree->setCurrentItem(item);
+    const QString path = CFolderTreeCtrl::itemPath(item);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Open"), this, [this, item] { m_tree->setCurrentItem(item); item->setExpanded(true); });
+    if (!path.isEmpty()) {
+        menu.addAction(QStringLiteral("Open in &File Manager"), this,
+                       [path] { controls::openWithDefaultApplication(path); });
+        menu.addAction(QStringLiteral("&Copy path"), this, [path] { QApplication::clipboard()->setText(path); });
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("R&efresh"), this, [this, item] { m_tree->RefreshTree(item); });
+    menu.exec(m_tree->viewport()->mapToGlobal(pos));
+}
+
+}  // namespace tamvero::browser

@@ -1,0 +1,70 @@
+#pragma once
+// The folder tree pane: Desktop at the root with "Home", "Computer" and the
+// desktop's folders beneath; "Computer" lists the mounted volumes, and every
+// folder its subfolders. Each level is read when it is first expanded and
+// kept until a refresh; removable and network volumes are never probed for
+// subfolders before the user opens them. Selecting an item makes the file
+// browser list show it ("Computer": the volumes).
+#include <QTreeWidget>
+#include <QWidget>
+
+namespace tamvero::browser {
+
+class CRightFileListView;
+
+class CFolderTreeCtrl : public QTreeWidget {
+    Q_OBJECT
+public:
+    enum ItemKind { Desktop = 1, Home, Computer, Volume, Folder, Placeholder };
+    static constexpr int kPathRole = Qt::UserRole + 1;
+    static constexpr int kKindRole = Qt::UserRole + 2;
+    static constexpr int kProbeRole = Qt::UserRole + 3;  // false: never probed (removable, network)
+
+    explicit CFolderTreeCtrl(QWidget* parent = nullptr);
+
+    static QString itemPath(const QTreeWidgetItem* item);
+    static int itemKind(const QTreeWidgetItem* item);
+    QTreeWidgetItem* computerItem() const;
+    QString GetSelectedPath() const;
+    // Reads the children of an item when they have not been read.
+    void fillChildren(QTreeWidgetItem* item);
+    // Empties an item's children and reads them again.
+    void RefreshTree(QTreeWidgetItem* item);
+    void setShowHidden(bool show) { m_showHidden = show; }
+
+private:
+    QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& text, const QString& path, ItemKind kind,
+                             bool probe);
+    bool m_showHidden = false;
+};
+
+class CLeftDirectoryTreeView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CLeftDirectoryTreeView(QWidget* parent = nullptr);
+
+    CFolderTreeCtrl* GetTreeCtrl() const { return m_tree; }
+    // The list that shows the selected item.
+    void SetFileListView(CRightFileListView* list);
+
+    // Selects the item of a folder (expanding the levels on the way) and
+    // lists it once; an empty path selects "Computer". A path that cannot be
+    // reached shows "Path "%s" is not accessible" and selects its nearest
+    // existing folder instead. Answers the item reached, or null.
+    QTreeWidgetItem* NavigateToPath(const QString& path);
+
+Q_SIGNALS:
+    // A folder ("" for "Computer") has been listed into the file list.
+    void folderListed(const QString& path);
+
+private:
+    QTreeWidgetItem* findItemForPath(const QString& path);
+    void onCurrentItemChanged(QTreeWidgetItem* item);
+    void showItemMenu(const QPoint& pos);
+
+    CFolderTreeCtrl* m_tree;
+    CRightFileListView* m_list = nullptr;
+    bool m_walking = false;
+};
+
+}  // namespace tamvero::browser

@@ -1,0 +1,772 @@
+#include "browser/ui/rightfilelistview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "browser/pdfcolumnreader.h"
+#include "browser/statustexts.h"
+#include "browser/ui/recursivebuildingdialog.h"
+#include "controls/shellui.h"
+#include "filelists/filetypes.h"
+#include "filelists/pdfinforeader.h"
+#include "filelists/ui/filefilterdialog.h"
+#include "filelists/ui/sortheaderctrl.h"
+#include "platform/messagebox.h"
+#include "platform/pathutil.h"
+#include "platform/shellservices.h"
+#include "platform/textconvert.h"
+
+namespace tamvero::browser {
+
+using filelists::ColumnContent;
+using filelists::FileListItem;
+using filelists::FileListItems;
+
+namespace {
+
+constexpr int kStartupListOneToOne = 1426;
+constexpr int kStartupListAllToOne = 1428;
+
+const filelists::ListProfile& browserListProfile()
+{
+    static filelists::SortState s_nSortState(11);
+    static const filelists::ListProfile profile = [] {
+        filelists::ListProfile p;
+        p.className = QStringLiteral("CRightFileListView");
+        p.controlId = 101;
+        p.menuId = 1002;
+        p.columns = {
+            {ColumnContent::Name, QStringLiteral("Name"), 300},
+            {ColumnContent::Size, QStringLiteral("Size"), 80, true},
+            {ColumnContent::Type, QStringLiteral("Type"), 180},
+            {ColumnContent::Modified, QStringLiteral("Last Modified"), 130},
+            {ColumnContent::Rotation, QStringLiteral("Rotation Degree"), 160, true},
+            {ColumnContent::PdfPages, QStringLiteral("PDF Pages"), 95, true},
+            {ColumnContent::PdfSecurity, QStringLiteral("PDF Security Status"), 139},
+            {ColumnContent::PdfTitle, QStringLiteral("PDF Title"), 125},
+            {ColumnContent::PdfAuthor, QStringLiteral("PDF Author"), 125},
+            {ColumnContent::PdfSubject, QStringLiteral("PDF Subject"), 125},
+            {ColumnContent::PdfKeywords, QStringLiteral("PDF Keywords"), 125},
+        };
+        namespace c = filelists::cmd;
+        p.sortCommands = {{c::SortByName, 0},      {c::SortBySize, 1},        {c::SortByType, 2},
+                          {c::SortByModified, 3},  {c::SortByRotation, 4},    {c::SortByPdfPages, 5},
+                          {c::SortByPdfSecurity, 6}, {c::SortByPdfTitle, 7},  {c::SortByPdfAuthor, 8},
+                          {c::SortByPdfSubject, 9}, {c::SortByPdfKeywords, 10}};
+        p.ownsRecords = false;
+        p.acceptsDrops = false;
+        p.sortState = &s_nSortState;
+        return p;
+    }();
+    return profile;
+}
+
+filelists::FilterChoices choicesOf(const filelists::CFileFilterDialog& dialog)
+{
+    return dialog.choices();
+}
+
+}  // namespace
+
+// ---- The list control -------------------------------------------------------------
+
+CRightFileListCtrl::CRightFileListCtrl(CRightFileListView* view) : QTableView(view), m_view(view)
+{
+    setObjectName(QStringLiteral("RightFileListCtrl"));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(this, &QAbstractItemView::doubleClicked, view, [view] { view->OpenFocusedRow(); });
+}
+
+void CRightFileListCtrl::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    m_bHasFocus = true;
+}
+
+void CRightFileListCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        m_bHasFocus = false;
+}
+
+void CRightFileListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_view->OpenFocusedRow();
+        return;
+    case Qt::Key_Backspace:
+        m_view->UpOneLevel();
+        return;
+    case Qt::Key_F5:
+        m_view->onCommand(browsercmd::Refresh);
+        return;
+    case Qt::Key_F2:
+        m_view->onCommand(browsercmd::RenameFile);
+        return;
+    case Qt::Key_Delete:
+        m_view->onCommand(browsercmd::DeleteFiles);
+        return;
+    default:
+        break;
+    }
+    if (ctrl) {
+        static const std::pair<int, int> kCtrlKeys[] = {
+            {Qt::Key_A, browsercmd::SelectAll}, {Qt::Key_S, browsercmd::PdfSettings},
+            {Qt::Key_N, browsercmd::RenameFile}, {Qt::Key_I, browsercmd::FileFilterOptions}};
+        for (const auto& [key, command] : kCtrlKeys) {
+            if (event->key() == key) {
+                m_view->onCommand(command);
+                return;
+            }
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CRightFileListCtrl::keyReleaseEvent(QKeyEvent* event)
+{
+    QTableView::keyReleaseEvent(event);
+    Q_EMIT m_view->activated();
+    Q_EMIT m_view->statusFiguresChanged();
+}
+
+void CRightFileListCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    Q_EMIT m_view->activated();
+    Q_EMIT m_view->statusFiguresChanged();
+}
+
+void CRightFileListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    Q_EMIT m_view->activated();
+    Q_EMIT m_view->statusFiguresChanged();
+    m_view->showContextMenu(event->globalPos());
+}
+
+// ---- The view -------------------------------------------------------------------------
+
+CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& profile, QWidget* parent)
+    : QWidget(parent), m_profile(profile),
+      m_core(std::make_unique<filelists::FileListCore>(browserListProfile())),
+      m_ctrl(new CRightFileListCtrl(this)), m_sortHeader(new filelists::CSortHeaderCtrl(m_ctrl)),
+      m_dlgFileFilter(std::make_unique<filelists::CFileFilterDialog>()),
+      m_servesShellInvokeList(startupMode == kStartupListOneToOne || startupMode == kStartupListAllToOne)
+{
+    setObjectName(QStringLiteral("RightFileListView"));
+    m_ctrl->setModel(m_core->model());
+    m_ctrl->setSelectionModel(m_core->selectionModel());
+    m_sortHeader->SubclassListHeader(m_ctrl);
+    const auto& columns = browserListProfile().columns;
+    for (int i = 0; i < int(columns.size()); ++i)
+        m_ctrl->setColumnWidth(i, columns[std::size_t(i)].width);
+    m_core->model()->setDecorationProvider([](const FileListItem& item) -> QVariant {
+        if (item.isFolder())
+            return controls::folderIcon(item.isParentRow());
+        return controls::fileTypeIcon(item.szFileName);
+    });
+    connect(m_sortHeader, &QHeaderView::sectionClicked, this, [this](int column) { m_core->SortItems(column); });
+    connect(m_core.get(), &filelists::FileListCore::sortArrowChanged, this,
+            [this](int column, int image) { m_sortHeader->SetSortArrow(column, image); });
+    connect(m_core.get(), &filelists::FileListCore::ensureVisibleRequested, this,
+            [this](int row) { m_ctrl->scrollTo(m_core->model()->index(row, 0)); });
+    connect(m_core->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { Q_EMIT statusFiguresChanged(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_ctrl);
+    setFocusProxy(m_ctrl);
+
+    m_dlgFileFilter->LoadSettings(QStringLiteral("File Filter"), QStringLiteral("Criteria"));
+    m_core->setFilterChoices(choicesOf(*m_dlgFileFilter));
+
+    setPdfInfoReader(filelists::enginePdfInfoReader());
+    m_repaint.setInterval(100);
+    m_repaint.setSingleShot(true);
+    connect(&m_repaint, &QTimer::timeout, this, [this] {
+        if (m_core->rowCount() > 0)
+            m_core->model()->rowsUpdated(0, m_core->rowCount() - 1);
+    });
+
+    namespace b = browsercmd;
+    auto selected = [this](platform::CmdUI& ui) { ui.setEnabled(!m_core->selectedRows().empty()); };
+    auto notOnlyParent = [this](platform::CmdUI& ui) { ui.setEnabled(hasRowOtherThanParent()); };
+    m_commands.on(b::Open, [this] { OpenFocusedRow(); });
+    m_commands.onUpdate(b::Open, selected);
+    m_commands.on(b::SelectAll, [this] { m_core->OnSelectAll(); });
+    m_commands.onUpdate(b::SelectAll, notOnlyParent);
+    m_commands.on(b::Refresh, [this] { OnRefresh(); });
+    m_commands.on(b::BuildAll, [this] { Q_EMIT buildRequested(true); });
+    m_commands.onUpdate(b::BuildAll, notOnlyParent);
+    m_commands.on(b::BuildSelected, [this] { Q_EMIT buildRequested(false); });
+    m_commands.onUpdate(b::BuildSelected, selected);
+    m_commands.on(b::PdfSettings, [this] { Q_EMIT pdfSettingsRequested(); });
+    m_commands.on(b::RecursiveBuilding, [this] { Q_EMIT recursiveBuildingToggled(); });
+    m_commands.on(b::FileFilterOptions, [this] { ShowFileFilterOptions(); });
+    m_commands.onUpdate(b::FileFilterOptions, [this](platform::CmdUI& ui) { ui.setEnabled(!m_items.empty()); });
+    m_commands.on(b::DeleteFiles, [this] { OnDeleteFiles(); });
+    m_commands.onUpdate(b::DeleteFiles, selected);
+    m_commands.on(b::RenameFile, [this] { OnRenameFile(); });
+    m_commands.onUpdate(b::RenameFile, selected);
+    m_commands.on(b::OpenInFileManager, [this] {
+        const FileListItem* item = focusedRecord();
+        const QString folder = item && item->isFolder() ? item->pszFullPath : m_strCurrentFolder;
+        if (!folder.isEmpty())
+            (m_open ? m_open : controls::openWithDefaultApplication)(folder);
+    });
+    m_commands.on(b::CopyPath, [this] {
+        QStringList paths;
+        for (const FileListItem* item : selectedRecordsWithoutParent())
+            paths << item->pszFullPath;
+        if (!paths.isEmpty())
+            QApplication::clipboard()->setText(paths.join(u'\n'));
+    });
+    m_commands.onUpdate(b::CopyPath, selected);
+    m_commands.on(b::Properties, [this] {
+        if (const FileListItem* item = focusedRecord())
+            showProperties(*item);
+    });
+    m_commands.onUpdate(b::Properties, selected);
+    static constexpr int kViewCommands[] = {b::ViewIcons, b::ViewSmallIcons, b::ViewList, b::ViewDetails};
+    for (unsigned i = 0; i < 4; ++i) {
+        m_commands.on(kViewCommands[i], [this, i] { SetViewMode(i); });
+        m_commands.onUpdate(kViewCommands[i], [this, i](platform::CmdUI& ui) {
+            ui.setChecked(m_viewMode == kViewIcons + 2 * int(i));
+        });
+    }
+    for (const filelists::SortCommand& sort : browserListProfile().sortCommands) {
+        m_commands.on(sort.command, [this, column = sort.column] { m_core->SortItems(column); });
+        m_commands.onUpdate(sort.command, [this, column = sort.column](platform::CmdUI& ui) {
+            ui.setChecked(m_core->sortState().direction(column) != filelists::SortState::kNone);
+        });
+    }
+    for (const auto& [command, degrees] : {std::pair{filelists::cmd::Rotate0, u"0"},
+                                           std::pair{filelists::cmd::Rotate90, u"90"},
+                                           std::pair{filelists::cmd::Rotate180, u"180"},
+                                           std::pair{filelists::cmd::Rotate270, u"270"}}) {
+        m_commands.on(command, [this, text = QString::fromUtf16(degrees)] { m_core->OnSetRotation(text); });
+    }
+}
+
+CRightFileListView::~CRightFileListView()
+{
+    m_pdfReader.reset();  // no result may arrive at a half-destroyed view
+}
+
+void CRightFileListView::setPdfInfoReader(filelists::PdfInfoReader reader)
+{
+    m_pdfReader = std::make_unique<PdfColumnReader>(std::move(reader));
+    connect(m_pdfReader.get(), &PdfColumnReader::infoReady, this, &CRightFileListView::applyPdfInfo);
+}
+
+int CRightFileListView::pendingPdfReads() const { return m_pdfReader ? m_pdfReader->pending() : 0; }
+
+// ---- Listing ------------------------------------------------------------------------
+
+void CRightFileListView::showRows(FileListItems rows, bool applyFilter)
+{
+    m_pdfReader->cancel();
+    m_core->setBorrowedRows({});
+    m_items = std::move(rows);
+    std::vector<FileListItem*> display;
+    display.reserve(m_items.size());
+    for (const auto& item : m_items)
+        display.push_back(item.get());
+    m_core->setBorrowedRows(std::move(display));
+    if (m_core->rowCount() > 1)
+        m_core->ResortItems();
+    if (applyFilter && m_dlgFileFilter->GetFiltFileAutomatically())
+        m_core->ApplyFileFilter();
+    startPdfReads();
+    Q_EMIT statusFiguresChanged();
+}
+
+void CRightFileListView::ListFolder(const QString& folder)
+{
+    m_showingDrives = false;
+    showRows(listFolder(folder, m_listingOptions).rows, true);
+    Q_EMIT folderListed(m_strCurrentFolder);
+}
+
+void CRightFileListView::ListDrives()
+{
+    m_showingDrives = true;
+    FileListItems rows;
+    for (const platform::VolumeInfo& volume : platform::mountedVolumes()) {
+        auto row = std::make_unique<FileListItem>();
+        row->pszFullPath = volume.rootPath;
+        row->szFileName = volume.displayName;
+        row->dwAttributes = filelists::kAttributeDirectory;
+        row->nFileSize = volume.totalBytes;
+        row->szTypeName = volume.typeName;
+        row->iIcon = filelists::FileTypeTable::kFolderIndex;
+        row->szRotation.clear();
+        rows.push_back(std::move(row));
+    }
+    showRows(std::move(rows), false);
+    Q_EMIT folderListed(QString());
+}
+
+void CRightFileListView::startPdfReads()
+{
+    std::vector<PdfColumnReader::Job> jobs;
+    for (int i = 0; i < int(m_items.size()); ++i) {
+        const FileListItem& item = *m_items[std::size_t(i)];
+        if (!item.isFolder() && filelists::isPdfName(item.szFileName))
+            jobs.emplace_back(i, item.pszFullPath);
+    }
+    m_pdfGeneration = m_pdfReader->start(std::move(jobs));
+}
+
+void CRightFileListView::applyPdfInfo(quint64 generation, int key, const filelists::PdfInfoTexts& texts)
+{
+    if (generation != m_pdfGeneration || key < 0 || key >= int(m_items.size()))
+        return;
+    m_items[std::size_t(key)]->setPdfTexts(texts);
+    if (!m_repaint.isActive())
+        m_repaint.start();
+}
+
+void CRightFileListView::SelectItemByName(const QString& name)
+{
+    int found = 0;
+    const auto& rows = m_core->GetItemPointers();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (rows[std::size_t(i)]->szFileName == name) {
+            found = i;
+            break;
+        }
+    }
+    if (rows.empty())
+        return;
+    m_core->setSelectedRows({found}, found);
+    m_ctrl->scrollTo(m_core->model()->index(found, 0));
+}
+
+// ---- View mode, filter ----------------------------------------------------------------
+
+void CRightFileListView::LoadViewMode(const QString& section, const QString& prefix, int* mode)
+{
+    if (section.isEmpty() || prefix.isEmpty() || !mode)
+        return;
+    m_viewSection = section;
+    m_viewPrefix = prefix;
+    *mode = m_profile.getProfileInt(section, prefix + QStringLiteral("_FileListViewMode"), 0);
+}
+
+void CRightFileListView::SetViewMode(unsigned index)
+{
+    static constexpr int kCodes[] = {kViewIcons, kViewSmallIcons, kViewList, kViewDetails};
+    m_viewMode = kCodes[qMin(index, 3u)];
+    // A table shows every mode; the icon and list modes keep the name column only.
+    const bool details = m_viewMode == kViewDetails;
+    for (int column = 1; column < m_core->model()->columnCount(); ++column)
+        m_ctrl->setColumnHidden(column, !details);
+    m_ctrl->horizontalHeader()->setVisible(details);
+    const int iconSize = m_viewMode == kViewIcons ? 32 : 16;
+    m_ctrl->setIconSize(QSize(iconSize, iconSize));
+    m_ctrl->verticalHeader()->setDefaultSectionSize(qMax(iconSize, m_ctrl->fontMetrics().height()) + 6);
+}
+
+void CRightFileListView::SaveSettings()
+{
+    m_dlgFileFilter->SaveSettings();
+    if (m_viewSection.isEmpty() || m_viewPrefix.isEmpty())
+        return;
+    m_profile.writeProfileInt(m_viewSection, m_viewPrefix + QStringLiteral("_FileListViewMode"), m_viewMode);
+}
+
+void CRightFileListView::ShowPDFFilesOnly(bool pdfOnly)
+{
+    m_pdfFilesOnly = pdfOnly;
+    filelists::CFileFilterDialog& dialog = *m_dlgFileFilter;
+    dialog.SetFilterType(pdfOnly ? 1 : 0);
+    dialog.SetShowJPGFile(false);
+    dialog.SetShowJPG2KFile(false);
+    dialog.SetShowTIFFile(false);
+    dialog.SetShowBMPFile(false);
+    dialog.SetShowPNGFile(false);
+    dialog.SetShowGIFFile(false);
+    dialog.SetShowPDFFile(pdfOnly);
+    dialog.SetFiltFileAutomatically(true);
+    dialog.EnableAutoApplyOption(true);
+    m_core->setFilterChoices(choicesOf(dialog));
+    OnRefresh();
+}
+
+int CRightFileListView::ShowFileFilterOptions()
+{
+    const int result = m_dlgFileFilter->DoModal();
+    if (result == QDialog::Accepted) {
+        m_core->setFilterChoices(choicesOf(*m_dlgFileFilter));
+        OnRefresh();
+    }
+    return result;
+}
+
+// ---- Status figures ---------------------------------------------------------------------
+
+int CRightFileListView::GetFileCount() const { return int(GetFileIndexList(true).size()); }
+
+int CRightFileListView::GetSelectedFileCount() const { return int(GetFileIndexList(false).size()); }
+
+QString CRightFileListView::totalFilesStatusText() const
+{
+    std::uint64_t bytes = 0;
+    const app::FileIndexList rows = GetFileIndexList(true);
+    for (int row : rows)
+        bytes += m_core->GetItem(row)->nFileSize;
+    return totalFilesText(bytes, int(rows.size()));
+}
+
+QString CRightFileListView::selectedFilesStatusText() const
+{
+    std::uint64_t bytes = 0;
+    const app::FileIndexList rows = GetFileIndexList(false);
+    for (int row : rows)
+        bytes += m_core->GetItem(row)->nFileSize;
+    return selectedFilesText(bytes, int(rows.size()));
+}
+
+// ---- Build sources -----------------------------------------------------------------------
+
+app::FileIndexList CRightFileListView::GetFileIndexList(bool all) const
+{
+    app::FileIndexList rows;
+    if (m_showingDrives)
+        return rows;
+    if (all) {
+        for (int row = 0; row < m_core->rowCount(); ++row) {
+            if (!m_core->GetItem(row)->isFolder())
+                rows.push_back(row);
+        }
+    } else {
+        for (int row : m_core->selectedRows()) {
+            if (!m_core->GetItem(row)->isFolder())
+                rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+const FileListItem* CRightFileListView::GetFileListItem(int index) const
+{
+    const FileListItem* item = m_core->GetItem(index);
+    return item && !item->isFolder() && !m_showingDrives ? item : nullptr;
+}
+
+QString CRightFileListView::GetEnabledExtensions() const { return m_core->GetEnabledExtensions(); }
+
+std::vector<const FileListItem*> CRightFileListView::selectedRecords() const
+{
+    std::vector<const FileListItem*> rows;
+    for (int row : m_core->selectedRows())
+        rows.push_back(m_core->GetItem(row));
+    return rows;
+}
+
+bool CRightFileListView::RunRecursiveReading(bool all)
+{
+    FreeRecursiveItems();
+    if (m_showingDrives || m_strCurrentFolder.isEmpty())
+        return false;
+    if (m_scanRunner)
+        return m_scanRunner(*this, all);
+    CRecursiveBuildingDialog dialog(window());
+    const bool complete = dialog.RunScan(all ? std::vector<const FileListItem*>{} : selectedRecords(),
+                                         all ? m_strCurrentFolder : QString());
+    m_recursive = dialog.takeRecords();
+    return complete;
+}
+
+int CRightFileListView::GetRecursiveFileCount() const { return int(m_recursive.size()); }
+
+const FileListItem* CRightFileListView::GetRecursiveFileListItem(int index) const
+{
+    return index >= 0 && index < int(m_recursive.size()) ? m_recursive[std::size_t(index)].get() : nullptr;
+}
+
+void CRightFileListView::FreeRecursiveItems() { m_recursive.clear(); }
+
+// ---- Hand-off list ------------------------------------------------------------------------
+
+bool CRightFileListView::OpenShellInvokeFileList(const QString& path, QString* problem)
+{
+    if (!m_servesShellInvokeList) {
+        if (problem)
+            *problem = QStringLiteral("the program was not started with a file list");
+        return false;
+    }
+    m_shellInvoke.SetFileListPath(path);
+    return m_shellInvoke.LoadShellInvokeFileList(problem);
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+bool CRightFileListView::onCommand(platform::CommandId id) { return m_commands.onCommand(id); }
+
+bool CRightFileListView::onUpdateCommandUI(platform::CmdUI& ui) { return m_commands.onUpdateCommandUI(ui); }
+
+const FileListItem* CRightFileListView::focusedRecord() const
+{
+    int row = m_core->firstSelectedFocusedRow();
+    if (row < 0) {
+        const std::vector<int> rows = m_core->selectedRows();
+        if (rows.empty())
+            return nullptr;
+        row = rows.front();
+    }
+    return m_core->GetItem(row);
+}
+
+bool CRightFileListView::hasRowOtherThanParent() const
+{
+    const int rows = m_core->rowCount();
+    return rows > 1 || (rows == 1 && !m_core->GetItem(0)->isParentRow());
+}
+
+std::vector<const FileListItem*> CRightFileListView::selectedRecordsWithoutParent() const
+{
+    std::vector<const FileListItem*> rows = selectedRecords();
+    std::erase_if(rows, [](const FileListItem* item) { return item->isParentRow(); });
+    return rows;
+}
+
+void CRightFileListView::OpenFocusedRow()
+{
+    const FileListItem* item = focusedRecord();
+    if (!item)
+        return;
+    if (item->isParentRow()) {
+        UpOneLevel();
+    } else if (item->isFolder()) {
+        m_strItemToSelect = item->pszFullPath;
+        Q_EMIT navigateRequested(item->pszFullPath);
+    } else {
+        (m_open ? m_open : controls::openWithDefaultApplication)(item->pszFullPath);
+    }
+}
+
+void CRightFileListView::UpOneLevel()
+{
+    if (m_showingDrives)
+        return;
+    const QString current = platform::withoutTrailingSeparator(m_strCurrentFolder);
+    if (current.isEmpty() || current == u"/") {
+        m_strItemToSelect.clear();
+        Q_EMIT navigateRequested(QString());
+        return;
+    }
+    const QString left = platform::fileNamePart(current);
+    m_strItemToSelect = platform::parentFolder(current);
+    Q_EMIT navigateRequested(m_strItemToSelect);
+    SelectItemByName(left);
+}
+
+void CRightFileListView::OnRefresh()
+{
+    if (m_showingDrives) {
+        ListDrives();
+        return;
+    }
+    if (m_strCurrentFolder.isEmpty())
+        return;
+    const FileListItem* focused = focusedRecord();
+    const QString name = focused ? focused->szFileName : QString();
+    const QString nearest = nearestExistingFolder(m_strCurrentFolder);
+    if (nearest != platform::withoutTrailingSeparator(m_strCurrentFolder)) {
+        m_strItemToSelect = nearest;
+        Q_EMIT navigateRequested(nearest);  // the folder has gone: its nearest parent
+        return;
+    }
+    ListFolder(m_strCurrentFolder);
+    if (!name.isEmpty())
+        SelectItemByName(name);
+}
+
+void CRightFileListView::OnDeleteFiles()
+{
+    QStringList paths;
+    for (const FileListItem* item : selectedRecordsWithoutParent())
+        paths << item->pszFullPath;
+    if (paths.isEmpty() || m_showingDrives)
+        return;
+    const bool confirmed =
+        m_trashConfirm
+            ? m_trashConfirm(paths)
+            : platform::messageBox(paths.size() == 1
+                                       ? QStringLiteral("Are you sure you want to move \"%1\" to the Trash?")
+                                             .arg(platform::fileNamePart(paths.front()))
+                                       : QStringLiteral("Are you sure you want to move these %1 items to the Trash?")
+                                             .arg(paths.size()),
+                                   QStringLiteral("Move to Trash"), platform::MB_YESNO | platform::MB_ICONQUESTION) ==
+                  platform::IDYES;
+    if (!confirmed)
+        return;
+    bool anyMoved = false;
+    for (const QString& path : paths) {
+        const platform::TrashOutcome outcome = platform::moveToTrash(path);
+        if (outcome.ok) {
+            anyMoved = true;
+            continue;
+        }
+        platform::messageBox(QStringLiteral("Can't move \"%1\" to the Trash: %2").arg(path, outcome.errorText),
+                             QStringLiteral("Delete"), platform::MB_OK | platform::MB_ICONERROR);
+        break;
+    }
+    if (anyMoved)
+        OnRefresh();
+}
+
+void CRightFileListView::OnRenameFile()
+{
+    const FileListItem* item = focusedRecord();
+    if (!item || item->isParentRow())
+        return;
+    if (m_showingDrives) {
+        platform::messageBox(QStringLiteral("Can't rename ") + item->szFileName, QStringLiteral("Error"),
+                             platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    const QString oldName = item->szFileName;
+    const QString newName =
+        m_renamePrompt ? m_renamePrompt(oldName)
+                       : QInputDialog::getText(this, QStringLiteral("Rename"), QStringLiteral("New name:"),
+                                               QLineEdit::Normal, oldName);
+    if (newName.isEmpty() || newName == oldName)
+        return;
+    const QString oldPath = item->pszFullPath;
+    const QString newPath = platform::joinPath(m_strCurrentFolder, newName);
+    // A name is one path component; an existing target is never replaced.
+    if (newName.contains(u'/') || newName == u"." || newName == u".." || QFileInfo::exists(newPath) ||
+        !QFile::rename(oldPath, newPath)) {
+        platform::messageBox(QStringLiteral("Can't rename ") + oldPath, QStringLiteral("Error"),
+                             platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    ListFolder(m_strCurrentFolder);
+    SelectItemByName(newName);
+}
+
+void CRightFileListView::showProperties(const FileListItem& item)
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Properties"));
+    auto* form = new QFormLayout;
+    const QFileInfo info(item.pszFullPath);
+    filelists::FileListItem copy = item;
+    filelists::fetchTypeAndIcon(copy);
+    form->addRow(QStringLiteral("Name:"), new QLabel(item.szFileName));
+    form->addRow(QStringLiteral("Type:"), new QLabel(copy.szTypeName));
+    form->addRow(QStringLiteral("Location:"), new QLabel(platform::parentFolder(item.pszFullPath)));
+    if (!item.isFolder())
+        form->addRow(QStringLiteral("Size:"),
+                     new QLabel(QStringLiteral("%1 (%2 bytes)")
+                                    .arg(platform::formatByteSize(item.nFileSize), QLocale().toString(item.nFileSize))));
+    const QLocale locale;
+    form->addRow(QStringLiteral("Modified:"), new QLabel(locale.toString(info.lastModified(), QLocale::LongFormat)));
+    form->addRow(QStringLiteral("Accessed:"), new QLabel(locale.toString(info.lastRead(), QLocale::LongFormat)));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+QMenu* CRightFileListView::contextMenu()
+{
+    if (m_menu)
+        return m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("Right File List Menu"));
+    auto add = [this](QMenu* menu, int command, const QString& text) {
+        QAction* action = menu->addAction(text);
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { onCommand(command); });
+        return action;
+    };
+    namespace b = browsercmd;
+    namespace c = filelists::cmd;
+    add(m_menu, b::Open, QStringLiteral("&Open"));
+    add(m_menu, b::OpenInFileManager, QStringLiteral("Open in &File Manager"));
+    add(m_menu, b::SelectAll, QStringLiteral("Select &all\tCtrl+A"));
+    m_menu->addSeparator();
+    add(m_menu, b::PdfSettings, QStringLiteral("PDF &settings...\tCtrl+S"));
+    m_menu->addSeparator();
+    add(m_menu, b::BuildAll, QStringLiteral("&Build all files to PDF"));
+    add(m_menu, b::BuildSelected, QStringLiteral("&Build selected files to PDF"));
+    m_menu->addSeparator();
+    add(m_menu, b::RecursiveBuilding, QStringLiteral("Enable &subfolders recursive building"));
+    QMenu* rotation = m_menu->addMenu(QStringLiteral("Set &rotation degrees"));
+    add(rotation, c::Rotate0, QStringLiteral("0 (counter-clockwise)"));
+    add(rotation, c::Rotate90, QStringLiteral("90 (counter-clockwise)"));
+    add(rotation, c::Rotate180, QStringLiteral("180 (counter-clockwise)"));
+    add(rotation, c::Rotate270, QStringLiteral("270 (counter-clockwise)"));
+    add(m_menu, b::FileFilterOptions, QStringLiteral("F&ile filter options...\tCtrl+I"));
+    m_menu->addSeparator();
+    add(m_menu, b::Refresh, QStringLiteral("R&efresh\tF5"));
+    m_menu->addSeparator();
+    add(m_menu, b::DeleteFiles, QStringLiteral("Move to &Trash\tDel"));
+    add(m_menu, b::RenameFile, QStringLiteral("&Rename file\tF2"));
+    add(m_menu, b::CopyPath, QStringLiteral("&Copy path"));
+    m_menu->addSeparator();
+    QMenu* sortBy = m_menu->addMenu(QStringLiteral("&Sort by"));
+    static const char16_t* const kSortTexts[] = {u"&Name", u"&Size", u"&Type", u"&Modified time",
+                                                 u"&Rotation degree", u"PDF &pages", u"PDF &security status",
+                                                 u"PDF &title", u"PDF &author", u"PDF &subject", u"PDF &keywords"};
+    for (const filelists::SortCommand& sort : browserListProfile().sortCommands)
+        add(sortBy, sort.command, QString::fromUtf16(kSortTexts[sort.column]))->setCheckable(true);
+    QMenu* viewAs = m_menu->addMenu(QStringLiteral("&View as"));
+    add(viewAs, b::ViewIcons, QStringLiteral("&Tiles"))->setCheckable(true);
+    add(viewAs, b::ViewList, QStringLiteral("&List"))->setCheckable(true);
+    add(viewAs, b::ViewDetails, QStringLiteral("&Details"))->setCheckable(true);
+    m_menu->addSeparator();
+    add(m_menu, b::Properties, QStringLiteral("P&roperties"));
+    auto refreshStates = [this](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || action->menu())
+                continue;
+            platform::CmdUI ui(action->data().toInt());
+            onUpdateCommandUI(ui);
+            action->setEnabled(ui.isEnabled());
+            if (action->isCheckable())
+                action->setChecked(ui.isChecked());
+        }
+    };
+    for (QMenu* menu : {m_menu, rotation, sortBy, viewAs})
+        connect(menu, &QMenu::aboutToShow, this, [menu, refreshStates] { refreshStates(menu); });
+    return m_menu;
+}
+
+void CRightFileListView::showContextMenu(const QPoint& globalPos) { contextMenu()->popup(globalPos); }
+
+}  // namespace tamvero::browser

@@ -1,0 +1,231 @@
+#pragma once
+// The file browser list: the upper right pane of the main window. It lists
+// the folder the folder tree selects (or the volumes of "Computer"), one
+// FileListItem per row, and fills the PDF columns of every ".pdf" file from
+// reads on a thread pool as they arrive, so that a folder of many thousand
+// files opens at once. Sorting, the file filter, the sort header and the
+// model are the shared file-list core; the view adds the folder listing,
+// navigation, the file commands and the build sources.
+//
+// Navigation: the view never walks the tree itself; it asks the owner
+// (navigateRequested) to go to a folder, and the folder tree then calls
+// SetCurrentFolder + ListFolder / ListDrives.
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/buildsources.h"
+#include "browser/folderlisting.h"
+#include "engine/shellinvokedialog.h"
+#include "filelists/filebatchloader.h"
+#include "filelists/filelistcore.h"
+#include "platform/commandrouter.h"
+#include "platform/profilestore.h"
+
+class QMenu;
+
+namespace tamvero::filelists {
+class CFileFilterDialog;
+class CSortHeaderCtrl;
+}
+
+namespace tamvero::browser {
+
+class PdfColumnReader;
+class CRightFileListView;
+
+// The list control: a report table that remembers whether it holds the
+// keyboard focus (a popup menu opened from it does not take that away).
+class CRightFileListCtrl : public QTableView {
+    Q_OBJECT
+public:
+    explicit CRightFileListCtrl(CRightFileListView* view);
+    bool HasFocus() const { return m_bHasFocus; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    CRightFileListView* m_view;
+    bool m_bHasFocus = false;
+};
+
+// The list's command numbers.
+namespace browsercmd {
+inline constexpr int Open = 1122;
+inline constexpr int FileFilterOptions = 1092;
+inline constexpr int PdfSettings = 1114;
+inline constexpr int SelectAll = 32784;
+inline constexpr int Refresh = 32785;
+inline constexpr int BuildAll = 32786;
+inline constexpr int BuildSelected = 32788;
+inline constexpr int DeleteFiles = 32802;
+inline constexpr int RenameFile = 32804;
+inline constexpr int ViewIcons = 32824;
+inline constexpr int ViewSmallIcons = 32826;
+inline constexpr int ViewList = 32828;
+inline constexpr int ViewDetails = 32830;
+inline constexpr int RecursiveBuilding = 33786;
+inline constexpr int OpenInFileManager = 20001;
+inline constexpr int CopyPath = 20002;
+inline constexpr int Properties = 20003;
+}  // namespace browsercmd
+
+class CRightFileListView : public QWidget, public platform::CommandTarget, public app::FileBrowserSources {
+    Q_OBJECT
+public:
+    // View mode codes as the profile stores them.
+    static constexpr int kViewIcons = 32816;
+    static constexpr int kViewSmallIcons = 32818;
+    static constexpr int kViewList = 32820;
+    static constexpr int kViewDetails = 32822;
+
+    // startupMode decides whether this list serves the hand-off list (the
+    // two list-mode starts, 1426 and 1428).
+    CRightFileListView(int startupMode, platform::ProfileStore& profile, QWidget* parent = nullptr);
+    ~CRightFileListView() override;
+
+    CRightFileListCtrl* GetListCtrl() const { return m_ctrl; }
+    bool HasFocus() const { return m_ctrl->HasFocus(); }
+    filelists::FileListCore& core() { return *m_core; }
+    filelists::CSortHeaderCtrl& GetSortHeaderCtrl() const { return *m_sortHeader; }
+
+    // ---- Listing -------------------------------------------------------------
+    void SetCurrentFolder(const QString& path) { m_strCurrentFolder = path; }
+    QString GetCurrentFolder() const override { return m_strCurrentFolder; }
+    // Replaces the rows by the folder's contents; the PDF columns follow.
+    void ListFolder(const QString& folder);
+    // Replaces the rows by the volumes of "Computer".
+    void ListDrives();
+    void SetItemToSelect(const QString& path) { m_strItemToSelect = path; }
+    QString GetItemToSelect() const { return m_strItemToSelect; }
+    void SetListingOptions(const ListingOptions& options) { m_listingOptions = options; }
+    // Reads of PDF columns still outstanding for the current listing.
+    int pendingPdfReads() const;
+    void setPdfInfoReader(filelists::PdfInfoReader reader);
+    // Selects and shows the row of that name (row 0 when there is none).
+    void SelectItemByName(const QString& name);
+
+    // ---- View mode and settings ---------------------------------------------
+    void LoadViewMode(const QString& section, const QString& prefix, int* mode);
+    void SetViewMode(unsigned index);
+    int GetViewMode() const { return m_viewMode; }
+    void SaveSettings();
+    void ShowPDFFilesOnly(bool pdfOnly);
+    bool IsShowingPDFFilesOnly() const { return m_pdfFilesOnly; }
+    int ShowFileFilterOptions();
+
+    // ---- Status figures ----------------------------------------------------
+    int GetFileCount() const;
+    int GetSelectedFileCount() const;
+    QString totalFilesStatusText() const;
+    QString selectedFilesStatusText() const;
+
+    // ---- Build sources -------------------------------------------------------
+    app::FileIndexList GetFileIndexList(bool all) const override;
+    const filelists::FileListItem* GetFileListItem(int index) const override;
+    QString GetEnabledExtensions() const override;
+    bool RunRecursiveReading(bool all) override;
+    int GetRecursiveFileCount() const override;
+    const filelists::FileListItem* GetRecursiveFileListItem(int index) const override;
+    void FreeRecursiveItems() override;
+    // Runs the scan directly (the wait dialog's worker; also tests).
+    // Answers false when cancelled.
+    using ScanRunner = std::function<bool(CRightFileListView&, bool all)>;
+    void setScanRunner(ScanRunner runner) { m_scanRunner = std::move(runner); }
+    // The rows a selection scan starts from, in row order.
+    std::vector<const filelists::FileListItem*> selectedRecords() const;
+    void setRecursiveItems(filelists::FileListItems records) { m_recursive = std::move(records); }
+
+    // ---- Hand-off list (list-mode starts) ---------------------------------
+    bool ServesShellInvokeList() const { return m_servesShellInvokeList; }
+    // Loads the hand-off list; false with a one-line reason when it is
+    // missing or unreadable (or this list does not serve one).
+    bool OpenShellInvokeFileList(const QString& path, QString* problem);
+    const engine::CShellInvokeDialog& GetShellInvokeDialog() const { return m_shellInvoke; }
+
+    // ---- Commands ------------------------------------------------------------
+    bool onCommand(platform::CommandId id) override;
+    bool onUpdateCommandUI(platform::CmdUI& ui) override;
+    // Opens the row under the focus (file: default application; folder: navigate).
+    void OpenFocusedRow();
+    void UpOneLevel();
+    void OnRefresh();
+    void OnDeleteFiles();
+    void OnRenameFile();
+    void showContextMenu(const QPoint& globalPos);
+    QMenu* contextMenu();
+
+    // ---- Seams for tests ---------------------------------------------------
+    void setOpener(std::function<bool(const QString&)> opener) { m_open = std::move(opener); }
+    // Asks the new name for a row (empty: cancelled).
+    void setRenamePrompt(std::function<QString(const QString& oldName)> prompt) { m_renamePrompt = std::move(prompt); }
+    // Asks whether the paths may go to the trash.
+    void setTrashConfirm(std::function<bool(const QStringList&)> confirm) { m_trashConfirm = std::move(confirm); }
+
+Q_SIGNALS:
+    // The list wants the folder tree to go to a folder (empty: "Computer").
+    void navigateRequested(const QString& path);
+    // A click, key release or listing: the status figures may have changed.
+    void statusFiguresChanged();
+    // The user worked in this list (it is the build source again).
+    void activated();
+    void buildRequested(bool all);
+    void pdfSettingsRequested();
+    void recursiveBuildingToggled();
+    // A listing has been shown.
+    void folderListed(const QString& folder);
+
+private:
+    friend class CRightFileListCtrl;
+    void showRows(filelists::FileListItems rows, bool applyFilter);
+    void startPdfReads();
+    void applyPdfInfo(quint64 generation, int key, const filelists::PdfInfoTexts& texts);
+    const filelists::FileListItem* focusedRecord() const;
+    bool hasRowOtherThanParent() const;
+    std::vector<const filelists::FileListItem*> selectedRecordsWithoutParent() const;
+    void showProperties(const filelists::FileListItem& item);
+
+    platform::ProfileStore& m_profile;
+    std::unique_ptr<filelists::FileListCore> m_core;
+    CRightFileListCtrl* m_ctrl;
+    filelists::CSortHeaderCtrl* m_sortHeader;
+    std::unique_ptr<filelists::CFileFilterDialog> m_dlgFileFilter;
+    std::unique_ptr<PdfColumnReader> m_pdfReader;
+    quint64 m_pdfGeneration = 0;
+    QTimer m_repaint;  // coalesces the PDF results into one repaint per tick
+
+    filelists::FileListItems m_items;  // the current listing's records
+    filelists::FileListItems m_recursive;
+    QString m_strCurrentFolder;
+    QString m_strItemToSelect;
+    ListingOptions m_listingOptions;
+    bool m_showingDrives = false;
+
+    QString m_viewSection;
+    QString m_viewPrefix;
+    int m_viewMode = kViewDetails;
+    bool m_pdfFilesOnly = false;
+
+    bool m_servesShellInvokeList;
+    engine::CShellInvokeDialog m_shellInvoke;
+
+    platform::CommandMap m_commands;
+    QMenu* m_menu = nullptr;
+    ScanRunner m_scanRunner;
+    std::function<bool(const QString&)> m_open;
+    std::function<QString(const QString&)> m_renamePrompt;
+    std::function<bool(const QStringList&)> m_trashConfirm;
+};
+
+}  // namespace tamvero::browser

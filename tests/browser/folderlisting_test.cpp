@@ -1,0 +1,222 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "browser/folderlisting.h"
+#include "browser/pdfcolumnreader.h"
+#include "browser/recursivefilereadingadmin.h"
+#include "browser/statustexts.h"
+#include "filelists/pdfinforeader.h"
+#include "support/isolatedxdg.h"
+
+namespace tamvero::browser {
+namespace {
+
+using filelists::FileListItem;
+
+QStringList names(const filelists::FileListItems& rows)
+{
+    QStringList out;
+    for (const auto& row : rows)
+        out << row->szFileName;
+    return out;
+}
+
+class FolderListingTest : public test::IsolatedXdgTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedXdgTest::SetUp();
+        base = root() + QStringLiteral("/work");
+        for (const char* path : {"work/b.pdf", "work/a.txt", "work/.hidden.pdf", "work/zeta/x.jpg",
+                                 "work/alpha/y.png", "work/.git/config"})
+            test::writeFile(root() + u'/' + QString::fromLatin1(path), "x");
+    }
+    QString base;
+};
+
+TEST_F(FolderListingTest, ParentRowThenFoldersThenFilesWithoutHiddenNames)
+{
+    const FolderListingResult listing = listFolder(base + u'/');
+    ASSERT_TRUE(listing.readable);
+    EXPECT_EQ(names(listing.rows), (QStringList{QStringLiteral(".."), QStringLiteral("alpha"),
+                                                QStringLiteral("zeta"), QStringLiteral("a.txt"),
+                                                QStringLiteral("b.pdf")}));
+    EXPECT_EQ(listing.rows[0]->pszFullPath, root());
+    EXPECT_TRUE(listing.rows[0]->isFolder());
+    EXPECT_TRUE(listing.rows[1]->isFolder());
+    EXPECT_EQ(listing.rows[3]->pszFullPath, base + QStringLiteral("/a.txt"));
+    EXPECT_EQ(listing.rows[3]->nFileSize, 1u);
+    EXPECT_TRUE(listing.rows[4]->szPDFPages.isEmpty());  // PDF columns come later
+}
+
+TEST_F(FolderListingTest, HiddenEntriesFollowTheSetting)
+{
+    ListingOptions options;
+    options.showHidden = true;
+    const QStringList shown = names(listFolder(base, options).rows);
+    EXPECT_TRUE(shown.contains(QStringLiteral(".git")));
+    EXPECT_TRUE(shown.contains(QStringLiteral(".hidden.pdf")));
+}
+
+TEST_F(FolderListingTest, RootHasNoParentRowAndMissingFolderOnlyParent)
+{
+    const FolderListingResult rootListing = listFolder(QStringLiteral("/"));
+    ASSERT_FALSE(rootListing.rows.empty());
+    EXPECT_FALSE(rootListing.rows[0]->isParentRow());
+
+    const FolderListingResult gone = listFolder(base + QStringLiteral("/nothing"));
+    EXPECT_FALSE(gone.readable);
+    EXPECT_EQ(names(gone.rows), QStringList{QStringLiteral("..")});
+    EXPECT_EQ(gone.rows[0]->pszFullPath, base);
+}
+
+TEST_F(FolderListingTest, SpecialFilesAreLeftOut)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(base + QStringLiteral("/pipe")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("missing-target", QFile::encodeName(base + QStringLiteral("/dangling")).constData()), 0);
+    const QStringList shown = names(listFolder(base).rows);
+    EXPECT_FALSE(shown.contains(QStringLiteral("pipe")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("dangling")));
+}
+
+TEST_F(FolderListingTest, NearestExistingFolderClimbs)
+{
+    EXPECT_EQ(nearestExistingFolder(base + QStringLiteral("/gone/deeper/")), base);
+    EXPECT_EQ(nearestExistingFolder(base + QStringLiteral("/alpha")), base + QStringLiteral("/alpha"));
+    EXPECT_EQ(nearestExistingFolder(QStringLiteral("relative")), QString());
+}
+
+// ---- PDF columns ---------------------------------------------------------------
+
+class PdfColumnReaderTest : public FolderListingTest {};
+
+TEST_F(PdfColumnReaderTest, PlainProtectedDamagedAndNonPdfArriveAsynchronously)
+{
+    const QString corpus = test::corpusDir();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "corpus not available";
+    const std::vector<PdfColumnReader::Job> jobs = {
+        {0, corpus + QStringLiteral("/pdf/20-pages.pdf")},
+        {1, corpus + QStringLiteral("/pdf/enc-R2,V1,U=view,O=master.pdf")},
+        {2, corpus + QStringLiteral("/pdf/bad1.pdf")},
+        {3, base + QStringLiteral("/a.txt")},
+    };
+    PdfColumnReader reader(filelists::enginePdfInfoReader());
+    std::map<int, filelists::PdfInfoTexts> results;
+    bool finished = false;
+    QObject::connect(&reader, &PdfColumnReader::infoReady,
+                     [&](quint64, int key, const filelists::PdfInfoTexts& texts) { results[key] = texts; });
+    QObject::connect(&reader, &PdfColumnReader::finished, [&](quint64) { finished = true; });
+    reader.start(jobs);
+    EXPECT_TRUE(results.empty());  // nothing is delivered before the event loop runs
+    reader.waitForReads();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0].pages, filelists::readPdfInfoTexts(jobs[0].second).pages);
+    EXPECT_EQ(results[1].pages, u"*");
+    EXPECT_EQ(results[1].security, u"Password protected");
+    EXPECT_FALSE(results[2].pages.isEmpty());  // damaged: read or marked, never empty
+    EXPECT_EQ(results[3].pages, u"-");
+    EXPECT_EQ(results[3].security, u"Can't Access PDF");
+}
+
+TEST_F(PdfColumnReaderTest, NewGenerationCancelsThePendingReads)
+{
+    std::atomic<int> reads{0};
+    PdfColumnReader reader(
+        [&](const QString& path) {
+            ++reads;
+            ::usleep(2000);
+            filelists::PdfInfoTexts texts;
+            texts.title = path;
+            return texts;
+        },
+        1);
+    std::vector<PdfColumnReader::Job> first;
+    for (int i = 0; i < 500; ++i)
+        first.emplace_back(i, QStringLiteral("/old/%1.pdf").arg(i));
+    std::vector<int> delivered;
+    QObject::connect(&reader, &PdfColumnReader::infoReady,
+                     [&](quint64, int key, const filelists::PdfInfoTexts& texts) {
+                         EXPECT_TRUE(texts.title.startsWith(u"/new/"));
+                         delivered.push_back(key);
+                     });
+    reader.start(first);
+    reader.start({{7, QStringLiteral("/new/7.pdf")}});
+    reader.waitForReads();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, std::vector<int>{7});
+    EXPECT_LT(reads.load(), 10);  // the old folder's reads were dropped, not run
+}
+
+// ---- Recursive scan ----------------------------------------------------------------
+
+class RecursiveScanTest : public FolderListingTest {};
+
+TEST_F(RecursiveScanTest, FilesOfAFolderComeBeforeItsSubfoldersAndLoopsEnd)
+{
+    test::writeFile(base + QStringLiteral("/alpha/deep/z.gif"), "x");
+    ASSERT_EQ(::symlink("..", QFile::encodeName(base + QStringLiteral("/alpha/loop")).constData()), 0);
+    CRecursiveFileReadingAdmin scan;
+    scan.ScanFolder(base);
+    const filelists::FileListItems records = scan.takeRecords();
+    QStringList paths;
+    for (const auto& record : records)
+        paths << record->pszFullPath.mid(base.size() + 1);
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.pdf"),
+                                  QStringLiteral("alpha/y.png"), QStringLiteral("alpha/deep/z.gif"),
+                                  QStringLiteral("zeta/x.jpg")}))
+        << paths.join(u',').toStdString();
+}
+
+TEST_F(RecursiveScanTest, SelectionSkipsParentKeepsRotationAndScansFolders)
+{
+    FileListItem parent;
+    parent.szFileName = QStringLiteral("..");
+    parent.pszFullPath = root();
+    parent.dwAttributes = filelists::kAttributeDirectory;
+    FileListItem file;
+    file.szFileName = QStringLiteral("b.pdf");
+    file.pszFullPath = base + QStringLiteral("/b.pdf");
+    file.szRotation = QStringLiteral("90");
+    FileListItem folder;
+    folder.szFileName = QStringLiteral("zeta");
+    folder.pszFullPath = base + QStringLiteral("/zeta");
+    folder.dwAttributes = filelists::kAttributeDirectory;
+    CRecursiveFileReadingAdmin scan;
+    scan.ScanSelection({&parent, &file, &folder});
+    const filelists::FileListItems records = scan.takeRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->szRotation, u"90");
+    EXPECT_EQ(records[1]->pszFullPath, base + QStringLiteral("/zeta/x.jpg"));
+    EXPECT_EQ(records[1]->szRotation, u"0");
+}
+
+TEST_F(RecursiveScanTest, CancelStopsBeforeTheNextEntry)
+{
+    CRecursiveFileReadingAdmin scan;
+    scan.cancel();
+    scan.ScanFolder(base);
+    EXPECT_EQ(scan.count(), 0u);
+    EXPECT_TRUE(scan.isCancelled());
+}
+
+// ---- Status texts --------------------------------------------------------------------
+
+TEST(StatusTexts, SingularBelowTwo)
+{
+    EXPECT_EQ(totalFilesText(0, 0), u"Total 0 bytes in 0 file");
+    EXPECT_TRUE(totalFilesText(1024, 1).endsWith(u" in 1 file"));
+    EXPECT_TRUE(totalFilesText(2048, 2).endsWith(u" in 2 files"));
+    EXPECT_EQ(selectedFilesText(0, 0), u"Selected 0 bytes in 0 file");
+    EXPECT_TRUE(selectedFilesText(10, 3).startsWith(u"Selected "));
+}
+
+}  // namespace
+}  // namespace tamvero::browser
