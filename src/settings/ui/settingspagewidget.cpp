@@ -5,6 +5,8 @@
 #include "settings/pdfsettingsgeneralpropertypage.h"
 #include "settings/ui/generalsettingspagewidget.h"
 #include "settings/ui/multipagetiffsettingspagewidget.h"
+#include "settings/ui/pageoptionssettingspagewidget.h"
+#include "settings/ui/simplesettingspagewidgets.h"
 
 #include <QLineEdit>
 
@@ -91,6 +93,18 @@ SettingsPageWidget* createSettingsPageWidget(SettingsPage& page, QWidget* parent
         return new GeneralSettingsPageWidget(*general, parent);
     if (auto* tiff = dynamic_cast<CPDFSettingsMultipageTIFFImagePropertyPage*>(&page))
         return new MultipageTIFFSettingsPageWidget(*tiff, parent);
+    if (auto* pageOptions = dynamic_cast<CPDFSettingsPageOptionsPropertyPage*>(&page))
+        return new PageOptionsSettingsPageWidget(*pageOptions, parent);
+    if (auto* layout = dynamic_cast<CPDFSettingsImageLayoutPropertyPage*>(&page))
+        return new ImageLayoutSettingsPageWidget(*layout, parent);
+    if (auto* info = dynamic_cast<CPDFSettingsDocumentInfoPropertyPage*>(&page))
+        return new DocumentInfoSettingsPageWidget(*info, parent);
+    if (auto* security = dynamic_cast<CPDFSettingsPDFSecurityPropertyPage*>(&page))
+        return new SecuritySettingsPageWidget(*security, parent);
+    if (auto* viewer = dynamic_cast<CPDFSettingsPDFViewerOptionsPropertyPage*>(&page))
+        return new ViewerOptionsSettingsPageWidget(*viewer, parent);
+    if (auto* optimize = dynamic_cast<CPDFSettingsPDFOptimizeOptionsPropertyPage*>(&page))
+        return new OptimizeSettingsPageWidget(*optimize, parent);
     return new EmptySettingsPageWidget(page, parent);
 }
 
