@@ -167,6 +167,16 @@ void CMainFrame::registerCommands()
 {
     platform::CommandMap& map = *m_commands;
     map.on(kCmdBuild, [this] { OnBuild(); });
+    map.on(kCmdBuildAll, [this] { BuildFilesToPDF(true); });
+    map.on(kCmdBuildSelected, [this] { BuildFilesToPDF(false); });
+    map.on(kCmdBuildScopeAll, [this] { m_buildAll = true; });
+    map.onUpdate(kCmdBuildScopeAll, [this](platform::CmdUI& ui) { ui.setChecked(m_buildAll); });
+    map.on(kCmdBuildScopeSelected, [this] { m_buildAll = false; });
+    map.onUpdate(kCmdBuildScopeSelected,
+                 [this](platform::CmdUI& ui) { ui.setChecked(!m_buildAll); });
+    map.on(kCmdToggleRecursiveBuilding, [this] { m_recursiveBuilding = !m_recursiveBuilding; });
+    map.onUpdate(kCmdToggleRecursiveBuilding,
+                 [this](platform::CmdUI& ui) { ui.setChecked(m_recursiveBuilding); });
     map.on(kCmdPDFSettings, [this] { OnPDFSettings(); });
     map.on(kCmdSettingsMenu, [this] { m_router.sendCommand(kCmdPDFSettings); });
     map.on(kCmdReproportionRows, [this] { OnReproportionRows(); });

@@ -55,6 +55,11 @@ public:
     // Commands handled here.
     enum Command : int {
         kCmdBuild = 1042,
+        kCmdBuildAll = 1110,
+        kCmdBuildSelected = 1112,
+        kCmdBuildScopeAll = 32786,
+        kCmdBuildScopeSelected = 32788,
+        kCmdToggleRecursiveBuilding = 33786,
         kCmdPDFSettings = 1044,
         kCmdSettingsMenu = 1114,
         kCmdReproportionRows = 1214,
@@ -133,6 +138,11 @@ public:
     void SetBuildRunner(BuildRunner runner) { m_buildRunner = std::move(runner); }
     bool BuildFilesToPDF(bool all);
     bool IsBuildRunning() const { return m_buildRunning; }
+    bool HasBuildRunner() const { return bool(m_buildRunner); }
+    // Recursive building (command 33786): off at every start, never stored.
+    bool IsRecursiveBuildingEnabled() const { return m_recursiveBuilding; }
+    // The Build button's scope (commands 32786 and 32788): all files at start.
+    bool IsBuildScopeAll() const { return m_buildAll; }
     bool lastBuildRan() const { return m_lastBuildRan; }
 
     // Keeps the outer rows' proportion: the one of the last bar release,
@@ -198,6 +208,7 @@ private:
 
     BuildRunner m_buildRunner;
     bool m_buildAll = true;
+    bool m_recursiveBuilding = false;
     bool m_buildRunning = false;
     bool m_lastBuildRan = false;
 

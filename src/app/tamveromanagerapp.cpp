@@ -44,6 +44,7 @@ CTamveroManagerApp::CTamveroManagerApp(const QStringList& arguments,
 CTamveroManagerApp::~CTamveroManagerApp()
 {
     m_frame.reset();
+    m_buildCommands.reset();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -58,7 +59,7 @@ void CTamveroManagerApp::SetSettingsSheetFactory(PDFSettingsSheetFactory factory
 void CTamveroManagerApp::SetBuildRunner(CMainFrame::BuildRunner runner)
 {
     m_buildRunner = std::move(runner);
-    if (m_frame)
+    if (m_frame && m_buildRunner)
         m_frame->SetBuildRunner(m_buildRunner);
 }
 
@@ -83,7 +84,11 @@ bool CTamveroManagerApp::InitInstance()
     if (m_frame)
         return true;  // started once already
     m_frame = std::make_unique<CMainFrame>(m_startupMode, m_profile, m_router, m_sheetFactory);
-    m_frame->SetBuildRunner(m_buildRunner);
+    // The job engine's build routine, unless one was set in its place.
+    m_buildCommands = std::make_unique<BuildCommands>(*m_frame);
+    m_buildCommands->install();
+    if (m_buildRunner)
+        m_frame->SetBuildRunner(m_buildRunner);
     connect(m_frame.get(), &CMainFrame::closed, this, &CTamveroManagerApp::onFrameClosed);
     ApplyStartupMode(*m_frame);
     return true;
@@ -160,7 +165,7 @@ void CTamveroManagerApp::OpenShellInvokeList(CMainFrame& frame)
         frame.close();
         return;
     }
-    if (!m_buildRunner) {
+    if (!frame.HasBuildRunner()) {
         reportError(kProgramName
                     + QStringLiteral(": building from a file list is not available in this version"));
     }

@@ -12,6 +12,7 @@
 // timer) and quitting is explicit: when the window's close path has run,
 // ExitInstance() writes the profile and finished(exitCode) is emitted; the
 // program's main() ends its event loop on it.
+#include "app/buildcommands.h"
 #include "app/mainframe.h"
 #include "app/settingssheet.h"
 #include "app/startupmode.h"
@@ -101,6 +102,7 @@ private:
     CMainFrame::BuildRunner m_buildRunner;
     std::function<void(const QString&)> m_errorSink;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<BuildCommands> m_buildCommands;  // the frame's build routine
     bool m_listLoaded = false;
     bool m_finished = false;
     int m_exitCode = kExitOk;

@@ -14,6 +14,7 @@ struct BuildSource {
     QString path;  // full path
     QString name;  // file name as the list shows it
     qint64 size = 0;
+    QString rotation = QStringLiteral("0");  // "0", "90", "180", "270" counter-clockwise
 };
 
 // The General page's committed values that a build reads.

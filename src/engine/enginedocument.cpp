@@ -1,5 +1,7 @@
 #include "engine/enginedocument.h"
 
+#include "engine/jobsettingsloader.h"
+
 #include "engine/destinationnaming.h"
 #include "platform/pathutil.h"
 #include "platform/textconvert.h"
@@ -156,17 +158,7 @@ bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)
             m_provisional.clear();
             return fail(0, createDestinationFailedText(), kCreateFailedCaption);
         }
-        const auto info = [this](const char* key, const std::string& value) {
-            if (!value.empty())
-                m_context->setInfo(key, platform::cutUtf8(value, kJobTextMaxBytes));
-        };
-        m_context->setInfo("Creator", m_job.Creator);
-        info("Author", m_job.Author);
-        info("Subject", m_job.Subject);
-        info("Title", m_job.Title);
-        info("Keywords", m_job.Keywords);
-        if (!m_job.BaseLink.empty())
-            m_context->setParameter("base", m_job.BaseLink);
+        SetDocumentOptions(*m_context, m_job, JobKind::Build);
     } catch (const pdfengine::Error& e) {
         m_provisional.clear();
         return fail(e.number(), engineErrorText(e.number(), QString::fromStdString(e.what()), folder),

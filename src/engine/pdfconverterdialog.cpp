@@ -1,6 +1,7 @@
 #include "engine/pdfconverterdialog.h"
 
-#include "engine/imagepageplacer.h"
+#include "engine/jobsettingsloader.h"
+#include "engine/pagecomposition.h"
 #include "engine/powerservice.h"
 #include "platform/messagebox.h"
 #include "platform/pathutil.h"
@@ -25,8 +26,9 @@ CPDFConverterDialog::CPDFConverterDialog(BuildJobInput input, std::unique_ptr<PD
     : m_input(std::move(input)), m_job(std::move(job)), m_ui(ui)
 {
     if (!m_job) {
+        // A build with the settings pages' defaults.
         m_job = newJobSettings(JobKind::Build);
-        m_job->Creator = "Tamvero PDF Manager Professional 5.0";
+        LoadBuildSettings(*m_job, BuildSettingsSnapshot{});
     }
     m_job->BuildMode = m_input.general.buildMode;
     m_job->SkipUnsupportedFile = m_input.general.skipUnsupported;
@@ -248,6 +250,26 @@ void CPDFConverterDialog::showFailure(const DocumentFailure& failure)
 
 bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingBuilt)
 {
+    // The page being composed belongs to this document: it is ended before
+    // the document is, and the next document counts its pages from 1.
+    if (m_composer) {
+        if (doc.isOpen() && m_composition.pageOpen != 0) {
+            try {
+                m_composer->EndPage(m_composition);
+            } catch (const pdfengine::Error& e) {
+                pendingBuilt = 0;
+                showFailure({e.number(),
+                             engineErrorText(e.number(), QString::fromUtf8(e.what()), doc.target()),
+                             QString::fromUtf16(kBuildingCaption)});
+                doc.discard();
+                m_composition = {};
+                m_composer->resetPageNumber();
+                return false;
+            }
+        }
+        m_composition = {};
+        m_composer->resetPageNumber();
+    }
     const QString target = doc.target();
     const bool writes = doc.isOpen() && doc.hasPages() && doc.hasTarget();
     DocumentFailure failure;
@@ -296,6 +318,12 @@ void CPDFConverterDialog::BuildToPDF()
                 break;
             }
             documentSource = &source;
+            m_composition = {};
+            if (m_composer)
+                m_composer->setContext(doc.context());
+            else
+                m_composer = std::make_unique<PageComposer>(doc.context(), *m_job);
+            m_composer->resetPageNumber();
         }
 
         bool result = false;
@@ -304,13 +332,27 @@ void CPDFConverterDialog::BuildToPDF()
         try {
             // PDF sources are imported by page import, which builds do not
             // offer yet: such a source is unsupported here.
-            if (!pdfSource)
-                result = placeImagePage(doc.context(), *m_job, source.path);
+            if (!pdfSource) {
+                ImageSource image;
+                image.path = source.path;
+                image.kind = GetSourceKind(platform::extensionKey(source.path));
+                image.rotation = source.rotation;
+                image.sourceIndex = i;
+                m_composer->setSourcesBuilt(m_builtCount + pendingBuilt);
+                result = m_composer->AddImagePage(image, m_composition);
+            }
         } catch (const pdfengine::Error& e) {
             const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
             showFailure({e.number(), engineErrorText(e.number(), QString::fromUtf8(e.what()), where),
                          QString::fromUtf16(kBuildingCaption)});
             engineFailed = true;
+        }
+        if (m_composer->pageAborted()) {
+            // The page could not be composed: the document is dropped
+            // without further engine calls and the job ends.
+            doc.discard();
+            m_control.cancel();
+            break;
         }
         if (engineFailed) {
             doc.discard();

@@ -13,6 +13,7 @@
 #include "engine/destinationnaming.h"
 #include "engine/enginedocument.h"
 #include "engine/jobui.h"
+#include "engine/pagecomposition.h"
 #include "engine/pdfjobsettings.h"
 #include "platform/jobcontrol.h"
 
@@ -93,6 +94,9 @@ private:
     std::vector<BuildSource> m_working;
     std::unique_ptr<CConvertImagesToPDFAdmin> m_worker;
     std::unique_ptr<DestinationResolver> m_resolver;
+    // Page composition of the open destination document (worker thread).
+    std::unique_ptr<PageComposer> m_composer;
+    CompositionState m_composition;
 
     std::atomic<bool> m_background{false};
     std::atomic<bool> m_turnOffRequest{false};

@@ -1,0 +1,233 @@
+#include "app/buildcommands.h"
+
+#include "app/appicons.h"
+#include "app/mainframe.h"
+#include "app/rightfilelistview.h"
+#include "app/startupmode.h"
+#include "engine/jobsettingsloader.h"
+#include "engine/pdfconverterdialog.h"
+#include "engine/ui/buildjobdialog.h"
+#include "filelists/ui/dragdropfilelistview.h"
+#include "platform/messagebox.h"
+#include "platform/pathutil.h"
+#include "settings/pdfsettings.h"
+#include "settings/pdfsettingsgeneralpropertypage.h"
+
+#include <QFileInfo>
+
+namespace tamvero::app {
+
+engine::BuildSource toBuildSource(const filelists::FileListItem& item)
+{
+    engine::BuildSource source;
+    source.path = item.pszFullPath;
+    source.name = item.szFileName;
+    source.size = qint64(item.nFileSize);
+    source.rotation = item.szRotation.isEmpty() ? QStringLiteral("0") : item.szRotation;
+    return source;
+}
+
+// ------------------------------------------------------------ hand-off list
+
+bool ShellInvokeListReader::LoadShellInvokeFileList(const QString& path, QString* problem)
+{
+    m_list = engine::CShellInvokeDialog();
+    m_list.SetFileListPath(path);
+    return m_list.LoadShellInvokeFileList(problem);
+}
+
+// ------------------------------------------------------------- the commands
+
+BuildCommands::BuildCommands(CMainFrame& frame) : m_frame(frame) {}
+
+BuildCommands::~BuildCommands() = default;
+
+void BuildCommands::install()
+{
+    m_frame.SetBuildRunner([this](CMainFrame&, bool all) { return BuildFilesToPDF(all); });
+    if (CRightFileListView* list = m_frame.GetRightFileListView(); list && list->ServesShellInvokeList()) {
+        auto reader = std::make_unique<ShellInvokeListReader>();
+        m_listReader = reader.get();
+        list->SetShellInvokeListLoader(std::move(reader));
+    }
+}
+
+settings::PDFSettings* BuildCommands::settingsPages() const
+{
+    PDFSettingsSheet* sheet = m_frame.GetPDFSettingsPropertySheet();
+    return sheet ? sheet->Settings() : nullptr;
+}
+
+BuildSourceList BuildCommands::ChooseBuildSource() const
+{
+    if (isListMode(m_frame.GetStartupMode()))
+        return BuildSourceList::ShellInvokeList;
+    if (m_frame.IsRecursiveBuildingEnabled())
+        return BuildSourceList::RecursiveScan;
+    const CRightFileListView* browser = m_frame.GetRightFileListView();
+    if (browser && browser->HasFocus())
+        return BuildSourceList::FileBrowserList;
+    const CDragDropFileListView* buildList = m_frame.GetDragDropFileListView();
+    if (buildList && buildList->GetListCtrl()->HasFocus())
+        return BuildSourceList::BuildList;
+    return BuildSourceList::FileBrowserList;
+}
+
+engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList from) const
+{
+    engine::BuildJobInput input;
+    input.allFiles = all;
+    input.recursive = from == BuildSourceList::RecursiveScan;
+    input.listMode = from == BuildSourceList::ShellInvokeList;
+    CRightFileListView* browser = m_frame.GetRightFileListView();
+    const CDragDropFileListView* buildList = m_frame.GetDragDropFileListView();
+    input.currentFolder = browser ? browser->GetCurrentFolder() : QString();
+    input.jobTypes = browser ? browser->GetEnabledExtensions() : QString(platform::kAllSupportedTypes);
+
+    switch (from) {
+    case BuildSourceList::ShellInvokeList:
+        input.jobTypes = QString(platform::kAllSupportedTypes);
+        if (m_listReader) {
+            const engine::CShellInvokeDialog& list = m_listReader->list();
+            input.currentFolder = list.GetCurrentFolder();
+            for (const QString& path : list.GetFilePaths()) {
+                engine::BuildSource source;
+                source.path = path;
+                source.name = platform::fileNamePart(path);
+                const QFileInfo info(path);
+                source.size = info.exists() ? info.size() : 0;
+                input.sources.push_back(std::move(source));
+            }
+        }
+        input.sourceCount = int(input.sources.size());
+        break;
+    case BuildSourceList::RecursiveScan:
+        if (browser) {
+            const int n = browser->GetRecursiveFileCount();
+            for (int i = 0; i < n; ++i)
+                if (const filelists::FileListItem* item = browser->GetRecursiveFileListItem(i))
+                    input.sources.push_back(toBuildSource(*item));
+        }
+        input.sourceCount = int(input.sources.size());
+        break;
+    case BuildSourceList::BuildList:
+        if (buildList) {
+            input.jobTypes = buildList->GetEnabledExtensions();
+            const std::vector<int> rows =
+                all ? buildList->GetAllIndices() : buildList->GetSelectedIndices();
+            for (const int row : rows)
+                if (const filelists::FileListItem* item = buildList->GetItem(row);
+                    item && !item->isFolder() && !item->isParentRow())
+                    input.sources.push_back(toBuildSource(*item));
+        }
+        input.sourceCount = int(input.sources.size());
+        break;
+    case BuildSourceList::FileBrowserList:
+        if (browser) {
+            for (const int row : browser->GetFileIndexList(all))
+                if (const filelists::FileListItem* item = browser->GetFileListItem(row);
+                    item && !item->isFolder() && !item->isParentRow())
+                    input.sources.push_back(toBuildSource(*item));
+        }
+        input.sourceCount = int(input.sources.size());
+        break;
+    }
+
+    if (settings::PDFSettings* pages = settingsPages()) {
+        const settings::CPDFSettingsGeneralPropertyPage& general = pages->GetGeneralPage();
+        input.general.buildMode = general.GetBuildMode();
+        input.general.nameOption = general.GetDestinationFileNameOption();
+        input.general.name = general.GetDestinationFileName();
+        input.general.pathOption = general.GetDestinationPathOption();
+        input.general.folder = general.GetDestinationPath();
+        input.general.existingFilePolicy = general.GetWhenDestinationExistsOption();
+        input.general.skipUnsupported = general.GetSkipUnsupportedFiles();
+        input.general.openAfterBuilding = general.GetOpenPDFAfterBuilding();
+        input.general.turnOffWhenFinished = general.GetTurnOffComputerWhenFinished();
+    }
+    return input;
+}
+
+bool BuildCommands::BuildFilesToPDF(bool all)
+{
+    const BuildSourceList from = ChooseBuildSource();
+    if (from == BuildSourceList::RecursiveScan) {
+        CRightFileListView* browser = m_frame.GetRightFileListView();
+        if (!browser || browser->GetCurrentFolder().isEmpty()) {
+            platform::messageBox(
+                QStringLiteral("Please select source image files or folders you want to convert."),
+                QStringLiteral("Building..."), platform::MB_OK | platform::MB_ICONWARNING, &m_frame);
+            return false;
+        }
+        // Whatever the scan found or whether it was cancelled: an empty scan
+        // is reported by the build's own source check.
+        browser->RunRecursiveReading(all);
+    }
+    if (from == BuildSourceList::ShellInvokeList && m_listReader)
+        ApplyShellInvokeSettings(m_listReader->list(), m_frame.GetStartupMode());
+    const bool ran = runBuildJob(all, from);
+    if (from == BuildSourceList::RecursiveScan) {
+        if (CRightFileListView* browser = m_frame.GetRightFileListView())
+            browser->FreeRecursiveItems();
+    }
+    if (from == BuildSourceList::ShellInvokeList)
+        RestoreGeneralSettings(m_frame.GetStartupMode());
+    return ran;
+}
+
+bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
+{
+    engine::BuildJobInput input = takeBuildInput(all, from);
+    auto job = engine::newJobSettings(engine::JobKind::Build);
+    if (settings::PDFSettings* pages = settingsPages())
+        engine::LoadBuildSettings(*job, engine::takeBuildSettingsSnapshot(*pages));
+    else
+        engine::LoadBuildSettings(*job, engine::BuildSettingsSnapshot{});
+
+    const bool listMode = from == BuildSourceList::ShellInvokeList;
+    engine::ui::BuildJobDialog dialog(listMode ? nullptr : &m_frame);
+    dialog.setTrayIcons(buildTrayIcon(), {});
+    dialog.setRefreshHandler([] {
+        // The file browser list reads its folder again once it lists folders.
+    });
+    engine::CPDFConverterDialog converter(std::move(input), std::move(job), dialog);
+    if (m_dialogHook)
+        m_dialogHook(dialog);
+    return dialog.runJob(converter);
+}
+
+void BuildCommands::ApplyShellInvokeSettings(const engine::CShellInvokeDialog& list, int mode)
+{
+    settings::PDFSettings* pages = settingsPages();
+    if (!pages)
+        return;
+    settings::CPDFSettingsGeneralPropertyPage& general = pages->GetGeneralPage();
+    m_remembered = {general.GetBuildMode(), general.GetDestinationFileNameOption(),
+                    general.GetDestinationFileName()};
+    m_settingsApplied = true;
+    if (mode == kStartupListOneToOne) {
+        general.SetBuildMode(0);
+        general.SetDestinationFileNameOption(0);
+    } else {
+        general.SetBuildMode(1);
+        // A list without a (safe) destination name keeps the user's name.
+        if (!list.GetDestinationPDFFile().isEmpty())
+            general.SetDestinationFileName(list.GetDestinationPDFFile());
+    }
+}
+
+void BuildCommands::RestoreGeneralSettings(int mode)
+{
+    settings::PDFSettings* pages = settingsPages();
+    if (!pages || !m_settingsApplied)
+        return;
+    settings::CPDFSettingsGeneralPropertyPage& general = pages->GetGeneralPage();
+    general.SetBuildMode(m_remembered.buildMode);
+    if (mode == kStartupListOneToOne)
+        general.SetDestinationFileNameOption(m_remembered.nameOption);
+    else
+        general.SetDestinationFileName(m_remembered.name);
+    m_settingsApplied = false;
+}
+
+}  // namespace tamvero::app

@@ -1,0 +1,101 @@
+#pragma once
+// The main window's build routine: chooses the list that supplies the
+// sources, takes the build's copy of them and of the settings on the GUI
+// thread, and runs the build dialog. In the two list-mode starts it also
+// reads the hand-off list, sets the General page's values for the one build
+// and puts the user's values back afterwards.
+//
+// Order of sources: the hand-off list in the list modes; else the recursive
+// scan while recursive building is on; else the build list when it held
+// the keyboard focus; else the file browser list's files.
+#include "app/buildsources.h"
+#include "app/shellinvokelist.h"
+#include "engine/buildjobinput.h"
+#include "engine/shellinvokedialog.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tamvero::filelists {
+class CDragDropFileListView;
+}
+namespace tamvero::settings {
+class PDFSettings;
+}
+namespace tamvero::engine::ui {
+class BuildJobDialog;
+}
+
+namespace tamvero::app {
+
+class CMainFrame;
+
+// Where a build's sources come from (ChooseBuildSource).
+enum class BuildSourceList { ShellInvokeList, RecursiveScan, BuildList, FileBrowserList };
+
+// Reads the hand-off list with the extension's reader.
+class ShellInvokeListReader : public ShellInvokeListLoader {
+public:
+    bool LoadShellInvokeFileList(const QString& path, QString* problem) override;
+    const engine::CShellInvokeDialog& list() const { return m_list; }
+
+private:
+    engine::CShellInvokeDialog m_list;
+};
+
+// The remembered General page values of a list-mode build.
+struct RememberedGeneralValues {
+    int buildMode = 0;
+    int nameOption = 0;
+    QString name;
+};
+
+class BuildCommands {
+public:
+    // frame must outlive this object.
+    explicit BuildCommands(CMainFrame& frame);
+    ~BuildCommands();
+
+    // Installs this object's build routine and hand-off list reader on the
+    // frame (the frame keeps calling them until it is destroyed).
+    void install();
+
+    // The build routine (CMainFrame::BuildRunner). True when a build ran.
+    bool BuildFilesToPDF(bool all);
+
+    // List modes: the General page values for the one build (mode 1426
+    // one-to-one, any other all-to-one with the list's destination name),
+    // and back to the user's values after it.
+    void ApplyShellInvokeSettings(const engine::CShellInvokeDialog& list, int mode);
+    void RestoreGeneralSettings(int mode);
+
+    // Which list supplies the sources of the next build.
+    BuildSourceList ChooseBuildSource() const;
+    // The build's copy of its sources and of the General page's values.
+    engine::BuildJobInput takeBuildInput(bool all, BuildSourceList from) const;
+
+    // For tests: called with the dialog before it runs a job.
+    void setDialogHook(std::function<void(engine::ui::BuildJobDialog&)> hook)
+    {
+        m_dialogHook = std::move(hook);
+    }
+    const ShellInvokeListReader* shellInvokeList() const { return m_listReader; }
+
+private:
+    bool runBuildJob(bool all, BuildSourceList from);
+    settings::PDFSettings* settingsPages() const;
+
+    CMainFrame& m_frame;
+    ShellInvokeListReader* m_listReader = nullptr;  // owned by the file browser list
+    RememberedGeneralValues m_remembered;
+    bool m_settingsApplied = false;
+    std::function<void(engine::ui::BuildJobDialog&)> m_dialogHook;
+};
+
+// Turns a list's record into a build source.
+engine::BuildSource toBuildSource(const filelists::FileListItem& item);
+
+}  // namespace tamvero::app
