@@ -1,0 +1,117 @@
+// The build dialog offscreen: its buttons drive the job, Esc cancels
+// without closing before the worker has ended, and the background keeps
+// the windows reachable where the desktop has no notification area.
+#include "engine/pdfconverterdialog.h"
+#include "engine/ui/buildjobdialog.h"
+#include "support/isolatedxdg.h"
+#include "support/scriptedmessageboxes.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tamvero::engine::BuildJobInput;
+using tamvero::engine::CPDFConverterDialog;
+using tamvero::engine::ui::BuildJobDialog;
+
+class BuildJobDialogTest : public tamvero::test::IsolatedXdgTest {
+protected:
+    BuildJobInput input(int images)
+    {
+        const QString folder = homeDir() + QStringLiteral("/images");
+        QDir().mkpath(folder);
+        BuildJobInput in;
+        in.currentFolder = folder;
+        in.jobTypes = QStringLiteral(".png ");
+        in.general.buildMode = 1;
+        in.general.nameOption = 1;
+        in.general.name = QStringLiteral("all");
+        for (int i = 0; i < images; ++i) {
+            QImage image(200, 150, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i % 360, 255, 255));
+            const QString path = folder + QStringLiteral("/%1.png").arg(i);
+            image.save(path);
+            in.sources.push_back({path, QStringLiteral("%1.png").arg(i), QFileInfo(path).size()});
+        }
+        in.sourceCount = images;
+        return in;
+    }
+
+    static QPushButton* button(BuildJobDialog& dialog, const char16_t* name)
+    {
+        return dialog.findChild<QPushButton*>(QString::fromUtf16(name));
+    }
+};
+
+TEST_F(BuildJobDialogTest, PauseHoldsTheJobContinueResumesItAndTheDialogEndsOnDone)
+{
+    tamvero::test::ScriptedMessageBoxes boxes;
+    BuildJobDialog dialog;
+    CPDFConverterDialog job(input(60), nullptr, dialog);
+    int pausedState = 0;
+    int doneWhilePaused = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        button(dialog, u"PauseButton")->click();
+        pausedState = job.GetJobState();
+        QTest::qWait(300);
+        doneWhilePaused = job.progress().snapshot().doneCount;
+        const int later = doneWhilePaused;
+        QTest::qWait(200);
+        EXPECT_EQ(job.progress().snapshot().doneCount, later) << "a paused job went on";
+        button(dialog, u"ContinueButton")->click();
+    });
+    EXPECT_TRUE(dialog.runJob(job));
+    EXPECT_EQ(pausedState, 1224);
+    EXPECT_EQ(job.builtCount(), 60);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Building complete successful."));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(BuildJobDialogTest, EscCancelsButTheDialogStaysUntilTheWorkerEnds)
+{
+    tamvero::test::ScriptedMessageBoxes boxes;
+    BuildJobDialog dialog;
+    CPDFConverterDialog job(input(40), nullptr, dialog);
+    bool visibleAfterEsc = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        button(dialog, u"PauseButton")->click();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        visibleAfterEsc = dialog.isVisible();
+        EXPECT_EQ(job.GetJobState(), 1254);
+    });
+    EXPECT_TRUE(dialog.runJob(job));
+    EXPECT_TRUE(visibleAfterEsc);
+    EXPECT_TRUE(job.isJobFinished());
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Building process has been canceled."));
+    // The sources placed before the cancel are kept in a complete document.
+    EXPECT_LT(job.builtCount(), 40);
+}
+
+TEST_F(BuildJobDialogTest, BackgroundWithoutATrayKeepsTheWindowsReachable)
+{
+    tamvero::test::ScriptedMessageBoxes boxes;
+    QWidget mainWindow;
+    mainWindow.show();
+    BuildJobDialog dialog(&mainWindow);
+    CPDFConverterDialog job(input(30), nullptr, dialog);
+    QTimer::singleShot(0, &dialog, [&] {
+        button(dialog, u"PauseButton")->click();
+        button(dialog, u"BackgroundButton")->click();
+        EXPECT_TRUE(job.isBackground());
+        EXPECT_FALSE(mainWindow.isHidden());
+        EXPECT_FALSE(dialog.isHidden());
+        button(dialog, u"ContinueButton")->click();
+    });
+    EXPECT_TRUE(dialog.runJob(job));
+    EXPECT_FALSE(dialog.isInBackground());
+    EXPECT_TRUE(mainWindow.isVisible());
+    EXPECT_EQ(job.builtCount(), 30);
+}
+
+}  // namespace
