@@ -5,6 +5,7 @@
 // answers. Message boxes go through platform/messagebox.h with messageOwner()
 // as their owner.
 #include "engine/destinationnaming.h"
+#include "engine/tooljobs.h"
 
 #include <QObject>
 #include <QString>
@@ -28,6 +29,14 @@ public:
     virtual void openDestination(const QString& path) = 0;
     // The worker is done; the window may close and join it. Called last.
     virtual void jobDone() = 0;
+    // "Enter PDF File Password" for a protected source PDF (runs the
+    // dialog on the GUI thread; controls/enterpdffilepassworddialog.h).
+    // Without a dialog the source counts as cancelled: it is not built.
+    virtual OwnerPasswordAnswer askOwnerPassword(const QString& path)
+    {
+        Q_UNUSED(path);
+        return {};
+    }
 };
 
 }  // namespace tamvero::engine

@@ -273,7 +273,9 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
     const QString target = doc.target();
     const bool writes = doc.isOpen() && doc.hasPages() && doc.hasTarget();
     DocumentFailure failure;
-    if (!doc.finish(&failure)) {
+    const bool finished = doc.finish(&failure);
+    releaseTemporaryCopies();  // the document no longer reads them
+    if (!finished) {
         pendingBuilt = 0;
         showFailure(failure);
         return false;
@@ -330,9 +332,11 @@ void CPDFConverterDialog::BuildToPDF()
         bool engineFailed = false;
         const bool pdfSource = platform::isPdfFile(source.path);
         try {
-            // PDF sources are imported by page import, which builds do not
-            // offer yet: such a source is unsupported here.
-            if (!pdfSource) {
+            int placed = 0;
+            m_composer->setSourcesBuilt(m_builtCount + pendingBuilt);
+            if (placeMultipageSource(doc, source, i, &placed)) {
+                result = placed > 0;
+            } else if (!pdfSource) {
                 ImageSource image;
                 image.path = source.path;
                 image.kind = GetSourceKind(platform::extensionKey(source.path));
@@ -399,6 +403,7 @@ void CPDFConverterDialog::BuildToPDF()
     }
     if (doc.isOpen())
         finishDocument(doc, pendingBuilt);
+    releaseTemporaryCopies();
     m_jobFinished = true;
     m_progress.update([this](platform::JobProgressSnapshot& p) { p.builtCount = m_builtCount; });
 

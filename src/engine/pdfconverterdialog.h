@@ -14,6 +14,8 @@
 #include "engine/enginedocument.h"
 #include "engine/jobui.h"
 #include "engine/pagecomposition.h"
+#include "engine/pdfsourceopener.h"
+#include "engine/tiffsource.h"
 #include "engine/pdfjobsettings.h"
 #include "platform/jobcontrol.h"
 
@@ -70,6 +72,10 @@ public:
     // The folder whose free space the check reads.
     QString GetDestinationFolder() const;
 
+    // The fallback owner password that the password dialog's skip choice
+    // tries (GUI thread, before the worker starts).
+    void setFallbackOwnerPassword(std::string password) { m_passwords.fallbackOwnerPassword = std::move(password); }
+
 private:
     bool CheckSourceCount();
     bool CheckFreeDiskSpace();
@@ -79,6 +85,13 @@ private:
     void UpdateJobProgress(int i);
     void UpdateJobProgressAfterSource(int next);
     bool AskContinueAfterLoadError(const BuildSource& source);
+    // Multipage sources (pdfconverterdialog_sources.cpp): the pages of a
+    // source PDF or of a counted TIFF into the open document. Answers
+    // whether the source was handled that way, with *placed the pages placed.
+    bool placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index, int* placed);
+    bool askContinueAfterPageError(int page, const BuildSource& source, const QString& checkText);
+    // Removes the temporary TIFF copies of the document just finished.
+    void releaseTemporaryCopies() { m_temporaryCopies.clear(); }
     // Writes the open document under its name; false after a failure (shown).
     bool finishDocument(DestinationDocument& doc, int& pendingBuilt);
     void showFailure(const DocumentFailure& failure);
@@ -97,6 +110,12 @@ private:
     // Page composition of the open destination document (worker thread).
     std::unique_ptr<PageComposer> m_composer;
     CompositionState m_composition;
+    // Owner passwords of the job's source PDFs (worker thread).
+    OwnerPasswordState m_passwords;
+    // Temporary TIFF copies whose pages the open document still reads; they
+    // live until that document is finished or dropped.
+    std::vector<std::unique_ptr<TemporaryTIFFCopy>> m_temporaryCopies;
+    bool m_skipTIFFPages = false;
 
     std::atomic<bool> m_background{false};
     std::atomic<bool> m_turnOffRequest{false};

@@ -1,0 +1,106 @@
+#include "engine/multipagesources.h"
+
+#include "engine/pdfjobsettings.h"
+#include "engine/pdfsourceopener.h"
+#include "engine/placementgeometry.h"
+#include "pdfengine/context.h"
+#include "platform/jobcontrol.h"
+
+namespace tamvero::engine {
+namespace {
+
+// The page loop shared by both kinds: place, ask on failure, report.
+template <class PlacePage>
+int placePages(MultipagePlacement& p, const std::vector<int>& pages, PlacePage place)
+{
+    int added = 0;
+    const int total = int(pages.size());
+    for (int i = 0; i < total; ++i) {
+        if (!p.control.checkpoint())
+            break;
+        const int page = pages[std::size_t(i)];
+        const bool placed = place(page);
+        if (p.composer.pageAborted())
+            break;
+        if (placed) {
+            ++added;
+        } else if (p.job.SkipUnsupportedFile == 0 && !(p.alwaysSkip && *p.alwaysSkip)
+                   && !p.control.isCancelled() && p.askContinue) {
+            const bool always = p.askContinue(page);
+            if (p.alwaysSkip)
+                *p.alwaysSkip = always;
+        }
+        if (p.progress)
+            p.progress(i + 1, total);
+    }
+    return added;
+}
+
+}  // namespace
+
+QString pageLoadErrorText(int page, const QString& name)
+{
+    return QStringLiteral("Can't load page %1 of \"%2\".\nDo you want to continue building next page?")
+        .arg(page)
+        .arg(name);
+}
+
+QString alwaysSkipTIFFPagesText()
+{
+    return QStringLiteral("Always skip building unsupported TIFF pages");
+}
+
+QString alwaysSkipPDFPagesText()
+{
+    return QStringLiteral("Always skip building unsupported PDF pages");
+}
+
+int AddTIFFPagesToPDF(MultipagePlacement& p, const QString& loadPath, const std::vector<int>& pages,
+                      const QString& rotation, int sourceIndex)
+{
+    return placePages(p, pages, [&](int page) {
+        ImageSource image;
+        image.path = loadPath;
+        image.kind = kSourceTiff;
+        image.page = page;
+        image.rotation = rotation;
+        image.sourceIndex = sourceIndex;
+        return p.composer.AddImagePage(image, p.state);
+    });
+}
+
+bool AddPDFPage(PageComposer& composer, CompositionState& state, const PDFJobSettings& job,
+                pdfengine::Context& context, int document, int page, const QString& rotation)
+{
+    const int handle = context.openPdiPage(document, page, "");
+    if (handle == -1)
+        return false;
+    composer.BeginPage(state);
+    composer.PlaceImportedPage(handle, state, rotation);
+    context.closePdiPage(handle);
+    if (arePagesShared(job))
+        ++state.imageCount;
+    composer.EndPage(state);
+    return true;
+}
+
+int AddPDFPagesToPDF(MultipagePlacement& p, pdfengine::Context& context, PDFSourceOpener& opener,
+                     const QString& path, const std::vector<int>& pages, const QString& rotation)
+{
+    const int document = opener.OpenSourcePDF(context, path);
+    if (document == -1)
+        return -1;
+    int added = 0;
+    try {
+        added = placePages(p, pages, [&](int page) {
+            return AddPDFPage(p.composer, p.state, p.job, context, document, page, rotation);
+        });
+    } catch (...) {
+        context.closePdi(document);
+        throw;
+    }
+    context.closePdi(document);
+    return added;
+}
+
+}  // namespace tamvero::engine
