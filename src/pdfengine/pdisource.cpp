@@ -4,10 +4,10 @@
 #include <cmath>
 #include <set>
 
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include "pdfengine/context.h"
+#include "pdfengine/memoryinput.h"
 
 namespace pdfengine {
 
@@ -399,7 +399,7 @@ int Context::openPdiData(std::string data, std::string_view name, std::string_vi
 {
     ContextImpl& c = *m_impl;
     return openSource(
-        c, [&] { return std::make_shared<BufferInputSource>(std::string(name), std::move(data)); }, options,
+        c, [&] { return makeMemoryInput(std::string(name), data); }, options,
         password);
 }
 

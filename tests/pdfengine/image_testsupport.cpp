@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/Buffer.hh>
-#include <qpdf/BufferInputSource.hh>
+#include "pdfengine/memoryinput.h"
 
 namespace pdfengine::test {
 
@@ -28,7 +28,7 @@ std::unique_ptr<QPDF> ImageDocument::finish()
     const std::string& bytes = m_context.buffer();
     // The reader keeps its own copy: callers use the document after this
     // ImageDocument (and the Context holding the bytes) is gone.
-    pdf->processInputSource(std::make_shared<BufferInputSource>("out.pdf", bytes));
+    pdf->processInputSource(pdfengine::makeMemoryInput("out.pdf", bytes));
     return pdf;
 }
 

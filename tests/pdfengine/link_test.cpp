@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdfengine/context.h"
+#include "pdfengine/memoryinput.h"
 #include "pdffixtures.h"
 
 using namespace pdfengine;
@@ -39,7 +39,7 @@ std::vector<QPDFObjectHandle> links(const std::function<void(Context&)>& draw, s
     c.close();
     keep = std::make_unique<QPDF>();
     // A copy of the bytes: the Context that holds them ends with this function.
-    keep->processInputSource(std::make_shared<BufferInputSource>("links", c.buffer()));
+    keep->processInputSource(pdfengine::makeMemoryInput("links", c.buffer()));
     auto page = QPDFPageDocumentHelper(*keep).getAllPages().at(0).getObjectHandle();
     return page.getKey("/Annots").getArrayAsVector();
 }
