@@ -1,6 +1,7 @@
 #include "engine/jobsettingsloader.h"
 
 #include "engine/pagecomposition.h"
+#include "engine/pagedecorations.h"
 #include "engine/placementgeometry.h"
 #include "pdfengine/context.h"
 #include "platform/textconvert.h"
@@ -143,9 +144,18 @@ BuildSettingsSnapshot takeBuildSettingsSnapshot(const settings::PDFSettings& pag
 
     values.OptimizePDFForFastWebViewEnabled = pages.GetOptimizeOptionsPage().GetFastWebViewEnabled();
 
-    // The header and footer, watermark, font embedding and TIFF pages fill
-    // their parts once their getters exist; until then the snapshot keeps
-    // those pages' defaults.
+    const settings::CPDFSettingsMultipageTIFFImagePropertyPage& tiff = pages.GetMultipageTIFFPage();
+    values.TIFFConvertModeOptions = tiff.GetConvertModeOption();
+    values.TIFFConvertRangeOptions = tiff.GetConvertRangeOption();
+    values.TIFFImageConvert_PageFrom_StartPage = tiff.GetFromPage();
+    values.TIFFImageConvert_PageFrom_EndPage = tiff.GetToPage();
+    values.TIFFImageConvert_PageRange_ComboIndex = tiff.GetPageRangeIndex();
+    values.TIFFImageConvert_PageNumber = tiff.GetPageNumbers();
+    values.TIFFPageRanges = tiff.GetPageRangeTable();
+
+    // The header and footer, watermark and font embedding pages fill their
+    // parts once their getters exist; until then the snapshot keeps those
+    // pages' defaults.
     return values;
 }
 
@@ -358,6 +368,9 @@ void LoadBuildSettings(PDFJobSettings& job, const BuildSettingsSnapshot& values)
     job.TIFFPageNumbers = values.TIFFImageConvert_PageNumber;
     job.TIFFPageNumbersText = engineText(values.TIFFImageConvert_PageNumber);
     copyPageRanges(values.TIFFPageRanges, job.TIFFPageRanges, job.TIFFPageRangeCount);
+
+    // 27. The decorations' option lists and macro lines.
+    PrepareDecorations(job);
 }
 
 void LoadToolSettings(PDFJobSettings& job, JobKind kind, const ToolPageRangeValues& tool)

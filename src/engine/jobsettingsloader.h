@@ -174,9 +174,9 @@ PageSize GetPageSizeInPoints(const BuildSettingsSnapshot& values);
 
 // ---- Filling the record -----------------------------------------------------------------
 
-// Fills a record that ResetJobSettings has reset, for a build. The header,
-// footer and watermark option lists and lines (drawn by the decorations)
-// are left to the decorations' preparation, which runs after this.
+// Fills a record that ResetJobSettings has reset, for a build, and ends with
+// the decorations' preparation (option lists and macro lines of the header,
+// footer and watermark; engine/pagedecorations.h).
 void LoadBuildSettings(PDFJobSettings& job, const BuildSettingsSnapshot& values);
 
 // The page-range values of a page-tool's page (remover, extractor).

@@ -1,0 +1,600 @@
+#include "engine/pagedecorations.h"
+
+#include "engine/placementgeometry.h"
+#include "pdfengine/context.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace tamvero::engine {
+namespace {
+
+// The longest expanded text before it is cut back to kMaxDecorationTextChars.
+constexpr std::size_t kExpandedTextLimit = 512;
+constexpr double kWatermarkFontSize = kAutoFontSize;
+
+std::string oneDecimal(double value)
+{
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, 1);
+    if (result.ec != std::errc())
+        return "0.0";
+    std::string text(buffer.data(), result.ptr);
+    if (text == "-0.0")
+        text = "0.0";
+    return text;
+}
+
+bool isContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t characterCount(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
+}
+
+// The first `characters` whole UTF-8 characters of text.
+std::string firstCharacters(std::string_view text, std::size_t characters)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isContinuationByte(text[i])) {
+            if (seen == characters)
+                return std::string(text.substr(0, i));
+            ++seen;
+        }
+    }
+    return std::string(text);
+}
+
+int macroOfName(std::string_view name)
+{
+    if (name == "PageNumber")
+        return kMacroPageNumber;
+    if (name == "FileName")
+        return kMacroFileName;
+    if (name == "BuildDate")
+        return kMacroBuildDate;
+    if (name == "BuildTime")
+        return kMacroBuildTime;
+    return kMacroEnd;
+}
+
+std::string twoDigits(int value)
+{
+    std::array<char, 16> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%02d", value);
+    return buffer.data();
+}
+
+std::string macroValue(int macro, const MacroValues& values)
+{
+    switch (macro) {
+    case kMacroPageNumber:
+        return std::to_string(values.pageNumber);
+    case kMacroFileName:
+        return values.fileName;
+    case kMacroBuildDate: {
+        const std::tm now = values.now ? values.now() : localNow();
+        std::array<char, 32> year{};
+        std::snprintf(year.data(), year.size(), "%4d", now.tm_year + 1900);
+        return twoDigits(now.tm_mon + 1) + "/" + twoDigits(now.tm_mday) + "/" + year.data();
+    }
+    case kMacroBuildTime: {
+        const std::tm now = values.now ? values.now() : localNow();
+        return twoDigits(now.tm_hour) + ":" + twoDigits(now.tm_min) + ":" + twoDigits(now.tm_sec);
+    }
+    default:
+        return {};
+    }
+}
+
+// The box part of a header or footer list for the page in hand.
+std::string headerFooterBox(const PDFJobSettings& job, int fitMode, bool image, double width,
+                            double height)
+{
+    if (!isPageSizeFixed(job))
+        return " ";
+    if (isSectionMode(job, fitMode))
+        return boxsizeOption(job.CellWidth * 0.98, job.CellHeight * 0.045);
+    return image ? boxsizeOption(width, height * 0.1) : boxsizeOption(width * 0.98, height * 0.045);
+}
+
+void buildHeaderFooterLists(const PDFJobSettings& job, DecorationBlock& block, int position,
+                            int fitMode, int sizeIndex, int effect, int renderMode, int imageFit)
+{
+    block.TextOptionListFixed = headerFooterPositionOption(position) + effectOption(effect) +
+                                (sizeIndex == 0 ? " fitmethod meet " : " fitmethod clip ") +
+                                renderingOption(renderMode);
+    block.ImageOptionListFixed = headerFooterPositionOption(position) + imageFitOption(imageFit);
+    block.TextOptionList =
+        headerFooterBox(job, fitMode, false, job.PageWidth, job.PageHeight) + block.TextOptionListFixed;
+    block.ImageOptionList =
+        headerFooterBox(job, fitMode, true, job.PageWidth, job.PageHeight) + block.ImageOptionListFixed;
+}
+
+void updateHeaderFooterLists(pdfengine::Context& context, PDFJobSettings& job, DecorationBlock& block)
+{
+    if (isPageSizeFixed(job))
+        return;
+    const double width = context.getValue("pagewidth");
+    const double height = context.getValue("pageheight");
+    job.CurrentPageWidth = static_cast<float>(width);
+    job.CurrentPageHeight = static_cast<float>(height);
+    block.TextOptionList = boxsizeOption(width * 0.98, height * 0.045) + block.TextOptionListFixed;
+    block.ImageOptionList = boxsizeOption(width, height * 0.1) + block.ImageOptionListFixed;
+}
+
+bool isSelectedFont(const PDFJobSettings& job, const std::string& name)
+{
+    return std::find(job.SelectedFonts.begin(), job.SelectedFonts.end(), name) != job.SelectedFonts.end();
+}
+
+// The load options of a decoration font: with "embed the selected fonts"
+// a font of the selection is embedded, any other follows the job's choice.
+std::string fontOptionsFor(const PDFJobSettings& job, const std::string& name)
+{
+    if (job.FontEmbedEnabled == 1 && job.FontEmbedMode == 0 && isSelectedFont(job, name))
+        return "embedding true";
+    return job.FontLoadOptions;
+}
+
+int tryLoadFont(pdfengine::Context& context, const PDFJobSettings& job, const std::string& name)
+{
+    if (name.empty())
+        return kHandleFailed;
+    try {
+        const int font = context.loadFont(name, job.FontEncoding, fontOptionsFor(job, name));
+        return font >= 0 ? font : kHandleFailed;
+    } catch (const pdfengine::Error&) {
+        return kHandleFailed;  // even with font warnings on, a missing font never ends the build
+    }
+}
+
+void loadFontOnce(pdfengine::Context& context, const PDFJobSettings& job, const std::string& name,
+                  int& handle)
+{
+    if (handle != kHandleNotLoaded)
+        return;
+    handle = tryLoadFont(context, job, name);
+    if (handle == kHandleFailed && name != job.DefaultFontName)
+        handle = tryLoadFont(context, job, job.DefaultFontName);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
+
+void loadImageOnce(pdfengine::Context& context, const std::string& path, int& handle)
+{
+    if (handle != kHandleNotLoaded)
+        return;
+    // Only a regular file is opened: a FIFO or device named by a setting
+    // would block or feed the engine endless data.
+    if (!isRegularFile(path)) {
+        handle = kHandleFailed;
+        return;
+    }
+    try {
+        const int image = context.loadImage("auto", path, "");
+        handle = image >= 0 ? image : kHandleFailed;
+    } catch (const pdfengine::Error&) {
+        handle = kHandleFailed;
+    }
+}
+
+void setFillColor(pdfengine::Context& context, int color)
+{
+    context.setColor("fill", "rgb", (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                     ((color >> 16) & 0xFF) / 255.0, 0);
+}
+
+void addInvisibleLink(pdfengine::Context& context, double llx, double lly, double urx, double ury,
+                      const std::string& address)
+{
+    context.setBorderColor(1, 0, 0);
+    context.setBorderStyle("dashed", 0);
+    context.setBorderDash(1, 1);
+    context.addWeblink(llx, lly, urx, ury, address);
+}
+
+void releaseHandle(pdfengine::Context* context, int& handle, bool isImage)
+{
+    if (handle < 0)
+        return;
+    if (isImage && context) {
+        try {
+            context->closeImage(handle);
+        } catch (const pdfengine::Error&) {
+            // The document is finished either way.
+        }
+    }
+    handle = kHandleNotLoaded;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- option lists
+
+std::string boxsizeOption(double width, double height)
+{
+    return " boxsize {" + oneDecimal(width) + " " + oneDecimal(height) + "} ";
+}
+
+std::string effectOption(int effect)
+{
+    switch (effect) {
+    case 0:
+        return " underline false overline false strikeout false ";
+    case 1:
+        return " underline true overline false strikeout false ";
+    case 2:
+        return " overline true underline false strikeout false ";
+    default:
+        return " strikeout true underline false overline false ";
+    }
+}
+
+std::string renderingOption(int renderMode)
+{
+    return " textrendering " + std::to_string(std::clamp(renderMode, 0, 7)) + " ";
+}
+
+std::string imageFitOption(int fitOption)
+{
+    switch (fitOption) {
+    case 0:
+        return " fitmethod meet ";
+    case 1:
+        return " fitmethod entire ";
+    case 2:
+        return " fitmethod slice ";
+    case 3:
+        return " fitmethod nofit ";
+    default:
+        return " fitmethod clip ";
+    }
+}
+
+std::string headerFooterPositionOption(int position)
+{
+    const int x = position == 0 ? 0 : position == 2 ? 100 : 50;
+    return " position {" + std::to_string(x) + " 50} ";
+}
+
+bool isSectionMode(const PDFJobSettings& job, int fitMode)
+{
+    return isPageSizeFixed(job) && job.ImagesPerPage > 1 && fitMode == 1;
+}
+
+void BuildHeaderOptionLists(PDFJobSettings& job)
+{
+    buildHeaderFooterLists(job, job.HeaderBlock, job.HeaderPosition, job.HeaderFitMode,
+                           job.HeaderSizeIndex, job.HeaderEffect, job.HeaderRenderMode,
+                           job.HeaderImageFitOption);
+}
+
+void BuildFooterOptionLists(PDFJobSettings& job)
+{
+    buildHeaderFooterLists(job, job.FooterBlock, job.FooterPosition, job.FooterFitMode,
+                           job.FooterSizeIndex, job.FooterEffect, job.FooterRenderMode,
+                           job.FooterImageFitOption);
+}
+
+void BuildWatermarkOptionLists(PDFJobSettings& job)
+{
+    ComputeWatermarkPlacement(job);
+    const bool fixed = isPageSizeFixed(job);
+    job.WatermarkTextOptionListFixed = " position {50 50} " + effectOption(job.WatermarkEffect) +
+                                       " fitmethod meet " + renderingOption(job.WatermarkRenderMode);
+    job.WatermarkImageOptionListFixed = " position {50 50} " + imageFitOption(job.WatermarkImageFitOption);
+    job.WatermarkTextOptionList =
+        (fixed ? boxsizeOption(job.WatermarkCellWidth, job.WatermarkCellHeight / 3.0) : std::string(" ")) +
+        job.WatermarkTextOptionListFixed;
+    job.WatermarkImageOptionList =
+        (fixed ? boxsizeOption(job.WatermarkCellWidth, job.WatermarkCellHeight) : std::string(" ")) +
+        job.WatermarkImageOptionListFixed;
+}
+
+// ---------------------------------------------------------------- macro lines
+
+void PrepareDecorationLines(DecorationBlock& block)
+{
+    const std::string source = firstCharacters(block.TextSource, kMaxDecorationTextChars);
+    block.LineFormats.clear();
+    block.LineMacros.clear();
+    block.Template.clear();
+    std::string line;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c != '#' || i + 1 >= source.size()) {
+            line += c;
+            block.Template += c;
+            continue;
+        }
+        const char next = source[i + 1];
+        if (next != '[') {
+            line += c;
+            line += next;
+            block.Template += c;
+            block.Template += next;
+            ++i;
+            continue;
+        }
+        const std::size_t close = source.find(']', i + 2);
+        if (close == std::string::npos) {
+            // An unclosed reference ends the text; its "#" is kept.
+            line += c;
+            block.Template += c;
+            break;
+        }
+        const std::string_view name(source.data() + i + 2, close - i - 2);
+        const int macro = macroOfName(name);
+        if (macro == kMacroEnd || block.LineFormats.size() + 1 >= kMaxDecorationLines) {
+            const std::string_view reference(source.data() + i, close - i + 1);
+            line += reference;
+            block.Template += reference;
+        } else {
+            block.LineFormats.push_back(line);
+            block.LineMacros.push_back(macro);
+            block.Template += "%s";
+            line.clear();
+        }
+        i = close;
+    }
+    block.LineCount = static_cast<int>(block.LineMacros.size());
+    block.LineFormats.push_back(line);
+    block.LineMacros.push_back(kMacroEnd);
+}
+
+void PrepareDecorations(PDFJobSettings& job)
+{
+    BuildHeaderOptionLists(job);
+    BuildFooterOptionLists(job);
+    BuildWatermarkOptionLists(job);
+    PrepareHeaderLines(job);
+    PrepareFooterLines(job);
+}
+
+std::tm localNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+std::string ExpandDecorationText(const DecorationBlock& block, const MacroValues& values)
+{
+    if (block.TextSource.empty() || block.LineFormats.empty())
+        return {};
+    std::string text;
+    // Appends a piece; false once the text passed the limit and was cut.
+    auto append = [&text](std::string_view piece) {
+        text += piece;
+        if (characterCount(text) > kExpandedTextLimit) {
+            text = firstCharacters(text, kMaxDecorationTextChars);
+            return false;
+        }
+        return true;
+    };
+    const auto slots = static_cast<std::size_t>(block.LineCount);
+    for (std::size_t i = 0; i < slots && i < block.LineFormats.size(); ++i) {
+        if (!append(block.LineFormats[i]) || !append(macroValue(block.LineMacros[i], values)))
+            return text;
+    }
+    if (slots < block.LineFormats.size())
+        append(block.LineFormats[slots]);
+    return text;
+}
+
+// ---------------------------------------------------------------- per page
+
+PageDecorations::PageDecorations(std::function<std::string(int)> fileNameOfSource)
+    : m_fileNameOfSource(std::move(fileNameOfSource)), m_now(localNow)
+{
+}
+
+void PageDecorations::UpdateHeaderOptionLists(pdfengine::Context& context, PDFJobSettings& job)
+{
+    updateHeaderFooterLists(context, job, job.HeaderBlock);
+}
+
+void PageDecorations::UpdateFooterOptionLists(pdfengine::Context& context, PDFJobSettings& job)
+{
+    updateHeaderFooterLists(context, job, job.FooterBlock);
+}
+
+void PageDecorations::UpdateWatermarkOptionLists(pdfengine::Context& context, PDFJobSettings& job)
+{
+    if (isPageSizeFixed(job))
+        return;
+    job.CurrentPageWidth = static_cast<float>(context.getValue("pagewidth"));
+    job.CurrentPageHeight = static_cast<float>(context.getValue("pageheight"));
+    ComputeWatermarkPlacement(job);
+    job.WatermarkTextOptionList =
+        boxsizeOption(job.WatermarkCellWidth, job.WatermarkCellHeight / 3.0) + job.WatermarkTextOptionListFixed;
+    job.WatermarkImageOptionList =
+        boxsizeOption(job.WatermarkCellWidth, job.WatermarkCellHeight) + job.WatermarkImageOptionListFixed;
+}
+
+void PageDecorations::LoadHeaderResources(pdfengine::Context& context, PDFJobSettings& job)
+{
+    if (job.HeaderType == 0)
+        loadFontOnce(context, job, job.HeaderBlock.FontName, job.HeaderBlock.Font);
+    else
+        loadImageOnce(context, job.HeaderBlock.ImagePath, job.HeaderBlock.Image);
+}
+
+void PageDecorations::LoadFooterResources(pdfengine::Context& context, PDFJobSettings& job)
+{
+    if (job.FooterType == 0)
+        loadFontOnce(context, job, job.FooterBlock.FontName, job.FooterBlock.Font);
+    else
+        loadImageOnce(context, job.FooterBlock.ImagePath, job.FooterBlock.Image);
+}
+
+void PageDecorations::LoadWatermarkResources(pdfengine::Context& context, PDFJobSettings& job)
+{
+    if (job.WatermarkType == 0)
+        loadFontOnce(context, job, job.WatermarkFontName, job.WatermarkFont);
+    else
+        loadImageOnce(context, job.WatermarkImagePath, job.WatermarkImage);
+}
+
+void PageDecorations::DrawHeader(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
+                                 int sourceIndex, int imageCount) const
+{
+    drawHeaderOrFooter(context, job, Edge::Top, pageNumber, sourceIndex, imageCount);
+}
+
+void PageDecorations::DrawFooter(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
+                                 int sourceIndex, int imageCount) const
+{
+    drawHeaderOrFooter(context, job, Edge::Bottom, pageNumber, sourceIndex, imageCount);
+}
+
+void PageDecorations::drawHeaderOrFooter(pdfengine::Context& context, PDFJobSettings& job, Edge edge,
+                                         int pageNumber, int sourceIndex, int imageCount) const
+{
+    const bool top = edge == Edge::Top;
+    DecorationBlock& block = top ? job.HeaderBlock : job.FooterBlock;
+    const bool isText = (top ? job.HeaderType : job.FooterType) == 0;
+    const int color = top ? job.HeaderColor : job.FooterColor;
+    const bool section = isSectionMode(job, top ? job.HeaderFitMode : job.FooterFitMode);
+
+    const double width = job.CurrentPageWidth;
+    const double height = job.CurrentPageHeight;
+    double cx = 0, cy = 0;
+    const double cw = job.CellWidth, ch = job.CellHeight;
+    if (section) {
+        const Point corner = GetCellOrigin(job, imageCount);
+        cx = corner.x;
+        cy = corner.y;
+    }
+
+    if (isText) {
+        // Without any font there is nothing to draw the text with: it is left out.
+        if (!block.TextSource.empty() && block.Font >= 0) {
+            MacroValues values;
+            values.pageNumber = pageNumber;
+            if (m_fileNameOfSource)
+                values.fileName = m_fileNameOfSource(sourceIndex);
+            values.now = m_now;
+            const std::string text = ExpandDecorationText(block, values);
+            if (!text.empty()) {
+                context.setFont(block.Font, block.FontSize);
+                setFillColor(context, color);
+                const double y = section ? cy + ch * (top ? 0.95 : 0.015) : height * (top ? 0.95 : 0.015);
+                context.fitTextline(text, section ? cx : 0, y, block.TextOptionList);
+            }
+        }
+    } else if (block.Image >= 0) {
+        const double y = section ? (top ? cy + ch * 0.9 : cy) : (top ? height * 0.9 : 0);
+        context.fitImage(block.Image, section ? cx : 0, y, block.ImageOptionList);
+    }
+
+    if (block.WebLink.empty())
+        return;
+    if (section) {
+        if (top)
+            addInvisibleLink(context, cx, cy + ch * 0.9, cx + cw, cy + ch, block.WebLink);
+        else
+            addInvisibleLink(context, cx, cy, cx + cw, cy + ch * 0.1, block.WebLink);
+    } else if (top) {
+        addInvisibleLink(context, 0, height * (isText ? 0.95 : 0.9), width, height, block.WebLink);
+    } else {
+        addInvisibleLink(context, 0, 0, width, height * (isText ? 0.06 : 0.1), block.WebLink);
+    }
+}
+
+void PageDecorations::DrawWatermark(pdfengine::Context& context, PDFJobSettings& job)
+{
+    const bool isText = job.WatermarkType == 0;
+    const std::string& link = isText ? job.WatermarkTextWebLink : job.WatermarkImageWebLink;
+    const bool drawsText = isText && !job.WatermarkTextContent.isEmpty() && job.WatermarkFont >= 0;
+    const bool drawsImage = !isText && job.WatermarkImage >= 0;
+    if (!drawsText && !drawsImage && link.empty())
+        return;
+
+    context.setParameter("usercoordinates", "true");
+    context.save();
+    if (isText) {
+        context.translate(job.TextWatermarkX, job.TextWatermarkY);
+        context.rotate(job.WatermarkTextRotation);
+    } else {
+        context.translate(job.ImageWatermarkX, job.ImageWatermarkY);
+        context.rotate(job.WatermarkImageRotation);
+    }
+    if (drawsText) {
+        context.setFont(job.WatermarkFont, kWatermarkFontSize);
+        setFillColor(context, job.WatermarkTextColor);
+        context.fitTextline(job.WatermarkTextSource, 0, 0, job.WatermarkTextOptionList);
+    }
+    if (drawsImage)
+        context.fitImage(job.WatermarkImage, 0, 0, job.WatermarkImageOptionList);
+    if (!link.empty()) {
+        const double height = isText ? job.WatermarkCellHeight / 3.0 : job.WatermarkCellHeight;
+        addInvisibleLink(context, 0, 0, job.WatermarkCellWidth, height, link);
+    }
+    context.restore();
+    context.setParameter("usercoordinates", "false");
+}
+
+void PageDecorations::decoratePage(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
+                                   int sourceIndex)
+{
+    if (&context != m_lastContext) {
+        // A new destination document: handles of the last one mean nothing here.
+        if (m_lastContext)
+            documentFinished(nullptr, job);
+        m_lastContext = &context;
+        m_lastPageNumber = -1;
+    }
+    if (pageNumber == m_lastPageNumber)
+        ++m_imageCount;
+    else
+        m_imageCount = 0;
+    m_lastPageNumber = pageNumber;
+    const int imageCount = std::min(m_imageCount, std::max(job.ImagesPerPage - 1, 0));
+
+    UpdateHeaderOptionLists(context, job);
+    LoadHeaderResources(context, job);
+    DrawHeader(context, job, pageNumber, sourceIndex, imageCount);
+    UpdateFooterOptionLists(context, job);
+    LoadFooterResources(context, job);
+    DrawFooter(context, job, pageNumber, sourceIndex, imageCount);
+    UpdateWatermarkOptionLists(context, job);
+    LoadWatermarkResources(context, job);
+    DrawWatermark(context, job);
+}
+
+void PageDecorations::documentFinished(pdfengine::Context* context, PDFJobSettings& job)
+{
+    releaseHandle(context, job.HeaderBlock.Font, false);
+    releaseHandle(context, job.HeaderBlock.Image, true);
+    releaseHandle(context, job.FooterBlock.Font, false);
+    releaseHandle(context, job.FooterBlock.Image, true);
+    releaseHandle(context, job.WatermarkFont, false);
+    releaseHandle(context, job.WatermarkImage, true);
+    if (context == m_lastContext || context == nullptr) {
+        m_lastContext = nullptr;
+        m_lastPageNumber = -1;
+        m_imageCount = 0;
+    }
+}
+
+}  // namespace tamvero::engine
