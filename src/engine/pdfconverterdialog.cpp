@@ -329,13 +329,14 @@ void CPDFConverterDialog::BuildToPDF()
         }
 
         bool result = false;
+        bool ownFiles = false;  // a multipage source wrote files of its own
         bool engineFailed = false;
         const bool pdfSource = platform::isPdfFile(source.path);
         try {
             int placed = 0;
             m_composer->setSourcesBuilt(m_builtCount + pendingBuilt);
-            if (placeMultipageSource(doc, source, i, &placed)) {
-                result = placed > 0;
+            if (placeMultipageSource(doc, source, i, &placed, &ownFiles)) {
+                result = placed > 0 && !ownFiles;
             } else if (!pdfSource) {
                 ImageSource image;
                 image.path = source.path;
@@ -387,7 +388,7 @@ void CPDFConverterDialog::BuildToPDF()
             }
             if (result)
                 ++pendingBuilt;
-        } else if (!stopJob && m_job->SkipUnsupportedFile == 0 && !m_skipUnsupportedFiles
+        } else if (!stopJob && !ownFiles && m_job->SkipUnsupportedFile == 0 && !m_skipUnsupportedFiles
                    && !m_control.isCancelled()) {
             m_skipUnsupportedFiles = AskContinueAfterLoadError(source);
         }

@@ -88,7 +88,12 @@ private:
     // Multipage sources (pdfconverterdialog_sources.cpp): the pages of a
     // source PDF or of a counted TIFF into the open document. Answers
     // whether the source was handled that way, with *placed the pages placed.
-    bool placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index, int* placed);
+    // *ownFiles: the source wrote and finished files of its own (one PDF
+    // file per TIFF page); the open document then holds nothing of it.
+    bool placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index, int* placed,
+                              bool* ownFiles);
+    int writeTIFFPageFiles(DestinationDocument& doc, const BuildSource& source, int index,
+                           const QString& loadPath, const std::vector<int>& pages);
     bool askContinueAfterPageError(int page, const BuildSource& source, const QString& checkText);
     // Removes the temporary TIFF copies of the document just finished.
     void releaseTemporaryCopies() { m_temporaryCopies.clear(); }

@@ -26,9 +26,10 @@ bool CPDFConverterDialog::askContinueAfterPageError(int page, const BuildSource&
 }
 
 bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index,
-                                               int* placed)
+                                               int* placed, bool* ownFiles)
 {
     *placed = 0;
+    *ownFiles = false;
     const int kind = GetSourceKind(platform::extensionKey(source.path));
     if (kind != kSourcePdf && kind != kSourceTiff)
         return false;
@@ -69,9 +70,16 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
         });
     if (!prepared.counted)
         return false;
+    const std::vector<int> pages = BuildPageList(*m_job, prepared.info.pageCount);
+    if (m_job->TIFFConvertMode == 0 && m_input.general.buildMode == 0) {
+        // One PDF file per page: each file is written before the next page,
+        // so the copy (if any) is needed only until this call returns.
+        *ownFiles = true;
+        *placed = writeTIFFPageFiles(doc, source, index, prepared.loadPath, pages);
+        return true;
+    }
     if (prepared.temporary)
         m_temporaryCopies.push_back(std::move(copy));  // read until the document is written
-    const std::vector<int> pages = BuildPageList(*m_job, prepared.info.pageCount);
     placement.alwaysSkip = &m_skipTIFFPages;
     placement.askContinue = [this, &source](int page) {
         return askContinueAfterPageError(page, source, alwaysSkipTIFFPagesText());
@@ -79,6 +87,64 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
     showPages(0, int(pages.size()));
     *placed = AddTIFFPagesToPDF(placement, prepared.loadPath, pages, source.rotation, index);
     return true;
+}
+
+int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const BuildSource& source, int index,
+                                            const QString& loadPath, const std::vector<int>& pages)
+{
+    MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, &m_skipTIFFPages};
+    placement.askContinue = [this, &source](int page) {
+        return askContinueAfterPageError(page, source, alwaysSkipTIFFPagesText());
+    };
+    const int total = int(pages.size());
+    int added = 0;  // files written so far: the next file's number
+    for (int k = 0; k < total && !m_control.isCancelled(); ++k) {
+        const QString candidate = MakePageDestinationPath(m_input, source, 0, added);
+        if (!doc.isOpen()) {
+            DocumentFailure failure;
+            if (!doc.open(platform::folderPart(candidate), &failure)) {
+                showFailure(failure);
+                m_control.cancel();
+                break;
+            }
+            m_composition = {};
+            m_composer->setContext(doc.context());
+            m_composer->resetPageNumber();
+        }
+        const int got = AddTIFFPagesToPDF(placement, loadPath, {pages[std::size_t(k)]}, source.rotation, index);
+        m_progress.update([&](platform::JobProgressSnapshot& p) {
+            p.pageBar = {0, total, k + 1};
+            p.pageCountText = platform::progressCountText(k + 1, total);
+            p.pagePercentText = platform::progressPercentText(k + 1, total);
+        });
+        if (m_composer->pageAborted())
+            break;  // the caller drops the document and ends the job
+        if (got == 0)
+            continue;  // the open document stays empty for the next page
+        bool skipped = false;
+        const QString path = m_resolver->resolve(candidate, &skipped);
+        if (path.isEmpty()) {
+            m_destinationSkipped = m_destinationSkipped || skipped;
+            doc.discard();
+            continue;
+        }
+        const bool exists = DestinationResolver::exists(path);
+        if (exists && !DestinationDocument::canReplace(path)) {
+            showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)});
+            doc.discard();
+            m_control.cancel();
+            break;
+        }
+        doc.notePages();
+        doc.setTarget(path, exists);
+        int pending = added == 0 ? 1 : 0;  // the source counts once among the built ones
+        ++added;
+        if (!finishDocument(doc, pending)) {
+            m_control.cancel();
+            break;
+        }
+    }
+    return added;
 }
 
 }  // namespace tamvero::engine

@@ -169,3 +169,22 @@ TEST_F(MultipageBuildTest, ProtectedSourceWithWrongPasswordThenCancelIsNotBuilt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MultipageBuildTest, OnePdfFilePerTiffPageNumberedByFilesWritten)
+{
+    writeRgbTiff(folder + u"/scan.tif"_s, 4);
+    addSource(u"scan.tif"_s);
+    BuildSettingsSnapshot values;
+    values.TIFFConvertModeOptions = 0;
+    values.TIFFConvertRangeOptions = 2;
+    values.TIFFPageRanges = tamvero::settings::parsePageNumberText(u"1, 3-4"_s);
+    ASSERT_TRUE(build(values));
+    EXPECT_EQ(QDir(folder + u"/out"_s).entryList({u"*.pdf"_s}, QDir::Files, QDir::Name),
+              (QStringList{u"scan_0.pdf"_s, u"scan_1.pdf"_s, u"scan_2.pdf"_s}));
+    EXPECT_EQ(pagesOf(u"scan_2.pdf"_s), 1);
+    EXPECT_EQ(engineJob->builtCount(), 1);
+}
+
+}  // namespace
