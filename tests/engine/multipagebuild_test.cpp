@@ -5,7 +5,9 @@
 #include "buildjob_fixture.h"
 #include "engine/jobsettingsloader.h"
 #include "engine/tiffsource.h"
+#include "platform/profilestore.h"
 #include "settings/pagerangeparser.h"
+#include "settings/pdfsettings.h"
 #include "toolfixtures.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +187,28 @@ TEST_F(MultipageBuildTest, OnePdfFilePerTiffPageNumberedByFilesWritten)
               (QStringList{u"scan_0.pdf"_s, u"scan_1.pdf"_s, u"scan_2.pdf"_s}));
     EXPECT_EQ(pagesOf(u"scan_2.pdf"_s), 1);
     EXPECT_EQ(engineJob->builtCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MultipageBuildTest, SnapshotTakesTheTiffPagesCommittedChoiceAndTable)
+{
+    tamvero::platform::ProfileStore store(folder + u"/profile.reg"_s);
+    tamvero::settings::PDFSettings pages(store);
+    pages.LoadAllSettings();
+    auto& tiff = pages.GetMultipageTIFFPage();
+    auto working = tiff.working();
+    working.rangeOption = 2;
+    working.pageNumbers = u"2, 6-"_s;
+    working.convertMode = 0;
+    tiff.setWorking(working);
+    ASSERT_TRUE(tiff.OnApply());
+    const BuildSettingsSnapshot values = takeBuildSettingsSnapshot(pages);
+    EXPECT_EQ(values.TIFFConvertRangeOptions, 2);
+    EXPECT_EQ(values.TIFFConvertModeOptions, 0);
+    EXPECT_EQ(values.TIFFPageRanges, (std::vector<PAGERANGETEXT>{{"2", "2"}, {"6", "99999999"}}));
 }
 
 }  // namespace
