@@ -64,9 +64,17 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
     // TIFF: counted files take the page loop; others are plain images.
     auto copy = std::make_unique<TemporaryTIFFCopy>();
     const PreparedTIFFSource prepared =
-        PrepareTIFFSource(source.path, source.name, *copy, [this, &showPages](int copied, int count) {
-            showPages(std::min(copied, count), count);
-            return m_control.checkpoint();
+        PrepareTIFFSource(source.path, source.name, *copy, [this, &source](int copied, int count) {
+            // The analysing progress; a count beyond the pages is the end state.
+            const bool done = copied > count;
+            m_progress.update([&](platform::JobProgressSnapshot& p) {
+                p.pageBar = {0, count, done ? 0 : copied};
+                p.pageCountText = done ? QStringLiteral("0/0") : platform::progressCountText(copied, count);
+                p.pagePercentText = done ? QStringLiteral("0%") : platform::progressPercentText(copied, count);
+                p.pageText = done ? QStringLiteral("Analyze ok.")
+                                  : QStringLiteral("Analyzing... \"%1\"").arg(source.name);
+            });
+            return done || m_control.checkpoint();
         });
     if (!prepared.counted)
         return false;

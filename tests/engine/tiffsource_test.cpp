@@ -242,3 +242,26 @@ TEST_F(TIFFSourceTest, MultipageOldStyleSourceIsLoadedFromATemporaryCopyThatIsRe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TIFFSourceTest, SinglePageOldStyleSourceIsNotRewritten)
+{
+    writeTiff(file(u"single.tif"_s), {{}});
+    {
+        TIFF* tif = TIFFOpen(QFile::encodeName(file(u"single.tif"_s)).constData(), "r+");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
+        TIFFRewriteDirectory(tif);
+        TIFFClose(tif);
+    }
+    TemporaryTIFFCopy copy;
+    const PreparedTIFFSource prepared = PrepareTIFFSource(file(u"single.tif"_s), u"single.tif"_s, copy);
+    EXPECT_TRUE(prepared.counted);
+    EXPECT_EQ(prepared.info.compression, 6);
+    EXPECT_FALSE(prepared.temporary);
+    EXPECT_EQ(prepared.loadPath, file(u"single.tif"_s));
+    EXPECT_TRUE(copy.path().isEmpty());
+}
+
+}  // namespace
