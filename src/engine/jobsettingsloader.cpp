@@ -153,9 +153,50 @@ BuildSettingsSnapshot takeBuildSettingsSnapshot(const settings::PDFSettings& pag
     values.TIFFImageConvert_PageNumber = tiff.GetPageNumbers();
     values.TIFFPageRanges = tiff.GetPageRangeTable();
 
-    // The header and footer, watermark and font embedding pages fill their
-    // parts once their getters exist; until then the snapshot keeps those
-    // pages' defaults.
+    const settings::CPDFSettingsPDFPageHeaderFooterPropertyPage& headerFooter = pages.GetHeaderFooterPage();
+    using HeaderFooterPage = settings::CPDFSettingsPDFPageHeaderFooterPropertyPage;
+    for (HeaderFooterPage::Part part : {HeaderFooterPage::Header, HeaderFooterPage::Footer}) {
+        const HeaderFooterPage::Block& from = headerFooter.committed(part);
+        BuildSettingsSnapshot::Decoration& to = part == HeaderFooterPage::Header ? values.Header : values.Footer;
+        to.Type = from.type;
+        to.Position = from.position;
+        to.FitMode = from.fitMode;
+        to.TextContent = from.textContent;
+        to.ImageContent = from.imageFile;
+        to.WebLink = from.webLink;
+        to.ImageFitOptions = from.imageFitOption;
+        to.FontName = from.fontName;
+        to.Size = from.textSize;
+        to.Effect = from.effect;
+        to.RenderMode = from.renderMode;
+        to.ColorR = int(settings::redOf(from.color));
+        to.ColorG = int(settings::greenOf(from.color));
+        to.ColorB = int(settings::blueOf(from.color));
+    }
+
+    const settings::CPDFSettingsPDFWatermarksPropertyPage& watermarks = pages.GetWatermarksPage();
+    values.WatermarkType = watermarks.GetWatermarkType();
+    values.WatermarkHorizontalPosition = watermarks.GetHorizontalPosition();
+    values.WatermarkVerticalPosition = watermarks.GetVerticalPosition();
+    values.TextWatermarkContent = watermarks.GetTextWatermarkContent();
+    values.ImageWatermarkContent = watermarks.GetImageWatermarkFile();
+    values.TextWatermarkWebLink = watermarks.GetTextWebLink();
+    values.ImageWatermarkWebLink = watermarks.GetImageWebLink();
+    values.ImageWatermarkFitOptions = watermarks.GetImageFitOption();
+    values.TextWatermarkFontName = watermarks.GetTextFontName();
+    values.TextWatermarkEffect = watermarks.GetTextEffect();
+    values.TextWatermarkRenderMode = watermarks.GetTextRenderMode();
+    values.TextWatermarkColor_R = watermarks.GetTextColorRed();
+    values.TextWatermarkColor_G = watermarks.GetTextColorGreen();
+    values.TextWatermarkColor_B = watermarks.GetTextColorBlue();
+    values.TextWatermarkRotationDegree = watermarks.GetTextRotation();
+    values.ImageWatermarkRotationDegree = watermarks.GetImageRotation();
+
+    const settings::CPDFSettingsFontOptionsPropertyPage& fonts = pages.GetFontOptionsPage();
+    values.EnableFontEmbedStatus = fonts.GetFontEmbeddingEnabled();
+    values.FontEmbedIntoPDFDocMode = fonts.GetFontEmbeddingMode();
+    values.EnableFontSubsettingStatus = fonts.GetFontSubsettingEnabled();
+    values.SelectedFonts = fonts.GetSelectedFonts();
     return values;
 }
 

@@ -1,18 +1,139 @@
 #pragma once
-// The "Page Header & Footer" page of the settings sheet. Its values, checks and
-// profile keys are added with the page's own work; until then the page has
-// its place, caption, section and prefix, holds no values and accepts
-// every confirmation.
+// The "Page Header & Footer" page: a text line or an image at the top and at
+// the bottom of every destination page, each with its position, fit mode
+// (page or section), web link and, for text, font, size, effect, render
+// mode and colour; for an image, a fit option. Texts may hold the tokens
+// "#[PageNumber]", "#[FileName]", "#[BuildDate]" and "#[BuildTime]".
+// Section "Settings\\PDFPageHeader&Footer", prefix "PDFPageHeader&Footer".
+//
+// The page's widget moves the texts of its boxes, the face chosen in each
+// font list (position and name) and the picked colours into the working
+// values before OnApply. OnApply refuses an image header or footer whose
+// file is not an existing regular file; on success it commits and emits
+// valuesCommitted(), at which the widget stores its recent-entry lists.
 #include "settings/settingspage.h"
+
+#include <QStringList>
 
 namespace tamvero::settings {
 
 class CPDFSettingsPDFPageHeaderFooterPropertyPage : public SettingsPage {
+    Q_OBJECT
 public:
-    explicit CPDFSettingsPDFPageHeaderFooterPropertyPage(platform::ProfileStore& store)
-        : SettingsPage(QStringLiteral("Page Header && Footer"), QStringLiteral("Page Header & Footer"), store)
-    {
-    }
+    enum Part { Header = 0, Footer = 1 };
+    static constexpr int kTextType = 0;
+    static constexpr int kImageType = 1;
+    static constexpr int kTokenCount = 4;
+
+    struct Block {
+        int type = kTextType;
+        int position = 1;
+        int fitMode = 1;
+        QString textContent;
+        QString imageFile;
+        QString webLink;
+        int imageFitOption = 0;
+        int fontIndex = 0;
+        QString fontName;
+        int textSize = 0;
+        int effect = 0;
+        int renderMode = 0;
+        quint32 color = 0;
+        friend bool operator==(const Block&, const Block&) = default;
+    };
+    struct WorkingValues {
+        Block header;
+        Block footer;
+        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
+    };
+
+    explicit CPDFSettingsPDFPageHeaderFooterPropertyPage(platform::ProfileStore& store);
+
+    int GetHeaderType() const { return m_committed.header.type; }
+    QString GetHeaderText() const { return m_committed.header.textContent; }
+    QString GetHeaderImageFile() const { return m_committed.header.imageFile; }
+    QString GetHeaderWebLink() const { return m_committed.header.webLink; }
+    int GetHeaderPosition() const { return m_committed.header.position; }
+    int GetHeaderFitMode() const { return m_committed.header.fitMode; }
+    int GetHeaderImageFitOption() const { return m_committed.header.imageFitOption; }
+    int GetHeaderFontIndex() const { return m_committed.header.fontIndex; }
+    QString GetHeaderFontName() const { return m_committed.header.fontName; }
+    int GetHeaderTextSize() const { return m_committed.header.textSize; }
+    int GetHeaderTextEffect() const { return m_committed.header.effect; }
+    int GetHeaderRenderMode() const { return m_committed.header.renderMode; }
+    int GetHeaderTextColorRed() const { return int(redOf(m_committed.header.color)); }
+    int GetHeaderTextColorGreen() const { return int(greenOf(m_committed.header.color)); }
+    int GetHeaderTextColorBlue() const { return int(blueOf(m_committed.header.color)); }
+
+    int GetFooterType() const { return m_committed.footer.type; }
+    QString GetFooterText() const { return m_committed.footer.textContent; }
+    QString GetFooterImageFile() const { return m_committed.footer.imageFile; }
+    QString GetFooterWebLink() const { return m_committed.footer.webLink; }
+    int GetFooterPosition() const { return m_committed.footer.position; }
+    int GetFooterFitMode() const { return m_committed.footer.fitMode; }
+    int GetFooterImageFitOption() const { return m_committed.footer.imageFitOption; }
+    int GetFooterFontIndex() const { return m_committed.footer.fontIndex; }
+    QString GetFooterFontName() const { return m_committed.footer.fontName; }
+    int GetFooterTextSize() const { return m_committed.footer.textSize; }
+    int GetFooterTextEffect() const { return m_committed.footer.effect; }
+    int GetFooterRenderMode() const { return m_committed.footer.renderMode; }
+    int GetFooterTextColorRed() const { return int(redOf(m_committed.footer.color)); }
+    int GetFooterTextColorGreen() const { return int(greenOf(m_committed.footer.color)); }
+    int GetFooterTextColorBlue() const { return int(blueOf(m_committed.footer.color)); }
+
+    const Block& committed(Part part) const { return part == Header ? m_committed.header : m_committed.footer; }
+    const WorkingValues& working() const { return m_working; }
+    Block& working(Part part) { return part == Header ? m_working.header : m_working.footer; }
+    const Block& working(Part part) const { return part == Header ? m_working.header : m_working.footer; }
+    void setWorking(const WorkingValues& values) { m_working = values; }
+
+    // What the content box shows for a type: the text or the image file.
+    QString contentForType(Part part, int type) const;
+    // The type list changed: what the box held so far is kept in the value
+    // of the type it belonged to; answers the content of the new type.
+    QString switchType(Part part, int newType, const QString& boxText);
+    // A token from the "..." menu: appended to what the box holds now (which
+    // becomes the working text); answers the new text.
+    QString appendToken(Part part, int token, const QString& boxText);
+
+    bool OnApply() override;
+    void OnCancel() override;
+    // The refusal text of the working values, empty when they pass.
+    QString validationProblem() const;
+
+    // Texts of the lists.
+    static QStringList typeTexts(Part part);
+    static QStringList positionTexts();
+    static QStringList fitModeTexts();
+    static QStringList fitOptionTexts(Part part);
+    static QStringList textSizeTexts();
+    static QStringList effectTexts();
+    static QStringList renderModeTexts();
+    static QStringList tokenMenuTexts();
+    static QString tokenMacro(int token);
+    // The filter of the image file chooser (Qt's form).
+    static QString imageFileFilter();
+    // The recent-entry lists: always in this section, under these key prefixes.
+    static QString historySection();
+    static QString contentHistoryPrefix(Part part);
+    static QString webLinkHistoryPrefix(Part part);
+
+    // Where a stored face is found in a font list: by its exact name first
+    // (positions shift when faces are installed or removed), else at the
+    // stored position when the list has it; -1 for none.
+    static int fontPosition(const QStringList& faces, const QString& name, int storedIndex);
+
+Q_SIGNALS:
+    // OnApply committed the working values.
+    void valuesCommitted();
+
+protected:
+    void readValues(const PageProfile& profile) override;
+    void writeValues(PageProfile& profile) const override;
+
+private:
+    WorkingValues m_committed;
+    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

@@ -1,18 +1,99 @@
 #pragma once
-// The "Watermarks" page of the settings sheet. Its values, checks and
-// profile keys are added with the page's own work; until then the page has
-// its place, caption, section and prefix, holds no values and accepts
-// every confirmation.
+// The "Watermarks" page: one watermark on every destination page, either a
+// text (effect, web link, rotation, font, colour, render mode) or an image
+// (fit option, web link, rotation), at one of nine places.
+// Section "Settings\\Watermarks", prefix "Watermarks".
+//
+// Built like the header and footer page: the widget moves its boxes, font
+// choice and colour into the working values (rotations with the field check
+// 0 to 360) before OnApply; OnApply refuses an image watermark whose file is
+// not an existing regular file, commits otherwise and emits valuesCommitted().
 #include "settings/settingspage.h"
+
+#include <QStringList>
 
 namespace tamvero::settings {
 
 class CPDFSettingsPDFWatermarksPropertyPage : public SettingsPage {
+    Q_OBJECT
 public:
-    explicit CPDFSettingsPDFWatermarksPropertyPage(platform::ProfileStore& store)
-        : SettingsPage(QStringLiteral("Watermarks"), QStringLiteral("Watermarks"), store)
-    {
-    }
+    static constexpr int kTextType = 0;
+    static constexpr int kImageType = 1;
+    static constexpr int kRotationMinimum = 0;
+    static constexpr int kRotationMaximum = 360;
+
+    struct WorkingValues {
+        int type = kTextType;
+        int horizontalPosition = 1;
+        int verticalPosition = 1;
+        QString textContent;
+        int effect = 0;
+        QString textWebLink;
+        quint32 color = 0;
+        int textRotation = 0;
+        int fontIndex = 0;
+        QString fontName;
+        int renderMode = 0;
+        QString imageFile;
+        int imageFitOption = 0;
+        QString imageWebLink;
+        int imageRotation = 0;
+        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
+    };
+
+    explicit CPDFSettingsPDFWatermarksPropertyPage(platform::ProfileStore& store);
+
+    int GetWatermarkType() const { return m_committed.type; }
+    QString GetTextWatermarkContent() const { return m_committed.textContent; }
+    QString GetImageWatermarkFile() const { return m_committed.imageFile; }
+    int GetHorizontalPosition() const { return m_committed.horizontalPosition; }
+    int GetVerticalPosition() const { return m_committed.verticalPosition; }
+    int GetTextEffect() const { return m_committed.effect; }
+    QString GetTextWebLink() const { return m_committed.textWebLink; }
+    int GetTextRotation() const { return m_committed.textRotation; }
+    int GetTextColorRed() const { return int(redOf(m_committed.color)); }
+    int GetTextColorGreen() const { return int(greenOf(m_committed.color)); }
+    int GetTextColorBlue() const { return int(blueOf(m_committed.color)); }
+    int GetTextFontIndex() const { return m_committed.fontIndex; }
+    QString GetTextFontName() const { return m_committed.fontName; }
+    int GetTextRenderMode() const { return m_committed.renderMode; }
+    int GetImageFitOption() const { return m_committed.imageFitOption; }
+    QString GetImageWebLink() const { return m_committed.imageWebLink; }
+    int GetImageRotation() const { return m_committed.imageRotation; }
+
+    const WorkingValues& committedValues() const { return m_committed; }
+    const WorkingValues& working() const { return m_working; }
+    WorkingValues& working() { return m_working; }
+    void setWorking(const WorkingValues& values) { m_working = values; }
+
+    QString contentForType(int type) const;
+    // The type list changed: the box's text is kept in the value of the type
+    // it belonged to; answers the content of the new type.
+    QString switchType(int newType, const QString& boxText);
+
+    bool OnApply() override;
+    void OnCancel() override;
+    QString validationProblem() const;
+
+    static QStringList typeTexts();
+    static QStringList horizontalTexts();
+    static QStringList verticalTexts();
+    static QStringList fitOptionTexts();
+    static QString historySection();
+    static QString contentHistoryPrefix();
+    static QString textWebLinkHistoryPrefix();
+    static QString imageWebLinkHistoryPrefix();
+
+Q_SIGNALS:
+    void valuesCommitted();
+
+protected:
+    void readValues(const PageProfile& profile) override;
+    void writeValues(PageProfile& profile) const override;
+
+private:
+    WorkingValues m_committed;
+    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

@@ -5,6 +5,9 @@
 #include "engine/pagedecorations.h"
 #include "engine/pdfjobsettings.h"
 #include "pdfengine/context.h"
+#include "platform/profilestore.h"
+#include "settings/pdfsettings.h"
+#include "support/isolatedxdg.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -413,6 +416,45 @@ TEST_F(DecoratedDocument, SectionModeDrawsPerCell)
     EXPECT_NEAR(bottoms[1], expected[1], 0.01);
     EXPECT_GT(expected[1] - expected[0], 100);
     EXPECT_NEAR(links[0].rect[3] - links[0].rect[1], job.CellHeight * 0.1, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+class DecorationSnapshotTest : public tamvero::test::IsolatedXdgTest {};
+
+TEST_F(DecorationSnapshotTest, PagesReachTheJobRecord)
+{
+    using namespace Qt::StringLiterals;
+    tamvero::platform::ProfileStore store(root() + u"/profile.reg"_s);
+    const QString hf = u"PDFPageHeader&Footer"_s;
+    store.writeProfileString(u"Settings\\"_s + hf, hf + u"_PageTextFooterContent"_s, u"#[PageNumber]"_s);
+    store.writeProfileString(u"Settings\\"_s + hf, hf + u"_TextPageFooterFontName"_s, u"DejaVu Sans"_s);
+    store.writeProfileInt(u"Settings\\"_s + hf, hf + u"_TextPageFooterColor_G"_s, 200);
+    store.writeProfileInt(u"Settings\\"_s + hf, hf + u"_PageHeaderPosition"_s, 2);
+    store.writeProfileInt(u"Settings\\Watermarks"_s, u"Watermarks_TextWatermarkRotationDegree"_s, 30);
+    store.writeProfileString(u"Settings\\Watermarks"_s, u"Watermarks_TextWatermarkContent"_s, u"Copy"_s);
+    store.writeProfileInt(u"Settings\\PDFFontEmbedOptions"_s, u"PDFFontEmbedOptions_EnableFontEmbedStatus"_s, 1);
+    store.writeProfileInt(u"Settings\\PDFFontEmbedOptions"_s, u"PDFFontEmbedOptions_SelectedFontMruCount"_s, 1);
+    store.writeProfileString(u"Settings\\PDFFontEmbedOptions"_s, u"PDFFontEmbedOptions_SelectedFontMru0"_s,
+                             u"DejaVu Sans"_s);
+    tamvero::settings::PDFSettings pages(store);
+    pages.LoadAllSettings();
+
+    const BuildSettingsSnapshot values = takeBuildSettingsSnapshot(pages);
+    EXPECT_EQ(values.Footer.TextContent, u"#[PageNumber]"_s);
+    EXPECT_EQ(values.Footer.ColorG, 200);
+    EXPECT_EQ(values.Header.Position, 2);
+    EXPECT_EQ(values.TextWatermarkRotationDegree, 30);
+    EXPECT_EQ(values.SelectedFonts, QStringList{u"DejaVu Sans"_s});
+
+    PDFJobSettings job = loadedJob(values);
+    EXPECT_EQ(job.FooterBlock.FontName, "DejaVu Sans");
+    EXPECT_EQ(job.FooterColor, 200 * 256);
+    EXPECT_EQ(job.FooterBlock.LineCount, 1);
+    EXPECT_EQ(job.WatermarkTextSource, "Copy");
+    EXPECT_NE(job.HeaderBlock.TextOptionList.find(" position {100 50} "), std::string::npos);
 }
 
 }  // namespace

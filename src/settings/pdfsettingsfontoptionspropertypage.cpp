@@ -1,0 +1,78 @@
+#include "settings/pdfsettingsfontoptionspropertypage.h"
+
+#include "settings/storedindex.h"
+
+#include <algorithm>
+
+namespace tamvero::settings {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr auto kEnabled = u"EnableFontEmbedStatus";
+constexpr auto kMode = u"FontEmbedIntoPDFDocMode";
+constexpr auto kSubsetting = u"EnableFontSubsettingStatus";
+constexpr auto kEntry = u"SelectedFontMru";
+constexpr auto kCount = u"SelectedFontMruCount";
+// A hostile profile cannot make the page read more names than this.
+constexpr int kMaximumStoredFonts = 100000;
+
+}  // namespace
+
+using Page = CPDFSettingsFontOptionsPropertyPage;
+
+Page::CPDFSettingsFontOptionsPropertyPage(platform::ProfileStore& store)
+    : SettingsPage(u"Font Embedding"_s, u"Font Embedding"_s, store)
+{
+}
+
+void Page::addFonts(const QStringList& names)
+{
+    for (const QString& name : names)
+        if (!m_working.selectedFonts.contains(name, Qt::CaseSensitive))
+            m_working.selectedFonts.append(name);
+}
+
+void Page::removeFonts(const QStringList& names)
+{
+    for (const QString& name : names) {
+        const qsizetype at = m_working.selectedFonts.indexOf(name);
+        if (at >= 0)
+            m_working.selectedFonts.removeAt(at);
+    }
+}
+
+bool Page::OnApply()
+{
+    m_committed = m_working;
+    return true;
+}
+
+void Page::OnCancel()
+{
+    m_working = m_committed;
+    Q_EMIT workingValuesChanged();
+}
+
+void Page::readValues(const PageProfile& profile)
+{
+    WorkingValues v;
+    v.embeddingEnabled = readStoredSwitch(profile, kEnabled, 0);
+    v.embeddingMode = readStoredIndex(profile, kMode, EmbedSelectedFonts, 2);
+    v.subsettingEnabled = readStoredSwitch(profile, kSubsetting, 1);
+    const int count = std::clamp(profile.readInt(kCount, 0), 0, kMaximumStoredFonts);
+    for (int i = 0; i < count; ++i)
+        v.selectedFonts.append(profile.readText(QString(QStringView(kEntry).toString() + QString::number(i))));
+    m_committed = v;
+    m_working = v;
+}
+
+void Page::writeValues(PageProfile& profile) const
+{
+    profile.writeInt(kEnabled, m_committed.embeddingEnabled);
+    profile.writeInt(kMode, m_committed.embeddingMode);
+    profile.writeInt(kSubsetting, m_committed.subsettingEnabled);
+    profile.writeTextList(kCount, kEntry, m_committed.selectedFonts);
+}
+
+}  // namespace tamvero::settings

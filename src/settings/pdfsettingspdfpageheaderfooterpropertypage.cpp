@@ -1,0 +1,235 @@
+#include "settings/pdfsettingspdfpageheaderfooterpropertypage.h"
+
+#include "platform/messagebox.h"
+#include "settings/storedindex.h"
+
+#include <QFileInfo>
+
+namespace tamvero::settings {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kSizeRows = 20;
+
+// The value names of one part: header names, or the footer's with "Footer".
+QString key(CPDFSettingsPDFPageHeaderFooterPropertyPage::Part part, QStringView headerKey)
+{
+    QString name = headerKey.toString();
+    if (part == CPDFSettingsPDFPageHeaderFooterPropertyPage::Footer)
+        name.replace(u"Header"_s, u"Footer"_s);
+    return name;
+}
+
+constexpr QStringView kKeys[] = {
+    u"PageHeaderType",           u"PageTextHeaderContent",     u"PageImageHeaderContent",
+    u"PageHeaderWebLink",        u"PageHeaderPosition",        u"PageHeaderFitMode",
+    u"ImagePageHeaderFitOptions", u"TextPageHeaderFontIndex",  u"TextPageHeaderFontName",
+    u"TextPageHeaderSize",       u"TextPageHeaderEffect",      u"TextPageHeaderRenderMode",
+    u"TextPageHeaderColor",
+};
+enum KeyIndex { kType, kText, kImage, kLink, kPosition, kFitMode, kFit, kFontIndex, kFontName, kSize,
+                kEffect, kRender, kColor };
+
+bool isExistingRegularFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+}  // namespace
+
+using Page = CPDFSettingsPDFPageHeaderFooterPropertyPage;
+
+Page::CPDFSettingsPDFPageHeaderFooterPropertyPage(platform::ProfileStore& store)
+    : SettingsPage(u"Page Header && Footer"_s, u"PDF Page Header & Footer"_s, store)
+{
+}
+
+QString Page::contentForType(Part part, int type) const
+{
+    const Block& block = working(part);
+    return type == kTextType ? block.textContent : block.imageFile;
+}
+
+QString Page::switchType(Part part, int newType, const QString& boxText)
+{
+    Block& block = working(part);
+    (block.type == kTextType ? block.textContent : block.imageFile) = boxText;
+    block.type = newType;
+    return contentForType(part, newType);
+}
+
+QString Page::appendToken(Part part, int token, const QString& boxText)
+{
+    Block& block = working(part);
+    block.textContent = boxText + tokenMacro(token);
+    return block.textContent;
+}
+
+QString Page::validationProblem() const
+{
+    if (m_working.header.type != kTextType && !isExistingRegularFile(m_working.header.imageFile))
+        return u"Destination image file for PDF page header does not exist."_s;
+    if (m_working.footer.type != kTextType && !isExistingRegularFile(m_working.footer.imageFile))
+        return u"Destination image file for PDF page footer does not exist."_s;
+    return {};
+}
+
+bool Page::OnApply()
+{
+    if (const QString problem = validationProblem(); !problem.isEmpty()) {
+        showRefusal(problem, platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
+    m_committed = m_working;
+    Q_EMIT valuesCommitted();
+    return true;
+}
+
+void Page::OnCancel()
+{
+    m_working = m_committed;
+    Q_EMIT workingValuesChanged();
+}
+
+QStringList Page::typeTexts(Part part)
+{
+    return part == Header ? QStringList{u"Text page header"_s, u"Image page header"_s}
+                          : QStringList{u"Text page footer"_s, u"Image page footer"_s};
+}
+
+QStringList Page::positionTexts() { return {u"Left"_s, u"Center"_s, u"Right"_s}; }
+
+QStringList Page::fitModeTexts() { return {u"Page mode"_s, u"Section mode"_s}; }
+
+QStringList Page::fitOptionTexts(Part part)
+{
+    QStringList texts{u"Fit image into the PDF page header while preserving aspect ratio"_s,
+                      u"Stretch image to the PDF page header in horizontal and vertical direction"_s,
+                      u"Stretch image to the PDF page header in horizontal or vertical direction"_s,
+                      u"Only position the image without scaling and clipping"_s,
+                      u"Place image and clipping it if the image exceeds the PDF page header"_s};
+    if (part == Footer)
+        texts.replaceInStrings(u"header"_s, u"footer"_s);
+    return texts;
+}
+
+QStringList Page::textSizeTexts()
+{
+    QStringList texts{u"Auto size"_s};
+    for (int size : {5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        texts.append(QString::number(size));
+    return texts;
+}
+
+QStringList Page::effectTexts()
+{
+    return {u"Normal text"_s, u"Underline text"_s, u"Overline text"_s, u"Strikeout text"_s};
+}
+
+QStringList Page::renderModeTexts()
+{
+    return {u"Fill text"_s, u"Outline text"_s, u"Fill and outline text"_s, u"Hide text"_s};
+}
+
+QStringList Page::tokenMenuTexts()
+{
+    return {u"Page &number"_s, u"Current &file name"_s, u"Build &date"_s, u"Build &time"_s};
+}
+
+QString Page::tokenMacro(int token)
+{
+    switch (token) {
+    case 0:
+        return u"#[PageNumber]"_s;
+    case 1:
+        return u"#[FileName]"_s;
+    case 2:
+        return u"#[BuildDate]"_s;
+    case 3:
+        return u"#[BuildTime]"_s;
+    default:
+        return {};
+    }
+}
+
+QString Page::imageFileFilter()
+{
+    return u"All supported image files (*.jpg *.jpeg *.jp2 *.jpf *.tif *.bmp *.gif *.png);;"
+           u"Jpeg files (*.jpg *.jpeg);;Jpeg2000 files (*.jp2 *.jpf);;TIFF files (*.tif);;"
+           u"BMP files (*.bmp);;GIF files (*.gif);;PNG files (*.png)"_s;
+}
+
+QString Page::historySection() { return u"Settings\\PDFPageHeader&Footer"_s; }
+
+QString Page::contentHistoryPrefix(Part part)
+{
+    return part == Header ? u"PDFPageHeader&Footer_PageHeaderContentMRU"_s
+                          : u"PDFPageHeader&Footer_PageFooterContentMRU"_s;
+}
+
+QString Page::webLinkHistoryPrefix(Part part)
+{
+    return part == Header ? u"PDFPageHeader&Footer_PageHeaderWebLinkMRU"_s
+                          : u"PDFPageHeader&Footer_PageFooterWebLinkMRU"_s;
+}
+
+int Page::fontPosition(const QStringList& faces, const QString& name, int storedIndex)
+{
+    if (!name.isEmpty()) {
+        // Exact comparison: faces that differ only in case are different faces.
+        const qsizetype at = faces.indexOf(name, 0);
+        if (at >= 0)
+            return int(at);
+    }
+    return storedIndex >= 0 && storedIndex < faces.size() ? storedIndex : -1;
+}
+
+void Page::readValues(const PageProfile& profile)
+{
+    WorkingValues values;
+    for (Part part : {Header, Footer}) {
+        Block& b = part == Header ? values.header : values.footer;
+        b.type = readStoredIndex(profile, key(part, kKeys[kType]), kTextType, 2);
+        b.textContent = profile.readText(key(part, kKeys[kText]));
+        b.imageFile = profile.readText(key(part, kKeys[kImage]));
+        b.webLink = profile.readText(key(part, kKeys[kLink]));
+        b.position = readStoredIndex(profile, key(part, kKeys[kPosition]), 1, 3);
+        b.fitMode = readStoredIndex(profile, key(part, kKeys[kFitMode]), 1, 2);
+        b.imageFitOption = readStoredIndex(profile, key(part, kKeys[kFit]), 0, 5);
+        b.fontIndex = std::max(0, profile.readInt(key(part, kKeys[kFontIndex]), 0));
+        b.fontName = profile.readText(key(part, kKeys[kFontName]));
+        b.textSize = readStoredIndex(profile, key(part, kKeys[kSize]), 0, kSizeRows);
+        b.effect = readStoredIndex(profile, key(part, kKeys[kEffect]), 0, 4);
+        b.renderMode = readStoredIndex(profile, key(part, kKeys[kRender]), 0, 4);
+        b.color = profile.readColor(key(part, kKeys[kColor]), 0);
+    }
+    m_committed = values;
+    m_working = values;
+}
+
+void Page::writeValues(PageProfile& profile) const
+{
+    for (Part part : {Header, Footer}) {
+        const Block& b = committed(part);
+        profile.writeInt(key(part, kKeys[kType]), b.type);
+        profile.writeText(key(part, kKeys[kText]), b.textContent);
+        profile.writeText(key(part, kKeys[kImage]), b.imageFile);
+        profile.writeText(key(part, kKeys[kLink]), b.webLink);
+        profile.writeInt(key(part, kKeys[kPosition]), b.position);
+        profile.writeInt(key(part, kKeys[kFitMode]), b.fitMode);
+        profile.writeInt(key(part, kKeys[kFit]), b.imageFitOption);
+        profile.writeInt(key(part, kKeys[kFontIndex]), b.fontIndex);
+        profile.writeText(key(part, kKeys[kFontName]), b.fontName);
+        profile.writeInt(key(part, kKeys[kSize]), b.textSize);
+        profile.writeInt(key(part, kKeys[kEffect]), b.effect);
+        profile.writeInt(key(part, kKeys[kRender]), b.renderMode);
+        // "Automatic" (the default-colour word) keeps black: only the colour bytes are stored.
+        profile.writeColor(key(part, kKeys[kColor]), b.color & 0xFFFFFFu);
+    }
+}
+
+}  // namespace tamvero::settings

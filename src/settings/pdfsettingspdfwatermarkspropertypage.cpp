@@ -1,0 +1,144 @@
+#include "settings/pdfsettingspdfwatermarkspropertypage.h"
+
+#include "platform/messagebox.h"
+#include "settings/storedindex.h"
+
+#include <QFileInfo>
+
+namespace tamvero::settings {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr auto kType = u"WatermarkType";
+constexpr auto kText = u"TextWatermarkContent";
+constexpr auto kImage = u"ImageWatermarkContent";
+constexpr auto kHorizontal = u"WatermarkHorizontalPosition";
+constexpr auto kVertical = u"WatermarkVerticalPosition";
+constexpr auto kEffect = u"TextWatermarkEffect";
+constexpr auto kTextLink = u"TextWatermarkWebLink";
+constexpr auto kTextRotation = u"TextWatermarkRotationDegree";
+constexpr auto kColor = u"TextWatermarkColor";
+constexpr auto kFontIndex = u"TextWatermarkFontIndex";
+constexpr auto kFontName = u"TextWatermarkFontName";
+constexpr auto kRender = u"TextWatermarkRenderMode";
+constexpr auto kFit = u"ImageWatermarkFitOptions";
+constexpr auto kImageLink = u"ImageWatermarkWebLink";
+constexpr auto kImageRotation = u"ImageWatermarkRotationDegree";
+
+int readRotation(const PageProfile& profile, QStringView key)
+{
+    const int stored = profile.readInt(key, 0);
+    using Page = CPDFSettingsPDFWatermarksPropertyPage;
+    return stored >= Page::kRotationMinimum && stored <= Page::kRotationMaximum ? stored : 0;
+}
+
+}  // namespace
+
+using Page = CPDFSettingsPDFWatermarksPropertyPage;
+
+Page::CPDFSettingsPDFWatermarksPropertyPage(platform::ProfileStore& store)
+    : SettingsPage(u"Watermarks"_s, u"Watermarks"_s, store)
+{
+}
+
+QString Page::contentForType(int type) const
+{
+    return type == kTextType ? m_working.textContent : m_working.imageFile;
+}
+
+QString Page::switchType(int newType, const QString& boxText)
+{
+    (m_working.type == kTextType ? m_working.textContent : m_working.imageFile) = boxText;
+    m_working.type = newType;
+    return contentForType(newType);
+}
+
+QString Page::validationProblem() const
+{
+    if (m_working.type != kTextType) {
+        const QFileInfo info(m_working.imageFile);
+        if (m_working.imageFile.isEmpty() || !info.exists() || !info.isFile())
+            return u"Destination image file for watermark does not exist."_s;
+    }
+    return {};
+}
+
+bool Page::OnApply()
+{
+    if (const QString problem = validationProblem(); !problem.isEmpty()) {
+        showRefusal(problem, platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
+    m_committed = m_working;
+    Q_EMIT valuesCommitted();
+    return true;
+}
+
+void Page::OnCancel()
+{
+    m_working = m_committed;
+    Q_EMIT workingValuesChanged();
+}
+
+QStringList Page::typeTexts() { return {u"Text watermark"_s, u"Image watermark"_s}; }
+QStringList Page::horizontalTexts() { return {u"Left"_s, u"Center"_s, u"Right"_s}; }
+QStringList Page::verticalTexts() { return {u"Top"_s, u"Center"_s, u"Bottom"_s}; }
+
+QStringList Page::fitOptionTexts()
+{
+    return {u"Fit image into the watermark area while preserving aspect ratio"_s,
+            u"Stretch image to the watermark area in horizontal and vertical direction"_s,
+            u"Stretch image to the watermark area in horizontal or vertical direction"_s,
+            u"Only position the image without scaling and clipping"_s,
+            u"Place image and clipping it if the image exceeds the watermark area"_s};
+}
+
+QString Page::historySection() { return u"Settings\\Watermarks"_s; }
+QString Page::contentHistoryPrefix() { return u"Watermarks_WatermarkContentMRU"_s; }
+QString Page::textWebLinkHistoryPrefix() { return u"Watermarks_TextWatermarkWebLinkMRU"_s; }
+QString Page::imageWebLinkHistoryPrefix() { return u"Watermarks_ImageWatermarkWebLinkMRU"_s; }
+
+void Page::readValues(const PageProfile& profile)
+{
+    WorkingValues v;
+    v.type = readStoredIndex(profile, kType, kTextType, 2);
+    v.textContent = profile.readText(kText);
+    v.imageFile = profile.readText(kImage);
+    v.horizontalPosition = readStoredIndex(profile, kHorizontal, 1, 3);
+    v.verticalPosition = readStoredIndex(profile, kVertical, 1, 3);
+    v.effect = readStoredIndex(profile, kEffect, 0, 4);
+    v.textWebLink = profile.readText(kTextLink);
+    v.textRotation = readRotation(profile, kTextRotation);
+    v.color = profile.readColor(kColor, 0);
+    v.fontIndex = std::max(0, profile.readInt(kFontIndex, 0));
+    v.fontName = profile.readText(kFontName);
+    v.renderMode = readStoredIndex(profile, kRender, 0, 4);
+    v.imageFitOption = readStoredIndex(profile, kFit, 0, 5);
+    v.imageWebLink = profile.readText(kImageLink);
+    v.imageRotation = readRotation(profile, kImageRotation);
+    m_committed = v;
+    m_working = v;
+}
+
+void Page::writeValues(PageProfile& profile) const
+{
+    const WorkingValues& v = m_committed;
+    profile.writeInt(kType, v.type);
+    profile.writeText(kText, v.textContent);
+    profile.writeText(kImage, v.imageFile);
+    profile.writeInt(kHorizontal, v.horizontalPosition);
+    profile.writeInt(kVertical, v.verticalPosition);
+    profile.writeInt(kEffect, v.effect);
+    profile.writeText(kTextLink, v.textWebLink);
+    profile.writeInt(kTextRotation, v.textRotation);
+    profile.writeColor(kColor, v.color & 0xFFFFFFu);
+    profile.writeInt(kFontIndex, v.fontIndex);
+    profile.writeText(kFontName, v.fontName);
+    profile.writeInt(kRender, v.renderMode);
+    profile.writeInt(kFit, v.imageFitOption);
+    profile.writeText(kImageLink, v.imageWebLink);
+    profile.writeInt(kImageRotation, v.imageRotation);
+}
+
+}  // namespace tamvero::settings
