@@ -1,0 +1,283 @@
+// The tools sheet and its tool pages offscreen: the "Always on top" switch
+// through the profile, holding the sheet while a tool dialog is open, the
+// options dialogs' commit and cancel, a whole merge from the page, and a
+// progress dialog that Esc and the close box cancel without leaving before
+// the worker.
+#include "engine/toolfixtures.h"
+#include "platform/profilestore.h"
+#include "support/isolatedxdg.h"
+#include "support/scriptedmessageboxes.h"
+#include "tools/ui/pdftoolspropertysheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tamvero::tools;
+using namespace tamvero::tools::ui;
+using namespace Qt::StringLiterals;
+using tamvero::platform::ProfileStore;
+
+namespace {
+
+const QString kSection = u"PDFTools\\General"_s;
+
+template <class T>
+T* child(QWidget* parent, const QString& name)
+{
+    T* found = parent->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+class ToolsSheetTest : public tamvero::test::IsolatedXdgTest {
+protected:
+    QString profilePath() const { return root() + u"/profile.ini"_s; }
+    QString folder(const QString& name) const
+    {
+        const QString path = root() + u'/' + name;
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfileOnlyWhenSaved)
+{
+    {
+        ProfileStore profile(profilePath());
+        CPDFToolsPropertySheet sheet(profile);
+        sheet.SetProfileSection(kSection, u"General"_s);
+        EXPECT_FALSE(sheet.IsAlwaysOnTop());
+        EXPECT_FALSE(sheet.alwaysOnTopCheck()->isChecked());
+        EXPECT_FALSE(sheet.isTopmost());
+
+        sheet.showPage(CPDFToolsPropertySheet::kPageExtractorPage);
+        EXPECT_EQ(sheet.GetActiveIndex(), 2);
+        const QStringList tabs{u"PDF Merger"_s, u"PDF Splitter"_s, u"PDF Page Extractor"_s, u"PDF Page Remover"_s,
+                               u"PDF Document Info Finder"_s};
+        for (int i = 0; i < tabs.size(); ++i)
+            EXPECT_EQ(sheet.tabs()->tabText(i), tabs[i]);
+
+        sheet.alwaysOnTopCheck()->click();
+        EXPECT_TRUE(sheet.IsAlwaysOnTop());
+        EXPECT_TRUE(sheet.isTopmost());
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(profile.getProfileInt(kSection, u"General_AlwaysOnTop"_s, -1), -1) << "written before closing";
+
+        // Esc and the close box only hide the sheet.
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        EXPECT_FALSE(sheet.isVisible());
+        sheet.showPage(CPDFToolsPropertySheet::kMergerPage);
+        sheet.close();
+        EXPECT_FALSE(sheet.isVisible());
+
+        sheet.SaveToolsSheetState();
+        ASSERT_TRUE(profile.save());
+    }
+    ProfileStore profile(profilePath());
+    EXPECT_EQ(profile.getProfileInt(kSection, u"General_AlwaysOnTop"_s, -1), 1);
+    CPDFToolsPropertySheet sheet(profile);
+    sheet.SetProfileSection(kSection, u"General"_s);
+    EXPECT_TRUE(sheet.alwaysOnTopCheck()->isChecked());
+    EXPECT_TRUE(sheet.isTopmost());
+
+    // Without a section nothing is read or written.
+    CPDFToolsPropertySheet unset(profile);
+    unset.SetProfileSection(QString(), u"General"_s);
+    EXPECT_FALSE(unset.IsAlwaysOnTop());
+}
+
+TEST_F(ToolsSheetTest, OptionsDialogCommitsOnOkRevertsOnCancelAndAlwaysGivesTheSheetBack)
+{
+    tamvero::test::ScriptedMessageBoxes boxes;
+    ProfileStore profile(profilePath());
+    CPDFToolsPropertySheet sheet(profile);
+    sheet.showPage(CPDFToolsPropertySheet::kPageRemoverPage);
+    sheet.alwaysOnTopCheck()->click();
+    ToolPropertyPage* page = sheet.GetPageRemoverPage();
+    ToolOptions& options = page->GetOptionsDialog();
+
+    page->OnOptions();
+    QPointer<ToolOptionsDialog> dialog = page->optionsWindow();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isEnabled());
+    EXPECT_TRUE(sheet.isHeld());
+    EXPECT_FALSE(sheet.tabs()->isEnabled());
+    EXPECT_FALSE(sheet.isTopmost());
+    sheet.close();
+    EXPECT_TRUE(sheet.isVisible()) << "the sheet went while a tool dialog was open";
+
+    // A failed check keeps the dialog open and the sheet held.
+    child<QRadioButton>(dialog, u"PasswordModeApply"_s)->click();
+    EXPECT_TRUE(child<QLineEdit>(dialog, u"PasswordEdit"_s)->isEnabled());
+    child<QLineEdit>(dialog, u"PasswordEdit"_s)->setText(u"Pw"_s);
+    child<QLineEdit>(dialog, u"ConfirmEdit"_s)->setText(u"pw"_s);
+    child<QRadioButton>(dialog, u"RangeNumbers"_s)->click();
+    EXPECT_TRUE(child<QLineEdit>(dialog, u"PageNumbers"_s)->isEnabled());
+    EXPECT_FALSE(child<QComboBox>(dialog, u"PageChoice"_s)->isEnabled());
+    child<QLineEdit>(dialog, u"PageNumbers"_s)->setText(u"2-3"_s);
+    child<QPushButton>(dialog, u"OkButton"_s)->click();
+    EXPECT_EQ(boxes.last().text, u"Owner password do not match, please enter again."_s);
+    EXPECT_EQ(boxes.last().caption, u"PDF Page Remover Options"_s);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(sheet.isHeld());
+    EXPECT_EQ(options.committed(), defaultToolOptions(ToolKind::Remove));
+
+    child<QLineEdit>(dialog, u"ConfirmEdit"_s)->setText(u"Pw"_s);
+    child<QPushButton>(dialog, u"OkButton"_s)->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(sheet.isHeld());
+    EXPECT_TRUE(sheet.tabs()->isEnabled());
+    EXPECT_TRUE(sheet.isTopmost());
+    EXPECT_EQ(options.committed().rangeMode, 2);
+    EXPECT_EQ(options.committed().pageNumbers, u"2-3"_s);
+    EXPECT_EQ(options.GetPasswordMode(), 1);
+    EXPECT_EQ(options.GetOwnerPassword(), u"Pw"_s);
+
+    // Each opening makes a new window; the close box keeps the working
+    // values and commits nothing.
+    page->OnOptions();
+    EXPECT_FALSE(dialog) << "the old window was not destroyed";
+    dialog = page->optionsWindow();
+    EXPECT_TRUE(child<QRadioButton>(dialog, u"RangeNumbers"_s)->isChecked());
+    child<QRadioButton>(dialog, u"RangeChoice"_s)->click();
+    dialog->close();
+    EXPECT_FALSE(sheet.isHeld());
+    EXPECT_EQ(options.committed().rangeMode, 2);
+    EXPECT_EQ(options.working().rangeMode, 1);
+
+    // Esc cancels: the working values go back.
+    page->OnOptions();
+    dialog = page->optionsWindow();
+    EXPECT_TRUE(child<QRadioButton>(dialog, u"RangeChoice"_s)->isChecked());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(sheet.isHeld());
+    EXPECT_EQ(options.working(), options.committed());
+
+    // A number field without an integer stays open with the field's box;
+    // the up arrow past the maximum is refused by the next Ok.
+    page->OnOptions();
+    dialog = page->optionsWindow();
+    child<QRadioButton>(dialog, u"RangeFrom"_s)->click();
+    child<QLineEdit>(dialog, u"FirstPageEdit"_s)->clear();
+    child<QPushButton>(dialog, u"OkButton"_s)->click();
+    EXPECT_EQ(boxes.last().text, u"Please enter an integer."_s);
+    EXPECT_TRUE(dialog->isVisible());
+    child<QLineEdit>(dialog, u"LastPageEdit"_s)->setText(u"9999999"_s);
+    child<QLineEdit>(dialog, u"FirstPageEdit"_s)->setText(u"1"_s);
+    QTest::keyClick(child<QLineEdit>(dialog, u"LastPageEdit"_s), Qt::Key_Up);
+    EXPECT_EQ(child<QLineEdit>(dialog, u"LastPageEdit"_s)->text(), u"10000000"_s);
+    child<QPushButton>(dialog, u"OkButton"_s)->click();
+    EXPECT_EQ(boxes.last().text, u"Please enter an integer between 1 and 9999999."_s);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close();
+    EXPECT_FALSE(sheet.isHeld());
+    EXPECT_TRUE(sheet.isTopmost());
+}
+
+TEST_F(ToolsSheetTest, MergeFromThePageWritesTheMergedFile)
+{
+    tamvero::test::ScriptedMessageBoxes boxes;
+    const QString in = folder(u"in"_s);
+    const QString out = folder(u"out"_s);
+    tamvero::test::writeMarkedPdf(in + u"/a.pdf"_s, "aa", 3);
+    tamvero::test::writeMarkedPdf(in + u"/b.pdf"_s, "bb", 2);
+    ProfileStore profile(profilePath());
+    CPDFToolsPropertySheet sheet(profile);
+    sheet.showPage(CPDFToolsPropertySheet::kMergerPage);
+    CPDFToolsPDFFileMergerPropertyPage* page = sheet.GetFileMergerPage();
+    page->GetFileListView()->addPaths({in + u"/a.pdf"_s}, tamvero::filelists::AddMode::Files);
+    page->GetFileListView()->waitUntilAdded();
+
+    // One source: refused with the merger's warning, nothing runs.
+    page->nameEdit()->setText(u" merged "_s);
+    page->locationEdit()->setText(out);
+    EXPECT_FALSE(page->StartMerge(true));
+    EXPECT_EQ(boxes.last().text, u"Please select at least 2 source PDF files."_s);
+    EXPECT_EQ(boxes.last().caption, u"PDF File Merger"_s);
+    EXPECT_EQ(boxes.last().icon, tamvero::platform::MessageBoxIcon::Warning);
+
+    page->GetFileListView()->addPaths({in + u"/b.pdf"_s}, tamvero::filelists::AddMode::Files);
+    page->GetFileListView()->waitUntilAdded();
+    ASSERT_EQ(page->GetItemCount(), 2);
+    bool heldDuringJob = false;
+    QTimer::singleShot(0, page, [&] { heldDuringJob = sheet.isHeld(); });
+    EXPECT_TRUE(page->StartMerge(true));
+
+    const QString merged = out + u"/merged.pdf"_s;
+    ASSERT_TRUE(QFileInfo::exists(merged));
+    EXPECT_EQ(tamvero::test::pageMarkers(merged),
+              tamvero::test::markerRange("aa", 1, 3) + tamvero::test::markerRange("bb", 1, 2));
+    EXPECT_EQ(boxes.last().text, u"Merging source PDF files successful!"_s);
+    EXPECT_EQ(boxes.last().caption, u"PDF File Merger"_s);
+    EXPECT_TRUE(heldDuringJob);
+    EXPECT_FALSE(sheet.isHeld());
+    EXPECT_EQ(page->GetDestinationFilePath(), merged);
+    EXPECT_FALSE(page->GetProgressDialog().isVisible());
+}
+
+// A job's questions are not asked in these runs.
+class SilentToolUi : public tamvero::engine::ToolJobUi {
+public:
+    explicit SilentToolUi(QObject* owner) : m_owner(owner) {}
+    QObject* messageOwner() const override { return m_owner; }
+    tamvero::engine::NewFileNameAnswer askNewFileName(const QString&) override { return {}; }
+    tamvero::engine::OwnerPasswordAnswer askOwnerPassword(const QString&) override { return {}; }
+
+private:
+    QObject* m_owner;
+};
+
+TEST_F(ToolsSheetTest, EscAndTheCloseBoxCancelButTheDialogEndsOnlyWithTheWorker)
+{
+    tamvero::test::ScriptedMessageBoxes boxes;
+    const QString in = folder(u"many"_s);
+    tamvero::engine::ToolJobInput input;
+    input.kind = ToolKind::Merge;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = u"s%1.pdf"_s.arg(i);
+        tamvero::test::writeMarkedPdf(in + u'/' + name, "s" + std::to_string(i), 4);
+        input.sources.push_back({in + u'/' + name, name});
+    }
+    input.destinationPath = folder(u"out"_s) + u"/all.pdf"_s;
+
+    CPDFMergerProgressDialog dialog;
+    SilentToolUi ui(&dialog);
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "close box");
+        bool visibleAfterCancel = false;
+        int pausedState = 0;
+        int cancelledState = 0;
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.findChild<QPushButton*>(u"PauseButton"_s)->click();
+            pausedState = dialog.GetJobState();
+            QTest::qWait(50);
+            if (escape)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+            visibleAfterCancel = dialog.isVisible();
+            cancelledState = dialog.GetJobState();
+        });
+        EXPECT_TRUE(dialog.runJob(input, ui));
+        EXPECT_EQ(pausedState, 1312);
+        EXPECT_EQ(cancelledState, 1308);
+        EXPECT_TRUE(visibleAfterCancel);
+        EXPECT_TRUE(dialog.lastResult().cancelled);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(boxes.last().text, u"Merging process has been canceled."_s);
+        EXPECT_EQ(boxes.last().caption, u"PDF File Merger"_s);
+    }
+}
+
+}  // namespace
