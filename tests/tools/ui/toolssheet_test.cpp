@@ -3,6 +3,7 @@
 // options dialogs' commit and cancel, a whole merge from the page, and a
 // progress dialog that Esc and the close box cancel without leaving before
 // the worker.
+#include "controls/enterpdffilepassworddialog.h"
 #include "engine/toolfixtures.h"
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +22,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 using namespace tamvero::tools;
 using namespace tamvero::tools::ui;
@@ -278,6 +283,91 @@ TEST_F(ToolsSheetTest, EscAndTheCloseBoxCancelButTheDialogEndsOnlyWithTheWorker)
         EXPECT_EQ(boxes.last().text, u"Merging process has been canceled."_s);
         EXPECT_EQ(boxes.last().caption, u"PDF File Merger"_s);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolsSheetTest, SplitExtractAndRemovePagesHandTheirOptionsToTheJob)
+{
+    tamvero::test::ScriptedMessageBoxes boxes;
+    using tamvero::test::markers;
+    using tamvero::test::pageMarkers;
+    const QString in = folder(u"in"_s);
+    tamvero::test::writeMarkedPdf(in + u"/doc.pdf"_s, "ee", 7);
+    tamvero::test::writeMarkedPdf(in + u"/locked.pdf"_s, "ll", 3, "owner");
+    QStringList asked;
+    tamvero::controls::CEnterPDFFilePasswordDialog::setAnswerer(
+        [&](tamvero::controls::CEnterPDFFilePasswordDialog& dialog) {
+            asked.append(dialog.pathLabel()->text());
+            dialog.passwordEdit()->setText(u"owner"_s);
+            dialog.confirmationEdit()->setText(u"owner"_s);
+            dialog.OnOK();
+        });
+    ProfileStore profile(profilePath());
+    CPDFToolsPropertySheet sheet(profile);
+
+    struct Case {
+        int page;
+        std::function<void(ToolOptionValues&)> options;
+        QString source;
+        std::map<QString, QStringList> files;  // name -> page markers
+        QString success;
+    };
+    const std::vector<Case> cases = {
+        {CPDFToolsPropertySheet::kSplitterPage,
+         [](ToolOptionValues& o) {
+             o.splitMode = 1;
+             o.pagesPerPart = 3;
+         },
+         u"doc.pdf"_s,
+         {{u"x_doc_1.pdf"_s, markers("ee", {1, 2, 3})},
+          {u"x_doc_2.pdf"_s, markers("ee", {4, 5, 6})},
+          {u"x_doc_3.pdf"_s, markers("ee", {7})}},
+         u"Splitting source PDF files successful!"_s},
+        {CPDFToolsPropertySheet::kPageExtractorPage,
+         [](ToolOptionValues& o) {
+             o.rangeMode = 2;
+             o.pageNumbers = u"5-3, 1"_s;
+         },
+         u"doc.pdf"_s,
+         {{u"x_doc_ExtractedOk.pdf"_s, markers("ee", {5, 4, 3, 1})}},
+         u"Extracting source PDF pages successful!"_s},
+        {CPDFToolsPropertySheet::kPageRemoverPage,
+         [](ToolOptionValues& o) { o.pageChoice = 3; },  // "Remove even pages"
+         u"locked.pdf"_s,
+         {{u"x_locked_RemovedOk.pdf"_s, markers("ll", {1, 3})}},
+         u"Removing PDF pages successful!"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString out = folder(u"out%1"_s.arg(c.page));
+        sheet.showPage(c.page);
+        ToolPropertyPage* page = sheet.toolPages()[std::size_t(c.page)];
+        page->sourceList()->addPaths({in + u'/' + c.source}, tamvero::filelists::AddMode::Files);
+        page->sourceList()->waitUntilAdded();
+        EXPECT_FALSE(page->nameEdit()->isEnabled());
+        page->nameModeCombo()->setCurrentIndex(1);
+        page->OnNameModeChanged();
+        EXPECT_TRUE(page->nameEdit()->isEnabled());
+        page->nameEdit()->setText(u"x"_s);
+        page->locationEdit()->setText(out);
+        ToolOptions& options = page->GetOptionsDialog();
+        ToolOptionValues values = options.working();
+        c.options(values);
+        options.setWorking(values);
+        ASSERT_FALSE(options.commitWorking());
+
+        ASSERT_TRUE(page->Start(true));
+        EXPECT_EQ(boxes.last().text, c.success);
+        const QStringList written = QDir(out).entryList(QDir::Files, QDir::Name);
+        ASSERT_EQ(written.size(), qsizetype(c.files.size())) << written.join(u' ').toStdString();
+        for (const auto& [name, pages] : c.files)
+            EXPECT_EQ(pageMarkers(out + u'/' + name), pages) << name.toStdString();
+    }
+    EXPECT_EQ(asked.size(), 1) << "the owner password of the locked source is asked once";
+    tamvero::controls::CEnterPDFFilePasswordDialog::setAnswerer({});
 }
 
 }  // namespace
