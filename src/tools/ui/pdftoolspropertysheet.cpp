@@ -60,6 +60,12 @@ std::vector<ToolPropertyPage*> CPDFToolsPropertySheet::toolPages() const
     return {m_merger, m_splitter, m_extractor, m_remover};
 }
 
+void CPDFToolsPropertySheet::setJobInputPreparer(const std::function<void(engine::ToolJobInput&)>& prepare)
+{
+    for (ToolPropertyPage* page : toolPages())
+        page->setJobInputPreparer(prepare);
+}
+
 // ------------------------------------------------------------------ profile
 
 QString CPDFToolsPropertySheet::valueName() const { return m_prefix + QStringLiteral("_AlwaysOnTop"); }

@@ -23,6 +23,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class QCheckBox;
 class QPushButton;
 class QTabWidget;
@@ -60,6 +63,10 @@ public:
     QWidget* GetDocInfoFinderPage() const { return m_finder; }
     // The four tool pages in tab order.
     std::vector<ToolPropertyPage*> toolPages() const;
+    // What every tool job takes from the program's settings (fallback
+    // owner password, skipping failed sources without asking); see
+    // ToolPropertyPage::setJobInputPreparer.
+    void setJobInputPreparer(const std::function<void(engine::ToolJobInput&)>& prepare);
 
     QCheckBox* alwaysOnTopCheck() const { return m_alwaysOnTopCheck; }
     QTabWidget* tabs() const { return m_tabs; }
