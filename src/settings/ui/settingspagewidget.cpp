@@ -1,5 +1,7 @@
 #include "settings/ui/settingspagewidget.h"
 
+#include "settings/ui/decorationpagewidgets.h"
+
 #include "platform/messagebox.h"
 #include "settings/fieldcheck.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
@@ -103,6 +105,10 @@ SettingsPageWidget* createSettingsPageWidget(SettingsPage& page, QWidget* parent
         return new SecuritySettingsPageWidget(*security, parent);
     if (auto* viewer = dynamic_cast<CPDFSettingsPDFViewerOptionsPropertyPage*>(&page))
         return new ViewerOptionsSettingsPageWidget(*viewer, parent);
+    if (auto* headerFooter = dynamic_cast<CPDFSettingsPDFPageHeaderFooterPropertyPage*>(&page))
+        return new HeaderFooterSettingsPageWidget(*headerFooter, parent);
+    if (auto* watermarks = dynamic_cast<CPDFSettingsPDFWatermarksPropertyPage*>(&page))
+        return new WatermarksSettingsPageWidget(*watermarks, parent);
     if (auto* optimize = dynamic_cast<CPDFSettingsPDFOptimizeOptionsPropertyPage*>(&page))
         return new OptimizeSettingsPageWidget(*optimize, parent);
     return new EmptySettingsPageWidget(page, parent);

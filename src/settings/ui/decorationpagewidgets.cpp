@@ -1,0 +1,333 @@
+#include "settings/ui/decorationpagewidgets.h"
+
+#include "controls/colorpicker.h"
+#include "controls/fontnamecombobox.h"
+#include "controls/fontregistry.h"
+#include "controls/historycombowithtooltip.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tamvero::settings::ui {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+ImageFileChooser& imageFileChooser()
+{
+    static ImageFileChooser chooser = [](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                            CPDFSettingsPDFPageHeaderFooterPropertyPage::imageFileFilter());
+    };
+    return chooser;
+}
+
+QComboBox* listCombo(const QStringList& texts)
+{
+    auto* combo = new QComboBox;
+    combo->addItems(texts);
+    return combo;
+}
+
+QStringList catalogFaces() { return controls::fontRegistry().faceNames(); }
+
+// Fills a font list from the catalog and selects the stored face: by name
+// first, else by its stored position.
+void fillFonts(controls::CFontNameComboBox* combo, const QString& name, int index)
+{
+    const QStringList faces = catalogFaces();
+    combo->clear();
+    combo->FillFontList(faces, CPDFSettingsPDFPageHeaderFooterPropertyPage::fontPosition(faces, name, index));
+}
+
+void setPosition(QComboBox* combo, int position) { combo->setCurrentIndex(position); }
+
+}  // namespace
+
+void setImageFileChooser(ImageFileChooser chooser) { imageFileChooser() = std::move(chooser); }
+
+// ---------------------------------------------------------------- header and footer
+
+HeaderFooterSettingsPageWidget::HeaderFooterSettingsPageWidget(Page& page, QWidget* parent)
+    : SettingsPageWidget(page, parent), m_page(page)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildPart(Page::Header));
+    layout->addWidget(buildPart(Page::Footer));
+    layout->addStretch();
+    connect(&m_page, &Page::valuesCommitted, this, &HeaderFooterSettingsPageWidget::saveHistories);
+    connect(&m_page, &SettingsPage::workingValuesChanged, this, &HeaderFooterSettingsPageWidget::loadFromModel);
+    for (Page::Part part : {Page::Header, Page::Footer}) {
+        PartControls& c = m_parts[std::size_t(part)];
+        c.content->LoadHistory(Page::historySection(), Page::contentHistoryPrefix(part), true);
+        c.webLink->LoadHistory(Page::historySection(), Page::webLinkHistoryPrefix(part), true);
+    }
+}
+
+QWidget* HeaderFooterSettingsPageWidget::buildPart(Page::Part part)
+{
+    PartControls& c = m_parts[std::size_t(part)];
+    auto* group = new QGroupBox(part == Page::Header ? u"PDF Page Header Options"_s : u"PDF Page Footer Options"_s);
+    auto* form = new QFormLayout(group);
+    c.type = listCombo(Page::typeTexts(part));
+    c.content = new controls::CHistoryComboWithToolTip(true);
+    c.browse = new QPushButton(u"..."_s);
+    c.position = listCombo(Page::positionTexts());
+    c.webLink = new controls::CHistoryComboWithToolTip(true);
+    c.fitMode = listCombo(Page::fitModeTexts());
+    c.fitOptions = listCombo(Page::fitOptionTexts(part));
+    c.font = new controls::CFontNameComboBox;
+    c.color = new controls::CColorPicker;
+    c.size = listCombo(Page::textSizeTexts());
+    c.effect = listCombo(Page::effectTexts());
+    c.render = listCombo(Page::renderModeTexts());
+    auto* contentRow = new QHBoxLayout;
+    contentRow->addWidget(c.content, 1);
+    contentRow->addWidget(c.browse);
+    form->addRow(u"Type:"_s, c.type);
+    form->addRow(u"Content:"_s, contentRow);
+    form->addRow(u"Position:"_s, c.position);
+    form->addRow(u"Web Link:"_s, c.webLink);
+    form->addRow(u"Fit Mode:"_s, c.fitMode);
+    form->addRow(u"Fit Options:"_s, c.fitOptions);
+    form->addRow(u"Text Font:"_s, c.font);
+    form->addRow(u"Text Color:"_s, c.color);
+    form->addRow(u"Text Size:"_s, c.size);
+    form->addRow(u"Text Effect:"_s, c.effect);
+    form->addRow(u"Render Mode:"_s, c.render);
+
+    connect(c.type, &QComboBox::activated, this, [this, part] { onTypeChanged(part); });
+    connect(c.browse, &QPushButton::clicked, this, [this, part] { browse(part); });
+    return group;
+}
+
+void HeaderFooterSettingsPageWidget::loadFromModel()
+{
+    for (Page::Part part : {Page::Header, Page::Footer}) {
+        const PartControls& c = m_parts[std::size_t(part)];
+        const Page::Block& b = m_page.working(part);
+        setPosition(c.type, b.type);
+        c.content->setEditText(m_page.contentForType(part, b.type));
+        setPosition(c.position, b.position);
+        c.webLink->setEditText(b.webLink);
+        setPosition(c.fitMode, b.fitMode);
+        setPosition(c.fitOptions, b.imageFitOption);
+        fillFonts(c.font, b.fontName, b.fontIndex);
+        c.color->SetColor(m_page.committed(part).color);
+        setPosition(c.size, b.textSize);
+        setPosition(c.effect, b.effect);
+        setPosition(c.render, b.renderMode);
+        applyEnabling(part);
+    }
+}
+
+bool HeaderFooterSettingsPageWidget::storeToModel()
+{
+    for (Page::Part part : {Page::Header, Page::Footer}) {
+        const PartControls& c = m_parts[std::size_t(part)];
+        Page::Block& b = m_page.working(part);
+        b.type = c.type->currentIndex();
+        (b.type == Page::kTextType ? b.textContent : b.imageFile) = c.content->currentText();
+        b.position = c.position->currentIndex();
+        b.webLink = c.webLink->currentText();
+        b.fitMode = c.fitMode->currentIndex();
+        b.imageFitOption = c.fitOptions->currentIndex();
+        b.fontIndex = std::max(0, c.font->currentIndex());
+        b.fontName = c.font->currentIndex() >= 0 ? c.font->currentText() : QString();
+        b.color = c.color->GetColor();
+        b.textSize = c.size->currentIndex();
+        b.effect = c.effect->currentIndex();
+        b.renderMode = c.render->currentIndex();
+    }
+    return true;
+}
+
+void HeaderFooterSettingsPageWidget::applyEnabling(Page::Part part)
+{
+    const PartControls& c = m_parts[std::size_t(part)];
+    const bool text = c.type->currentIndex() == Page::kTextType;
+    for (QWidget* w : std::initializer_list<QWidget*>{c.font, c.color, c.size, c.effect, c.render})
+        w->setEnabled(text);
+    c.fitOptions->setEnabled(!text);
+}
+
+void HeaderFooterSettingsPageWidget::onTypeChanged(Page::Part part)
+{
+    const PartControls& c = m_parts[std::size_t(part)];
+    // What was typed for the old type is kept in that type's value.
+    c.content->setEditText(m_page.switchType(part, c.type->currentIndex(), c.content->currentText()));
+    applyEnabling(part);
+}
+
+void HeaderFooterSettingsPageWidget::appendToken(Page::Part part, int token)
+{
+    const PartControls& c = m_parts[std::size_t(part)];
+    c.content->setEditText(m_page.appendToken(part, token, c.content->currentText()));
+}
+
+void HeaderFooterSettingsPageWidget::browse(Page::Part part)
+{
+    const PartControls& c = m_parts[std::size_t(part)];
+    m_page.working(part).type = c.type->currentIndex();
+    if (c.type->currentIndex() == Page::kTextType) {
+        QMenu menu(this);
+        QMenu* tokens = menu.addMenu(u"&Text Content"_s);
+        const QStringList texts = Page::tokenMenuTexts();
+        for (int token = 0; token < texts.size(); ++token)
+            tokens->addAction(texts[token], this, [this, part, token] { appendToken(part, token); });
+        tokens->exec(c.browse->mapToGlobal(QPoint(0, c.browse->height())));
+        return;
+    }
+    const QString path = imageFileChooser()(this);
+    m_page.working(part).imageFile = path;
+    if (!path.isEmpty())
+        c.content->setEditText(path);
+}
+
+void HeaderFooterSettingsPageWidget::saveHistories()
+{
+    for (const PartControls& c : m_parts) {
+        c.content->SaveHistory(true);
+        c.webLink->SaveHistory(true);
+    }
+}
+
+// ---------------------------------------------------------------- watermarks
+
+WatermarksSettingsPageWidget::WatermarksSettingsPageWidget(Page& page, QWidget* parent)
+    : SettingsPageWidget(page, parent), m_page(page)
+{
+    m_type = listCombo(Page::typeTexts());
+    m_content = new controls::CHistoryComboWithToolTip(true, true);
+    m_browse = new QPushButton(u"..."_s);
+    m_horizontal = listCombo(Page::horizontalTexts());
+    m_vertical = listCombo(Page::verticalTexts());
+    m_effect = listCombo(CPDFSettingsPDFPageHeaderFooterPropertyPage::effectTexts());
+    m_textLink = new controls::CHistoryComboWithToolTip(true, true);
+    m_textRotation = new QLineEdit;
+    m_font = new controls::CFontNameComboBox;
+    m_color = new controls::CColorPicker;
+    m_render = listCombo(CPDFSettingsPDFPageHeaderFooterPropertyPage::renderModeTexts());
+    m_fitOptions = listCombo(Page::fitOptionTexts());
+    m_imageLink = new controls::CHistoryComboWithToolTip(true, true);
+    m_imageRotation = new QLineEdit;
+    m_textControls = {m_effect, m_textLink, m_textRotation, m_font, m_color, m_render};
+    m_imageControls = {m_browse, m_fitOptions, m_imageLink, m_imageRotation};
+
+    auto* layout = new QVBoxLayout(this);
+    auto* typeGroup = new QGroupBox(u"Watermark Type && Content"_s);
+    auto* typeForm = new QFormLayout(typeGroup);
+    auto* contentRow = new QHBoxLayout;
+    contentRow->addWidget(m_content, 1);
+    contentRow->addWidget(m_browse);
+    typeForm->addRow(u"Type:"_s, m_type);
+    typeForm->addRow(u"Content:"_s, contentRow);
+    auto* positionGroup = new QGroupBox(u"Watermark Position"_s);
+    auto* positionForm = new QFormLayout(positionGroup);
+    positionForm->addRow(u"Horizontal:"_s, m_horizontal);
+    positionForm->addRow(u"Vertical:"_s, m_vertical);
+    auto* textGroup = new QGroupBox(u"Text Watermark Options"_s);
+    auto* textForm = new QFormLayout(textGroup);
+    textForm->addRow(u"Effect:"_s, m_effect);
+    textForm->addRow(u"Web Link:"_s, m_textLink);
+    textForm->addRow(u"Rotation:"_s, m_textRotation);
+    textForm->addRow(u"Text Font:"_s, m_font);
+    textForm->addRow(u"Text Color:"_s, m_color);
+    textForm->addRow(u"Render Mode:"_s, m_render);
+    auto* imageGroup = new QGroupBox(u"Image Watermark Options"_s);
+    auto* imageForm = new QFormLayout(imageGroup);
+    imageForm->addRow(u"Fit Option:"_s, m_fitOptions);
+    imageForm->addRow(u"Web Link:"_s, m_imageLink);
+    imageForm->addRow(u"Rotation:"_s, m_imageRotation);
+    for (QGroupBox* group : {typeGroup, positionGroup, textGroup, imageGroup})
+        layout->addWidget(group);
+    layout->addStretch();
+
+    connect(m_type, &QComboBox::activated, this, &WatermarksSettingsPageWidget::onTypeChanged);
+    connect(m_browse, &QPushButton::clicked, this, &WatermarksSettingsPageWidget::browse);
+    connect(&m_page, &Page::valuesCommitted, this, &WatermarksSettingsPageWidget::saveHistories);
+    connect(&m_page, &SettingsPage::workingValuesChanged, this, &WatermarksSettingsPageWidget::loadFromModel);
+    m_content->LoadHistory(Page::historySection(), Page::contentHistoryPrefix(), true);
+    m_textLink->LoadHistory(Page::historySection(), Page::textWebLinkHistoryPrefix(), true);
+    m_imageLink->LoadHistory(Page::historySection(), Page::imageWebLinkHistoryPrefix(), true);
+}
+
+void WatermarksSettingsPageWidget::loadFromModel()
+{
+    const Page::WorkingValues& v = m_page.working();
+    setPosition(m_type, v.type);
+    m_content->setEditText(m_page.contentForType(v.type));
+    setPosition(m_horizontal, v.horizontalPosition);
+    setPosition(m_vertical, v.verticalPosition);
+    setPosition(m_effect, v.effect);
+    m_textLink->setEditText(v.textWebLink);
+    m_textRotation->setText(QString::number(v.textRotation));
+    fillFonts(m_font, v.fontName, v.fontIndex);
+    m_color->SetColor(m_page.committedValues().color);
+    setPosition(m_render, v.renderMode);
+    setPosition(m_fitOptions, v.imageFitOption);
+    m_imageLink->setEditText(v.imageWebLink);
+    m_imageRotation->setText(QString::number(v.imageRotation));
+    applyEnabling();
+}
+
+bool WatermarksSettingsPageWidget::storeToModel()
+{
+    Page::WorkingValues& v = m_page.working();
+    if (!exchangeInteger(m_textRotation, v.textRotation, Page::kRotationMinimum, Page::kRotationMaximum))
+        return false;
+    if (!exchangeInteger(m_imageRotation, v.imageRotation, Page::kRotationMinimum, Page::kRotationMaximum))
+        return false;
+    v.type = m_type->currentIndex();
+    (v.type == Page::kTextType ? v.textContent : v.imageFile) = m_content->currentText();
+    v.horizontalPosition = m_horizontal->currentIndex();
+    v.verticalPosition = m_vertical->currentIndex();
+    v.effect = m_effect->currentIndex();
+    v.textWebLink = m_textLink->currentText();
+    v.fontIndex = std::max(0, m_font->currentIndex());
+    v.fontName = m_font->currentIndex() >= 0 ? m_font->currentText() : QString();
+    v.color = m_color->GetColor();
+    v.renderMode = m_render->currentIndex();
+    v.imageFitOption = m_fitOptions->currentIndex();
+    v.imageWebLink = m_imageLink->currentText();
+    return true;
+}
+
+void WatermarksSettingsPageWidget::applyEnabling()
+{
+    const bool text = m_type->currentIndex() == Page::kTextType;
+    for (QWidget* w : std::as_const(m_textControls))
+        w->setEnabled(text);
+    for (QWidget* w : std::as_const(m_imageControls))
+        w->setEnabled(!text);
+}
+
+void WatermarksSettingsPageWidget::onTypeChanged()
+{
+    m_content->setEditText(m_page.switchType(m_type->currentIndex(), m_content->currentText()));
+    applyEnabling();
+}
+
+void WatermarksSettingsPageWidget::browse()
+{
+    const QString path = imageFileChooser()(this);
+    m_page.working().imageFile = path;
+    if (!path.isEmpty())
+        m_content->setEditText(path);
+}
+
+void WatermarksSettingsPageWidget::saveHistories()
+{
+    m_content->SaveHistory(true);
+    m_textLink->SaveHistory(true);
+    m_imageLink->SaveHistory(true);
+}
+
+}  // namespace tamvero::settings::ui

@@ -1,0 +1,79 @@
+// The Page Header & Footer and Watermarks widgets: enabling by type, typed
+// text kept across a type switch and a token append, the chosen font found
+// by name, and the colour reaching the page at apply.
+#include "controls/colorpicker.h"
+#include "controls/fontnamecombobox.h"
+#include "controls/historycombowithtooltip.h"
+#include "platform/profilestore.h"
+#include "settings/ui/decorationpagewidgets.h"
+#include "support/isolatedxdg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace tamvero;
+using settings::ui::HeaderFooterSettingsPageWidget;
+using settings::ui::WatermarksSettingsPageWidget;
+
+class DecorationWidgetsTest : public test::IsolatedXdgTest {};
+
+TEST_F(DecorationWidgetsTest, HeaderTypeSwitchTokensAndApply)
+{
+    platform::ProfileStore store(root() + u"/profile.reg"_s);
+    settings::CPDFSettingsPDFPageHeaderFooterPropertyPage page(store);
+    page.LoadSettings(u"Settings\\PDFPageHeader&Footer"_s, u"PDFPageHeader&Footer"_s);
+    HeaderFooterSettingsPageWidget widget(page);
+    widget.loadFromModel();
+    using P = settings::CPDFSettingsPDFPageHeaderFooterPropertyPage;
+    const auto& c = widget.controlsOf(P::Header);
+    EXPECT_TRUE(c.font->isEnabled());
+    EXPECT_FALSE(c.fitOptions->isEnabled());
+
+    c.content->setEditText(u"Page "_s);
+    widget.appendToken(P::Header, 0);
+    EXPECT_EQ(c.content->currentText(), u"Page #[PageNumber]"_s);
+
+    c.content->setEditText(u"typed"_s);
+    c.type->setCurrentIndex(1);
+    Q_EMIT c.type->activated(1);
+    EXPECT_FALSE(c.font->isEnabled());
+    EXPECT_TRUE(c.fitOptions->isEnabled());
+    c.type->setCurrentIndex(0);
+    Q_EMIT c.type->activated(0);
+    EXPECT_EQ(c.content->currentText(), u"typed"_s);
+
+    c.color->SetColor(0x00FF80u);
+    ASSERT_TRUE(widget.storeToModel());
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(page.GetHeaderText(), u"typed"_s);
+    EXPECT_EQ(page.GetHeaderTextColorGreen(), 255);
+    EXPECT_EQ(page.GetHeaderTextColorBlue(), 0);
+    EXPECT_EQ(page.GetHeaderFontName(), c.font->currentText());
+}
+
+TEST_F(DecorationWidgetsTest, WatermarkEnablingAndRotationRange)
+{
+    platform::ProfileStore store(root() + u"/profile.reg"_s);
+    settings::CPDFSettingsPDFWatermarksPropertyPage page(store);
+    page.LoadSettings(u"Settings\\Watermarks"_s, u"Watermarks"_s);
+    WatermarksSettingsPageWidget widget(page);
+    widget.loadFromModel();
+    EXPECT_FALSE(widget.browseButton()->isEnabled());
+    EXPECT_TRUE(widget.textRotationEdit()->isEnabled());
+    widget.typeCombo()->setCurrentIndex(1);
+    Q_EMIT widget.typeCombo()->activated(1);
+    EXPECT_TRUE(widget.browseButton()->isEnabled());
+    EXPECT_FALSE(widget.textRotationEdit()->isEnabled());
+    EXPECT_FALSE(widget.colorPicker()->isEnabled());
+    widget.imageRotationEdit()->setText(u"90"_s);
+    ASSERT_TRUE(widget.storeToModel());
+    EXPECT_EQ(page.working().imageRotation, 90);
+}
+
+}  // namespace
