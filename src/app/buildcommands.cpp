@@ -2,7 +2,7 @@
 
 #include "app/appicons.h"
 #include "app/mainframe.h"
-#include "app/rightfilelistview.h"
+#include "browser/ui/rightfilelistview.h"
 #include "app/startupmode.h"
 #include "engine/jobsettingsloader.h"
 #include "engine/pdfconverterdialog.h"
@@ -27,15 +27,6 @@ engine::BuildSource toBuildSource(const filelists::FileListItem& item)
     return source;
 }
 
-// ------------------------------------------------------------ hand-off list
-
-bool ShellInvokeListReader::LoadShellInvokeFileList(const QString& path, QString* problem)
-{
-    m_list = engine::CShellInvokeDialog();
-    m_list.SetFileListPath(path);
-    return m_list.LoadShellInvokeFileList(problem);
-}
-
 // ------------------------------------------------------------- the commands
 
 BuildCommands::BuildCommands(CMainFrame& frame) : m_frame(frame) {}
@@ -45,11 +36,12 @@ BuildCommands::~BuildCommands() = default;
 void BuildCommands::install()
 {
     m_frame.SetBuildRunner([this](CMainFrame&, bool all) { return BuildFilesToPDF(all); });
-    if (CRightFileListView* list = m_frame.GetRightFileListView(); list && list->ServesShellInvokeList()) {
-        auto reader = std::make_unique<ShellInvokeListReader>();
-        m_listReader = reader.get();
-        list->SetShellInvokeListLoader(std::move(reader));
-    }
+}
+
+const engine::CShellInvokeDialog* BuildCommands::shellInvokeList() const
+{
+    const CRightFileListView* list = m_frame.GetRightFileListView();
+    return list && list->ServesShellInvokeList() ? &list->GetShellInvokeDialog() : nullptr;
 }
 
 settings::PDFSettings* BuildCommands::settingsPages() const
@@ -87,8 +79,8 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
     switch (from) {
     case BuildSourceList::ShellInvokeList:
         input.jobTypes = QString(platform::kAllSupportedTypes);
-        if (m_listReader) {
-            const engine::CShellInvokeDialog& list = m_listReader->list();
+        if (const engine::CShellInvokeDialog* handOff = shellInvokeList()) {
+            const engine::CShellInvokeDialog& list = *handOff;
             input.currentFolder = list.GetCurrentFolder();
             for (const QString& path : list.GetFilePaths()) {
                 engine::BuildSource source;
@@ -163,8 +155,9 @@ bool BuildCommands::BuildFilesToPDF(bool all)
         // is reported by the build's own source check.
         browser->RunRecursiveReading(all);
     }
-    if (from == BuildSourceList::ShellInvokeList && m_listReader)
-        ApplyShellInvokeSettings(m_listReader->list(), m_frame.GetStartupMode());
+    if (const engine::CShellInvokeDialog* handOff = shellInvokeList();
+        from == BuildSourceList::ShellInvokeList && handOff)
+        ApplyShellInvokeSettings(*handOff, m_frame.GetStartupMode());
     const bool ran = runBuildJob(all, from);
     if (from == BuildSourceList::RecursiveScan) {
         if (CRightFileListView* browser = m_frame.GetRightFileListView())
@@ -187,9 +180,14 @@ bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
     const bool listMode = from == BuildSourceList::ShellInvokeList;
     engine::ui::BuildJobDialog dialog(listMode ? nullptr : &m_frame);
     dialog.setTrayIcons(buildTrayIcon(), {});
-    dialog.setRefreshHandler([] {
-        // The file browser list reads its folder again once it lists folders.
-    });
+    // The build may have written into the listed folder: it is read again
+    // (a list-mode build has no window to show it in).
+    if (!listMode) {
+        dialog.setRefreshHandler([this] {
+            if (CRightFileListView* browser = m_frame.GetRightFileListView())
+                browser->OnRefresh();
+        });
+    }
     engine::CPDFConverterDialog converter(std::move(input), std::move(job), dialog);
     if (m_dialogHook)
         m_dialogHook(dialog);

@@ -8,9 +8,8 @@
 // Order of sources: the hand-off list in the list modes; else the recursive
 // scan while recursive building is on; else the build list when it held
 // the keyboard focus; else the file browser list's files.
-#include "app/buildsources.h"
-#include "app/shellinvokelist.h"
 #include "engine/buildjobinput.h"
+#include "filelists/filelistitem.h"
 #include "engine/shellinvokedialog.h"
 
 #include <QObject>
@@ -36,16 +35,6 @@ class CMainFrame;
 // Where a build's sources come from (ChooseBuildSource).
 enum class BuildSourceList { ShellInvokeList, RecursiveScan, BuildList, FileBrowserList };
 
-// Reads the hand-off list with the extension's reader.
-class ShellInvokeListReader : public ShellInvokeListLoader {
-public:
-    bool LoadShellInvokeFileList(const QString& path, QString* problem) override;
-    const engine::CShellInvokeDialog& list() const { return m_list; }
-
-private:
-    engine::CShellInvokeDialog m_list;
-};
-
 // The remembered General page values of a list-mode build.
 struct RememberedGeneralValues {
     int buildMode = 0;
@@ -59,8 +48,9 @@ public:
     explicit BuildCommands(CMainFrame& frame);
     ~BuildCommands();
 
-    // Installs this object's build routine and hand-off list reader on the
-    // frame (the frame keeps calling them until it is destroyed).
+    // Installs this object's build routine on the frame (the frame keeps
+    // calling it until it is destroyed). The hand-off list is the one the
+    // file browser list loaded (CRightFileListView::OpenShellInvokeFileList).
     void install();
 
     // The build routine (CMainFrame::BuildRunner). True when a build ran.
@@ -82,14 +72,14 @@ public:
     {
         m_dialogHook = std::move(hook);
     }
-    const ShellInvokeListReader* shellInvokeList() const { return m_listReader; }
+    // The hand-off list of a list-mode start; null in a normal start.
+    const engine::CShellInvokeDialog* shellInvokeList() const;
 
 private:
     bool runBuildJob(bool all, BuildSourceList from);
     settings::PDFSettings* settingsPages() const;
 
     CMainFrame& m_frame;
-    ShellInvokeListReader* m_listReader = nullptr;  // owned by the file browser list
     RememberedGeneralValues m_remembered;
     bool m_settingsApplied = false;
     std::function<void(engine::ui::BuildJobDialog&)> m_dialogHook;

@@ -5,11 +5,12 @@
 #include "app/dragdropsplitterwnd.h"
 #include "app/settingssheethost.h"
 #include "filelists/ui/dragdropfilelistview.h"
-#include "app/leftdirectorytreeview.h"
 #include "app/mainsplitterwnd.h"
 #include "app/mainstatusbar.h"
-#include "app/rightfilelistview.h"
 #include "app/startupmode.h"
+#include "browser/statustexts.h"
+#include "browser/ui/leftdirectorytreeview.h"
+#include "browser/ui/rightfilelistview.h"
 #include "controls/commandactions.h"
 
 #include <QApplication>
@@ -22,6 +23,9 @@
 #include <QTimer>
 
 namespace tamvero::app {
+
+using browser::CFolderTreeCtrl;
+
 namespace {
 
 int g_lastActiveFileList = CMainFrame::kFileBrowserList;
@@ -133,6 +137,7 @@ void CMainFrame::createClient()
     m_outerSplitter->addWidget(m_innerSplitter);
     m_outerSplitter->addWidget(m_buildListView);
 
+    m_treeView->SetFileListView(m_fileListView);  // the tree lists what it selects
     m_innerSplitter->SetFocusTarget(m_fileListView->GetListCtrl());
     m_outerSplitter->SetFocusTarget(m_buildListView->GetListCtrl());
     setCentralWidget(m_outerSplitter);
@@ -144,6 +149,35 @@ void CMainFrame::createClient()
             [this] { m_router.sendCommand(kCmdPDFSettings); });
     connect(m_buildListView, &CDragDropFileListView::focusNextRequested, this,
             [this] { m_fileListView->GetListCtrl()->setFocus(Qt::TabFocusReason); });
+
+    // The file browser list's own commands that reach beyond the list.
+    connect(m_fileListView, &CRightFileListView::buildRequested, this,
+            [this](bool all) { BuildFilesToPDF(all); });
+    connect(m_fileListView, &CRightFileListView::pdfSettingsRequested, this,
+            [this] { m_router.sendCommand(kCmdPDFSettings); });
+    connect(m_fileListView, &CRightFileListView::recursiveBuildingToggled, this,
+            [this] { m_router.sendCommand(kCmdToggleRecursiveBuilding); });
+    connect(m_fileListView, &CRightFileListView::statusFiguresChanged, this,
+            &CMainFrame::UpdateStatusFigures);
+    connect(m_fileListView, &CRightFileListView::folderListed, this,
+            &CMainFrame::UpdateStatusFigures);
+}
+
+void CMainFrame::UpdateStatusFigures()
+{
+    m_statusBar->SetPaneText(0, m_fileListView->totalFilesStatusText());
+    m_statusBar->SetPaneText(1, m_fileListView->selectedFilesStatusText());
+}
+
+void CMainFrame::ShowDesktopFolder()
+{
+    // The tree's root is the desktop folder (the home folder where the
+    // desktop has none); selecting it lists it.
+    CFolderTreeCtrl* tree = m_treeView->GetTreeCtrl();
+    if (QTreeWidgetItem* desktop = tree->topLevelItem(0)) {
+        tree->setCurrentItem(desktop);
+        desktop->setExpanded(true);
+    }
 }
 
 void CMainFrame::createMenus()

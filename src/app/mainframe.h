@@ -31,14 +31,19 @@ namespace tamvero::filelists {
 class CDragDropFileListView;
 }
 
+namespace tamvero::browser {
+class CLeftDirectoryTreeView;
+class CRightFileListView;
+}
+
 namespace tamvero::app {
 
+using browser::CLeftDirectoryTreeView;
+using browser::CRightFileListView;
 using filelists::CDragDropFileListView;
 class CDragDropSplitterWnd;
-class CLeftDirectoryTreeView;
 class CMainSplitterWnd;
 class CMainStatusBar;
-class CRightFileListView;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -148,6 +153,12 @@ public:
     // Keeps the outer rows' proportion: the one of the last bar release,
     // else 3:1 (command 1214, run after every resize).
     void OnReproportionRows();
+
+    // Lists the desktop folder in the file browser list (normal start).
+    void ShowDesktopFolder();
+    // Shows the file browser list's totals and selection figures in the
+    // status bar's two panes.
+    void UpdateStatusFigures();
 
     // True once the window has been shown in this process.
     bool WasEverShown() const { return m_everShown; }

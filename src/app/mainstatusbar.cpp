@@ -10,6 +10,10 @@ CMainStatusBar::CMainStatusBar(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainStatusBar"));
     setSizeGripEnabled(true);
+    // Long figures in the stretching pane are cut; they never widen the
+    // window (pane 1 has its width from the bar's).
+    m_pane0->setMinimumWidth(0);
+    m_pane0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(m_pane0, 1);
     addPermanentWidget(m_pane1, 0);
 }

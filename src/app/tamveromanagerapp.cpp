@@ -1,6 +1,6 @@
 #include "app/tamveromanagerapp.h"
 
-#include "app/rightfilelistview.h"
+#include "browser/ui/rightfilelistview.h"
 #include "platform/messagebox.h"
 
 #include <QTableView>
@@ -139,6 +139,7 @@ void CTamveroManagerApp::RestoreCompactLayout(CMainFrame& frame)
 
 void CTamveroManagerApp::StartNormal(CMainFrame& frame)
 {
+    frame.ShowDesktopFolder();
     frame.update();
     reportProfileProblem();
 }
@@ -164,10 +165,6 @@ void CTamveroManagerApp::OpenShellInvokeList(CMainFrame& frame)
         m_exitCode = kExitFailed;
         frame.close();
         return;
-    }
-    if (!frame.HasBuildRunner()) {
-        reportError(kProgramName
-                    + QStringLiteral(": building from a file list is not available in this version"));
     }
     m_listLoaded = true;
     // The build command closes the window when the build ends; the exit

@@ -4,11 +4,11 @@
 
 #include "filelists/ui/dragdropfilelistview.h"
 #include "app/dragdropsplitterwnd.h"
-#include "app/leftdirectorytreeview.h"
+#include "browser/ui/leftdirectorytreeview.h"
 #include "app/mainframe.h"
 #include "app/mainsplitterwnd.h"
 #include "app/mainstatusbar.h"
-#include "app/rightfilelistview.h"
+#include "browser/ui/rightfilelistview.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -2,7 +2,9 @@
 #include "apptestsupport.h"
 
 #include "app/mainframe.h"
-#include "app/rightfilelistview.h"
+#include "app/mainstatusbar.h"
+#include "browser/ui/rightfilelistview.h"
+#include "platform/places.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +71,20 @@ TEST_F(StartupTest, FirstStartUsesDetailsViewVisibleTreeAndAllFiles)
     EXPECT_TRUE(frame->IsFolderTreeShown());
     EXPECT_FALSE(frame->IsShowingPDFFilesOnly());
     EXPECT_TRUE(frame->IsShellIntegrationEnabled());
+}
+
+TEST_F(StartupTest, NormalStartListsTheDesktopFolderWithItsFigures)
+{
+    test::writeFile(platform::desktopFolder() + QStringLiteral("/one.png"), QByteArrayLiteral("x"));
+    CTamveroManagerApp& app = startApp({});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.GetMainFrame();
+    CRightFileListView* list = frame->GetRightFileListView();
+    EXPECT_EQ(list->GetCurrentFolder(), platform::desktopFolder());
+    EXPECT_EQ(list->GetFileCount(), 1);
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneText(0), list->totalFilesStatusText());
+    EXPECT_FALSE(frame->GetStatusBar()->GetPaneText(0).isEmpty());
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneText(1), list->selectedFilesStatusText());
 }
 
 TEST_F(StartupTest, StoredSwitchesAndViewModeAreRestored)
@@ -231,13 +247,40 @@ TEST_F(StartupTest, ReadableListIsBuiltHiddenAndTheProcessEnds)
     }
 }
 
-TEST_F(StartupTest, ReadableListWithoutABuildRoutineFailsLoudly)
+TEST_F(StartupTest, ReadableListWhoseBuildDoesNotRunEndsWithAFailure)
 {
+    // The build routine refused the list (no source passed its checks):
+    // the process still ends without showing its window, and says so in
+    // its exit code.
     CTamveroManagerApp& app = startApp({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), writeList()});
+    int builds = 0;
+    app.SetBuildRunner([&builds](CMainFrame&, bool) {
+        ++builds;
+        return false;
+    });
     ASSERT_TRUE(app.InitInstance());
+    QApplication::processEvents();
+    EXPECT_EQ(builds, 1);
     EXPECT_FALSE(app.GetMainFrame()->WasEverShown());
+    EXPECT_EQ(m_finishedCount, 1);
     EXPECT_EQ(m_finishedCode, CTamveroManagerApp::kExitFailed);
-    EXPECT_EQ(m_errors.size(), 1);
+}
+
+TEST_F(StartupTest, TheHandOffListIsReadIntoTheFileBrowserList)
+{
+    const QString path = homeDir() + QStringLiteral("/tamextshl.out");
+    test::writeFile(path, (QStringLiteral("<Current Folder>\r\n") + homeDir()
+                           + QStringLiteral("\r\n<Current Selected Files>\r\na.png\r\n"))
+                              .toUtf8());
+    CTamveroManagerApp& app = startApp({QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"), path});
+    app.SetBuildRunner([this](CMainFrame& frame, bool) {
+        const QStringList paths = frame.GetRightFileListView()->GetShellInvokeDialog().GetFilePaths();
+        EXPECT_EQ(paths, QStringList{homeDir() + QStringLiteral("/a.png")});
+        return true;
+    });
+    ASSERT_TRUE(app.InitInstance());
+    QApplication::processEvents();
+    EXPECT_EQ(m_finishedCode, CTamveroManagerApp::kExitOk);
 }
 
 TEST_F(StartupTest, TheFileBrowserListServesTheHandOffListOnlyInListModes)

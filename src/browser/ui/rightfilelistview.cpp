@@ -441,7 +441,7 @@ int CRightFileListView::GetSelectedFileCount() const { return int(GetFileIndexLi
 QString CRightFileListView::totalFilesStatusText() const
 {
     std::uint64_t bytes = 0;
-    const app::FileIndexList rows = GetFileIndexList(true);
+    const FileIndexList rows = GetFileIndexList(true);
     for (int row : rows)
         bytes += m_core->GetItem(row)->nFileSize;
     return totalFilesText(bytes, int(rows.size()));
@@ -450,7 +450,7 @@ QString CRightFileListView::totalFilesStatusText() const
 QString CRightFileListView::selectedFilesStatusText() const
 {
     std::uint64_t bytes = 0;
-    const app::FileIndexList rows = GetFileIndexList(false);
+    const FileIndexList rows = GetFileIndexList(false);
     for (int row : rows)
         bytes += m_core->GetItem(row)->nFileSize;
     return selectedFilesText(bytes, int(rows.size()));
@@ -458,9 +458,9 @@ QString CRightFileListView::selectedFilesStatusText() const
 
 // ---- Build sources -----------------------------------------------------------------------
 
-app::FileIndexList CRightFileListView::GetFileIndexList(bool all) const
+FileIndexList CRightFileListView::GetFileIndexList(bool all) const
 {
-    app::FileIndexList rows;
+    FileIndexList rows;
     if (m_showingDrives)
         return rows;
     if (all) {

@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/buildsources.h"
+#include "browser/buildsources.h"
 #include "browser/folderlisting.h"
 #include "engine/shellinvokedialog.h"
 #include "filelists/filebatchloader.h"
@@ -81,7 +81,7 @@ inline constexpr int CopyPath = 20002;
 inline constexpr int Properties = 20003;
 }  // namespace browsercmd
 
-class CRightFileListView : public QWidget, public platform::CommandTarget, public app::FileBrowserSources {
+class CRightFileListView : public QWidget, public platform::CommandTarget, public FileBrowserSources {
     Q_OBJECT
 public:
     // View mode codes as the profile stores them.
@@ -132,7 +132,7 @@ public:
     QString selectedFilesStatusText() const;
 
     // ---- Build sources -------------------------------------------------------
-    app::FileIndexList GetFileIndexList(bool all) const override;
+    FileIndexList GetFileIndexList(bool all) const override;
     const filelists::FileListItem* GetFileListItem(int index) const override;
     QString GetEnabledExtensions() const override;
     bool RunRecursiveReading(bool all) override;

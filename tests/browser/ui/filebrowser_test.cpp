@@ -68,7 +68,7 @@ TEST_F(FileBrowserTest, ListingShowsNamesFirstAndPdfColumnsFollow)
 TEST_F(FileBrowserTest, BuildSourcesAreFilesOnlyNeverParentOrFolders)
 {
     listBase();
-    const app::FileIndexList all = list->GetFileIndexList(true);
+    const browser::FileIndexList all = list->GetFileIndexList(true);
     ASSERT_EQ(all.size(), 2u);
     for (int index : all) {
         ASSERT_NE(list->GetFileListItem(index), nullptr);
@@ -76,8 +76,8 @@ TEST_F(FileBrowserTest, BuildSourcesAreFilesOnlyNeverParentOrFolders)
     }
     EXPECT_EQ(list->GetFileListItem(0), nullptr);  // the ".." row
     list->core().setSelectedRows({0, 1, 3}, 3);
-    const app::FileIndexList selected = list->GetFileIndexList(false);
-    EXPECT_EQ(selected, app::FileIndexList{3});
+    const browser::FileIndexList selected = list->GetFileIndexList(false);
+    EXPECT_EQ(selected, browser::FileIndexList{3});
     EXPECT_EQ(list->GetCurrentFolder(), base);
     EXPECT_EQ(list->selectedFilesStatusText(),
               QStringLiteral("Selected %1 in 1 file").arg(list->GetFileListItem(3)->szFileName == u"two.jpg"

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-namespace tamvero::app {
+namespace tamvero::browser {
 
 // Row indexes of a list in display order.
 using FileIndexList = std::vector<int>;
@@ -48,4 +48,4 @@ public:
     virtual void FreeRecursiveItems() = 0;
 };
 
-}  // namespace tamvero::app
+}  // namespace tamvero::browser
