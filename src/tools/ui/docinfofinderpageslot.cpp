@@ -1,15 +1,13 @@
 #include "tools/ui/docinfofinderpageslot.h"
 
-#include <QWidget>
+#include "tools/ui/docinfofinderpage.h"
+#include "tools/ui/pdftoolspropertysheet.h"
 
 namespace tamvero::tools::ui {
 
 QWidget* createDocInfoFinderPage(CPDFToolsPropertySheet& sheet, QWidget* parent)
 {
-    (void)sheet;
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("DocInfoFinderPage"));
-    return page;
+    return new CPDFToolsPDFDocInfoFinderAdvancedPropertyPage(&sheet, parent);
 }
 
 }  // namespace tamvero::tools::ui
