@@ -75,7 +75,8 @@ void setElidedText(QLabel* label, const QString& text)
 
 BuildJobDialog::BuildJobDialog(QWidget* mainWindow, QWidget* parent)
     : QDialog(parent), m_mainWindow(mainWindow),
-      m_newNameDialog(new CGetNewPDFFileNameDialog(this))
+      m_newNameDialog(new CGetNewPDFFileNameDialog(this)),
+      m_passwordPrompt(std::make_unique<controls::OwnerPasswordPrompt>(this))
 {
     setObjectName(QStringLiteral("BuildJobDialog"));
     setWindowTitle(QStringLiteral("Creating Destination PDF File"));
@@ -382,6 +383,23 @@ NewFileNameAnswer BuildJobDialog::askNewFileName(const QString& existingFileName
     const auto answer = platform::callOnGuiThread(
         [&] { return m_newNameDialog->ask(existingFileName, overwriteDisabled); });
     return answer.value_or(NewFileNameAnswer{});
+}
+
+OwnerPasswordAnswer BuildJobDialog::askOwnerPassword(const QString& path)
+{
+    // The prompt hops to the GUI thread itself and keeps what was typed
+    // between the questions of one job.
+    const controls::OwnerPasswordPromptAnswer answer = m_passwordPrompt->ask(path);
+    OwnerPasswordAnswer result;
+    result.accepted = answer.accepted;
+    result.password = answer.password.toStdString();
+    result.skip = answer.skip;
+    return result;
+}
+
+void BuildJobDialog::setFallbackOwnerPassword(const QString& fallback)
+{
+    m_passwordPrompt = std::make_unique<controls::OwnerPasswordPrompt>(this, fallback);
 }
 
 void BuildJobDialog::endBackgroundMode(bool restoreWindows)

@@ -15,6 +15,7 @@
 // notification area where the desktop has one; otherwise they are only
 // minimised, so that they stay reachable. Both come back at the end of the
 // job (not in the list-mode starts).
+#include "controls/enterpdffilepassworddialog.h"
 #include "controls/systemtray.h"
 #include "engine/jobui.h"
 
@@ -27,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -67,6 +69,9 @@ public:
     void setRefreshHandler(std::function<void()> refresh) { m_refresh = std::move(refresh); }
     // Opens a finished destination; the desktop's PDF viewer by default.
     void setOpenHandler(std::function<void(const QString&)> open) { m_open = std::move(open); }
+    // The fallback owner password that the password dialog's skip choice
+    // offers for the rest of the job (stored protected in the profile).
+    void setFallbackOwnerPassword(const QString& fallback);
 
     // Checks the job's sources (showing its refusal) and, when they pass,
     // starts its worker and runs the dialog until the worker is done, then
@@ -81,6 +86,7 @@ public:
     void refreshFileList() override;
     void openDestination(const QString& path) override;
     void jobDone() override;
+    OwnerPasswordAnswer askOwnerPassword(const QString& path) override;
 
     // ---- the controls (also the tray menu's) -------------------------------
     void OnPause();
@@ -136,6 +142,7 @@ private:
     bool m_done = false;
 
     CGetNewPDFFileNameDialog* m_newNameDialog;
+    std::unique_ptr<controls::OwnerPasswordPrompt> m_passwordPrompt;
     std::function<void()> m_refresh;
     std::function<void(const QString&)> m_open;
 };
