@@ -270,6 +270,8 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
         m_composition = {};
         m_composer->resetPageNumber();
     }
+    if (m_decorations)
+        m_decorations->documentFinished(doc.isOpen() ? &doc.context() : nullptr, *m_job);
     const QString target = doc.target();
     const bool writes = doc.isOpen() && doc.hasPages() && doc.hasTarget();
     DocumentFailure failure;
@@ -321,10 +323,17 @@ void CPDFConverterDialog::BuildToPDF()
             }
             documentSource = &source;
             m_composition = {};
-            if (m_composer)
+            if (m_composer) {
                 m_composer->setContext(doc.context());
-            else
+            } else {
                 m_composer = std::make_unique<PageComposer>(doc.context(), *m_job);
+                m_decorations = std::make_unique<PageDecorations>([this](int index) {
+                    return index >= 0 && std::size_t(index) < m_working.size()
+                               ? m_working[std::size_t(index)].name.toStdString()
+                               : std::string();
+                });
+                m_composer->setDecorator(m_decorations.get());
+            }
             m_composer->resetPageNumber();
         }
 

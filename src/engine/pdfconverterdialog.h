@@ -14,6 +14,7 @@
 #include "engine/enginedocument.h"
 #include "engine/jobui.h"
 #include "engine/pagecomposition.h"
+#include "engine/pagedecorations.h"
 #include "engine/pdfsourceopener.h"
 #include "engine/tiffsource.h"
 #include "engine/pdfjobsettings.h"
@@ -114,6 +115,8 @@ private:
     std::unique_ptr<DestinationResolver> m_resolver;
     // Page composition of the open destination document (worker thread).
     std::unique_ptr<PageComposer> m_composer;
+    // Headers, footers and watermarks drawn on every composed page.
+    std::unique_ptr<PageDecorations> m_decorations;
     CompositionState m_composition;
     // Owner passwords of the job's source PDFs (worker thread).
     OwnerPasswordState m_passwords;

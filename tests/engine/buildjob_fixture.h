@@ -107,7 +107,7 @@ protected:
     // Validates and runs the build to its end (boxes answered by `boxes`).
     bool runBuild(const std::function<void(engine::CPDFConverterDialog&)>& whileRunning = {})
     {
-        job = std::make_unique<engine::CPDFConverterDialog>(input, nullptr, ui);
+        job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
         if (!job->ValidateBuildSources())
             return false;
         if (!job->StartBuildThread())
@@ -131,6 +131,7 @@ protected:
     QTemporaryDir m_dir;
     QString folder;
     engine::BuildJobInput input;
+    std::unique_ptr<engine::PDFJobSettings> settings;  // null: the settings' defaults
     ScriptedMessageBoxes boxes;
     ScriptedJobUi ui;
     std::unique_ptr<engine::CPDFConverterDialog> job;

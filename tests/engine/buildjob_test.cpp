@@ -3,9 +3,12 @@
 // behind.
 #include "buildjob_fixture.h"
 
+#include "engine/jobsettingsloader.h"
 #include "engine/powerservice.h"
 #include "platform/messagebox.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
+
+#include <QProcess>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -47,6 +50,25 @@ TEST_F(BuildJobTest, OneToOneWritesOnePdfPerSourceBesideThem)
     EXPECT_EQ(boxes.last().text, u"Building complete successful.");
     EXPECT_EQ(boxes.last().caption, u"Building...");
     EXPECT_EQ(ui.refreshes, 1);
+}
+
+// The settings' header and watermark reach every page the build composes.
+TEST_F(BuildJobTest, ComposedPagesCarryTheSettingsDecorations)
+{
+    engine::BuildSettingsSnapshot values;
+    values.Header.TextContent = QStringLiteral("Header of #[FileName]");
+    values.TextWatermarkContent = QStringLiteral("CONFIDENTIAL");
+    settings = engine::newJobSettings(engine::JobKind::Build);
+    engine::LoadBuildSettings(*settings, values);
+    addImage(QStringLiteral("scan.bmp"));
+    ASSERT_TRUE(runBuild());
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {folder + u"/scan.pdf", QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(u"Header of scan.bmp")) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"CONFIDENTIAL")) << text.toStdString();
 }
 
 TEST_F(BuildJobTest, AllToOneWritesTheSetName)
