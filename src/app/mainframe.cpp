@@ -13,7 +13,15 @@
 #include "browser/ui/rightfilelistview.h"
 #include "controls/commandactions.h"
 
+#include "controls/folderdialog.h"
+#include "platform/messagebox.h"
+#include "settings/settingsfilecommands.h"
+
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -184,14 +192,27 @@ void CMainFrame::createMenus()
 {
     m_actions->add({
         {kCmdSettingsMenu, QStringLiteral("&Settings...")},
+        {kCmdLoadSettings, QStringLiteral("&Load settings...")},
+        {kCmdSaveSettings, QStringLiteral("S&ave settings...")},
+        {kCmdShellIntegrationOn, QStringLiteral("&Enabled"), {}, {}, true},
+        {kCmdShellIntegrationOff, QStringLiteral("&Disabled"), {}, {}, true},
         {kCmdAppExit, QStringLiteral("E&xit")},
+        {kCmdHelpContents, QStringLiteral("&Contents"), QKeySequence(QKeySequence::HelpContents)},
         {kCmdAppAbout, QStringLiteral("&About...")},
     });
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(m_actions->action(kCmdSettingsMenu));
+    file->addAction(m_actions->action(kCmdLoadSettings));
+    file->addAction(m_actions->action(kCmdSaveSettings));
+    file->addSeparator();
+    QMenu* shell = file->addMenu(QStringLiteral("&Create PDF from File Manager"));
+    shell->addAction(m_actions->action(kCmdShellIntegrationOn));
+    shell->addAction(m_actions->action(kCmdShellIntegrationOff));
+    m_actions->watchMenu(shell);
     file->addSeparator();
     file->addAction(m_actions->action(kCmdAppExit));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(m_actions->action(kCmdHelpContents));
     help->addAction(m_actions->action(kCmdAppAbout));
     m_actions->watchMenu(file);
     m_actions->watchMenu(help);
@@ -228,6 +249,15 @@ void CMainFrame::registerCommands()
     map.onUpdate(kCmdTrayExit, [this](platform::CmdUI& ui) { ui.setEnabled(!m_buildRunning); });
     map.on(kCmdTrayAbout, [this] { m_router.sendCommand(kCmdAppAbout); });
 
+    map.on(kCmdLoadSettings, [this] { OnLoadSettings(); });
+    map.on(kCmdSaveSettings, [this] { OnSaveSettings(); });
+    map.on(kCmdHelpContents, [this] { OnHelpContents(); });
+    map.on(kCmdShellIntegrationOn, [this] { SetShellIntegration(true); });
+    map.onUpdate(kCmdShellIntegrationOn,
+                 [this](platform::CmdUI& ui) { ui.setChecked(m_shellIntegrationEnabled == 1); });
+    map.on(kCmdShellIntegrationOff, [this] { SetShellIntegration(false); });
+    map.onUpdate(kCmdShellIntegrationOff,
+                 [this](platform::CmdUI& ui) { ui.setChecked(m_shellIntegrationDisabled == 1); });
     map.on(kCmdAppAbout, [this] { OnAppAbout(); });
     map.on(kCmdAppExit, [this] { close(); });
 }
@@ -410,6 +440,101 @@ void CMainFrame::OnPDFSettings()
     // close path writes the committed settings.
     if (m_startupMode == kStartupSettingsOnly)
         close();
+}
+
+// ------------------------------------------------------ settings and shell
+
+void CMainFrame::OnLoadSettings()
+{
+    controls::CNVFileDialog dialog(true, settings::settingsFileDefaultSuffix(), QString(),
+                                   controls::OFN_HIDEREADONLY | controls::OFN_PATHMUSTEXIST
+                                       | controls::OFN_FILEMUSTEXIST,
+                                   QStringLiteral("Project Files (*.upr)|*.upr||"), this);
+    if (dialog.DoModal() != platform::IDOK || dialog.GetResultPath().isEmpty())
+        return;
+    settings::PDFSettings* pages = m_settingsSheet->Settings();
+    // The pages' current values reach the profile first, so that a load
+    // that fails leaves everything as it was.
+    m_settingsSheet->SaveAllSettings();
+    settings::SettingsFileOutcome outcome;
+    if (pages) {
+        outcome = settings::loadSettingsFile(*pages, dialog.GetResultPath());
+    } else {
+        outcome = {false, QStringLiteral("Can't load PDF settings."), QStringLiteral("Load Settings"),
+                   platform::MB_OK | platform::MB_ICONWARNING};
+    }
+    if (outcome.ok)
+        m_settingsSheet->LoadAllSettings();
+    platform::messageBox(outcome.text, outcome.caption, outcome.type, this);
+}
+
+void CMainFrame::OnSaveSettings()
+{
+    controls::CNVFileDialog dialog(false, settings::settingsFileDefaultSuffix(), QString(),
+                                   controls::OFN_HIDEREADONLY | controls::OFN_PATHMUSTEXIST
+                                       | controls::OFN_FILEMUSTEXIST | controls::OFN_OVERWRITEPROMPT,
+                                   QStringLiteral("Project Files (*.upr)|*.upr||"), this);
+    if (dialog.DoModal() != platform::IDOK || dialog.GetResultPath().isEmpty())
+        return;
+    // The old file is replaced by the new one only once that is written
+    // (never deleted first).
+    settings::SettingsFileOutcome outcome;
+    if (settings::PDFSettings* pages = m_settingsSheet->Settings()) {
+        outcome = settings::saveSettingsFile(*pages, dialog.GetResultPath());
+    } else {
+        outcome = {false, QStringLiteral("Can't save PDF settings."), QStringLiteral("Save Settings"),
+                   platform::MB_OK | platform::MB_ICONWARNING};
+    }
+    platform::messageBox(outcome.text, outcome.caption, outcome.type, this);
+}
+
+QString CMainFrame::helpFilePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html");
+}
+
+void CMainFrame::OnHelpContents()
+{
+    const QString path = helpFilePath();
+    if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        platform::messageBox(QStringLiteral("Can't find help file."), QStringLiteral("Error"),
+                             platform::MB_OK | platform::MB_ICONERROR, this);
+    }
+}
+
+bool CMainFrame::SetShellIntegration(bool on)
+{
+    QStringList arguments;
+    if (on)
+        arguments << QStringLiteral("--register") << QStringLiteral("--program")
+                  << QCoreApplication::applicationFilePath();
+    else
+        arguments << QStringLiteral("--unregister");
+    QString problem;
+    bool ok = false;
+    if (m_shellExtRunner) {
+        ok = m_shellExtRunner(arguments, &problem);
+    } else {
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/TamveroQXExt");
+        if (QFileInfo(helper).isFile()) {
+            QProcess process;
+            process.start(helper, arguments);  // an argument list: no shell
+            ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                 && process.exitCode() == 0;
+            if (!ok)
+                process.kill();
+        }
+    }
+    if (ok) {
+        m_shellIntegrationEnabled = on ? 1 : 0;
+        m_shellIntegrationDisabled = on ? 0 : 1;
+    }
+    const QString text = (on ? QStringLiteral("Enable") : QStringLiteral("Disable"))
+                         + QStringLiteral(" creating PDF from File Manager (Context Menu) ")
+                         + (ok ? QStringLiteral("successful.") : QStringLiteral("failed."));
+    platform::messageBox(text, QStringLiteral("Build Settings"),
+                         platform::MB_OK | (ok ? platform::MB_ICONINFORMATION : platform::MB_ICONERROR), this);
+    return ok;
 }
 
 void CMainFrame::OnTrayMinimise()

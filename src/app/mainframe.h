@@ -72,6 +72,11 @@ public:
         kCmdTrayMinimise = 22885,
         kCmdTrayExit = 22886,
         kCmdTrayAbout = 22887,
+        kCmdLoadSettings = 1116,
+        kCmdSaveSettings = 1118,
+        kCmdHelpContents = 1100,
+        kCmdShellIntegrationOn = 33788,
+        kCmdShellIntegrationOff = 33790,
         kCmdAppAbout = 57664,
         kCmdAppExit = 57665,
     };
@@ -160,6 +165,20 @@ public:
     // status bar's two panes.
     void UpdateStatusFigures();
 
+    // Runs the file-manager extension's helper with these arguments and
+    // answers whether it succeeded (exit code 0); tests replace it.
+    using ShellExtensionRunner = std::function<bool(const QStringList& arguments, QString* problem)>;
+    void SetShellExtensionRunner(ShellExtensionRunner runner) { m_shellExtRunner = std::move(runner); }
+    // Registers (on) or unregisters the extension; the switch changes only
+    // when the helper succeeded.
+    bool SetShellIntegration(bool on);
+    // Loads or saves a settings file chosen with the file dialog.
+    void OnLoadSettings();
+    void OnSaveSettings();
+    // Opens the user guide beside the program.
+    void OnHelpContents();
+    static QString helpFilePath();
+
     // True once the window has been shown in this process.
     bool WasEverShown() const { return m_everShown; }
     // True once the close path has run.
@@ -218,6 +237,7 @@ private:
     int m_treeWidthBeforeHide = 0;
 
     BuildRunner m_buildRunner;
+    ShellExtensionRunner m_shellExtRunner;
     bool m_buildAll = true;
     bool m_recursiveBuilding = false;
     bool m_buildRunning = false;

@@ -328,3 +328,47 @@ TEST_F(MainFrameTest, SettingsCommandRunsTheSheetAndKeepsTheWindowInANormalStart
 }
 
 }  // namespace
+
+namespace {
+
+struct RecordingBoxes : tamvero::platform::MessageBoxPresenter {
+    QStringList texts;
+    tamvero::platform::MessageBoxResult present(const tamvero::platform::MessageBoxRequest& request) override
+    {
+        texts << request.text;
+        return {tamvero::platform::IDOK, false};
+    }
+};
+
+TEST_F(MainFrameTest, ShellIntegrationSwitchFollowsTheHelpersRealResult)
+{
+    RecordingBoxes boxes;
+    tamvero::platform::MessageBoxPresenter* previous = tamvero::platform::installMessageBoxPresenter(&boxes);
+    CMainFrame& frame = startNormal();
+    QStringList lastArguments;
+    bool helperSucceeds = false;
+    frame.SetShellExtensionRunner([&](const QStringList& arguments, QString*) {
+        lastArguments = arguments;
+        return helperSucceeds;
+    });
+    ASSERT_TRUE(frame.IsShellIntegrationEnabled());
+
+    frame.commandRouter().sendCommand(CMainFrame::kCmdShellIntegrationOff);
+    EXPECT_EQ(lastArguments, QStringList{QStringLiteral("--unregister")});
+    EXPECT_TRUE(frame.IsShellIntegrationEnabled()) << "a failed helper changes nothing";
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_EQ(boxes.texts.back(), QStringLiteral("Disable creating PDF from File Manager (Context Menu) failed."));
+
+    helperSucceeds = true;
+    frame.commandRouter().sendCommand(CMainFrame::kCmdShellIntegrationOff);
+    EXPECT_FALSE(frame.IsShellIntegrationEnabled());
+    EXPECT_EQ(boxes.texts.back(), QStringLiteral("Disable creating PDF from File Manager (Context Menu) successful."));
+    frame.commandRouter().sendCommand(CMainFrame::kCmdShellIntegrationOn);
+    ASSERT_EQ(lastArguments.size(), 3);
+    EXPECT_EQ(lastArguments[0], QStringLiteral("--register"));
+    EXPECT_EQ(lastArguments[1], QStringLiteral("--program"));
+    EXPECT_TRUE(frame.IsShellIntegrationEnabled());
+    tamvero::platform::installMessageBoxPresenter(previous);
+}
+
+}  // namespace
