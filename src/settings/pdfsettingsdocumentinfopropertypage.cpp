@@ -16,7 +16,7 @@ constexpr auto kBaseLink = u"BaseLink";
 using Page = CPDFSettingsDocumentInfoPropertyPage;
 
 Page::CPDFSettingsDocumentInfoPropertyPage(platform::ProfileStore& store)
-    : SettingsPage(u"PDF Document Info"_s, u"PDF Document Info"_s, store)
+    : ValuesPage(u"PDF Document Info"_s, u"PDF Document Info"_s, store)
 {
 }
 
@@ -30,18 +30,6 @@ void Page::OnInitDialog()
     m_working.creator = creatorText();
 }
 
-bool Page::OnApply()
-{
-    m_committed = m_working;
-    return true;
-}
-
-void Page::OnCancel()
-{
-    m_working = m_committed;
-    Q_EMIT workingValuesChanged();
-}
-
 void Page::readValues(const PageProfile& profile)
 {
     WorkingValues v;
@@ -51,8 +39,7 @@ void Page::readValues(const PageProfile& profile)
     v.keywords = profile.readText(kKeywords);
     v.creator = m_committed.creator;
     v.baseLink = profile.readText(kBaseLink);
-    m_committed = v;
-    m_working = v;
+    takeReadValues(v);
 }
 
 void Page::writeValues(PageProfile& profile) const

@@ -3,22 +3,24 @@
 // base link that every built PDF receives. No checks: whatever is typed is
 // committed. The creator is shown only (disabled, never stored).
 // Section "Settings\\DocumentInfo", prefix "DocumentInfo".
-#include "settings/settingspage.h"
+#include "settings/valuespage.h"
 
 namespace tamvero::settings {
 
-class CPDFSettingsDocumentInfoPropertyPage : public SettingsPage {
+// The values the page's controls are bound to (the page's WorkingValues).
+struct DocumentInfoValues {
+    QString title;
+    QString author;
+    QString subject;
+    QString keywords;
+    QString creator;
+    QString baseLink;
+    friend bool operator==(const DocumentInfoValues&, const DocumentInfoValues&) = default;
+};
+
+class CPDFSettingsDocumentInfoPropertyPage : public ValuesPage<DocumentInfoValues> {
     Q_OBJECT
 public:
-    struct WorkingValues {
-        QString title;
-        QString author;
-        QString subject;
-        QString keywords;
-        QString creator;
-        QString baseLink;
-        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
-    };
 
     explicit CPDFSettingsDocumentInfoPropertyPage(platform::ProfileStore& store);
 
@@ -31,20 +33,12 @@ public:
     QString GetKeywords() const { return m_committed.keywords; }
     QString GetBaseLink() const { return m_committed.baseLink; }
 
-    const WorkingValues& working() const { return m_working; }
-    void setWorking(const WorkingValues& values) { m_working = values; }
-
     void OnInitDialog() override;
-    bool OnApply() override;
-    void OnCancel() override;
 
 protected:
     void readValues(const PageProfile& profile) override;
     void writeValues(PageProfile& profile) const override;
 
-private:
-    WorkingValues m_committed;
-    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

@@ -22,7 +22,7 @@ constexpr int kMaximumStoredFonts = 100000;
 using Page = CPDFSettingsFontOptionsPropertyPage;
 
 Page::CPDFSettingsFontOptionsPropertyPage(platform::ProfileStore& store)
-    : SettingsPage(u"Font Embedding"_s, u"Font Embedding"_s, store)
+    : ValuesPage(u"Font Embedding"_s, u"Font Embedding"_s, store)
 {
 }
 
@@ -42,18 +42,6 @@ void Page::removeFonts(const QStringList& names)
     }
 }
 
-bool Page::OnApply()
-{
-    m_committed = m_working;
-    return true;
-}
-
-void Page::OnCancel()
-{
-    m_working = m_committed;
-    Q_EMIT workingValuesChanged();
-}
-
 void Page::readValues(const PageProfile& profile)
 {
     WorkingValues v;
@@ -63,8 +51,7 @@ void Page::readValues(const PageProfile& profile)
     const int count = std::clamp(profile.readInt(kCount, 0), 0, kMaximumStoredFonts);
     for (int i = 0; i < count; ++i)
         v.selectedFonts.append(profile.readText(QString(QStringView(kEntry).toString() + QString::number(i))));
-    m_committed = v;
-    m_working = v;
+    takeReadValues(v);
 }
 
 void Page::writeValues(PageProfile& profile) const

@@ -6,28 +6,34 @@
 // No checks: OnApply always commits.
 //
 // Font names compare exactly (case included) everywhere on this page.
-#include "settings/settingspage.h"
+#include "settings/valuespage.h"
 
 #include <QStringList>
 
 namespace tamvero::settings {
 
-class CPDFSettingsFontOptionsPropertyPage : public SettingsPage {
+namespace font_options {
+enum EmbeddingMode { EmbedSelectedFonts = 0, EmbedAllFonts = 1 };
+}  // namespace font_options
+
+// The values the page's controls are bound to (the page's WorkingValues).
+struct FontOptionsValues {
+    int embeddingEnabled = 0;
+    int embeddingMode = font_options::EmbedSelectedFonts;
+    int subsettingEnabled = 1;
+    QStringList selectedFonts;
+    friend bool operator==(const FontOptionsValues&, const FontOptionsValues&) = default;
+};
+
+class CPDFSettingsFontOptionsPropertyPage : public ValuesPage<FontOptionsValues> {
     Q_OBJECT
 public:
-    enum EmbeddingMode { EmbedSelectedFonts = 0, EmbedAllFonts = 1 };
+    using EmbeddingMode = font_options::EmbeddingMode;
+    using enum font_options::EmbeddingMode;
     // The list styles of the two font lists (controls/fontlistbox.h) and
     // their recent-font list names.
     static constexpr quint32 kTrueTypeListStyle = 0x1607;
     static constexpr quint32 kSelectedListStyle = 0x11607;
-
-    struct WorkingValues {
-        int embeddingEnabled = 0;
-        int embeddingMode = EmbedSelectedFonts;
-        int subsettingEnabled = 1;
-        QStringList selectedFonts;
-        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
-    };
 
     explicit CPDFSettingsFontOptionsPropertyPage(platform::ProfileStore& store);
 
@@ -35,10 +41,6 @@ public:
     int GetFontEmbeddingMode() const { return m_committed.embeddingMode; }
     int GetFontSubsettingEnabled() const { return m_committed.subsettingEnabled; }
     const QStringList& GetSelectedFonts() const { return m_committed.selectedFonts; }
-
-    const WorkingValues& working() const { return m_working; }
-    WorkingValues& working() { return m_working; }
-    void setWorking(const WorkingValues& values) { m_working = values; }
 
     // "Add >>": appends each name the working list does not hold yet.
     void addFonts(const QStringList& names);
@@ -54,9 +56,6 @@ public:
         return v.embeddingEnabled == 1 && v.embeddingMode == EmbedSelectedFonts;
     }
 
-    bool OnApply() override;
-    void OnCancel() override;
-
     static QString trueTypeListName() { return QStringLiteral("MruTest2"); }
     static QString selectedListName() { return QStringLiteral("MruTest3"); }
 
@@ -64,9 +63,6 @@ protected:
     void readValues(const PageProfile& profile) override;
     void writeValues(PageProfile& profile) const override;
 
-private:
-    WorkingValues m_committed;
-    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

@@ -31,7 +31,7 @@ int readRanged(const PageProfile& profile, QStringView key, int defaultValue, in
 using Page = CPDFSettingsImageLayoutPropertyPage;
 
 Page::CPDFSettingsImageLayoutPropertyPage(platform::ProfileStore& store)
-    : SettingsPage(u"PDF / Image Layout"_s, u"PDF / Image Layout"_s, store)
+    : ValuesPage(u"PDF / Image Layout"_s, u"PDF / Image Layout"_s, store)
 {
 }
 
@@ -72,18 +72,6 @@ QStringList Page::resolutionComboTexts()
     return texts;
 }
 
-bool Page::OnApply()
-{
-    m_committed = m_working;
-    return true;
-}
-
-void Page::OnCancel()
-{
-    m_working = m_committed;
-    Q_EMIT workingValuesChanged();
-}
-
 void Page::readValues(const PageProfile& profile)
 {
     WorkingValues v;
@@ -99,8 +87,7 @@ void Page::readValues(const PageProfile& profile)
                                     kCustomResolutionMaximum);
     v.scalingFactor = readRanged(profile, kScalingFactor, 100, kScalingFactorMinimum,
                                  kScalingFactorMaximum);
-    m_committed = v;
-    m_working = v;
+    takeReadValues(v);
 }
 
 void Page::writeValues(PageProfile& profile) const

@@ -4,36 +4,44 @@
 // vertical position, automatic scaling, no scaling, or a factor with an
 // optional resolution). Only field-level ranges; OnApply always commits.
 // Section "Settings\\ImageLayout", prefix "ImageLayout".
-#include "settings/settingspage.h"
+#include "settings/valuespage.h"
 
 #include <QStringList>
 
 namespace tamvero::settings {
 
-class CPDFSettingsImageLayoutPropertyPage : public SettingsPage {
+namespace image_layout {
+enum RotationOption { RotationPerFile = 0, RotationForAll = 1 };
+enum FitOption { ScalingAutomatically = 0, FitWithoutScaling = 1, SetScalingFactor = 2 };
+}  // namespace image_layout
+
+// The values the page's controls are bound to (the page's WorkingValues).
+struct ImageLayoutValues {
+    int rotationOption = image_layout::RotationPerFile;
+    int rotationIndex = 0;
+    int horizontalPosition = 1;
+    int verticalPosition = 1;
+    int fitOption = image_layout::ScalingAutomatically;
+    int scalingAutoIndex = 0;
+    int withoutScalingIndex = 0;
+    int scalingFactor = 100;
+    int resolutionIndex = 0;
+    int customResolution = 72;
+    friend bool operator==(const ImageLayoutValues&, const ImageLayoutValues&) = default;
+};
+
+class CPDFSettingsImageLayoutPropertyPage : public ValuesPage<ImageLayoutValues> {
     Q_OBJECT
 public:
-    enum RotationOption { RotationPerFile = 0, RotationForAll = 1 };
-    enum FitOption { ScalingAutomatically = 0, FitWithoutScaling = 1, SetScalingFactor = 2 };
+    using RotationOption = image_layout::RotationOption;
+    using enum image_layout::RotationOption;
+    using FitOption = image_layout::FitOption;
+    using enum image_layout::FitOption;
     static constexpr int kCustomResolutionIndex = 14;
     static constexpr int kScalingFactorMinimum = 1;
     static constexpr int kScalingFactorMaximum = 6400;
     static constexpr int kCustomResolutionMinimum = 72;
     static constexpr int kCustomResolutionMaximum = 6400;
-
-    struct WorkingValues {
-        int rotationOption = RotationPerFile;
-        int rotationIndex = 0;
-        int horizontalPosition = 1;
-        int verticalPosition = 1;
-        int fitOption = ScalingAutomatically;
-        int scalingAutoIndex = 0;
-        int withoutScalingIndex = 0;
-        int scalingFactor = 100;
-        int resolutionIndex = 0;
-        int customResolution = 72;
-        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
-    };
 
     explicit CPDFSettingsImageLayoutPropertyPage(platform::ProfileStore& store);
 
@@ -47,12 +55,6 @@ public:
     int GetResolutionIndex() const { return m_committed.resolutionIndex; }
     int GetCustomResolution() const { return m_committed.customResolution; }
     int GetScalingFactor() const { return m_committed.scalingFactor; }
-
-    const WorkingValues& working() const { return m_working; }
-    void setWorking(const WorkingValues& values) { m_working = values; }
-
-    bool OnApply() override;
-    void OnCancel() override;
 
     static QStringList rotationComboTexts();
     static QStringList horizontalComboTexts();
@@ -75,9 +77,6 @@ protected:
     void readValues(const PageProfile& profile) override;
     void writeValues(PageProfile& profile) const override;
 
-private:
-    WorkingValues m_committed;
-    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

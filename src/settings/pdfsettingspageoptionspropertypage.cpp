@@ -110,7 +110,7 @@ QString pageSizeRangeProblem(float length, int unitIndex)
 
 CPDFSettingsPageOptionsPropertyPage::CPDFSettingsPageOptionsPropertyPage(
     platform::ProfileStore& store)
-    : SettingsPage(u"Page Options"_s, u"PDF Page Options"_s, store)
+    : ValuesPage(u"Page Options"_s, u"PDF Page Options"_s, store)
 {
 }
 
@@ -292,18 +292,7 @@ QString Page::validationProblem(const WorkingValues& v)
 
 bool Page::OnApply()
 {
-    if (const QString problem = validationProblem(m_working); !problem.isEmpty()) {
-        showRefusal(problem, platform::MB_OK | platform::MB_ICONWARNING);
-        return false;
-    }
-    m_committed = m_working;
-    return true;
-}
-
-void Page::OnCancel()
-{
-    m_working = m_committed;
-    Q_EMIT workingValuesChanged();
+    return commitUnless(validationProblem(m_working));
 }
 
 void Page::readValues(const PageProfile& profile)
@@ -325,8 +314,7 @@ void Page::readValues(const PageProfile& profile)
     v.cropRight = profile.readDecimal(kCropRight);
     v.imagesIndex = readStoredIndex(profile, kImagesIndex, 0, kImagesPerSheetRows);
     v.orderIndex = readStoredIndex(profile, kOrderIndex, 0, kOrderRows);
-    m_committed = v;
-    m_working = v;
+    takeReadValues(v);
 }
 
 void Page::writeValues(PageProfile& profile) const

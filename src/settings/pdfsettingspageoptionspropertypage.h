@@ -9,7 +9,7 @@
 // Sizes are kept in the selected unit; the engine converts them to points.
 // The page's size preview, its unit conversion and its checks are static
 // functions so that the widget and the tests use the very same rules.
-#include "settings/settingspage.h"
+#include "settings/valuespage.h"
 
 #include <QStringList>
 
@@ -17,11 +17,33 @@
 
 namespace tamvero::settings {
 
-class CPDFSettingsPageOptionsPropertyPage : public SettingsPage {
+namespace page_options {
+enum Unit { Millimeters = 0, Points = 1, Inches = 2 };
+enum SizeOption { StandardSize = 0, CustomSize = 1 };
+}  // namespace page_options
+
+// The values the page's controls are bound to (the page's WorkingValues).
+struct PageOptionsValues {
+    int sizeOption = page_options::StandardSize;
+    int standardIndex = 9;  // Letter
+    float customWidth = 2.0f;
+    float customHeight = 2.0f;
+    int unitIndex = page_options::Inches;
+    float marginTop = 0, marginLeft = 0, marginBottom = 0, marginRight = 0;
+    int cropMode = 0;
+    float cropTop = 0, cropLeft = 0, cropBottom = 0, cropRight = 0;
+    int imagesIndex = 0;
+    int orderIndex = 0;
+    friend bool operator==(const PageOptionsValues&, const PageOptionsValues&) = default;
+};
+
+class CPDFSettingsPageOptionsPropertyPage : public ValuesPage<PageOptionsValues> {
     Q_OBJECT
 public:
-    enum Unit { Millimeters = 0, Points = 1, Inches = 2 };
-    enum SizeOption { StandardSize = 0, CustomSize = 1 };
+    using Unit = page_options::Unit;
+    using enum page_options::Unit;
+    using SizeOption = page_options::SizeOption;
+    using enum page_options::SizeOption;
     static constexpr int kAutoSizeIndex = 0;
     static constexpr int kStandardSizeCount = 17;
     static constexpr int kImagesPerSheetRows = 12;
@@ -35,20 +57,6 @@ public:
         const char16_t* previewName;
         int width;  // points
         int height;
-    };
-
-    struct WorkingValues {
-        int sizeOption = StandardSize;
-        int standardIndex = 9;  // Letter
-        float customWidth = 2.0f;
-        float customHeight = 2.0f;
-        int unitIndex = Inches;
-        float marginTop = 0, marginLeft = 0, marginBottom = 0, marginRight = 0;
-        int cropMode = 0;
-        float cropTop = 0, cropLeft = 0, cropBottom = 0, cropRight = 0;
-        int imagesIndex = 0;
-        int orderIndex = 0;
-        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
     };
 
     explicit CPDFSettingsPageOptionsPropertyPage(platform::ProfileStore& store);
@@ -72,11 +80,8 @@ public:
     int GetImagesPerSheetOrderIndex() const { return m_committed.orderIndex; }
 
     // ---- Working values -------------------------------------------------
-    const WorkingValues& working() const { return m_working; }
-    void setWorking(const WorkingValues& values) { m_working = values; }
 
     bool OnApply() override;
-    void OnCancel() override;
 
     // ---- Tables ---------------------------------------------------------
     static const std::array<StandardPageSize, kStandardSizeCount>& standardSizes();
@@ -122,9 +127,6 @@ protected:
     void readValues(const PageProfile& profile) override;
     void writeValues(PageProfile& profile) const override;
 
-private:
-    WorkingValues m_committed;
-    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

@@ -44,7 +44,7 @@ bool isExistingRegularFile(const QString& path)
 using Page = CPDFSettingsPDFPageHeaderFooterPropertyPage;
 
 Page::CPDFSettingsPDFPageHeaderFooterPropertyPage(platform::ProfileStore& store)
-    : SettingsPage(u"Page Header && Footer"_s, u"PDF Page Header & Footer"_s, store)
+    : ValuesPage(u"Page Header && Footer"_s, u"PDF Page Header & Footer"_s, store)
 {
 }
 
@@ -80,19 +80,10 @@ QString Page::validationProblem() const
 
 bool Page::OnApply()
 {
-    if (const QString problem = validationProblem(); !problem.isEmpty()) {
-        showRefusal(problem, platform::MB_OK | platform::MB_ICONWARNING);
+    if (!commitUnless(validationProblem()))
         return false;
-    }
-    m_committed = m_working;
     Q_EMIT valuesCommitted();
     return true;
-}
-
-void Page::OnCancel()
-{
-    m_working = m_committed;
-    Q_EMIT workingValuesChanged();
 }
 
 QStringList Page::typeTexts(Part part)
@@ -207,8 +198,7 @@ void Page::readValues(const PageProfile& profile)
         b.renderMode = readStoredIndex(profile, key(part, kKeys[kRender]), 0, 4);
         b.color = profile.readColor(key(part, kKeys[kColor]), 0);
     }
-    m_committed = values;
-    m_working = values;
+    takeReadValues(values);
 }
 
 void Page::writeValues(PageProfile& profile) const

@@ -11,41 +11,51 @@
 // values before OnApply. OnApply refuses an image header or footer whose
 // file is not an existing regular file; on success it commits and emits
 // valuesCommitted(), at which the widget stores its recent-entry lists.
-#include "settings/settingspage.h"
+#include "settings/valuespage.h"
 
 #include <QStringList>
 
 namespace tamvero::settings {
 
-class CPDFSettingsPDFPageHeaderFooterPropertyPage : public SettingsPage {
+namespace header_footer {
+inline constexpr int kTextType = 0;
+inline constexpr int kImageType = 1;
+
+// One header or footer.
+struct Block {
+    int type = kTextType;
+    int position = 1;
+    int fitMode = 1;
+    QString textContent;
+    QString imageFile;
+    QString webLink;
+    int imageFitOption = 0;
+    int fontIndex = 0;
+    QString fontName;
+    int textSize = 0;
+    int effect = 0;
+    int renderMode = 0;
+    quint32 color = 0;
+    friend bool operator==(const Block&, const Block&) = default;
+};
+}  // namespace header_footer
+
+// The values the page's controls are bound to (the page's WorkingValues).
+struct HeaderFooterValues {
+    header_footer::Block header;
+    header_footer::Block footer;
+    friend bool operator==(const HeaderFooterValues&, const HeaderFooterValues&) = default;
+};
+
+class CPDFSettingsPDFPageHeaderFooterPropertyPage : public ValuesPage<HeaderFooterValues> {
     Q_OBJECT
 public:
     enum Part { Header = 0, Footer = 1 };
-    static constexpr int kTextType = 0;
-    static constexpr int kImageType = 1;
+    static constexpr int kTextType = header_footer::kTextType;
+    static constexpr int kImageType = header_footer::kImageType;
     static constexpr int kTokenCount = 4;
 
-    struct Block {
-        int type = kTextType;
-        int position = 1;
-        int fitMode = 1;
-        QString textContent;
-        QString imageFile;
-        QString webLink;
-        int imageFitOption = 0;
-        int fontIndex = 0;
-        QString fontName;
-        int textSize = 0;
-        int effect = 0;
-        int renderMode = 0;
-        quint32 color = 0;
-        friend bool operator==(const Block&, const Block&) = default;
-    };
-    struct WorkingValues {
-        Block header;
-        Block footer;
-        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
-    };
+    using Block = header_footer::Block;
 
     explicit CPDFSettingsPDFPageHeaderFooterPropertyPage(platform::ProfileStore& store);
 
@@ -82,10 +92,9 @@ public:
     int GetFooterTextColorBlue() const { return int(blueOf(m_committed.footer.color)); }
 
     const Block& committed(Part part) const { return part == Header ? m_committed.header : m_committed.footer; }
-    const WorkingValues& working() const { return m_working; }
+    using ValuesPage::working;
     Block& working(Part part) { return part == Header ? m_working.header : m_working.footer; }
     const Block& working(Part part) const { return part == Header ? m_working.header : m_working.footer; }
-    void setWorking(const WorkingValues& values) { m_working = values; }
 
     // What the content box shows for a type: the text or the image file.
     QString contentForType(Part part, int type) const;
@@ -97,7 +106,6 @@ public:
     QString appendToken(Part part, int token, const QString& boxText);
 
     bool OnApply() override;
-    void OnCancel() override;
     // The refusal text of the working values, empty when they pass.
     QString validationProblem() const;
 
@@ -131,9 +139,6 @@ protected:
     void readValues(const PageProfile& profile) override;
     void writeValues(PageProfile& profile) const override;
 
-private:
-    WorkingValues m_committed;
-    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

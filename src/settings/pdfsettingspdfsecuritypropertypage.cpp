@@ -56,7 +56,7 @@ QString encodingProblem(const QString& which)
 using Page = CPDFSettingsPDFSecurityPropertyPage;
 
 Page::CPDFSettingsPDFSecurityPropertyPage(platform::ProfileStore& store)
-    : SettingsPage(u"PDF Security"_s, u"PDF Security"_s, store)
+    : ValuesPage(u"PDF Security"_s, u"PDF Security"_s, store)
 {
 }
 
@@ -126,18 +126,7 @@ QString Page::validationProblem(const WorkingValues& v)
 
 bool Page::OnApply()
 {
-    if (const QString problem = validationProblem(m_working); !problem.isEmpty()) {
-        showRefusal(problem, platform::MB_OK | platform::MB_ICONWARNING);
-        return false;
-    }
-    m_committed = m_working;
-    return true;
-}
-
-void Page::OnCancel()
-{
-    m_working = m_committed;
-    Q_EMIT workingValuesChanged();
+    return commitUnless(validationProblem(m_working));
 }
 
 void Page::readValues(const PageProfile& profile)
@@ -153,8 +142,7 @@ void Page::readValues(const PageProfile& profile)
     v.showPassword = readStoredSwitch(profile, kShowPassword, 0);
     for (std::size_t i = 0; i < kPermissionKeys.size(); ++i)
         v.permissions[i] = readStoredSwitch(profile, QStringView(kPermissionKeys[i]), 0);
-    m_committed = v;
-    m_working = v;
+    takeReadValues(v);
 }
 
 void Page::writeValues(PageProfile& profile) const

@@ -10,7 +10,7 @@
 // to the security handler unchanged (a character outside PDFDocEncoding, or
 // more than 32 characters) is refused here with a warning rather than being
 // altered when a document is built.
-#include "settings/settingspage.h"
+#include "settings/valuespage.h"
 
 #include <QStringList>
 
@@ -18,11 +18,29 @@
 
 namespace tamvero::settings {
 
-class CPDFSettingsPDFSecurityPropertyPage : public SettingsPage {
+namespace security {
+inline constexpr int kPermissionCount = 8;
+}  // namespace security
+
+// The values the page's controls are bound to (the page's WorkingValues).
+struct SecurityValues {
+    int securityLevel = 0;
+    int userPasswordEnabled = 0;
+    QString userPassword;
+    QString userConfirmation;
+    int ownerPasswordEnabled = 0;
+    QString ownerPassword;
+    QString ownerConfirmation;
+    int showPassword = 0;
+    std::array<int, security::kPermissionCount> permissions{};
+    friend bool operator==(const SecurityValues&, const SecurityValues&) = default;
+};
+
+class CPDFSettingsPDFSecurityPropertyPage : public ValuesPage<SecurityValues> {
     Q_OBJECT
 public:
     static constexpr int kLevelCount = 5;
-    static constexpr int kPermissionCount = 8;
+    static constexpr int kPermissionCount = security::kPermissionCount;
     static constexpr int kMaximumPasswordLength = 32;
 
     // The permission switches in the order of their controls and values.
@@ -35,19 +53,6 @@ public:
         DisableComments,
         DisableFormFieldFilling,
         DisableHighResolutionPrint,
-    };
-
-    struct WorkingValues {
-        int securityLevel = 0;
-        int userPasswordEnabled = 0;
-        QString userPassword;
-        QString userConfirmation;
-        int ownerPasswordEnabled = 0;
-        QString ownerPassword;
-        QString ownerConfirmation;
-        int showPassword = 0;
-        std::array<int, kPermissionCount> permissions{};
-        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
     };
 
     explicit CPDFSettingsPDFSecurityPropertyPage(platform::ProfileStore& store);
@@ -66,11 +71,7 @@ public:
     int GetDisableFormFieldFilling() const { return permission(DisableFormFieldFilling); }
     int GetDisableHighResolutionPrint() const { return permission(DisableHighResolutionPrint); }
 
-    const WorkingValues& working() const { return m_working; }
-    void setWorking(const WorkingValues& values) { m_working = values; }
-
     bool OnApply() override;
-    void OnCancel() override;
 
     static QStringList levelComboTexts();
     static QStringList permissionTexts();  // in Permission order
@@ -99,8 +100,6 @@ protected:
 private:
     int permission(Permission which) const { return m_committed.permissions[std::size_t(which)]; }
 
-    WorkingValues m_committed;
-    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

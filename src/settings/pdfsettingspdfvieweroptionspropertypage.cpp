@@ -23,7 +23,7 @@ constexpr auto kCustomDuration = u"PDFPageTransitionCustomDurationSeconds";
 using Page = CPDFSettingsPDFViewerOptionsPropertyPage;
 
 Page::CPDFSettingsPDFViewerOptionsPropertyPage(platform::ProfileStore& store)
-    : SettingsPage(u"PDF Viewer Options"_s, u"PDF Viewer Options"_s, store)
+    : ValuesPage(u"PDF Viewer Options"_s, u"PDF Viewer Options"_s, store)
 {
 }
 
@@ -59,18 +59,6 @@ QStringList Page::durationComboTexts()
             u"10 seconds"_s, u"15 seconds"_s, u"30 seconds"_s, u"Custom"_s};
 }
 
-bool Page::OnApply()
-{
-    m_committed = m_working;
-    return true;
-}
-
-void Page::OnCancel()
-{
-    m_working = m_committed;
-    Q_EMIT workingValuesChanged();
-}
-
 void Page::readValues(const PageProfile& profile)
 {
     WorkingValues v;
@@ -87,8 +75,7 @@ void Page::readValues(const PageProfile& profile)
     v.customDuration = seconds >= kCustomDurationMinimum && seconds <= kCustomDurationMaximum
                            ? seconds
                            : 1;
-    m_committed = v;
-    m_working = v;
+    takeReadValues(v);
 }
 
 void Page::writeValues(PageProfile& profile) const

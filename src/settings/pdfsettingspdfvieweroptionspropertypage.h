@@ -3,33 +3,34 @@
 // viewer parts, title display, page fit, page mode and layout, and the
 // page transition of full-screen mode). Only field-level checks.
 // Section "Settings\\PDFViewerOptions", prefix "PDFViewerOptions".
-#include "settings/settingspage.h"
+#include "settings/valuespage.h"
 
 #include <QStringList>
 
 namespace tamvero::settings {
 
-class CPDFSettingsPDFViewerOptionsPropertyPage : public SettingsPage {
+// The values the page's controls are bound to (the page's WorkingValues).
+struct ViewerOptionsValues {
+    int hideToolBar = 0;
+    int hideMenuBar = 0;
+    int hideWindowControls = 0;
+    int displayDocumentTitle = 0;
+    int pageFit = 1;
+    int pageMode = 0;
+    int pageLayout = 0;
+    int transitionEffect = 8;
+    int transitionDuration = 0;
+    int customDuration = 1;
+    friend bool operator==(const ViewerOptionsValues&, const ViewerOptionsValues&) = default;
+};
+
+class CPDFSettingsPDFViewerOptionsPropertyPage : public ValuesPage<ViewerOptionsValues> {
     Q_OBJECT
 public:
     static constexpr int kFullScreenPageMode = 3;
     static constexpr int kCustomDurationIndex = 8;
     static constexpr int kCustomDurationMinimum = 1;
     static constexpr int kCustomDurationMaximum = 500;
-
-    struct WorkingValues {
-        int hideToolBar = 0;
-        int hideMenuBar = 0;
-        int hideWindowControls = 0;
-        int displayDocumentTitle = 0;
-        int pageFit = 1;
-        int pageMode = 0;
-        int pageLayout = 0;
-        int transitionEffect = 8;
-        int transitionDuration = 0;
-        int customDuration = 1;
-        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
-    };
 
     explicit CPDFSettingsPDFViewerOptionsPropertyPage(platform::ProfileStore& store);
 
@@ -45,12 +46,6 @@ public:
     int GetTransitionCustomDuration() const { return m_committed.customDuration; }
     // The 13 transition names, index = the stored effect ("Blinds" ... "Random").
     static QStringList GetTransitionEffectNames();
-
-    const WorkingValues& working() const { return m_working; }
-    void setWorking(const WorkingValues& values) { m_working = values; }
-
-    bool OnApply() override;
-    void OnCancel() override;
 
     // Radio texts of the page fit, in value order.
     static QStringList pageFitTexts();
@@ -70,9 +65,6 @@ protected:
     void readValues(const PageProfile& profile) override;
     void writeValues(PageProfile& profile) const override;
 
-private:
-    WorkingValues m_committed;
-    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

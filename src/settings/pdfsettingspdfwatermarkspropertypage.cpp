@@ -38,7 +38,7 @@ int readRotation(const PageProfile& profile, QStringView key)
 using Page = CPDFSettingsPDFWatermarksPropertyPage;
 
 Page::CPDFSettingsPDFWatermarksPropertyPage(platform::ProfileStore& store)
-    : SettingsPage(u"Watermarks"_s, u"Watermarks"_s, store)
+    : ValuesPage(u"Watermarks"_s, u"Watermarks"_s, store)
 {
 }
 
@@ -66,19 +66,10 @@ QString Page::validationProblem() const
 
 bool Page::OnApply()
 {
-    if (const QString problem = validationProblem(); !problem.isEmpty()) {
-        showRefusal(problem, platform::MB_OK | platform::MB_ICONWARNING);
+    if (!commitUnless(validationProblem()))
         return false;
-    }
-    m_committed = m_working;
     Q_EMIT valuesCommitted();
     return true;
-}
-
-void Page::OnCancel()
-{
-    m_working = m_committed;
-    Q_EMIT workingValuesChanged();
 }
 
 QStringList Page::typeTexts() { return {u"Text watermark"_s, u"Image watermark"_s}; }
@@ -117,8 +108,7 @@ void Page::readValues(const PageProfile& profile)
     v.imageFitOption = readStoredIndex(profile, kFit, 0, 5);
     v.imageWebLink = profile.readText(kImageLink);
     v.imageRotation = readRotation(profile, kImageRotation);
-    m_committed = v;
-    m_working = v;
+    takeReadValues(v);
 }
 
 void Page::writeValues(PageProfile& profile) const

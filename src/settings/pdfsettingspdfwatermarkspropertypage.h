@@ -8,38 +8,44 @@
 // choice and colour into the working values (rotations with the field check
 // 0 to 360) before OnApply; OnApply refuses an image watermark whose file is
 // not an existing regular file, commits otherwise and emits valuesCommitted().
-#include "settings/settingspage.h"
+#include "settings/valuespage.h"
 
 #include <QStringList>
 
 namespace tamvero::settings {
 
-class CPDFSettingsPDFWatermarksPropertyPage : public SettingsPage {
+namespace watermarks {
+inline constexpr int kTextType = 0;
+inline constexpr int kImageType = 1;
+}  // namespace watermarks
+
+// The values the page's controls are bound to (the page's WorkingValues).
+struct WatermarksValues {
+    int type = watermarks::kTextType;
+    int horizontalPosition = 1;
+    int verticalPosition = 1;
+    QString textContent;
+    int effect = 0;
+    QString textWebLink;
+    quint32 color = 0;
+    int textRotation = 0;
+    int fontIndex = 0;
+    QString fontName;
+    int renderMode = 0;
+    QString imageFile;
+    int imageFitOption = 0;
+    QString imageWebLink;
+    int imageRotation = 0;
+    friend bool operator==(const WatermarksValues&, const WatermarksValues&) = default;
+};
+
+class CPDFSettingsPDFWatermarksPropertyPage : public ValuesPage<WatermarksValues> {
     Q_OBJECT
 public:
-    static constexpr int kTextType = 0;
-    static constexpr int kImageType = 1;
+    static constexpr int kTextType = watermarks::kTextType;
+    static constexpr int kImageType = watermarks::kImageType;
     static constexpr int kRotationMinimum = 0;
     static constexpr int kRotationMaximum = 360;
-
-    struct WorkingValues {
-        int type = kTextType;
-        int horizontalPosition = 1;
-        int verticalPosition = 1;
-        QString textContent;
-        int effect = 0;
-        QString textWebLink;
-        quint32 color = 0;
-        int textRotation = 0;
-        int fontIndex = 0;
-        QString fontName;
-        int renderMode = 0;
-        QString imageFile;
-        int imageFitOption = 0;
-        QString imageWebLink;
-        int imageRotation = 0;
-        friend bool operator==(const WorkingValues&, const WorkingValues&) = default;
-    };
 
     explicit CPDFSettingsPDFWatermarksPropertyPage(platform::ProfileStore& store);
 
@@ -62,9 +68,6 @@ public:
     int GetImageRotation() const { return m_committed.imageRotation; }
 
     const WorkingValues& committedValues() const { return m_committed; }
-    const WorkingValues& working() const { return m_working; }
-    WorkingValues& working() { return m_working; }
-    void setWorking(const WorkingValues& values) { m_working = values; }
 
     QString contentForType(int type) const;
     // The type list changed: the box's text is kept in the value of the type
@@ -72,7 +75,6 @@ public:
     QString switchType(int newType, const QString& boxText);
 
     bool OnApply() override;
-    void OnCancel() override;
     QString validationProblem() const;
 
     static QStringList typeTexts();
@@ -91,9 +93,6 @@ protected:
     void readValues(const PageProfile& profile) override;
     void writeValues(PageProfile& profile) const override;
 
-private:
-    WorkingValues m_committed;
-    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings
