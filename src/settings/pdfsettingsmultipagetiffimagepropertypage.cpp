@@ -19,31 +19,32 @@ constexpr auto kConvertModeKey = u"TIFFConvertModeOptions";
 
 CPDFSettingsMultipageTIFFImagePropertyPage::CPDFSettingsMultipageTIFFImagePropertyPage(
     platform::ProfileStore& store)
-    : SettingsPage(u"TIFF Options"_s, u"TIFF Image Options"_s, store)
+    : ValuesPage(u"TIFF Options"_s, u"TIFF Image Options"_s, store)
 {
 }
 
 void CPDFSettingsMultipageTIFFImagePropertyPage::readValues(const PageProfile& profile)
 {
-    m_rangeOption = profile.readInt(kRangeOptionKey, kRangeChoice);
-    m_fromPage = profile.readInt(kFromKey, 1);
-    m_toPage = profile.readInt(kToKey, 1);
-    m_rangeIndex = profile.readInt(kChoiceKey, kFirstPage);
-    m_pageNumbers = profile.readText(kNumbersKey);
-    m_convertMode = profile.readInt(kConvertModeKey, kAllPagesToOneFile);
+    WorkingValues v;
+    v.rangeOption = profile.readInt(kRangeOptionKey, kRangeChoice);
+    v.fromPage = profile.readInt(kFromKey, 1);
+    v.toPage = profile.readInt(kToKey, 1);
+    v.rangeIndex = profile.readInt(kChoiceKey, kFirstPage);
+    v.pageNumbers = profile.readText(kNumbersKey);
+    v.convertMode = profile.readInt(kConvertModeKey, kAllPagesToOneFile);
+    takeReadValues(v);
     // The job engine reads the table, not the text: keep them together.
-    m_ranges = parsePageNumberText(m_pageNumbers);
-    m_working = {m_rangeOption, m_fromPage, m_toPage, m_rangeIndex, m_pageNumbers, m_convertMode};
+    m_ranges = parsePageNumberText(m_committed.pageNumbers);
 }
 
 void CPDFSettingsMultipageTIFFImagePropertyPage::writeValues(PageProfile& profile) const
 {
-    profile.writeInt(kRangeOptionKey, m_rangeOption);
-    profile.writeInt(kFromKey, m_fromPage);
-    profile.writeInt(kToKey, m_toPage);
-    profile.writeInt(kChoiceKey, m_rangeIndex);
-    profile.writeText(kNumbersKey, m_pageNumbers);
-    profile.writeInt(kConvertModeKey, m_convertMode);
+    profile.writeInt(kRangeOptionKey, m_committed.rangeOption);
+    profile.writeInt(kFromKey, m_committed.fromPage);
+    profile.writeInt(kToKey, m_committed.toPage);
+    profile.writeInt(kChoiceKey, m_committed.rangeIndex);
+    profile.writeText(kNumbersKey, m_committed.pageNumbers);
+    profile.writeInt(kConvertModeKey, m_committed.convertMode);
 }
 
 bool CPDFSettingsMultipageTIFFImagePropertyPage::ValidatePageNumbers()
@@ -77,20 +78,9 @@ bool CPDFSettingsMultipageTIFFImagePropertyPage::OnApply()
 {
     if (m_working.rangeOption == kRangeNumbers && !ValidatePageNumbers())
         return false;
-    m_rangeOption = m_working.rangeOption;
-    m_fromPage = m_working.fromPage;
-    m_toPage = m_working.toPage;
-    m_rangeIndex = m_working.rangeIndex;
-    m_pageNumbers = m_working.pageNumbers;
-    m_convertMode = m_working.convertMode;
-    m_ranges = parsePageNumberText(m_pageNumbers);
+    ValuesPage::OnApply();
+    m_ranges = parsePageNumberText(m_committed.pageNumbers);
     return true;
-}
-
-void CPDFSettingsMultipageTIFFImagePropertyPage::OnCancel()
-{
-    m_working = {m_rangeOption, m_fromPage, m_toPage, m_rangeIndex, m_pageNumbers, m_convertMode};
-    Q_EMIT workingValuesChanged();
 }
 
 }  // namespace tamvero::settings

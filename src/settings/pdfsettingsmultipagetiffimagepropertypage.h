@@ -11,37 +11,47 @@
 // and whenever the page is applied, so a job started right after start-up
 // or after a settings file was loaded sees the list the text describes.
 #include "settings/pagerangetext.h"
-#include "settings/settingspage.h"
+#include "settings/valuespage.h"
 
 #include <functional>
 #include <vector>
 
 namespace tamvero::settings {
 
-class CPDFSettingsMultipageTIFFImagePropertyPage : public SettingsPage {
+namespace multipage_tiff {
+// Range options (radio group): pages from-to, a page range choice, a
+// page-number list.
+enum RangeOption { kRangeFromTo = 0, kRangeChoice = 1, kRangeNumbers = 2 };
+// Range choices: all pages, first, last, odd, even.
+enum RangeChoice { kAllPages = 0, kFirstPage = 1, kLastPage = 2, kOddPages = 3, kEvenPages = 4 };
+// Convert modes: one PDF file per TIFF page, all pages into one PDF file.
+enum ConvertMode { kOnePagePerFile = 0, kAllPagesToOneFile = 1 };
+}  // namespace multipage_tiff
+
+// The values the page's controls are bound to (the page's WorkingValues).
+struct MultipageTiffValues {
+    int rangeOption = multipage_tiff::kRangeChoice;
+    int fromPage = 1;
+    int toPage = 1;
+    int rangeIndex = multipage_tiff::kFirstPage;
+    QString pageNumbers;
+    int convertMode = multipage_tiff::kAllPagesToOneFile;
+};
+
+class CPDFSettingsMultipageTIFFImagePropertyPage : public ValuesPage<MultipageTiffValues> {
     Q_OBJECT
 public:
-    // Range options (radio group): pages from-to, a page range choice, a
-    // page-number list.
-    enum RangeOption { kRangeFromTo = 0, kRangeChoice = 1, kRangeNumbers = 2 };
-    // Range choices: all pages, first, last, odd, even.
-    enum RangeChoice { kAllPages = 0, kFirstPage = 1, kLastPage = 2, kOddPages = 3, kEvenPages = 4 };
-    // Convert modes: one PDF file per TIFF page, all pages into one PDF file.
-    enum ConvertMode { kOnePagePerFile = 0, kAllPagesToOneFile = 1 };
+    using RangeOption = multipage_tiff::RangeOption;
+    using enum multipage_tiff::RangeOption;
+    using RangeChoice = multipage_tiff::RangeChoice;
+    using enum multipage_tiff::RangeChoice;
+    using ConvertMode = multipage_tiff::ConvertMode;
+    using enum multipage_tiff::ConvertMode;
     // The field a refusal focuses.
     enum Field { PageNumbersField = 1015 };
 
     static constexpr int kMinPage = 1;
     static constexpr int kMaxPage = 65535;
-
-    struct WorkingValues {
-        int rangeOption = kRangeChoice;
-        int fromPage = 1;
-        int toPage = 1;
-        int rangeIndex = kFirstPage;
-        QString pageNumbers;
-        int convertMode = kAllPagesToOneFile;
-    };
 
     explicit CPDFSettingsMultipageTIFFImagePropertyPage(platform::ProfileStore& store);
 
@@ -50,18 +60,14 @@ public:
     void setBuildModeSource(std::function<int()> source) { m_buildMode = std::move(source); }
 
     // ---- Getters of committed values -------------------------------------
-    int GetConvertRangeOption() const { return m_rangeOption; }
-    int GetFromPage() const { return m_fromPage; }
-    int GetToPage() const { return m_toPage; }
-    int GetPageRangeIndex() const { return m_rangeIndex; }
-    QString GetPageNumbers() const { return m_pageNumbers; }
-    int GetConvertModeOption() const { return m_convertMode; }
+    int GetConvertRangeOption() const { return m_committed.rangeOption; }
+    int GetFromPage() const { return m_committed.fromPage; }
+    int GetToPage() const { return m_committed.toPage; }
+    int GetPageRangeIndex() const { return m_committed.rangeIndex; }
+    QString GetPageNumbers() const { return m_committed.pageNumbers; }
+    int GetConvertModeOption() const { return m_committed.convertMode; }
     const std::vector<PAGERANGETEXT>& GetPageRangeTable() const { return m_ranges; }
     int GetPageRangeCount() const { return int(m_ranges.size()); }
-
-    // ---- Working values ---------------------------------------------------
-    const WorkingValues& working() const { return m_working; }
-    void setWorking(const WorkingValues& values) { m_working = values; }
 
     // Enabled states, from the working range option and the build mode.
     bool isFromToEnabled() const { return m_working.rangeOption == kRangeFromTo; }
@@ -83,7 +89,6 @@ public:
     // Runs each time the page becomes the sheet's active page.
     void OnSetActive();
     bool OnApply() override;
-    void OnCancel() override;
 
 protected:
     void readValues(const PageProfile& profile) override;
@@ -92,16 +97,8 @@ protected:
 private:
     std::function<int()> m_buildMode;
     bool m_allToOneBuild = false;
-
-    int m_rangeOption = kRangeChoice;
-    int m_fromPage = 1;
-    int m_toPage = 1;
-    int m_rangeIndex = kFirstPage;
-    QString m_pageNumbers;
-    int m_convertMode = kAllPagesToOneFile;
+    // Parsed from m_committed.pageNumbers.
     std::vector<PAGERANGETEXT> m_ranges;
-
-    WorkingValues m_working;
 };
 
 }  // namespace tamvero::settings

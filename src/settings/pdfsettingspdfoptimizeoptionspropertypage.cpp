@@ -14,31 +14,18 @@ constexpr auto kFastWebView = u"OptimizePDFForFastWebViewEnabled";
 using Page = CPDFSettingsPDFOptimizeOptionsPropertyPage;
 
 Page::CPDFSettingsPDFOptimizeOptionsPropertyPage(platform::ProfileStore& store)
-    : SettingsPage(u"PDF Optimizing"_s, u"PDF Optimizing"_s, store)
+    : ValuesPage(u"PDF Optimizing"_s, u"PDF Optimizing"_s, store)
 {
-}
-
-bool Page::OnApply()
-{
-    m_fastWebView = m_workingFastWebView;
-    return true;
-}
-
-void Page::OnCancel()
-{
-    m_workingFastWebView = m_fastWebView;
-    Q_EMIT workingValuesChanged();
 }
 
 void Page::readValues(const PageProfile& profile)
 {
-    m_fastWebView = readStoredSwitch(profile, kFastWebView, 0);
-    m_workingFastWebView = m_fastWebView;
+    takeReadValues(readStoredSwitch(profile, kFastWebView, 0));
 }
 
 void Page::writeValues(PageProfile& profile) const
 {
-    profile.writeInt(kFastWebView, m_fastWebView);
+    profile.writeInt(kFastWebView, m_committed);
 }
 
 }  // namespace tamvero::settings

@@ -52,8 +52,8 @@ protected:
         m_working = values;
     }
 
-    Values m_committed;
-    Values m_working;
+    Values m_committed{};
+    Values m_working{};
 };
 
 }  // namespace tamvero::settings
