@@ -14,7 +14,7 @@ packages=(
   # settings files and protected passwords
   libhivex-dev libhivex-bin libsodium-dev
   # file-manager extension
-  libglib2.0-dev libnautilus-extension-dev
+  libglib2.0-dev libnautilus-extension-dev libcaja-extension-dev libnemo-extension-dev libthunarx-3-dev
   # tests and their oracles
   googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth
   # benchmark peers and measurement
