@@ -1,10 +1,6 @@
 #include "filelists/filelistmodel.h"
 
-#include <QDateTime>
-#include <QLocale>
-
 #include "filelists/filetypes.h"
-#include "platform/textconvert.h"
 
 namespace tamvero::filelists {
 
@@ -24,41 +20,6 @@ int FileListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_profile.columnCount();
 }
 
-QString FileListModel::cellText(FileListItem& item, ColumnContent content)
-{
-    switch (content) {
-    case ColumnContent::Name:
-        return item.szFileName;
-    case ColumnContent::Size:
-        return platform::formatByteSize(item.nFileSize);
-    case ColumnContent::Type:
-        fetchTypeAndIcon(item);
-        return item.szTypeName;
-    case ColumnContent::Modified: {
-        if (item.szFileName.startsWith(u'.'))
-            return {};
-        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(item.ftLastWrite), QLocale::ShortFormat);
-    }
-    case ColumnContent::Rotation:
-        return item.szRotation;
-    case ColumnContent::Location:
-        return item.location();
-    case ColumnContent::PdfPages:
-        return item.szPDFPages;
-    case ColumnContent::PdfSecurity:
-        return item.szPDFSecurity;
-    case ColumnContent::PdfTitle:
-        return item.szPDFTitle;
-    case ColumnContent::PdfAuthor:
-        return item.szPDFAuthor;
-    case ColumnContent::PdfSubject:
-        return item.szPDFSubject;
-    case ColumnContent::PdfKeywords:
-        return item.szPDFKeywords;
-    }
-    return {};
-}
-
 QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= m_rows.size() ||
@@ -68,7 +29,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     const ColumnSpec& column = m_profile.columns[static_cast<std::size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(item, column.content);
+        return columnText(item, column.content);
     case Qt::ToolTipRole:
         return index.column() == 0 ? item.pszFullPath : QVariant();
     case Qt::TextAlignmentRole:

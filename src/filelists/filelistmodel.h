@@ -34,9 +34,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The text a cell shows.
-    static QString cellText(FileListItem& item, ColumnContent content);
-
     // Called by the list around changes of its display order.
     void beginChange() { beginResetModel(); }
     void endChange() { endResetModel(); }

@@ -1,6 +1,8 @@
 #include "filelists/sortkeys.h"
 
 #include <QCollator>
+#include <QDateTime>
+#include <QLocale>
 #include <QHash>
 #include <algorithm>
 #include <numeric>
@@ -10,6 +12,41 @@
 #include "platform/textconvert.h"
 
 namespace tamvero::filelists {
+
+QString columnText(FileListItem& item, ColumnContent content)
+{
+    switch (content) {
+    case ColumnContent::Name:
+        return item.szFileName;
+    case ColumnContent::Size:
+        return platform::formatByteSize(item.nFileSize);
+    case ColumnContent::Type:
+        fetchTypeAndIcon(item);
+        return item.szTypeName;
+    case ColumnContent::Modified: {
+        if (item.szFileName.startsWith(u'.'))
+            return {};
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(item.ftLastWrite), QLocale::ShortFormat);
+    }
+    case ColumnContent::Rotation:
+        return item.szRotation;
+    case ColumnContent::Location:
+        return item.location();
+    case ColumnContent::PdfPages:
+        return item.szPDFPages;
+    case ColumnContent::PdfSecurity:
+        return item.szPDFSecurity;
+    case ColumnContent::PdfTitle:
+        return item.szPDFTitle;
+    case ColumnContent::PdfAuthor:
+        return item.szPDFAuthor;
+    case ColumnContent::PdfSubject:
+        return item.szPDFSubject;
+    case ColumnContent::PdfKeywords:
+        return item.szPDFKeywords;
+    }
+    return {};
+}
 
 int pdfPagesSortValue(QStringView pagesText)
 {
@@ -73,31 +110,6 @@ bool isTextColumn(ColumnContent content)
         return true;
     default:
         return false;
-    }
-}
-
-QString textKey(FileListItem& item, ColumnContent content)
-{
-    switch (content) {
-    case ColumnContent::Name:
-        return item.szFileName;
-    case ColumnContent::Type:
-        fetchTypeAndIcon(item);
-        return item.szTypeName;
-    case ColumnContent::Location:
-        return item.location();
-    case ColumnContent::PdfSecurity:
-        return item.szPDFSecurity;
-    case ColumnContent::PdfTitle:
-        return item.szPDFTitle;
-    case ColumnContent::PdfAuthor:
-        return item.szPDFAuthor;
-    case ColumnContent::PdfSubject:
-        return item.szPDFSubject;
-    case ColumnContent::PdfKeywords:
-        return item.szPDFKeywords;
-    default:
-        return {};
     }
 }
 
@@ -175,7 +187,7 @@ void sortRows(std::vector<FileListItem*>& rows, std::size_t first, ColumnContent
         FileListItem* item = rows[i];
         Entry e{item, 0, names.add(item->szFileName), -1, item->isFolder()};
         if (texts)
-            e.textKey = texts->add(textKey(*item, content));
+            e.textKey = texts->add(columnText(*item, content));
         else if (content != ColumnContent::Name && content != ColumnContent::Size)
             e.number = numberKey(*item, content);
         entries.push_back(e);

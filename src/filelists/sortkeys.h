@@ -34,6 +34,10 @@ enum class ColumnContent {
 // unreadable, then protected, then the page counts in numeric order.
 int pdfPagesSortValue(QStringView pagesText);
 
+// The text a cell of the column shows, which is also the sort key of the
+// text columns. The type column fetches the row's type when it has none yet.
+QString columnText(FileListItem& item, ColumnContent content);
+
 // Sorts rows[first..] by the column's content; ascending or descending.
 // Sorting by type fetches the type of rows that have none yet.
 void sortRows(std::vector<FileListItem*>& rows, std::size_t first, ColumnContent content,
