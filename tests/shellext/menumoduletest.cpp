@@ -89,8 +89,19 @@ GFileType testFileType(gpointer file)
     return asTestFile(file)->type;
 }
 
+GType registerTestTypeModuleType(const char* typeName, GType pluginInterface,
+                                 GInterfaceInitFunc pluginInterfaceInit, GClassInitFunc classInit)
+{
+    const GType type =
+        g_type_register_static_simple(testTypeModuleType(), typeName, sizeof(GTypeModuleClass),
+                                      classInit, sizeof(TestTypeModule), nullptr, GTypeFlags{});
+    const GInterfaceInfo info = {pluginInterfaceInit, nullptr, nullptr};
+    g_type_add_interface_static(type, pluginInterface, &info);
+    return type;
+}
+
 GType loadTypeModuleProvider(const char* path, const ModuleEntryPoints& entryPoints,
-                             GType providerInterface)
+                             GType providerInterface, GType moduleType)
 {
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -105,7 +116,8 @@ GType loadTypeModuleProvider(const char* path, const ModuleEntryPoints& entryPoi
         return 0;
     }
     // Kept for the life of the process, as the file managers keep their modules.
-    auto* module = static_cast<TestTypeModule*>(g_object_new(testTypeModuleType(), nullptr));
+    auto* module = static_cast<TestTypeModule*>(
+        g_object_new(moduleType ? moduleType : testTypeModuleType(), nullptr));
     module->initialize = initialize;
     if (!g_type_module_use(G_TYPE_MODULE(module))) {
         ADD_FAILURE() << "module did not load: " << path;

@@ -46,12 +46,21 @@ struct ModuleEntryPoints {
     const char* listTypes;   // void (const GType**, int*)
 };
 
-// Loads a module as Nautilus, Caja and Nemo do: dlopen, a GTypeModule whose
-// load calls the module's initialize entry, then its type list. Returns the
-// one listed type when it implements providerInterface, else 0 with a test
-// failure. The module stays loaded for the life of the process.
+// A type of the loader's type module that also implements a file manager's
+// plugin interface, for file managers that hand their modules such an object
+// in place of the bare GTypeModule; classInit may add the interface's
+// properties.
+GType registerTestTypeModuleType(const char* typeName, GType pluginInterface,
+                                 GInterfaceInitFunc pluginInterfaceInit,
+                                 GClassInitFunc classInit = nullptr);
+
+// Loads a module as Nautilus, Caja and Nemo do: dlopen, a GTypeModule (of
+// moduleType, 0 for the plain one) whose load calls the module's initialize
+// entry, then its type list. Returns the one listed type when it implements
+// providerInterface, else 0 with a test failure. The module stays loaded for
+// the life of the process.
 GType loadTypeModuleProvider(const char* path, const ModuleEntryPoints& entryPoints,
-                             GType providerInterface);
+                             GType providerInterface, GType moduleType = 0);
 
 // --- the shared checks ---------------------------------------------------------
 
