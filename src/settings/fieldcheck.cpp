@@ -2,6 +2,8 @@
 
 #include "platform/textconvert.h"
 
+#include <QFileInfo>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -76,6 +78,14 @@ int upDownStep(int value, int delta, int lowerLimit)
     if (delta < 0)
         return value < INT_MAX ? value + 1 : value;
     return value > lowerLimit ? value - 1 : value;
+}
+
+bool isExistingRegularFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
 }
 
 }  // namespace tamvero::settings

@@ -34,4 +34,8 @@ FieldValue<double> readNumberField(QStringView text, double minimum, double maxi
 // never below lowerLimit. The value never overflows.
 int upDownStep(int value, int delta, int lowerLimit);
 
+// The check of an image-file field: true when path is not empty and names
+// an existing regular file (a link to one counts).
+bool isExistingRegularFile(const QString& path);
+
 }  // namespace tamvero::settings

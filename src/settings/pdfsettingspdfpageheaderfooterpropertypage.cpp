@@ -1,9 +1,9 @@
 #include "settings/pdfsettingspdfpageheaderfooterpropertypage.h"
 
 #include "platform/messagebox.h"
+#include "settings/fieldcheck.h"
 #include "settings/storedindex.h"
 
-#include <QFileInfo>
 
 namespace tamvero::settings {
 namespace {
@@ -30,14 +30,6 @@ constexpr QStringView kKeys[] = {
 };
 enum KeyIndex { kType, kText, kImage, kLink, kPosition, kFitMode, kFit, kFontIndex, kFontName, kSize,
                 kEffect, kRender, kColor };
-
-bool isExistingRegularFile(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
-}
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "settings/pdfsettingspdfwatermarkspropertypage.h"
 
 #include "platform/messagebox.h"
+#include "settings/fieldcheck.h"
 #include "settings/storedindex.h"
 
-#include <QFileInfo>
 
 namespace tamvero::settings {
 namespace {
@@ -56,11 +56,8 @@ QString Page::switchType(int newType, const QString& boxText)
 
 QString Page::validationProblem() const
 {
-    if (m_working.type != kTextType) {
-        const QFileInfo info(m_working.imageFile);
-        if (m_working.imageFile.isEmpty() || !info.exists() || !info.isFile())
-            return u"Destination image file for watermark does not exist."_s;
-    }
+    if (m_working.type != kTextType && !isExistingRegularFile(m_working.imageFile))
+        return u"Destination image file for watermark does not exist."_s;
     return {};
 }
 

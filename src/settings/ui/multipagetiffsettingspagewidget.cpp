@@ -122,38 +122,37 @@ void MultipageTIFFSettingsPageWidget::loadFromModel()
     updateEnabledStates();
 }
 
-void MultipageTIFFSettingsPageWidget::takeUncheckedControls()
+void MultipageTIFFSettingsPageWidget::takeChoiceControls(Page::WorkingValues& values) const
 {
-    Page::WorkingValues values = tiff().working();
     if (m_range->checkedId() >= 0)
         values.rangeOption = m_range->checkedId();
-    bool ok = false;
-    if (const int from = m_fromEdit->text().trimmed().toInt(&ok); ok)
-        values.fromPage = from;
-    if (const int to = m_toEdit->text().trimmed().toInt(&ok); ok)
-        values.toPage = to;
     if (m_choice->currentIndex() >= 0)
         values.rangeIndex = m_choice->currentIndex();
     values.pageNumbers = m_numbers->text();
     if (m_mode->checkedId() >= 0)
         values.convertMode = m_mode->checkedId();
+}
+
+void MultipageTIFFSettingsPageWidget::takeUncheckedControls()
+{
+    Page::WorkingValues values = tiff().working();
+    takeChoiceControls(values);
+    bool ok = false;
+    if (const int from = m_fromEdit->text().trimmed().toInt(&ok); ok)
+        values.fromPage = from;
+    if (const int to = m_toEdit->text().trimmed().toInt(&ok); ok)
+        values.toPage = to;
     tiff().setWorking(values);
 }
 
 bool MultipageTIFFSettingsPageWidget::storeToModel()
 {
     Page::WorkingValues values = tiff().working();
-    if (m_range->checkedId() >= 0)
-        values.rangeOption = m_range->checkedId();
     if (!exchangeInteger(m_fromEdit, values.fromPage, Page::kMinPage, Page::kMaxPage))
         return false;
     if (!exchangeInteger(m_toEdit, values.toPage, Page::kMinPage, Page::kMaxPage))
         return false;
-    if (m_choice->currentIndex() >= 0)
-        values.rangeIndex = m_choice->currentIndex();
-    values.pageNumbers = m_numbers->text();
-    if (m_mode->checkedId() >= 0)
-        values.convertMode = m_mode->checkedId();
+    takeChoiceControls(values);
     tiff().setWorking(values);
     return true;
 }

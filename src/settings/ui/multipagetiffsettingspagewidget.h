@@ -44,6 +44,9 @@ protected:
 private:
     CPDFSettingsMultipageTIFFImagePropertyPage& tiff() const;
     // Takes the controls into the working values without field checks.
+    // The radio groups, the choice list and the page-number text: the
+    // controls that need no field check.
+    void takeChoiceControls(CPDFSettingsMultipageTIFFImagePropertyPage::WorkingValues& values) const;
     void takeUncheckedControls();
     void updateEnabledStates();
 
