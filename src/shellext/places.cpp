@@ -24,7 +24,7 @@ std::string homeDir()
 }
 
 // An XDG base folder: the variable's value when it is an absolute path (the
-// specification says relative values are to be ignored), else the default.
+// XDG base directory rules ignore relative values), else the default.
 std::string xdgFolder(const char* variable, const char* defaultUnderHome)
 {
     const char* value = std::getenv(variable);
