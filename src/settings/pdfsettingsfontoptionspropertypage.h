@@ -62,7 +62,6 @@ public:
 protected:
     void readValues(const PageProfile& profile) override;
     void writeValues(PageProfile& profile) const override;
-
 };
 
 }  // namespace tamvero::settings

@@ -92,7 +92,6 @@ Q_SIGNALS:
 protected:
     void readValues(const PageProfile& profile) override;
     void writeValues(PageProfile& profile) const override;
-
 };
 
 }  // namespace tamvero::settings
