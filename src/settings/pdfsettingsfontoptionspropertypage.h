@@ -12,6 +12,7 @@
 
 namespace tamvero::settings {
 
+// Declared ahead of the page's values, which use them; the page re-exports them.
 namespace font_options {
 enum EmbeddingMode { EmbedSelectedFonts = 0, EmbedAllFonts = 1 };
 }  // namespace font_options

@@ -10,6 +10,7 @@
 
 namespace tamvero::settings {
 
+// Declared ahead of the page's values, which use them; the page re-exports them.
 namespace image_layout {
 enum RotationOption { RotationPerFile = 0, RotationForAll = 1 };
 enum FitOption { ScalingAutomatically = 0, FitWithoutScaling = 1, SetScalingFactor = 2 };

@@ -18,6 +18,7 @@
 
 namespace tamvero::settings {
 
+// Declared ahead of the page's values, which use them; the page re-exports them.
 namespace multipage_tiff {
 // Range options (radio group): pages from-to, a page range choice, a
 // page-number list.

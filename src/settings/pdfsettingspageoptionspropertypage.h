@@ -17,6 +17,7 @@
 
 namespace tamvero::settings {
 
+// Declared ahead of the page's values, which use them; the page re-exports them.
 namespace page_options {
 enum Unit { Millimeters = 0, Points = 1, Inches = 2 };
 enum SizeOption { StandardSize = 0, CustomSize = 1 };

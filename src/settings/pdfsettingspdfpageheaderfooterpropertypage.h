@@ -17,6 +17,7 @@
 
 namespace tamvero::settings {
 
+// Declared ahead of the page's values, which use them; the page re-exports them.
 namespace header_footer {
 inline constexpr int kTextType = 0;
 inline constexpr int kImageType = 1;

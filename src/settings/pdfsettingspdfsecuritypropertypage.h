@@ -18,6 +18,7 @@
 
 namespace tamvero::settings {
 
+// Declared ahead of the page's values, which use them; the page re-exports them.
 namespace security {
 inline constexpr int kPermissionCount = 8;
 }  // namespace security
