@@ -6,6 +6,7 @@
 #include "app/startupmode.h"
 #include "engine/jobsettingsloader.h"
 #include "engine/pdfconverterdialog.h"
+#include "engine/pdfsourceopener.h"
 #include "engine/ui/buildjobdialog.h"
 #include "filelists/ui/dragdropfilelistview.h"
 #include "platform/messagebox.h"
@@ -188,7 +189,12 @@ bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
                 browser->OnRefresh();
         });
     }
+    // The fallback owner password opens protected PDF sources without a
+    // question; it is read now so that a changed setting takes effect.
+    const QString fallback = engine::readFallbackOwnerPassword(m_frame.GetProfile());
+    dialog.setFallbackOwnerPassword(fallback);
     engine::CPDFConverterDialog converter(std::move(input), std::move(job), dialog);
+    converter.setFallbackOwnerPassword(fallback.toStdString());
     if (m_dialogHook)
         m_dialogHook(dialog);
     return dialog.runJob(converter);

@@ -14,9 +14,14 @@
 #include "controls/commandactions.h"
 
 #include "controls/folderdialog.h"
+#include "engine/pdfsourceopener.h"
+#include "engine/tooljobs.h"
 #include "platform/messagebox.h"
 #include "settings/settingsfilecommands.h"
+#include "tools/ui/pdfsearchdialog.h"
+#include "tools/ui/pdftoolspropertysheet.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -75,9 +80,13 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     if (!m_settingsSheet)
         m_settingsSheet = std::make_unique<SettingsSheetHost>(m_profile);
     m_settingsSheet->LoadAllSettings();
-    m_toolsSheet = std::make_unique<ToolsSheetState>(m_profile);
+    m_toolsSheet = std::make_unique<tools::ui::CPDFToolsPropertySheet>(m_profile);
     m_toolsSheet->SetProfileSection(QStringLiteral("PDFTools\\General"),
                                     QStringLiteral("General"));
+    // Every tool job reads the fallback owner password as it starts, so a
+    // password changed in the settings since the last job is used.
+    m_toolsSheet->setJobInputPreparer(
+        [this](engine::ToolJobInput& input) { PrepareToolJobInput(input); });
 
     registerCommands();
     m_router.addTarget(m_commands.get());
@@ -165,6 +174,17 @@ void CMainFrame::createClient()
             [this] { m_router.sendCommand(kCmdPDFSettings); });
     connect(m_fileListView, &CRightFileListView::recursiveBuildingToggled, this,
             [this] { m_router.sendCommand(kCmdToggleRecursiveBuilding); });
+    m_searchDialog = new tools::ui::CPDFSearchDialog(this);
+    m_searchDialog->setFileBrowserList(&m_fileListView->core());
+    // "Advanced >>" shows the finder page while the dialog is still open.
+    connect(m_searchDialog, &tools::ui::CPDFSearchDialog::advancedRequested, this,
+            [this] { m_router.sendCommand(kCmdToolDocInfoFinder); }, Qt::DirectConnection);
+    auto* find = new QAction(m_fileListView);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_fileListView->addAction(find);
+    connect(find, &QAction::triggered, this, [this] { m_router.sendCommand(kCmdSearchPDF); });
+
     connect(m_fileListView, &CRightFileListView::statusFiguresChanged, this,
             &CMainFrame::UpdateStatusFigures);
     connect(m_fileListView, &CRightFileListView::folderListed, this,
@@ -197,6 +217,11 @@ void CMainFrame::createMenus()
         {kCmdShellIntegrationOn, QStringLiteral("&Enabled"), {}, {}, true},
         {kCmdShellIntegrationOff, QStringLiteral("&Disabled"), {}, {}, true},
         {kCmdAppExit, QStringLiteral("E&xit")},
+        {kCmdToolMerger, QStringLiteral("PDF &Merger")},
+        {kCmdToolSplitter, QStringLiteral("PDF &Splitter")},
+        {kCmdToolPageExtractor, QStringLiteral("PDF Page &Extractor")},
+        {kCmdToolPageRemover, QStringLiteral("PDF Page &Remover")},
+        {kCmdToolDocInfoFinder, QStringLiteral("PDF Document Info &Finder")},
         {kCmdHelpContents, QStringLiteral("&Contents"), QKeySequence(QKeySequence::HelpContents)},
         {kCmdAppAbout, QStringLiteral("&About...")},
     });
@@ -211,6 +236,11 @@ void CMainFrame::createMenus()
     m_actions->watchMenu(shell);
     file->addSeparator();
     file->addAction(m_actions->action(kCmdAppExit));
+    QMenu* toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
+    for (int id : {kCmdToolMerger, kCmdToolSplitter, kCmdToolPageExtractor, kCmdToolPageRemover,
+                   kCmdToolDocInfoFinder})
+        toolsMenu->addAction(m_actions->action(id));
+    m_actions->watchMenu(toolsMenu);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_actions->action(kCmdHelpContents));
     help->addAction(m_actions->action(kCmdAppAbout));
@@ -258,6 +288,13 @@ void CMainFrame::registerCommands()
     map.on(kCmdShellIntegrationOff, [this] { SetShellIntegration(false); });
     map.onUpdate(kCmdShellIntegrationOff,
                  [this](platform::CmdUI& ui) { ui.setChecked(m_shellIntegrationDisabled == 1); });
+    map.on(kCmdSearchPDF, [this] { OnSearchPDF(); });
+    using Sheet = tools::ui::CPDFToolsPropertySheet;
+    map.on(kCmdToolMerger, [this] { ShowToolsPage(Sheet::kMergerPage); });
+    map.on(kCmdToolSplitter, [this] { ShowToolsPage(Sheet::kSplitterPage); });
+    map.on(kCmdToolPageExtractor, [this] { ShowToolsPage(Sheet::kPageExtractorPage); });
+    map.on(kCmdToolPageRemover, [this] { ShowToolsPage(Sheet::kPageRemoverPage); });
+    map.on(kCmdToolDocInfoFinder, [this] { ShowToolsPage(Sheet::kDocInfoFinderPage); });
     map.on(kCmdAppAbout, [this] { OnAppAbout(); });
     map.on(kCmdAppExit, [this] { close(); });
 }
@@ -496,7 +533,10 @@ QString CMainFrame::helpFilePath()
 void CMainFrame::OnHelpContents()
 {
     const QString path = helpFilePath();
-    if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+    const auto open = [this](const QString& file) {
+        return m_fileOpener ? m_fileOpener(file) : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    };
+    if (!QFileInfo(path).isFile() || !open(path)) {
         platform::messageBox(QStringLiteral("Can't find help file."), QStringLiteral("Error"),
                              platform::MB_OK | platform::MB_ICONERROR, this);
     }
@@ -535,6 +575,21 @@ bool CMainFrame::SetShellIntegration(bool on)
     platform::messageBox(text, QStringLiteral("Build Settings"),
                          platform::MB_OK | (ok ? platform::MB_ICONINFORMATION : platform::MB_ICONERROR), this);
     return ok;
+}
+
+void CMainFrame::ShowToolsPage(int page)
+{
+    m_toolsSheet->showPage(page);
+}
+
+void CMainFrame::OnSearchPDF()
+{
+    m_searchDialog->exec();
+}
+
+void CMainFrame::PrepareToolJobInput(engine::ToolJobInput& input) const
+{
+    input.fallbackOwnerPassword = engine::readFallbackOwnerPassword(m_profile).toStdString();
 }
 
 void CMainFrame::OnTrayMinimise()
@@ -635,6 +690,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     m_settingsSheet->SaveAllSettings();
     SaveShellIntegrationState(QStringLiteral("ShellIntegrate"));
     m_toolsSheet->SaveToolsSheetState();
+    m_toolsSheet->hide();  // a window of its own: it goes with the program
     hide();
     SaveWindowPlacement(QStringLiteral("Position"));
     m_tray.StopIconAnimation();

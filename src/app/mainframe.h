@@ -11,7 +11,6 @@
 // target of the chain (commandTarget()); it handles the commands its own
 // parts need (settings, build hook, tray, About, Exit, row layout).
 #include "app/settingssheet.h"
-#include "app/toolssheet.h"
 #include "app/windowplacement.h"
 #include "controls/systemtray.h"
 #include "platform/commandrouter.h"
@@ -29,6 +28,15 @@ class CommandActions;
 
 namespace tamvero::filelists {
 class CDragDropFileListView;
+}
+
+namespace tamvero::engine {
+struct ToolJobInput;
+}
+
+namespace tamvero::tools::ui {
+class CPDFSearchDialog;
+class CPDFToolsPropertySheet;
 }
 
 namespace tamvero::browser {
@@ -77,6 +85,12 @@ public:
         kCmdHelpContents = 1100,
         kCmdShellIntegrationOn = 33788,
         kCmdShellIntegrationOff = 33790,
+        kCmdSearchPDF = 32789,
+        kCmdToolMerger = 3130,
+        kCmdToolSplitter = 3132,
+        kCmdToolPageExtractor = 3134,
+        kCmdToolPageRemover = 3135,
+        kCmdToolDocInfoFinder = 3138,
         kCmdAppAbout = 57664,
         kCmdAppExit = 57665,
     };
@@ -103,7 +117,20 @@ public:
     CRightFileListView* GetRightFileListView() const { return m_fileListView; }
     CDragDropFileListView* GetDragDropFileListView() const { return m_buildListView; }
     PDFSettingsSheet* GetPDFSettingsPropertySheet() const { return m_settingsSheet.get(); }
-    PDFToolsSheet* GetPDFToolsPropertySheet() const { return m_toolsSheet.get(); }
+    // The PDF tools window: one for the window's lifetime, without an owner
+    // (it stays usable while a build runs).
+    tools::ui::CPDFToolsPropertySheet* GetPDFToolsPropertySheet() const { return m_toolsSheet.get(); }
+    // Shows the tools window with that tab (CPDFToolsPropertySheet::Page).
+    void ShowToolsPage(int page);
+    // What every tool job takes from the program's settings as it starts:
+    // the fallback owner password.
+    void PrepareToolJobInput(engine::ToolJobInput& input) const;
+    platform::ProfileStore& GetProfile() const { return m_profile; }
+    // "Search PDF (Find in Current Folder)" over the file browser list's
+    // rows (command 32789, Ctrl+F in that list); one for the window's
+    // lifetime, so its field and text stay from one search to the next.
+    tools::ui::CPDFSearchDialog* GetPDFSearchDialog() const { return m_searchDialog; }
+    void OnSearchPDF();
     CMainStatusBar* GetStatusBar() const { return m_statusBar; }
     controls::CSystemTray& GetSystemTray() { return m_tray; }
     QIcon GetBuildTrayIcon() const;
@@ -177,6 +204,9 @@ public:
     void OnSaveSettings();
     // Opens the user guide beside the program.
     void OnHelpContents();
+    // Opens a local file with the desktop's viewer; tests replace it.
+    using FileOpener = std::function<bool(const QString& path)>;
+    void SetFileOpener(FileOpener opener) { m_fileOpener = std::move(opener); }
     static QString helpFilePath();
 
     // True once the window has been shown in this process.
@@ -223,7 +253,8 @@ private:
     CRightFileListView* m_fileListView = nullptr;
     CDragDropFileListView* m_buildListView = nullptr;
     std::unique_ptr<PDFSettingsSheet> m_settingsSheet;
-    std::unique_ptr<PDFToolsSheet> m_toolsSheet;
+    std::unique_ptr<tools::ui::CPDFToolsPropertySheet> m_toolsSheet;
+    tools::ui::CPDFSearchDialog* m_searchDialog = nullptr;
     controls::CSystemTray m_tray;
     QMenu* m_trayMenu = nullptr;
 
@@ -238,6 +269,7 @@ private:
 
     BuildRunner m_buildRunner;
     ShellExtensionRunner m_shellExtRunner;
+    FileOpener m_fileOpener;
     bool m_buildAll = true;
     bool m_recursiveBuilding = false;
     bool m_buildRunning = false;

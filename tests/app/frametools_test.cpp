@@ -1,0 +1,169 @@
+// The main window's tools window, the fallback owner password the tool jobs
+// and builds take, and the user guide command.
+#include "apptestsupport.h"
+
+#include "app/mainframe.h"
+#include "engine/pdfsourceopener.h"
+#include "engine/tooljobs.h"
+#include "tools/ui/pdfsearchdialog.h"
+#include "tools/ui/pdftoolspropertysheet.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tamvero;
+using namespace tamvero::app;
+using tools::ui::CPDFToolsPropertySheet;
+
+namespace {
+
+struct RecordingBoxes : platform::MessageBoxPresenter {
+    QStringList texts;
+    platform::MessageBoxResult present(const platform::MessageBoxRequest& request) override
+    {
+        texts << request.text;
+        return {platform::IDOK, false};
+    }
+};
+
+class FrameToolsTest : public test::AppTest {
+protected:
+    CMainFrame& startNormal()
+    {
+        CTamveroManagerApp& app = startApp({});
+        EXPECT_TRUE(app.InitInstance());
+        return *app.GetMainFrame();
+    }
+};
+
+TEST_F(FrameToolsTest, EachToolCommandShowsTheSheetOnItsPage)
+{
+    CMainFrame& frame = startNormal();
+    CPDFToolsPropertySheet* sheet = frame.GetPDFToolsPropertySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->isVisible()) << "made hidden with the window";
+    EXPECT_EQ(sheet->parentWidget(), nullptr) << "a window of its own";
+
+    const struct {
+        int command;
+        int page;
+    } rows[] = {
+        {CMainFrame::kCmdToolMerger, CPDFToolsPropertySheet::kMergerPage},
+        {CMainFrame::kCmdToolSplitter, CPDFToolsPropertySheet::kSplitterPage},
+        {CMainFrame::kCmdToolPageExtractor, CPDFToolsPropertySheet::kPageExtractorPage},
+        {CMainFrame::kCmdToolPageRemover, CPDFToolsPropertySheet::kPageRemoverPage},
+        {CMainFrame::kCmdToolDocInfoFinder, CPDFToolsPropertySheet::kDocInfoFinderPage},
+    };
+    for (const auto& row : rows) {
+        frame.commandRouter().sendCommand(row.command);
+        EXPECT_TRUE(sheet->isVisible()) << row.command;
+        EXPECT_EQ(sheet->GetActiveIndex(), row.page) << row.command;
+        EXPECT_EQ(frame.GetPDFToolsPropertySheet(), sheet) << "one sheet for the whole run";
+    }
+    closeApp();
+    EXPECT_FALSE(sheet->isVisible()) << "the tools window goes with the program";
+}
+
+TEST_F(FrameToolsTest, ToolsSheetSwitchIsWrittenByTheClosePath)
+{
+    CMainFrame& frame = startNormal();
+    frame.GetPDFToolsPropertySheet()->alwaysOnTopCheck()->click();
+    closeApp();
+    EXPECT_EQ(freshProfile().getProfileInt(QStringLiteral("PDFTools\\General"),
+                                           QStringLiteral("General_AlwaysOnTop"), -1),
+              1);
+}
+
+TEST_F(FrameToolsTest, ToolJobInputTakesTheCurrentFallbackOwnerPassword)
+{
+    CMainFrame& frame = startNormal();
+    engine::ToolJobInput input;
+    frame.PrepareToolJobInput(input);
+    EXPECT_EQ(input.fallbackOwnerPassword, std::string());
+
+    ASSERT_TRUE(engine::writeFallbackOwnerPassword(frame.GetProfile(), QStringLiteral("s3cr\u00e9t")));
+    frame.PrepareToolJobInput(input);
+    EXPECT_EQ(input.fallbackOwnerPassword, QStringLiteral("s3cr\u00e9t").toStdString())
+        << "a password set after the start reaches the next job";
+}
+
+TEST_F(FrameToolsTest, HelpCommandReportsAMissingGuideAndOpensAPresentOne)
+{
+    RecordingBoxes boxes;
+    platform::MessageBoxPresenter* previous = platform::installMessageBoxPresenter(&boxes);
+    CMainFrame& frame = startNormal();
+    const QString path = CMainFrame::helpFilePath();
+    const bool shipped = QFile::exists(path);
+
+    QStringList opened;
+    bool viewerOpens = true;
+    frame.SetFileOpener([&](const QString& file) {
+        opened << file;
+        return viewerOpens;
+    });
+
+    // The test program's folder has a guide only when the build copied one
+    // there; it is moved aside for the missing case and put back after.
+    const QString aside = path + QStringLiteral(".aside");
+    if (shipped) {
+        ASSERT_TRUE(QFile::rename(path, aside));
+    }
+    frame.commandRouter().sendCommand(CMainFrame::kCmdHelpContents);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts.back(), QStringLiteral("Can't find help file."));
+
+    if (shipped) {
+        ASSERT_TRUE(QFile::rename(aside, path));
+    } else {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile guide(path);
+        ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+        guide.write("<html></html>");
+    }
+    frame.commandRouter().sendCommand(CMainFrame::kCmdHelpContents);
+    EXPECT_EQ(opened, QStringList{path});
+    EXPECT_EQ(boxes.texts.size(), 1) << "no error when the viewer opens it";
+
+    viewerOpens = false;  // no viewer for HTML on this desktop
+    frame.commandRouter().sendCommand(CMainFrame::kCmdHelpContents);
+    EXPECT_EQ(boxes.texts.size(), 2);
+    if (!shipped)
+        QFile::remove(path);
+    platform::installMessageBoxPresenter(previous);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameToolsTest, SearchCommandRunsTheOneSearchDialogAndAdvancedShowsTheFinderPage)
+{
+    CMainFrame& frame = startNormal();
+    tools::ui::CPDFSearchDialog* dialog = frame.GetPDFSearchDialog();
+    ASSERT_NE(dialog, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, dialog, [&] {
+        shown = dialog->isVisible();
+        dialog->advancedButton()->click();  // asks for the finder page, then closes
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    frame.commandRouter().sendCommand(CMainFrame::kCmdSearchPDF);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(frame.GetPDFToolsPropertySheet()->isVisible());
+    EXPECT_EQ(frame.GetPDFToolsPropertySheet()->GetActiveIndex(),
+              CPDFToolsPropertySheet::kDocInfoFinderPage);
+    EXPECT_EQ(frame.GetPDFSearchDialog(), dialog) << "kept for the next search";
+}
+
+}  // namespace
