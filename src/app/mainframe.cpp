@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -527,7 +528,19 @@ void CMainFrame::OnSaveSettings()
 
 QString CMainFrame::helpFilePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html");
+    // Beside the program in a build tree; the installed data folder else.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString beside = programDir + QStringLiteral("/help/index.html");
+#ifdef TAMVERO_INSTALLED_HELP_DIR
+    if (!QFileInfo(beside).isFile()) {
+        const QString installed = QDir::cleanPath(
+            programDir + QLatin1Char('/') + QStringLiteral(TAMVERO_INSTALLED_HELP_DIR)
+            + QStringLiteral("/index.html"));
+        if (QFileInfo(installed).isFile())
+            return installed;
+    }
+#endif
+    return beside;
 }
 
 void CMainFrame::OnHelpContents()

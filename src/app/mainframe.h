@@ -202,7 +202,9 @@ public:
     // Loads or saves a settings file chosen with the file dialog.
     void OnLoadSettings();
     void OnSaveSettings();
-    // Opens the user guide beside the program.
+    // Opens the user guide ("Can't find help file." when it is missing or
+    // no viewer opens it). helpFilePath: help/index.html beside the
+    // program, else the installed copy in the data folder.
     void OnHelpContents();
     // Opens a local file with the desktop's viewer; tests replace it.
     using FileOpener = std::function<bool(const QString& path)>;
