@@ -390,7 +390,8 @@ TEST_F(FinderSearchTest, PauseContinueWhileGathering)
     EXPECT_LT(search.progress().totalFiles, 20);
 
     search.resume();
-    EXPECT_EQ(search.readState(), kReadRunning);
+    // The released worker may finish its walk at once, so its state is read
+    // only once it has settled.
     EXPECT_TRUE(search.timerWanted());
     ASSERT_TRUE(search.waitUntilSettled(milliseconds(20000)));
     EXPECT_FALSE(search.readWorkerTurn());  // walk over, batch handed over
