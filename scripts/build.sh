@@ -7,4 +7,5 @@ build_dir=${TAMVERO_BUILD_DIR:-$root/build}
 build_type=${TAMVERO_BUILD_TYPE:-RelWithDebInfo}
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "$@"
-cmake --build "$build_dir" --parallel "$(nproc)"
+# TAMVERO_BUILD_TARGET limits the build to one target (CI's fuzz build).
+cmake --build "$build_dir" --parallel "$(nproc)" ${TAMVERO_BUILD_TARGET:+--target "$TAMVERO_BUILD_TARGET"}
