@@ -96,6 +96,9 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     m_statusBar = new CMainStatusBar(this);
     setStatusBar(m_statusBar);
     createClient();
+    // The file browser list's own commands (open, select all, refresh,
+    // rename, view modes, sorting, ...) reach it after the window's.
+    m_router.addTarget(m_fileListView);
     createMenus();
 
     setGeometry(centredDefaultGeometry());
@@ -107,6 +110,7 @@ CMainFrame::~CMainFrame()
     // The widget base outlives this part and still moves the focus while
     // its children go.
     disconnect(qApp, &QApplication::focusChanged, this, &CMainFrame::onFocusChanged);
+    m_router.removeTarget(m_fileListView);
     m_router.removeTarget(m_commands.get());
 }
 
@@ -237,6 +241,41 @@ void CMainFrame::createMenus()
     m_actions->watchMenu(shell);
     file->addSeparator();
     file->addAction(m_actions->action(kCmdAppExit));
+    m_actions->add({
+        {browser::browsercmd::Open, QStringLiteral("&Open")},
+        {browser::browsercmd::SelectAll, QStringLiteral("Select &all\tCtrl+A")},
+        {browser::browsercmd::Refresh, QStringLiteral("R&efresh\tF5")},
+        {kCmdDeleteFiles, QStringLiteral("&Delete files\tDel")},
+        {browser::browsercmd::RenameFile, QStringLiteral("&Rename file")},
+        {kCmdUpMenu, QStringLiteral("&Up one folder\tBackspace")},
+        {browser::browsercmd::FileFilterOptions, QStringLiteral("&Filter options...")},
+        {kCmdSearchPDF, QStringLiteral("Search &PDF...\tCtrl+F")},
+        {kCmdShowFoldersMenu, QStringLiteral("&Show folders tree"), {}, {}, true},
+        {kCmdFullMode, QStringLiteral("&Full mode"), {}, {}, true},
+        {kCmdFileBrowserOnly, QStringLiteral("Show &file browser only"), {}, {}, true},
+        {kCmdBuildListOnly, QStringLiteral("Show &drag&&drop file list only"), {}, {}, true},
+        {browser::browsercmd::ViewIcons, QStringLiteral("&Tiles"), {}, {}, true},
+        {browser::browsercmd::ViewList, QStringLiteral("&List"), {}, {}, true},
+        {browser::browsercmd::ViewDetails, QStringLiteral("&Details"), {}, {}, true},
+        {kCmdStatusBar, QStringLiteral("&Status bar"), {}, {}, true},
+    });
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    for (int id : {browser::browsercmd::Open, browser::browsercmd::SelectAll, browser::browsercmd::Refresh,
+                   int(kCmdDeleteFiles), browser::browsercmd::RenameFile, int(kCmdUpMenu),
+                   browser::browsercmd::FileFilterOptions, int(kCmdSearchPDF)})
+        edit->addAction(m_actions->action(id));
+    m_actions->watchMenu(edit);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->addAction(m_actions->action(kCmdShowFoldersMenu));
+    view->addSeparator();
+    for (int id : {kCmdFullMode, kCmdFileBrowserOnly, kCmdBuildListOnly})
+        view->addAction(m_actions->action(id));
+    view->addSeparator();
+    for (int id : {browser::browsercmd::ViewIcons, browser::browsercmd::ViewList, browser::browsercmd::ViewDetails})
+        view->addAction(m_actions->action(id));
+    view->addSeparator();
+    view->addAction(m_actions->action(kCmdStatusBar));
+    m_actions->watchMenu(view);
     QMenu* toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
     for (int id : {kCmdToolMerger, kCmdToolSplitter, kCmdToolPageExtractor, kCmdToolPageRemover,
                    kCmdToolDocInfoFinder})
@@ -290,6 +329,51 @@ void CMainFrame::registerCommands()
     map.onUpdate(kCmdShellIntegrationOff,
                  [this](platform::CmdUI& ui) { ui.setChecked(m_shellIntegrationDisabled == 1); });
     map.on(kCmdSearchPDF, [this] { OnSearchPDF(); });
+    map.on(kCmdUp, [this] { m_fileListView->UpOneLevel(); });
+    map.on(kCmdUpMenu, [this] { m_router.sendCommand(kCmdUp); });
+    map.on(kCmdShowFolders, [this] { ShowFolderTree(!IsFolderTreeShown()); });
+    map.on(kCmdShowFoldersMenu, [this] { m_router.sendCommand(kCmdShowFolders); });
+    map.onUpdate(kCmdShowFoldersMenu,
+                 [this](platform::CmdUI& ui) { ui.setChecked(IsFolderTreeShown()); });
+    // Deleting files is offered only while the file browser list holds the
+    // keyboard focus, so that Del typed elsewhere never deletes its files.
+    map.on(kCmdDeleteFiles, [this] {
+        if (m_fileListView->HasFocus())
+            m_fileListView->onCommand(kCmdDeleteFiles);
+    });
+    map.onUpdate(kCmdDeleteFiles, [this](platform::CmdUI& ui) {
+        if (m_fileListView->HasFocus())
+            m_fileListView->onUpdateCommandUI(ui);
+        else
+            ui.setEnabled(false);
+    });
+    map.on(kCmdToggleTopRow, [this] { OnToggleTopRow(); });
+    map.on(kCmdToggleBottomRow, [this] { OnToggleBottomRow(); });
+    map.on(kCmdShowBothRows, [this] { OnShowBothRows(); });
+    map.on(kCmdFullMode, [this] {
+        m_fullMode = true;
+        m_fileBrowserOnly = m_buildListOnly = false;
+        m_router.sendCommand(kCmdShowBothRows);
+    });
+    map.onUpdate(kCmdFullMode, [this](platform::CmdUI& ui) { ui.setChecked(m_fullMode); });
+    map.on(kCmdFileBrowserOnly, [this] {
+        m_fullMode = true;
+        m_router.sendCommand(kCmdShowBothRows);
+        m_fileBrowserOnly = true;
+        m_buildListOnly = m_fullMode = false;
+        m_router.sendCommand(kCmdToggleBottomRow);
+    });
+    map.onUpdate(kCmdFileBrowserOnly, [this](platform::CmdUI& ui) { ui.setChecked(m_fileBrowserOnly); });
+    map.on(kCmdBuildListOnly, [this] {
+        m_fullMode = true;
+        m_router.sendCommand(kCmdShowBothRows);
+        m_buildListOnly = true;
+        m_fileBrowserOnly = m_fullMode = false;
+        m_router.sendCommand(kCmdToggleTopRow);
+    });
+    map.onUpdate(kCmdBuildListOnly, [this](platform::CmdUI& ui) { ui.setChecked(m_buildListOnly); });
+    map.on(kCmdStatusBar, [this] { m_statusBar->setVisible(m_statusBar->isHidden()); });
+    map.onUpdate(kCmdStatusBar, [this](platform::CmdUI& ui) { ui.setChecked(!m_statusBar->isHidden()); });
     using Sheet = tools::ui::CPDFToolsPropertySheet;
     map.on(kCmdToolMerger, [this] { ShowToolsPage(Sheet::kMergerPage); });
     map.on(kCmdToolSplitter, [this] { ShowToolsPage(Sheet::kSplitterPage); });
@@ -448,6 +532,57 @@ void CMainFrame::OnReproportionRows()
     } else if (topShown) {
         m_outerSplitter->setSizes({h, 0});
     }
+}
+
+namespace {
+
+// A remembered row height kept within a quarter and three quarters of the
+// rows' total, so a row shown again is never squeezed or swallowing.
+int clampedRowHeight(int remembered, int total)
+{
+    return qBound(int(total * 0.25), remembered, int(total * 0.75));
+}
+
+}  // namespace
+
+void CMainFrame::OnToggleTopRow()
+{
+    const QList<int> sizes = m_outerSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (!m_fullMode) {
+        if (!m_innerSplitter->isHidden()) {
+            m_topHeightBeforeHide = sizes.value(0);
+            m_innerSplitter->hide();
+        }
+    } else if (m_innerSplitter->isHidden()) {
+        m_innerSplitter->show();
+        const int top = clampedRowHeight(m_topHeightBeforeHide, total);
+        m_outerSplitter->setSizes({top, qMax(0, total - top)});
+    }
+}
+
+void CMainFrame::OnToggleBottomRow()
+{
+    const QList<int> sizes = m_outerSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (!m_fullMode) {
+        if (!m_buildListView->isHidden()) {
+            m_topHeightBeforeHide = sizes.value(0);
+            m_buildListView->hide();
+            m_outerSplitter->setSizes({total, 0});
+        }
+    } else if (m_buildListView->isHidden()) {
+        m_buildListView->show();
+        const int top = clampedRowHeight(m_topHeightBeforeHide, total);
+        m_outerSplitter->setSizes({top, qMax(0, total - top)});
+    }
+}
+
+void CMainFrame::OnShowBothRows()
+{
+    const bool topHidden = m_innerSplitter->isHidden();
+    if (topHidden != m_buildListView->isHidden())
+        m_router.sendCommand(topHidden ? kCmdToggleTopRow : kCmdToggleBottomRow);
 }
 
 // ------------------------------------------------------------------- build

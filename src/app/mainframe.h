@@ -86,6 +86,18 @@ public:
         kCmdShellIntegrationOn = 33788,
         kCmdShellIntegrationOff = 33790,
         kCmdSearchPDF = 32789,
+        kCmdUp = 1008,
+        kCmdUpMenu = 1090,
+        kCmdShowFolders = 1010,
+        kCmdShowFoldersMenu = 1108,
+        kCmdFullMode = 1220,
+        kCmdFileBrowserOnly = 1208,
+        kCmdBuildListOnly = 1218,
+        kCmdToggleBottomRow = 1210,
+        kCmdToggleTopRow = 1212,
+        kCmdShowBothRows = 1216,
+        kCmdDeleteFiles = 32802,
+        kCmdStatusBar = 59393,
         kCmdToolMerger = 3130,
         kCmdToolSplitter = 3132,
         kCmdToolPageExtractor = 3134,
@@ -163,6 +175,12 @@ public:
     // restored as stored. A window stored minimised opens restored.
     void ShowWithPlacement(const WindowPlacement& placement);
 
+    // Layout modes (1220 full, 1208 file browser only, 1218 build list
+    // only): the matching switch is on; not stored.
+    bool IsFullMode() const { return m_fullMode; }
+    bool IsFileBrowserOnly() const { return m_fileBrowserOnly; }
+    bool IsBuildListOnly() const { return m_buildListOnly; }
+
     // The folder tree pane (column 0 of the inner splitter).
     void ShowFolderTree(bool show);
     bool IsFolderTreeShown() const;
@@ -185,6 +203,10 @@ public:
     // Keeps the outer rows' proportion: the one of the last bar release,
     // else 3:1 (command 1214, run after every resize).
     void OnReproportionRows();
+    // Row commands of the layout modes (1212, 1210, 1216).
+    void OnToggleTopRow();
+    void OnToggleBottomRow();
+    void OnShowBothRows();
 
     // Lists the desktop folder in the file browser list (normal start).
     void ShowDesktopFolder();
@@ -268,6 +290,10 @@ private:
     int m_shellIntegrationDisabled = 0;
     bool m_showPdfFilesOnly = false;
     int m_treeWidthBeforeHide = 0;
+    bool m_fullMode = true;
+    bool m_fileBrowserOnly = false;
+    bool m_buildListOnly = false;
+    int m_topHeightBeforeHide = 0;
 
     BuildRunner m_buildRunner;
     ShellExtensionRunner m_shellExtRunner;

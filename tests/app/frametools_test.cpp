@@ -2,7 +2,12 @@
 // and builds take, and the user guide command.
 #include "apptestsupport.h"
 
+#include "app/dragdropsplitterwnd.h"
 #include "app/mainframe.h"
+#include "app/mainsplitterwnd.h"
+#include "app/mainstatusbar.h"
+#include "browser/ui/rightfilelistview.h"
+#include "filelists/ui/dragdropfilelistview.h"
 #include "engine/pdfsourceopener.h"
 #include "engine/tooljobs.h"
 #include "tools/ui/pdfsearchdialog.h"
@@ -22,6 +27,7 @@
 using namespace tamvero;
 using namespace tamvero::app;
 using tools::ui::CPDFToolsPropertySheet;
+using browser::CRightFileListView;
 
 namespace {
 
@@ -164,6 +170,68 @@ TEST_F(FrameToolsTest, SearchCommandRunsTheOneSearchDialogAndAdvancedShowsTheFin
     EXPECT_EQ(frame.GetPDFToolsPropertySheet()->GetActiveIndex(),
               CPDFToolsPropertySheet::kDocInfoFinderPage);
     EXPECT_EQ(frame.GetPDFSearchDialog(), dialog) << "kept for the next search";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameToolsTest, RoutingTableCommandsReachTheirParts)
+{
+    CMainFrame& frame = startNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    platform::CommandRouter& router = frame.commandRouter();
+    CRightFileListView* browser = frame.GetRightFileListView();
+
+    // Forwarded to the file browser list.
+    EXPECT_TRUE(router.sendCommand(browser::browsercmd::ViewList));
+    EXPECT_EQ(browser->GetViewMode(), CRightFileListView::kViewList);
+    EXPECT_TRUE(router.commandState(browser::browsercmd::ViewList).isChecked());
+    EXPECT_FALSE(router.commandState(browser::browsercmd::ViewDetails).isChecked());
+
+    // Folder tree and status bar switches.
+    ASSERT_TRUE(frame.IsFolderTreeShown());
+    router.sendCommand(CMainFrame::kCmdShowFoldersMenu);
+    EXPECT_FALSE(frame.IsFolderTreeShown());
+    EXPECT_FALSE(router.commandState(CMainFrame::kCmdShowFoldersMenu).isChecked());
+    router.sendCommand(CMainFrame::kCmdShowFoldersMenu);
+    EXPECT_TRUE(frame.IsFolderTreeShown());
+    router.sendCommand(CMainFrame::kCmdStatusBar);
+    EXPECT_TRUE(frame.GetStatusBar()->isHidden());
+    router.sendCommand(CMainFrame::kCmdStatusBar);
+    EXPECT_FALSE(frame.GetStatusBar()->isHidden());
+
+    // Layout modes.
+    QWidget* top = frame.GetMainSplitterWnd();
+    QWidget* bottom = frame.GetDragDropFileListView();
+    router.sendCommand(CMainFrame::kCmdFileBrowserOnly);
+    EXPECT_TRUE(frame.IsFileBrowserOnly());
+    EXPECT_FALSE(top->isHidden());
+    EXPECT_TRUE(bottom->isHidden());
+    router.sendCommand(CMainFrame::kCmdBuildListOnly);
+    EXPECT_TRUE(frame.IsBuildListOnly());
+    EXPECT_FALSE(frame.IsFileBrowserOnly());
+    EXPECT_TRUE(top->isHidden());
+    EXPECT_FALSE(bottom->isHidden());
+    EXPECT_TRUE(router.commandState(CMainFrame::kCmdBuildListOnly).isChecked());
+    router.sendCommand(CMainFrame::kCmdFullMode);
+    EXPECT_TRUE(frame.IsFullMode());
+    EXPECT_FALSE(top->isHidden());
+    EXPECT_FALSE(bottom->isHidden());
+    const QList<int> rows = frame.GetDragDropSplitterWnd()->sizes();
+    const int total = rows.value(0) + rows.value(1);
+    EXPECT_GE(rows.value(0), int(total * 0.25) - 1) << "the top row comes back within a quarter..";
+    EXPECT_LE(rows.value(0), int(total * 0.75) + 1) << "..and three quarters";
+}
+
+TEST_F(FrameToolsTest, DeleteFilesIsOfferedOnlyWhileTheFileBrowserListHasTheFocus)
+{
+    CMainFrame& frame = startNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.GetDragDropFileListView()->GetListCtrl()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frame.GetRightFileListView()->HasFocus());
+    EXPECT_FALSE(frame.commandRouter().commandState(CMainFrame::kCmdDeleteFiles).isEnabled());
 }
 
 }  // namespace
