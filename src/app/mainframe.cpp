@@ -5,6 +5,7 @@
 #include "app/dragdropsplitterwnd.h"
 #include "app/settingssheethost.h"
 #include "filelists/ui/dragdropfilelistview.h"
+#include "app/mainframetoolbars.h"
 #include "app/mainsplitterwnd.h"
 #include "app/mainstatusbar.h"
 #include "app/startupmode.h"
@@ -96,11 +97,15 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     m_statusBar = new CMainStatusBar(this);
     setStatusBar(m_statusBar);
     createClient();
+    createMenus();
+    m_toolBars = std::make_unique<MainFrameToolBars>(*this, *m_actions, m_profile);
     // The file browser list's own commands (open, select all, refresh,
     // rename, view modes, sorting, ...) reach it after the window's.
     m_router.addTarget(m_fileListView);
-    createMenus();
 
+    // An explicit floor, so that the toolbar rows never make a stored
+    // small window larger than the user left it.
+    setMinimumSize(160, 120);
     setGeometry(centredDefaultGeometry());
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::onFocusChanged);
 }
@@ -329,6 +334,22 @@ void CMainFrame::registerCommands()
     map.onUpdate(kCmdShellIntegrationOff,
                  [this](platform::CmdUI& ui) { ui.setChecked(m_shellIntegrationDisabled == 1); });
     map.on(kCmdSearchPDF, [this] { OnSearchPDF(); });
+    map.on(kCmdToolBarLoadSettings, [this] { m_router.sendCommand(kCmdLoadSettings); });
+    map.on(kCmdToolBarSaveSettings, [this] { m_router.sendCommand(kCmdSaveSettings); });
+    map.on(kCmdToolBarHelp, [this] { m_router.sendCommand(kCmdHelpContents); });
+    map.on(kCmdToolBarRefresh, [this] { m_router.sendCommand(browser::browsercmd::Refresh); });
+    map.on(kCmdToolBarFilter, [this] { m_router.sendCommand(browser::browsercmd::Refresh); });
+    map.on(kCmdToolBarSearchPDF, [this] { m_router.sendCommand(kCmdSearchPDF); });
+    map.on(kCmdToolBarViews, [] {});  // its drop-down holds the view modes
+    map.on(kCmdToolBarPDFOnly, [this] { SetShowPDFFilesOnly(!m_showPdfFilesOnly); });
+    map.onUpdate(kCmdToolBarPDFOnly, [this](platform::CmdUI& ui) { ui.setChecked(m_showPdfFilesOnly); });
+    map.onUpdate(kCmdShowFolders, [this](platform::CmdUI& ui) { ui.setChecked(IsFolderTreeShown()); });
+    // Sort: the current sort column again (the first sorted one, else the
+    // name), which reverses its order as a click on its header does.
+    map.on(kCmdToolBarSort, [this] {
+        filelists::FileListCore& list = m_fileListView->core();
+        list.SortItems(qMax(0, list.sortState().activeColumn()));
+    });
     map.on(kCmdUp, [this] { m_fileListView->UpOneLevel(); });
     map.on(kCmdUpMenu, [this] { m_router.sendCommand(kCmdUp); });
     map.on(kCmdShowFolders, [this] { ShowFolderTree(!IsFolderTreeShown()); });
@@ -834,6 +855,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     SaveToolBarStates();
+    m_toolBars->saveStates();
     m_fileListView->SaveSettings();
     m_settingsSheet->SaveAllSettings();
     SaveShellIntegrationState(QStringLiteral("ShellIntegrate"));

@@ -50,6 +50,7 @@ using browser::CLeftDirectoryTreeView;
 using browser::CRightFileListView;
 using filelists::CDragDropFileListView;
 class CDragDropSplitterWnd;
+class MainFrameToolBars;
 class CMainSplitterWnd;
 class CMainStatusBar;
 
@@ -98,6 +99,15 @@ public:
         kCmdShowBothRows = 1216,
         kCmdDeleteFiles = 32802,
         kCmdStatusBar = 59393,
+        kCmdToolBarLoadSettings = 3030,
+        kCmdToolBarSaveSettings = 3032,
+        kCmdToolBarHelp = 1046,
+        kCmdToolBarRefresh = 1018,
+        kCmdToolBarSearchPDF = 1918,
+        kCmdToolBarPDFOnly = 1928,
+        kCmdToolBarViews = 1012,
+        kCmdToolBarSort = 1014,
+        kCmdToolBarFilter = 1016,
         kCmdToolMerger = 3130,
         kCmdToolSplitter = 3132,
         kCmdToolPageExtractor = 3134,
@@ -142,6 +152,8 @@ public:
     // rows (command 32789, Ctrl+F in that list); one for the window's
     // lifetime, so its field and text stay from one search to the next.
     tools::ui::CPDFSearchDialog* GetPDFSearchDialog() const { return m_searchDialog; }
+    // The three toolbars on the rebar.
+    MainFrameToolBars& GetToolBars() const { return *m_toolBars; }
     void OnSearchPDF();
     CMainStatusBar* GetStatusBar() const { return m_statusBar; }
     controls::CSystemTray& GetSystemTray() { return m_tray; }
@@ -279,6 +291,7 @@ private:
     std::unique_ptr<PDFSettingsSheet> m_settingsSheet;
     std::unique_ptr<tools::ui::CPDFToolsPropertySheet> m_toolsSheet;
     tools::ui::CPDFSearchDialog* m_searchDialog = nullptr;
+    std::unique_ptr<MainFrameToolBars> m_toolBars;
     controls::CSystemTray m_tray;
     QMenu* m_trayMenu = nullptr;
 

@@ -4,6 +4,7 @@
 
 #include "app/dragdropsplitterwnd.h"
 #include "app/mainframe.h"
+#include "app/mainframetoolbars.h"
 #include "app/mainsplitterwnd.h"
 #include "app/mainstatusbar.h"
 #include "browser/ui/rightfilelistview.h"
@@ -232,6 +233,40 @@ TEST_F(FrameToolsTest, DeleteFilesIsOfferedOnlyWhileTheFileBrowserListHasTheFocu
     QCoreApplication::processEvents();
     ASSERT_FALSE(frame.GetRightFileListView()->HasFocus());
     EXPECT_FALSE(frame.commandRouter().commandState(CMainFrame::kCmdDeleteFiles).isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameToolsTest, ToolBarsShowTheirTablesAndKeepTheirLayout)
+{
+    CMainFrame& frame = startNormal();
+    MainFrameToolBars& bars = frame.GetToolBars();
+    const std::vector<int> folderLayout = bars.folderToolBar()->currentLayout();
+    EXPECT_EQ(folderLayout, (std::vector<int>{1008, 0, 1010, 1012, 0, 1014, 1016, 0, 1034, 1036,
+                                              1038, 1018, 0, 1918, 1928}));
+    EXPECT_EQ(bars.pdfBuildToolBar()->currentLayout(),
+              (std::vector<int>{3030, 3032, 0, 1042, 1044, 0, 1046}));
+    EXPECT_EQ(bars.goToolBar()->currentLayout(), std::vector<int>{1060});
+    EXPECT_EQ(bars.pdfBuildToolBar()->GetButtonText(1042), QStringLiteral("Build"));
+    EXPECT_EQ(bars.pdfBuildToolBar()->GetTextOptions(), controls::SelectiveTextOnRight);
+
+    // Toolbar commands reach their handlers.
+    frame.commandRouter().sendCommand(1928);
+    EXPECT_TRUE(frame.IsShowingPDFFilesOnly());
+    frame.commandRouter().sendCommand(1010);
+    EXPECT_FALSE(frame.IsFolderTreeShown());
+
+    bars.pdfBuildToolBar()->SetLayout({1042, 1044});
+    closeApp();
+    platform::ProfileStore& profile = freshProfile();
+    EXPECT_EQ(profile.getProfileInt(QStringLiteral("Folders Tool Bar"), QStringLiteral("Show PDF Files"), -1), 1);
+    EXPECT_EQ(profile.getProfileInt(QStringLiteral("Folders Tool Bar"), QStringLiteral("Show Folders Tree"), -1), 0);
+
+    CMainFrame& next = startNormal();
+    EXPECT_EQ(next.GetToolBars().pdfBuildToolBar()->currentLayout(), (std::vector<int>{1042, 1044}))
+        << "the saved layout comes back";
 }
 
 }  // namespace

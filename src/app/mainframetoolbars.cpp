@@ -1,0 +1,130 @@
+#include "app/mainframetoolbars.h"
+
+#include "controls/commandactions.h"
+
+#include <QMenu>
+
+namespace tamvero::app {
+
+using controls::ToolBarButtonEntry;
+using Style = controls::ToolBarButtonStyle;
+
+namespace {
+
+const QString kBuildSection = QStringLiteral("PDFBuildToolBarState");
+const QString kFolderSection = QStringLiteral("FolderToolBarState");
+const QString kGoSection = QStringLiteral("GoToolBarState");
+
+ToolBarButtonEntry separator() { return {0, -1, Style::Separator, {}}; }
+
+// The action of a toolbar button: its text is the button text (after the
+// newline), its status tip the prompt (before it).
+controls::CommandActionSpec buttonAction(const ToolBarButtonEntry& entry, const QString& icon)
+{
+    const QString prompt = entry.strings.section(QLatin1Char('\n'), 0, 0);
+    const QString text = entry.strings.section(QLatin1Char('\n'), 1);
+    return {entry.commandId, text, {}, icon, entry.style == Style::Check, text, prompt};
+}
+
+}  // namespace
+
+MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandActions& actions,
+                                     platform::ProfileStore& profile)
+    : m_frame(frame), m_actions(actions), m_profile(profile),
+      m_rebar(std::make_unique<controls::CSizableReBar>(frame))
+{
+    m_build = makeBar(QStringLiteral("PDF Build"), kPDFBuildToolBarId,
+                      {
+                          {3030, 0, Style::Button, QStringLiteral("Load Settings\nLoad Settings")},
+                          {3032, 1, Style::Button, QStringLiteral("Save Settings\nSave Settings")},
+                          separator(),
+                          {1042, 2, Style::Split, QStringLiteral("Build selected files to PDF\nBuild")},
+                          {1044, 3, Style::Button, QStringLiteral("Settings\nSettings")},
+                          separator(),
+                          {1046, 4, Style::Button, QStringLiteral("Help\nHelp")},
+                      },
+                      {QStringLiteral("document-open"), QStringLiteral("document-save"),
+                       QStringLiteral("document-export"), QStringLiteral("configure"),
+                       QStringLiteral("help-contents")},
+                      kBuildSection);
+    m_folder = makeBar(QStringLiteral("Folders"), kFolderToolBarId,
+                       {
+                           {1008, 0, Style::Button, QStringLiteral("Up one level\nUp")},
+                           separator(),
+                           {1010, 1, Style::Check, QStringLiteral("Show Folders\nFolders")},
+                           {1012, 2, Style::DropDown, QStringLiteral("Views\nViews")},
+                           separator(),
+                           {1014, 3, Style::Split, QStringLiteral("Sort file\nSort")},
+                           {1016, 4, Style::Split, QStringLiteral("File Filter\nFilter")},
+                           separator(),
+                           {1034, 5, Style::Button, QStringLiteral("Move up selected file\nMove Up")},
+                           {1036, 6, Style::Button, QStringLiteral("Move down selected file\nMove Down")},
+                           {1038, 7, Style::Button, QStringLiteral("Remove selected file\nRemove")},
+                           {1018, 8, Style::Button, QStringLiteral("Refresh\nRefresh")},
+                           separator(),
+                           {1918, 9, Style::Split, QStringLiteral("PDF Doc Info Finder\nSearch PDF")},
+                           {1928, 10, Style::Check, QStringLiteral("Show PDF files only\nShow PDF Only")},
+                       },
+                       {QStringLiteral("go-up"), QStringLiteral("view-list-tree"),
+                        QStringLiteral("view-list-icons"), QStringLiteral("view-sort-ascending"),
+                        QStringLiteral("view-filter"), QStringLiteral("go-up"),
+                        QStringLiteral("go-down"), QStringLiteral("list-remove"),
+                        QStringLiteral("view-refresh"), QStringLiteral("edit-find"),
+                        QStringLiteral("application-pdf")},
+                       kFolderSection);
+    m_go = makeBar(QStringLiteral("Go"), kGoToolBarId,
+                   {{1060, 0, Style::Split, QStringLiteral("Go\nGo")}},
+                   {QStringLiteral("go-jump")}, kGoSection);
+
+    // The drop-down menus of the split buttons.
+    m_actions.add({
+        {32786, QStringLiteral("&All files to PDF"), {}, {}, true},
+        {32788, QStringLiteral("&Selected files to PDF"), {}, {}, true},
+        {3138, QStringLiteral("&Advanced...")},
+    });
+    const auto menuOf = [this](std::initializer_list<int> ids) {
+        auto* menu = new QMenu(&m_frame);
+        for (int id : ids)
+            if (QAction* action = m_actions.action(id))
+                menu->addAction(action);
+        m_actions.watchMenu(menu);
+        return menu;
+    };
+    m_build->SetButtonMenu(1042, menuOf({32786, 32788}));
+    m_folder->SetButtonMenu(1012, menuOf({32824, 32828, 32830}));
+    m_folder->SetButtonMenu(1016, menuOf({1092}));
+    m_folder->SetButtonMenu(1918, menuOf({3138}));
+}
+
+controls::CToolBarEx* MainFrameToolBars::makeBar(const QString& title, int id,
+                                                 const std::vector<ToolBarButtonEntry>& table,
+                                                 const std::vector<QString>& iconNames,
+                                                 const QString& section)
+{
+    for (const ToolBarButtonEntry& entry : table) {
+        if (entry.isSeparator())
+            continue;
+        const QString icon = entry.image >= 0 && entry.image < int(iconNames.size())
+                                 ? iconNames[std::size_t(entry.image)]
+                                 : QString();
+        // A command that already has its menu action keeps it (the same
+        // action serves the menu and the button).
+        if (!m_actions.action(entry.commandId))
+            m_actions.add(buttonAction(entry, icon));
+    }
+    auto* bar = new controls::CToolBarEx(title, id, m_actions, &m_frame);
+    bar->setObjectName(section);
+    bar->SetButtons(table, controls::SelectiveTextOnRight);
+    m_rebar->AddBar(bar, id, title, false, id == kPDFBuildToolBarId);
+    bar->RestoreToolBarState(m_profile, section);
+    return bar;
+}
+
+void MainFrameToolBars::saveStates() const
+{
+    m_build->SaveToolBarState(m_profile, kBuildSection);
+    m_folder->SaveToolBarState(m_profile, kFolderSection);
+    m_go->SaveToolBarState(m_profile, kGoSection);
+}
+
+}  // namespace tamvero::app
