@@ -99,6 +99,8 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     createClient();
     createMenus();
     m_toolBars = std::make_unique<MainFrameToolBars>(*this, *m_actions, m_profile);
+    connect(m_toolBars->addressBar(), &controls::CAddressBar::navigateRequested, this,
+            &CMainFrame::NavigateTo);
     // The file browser list's own commands (open, select all, refresh,
     // rename, view modes, sorting, ...) reach it after the window's.
     m_router.addTarget(m_fileListView);
@@ -350,6 +352,7 @@ void CMainFrame::registerCommands()
         filelists::FileListCore& list = m_fileListView->core();
         list.SortItems(qMax(0, list.sortState().activeColumn()));
     });
+    map.on(kCmdGo, [this] { OnGo(); });
     map.on(kCmdUp, [this] { m_fileListView->UpOneLevel(); });
     map.on(kCmdUpMenu, [this] { m_router.sendCommand(kCmdUp); });
     map.on(kCmdShowFolders, [this] { ShowFolderTree(!IsFolderTreeShown()); });
@@ -749,6 +752,28 @@ bool CMainFrame::SetShellIntegration(bool on)
 void CMainFrame::ShowToolsPage(int page)
 {
     m_toolsSheet->showPage(page);
+}
+
+void CMainFrame::NavigateTo(const QString& path)
+{
+    m_fileListView->SetItemToSelect(path);
+    m_treeView->NavigateToPath(path);
+}
+
+void CMainFrame::OnGo()
+{
+    controls::CHistoryCombo* combo = m_toolBars->addressBar()->GetHistoryCombo();
+    const QString text = combo->currentText().trimmed();
+    const bool computer = text.isEmpty() || combo->IsMyComputer(text);
+    while (!computer && !controls::CHistoryCombo::PathExists(text)) {
+        if (platform::messageBox(QStringLiteral("Path \"%1\" is not accessible").arg(text),
+                                 QStringLiteral("Error"),
+                                 platform::MB_RETRYCANCEL | platform::MB_ICONERROR, this)
+            != platform::IDRETRY)
+            return;
+    }
+    combo->AddString(text);
+    NavigateTo(computer ? QString() : text);
 }
 
 void CMainFrame::OnSearchPDF()

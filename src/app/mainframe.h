@@ -108,6 +108,7 @@ public:
         kCmdToolBarViews = 1012,
         kCmdToolBarSort = 1014,
         kCmdToolBarFilter = 1016,
+        kCmdGo = 1060,
         kCmdToolMerger = 3130,
         kCmdToolSplitter = 3132,
         kCmdToolPageExtractor = 3134,
@@ -155,6 +156,12 @@ public:
     // The three toolbars on the rebar.
     MainFrameToolBars& GetToolBars() const { return *m_toolBars; }
     void OnSearchPDF();
+    // Lists a folder in the folder tree and the file browser list; the
+    // empty path is the Computer level.
+    void NavigateTo(const QString& path);
+    // Go (1060): the address bar's text; a path that does not exist asks
+    // Retry or Cancel until it exists or the user cancels.
+    void OnGo();
     CMainStatusBar* GetStatusBar() const { return m_statusBar; }
     controls::CSystemTray& GetSystemTray() { return m_tray; }
     QIcon GetBuildTrayIcon() const;

@@ -3,6 +3,7 @@
 #include "controls/commandactions.h"
 
 #include <QMenu>
+#include <QToolBar>
 
 namespace tamvero::app {
 
@@ -72,6 +73,11 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
                         QStringLiteral("view-refresh"), QStringLiteral("edit-find"),
                         QStringLiteral("application-pdf")},
                        kFolderSection);
+    auto* addressBand = new QToolBar(QStringLiteral("Address"), &m_frame);
+    addressBand->setObjectName(QStringLiteral("AddressBarBand"));
+    m_address = new controls::CAddressBar(addressBand);
+    addressBand->addWidget(m_address);
+    m_rebar->AddBar(addressBand, controls::CAddressBar::kControlId, QStringLiteral("Address"), false, true);
     m_go = makeBar(QStringLiteral("Go"), kGoToolBarId,
                    {{1060, 0, Style::Split, QStringLiteral("Go\nGo")}},
                    {QStringLiteral("go-jump")}, kGoSection);

@@ -3,6 +3,7 @@
 // folder toolbar and the Go toolbar, each a CToolBarEx with its button table,
 // theme icons and the drop-down menus of its split buttons. Their layouts are
 // restored as they are made and saved by saveStates (the window's close path).
+#include "controls/addressbar.h"
 #include "controls/rebar.h"
 #include "controls/toolbarex.h"
 #include "platform/profilestore.h"
@@ -27,6 +28,8 @@ public:
     controls::CToolBarEx* pdfBuildToolBar() const { return m_build; }
     controls::CToolBarEx* folderToolBar() const { return m_folder; }
     controls::CToolBarEx* goToolBar() const { return m_go; }
+    // The address bar band, between the folder and the Go toolbars.
+    controls::CAddressBar* addressBar() const { return m_address; }
     controls::CSizableReBar& rebar() { return *m_rebar; }
 
     // Writes the three layouts ("PDFBuildToolBarState", "FolderToolBarState",
@@ -45,6 +48,7 @@ private:
     controls::CToolBarEx* m_build = nullptr;
     controls::CToolBarEx* m_folder = nullptr;
     controls::CToolBarEx* m_go = nullptr;
+    controls::CAddressBar* m_address = nullptr;
 };
 
 }  // namespace tamvero::app

@@ -270,3 +270,40 @@ TEST_F(FrameToolsTest, ToolBarsShowTheirTablesAndKeepTheirLayout)
 }
 
 }  // namespace
+
+namespace {
+
+struct AnsweringBoxes : platform::MessageBoxPresenter {
+    QStringList texts;
+    QList<int> answers;  // taken in turn; IDCANCEL when used up
+    platform::MessageBoxResult present(const platform::MessageBoxRequest& request) override
+    {
+        texts << request.text;
+        return {answers.isEmpty() ? platform::IDCANCEL : answers.takeFirst(), false};
+    }
+};
+
+TEST_F(FrameToolsTest, GoAsksRetryOrCancelForAMissingPathAndNavigatesToAnExistingOne)
+{
+    AnsweringBoxes boxes;
+    platform::MessageBoxPresenter* previous = platform::installMessageBoxPresenter(&boxes);
+    CMainFrame& frame = startNormal();
+    controls::CHistoryCombo* combo = frame.GetToolBars().addressBar()->GetHistoryCombo();
+    const QString missing = QDir::tempPath() + QStringLiteral("/tamvero-no-such-folder-4711");
+
+    combo->setEditText(missing);
+    boxes.answers = {platform::IDRETRY};
+    frame.commandRouter().sendCommand(CMainFrame::kCmdGo);
+    ASSERT_EQ(boxes.texts.size(), 2) << "Retry asks again, Cancel ends";
+    EXPECT_EQ(boxes.texts[0], QStringLiteral("Path \"%1\" is not accessible").arg(missing));
+    EXPECT_EQ(combo->findText(missing), -1) << "a cancelled Go adds nothing to the history";
+
+    const QString existing = QDir::tempPath();
+    combo->setEditText(existing);
+    frame.commandRouter().sendCommand(CMainFrame::kCmdGo);
+    EXPECT_EQ(boxes.texts.size(), 2);
+    EXPECT_NE(combo->findText(existing), -1);
+    platform::installMessageBoxPresenter(previous);
+}
+
+}  // namespace
