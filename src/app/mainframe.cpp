@@ -101,6 +101,8 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     m_toolBars = std::make_unique<MainFrameToolBars>(*this, *m_actions, m_profile);
     connect(m_toolBars->addressBar(), &controls::CAddressBar::navigateRequested, this,
             &CMainFrame::NavigateTo);
+    m_toolBars->addressBar()->GetHistoryCombo()->history().setStore(&m_profile);
+    m_toolBars->addressBar()->LoadHistory();
     // The file browser list's own commands (open, select all, refresh,
     // rename, view modes, sorting, ...) reach it after the window's.
     m_router.addTarget(m_fileListView);
@@ -881,6 +883,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveToolBarStates();
     m_toolBars->saveStates();
+    m_toolBars->addressBar()->SaveHistory();
     m_fileListView->SaveSettings();
     m_settingsSheet->SaveAllSettings();
     SaveShellIntegrationState(QStringLiteral("ShellIntegrate"));

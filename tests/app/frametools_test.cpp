@@ -303,6 +303,10 @@ TEST_F(FrameToolsTest, GoAsksRetryOrCancelForAMissingPathAndNavigatesToAnExistin
     frame.commandRouter().sendCommand(CMainFrame::kCmdGo);
     EXPECT_EQ(boxes.texts.size(), 2);
     EXPECT_NE(combo->findText(existing), -1);
+    closeApp();
+    EXPECT_EQ(freshProfile().getProfileString(QStringLiteral("Address Bar"), QStringLiteral("MRU List0"), {}),
+              existing)
+        << "the history is kept for the next start";
     platform::installMessageBoxPresenter(previous);
 }
 
