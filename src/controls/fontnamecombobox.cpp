@@ -1,8 +1,11 @@
 #include "controls/fontnamecombobox.h"
 
+#include "controls/fontregistry.h"
+
 #include <QAbstractItemView>
+#include <QListView>
+#include <QSet>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -30,16 +33,17 @@ QIcon outlineGlyph()
     return QIcon(pixmap);
 }
 
-// Draws each name in its own face at the fixed item height.
+// Draws each name in its own face at the fixed item height. The size of a
+// row never depends on its face, so opening a list of thousands of faces
+// measures none of them; a face is loaded when its row is first painted.
 class FaceDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(CFontNameComboBox::kItemHeight);
-        return size;
+        const int glyph = option.decorationSize.width() + 4;
+        return {glyph + CFontNameComboBox::kNameWidth, CFontNameComboBox::kItemHeight};
     }
 };
 
@@ -51,40 +55,63 @@ CFontNameComboBox::CFontNameComboBox(QWidget* parent) : QComboBox(parent)
     setItemDelegate(new FaceDelegate(this));
     setIconSize(QSize(15, 12));
     setMinimumHeight(kFaceHeight);
+    if (auto* list = qobject_cast<QListView*>(view()))
+        list->setUniformItemSizes(true);
 }
 
 QStringList CFontNameComboBox::installedOutlineFaces()
 {
-    QStringList faces;
-    for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(family))
-            continue;
-        if (!QFontDatabase::isSmoothlyScalable(family) || QFontDatabase::isBitmapScalable(family))
-            continue;
-        faces.append(family);
-    }
-    return faces;
+    return fontRegistry().faceNames();
 }
 
 void CFontNameComboBox::FillFontList(int position)
 {
-    FillFontList(installedOutlineFaces(), position);
+    FillFontList(fontRegistry(), position);
+}
+
+void CFontNameComboBox::FillFontList(const platform::CFontRegistry& registry, int position)
+{
+    FillFontList(registry.faceNames(), position);
+}
+
+int CFontNameComboBox::storedFontPosition(const QStringList& faces, const QString& faceName, int storedPosition)
+{
+    if (!faceName.isEmpty()) {
+        // Faces that differ only in case are different faces.
+        const qsizetype at = faces.indexOf(faceName);
+        if (at >= 0)
+            return int(at);
+    }
+    return storedPosition >= 0 && storedPosition < faces.size() ? storedPosition : -1;
+}
+
+int CFontNameComboBox::SelectStoredFont(const QString& faceName, int storedPosition)
+{
+    QStringList faces;
+    faces.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        faces.append(itemText(i));
+    const int position = storedFontPosition(faces, faceName, storedPosition);
+    setCurrentIndex(position);
+    return position;
 }
 
 void CFontNameComboBox::FillFontList(const QStringList& faces, int position)
 {
     static const QIcon glyph = outlineGlyph();
     QStringList names;
-    for (int i = 0; i < count(); ++i)
+    QSet<QString> listed;
+    for (int i = 0; i < count(); ++i) {
         names.append(itemText(i));
-    for (const QString& face : faces) {
-        if (!names.contains(face))
-            names.append(face);
+        listed.insert(itemText(i));
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
+    for (const QString& face : faces) {
+        if (!face.isEmpty() && !listed.contains(face)) {
+            names.append(face);
+            listed.insert(face);
+        }
+    }
+    std::sort(names.begin(), names.end(), platform::fontNameLess);
     clear();
     for (const QString& name : names) {
         addItem(glyph, name, kTrueTypeFontType);

@@ -1,14 +1,16 @@
 #pragma once
-// A drop-down list of the installed outline fonts (TrueType and OpenType
-// faces, as fontconfig reports them through QFontDatabase) in which every
-// name is drawn in its own face, with a small outline-font glyph in front.
+// A drop-down list of the installed outline fonts in which every name is
+// drawn in its own face, with a small outline-font glyph in front. Its names
+// come from the process-wide font catalog (controls/fontregistry.h), the same
+// one the font list boxes use, so every font list of the program agrees.
 // The header, footer and watermark settings use it to choose the face of
-// their texts: the face is stored by its position in the alphabetical list
-// and read back by name at commit.
+// their texts: the face is stored by its name and its position in the list.
 //
-// Bitmap and non-scalable faces are not listed. The list is sorted
-// alphabetically (case-insensitively) whatever order the system reports.
+// The list is sorted like the catalog (case-insensitively, exact codes as
+// the tie-break) whatever order the names arrive in; names compare exactly.
 // The selection field is 15 pixels high, list items 19 pixels.
+#include "platform/fontregistry.h"
+
 #include <QComboBox>
 #include <QStringList>
 
@@ -25,15 +27,23 @@ public:
 
     explicit CFontNameComboBox(QWidget* parent = nullptr);
 
-    // Adds the installed outline faces (the list is not emptied first) and
-    // selects the item at `position`; a position without an item leaves the
-    // list without a selection.
+    // Adds the catalog's faces (the list is not emptied first; a name
+    // already listed is not added again) and selects the item at
+    // `position`; a position without an item leaves no selection.
     void FillFontList(int position);
-    // The same from a given list of face names (tests, and callers that
-    // already hold the families).
+    void FillFontList(const platform::CFontRegistry& registry, int position);
+    // The same from a given list of face names.
     void FillFontList(const QStringList& faces, int position);
 
-    // The installed outline faces, sorted.
+    // Selects a stored font again: the item of exactly that name when there
+    // is one, else the stored position when an item is there, else none
+    // (the catalog may have changed since the font was stored). Answers the
+    // selected position or -1.
+    int SelectStoredFont(const QString& faceName, int storedPosition);
+    // The same rule over a list of names.
+    static int storedFontPosition(const QStringList& faces, const QString& faceName, int storedPosition);
+
+    // The catalog's faces, in catalog order.
     static QStringList installedOutlineFaces();
 
     void showPopup() override;

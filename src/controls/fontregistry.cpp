@@ -1,6 +1,7 @@
 #include "controls/fontregistry.h"
 
 #include <QFontDatabase>
+#include <QHash>
 
 namespace tamvero::controls {
 
@@ -23,6 +24,25 @@ platform::CFontRegistry& fontRegistry()
 {
     platform::setDefaultFontSource(desktopFonts);
     return platform::GetFontRegistry();
+}
+
+QFont displayFont(const QString& faceName, int pixelHeight)
+{
+    static QHash<QString, QFont> cache;
+    const int height = pixelHeight > 0 ? pixelHeight : platform::CFontRegistry::kSampleFontHeight;
+    auto it = cache.find(faceName);
+    if (it != cache.end() && it->pixelSize() == height)
+        return *it;
+    QFont face(faceName);
+    face.setPixelSize(height);
+    face.setWeight(QFont::Normal);
+    face.setItalic(false);
+    face.setStyleStrategy(QFont::PreferAntialias);
+    if (it != cache.end())
+        *it = face;
+    else
+        cache.insert(faceName, face);
+    return face;
 }
 
 }  // namespace tamvero::controls

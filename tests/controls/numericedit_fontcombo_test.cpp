@@ -1,6 +1,7 @@
 // The page-list edit's character filter and the font name list.
 #include "controls/fontnamecombobox.h"
 #include "controls/numericedit.h"
+#include "platform/fontregistry.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -57,12 +58,40 @@ TEST(FontNameComboBox, ListIsAlphabeticalKeepsItemsAndSelectsThePosition)
     EXPECT_EQ(beyond.currentIndex(), -1);
 }
 
-TEST(FontNameComboBox, InstalledFacesAreSortedOutlineFaces)
+TEST(FontNameComboBox, NamesComeFromTheCatalog)
 {
-    const QStringList faces = CFontNameComboBox::installedOutlineFaces();
+    const tamvero::platform::CFontRegistry catalog([] {
+        return std::vector<tamvero::platform::ReportedFont>{
+            {u"Zeta"_s, 0x4, true}, {u"beta"_s, 0x4, true}, {u"Beta"_s, 0x4, true},
+            {u"Raster"_s, 0x1, false}, {u"Zeta"_s, 0x4, true}};
+    });
     CFontNameComboBox combo;
-    combo.FillFontList(0);
-    EXPECT_EQ(combo.count(), faces.size());
+    combo.FillFontList(catalog, 0);
+    QStringList listed;
+    for (int i = 0; i < combo.count(); ++i)
+        listed.append(combo.itemText(i));
+    EXPECT_EQ(listed, catalog.faceNames());
+    EXPECT_EQ(listed, (QStringList{u"Beta"_s, u"beta"_s, u"Zeta"_s}));
+
+    // The process's combo list and the process's catalog are one list.
+    CFontNameComboBox installed;
+    installed.FillFontList(0);
+    EXPECT_EQ(installed.count(), CFontNameComboBox::installedOutlineFaces().size());
+}
+
+TEST(FontNameComboBox, StoredFontIsFoundByExactNameAfterTheCatalogChanged)
+{
+    // Stored while the list read: Arial, Courier, Times (Courier at 1).
+    CFontNameComboBox combo;
+    combo.FillFontList({u"Arial"_s, u"Barlow"_s, u"arial"_s, u"Courier"_s, u"Times"_s}, -1);
+    EXPECT_EQ(combo.SelectStoredFont(u"Courier"_s, 1), 3);
+    EXPECT_EQ(combo.currentText(), u"Courier"_s);
+    // Only the exact name counts; else the stored position, if it has a row.
+    EXPECT_EQ(combo.SelectStoredFont(u"ARIAL"_s, 4), 4);
+    EXPECT_EQ(combo.SelectStoredFont(u"arial"_s, 0), 1);  // Arial, arial, Barlow, ...
+    EXPECT_EQ(combo.SelectStoredFont(u"Uninstalled"_s, 9), -1);
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(combo.SelectStoredFont(QString(), 1), 1);
 }
 
 }  // namespace
