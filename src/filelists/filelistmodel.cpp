@@ -29,6 +29,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     const ColumnSpec& column = m_profile.columns[static_cast<std::size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
+        // Rows without a time of their own (volumes, the parent row) carry
+        // zero, which shows as no date rather than the start of 1970.
+        if (column.content == ColumnContent::Modified && item.ftLastWrite == 0)
+            return QString();
         return columnText(item, column.content);
     case Qt::ToolTipRole:
         return index.column() == 0 ? item.pszFullPath : QVariant();

@@ -143,8 +143,14 @@ CLeftDirectoryTreeView::CLeftDirectoryTreeView(QWidget* parent) : QWidget(parent
 void CLeftDirectoryTreeView::SetFileListView(CRightFileListView* list)
 {
     m_list = list;
-    if (list)
-        connect(list, &CRightFileListView::navigateRequested, this, [this](const QString& path) { NavigateToPath(path); });
+    if (!list)
+        return;
+    connect(list, &CRightFileListView::navigateRequested, this, [this](const QString& path) { NavigateToPath(path); });
+    // A folder renamed in the list shows under its new name here too.
+    connect(list, &CRightFileListView::subfoldersChanged, this, [this](const QString& path) {
+        if (QTreeWidgetItem* item = findItemForPath(path))
+            m_tree->RefreshTree(item);
+    });
 }
 
 void CLeftDirectoryTreeView::onCurrentItemChanged(QTreeWidgetItem* item)

@@ -5,23 +5,29 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFile>
+#include <QDrag>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
+#include <optional>
+
+#include "browser/fileoperations.h"
 #include "browser/pdfcolumnreader.h"
 #include "browser/statustexts.h"
+#include "browser/ui/entrypropertiesdialog.h"
 #include "browser/ui/recursivebuildingdialog.h"
 #include "controls/shellui.h"
+#include "filelists/dragdata.h"
 #include "filelists/filetypes.h"
 #include "filelists/pdfinforeader.h"
 #include "filelists/ui/filefilterdialog.h"
@@ -81,6 +87,26 @@ filelists::FilterChoices choicesOf(const filelists::CFileFilterDialog& dialog)
     return dialog.choices();
 }
 
+// More processes than this for one "Open With" are started only when the
+// user confirms.
+constexpr qsizetype kProcessesWithoutAsking = 10;
+
+bool launchDetached(const LaunchCommand& command)
+{
+    const QString program = command.program.contains(u'/') ? command.program
+                                                           : QStandardPaths::findExecutable(command.program);
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, command.arguments, command.workingFolder);
+}
+
+QIcon applicationIcon(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    return name.startsWith(u'/') ? QIcon(name) : QIcon::fromTheme(name);
+}
+
 }  // namespace
 
 // ---- The list control -------------------------------------------------------------
@@ -97,6 +123,11 @@ CRightFileListCtrl::CRightFileListCtrl(CRightFileListView* view) : QTableView(vi
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
+    setDropIndicatorShown(false);
     connect(this, &QAbstractItemView::doubleClicked, view, [view] { view->OpenFocusedRow(); });
 }
 
@@ -138,14 +169,22 @@ void CRightFileListCtrl::keyPressEvent(QKeyEvent* event)
     }
     if (ctrl) {
         static const std::pair<int, int> kCtrlKeys[] = {
-            {Qt::Key_A, browsercmd::SelectAll}, {Qt::Key_S, browsercmd::PdfSettings},
-            {Qt::Key_N, browsercmd::RenameFile}, {Qt::Key_I, browsercmd::FileFilterOptions}};
+            {Qt::Key_A, browsercmd::SelectAll},         {Qt::Key_S, browsercmd::PdfSettings},
+            {Qt::Key_N, browsercmd::RenameFile},        {Qt::Key_I, browsercmd::FileFilterOptions},
+            {Qt::Key_R, browsercmd::RemoveFromList},    {Qt::Key_1, browsercmd::MoveUp},
+            {Qt::Key_2, browsercmd::MoveDown}};
         for (const auto& [key, command] : kCtrlKeys) {
             if (event->key() == key) {
                 m_view->onCommand(command);
                 return;
             }
         }
+    }
+    const QString text = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && !text.isEmpty() && text.front().isPrint() && !text.front().isSpace()) {
+        m_view->TypeAhead(text);
+        return;
     }
     QTableView::keyPressEvent(event);
 }
@@ -169,6 +208,53 @@ void CRightFileListCtrl::contextMenuEvent(QContextMenuEvent* event)
     Q_EMIT m_view->activated();
     Q_EMIT m_view->statusFiguresChanged();
     m_view->showContextMenu(event->globalPos());
+}
+
+void CRightFileListCtrl::startDrag(Qt::DropActions)
+{
+    const QStringList paths = m_view->selectedPathsWithoutParent();
+    if (paths.isEmpty())
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(filelists::makeDragMimeData(paths).release());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+bool CRightFileListCtrl::acceptsDrop(const QDropEvent& event) const
+{
+    // A drag that started in this list is never dropped back onto it.
+    return event.source() != this && event.mimeData() && !filelists::droppedPaths(*event.mimeData()).isEmpty();
+}
+
+void CRightFileListCtrl::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!acceptsDrop(*event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CRightFileListCtrl::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!acceptsDrop(*event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CRightFileListCtrl::dropEvent(QDropEvent* event)
+{
+    if (!acceptsDrop(*event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_view->OnDropPaths(filelists::droppedPaths(*event->mimeData()));
 }
 
 // ---- The view -------------------------------------------------------------------------
@@ -199,6 +285,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
             [this](int row) { m_ctrl->scrollTo(m_core->model()->index(row, 0)); });
     connect(m_core->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Q_EMIT statusFiguresChanged(); });
+    connect(m_core.get(), &filelists::FileListCore::rowsChanged, this, [this] { Q_EMIT statusFiguresChanged(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -250,11 +337,23 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
             QApplication::clipboard()->setText(paths.join(u'\n'));
     });
     m_commands.onUpdate(b::CopyPath, selected);
-    m_commands.on(b::Properties, [this] {
-        if (const FileListItem* item = focusedRecord())
-            showProperties(*item);
-    });
+    m_commands.on(b::Properties, [this] { ShowProperties(); });
     m_commands.onUpdate(b::Properties, selected);
+    // Moving and removing act on the rows shown only; the next listing
+    // brings back the folder's own order.
+    m_commands.on(b::MoveUp, [this] { m_core->OnMoveUp(); });
+    m_commands.on(b::MoveDown, [this] { m_core->OnMoveDown(); });
+    m_commands.on(b::RemoveFromList, [this] { m_core->OnRemoveFromList(); });
+    m_commands.on(b::ApplyFileFilter, [this] {
+        if (!m_showingDrives)
+            m_core->ApplyFileFilter();
+        Q_EMIT statusFiguresChanged();
+    });
+    for (const auto& [menuCommand, command] : {std::pair{b::MoveUpMenu, b::MoveUp}, std::pair{b::MoveDownMenu, b::MoveDown},
+                                               std::pair{b::RemoveFromListMenu, b::RemoveFromList}}) {
+        m_commands.on(menuCommand, [this, command = command] { onCommand(command); });
+        m_commands.onUpdate(menuCommand, selected);
+    }
     static constexpr int kViewCommands[] = {b::ViewIcons, b::ViewSmallIcons, b::ViewList, b::ViewDetails};
     for (unsigned i = 0; i < 4; ++i) {
         m_commands.on(kViewCommands[i], [this, i] { SetViewMode(i); });
@@ -650,55 +749,151 @@ void CRightFileListView::OnRenameFile()
 {
     const FileListItem* item = focusedRecord();
     if (!item || item->isParentRow())
-        return;
-    if (m_showingDrives) {
-        platform::messageBox(QStringLiteral("Can't rename ") + item->szFileName, QStringLiteral("Error"),
-                             platform::MB_OK | platform::MB_ICONERROR);
-        return;
-    }
+        return;  // the ".." row is never renamed
     const QString oldName = item->szFileName;
     const QString newName =
         m_renamePrompt ? m_renamePrompt(oldName)
                        : QInputDialog::getText(this, QStringLiteral("Rename"), QStringLiteral("New name:"),
                                                QLineEdit::Normal, oldName);
-    if (newName.isEmpty() || newName == oldName)
+    RenameFocusedRow(newName);
+}
+
+void CRightFileListView::RenameFocusedRow(const QString& newName)
+{
+    const FileListItem* item = focusedRecord();
+    if (!item || item->isParentRow() || newName.isEmpty() || newName == item->szFileName)
         return;
-    const QString oldPath = item->pszFullPath;
-    const QString newPath = platform::joinPath(m_strCurrentFolder, newName);
-    // A name is one path component; an existing target is never replaced.
-    if (newName.contains(u'/') || newName == u"." || newName == u".." || QFileInfo::exists(newPath) ||
-        !QFile::rename(oldPath, newPath)) {
+    if (m_showingDrives || m_strCurrentFolder.isEmpty()) {
+        platform::messageBox(QStringLiteral("Can't rename ") + item->szFileName, QStringLiteral("Error"),
+                             platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    const QString oldPath = platform::joinPath(m_strCurrentFolder, item->szFileName);
+    const bool wasFolder = item->isFolder();
+    const RenameOutcome outcome = renameEntry(m_strCurrentFolder, item->szFileName, newName);
+    if (outcome.result == RenameResult::Refused) {
         platform::messageBox(QStringLiteral("Can't rename ") + oldPath, QStringLiteral("Error"),
                              platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    if (outcome.result == RenameResult::NotAccessible)
+        platform::messageBox(QStringLiteral("Path \"%1\" is not accessible").arg(oldPath), QStringLiteral("Error"),
+                             platform::MB_OK | platform::MB_ICONERROR);
+    // The row's record is gone with the new listing; only names are used now.
+    if (wasFolder)
+        Q_EMIT subfoldersChanged(m_strCurrentFolder);
+    const QString nearest = nearestExistingFolder(m_strCurrentFolder);
+    if (nearest != platform::withoutTrailingSeparator(m_strCurrentFolder)) {
+        m_strItemToSelect = nearest;
+        Q_EMIT navigateRequested(nearest);
         return;
     }
     ListFolder(m_strCurrentFolder);
     SelectItemByName(newName);
 }
 
+void CRightFileListView::TypeAhead(const QString& text)
+{
+    m_typeAhead.setInterval(QGuiApplication::styleHints()->keyboardInputInterval());
+    const int row = m_typeAhead.type(text, QDateTime::currentMSecsSinceEpoch(), m_core->firstSelectedFocusedRow(),
+                                     m_core->rowCount(),
+                                     [this](int r) { return m_core->GetItem(r)->szFileName; });
+    if (row < 0)
+        return;
+    m_core->setSelectedRows({row}, row);
+    m_ctrl->scrollTo(m_core->model()->index(row, 0));
+}
+
+void CRightFileListView::OnDropPaths(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    // Only the first name counts: a folder shows itself, a file its folder.
+    const QString first = platform::withoutTrailingSeparator(paths.front());
+    const QString target = QFileInfo(first).isDir() ? first : platform::parentFolder(first);
+    m_strItemToSelect = target;
+    Q_EMIT navigateRequested(target);
+}
+
+QStringList CRightFileListView::selectedPathsWithoutParent() const
+{
+    QStringList paths;
+    for (const FileListItem* item : selectedRecordsWithoutParent())
+        paths << item->pszFullPath;
+    return paths;
+}
+
+void CRightFileListView::ShowProperties()
+{
+    const FileListItem* item = focusedRecord();
+    if (!item)
+        return;
+    if (m_propertiesPresenter) {
+        m_propertiesPresenter(*item, m_showingDrives);
+        return;
+    }
+    showProperties(*item);
+}
+
+void CRightFileListView::fillOpenWithMenu(QMenu* menu)
+{
+    menu->clear();
+    const FileListItem* item = focusedRecord();
+    std::vector<DesktopApplication> applications;
+    if (item && !item->isParentRow()) {
+        applications = m_applications ? m_applications(item->pszFullPath)
+                                      : DesktopApplications::fromEnvironment().applicationsForFile(item->pszFullPath);
+    }
+    for (const DesktopApplication& application : applications) {
+        QString text = application.name;
+        text.replace(u'&', QStringLiteral("&&"));  // a name's "&" is no mnemonic
+        if (application.isDefault)
+            text += QStringLiteral(" (default)");
+        QAction* action = menu->addAction(applicationIcon(application.iconName), text);
+        connect(action, &QAction::triggered, this, [this, application] { OpenSelectionWith(application); });
+    }
+    if (applications.empty())
+        menu->addAction(QStringLiteral("No applications"))->setEnabled(false);
+}
+
+bool CRightFileListView::OpenSelectionWith(const DesktopApplication& application)
+{
+    const QStringList paths = selectedPathsWithoutParent();
+    if (paths.isEmpty())
+        return false;
+    const std::vector<LaunchCommand> commands = launchCommands(application, paths);
+    if (commands.empty()) {
+        platform::messageBox(QStringLiteral("Can't start \"%1\".").arg(application.name), QStringLiteral("Open With"),
+                             platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    }
+    if (qsizetype(commands.size()) > kProcessesWithoutAsking &&
+        platform::messageBox(QStringLiteral("\"%1\" opens one file at a time. Open these %2 files in %2 windows?")
+                                 .arg(application.name)
+                                 .arg(commands.size()),
+                             QStringLiteral("Open With"), platform::MB_YESNO | platform::MB_ICONQUESTION) !=
+            platform::IDYES)
+        return false;
+    for (const LaunchCommand& command : commands) {
+        if (!(m_launcher ? m_launcher : launchDetached)(command)) {
+            platform::messageBox(QStringLiteral("Can't start \"%1\".").arg(application.name),
+                                 QStringLiteral("Open With"), platform::MB_OK | platform::MB_ICONERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
 void CRightFileListView::showProperties(const FileListItem& item)
 {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Properties"));
-    auto* form = new QFormLayout;
-    const QFileInfo info(item.pszFullPath);
-    filelists::FileListItem copy = item;
-    filelists::fetchTypeAndIcon(copy);
-    form->addRow(QStringLiteral("Name:"), new QLabel(item.szFileName));
-    form->addRow(QStringLiteral("Type:"), new QLabel(copy.szTypeName));
-    form->addRow(QStringLiteral("Location:"), new QLabel(platform::parentFolder(item.pszFullPath)));
-    if (!item.isFolder())
-        form->addRow(QStringLiteral("Size:"),
-                     new QLabel(QStringLiteral("%1 (%2 bytes)")
-                                    .arg(platform::formatByteSize(item.nFileSize), QLocale().toString(item.nFileSize))));
-    const QLocale locale;
-    form->addRow(QStringLiteral("Modified:"), new QLabel(locale.toString(info.lastModified(), QLocale::LongFormat)));
-    form->addRow(QStringLiteral("Accessed:"), new QLabel(locale.toString(info.lastRead(), QLocale::LongFormat)));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    std::optional<platform::VolumeInfo> volume;
+    if (m_showingDrives) {
+        for (const platform::VolumeInfo& candidate : platform::mountedVolumes()) {
+            if (candidate.rootPath == item.pszFullPath)
+                volume = candidate;
+        }
+    }
+    CEntryPropertiesDialog dialog(item, volume ? &*volume : nullptr, this);
     dialog.exec();
 }
 
@@ -717,6 +912,9 @@ QMenu* CRightFileListView::contextMenu()
     namespace b = browsercmd;
     namespace c = filelists::cmd;
     add(m_menu, b::Open, QStringLiteral("&Open"));
+    QMenu* openWith = m_menu->addMenu(QStringLiteral("Open Wit&h"));
+    openWith->setObjectName(QStringLiteral("Open With Menu"));
+    connect(openWith, &QMenu::aboutToShow, this, [this, openWith] { fillOpenWithMenu(openWith); });
     add(m_menu, b::OpenInFileManager, QStringLiteral("Open in &File Manager"));
     add(m_menu, b::SelectAll, QStringLiteral("Select &all\tCtrl+A"));
     m_menu->addSeparator();
@@ -733,6 +931,9 @@ QMenu* CRightFileListView::contextMenu()
     add(rotation, c::Rotate270, QStringLiteral("270 (counter-clockwise)"));
     add(m_menu, b::FileFilterOptions, QStringLiteral("F&ile filter options...\tCtrl+I"));
     m_menu->addSeparator();
+    add(m_menu, b::MoveUpMenu, QStringLiteral("Move &up\tCtrl+1"));
+    add(m_menu, b::MoveDownMenu, QStringLiteral("Move &down\tCtrl+2"));
+    add(m_menu, b::RemoveFromListMenu, QStringLiteral("&Remove from list\tCtrl+R"));
     add(m_menu, b::Refresh, QStringLiteral("R&efresh\tF5"));
     m_menu->addSeparator();
     add(m_menu, b::DeleteFiles, QStringLiteral("Move to &Trash\tDel"));
@@ -764,6 +965,10 @@ QMenu* CRightFileListView::contextMenu()
     };
     for (QMenu* menu : {m_menu, rotation, sortBy, viewAs})
         connect(menu, &QMenu::aboutToShow, this, [menu, refreshStates] { refreshStates(menu); });
+    connect(m_menu, &QMenu::aboutToShow, this, [this, openWith] {
+        const FileListItem* item = focusedRecord();
+        openWith->menuAction()->setEnabled(item && !item->isParentRow());
+    });
     return m_menu;
 }
 

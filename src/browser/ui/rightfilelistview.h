@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "browser/buildsources.h"
+#include "browser/desktopapplications.h"
 #include "browser/folderlisting.h"
+#include "browser/typeahead.h"
 #include "engine/shellinvokedialog.h"
 #include "filelists/filebatchloader.h"
 #include "filelists/filelistcore.h"
@@ -54,8 +56,16 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Dragging out: the selected rows' files as file URLs (copy only).
+    void startDrag(Qt::DropActions supportedActions) override;
+    // A file or folder dropped from elsewhere shows its folder.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    bool acceptsDrop(const QDropEvent& event) const;
+
     CRightFileListView* m_view;
     bool m_bHasFocus = false;
 };
@@ -79,6 +89,13 @@ inline constexpr int RecursiveBuilding = 33786;
 inline constexpr int OpenInFileManager = 20001;
 inline constexpr int CopyPath = 20002;
 inline constexpr int Properties = 20003;
+inline constexpr int MoveUpMenu = 1094;
+inline constexpr int MoveDownMenu = 1096;
+inline constexpr int RemoveFromListMenu = 1098;
+inline constexpr int MoveUp = 2024;
+inline constexpr int MoveDown = 2025;
+inline constexpr int RemoveFromList = 2026;
+inline constexpr int ApplyFileFilter = 2027;
 }  // namespace browsercmd
 
 class CRightFileListView : public QWidget, public platform::CommandTarget, public FileBrowserSources {
@@ -163,8 +180,20 @@ public:
     void OnRefresh();
     void OnDeleteFiles();
     void OnRenameFile();
+    // Renames the row under the focus to `newName` (the label edit's end).
+    void RenameFocusedRow(const QString& newName);
+    // Type-ahead: `text` typed now moves the selection (see TypeAheadSearch).
+    void TypeAhead(const QString& text);
+    TypeAheadSearch& typeAheadSearch() { return m_typeAhead; }
+    // A dropped file or folder: shows the folder (a file's own folder).
+    void OnDropPaths(const QStringList& paths);
     void showContextMenu(const QPoint& globalPos);
     QMenu* contextMenu();
+    // Fills the "Open With" submenu for the row under the focus.
+    void fillOpenWithMenu(QMenu* menu);
+    // Opens the selected files (the ".." row left out) with an application.
+    bool OpenSelectionWith(const DesktopApplication& application);
+    void ShowProperties();
 
     // ---- Seams for tests ---------------------------------------------------
     void setOpener(std::function<bool(const QString&)> opener) { m_open = std::move(opener); }
@@ -172,6 +201,16 @@ public:
     void setRenamePrompt(std::function<QString(const QString& oldName)> prompt) { m_renamePrompt = std::move(prompt); }
     // Asks whether the paths may go to the trash.
     void setTrashConfirm(std::function<bool(const QStringList&)> confirm) { m_trashConfirm = std::move(confirm); }
+    // The applications offered for a file (default: the desktop's).
+    using ApplicationsProvider = std::function<std::vector<DesktopApplication>(const QString& path)>;
+    void setApplicationsProvider(ApplicationsProvider provider) { m_applications = std::move(provider); }
+    // Starts one process (default: detached, never through a shell).
+    void setLauncher(std::function<bool(const LaunchCommand&)> launcher) { m_launcher = std::move(launcher); }
+    // Shows the properties window of a row (default: a modal window).
+    void setPropertiesPresenter(std::function<void(const filelists::FileListItem&, bool volume)> presenter)
+    {
+        m_propertiesPresenter = std::move(presenter);
+    }
 
 Q_SIGNALS:
     // The list wants the folder tree to go to a folder (empty: "Computer").
@@ -185,6 +224,8 @@ Q_SIGNALS:
     void recursiveBuildingToggled();
     // A listing has been shown.
     void folderListed(const QString& folder);
+    // Subfolders of this folder were renamed: trees showing it read it again.
+    void subfoldersChanged(const QString& folder);
 
 private:
     friend class CRightFileListCtrl;
@@ -195,6 +236,7 @@ private:
     bool hasRowOtherThanParent() const;
     std::vector<const filelists::FileListItem*> selectedRecordsWithoutParent() const;
     void showProperties(const filelists::FileListItem& item);
+    QStringList selectedPathsWithoutParent() const;
 
     platform::ProfileStore& m_profile;
     std::unique_ptr<filelists::FileListCore> m_core;
@@ -226,6 +268,10 @@ private:
     std::function<bool(const QString&)> m_open;
     std::function<QString(const QString&)> m_renamePrompt;
     std::function<bool(const QStringList&)> m_trashConfirm;
+    ApplicationsProvider m_applications;
+    std::function<bool(const LaunchCommand&)> m_launcher;
+    std::function<void(const filelists::FileListItem&, bool)> m_propertiesPresenter;
+    TypeAheadSearch m_typeAhead;
 };
 
 }  // namespace tamvero::browser

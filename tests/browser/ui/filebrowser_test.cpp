@@ -1,13 +1,25 @@
 #include <QApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "browser/recursivefilereadingadmin.h"
+#include "browser/ui/entrypropertiesdialog.h"
 #include "browser/ui/leftdirectorytreeview.h"
+#include "browser/ui/recursivebuildingdialog.h"
 #include "browser/ui/rightfilelistview.h"
+#include "filelists/filelistmodel.h"
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
+#include "support/scriptedmessageboxes.h"
 
 namespace tamvero::browser {
 namespace {
@@ -46,6 +58,33 @@ protected:
     {
         list->SetCurrentFolder(base);
         list->ListFolder(base);
+    }
+    // The names of the rows in display order.
+    QStringList names() const
+    {
+        QStringList out;
+        for (const filelists::FileListItem* row : list->core().GetItemPointers())
+            out << row->szFileName;
+        return out;
+    }
+    int rowOf(const QString& name) const { return int(names().indexOf(name)); }
+    void select(const QStringList& rowNames)
+    {
+        std::vector<int> rows;
+        for (const QString& name : rowNames)
+            rows.push_back(rowOf(name));
+        std::sort(rows.begin(), rows.end());
+        list->core().setSelectedRows(rows, rows.back());
+    }
+    QString focusedName() const
+    {
+        const int row = list->core().firstSelectedFocusedRow();
+        return row < 0 ? QString() : list->core().GetItem(row)->szFileName;
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(list->GetListCtrl(), &event);
     }
     QString base;
     std::unique_ptr<CRightFileListView> list;
@@ -147,6 +186,296 @@ TEST_F(FileBrowserTest, TreeNavigationListsTheFolderAndUpSelectsTheFolderLeft)
     const int row = list->core().firstSelectedFocusedRow();
     ASSERT_GE(row, 0);
     EXPECT_EQ(list->core().GetItem(row)->szFileName, u"sub");
+}
+
+TEST_F(FileBrowserTest, MoveAndRemoveActOnTheRowsShownOnlyAndRefreshBringsThemBack)
+{
+    test::writeFile(base + QStringLiteral("/four.gif"), "g");
+    listBase();
+    const QStringList listed = names();
+    ASSERT_EQ(listed.size(), 5);
+    ASSERT_EQ(listed[0], u"..");
+
+    // The first row under ".." does not move up, nor ".." itself.
+    select({listed[1]});
+    list->onCommand(browsercmd::MoveUp);
+    list->onCommand(browsercmd::MoveUpMenu);
+    EXPECT_EQ(names(), listed);
+    select({listed[0]});
+    list->onCommand(browsercmd::MoveDown);
+    EXPECT_EQ(names(), listed);
+
+    // A block moves one place per command, from the menu command and the keys alike.
+    select({listed[2], listed[3]});
+    list->onCommand(browsercmd::MoveUpMenu);
+    EXPECT_EQ(names(), (QStringList{listed[0], listed[2], listed[3], listed[1], listed[4]}));
+    press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(names(), listed);
+    list->onCommand(browsercmd::MoveDown);
+    press(Qt::Key_2, Qt::ControlModifier);  // the block's last row is at the bottom now
+    EXPECT_EQ(names(), (QStringList{listed[0], listed[1], listed[4], listed[2], listed[3]}));
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(names(), (QStringList{listed[0], listed[1], listed[2], listed[3], listed[4]}));
+
+    // Removing takes rows out of the list, never files off the disk; ".." stays.
+    select({listed[0], listed[4]});
+    press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(names(), listed.mid(0, 4));
+    EXPECT_EQ(focusedName(), listed[3]);  // the removed last row's place: the new last row
+    list->core().OnSelectAll();
+    list->onCommand(browsercmd::RemoveFromListMenu);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("..")});
+    select({QStringLiteral("..")});
+    list->onCommand(browsercmd::RemoveFromList);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("..")});
+    EXPECT_TRUE(QFileInfo::exists(base + u'/' + listed[4]));
+
+    list->onCommand(browsercmd::Refresh);
+    EXPECT_EQ(names().size(), 5);
+    platform::CmdUI ui(browsercmd::MoveUpMenu);
+    list->core().setSelectedRows({}, -1);
+    ASSERT_TRUE(list->onUpdateCommandUI(ui));
+    EXPECT_FALSE(ui.isEnabled());  // nothing selected
+}
+
+TEST_F(FileBrowserTest, TypingSelectsByNameAndRepeatingStepsThroughAnInitial)
+{
+    test::writeFile(base + QStringLiteral("/Tango.png"), "t");
+    listBase();
+    list->core().setSelectedRows({0}, 0);
+    list->typeAheadSearch().setInterval(60'000);  // the test types slowly
+    press(Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+    EXPECT_EQ(focusedName(), u"sub");
+    list->typeAheadSearch().reset();
+    press(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    const QString first = focusedName();
+    press(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    const QString second = focusedName();
+    EXPECT_EQ((QStringList{first, second}.size()), 2);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE((QStringList{first, second}.contains(u"Tango.png")));
+    EXPECT_TRUE((QStringList{first, second}.contains(u"two.jpg")));
+    // "tw" typed together finds two.jpg from wherever the selection is.
+    list->typeAheadSearch().reset();
+    press(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    press(Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+    EXPECT_EQ(focusedName(), u"two.jpg");
+    EXPECT_EQ(list->core().selectedRows().size(), 1u);
+}
+
+TEST_F(FileBrowserTest, OpenWithStartsTheApplicationWithEveryFileAsAnArgument)
+{
+    listBase();
+    std::vector<LaunchCommand> launched;
+    list->setLauncher([&](const LaunchCommand& command) {
+        launched.push_back(command);
+        return true;
+    });
+    DesktopApplication viewer;
+    viewer.id = QStringLiteral("viewer.desktop");
+    viewer.name = QStringLiteral("Tom & Viewer");
+    viewer.exec = QStringLiteral("viewer --open %F");
+    viewer.isDefault = true;
+    QString askedFor;
+    list->setApplicationsProvider([&](const QString& path) {
+        askedFor = path;
+        return std::vector<DesktopApplication>{viewer};
+    });
+
+    list->core().OnSelectAll();  // ".." included: it is never handed over
+    list->core().setSelectedRows(list->core().selectedRows(), rowOf(QStringLiteral("one.pdf")));
+    QMenu menu;
+    list->fillOpenWithMenu(&menu);
+    EXPECT_EQ(askedFor, base + QStringLiteral("/one.pdf"));
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().front()->text(), u"Tom && Viewer (default)");
+    menu.actions().front()->trigger();
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].program, u"viewer");
+    QStringList expected{QStringLiteral("--open")};
+    for (const QString& name : names().mid(1))
+        expected << base + u'/' + name;
+    EXPECT_EQ(launched[0].arguments, expected);
+
+    // One process per file: many files are asked about first.
+    for (int i = 0; i < 12; ++i)
+        test::writeFile(base + QStringLiteral("/many%1.pdf").arg(i), "x");
+    listBase();
+    list->core().OnSelectAll();
+    viewer.exec = QStringLiteral("viewer %f");
+    test::ScriptedMessageBoxes boxes;
+    boxes.answer(platform::IDNO);
+    launched.clear();
+    EXPECT_FALSE(list->OpenSelectionWith(viewer));
+    EXPECT_TRUE(launched.empty());
+    EXPECT_TRUE(boxes.last().text.contains(u"15 files"));
+    boxes.answer(platform::IDYES);
+    EXPECT_TRUE(list->OpenSelectionWith(viewer));
+    EXPECT_EQ(launched.size(), 15u);
+
+    // An entry that would paste a file name into a script is not run.
+    viewer.exec = QStringLiteral("sh -c \"viewer %f\"");
+    launched.clear();
+    EXPECT_FALSE(list->OpenSelectionWith(viewer));
+    EXPECT_TRUE(launched.empty());
+    EXPECT_EQ(boxes.last().text, u"Can't start \"Tom & Viewer\".");
+
+    // Nothing to offer for the ".." row.
+    select({QStringLiteral("..")});
+    list->fillOpenWithMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_FALSE(menu.actions().front()->isEnabled());
+}
+
+TEST_F(FileBrowserTest, DeleteMovesToTheTrashLeavingTheParentRowOut)
+{
+    listBase();
+    QStringList asked;
+    bool confirm = false;
+    list->setTrashConfirm([&](const QStringList& paths) {
+        asked = paths;
+        return confirm;
+    });
+    select({QStringLiteral(".."), QStringLiteral("one.pdf"), QStringLiteral("sub")});
+    list->onCommand(browsercmd::DeleteFiles);  // declined: nothing moves, the list stays
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{base + QStringLiteral("/one.pdf"), base + QStringLiteral("/sub")}));
+    EXPECT_EQ(names().size(), 4);
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/one.pdf")));
+
+    confirm = true;
+    list->onCommand(browsercmd::DeleteFiles);
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/one.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/sub")));
+    const QString trash = dataHome() + QStringLiteral("/Trash");
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/files/one.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/files/sub/three.png")));
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/info/one.pdf.trashinfo")));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral(".."), QStringLiteral("two.jpg")}));
+    EXPECT_TRUE(QFileInfo::exists(base));
+}
+
+TEST_F(FileBrowserTest, RenameRefusesTakenNamesAndSelectsTheNewName)
+{
+    listBase();
+    test::ScriptedMessageBoxes boxes;
+    QString answer;
+    list->setRenamePrompt([&](const QString&) { return answer; });
+    select({QStringLiteral("one.pdf")});
+    answer = QStringLiteral("two.jpg");
+    list->onCommand(browsercmd::RenameFile);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Can't rename ") + base + QStringLiteral("/one.pdf"));
+    EXPECT_EQ(test::readFile(base + QStringLiteral("/two.jpg")), "1234567890");
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/one.pdf")));
+
+    answer = QStringLiteral("renamed.pdf");
+    list->onCommand(browsercmd::RenameFile);
+    EXPECT_EQ(focusedName(), u"renamed.pdf");
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/one.pdf")));
+
+    // A renamed folder tells the tree to read the folder again.
+    QStringList changed;
+    QObject::connect(list.get(), &CRightFileListView::subfoldersChanged,
+                     [&](const QString& folder) { changed << folder; });
+    select({QStringLiteral("sub")});
+    answer = QStringLiteral("folder");
+    list->onCommand(browsercmd::RenameFile);
+    EXPECT_EQ(changed, QStringList{base});
+    EXPECT_EQ(focusedName(), u"folder");
+
+    // The ".." row never asks for a name.
+    select({QStringLiteral("..")});
+    bool asked = false;
+    list->setRenamePrompt([&](const QString&) {
+        asked = true;
+        return QStringLiteral("x");
+    });
+    list->onCommand(browsercmd::RenameFile);
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(FileBrowserTest, DroppedFileShowsItsFolderAndDroppedFolderItself)
+{
+    listBase();
+    QStringList navigate;
+    QObject::connect(list.get(), &CRightFileListView::navigateRequested,
+                     [&](const QString& path) { navigate << path; });
+    list->OnDropPaths({base + QStringLiteral("/sub/three.png"), base});  // only the first counts
+    list->OnDropPaths({base + QStringLiteral("/sub/")});
+    list->OnDropPaths({});
+    EXPECT_EQ(navigate, (QStringList{base + QStringLiteral("/sub"), base + QStringLiteral("/sub")}));
+    EXPECT_EQ(list->GetItemToSelect(), base + QStringLiteral("/sub"));
+}
+
+TEST_F(FileBrowserTest, VolumeRowsShowNoDateAndOpenVolumeProperties)
+{
+    list->SetCurrentFolder(QString());
+    list->ListDrives();
+    ASSERT_GT(list->core().rowCount(), 0);
+    const QAbstractItemModel& model = *list->core().model();
+    EXPECT_TRUE(model.data(model.index(0, 3), Qt::DisplayRole).toString().isEmpty());
+    bool volume = false;
+    list->setPropertiesPresenter([&](const filelists::FileListItem&, bool isVolume) { volume = isVolume; });
+    list->core().setSelectedRows({0}, 0);
+    list->onCommand(browsercmd::Properties);
+    EXPECT_TRUE(volume);
+
+    listBase();  // file rows do show their date, the ".." row none
+    EXPECT_TRUE(model.data(model.index(0, 3), Qt::DisplayRole).toString().isEmpty());
+    EXPECT_FALSE(model.data(model.index(rowOf(QStringLiteral("one.pdf")), 3), Qt::DisplayRole).toString().isEmpty());
+}
+
+TEST_F(FileBrowserTest, PropertiesWindowCountsAFolderAndStopsWhenClosed)
+{
+    const filelists::FileListItemPtr file = filelists::makeFileListItem(base + QStringLiteral("/two.jpg"));
+    CEntryPropertiesDialog fileDialog(*file, nullptr);
+    EXPECT_EQ(fileDialog.valueOf(QStringLiteral("Size:")), u"10 bytes (10 bytes)");
+    EXPECT_FALSE(fileDialog.isCounting());
+
+    const filelists::FileListItemPtr folder = filelists::makeFileListItem(base);
+    {
+        CEntryPropertiesDialog dialog(*folder, nullptr);
+        processEventsFor(5000, [&] { return !dialog.isCounting(); });
+        dialog.showCount();
+        EXPECT_EQ(dialog.valueOf(QStringLiteral("Contains:")), u"3 files, 1 folder");
+        EXPECT_EQ(dialog.valueOf(QStringLiteral("Size:")), u"27 bytes (27 bytes)");
+    }
+    for (int i = 0; i < 300; ++i)
+        test::writeFile(base + QStringLiteral("/deep/%1/x.pdf").arg(i), "x");
+    CEntryPropertiesDialog closing(*folder, nullptr);
+    closing.done(QDialog::Rejected);
+    processEventsFor(5000, [&] { return !closing.isCounting(); });
+    EXPECT_FALSE(closing.isCounting());
+
+    platform::VolumeInfo volume;
+    volume.displayName = QStringLiteral("File System");
+    volume.rootPath = QStringLiteral("/");
+    volume.fileSystemType = "ext4";
+    CEntryPropertiesDialog volumeDialog(*folder, &volume);
+    EXPECT_EQ(volumeDialog.valueOf(QStringLiteral("File system:")), u"ext4");
+    EXPECT_TRUE(volumeDialog.valueOf(QStringLiteral("Contains:")).isEmpty());
+}
+
+TEST_F(FileBrowserTest, RecursiveBuildingDialogEndsWithTheScanAndKeepsWhatCancelFound)
+{
+    {
+        CRecursiveBuildingDialog dialog;
+        EXPECT_TRUE(dialog.RunScan({}, base));
+        EXPECT_EQ(dialog.takeRecords().size(), 3u);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    {
+        CRecursiveBuildingDialog dialog;
+        dialog.reject();  // Cancel pressed at once: the dialog still ends, with nothing found
+        EXPECT_FALSE(dialog.RunScan({}, base));
+        EXPECT_TRUE(dialog.takeRecords().empty());
+    }
+    {
+        listBase();
+        CRecursiveBuildingDialog dialog;
+        EXPECT_TRUE(dialog.RunScan(list->selectedRecords(), QString()));  // row 0 selected: ".." only
+        EXPECT_TRUE(dialog.takeRecords().empty());
+    }
 }
 
 }  // namespace
