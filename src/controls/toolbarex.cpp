@@ -60,7 +60,24 @@ void CToolBarEx::SetButtons(const std::vector<ToolBarButtonEntry>& table, ToolBa
         if (entry.initiallyVisible)
             ids.push_back(entry.isSeparator() ? 0 : entry.commandId);
     m_textOption = defaultOption;
+    applyImages();
     rebuild(ids);
+}
+
+void CToolBarEx::SetImages(std::vector<QIcon> images)
+{
+    m_images = std::move(images);
+    applyImages();
+}
+
+void CToolBarEx::applyImages()
+{
+    for (const ToolBarButtonEntry& entry : m_cache) {
+        if (entry.isSeparator() || entry.image < 0 || entry.image >= imageCount())
+            continue;
+        if (QAction* action = m_actions.action(entry.commandId))
+            action->setIcon(m_images[std::size_t(entry.image)]);
+    }
 }
 
 std::vector<int> CToolBarEx::currentLayout() const
@@ -89,8 +106,6 @@ void CToolBarEx::rebuild(const std::vector<int>& ids)
         QAction* action = m_actions.action(id);
         if (!action)
             continue;
-        if (entry->image >= 0 && entry->image < int(m_images.size()) && action->icon().isNull())
-            action->setIcon(m_images[std::size_t(entry->image)]);
         if (entry->style == ToolBarButtonStyle::Check)
             action->setCheckable(true);
         if (action->statusTip().isEmpty())

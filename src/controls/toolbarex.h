@@ -59,7 +59,11 @@ public:
     // Replaces the buttons by the table's initially visible ones and keeps
     // the whole table; applies the default text option.
     void SetButtons(const std::vector<ToolBarButtonEntry>& table, ToolBarTextOption defaultOption);
-    void SetImages(std::vector<QIcon> images) { m_images = std::move(images); }
+    // The toolbar's own images, by the table's image index; they replace
+    // any icon the buttons' actions had, so the buttons look the same on
+    // every desktop. Without images the actions keep their own icons.
+    void SetImages(std::vector<QIcon> images);
+    int imageCount() const { return int(m_images.size()); }
     const std::vector<ToolBarButtonEntry>& buttonTable() const { return m_cache; }
     // The command ids on the toolbar in order (0: separator).
     std::vector<int> currentLayout() const;
@@ -99,6 +103,7 @@ private:
     const ToolBarButtonEntry* entryFor(int commandId) const;
     void rebuild(const std::vector<int>& ids);
     void applyButtonStyles();
+    void applyImages();
 
     int m_controlId;
     CommandActions& m_actions;

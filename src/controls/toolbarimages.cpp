@@ -7,8 +7,6 @@
 namespace tamvero::controls {
 namespace {
 
-constexpr int kImageSize = 16;
-
 std::uint8_t toByte(float value)
 {
     // Truncation to a whole byte, as the bitmap holds it.
@@ -307,18 +305,50 @@ bool CToolBarBitmap::MakeDisabledImage(ColorRef mask)
 
 namespace {
 
-QList<QImage> splitStrip(const QImage& strip, ColorRef key)
+QRgb rgbOf(ColorRef colour)
+{
+    return qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+bool isKey(QRgb pixel, QRgb key) { return (pixel & 0xFFFFFF) == (key & 0xFFFFFF); }
+
+// The strip as the filters take it: opaque, with the key colour wherever
+// the strip is fully transparent.
+QImage keyedStrip(const QImage& argb, ColorRef key)
+{
+    QImage keyed(argb.size(), QImage::Format_RGB32);
+    const QRgb keyRgb = rgbOf(key);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            out[x] = qAlpha(in[x]) == 0 ? keyRgb : (in[x] | 0xFF000000u);
+    }
+    return keyed;
+}
+
+// Cuts the filtered strip into its images; key pixels become transparent
+// and, when `alpha` is not null (the strip's own ARGB form), every other
+// pixel takes its alpha from there.
+QList<QImage> splitStrip(const QImage& strip, const QImage& alpha, ColorRef key)
 {
     QList<QImage> images;
-    const QRgb keyRgb = qRgb(int(key & 0xFF), int((key >> 8) & 0xFF), int((key >> 16) & 0xFF));
-    for (int x = 0; x + kImageSize <= strip.width(); x += kImageSize) {
-        QImage image = strip.copy(x, 0, kImageSize, std::min(kImageSize, strip.height()))
-                           .convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int i = 0; i < image.width(); ++i)
-                if ((line[i] & 0xFFFFFF) == (keyRgb & 0xFFFFFF))
-                    line[i] = 0;  // transparent
+    const int cell = strip.height();
+    if (cell <= 0)
+        return images;
+    const QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
+    const QRgb keyRgb = rgbOf(key);
+    for (int left = 0; left + cell <= argb.width(); left += cell) {
+        QImage image(cell, cell, QImage::Format_ARGB32);
+        for (int y = 0; y < cell; ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y)) + left;
+            const QRgb* mask =
+                alpha.isNull() ? nullptr : reinterpret_cast<const QRgb*>(alpha.constScanLine(y)) + left;
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < cell; ++x) {
+                const QRgb opacity = mask ? QRgb(qAlpha(mask[x])) << 24 : 0xFF000000u;
+                out[x] = isKey(in[x], keyRgb) ? 0 : (in[x] & 0xFFFFFFu) | opacity;
+            }
         }
         images.append(image);
     }
@@ -327,31 +357,59 @@ QList<QImage> splitStrip(const QImage& strip, ColorRef key)
 
 }  // namespace
 
+void ToolBarImageLists::addTo(QIcon& icon, int index) const
+{
+    if (index < 0 || index >= normal.size())
+        return;
+    icon.addPixmap(QPixmap::fromImage(normal[index]), QIcon::Normal);
+    if (index < hot.size())
+        icon.addPixmap(QPixmap::fromImage(hot[index]), QIcon::Active);
+    if (index < disabled.size())
+        icon.addPixmap(QPixmap::fromImage(disabled[index]), QIcon::Disabled);
+}
+
 QIcon ToolBarImageLists::icon(int index) const
 {
     QIcon result;
-    if (index < 0 || index >= normal.size())
-        return result;
-    result.addPixmap(QPixmap::fromImage(normal[index]), QIcon::Normal);
-    if (index < hot.size())
-        result.addPixmap(QPixmap::fromImage(hot[index]), QIcon::Active);
-    if (index < disabled.size())
-        result.addPixmap(QPixmap::fromImage(disabled[index]), QIcon::Disabled);
+    addTo(result, index);
     return result;
 }
 
 ToolBarImageLists CreateToolBarImageLists(const QImage& strip, ColorRef key)
 {
     ToolBarImageLists lists;
-    lists.normal = splitStrip(strip, key);
+    QImage alpha;
+    QImage source = strip;
+    if (strip.hasAlphaChannel()) {
+        alpha = strip.convertToFormat(QImage::Format_ARGB32);
+        source = keyedStrip(alpha, key);
+    }
+    lists.normal = splitStrip(source, alpha, key);
     // A failing chain leaves its images unfiltered.
-    CToolBarBitmap disabled(strip);
+    CToolBarBitmap disabled(source);
     disabled.MakeDisabledImage(kToolBarMaskColour);
-    lists.disabled = splitStrip(disabled.image(), key);
-    CToolBarBitmap hot(strip);
+    lists.disabled = splitStrip(disabled.image(), alpha, key);
+    CToolBarBitmap hot(source);
     hot.MakeHotImage(kToolBarMaskColour);
-    lists.hot = splitStrip(hot.image(), key);
+    lists.hot = splitStrip(hot.image(), alpha, key);
     return lists;
+}
+
+std::vector<QIcon> CreateToolBarIcons(const QList<QImage>& strips, ColorRef key)
+{
+    std::vector<ToolBarImageLists> sizes;
+    for (const QImage& strip : strips)
+        sizes.push_back(CreateToolBarImageLists(strip, key));
+    std::vector<QIcon> icons;
+    if (sizes.empty())
+        return icons;
+    for (int index = 0; index < sizes.front().normal.size(); ++index) {
+        QIcon icon;
+        for (const ToolBarImageLists& lists : sizes)
+            lists.addTo(icon, index);
+        icons.push_back(icon);
+    }
+    return icons;
 }
 
 }  // namespace tamvero::controls

@@ -123,15 +123,25 @@ private:
     ColorRef m_background;
 };
 
-// The three image sets of a toolbar strip (16 x 16 images side by side on
-// the key colour, which becomes transparent).
+// The three image sets of a toolbar strip: square images as tall as the
+// strip (16 x 16, or 32 x 32 for a double-density screen) side by side.
+// Pixels of the key colour become transparent. A strip with an alpha
+// channel keeps it: its fully transparent pixels count as key colour, the
+// filters change the colour of the others, and every image gets the
+// strip's alpha back, so smooth edges stay smooth in all three sets.
 struct ToolBarImageLists {
     QList<QImage> normal;
     QList<QImage> hot;
     QList<QImage> disabled;
     // An icon per image: normal, active (hot) and disabled modes.
     QIcon icon(int index) const;
+    // Adds the three modes of image `index` to `icon` (nothing when out of range).
+    void addTo(QIcon& icon, int index) const;
 };
 ToolBarImageLists CreateToolBarImageLists(const QImage& strip, ColorRef key = kToolBarMaskColour);
+
+// One icon per image from strips of the same images at several sizes
+// (each strip as above); the first strip decides the number of images.
+std::vector<QIcon> CreateToolBarIcons(const QList<QImage>& strips, ColorRef key = kToolBarMaskColour);
 
 }  // namespace tamvero::controls
