@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "platform/pathutil.h"
 #include "platform/textconvert.h"
+#include "pdfengine/commitgroup.h"
 #include "pdfengine/context.h"
 #include "pdfengine/error.h"
 
@@ -47,18 +48,6 @@ bool fileIdentity(const QString& path, std::pair<quint64, quint64>* id)
         return false;
     *id = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
     return true;
-}
-
-QString provisionalNameIn(const QString& folder)
-{
-    static std::atomic<unsigned> counter{0};
-    for (;;) {
-        const QString path = platform::joinPath(
-            folder, QString(u".tamvero-tool-" + QString::number(::getpid()) + u'-'
-                            + QString::number(counter.fetch_add(1)) + u".pdf"));
-        if (!DestinationResolver::exists(path))
-            return path;
-    }
 }
 
 constexpr const char16_t* kPasswordCaption = u"Enter PDF Password";
@@ -159,22 +148,23 @@ QString MakeRemovePath(const ToolJobInput& input, const ToolSource& source)
 
 // ---- One destination document ----------------------------------------------------------
 
-// A destination begun in a context under a provisional name in its folder;
-// finish() gives it its final name when it received pages and removes it
-// otherwise. A document abandoned after a failure or a cancel ends with
-// its context (the caller destroys the context; nothing is left behind).
+// A destination begun in a context directly for its target; its temporary
+// file lies hidden beside the target. finish() hands a document that
+// received pages to the job's commit group, which gives it the target's
+// name once its data is on disk (replacing an existing file only with
+// overwrite), and drops a document without pages. A document abandoned
+// after a failure or a cancel ends with its context (the caller destroys
+// the context; nothing is left behind).
 class ToolJobEngine::Output {
 public:
     explicit Output(pdfengine::Context& context) : m_context(context) {}
 
-    bool begin(const QString& folder, const PDFJobSettings& job, JobKind kind, int* number, QString* text)
+    bool begin(const QString& target, const PDFJobSettings& job, JobKind kind, int* number, QString* text)
     {
-        m_provisional = provisionalNameIn(folder);
         m_context.setParameter("compatibility", compatibilityFor(job, QStringLiteral(".pdf ")).toStdString());
-        if (m_context.beginDocument(nativePath(m_provisional), job.DocumentOptionList) == -1) {
+        if (m_context.beginDocument(nativePath(target), job.DocumentOptionList) == -1) {
             *number = 0;
             *text = createDestinationFailedText();
-            m_provisional.clear();
             return false;
         }
         SetDocumentOptions(m_context, job, kind);
@@ -183,38 +173,18 @@ public:
 
     void notePages() { m_hasPages = true; }
 
-    // Closes the document; with pages renames it to target (replacing an
-    // existing file only with overwrite). False with the failure's texts.
-    bool finish(const QString& target, bool overwrite, int* number, QString* text)
+    // Closes the document into `group`. False with the failure's texts.
+    bool finish(pdfengine::CommitGroup& group, const QString& target, bool overwrite, int* number, QString* text)
     {
         try {
-            m_context.close();
+            if (!m_hasPages) {
+                m_context.discardDocument();
+                return true;
+            }
+            m_context.close(group, overwrite);
         } catch (const pdfengine::Error& e) {
             *number = e.number();
             *text = engineErrorText(e.number(), QString::fromStdString(e.what()), target);
-            return false;
-        }
-        const QByteArray from = QFile::encodeName(m_provisional);
-        if (!m_hasPages) {
-            ::unlink(from.constData());
-            return true;
-        }
-        const QByteArray to = QFile::encodeName(target);
-        int rc;
-        if (overwrite) {
-            rc = ::rename(from.constData(), to.constData());
-        } else {
-            rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-            if (rc != 0 && errno == EINVAL) {
-                rc = ::link(from.constData(), to.constData());
-                if (rc == 0)
-                    ::unlink(from.constData());
-            }
-        }
-        if (rc != 0) {
-            ::unlink(from.constData());
-            *number = 0;
-            *text = createDestinationFailedText();
             return false;
         }
         return true;
@@ -222,7 +192,6 @@ public:
 
 private:
     pdfengine::Context& m_context;
-    QString m_provisional;
     bool m_hasPages = false;
 };
 
@@ -230,7 +199,8 @@ private:
 
 ToolJobEngine::ToolJobEngine(ToolJobInput input, platform::JobControl& control,
                              platform::JobProgress& progress, ToolJobUi& ui)
-    : m_input(std::move(input)), m_control(control), m_progress(progress), m_ui(ui)
+    : m_input(std::move(input)), m_control(control), m_progress(progress), m_ui(ui),
+      m_group(std::make_unique<pdfengine::CommitGroup>())
 {
     m_rememberedPassword = m_input.ownerPassword;
     m_tryRemembered = m_input.passwordMode == 1;
@@ -285,9 +255,9 @@ QString ToolJobEngine::resolveDestination(const QString& candidate, bool* overwr
     *overwrite = false;
     QString path = candidate;
     int n = 0;
-    while (!path.isEmpty() && DestinationResolver::exists(path)) {
+    while (!path.isEmpty() && (DestinationResolver::exists(path) || m_pendingTargets.contains(path))) {
         int policy = m_rememberedChoice;
-        const bool ownFile = isSourceOfJob(path) || m_created.contains(path);
+        const bool ownFile = isSourceOfJob(path) || m_created.contains(path) || m_pendingTargets.contains(path);
         if (policy == 1 && (ownFile || !DestinationDocument::canReplace(path)))
             policy = 0;  // never replace a source or a file of this job
         if (policy == 0) {
@@ -537,7 +507,7 @@ void ToolJobEngine::MergePDFFiles()
                 output = std::make_unique<Output>(*context);
                 int number = 0;
                 QString text;
-                if (!output->begin(platform::folderPart(target), *m_job, JobKind::Merge, &number, &text)) {
+                if (!output->begin(target, *m_job, JobKind::Merge, &number, &text)) {
                     showFailure(text, {});
                     output.reset();
                     context.reset();
@@ -571,10 +541,11 @@ void ToolJobEngine::MergePDFFiles()
     if (output && !failed && !cancelled() && pagesInOutput) {
         int number = 0;
         QString text;
-        if (output->finish(target, overwrite, &number, &text))
-            m_created.append(target);
+        if (output->finish(*m_group, target, overwrite, &number, &text))
+            m_pendingTargets.append(target);
         else
             showFailure(text, {});
+        commitPending();
     }
     // A cancelled or failed merge leaves no partial file: the context's
     // temporary file goes with it.
@@ -615,7 +586,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
             Output output(*context);
             int number = 0;
             QString text;
-            if (!output.begin(platform::folderPart(target), *m_job, toolJobKind(m_input.kind), &number, &text)) {
+            if (!output.begin(target, *m_job, toolJobKind(m_input.kind), &number, &text)) {
                 showFailure(text, {});
                 return added;
             }
@@ -634,15 +605,17 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
                 return added;
             if (inFile > 0)
                 output.notePages();
-            if (!output.finish(target, overwrite, &number, &text)) {
+            if (!output.finish(*m_group, target, overwrite, &number, &text)) {
                 showFailure(text, {});
                 return added;
             }
             if (inFile > 0) {
-                m_created.append(target);
+                m_pendingTargets.append(target);
                 added += inFile;
                 ++fileNumber;
             }
+            if (m_group->due() && !commitPending())
+                return added;
         }
         context->closePdi(document);
     } catch (const pdfengine::Error& e) {
@@ -666,6 +639,30 @@ void ToolJobEngine::runPerSource(const SourcePlan& plan)
             askContinueAfterLoadError(source.path);
         noteSourceDone(i + 1, added > 0);
     }
+    // Files finished before a cancel or a failure are kept, as they are complete.
+    commitPending();
+}
+
+bool ToolJobEngine::commitPending()
+{
+    const QStringList targets = std::exchange(m_pendingTargets, {});
+    std::vector<pdfengine::CommitGroup::Outcome> outcomes;
+    try {
+        outcomes = m_group->commit();
+    } catch (const pdfengine::Error& e) {
+        showEngineError(e.number(), QString::fromStdString(e.what()), targets.isEmpty() ? QString() : targets.front());
+        return false;
+    }
+    bool allNamed = true;
+    for (std::size_t i = 0; i < outcomes.size() && i < static_cast<std::size_t>(targets.size()); ++i) {
+        if (outcomes[i].named)
+            m_created.append(targets[static_cast<qsizetype>(i)]);
+        else
+            allNamed = false;
+    }
+    if (!allNamed)
+        showFailure(createDestinationFailedText(), {});
+    return allNamed;
 }
 
 void ToolJobEngine::SplitPDFFiles()

@@ -8,9 +8,11 @@
 // questions (continue prompts, new names, owner passwords) through
 // ToolJobUi and the message boxes, which hop to the GUI thread.
 //
-// Every destination is written under a provisional name in its folder and
-// renamed to its final name only when complete; a destination that receives
-// no page is never created. A job never overwrites one of its own sources
+// Every destination is written under a hidden temporary name in its folder
+// and renamed to its final name only when complete and on disk; finished
+// files are committed in groups (many small parts share one sync), at the
+// latest when the job ends, is cancelled or fails. A destination that
+// receives no page is never created. A job never overwrites one of its own sources
 // (compared by path and by file identity) or a file it wrote earlier: such
 // a conflict takes the numbered name.
 #include "engine/destinationnaming.h"
@@ -31,6 +33,7 @@
 #include <vector>
 
 namespace pdfengine {
+class CommitGroup;
 class Context;
 }
 
@@ -144,6 +147,10 @@ private:
     // Resolves an existing destination; empty to skip it.
     QString resolveDestination(const QString& candidate, bool* overwrite);
     bool isSourceOfJob(const QString& path) const;
+    // Commits the finished files waiting in the commit group; those named
+    // join the created files. False (after the failure's box) when one of
+    // them could not be written or named.
+    bool commitPending();
 
     // Places one page; false when it could not be opened. Engine errors
     // propagate.
@@ -193,6 +200,12 @@ private:
     std::set<std::pair<quint64, quint64>> m_sourceIds;
     QStringList m_sourcePaths;
     QStringList m_created;
+    // Finished files waiting for their names: the commit group makes their
+    // data durable together (see pdfengine/commitgroup.h). m_pendingTargets
+    // lists their targets in the group's order; they count as files of
+    // this job when later names are chosen.
+    std::unique_ptr<pdfengine::CommitGroup> m_group;
+    QStringList m_pendingTargets;
     int m_sourcesWithPages = 0;
 };
 

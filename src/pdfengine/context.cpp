@@ -8,6 +8,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include "pdfengine/commitgroup.h"
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/document.h"
 #include "pdfengine/pdisource.h"
@@ -590,7 +591,37 @@ void applySecurity(QPDFWriter& writer, QPDF& holder, const SecuritySettings& s, 
 
 }  // namespace
 
-void Context::close()
+namespace {
+
+// The end of the document's file: renamed over the target at once, or handed
+// to a commit group.
+void finishFile(ContextImpl::Document& d, CommitGroup* group, bool replaceExisting)
+{
+    if (group)
+        d.file.handOver(*group, replaceExisting);
+    else
+        d.file.commit();
+}
+
+}  // namespace
+
+void Context::close() { closeDocument(nullptr, true); }
+
+void Context::close(CommitGroup& group, bool replaceExisting) { closeDocument(&group, replaceExisting); }
+
+void Context::discardDocument()
+{
+    ContextImpl& c = *m_impl;
+    c.requireDocument("discardDocument");
+    c.page.reset();
+    c.sourcePages.clear();
+    c.images.clear();
+    c.out.reset();
+    c.doc->pages.clear();
+    c.doc->file.discard();
+}
+
+void Context::closeDocument(CommitGroup* group, bool replaceExisting)
 {
     ContextImpl& c = *m_impl;
     auto& d = *c.doc;
@@ -662,7 +693,7 @@ void Context::close()
             if (d.inMemory)
                 d.memoryResult.assign(memory.data(), memory.size());  // exact size, as before
             else
-                d.file.commit();
+                finishFile(d, group, replaceExisting);
             c.sourcePages.clear();
             c.images.clear();
             c.out.reset();
@@ -684,7 +715,7 @@ void Context::close()
             auto buffer = writer.getBufferSharedPointer();
             d.memoryResult.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
         } else {
-            d.file.commit();
+            finishFile(d, group, replaceExisting);
         }
     } catch (const Error&) {
         c.sourcePages.clear();

@@ -25,6 +25,7 @@
 namespace pdfengine {
 
 struct ContextImpl;
+class CommitGroup;
 
 class Context {
 public:
@@ -73,6 +74,16 @@ public:
     // Failure: error 1014 (or 1012), no partial file, the old target untouched.
     // A document without pages gets one empty 595 x 842 page.
     void close();
+    // Ends and writes the document as close() does, but leaves syncing it and
+    // giving it the target's name to `group` (see commitgroup.h), so that many
+    // small documents are made durable together. replaceExisting false: a
+    // file that holds the target's name when the group commits stays, and this
+    // document is dropped (the group reports it as not named). An in-memory
+    // document ignores the group.
+    void close(CommitGroup& group, bool replaceExisting);
+    // Ends the open document without writing it: temporary file removed,
+    // target untouched, the document's page and image handles ended.
+    void discardDocument();
     // The bytes of the last in-memory document closed by close().
     const std::string& buffer() const;
 
@@ -162,6 +173,7 @@ public:
     ContextImpl& impl() { return *m_impl; }
 
 private:
+    void closeDocument(CommitGroup* group, bool replaceExisting);
     std::unique_ptr<ContextImpl> m_impl;
 };
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pdfengine/commitgroup.h"
 #include "pdfengine/error.h"
 
 namespace pdfengine {
@@ -121,6 +122,33 @@ void OutputFile::commit()
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+void OutputFile::handOver(CommitGroup& group, bool replaceExisting)
+{
+    int fd = -1;
+    bool ok = true;
+    if (m_file) {
+        // The group needs a descriptor of its own: the stream's goes with fclose.
+        ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+        if (ok) {
+            fd = ::fcntl(::fileno(m_file), F_DUPFD_CLOEXEC, 0);
+            ok = fd >= 0;
+        }
+        ok = (std::fclose(m_file) == 0) && ok;
+        m_file = nullptr;
+    } else {
+        fd = m_fd;
+        m_fd = -1;
+    }
+    if (!ok || fd < 0 || m_tempPath.empty()) {
+        if (fd >= 0)
+            ::close(fd);
+        discard();
+        throw Error(errc::WriteFailed, "Writing the output file failed");
+    }
+    group.add(fd, std::move(m_tempPath), m_target, replaceExisting);
+    m_tempPath.clear();
 }
 
 void OutputFile::discard()

@@ -9,6 +9,8 @@
 
 namespace pdfengine {
 
+class CommitGroup;
+
 class OutputFile {
 public:
     OutputFile() = default;
@@ -24,6 +26,11 @@ public:
     // Flushes, syncs and closes the temporary file and renames it over the
     // target. Throws Error 1014 on failure, after removing the temporary file.
     void commit();
+    // Flushes the temporary file and hands it to `group`, which makes it
+    // durable and renames it to the target together with the group's other
+    // files (replacing an existing file only with replaceExisting). Throws
+    // Error 1014 on failure, after removing the temporary file.
+    void handOver(CommitGroup& group, bool replaceExisting);
     void discard();
 
     bool active() const { return m_fd >= 0 || m_file != nullptr; }

@@ -315,6 +315,33 @@ TEST_F(ToolJobsTest, TheSkipChoiceSkipsProtectedSourcesWithoutFurtherDialogs)
     EXPECT_EQ(outputFiles(), QStringList{u"plain_RemovedOk.pdf"_s});
 }
 
+TEST_F(ToolJobsTest, SplitOfManyPartsNamesEveryPartAndNumbersNamesOfEarlierParts)
+{
+    // More parts than are committed together, and a second source of the
+    // same name whose parts meet the first one's names while those may
+    // still wait for their commit.
+    auto a = source(u"doc.pdf"_s, "aa", 70);
+    QDir().mkpath(m_dir.path() + u"/in/other");
+    auto b = source(u"other/doc.pdf"_s, "bb", 2);
+    b.name = u"doc.pdf"_s;
+    auto in = input(ToolKind::Split, {a, b});
+    in.split = {1, 1, 1, 0, 1, 1};
+    m_ui.nameAnswers = {{true, 0, {}}};  // numbered names, remembered
+    const ToolJobResult r = run(in);
+    QStringList expected;
+    for (int i = 1; i <= 70; ++i)
+        expected.append(u"doc_"_s + QString::number(i) + u".pdf"_s);
+    expected.append({u"doc_1 (1).pdf"_s, u"doc_2 (1).pdf"_s});
+    EXPECT_EQ(r.created.size(), expected.size());
+    for (qsizetype i = 0; i < r.created.size() && i < expected.size(); ++i)
+        EXPECT_EQ(r.created[i], out(expected[i]));
+    expected.sort();
+    EXPECT_EQ(outputFiles(), expected);  // no hidden temporary file is left
+    EXPECT_EQ(pageMarkers(out(u"doc_70.pdf"_s)), markers("aa", {70}));
+    EXPECT_EQ(pageMarkers(out(u"doc_2 (1).pdf"_s)), markers("bb", {2}));
+    EXPECT_EQ(m_ui.askedNames, QStringList{u"doc_1.pdf"_s});
+}
+
 TEST_F(ToolJobsTest, ExistingDestinationsFollowTheRememberedChoiceAndNeverReplaceASource)
 {
     auto a = source(u"doc.pdf"_s, "aa", 2);

@@ -1,0 +1,167 @@
+// Documents committed together through a CommitGroup: hidden until the
+// commit, complete under their names afterwards, and nothing left behind by
+// failures, discards and names already taken.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+
+#include "pdfengine/commitgroup.h"
+#include "pdfengine/context.h"
+#include "pdffixtures.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+
+namespace {
+
+// Begins `target`, adds `pages` pages and closes the document into `group`.
+void writeInto(CommitGroup& group, const std::string& target, int pages, bool replaceExisting = false)
+{
+    Context c;
+    ASSERT_EQ(c.beginDocument(target, ""), 1) << c.errmsg();
+    for (int i = 0; i < pages; ++i) {
+        c.beginPage(100 + i, 200);
+        c.endPage();
+    }
+    c.close(group, replaceExisting);
+}
+
+size_t pageCount(const std::string& path)
+{
+    QPDF q;
+    q.processFile(path.c_str());
+    return q.getAllPages().size();
+}
+
+}  // namespace
+
+TEST(CommitGroupTest, FilesGetTheirNamesOnlyAtTheCommitAndComplete)
+{
+    // Sizes on both sides of the switch from per-file syncs to one file system sync.
+    for (int files : {1, 3, 4, 70}) {
+        SCOPED_TRACE(files);
+        TempDir dir;
+        CommitGroup group;
+        std::vector<std::string> expected;
+        for (int i = 0; i < files; ++i) {
+            std::string name = "part_" + std::to_string(1000 + i) + ".pdf";
+            writeInto(group, dir.file(name), 1 + i % 3);
+            expected.push_back(name);
+        }
+        EXPECT_EQ(group.size(), static_cast<size_t>(files));
+        EXPECT_TRUE(group.holds(dir.file(expected.front())));
+        for (const std::string& entry : dir.entries())
+            EXPECT_EQ(entry.front(), '.') << entry;  // nothing under a final name yet
+
+        std::vector<CommitGroup::Outcome> outcomes = group.commit();
+        ASSERT_EQ(outcomes.size(), static_cast<size_t>(files));
+        for (int i = 0; i < files; ++i) {
+            EXPECT_TRUE(outcomes[static_cast<size_t>(i)].named);
+            EXPECT_EQ(outcomes[static_cast<size_t>(i)].target, dir.file(expected[static_cast<size_t>(i)]));
+            EXPECT_EQ(pageCount(dir.file(expected[static_cast<size_t>(i)])), static_cast<size_t>(1 + i % 3));
+        }
+        EXPECT_EQ(dir.entries(), expected);
+        EXPECT_TRUE(group.empty());
+    }
+}
+
+TEST(CommitGroupTest, ANameTakenMeanwhileStaysUnlessReplacingWasAsked)
+{
+    TempDir dir;
+    const std::string kept = dir.file("kept.pdf"), replaced = dir.file("replaced.pdf");
+    CommitGroup group;
+    writeInto(group, kept, 2, false);
+    writeFile(replaced, "old");
+    writeInto(group, replaced, 3, true);
+    writeFile(kept, "appeared meanwhile");  // another program takes the name before the commit
+
+    std::vector<CommitGroup::Outcome> outcomes = group.commit();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_FALSE(outcomes[0].named);
+    EXPECT_TRUE(outcomes[1].named);
+    EXPECT_EQ(readFile(kept), "appeared meanwhile");
+    EXPECT_EQ(pageCount(replaced), 3u);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"kept.pdf", "replaced.pdf"}));
+}
+
+TEST(CommitGroupTest, DiscardAndDestructionRemoveThePendingFilesAndNameNone)
+{
+    TempDir dir;
+    writeFile(dir.file("old.pdf"), "old");
+    {
+        CommitGroup group;
+        writeInto(group, dir.file("a.pdf"), 1);
+        writeInto(group, dir.file("old.pdf"), 1, true);
+        group.discard();
+        EXPECT_TRUE(group.empty());
+        EXPECT_TRUE(group.commit().empty());
+        writeInto(group, dir.file("b.pdf"), 1);
+    }  // destroyed with b.pdf pending
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.pdf"});
+    EXPECT_EQ(readFile(dir.file("old.pdf")), "old");
+}
+
+TEST(CommitGroupTest, AFailedWriteLeavesNoFileWhileTheOthersOfTheGroupAreKept)
+{
+    TempDir dir;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CommitGroup group;
+        Context small;
+        if (small.beginDocument(dir.file("small.pdf"), "") != 1)
+            _exit(2);
+        small.close(group, false);
+        Context big;
+        if (big.beginDocument(dir.file("big.pdf"), "") != 1)
+            _exit(2);
+        for (int i = 0; i < 50; ++i) {
+            big.beginPage(595, 842);
+            big.setInfo("Title", std::string(1000, 'x'));
+            big.endPage();
+        }
+        try {
+            big.close(group, false);
+            _exit(4);
+        } catch (const Error& e) {
+            if (e.number() != errc::WriteFailed)
+                _exit(3);
+        }
+        auto outcomes = group.commit();
+        _exit(outcomes.size() == 1 && outcomes[0].named ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"small.pdf"});
+    EXPECT_EQ(pageCount(dir.file("small.pdf")), 1u);
+}
+
+TEST(CommitGroupTest, DiscardingADocumentLeavesNothingAndTheContextReusable)
+{
+    TempDir dir;
+    writeFile(dir.file("keep.pdf"), "old");
+    Context c;
+    ASSERT_EQ(c.beginDocument(dir.file("keep.pdf"), ""), 1);
+    c.beginPage(100, 100);
+    c.discardDocument();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.pdf"});
+    EXPECT_EQ(readFile(dir.file("keep.pdf")), "old");
+    EXPECT_THROW(c.discardDocument(), Error);  // no open document
+
+    CommitGroup group;
+    ASSERT_EQ(c.beginDocument(dir.file("next.pdf"), ""), 1);
+    c.beginPage(100, 100);
+    c.close(group, false);
+    ASSERT_EQ(group.commit().size(), 1u);
+    EXPECT_EQ(pageCount(dir.file("next.pdf")), 1u);
+}
