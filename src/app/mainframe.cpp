@@ -3,16 +3,20 @@
 #include "app/aboutdlg.h"
 #include "app/appicons.h"
 #include "app/dragdropsplitterwnd.h"
+#include "app/foldertreesync.h"
 #include "app/settingssheethost.h"
 #include "filelists/ui/dragdropfilelistview.h"
 #include "app/mainframetoolbars.h"
 #include "app/mainsplitterwnd.h"
 #include "app/mainstatusbar.h"
 #include "app/startupmode.h"
+#include "app/tamveromanagerapp.h"
 #include "browser/statustexts.h"
 #include "browser/ui/leftdirectorytreeview.h"
 #include "browser/ui/rightfilelistview.h"
 #include "controls/commandactions.h"
+#include "controls/pathedit.h"
+#include "filelists/listprofile.h"
 
 #include "controls/folderdialog.h"
 #include "engine/pdfsourceopener.h"
@@ -52,6 +56,13 @@ const QString kShowPdfFiles = QStringLiteral("Show PDF Files");
 
 // The first width of the folder tree column, as the pane is created.
 constexpr int kInitialTreeWidth = 200;
+
+// A remembered size kept within a quarter and three quarters of the total,
+// so a pane shown again is never squeezed or swallowing.
+int clampedToMiddleHalf(int remembered, int total)
+{
+    return qBound(int(total * 0.25), remembered, int(total * 0.75));
+}
 
 bool isInside(const QWidget* widget, const QWidget* ancestor)
 {
@@ -99,10 +110,13 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     createClient();
     createMenus();
     m_toolBars = std::make_unique<MainFrameToolBars>(*this, *m_actions, m_profile);
-    connect(m_toolBars->addressBar(), &controls::CAddressBar::navigateRequested, this,
-            &CMainFrame::NavigateTo);
+    connectAddressBar();
     m_toolBars->addressBar()->GetHistoryCombo()->history().setStore(&m_profile);
     m_toolBars->addressBar()->LoadHistory();
+    m_driveMenu = new QMenu(this);
+    m_driveMenu->setObjectName(QStringLiteral("DriveMenu"));
+    connect(m_driveMenu, &QMenu::aboutToShow, this, &CMainFrame::FillDriveMenu);
+    m_toolBars->goToolBar()->SetButtonMenu(kCmdGo, m_driveMenu);
     // The file browser list's own commands (open, select all, refresh,
     // rename, view modes, sorting, ...) reach it after the window's.
     m_router.addTarget(m_fileListView);
@@ -267,11 +281,33 @@ void CMainFrame::createMenus()
         {browser::browsercmd::ViewList, QStringLiteral("&List"), {}, {}, true},
         {browser::browsercmd::ViewDetails, QStringLiteral("&Details"), {}, {}, true},
         {kCmdStatusBar, QStringLiteral("&Status bar"), {}, {}, true},
+        {kCmdMoveUpMenu, QStringLiteral("&Move up")},
+        {kCmdMoveDownMenu, QStringLiteral("&Move down")},
+        {kCmdRemoveMenu, QStringLiteral("Rem&ove")},
+    });
+    // The sort items serve the View menu and the Sort button's drop-down;
+    // the file browser list checks the one of its sort column.
+    namespace c = filelists::cmd;
+    m_actions->add({
+        {c::SortByName, QStringLiteral("by &Name"), {}, {}, true},
+        {c::SortBySize, QStringLiteral("by &Size"), {}, {}, true},
+        {c::SortByType, QStringLiteral("by &Type"), {}, {}, true},
+        {c::SortByModified, QStringLiteral("by &Modified time"), {}, {}, true},
+        {c::SortByRotation, QStringLiteral("by &Rotation degree"), {}, {}, true},
+        {c::SortByPdfPages, QStringLiteral("by PDF &pages"), {}, {}, true},
+        {c::SortByPdfSecurity, QStringLiteral("by PDF s&ecurity status"), {}, {}, true},
+        {c::SortByPdfTitle, QStringLiteral("by PDF t&itle"), {}, {}, true},
+        {c::SortByPdfAuthor, QStringLiteral("by PDF &author"), {}, {}, true},
+        {c::SortByPdfSubject, QStringLiteral("by PDF su&bject"), {}, {}, true},
+        {c::SortByPdfKeywords, QStringLiteral("by PDF &keywords"), {}, {}, true},
     });
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     for (int id : {browser::browsercmd::Open, browser::browsercmd::SelectAll, browser::browsercmd::Refresh,
                    int(kCmdDeleteFiles), browser::browsercmd::RenameFile, int(kCmdUpMenu),
                    browser::browsercmd::FileFilterOptions, int(kCmdSearchPDF)})
+        edit->addAction(m_actions->action(id));
+    edit->addSeparator();
+    for (int id : {kCmdMoveUpMenu, kCmdMoveDownMenu, kCmdRemoveMenu})
         edit->addAction(m_actions->action(id));
     m_actions->watchMenu(edit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -282,6 +318,11 @@ void CMainFrame::createMenus()
     view->addSeparator();
     for (int id : {browser::browsercmd::ViewIcons, browser::browsercmd::ViewList, browser::browsercmd::ViewDetails})
         view->addAction(m_actions->action(id));
+    QMenu* sortBy = view->addMenu(QStringLiteral("S&ort files"));
+    sortBy->setObjectName(QStringLiteral("ViewSortMenu"));
+    for (const int id : fileBrowserSortCommands())
+        sortBy->addAction(m_actions->action(id));
+    m_actions->watchMenu(sortBy);
     view->addSeparator();
     view->addAction(m_actions->action(kCmdStatusBar));
     m_actions->watchMenu(view);
@@ -342,7 +383,35 @@ void CMainFrame::registerCommands()
     map.on(kCmdToolBarSaveSettings, [this] { m_router.sendCommand(kCmdSaveSettings); });
     map.on(kCmdToolBarHelp, [this] { m_router.sendCommand(kCmdHelpContents); });
     map.on(kCmdToolBarRefresh, [this] { m_router.sendCommand(browser::browsercmd::Refresh); });
-    map.on(kCmdToolBarFilter, [this] { m_router.sendCommand(browser::browsercmd::Refresh); });
+    // Filter: list the folder again, then keep the rows the filter passes.
+    map.on(kCmdToolBarFilter, [this] {
+        m_router.sendCommand(browser::browsercmd::Refresh);
+        m_router.sendCommand(kCmdListApplyFilter);
+    });
+    // Move up, Move down and Remove belong to the file browser list; the
+    // buttons and menu items are enabled while the list offers them.
+    const struct {
+        int menu;
+        int button;
+        int list;
+    } listCommands[] = {{kCmdMoveUpMenu, kCmdToolBarMoveUp, kCmdListMoveUp},
+                        {kCmdMoveDownMenu, kCmdToolBarMoveDown, kCmdListMoveDown},
+                        {kCmdRemoveMenu, kCmdToolBarRemove, kCmdListRemove}};
+    for (const auto& row : listCommands) {
+        map.on(row.menu, [this, button = row.button] { m_router.sendCommand(button); });
+        map.on(row.button, [this, list = row.list] { m_router.sendCommand(list); });
+        const auto offered = [this, list = row.list](platform::CmdUI& ui) {
+            ui.setEnabled(m_router.isCommandEnabled(list));
+        };
+        map.onUpdate(row.menu, offered);
+        map.onUpdate(row.button, offered);
+    }
+    // The drive entries of the Go button's drop-down; only entries of the
+    // list as last built act.
+    map.onRange(kCmdDriveFirst, kCmdDriveLast, [this](int id) { OnGoToDrive(id - kCmdDriveFirst); });
+    map.onUpdateRange(kCmdDriveFirst, kCmdDriveLast, [this](platform::CmdUI& ui) {
+        ui.setEnabled(m_drives.isValidIndex(ui.id() - kCmdDriveFirst));
+    });
     map.on(kCmdToolBarSearchPDF, [this] { m_router.sendCommand(kCmdSearchPDF); });
     map.on(kCmdToolBarViews, [] {});  // its drop-down holds the view modes
     map.on(kCmdToolBarPDFOnly, [this] { SetShowPDFFilesOnly(!m_showPdfFilesOnly); });
@@ -520,15 +589,50 @@ void CMainFrame::ShowFolderTree(bool show)
 {
     if (show == IsFolderTreeShown())
         return;
+    const QList<int> sizes = m_innerSplitter->sizes();
     if (!show) {
         m_treeWidthBeforeHide = m_innerSplitter->ColumnWidth(0);
         m_treeView->hide();
+        m_innerSplitter->setSizes({0, sizes.value(0) + sizes.value(1)});
         return;
     }
+    int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        total = m_innerSplitter->width();
+    int width = 0;
+    if (isFirstFolderTreeShow()) {
+        // No width of this run to come back to: a quarter of the pane.
+        width = int(m_innerSplitter->width() * 0.25);
+        setFolderTreeShown();
+    } else {
+        width = clampedToMiddleHalf(m_treeWidthBeforeHide, total);
+    }
+    if (width <= 0)
+        width = kInitialTreeWidth;  // not laid out yet
     m_treeView->show();
-    const int width = m_treeWidthBeforeHide > 0 ? m_treeWidthBeforeHide : kInitialTreeWidth;
-    const int total = m_innerSplitter->width();
     m_innerSplitter->setSizes({width, qMax(1, total - width)});
+}
+
+bool CMainFrame::isFirstFolderTreeShow() const
+{
+    if (const CTamveroManagerApp* app = CTamveroManagerApp::instance())
+        return app->IsFirstFolderTreeShow();
+    return !m_folderTreeShownOnce;
+}
+
+void CMainFrame::setFolderTreeShown()
+{
+    m_folderTreeShownOnce = true;
+    if (CTamveroManagerApp* app = CTamveroManagerApp::instance())
+        app->SetFolderTreeShown(true);
+}
+
+void CMainFrame::ShowNavigationBands(bool show)
+{
+    controls::CSizableReBar& rebar = m_toolBars->rebar();
+    for (int id : {MainFrameToolBars::kFolderToolBarId, int(controls::CAddressBar::kControlId),
+                   MainFrameToolBars::kGoToolBarId})
+        rebar.ShowBand(id, show);
 }
 
 bool CMainFrame::IsFolderTreeShown() const { return !m_treeView->isHidden(); }
@@ -560,17 +664,6 @@ void CMainFrame::OnReproportionRows()
     }
 }
 
-namespace {
-
-// A remembered row height kept within a quarter and three quarters of the
-// rows' total, so a row shown again is never squeezed or swallowing.
-int clampedRowHeight(int remembered, int total)
-{
-    return qBound(int(total * 0.25), remembered, int(total * 0.75));
-}
-
-}  // namespace
-
 void CMainFrame::OnToggleTopRow()
 {
     const QList<int> sizes = m_outerSplitter->sizes();
@@ -582,9 +675,10 @@ void CMainFrame::OnToggleTopRow()
         }
     } else if (m_innerSplitter->isHidden()) {
         m_innerSplitter->show();
-        const int top = clampedRowHeight(m_topHeightBeforeHide, total);
+        const int top = clampedToMiddleHalf(m_topHeightBeforeHide, total);
         m_outerSplitter->setSizes({top, qMax(0, total - top)});
     }
+    ShowNavigationBands(false);
 }
 
 void CMainFrame::OnToggleBottomRow()
@@ -599,9 +693,10 @@ void CMainFrame::OnToggleBottomRow()
         }
     } else if (m_buildListView->isHidden()) {
         m_buildListView->show();
-        const int top = clampedRowHeight(m_topHeightBeforeHide, total);
+        const int top = clampedToMiddleHalf(m_topHeightBeforeHide, total);
         m_outerSplitter->setSizes({top, qMax(0, total - top)});
     }
+    ShowNavigationBands(true);
 }
 
 void CMainFrame::OnShowBothRows()
@@ -609,6 +704,7 @@ void CMainFrame::OnShowBothRows()
     const bool topHidden = m_innerSplitter->isHidden();
     if (topHidden != m_buildListView->isHidden())
         m_router.sendCommand(topHidden ? kCmdToggleTopRow : kCmdToggleBottomRow);
+    ShowNavigationBands(true);
 }
 
 // ------------------------------------------------------------------- build
@@ -768,6 +864,7 @@ void CMainFrame::OnGo()
     const QString text = combo->currentText().trimmed();
     const bool computer = text.isEmpty() || combo->IsMyComputer(text);
     while (!computer && !controls::CHistoryCombo::PathExists(text)) {
+        syncFolderTreeWithFileSystem(*m_treeView->GetTreeCtrl(), text);
         if (platform::messageBox(QStringLiteral("Path \"%1\" is not accessible").arg(text),
                                  QStringLiteral("Error"),
                                  platform::MB_RETRYCANCEL | platform::MB_ICONERROR, this)
@@ -776,6 +873,64 @@ void CMainFrame::OnGo()
     }
     combo->AddString(text);
     NavigateTo(computer ? QString() : text);
+}
+
+int CMainFrame::BuildDriveList(bool largeIcons)
+{
+    return m_drives.Build(largeIcons);
+}
+
+void CMainFrame::OnGoToDrive(int i)
+{
+    if (!m_drives.isValidIndex(i))
+        return;
+    NavigateTo(m_drives.GetDriveRootPath(i));
+}
+
+void CMainFrame::FillDriveMenu()
+{
+    if (m_drives.count() <= 0)
+        BuildDriveList(false);
+    m_driveMenu->clear();
+    for (int i = 0; i < m_drives.count(); ++i) {
+        QAction* action = m_driveMenu->addAction(m_drives.GetDriveIcon(i), m_drives.GetDriveDisplayName(i));
+        action->setData(kCmdDriveFirst + i);
+        action->setStatusTip(m_drives.GetDriveRootPath(i));
+        // Straight to the entry: some numbers of the drive range also name
+        // toolbar commands (3030 Load Settings, 3032 Save Settings), so an
+        // entry never goes through the command number.
+        connect(action, &QAction::triggered, this, [this, i] { OnGoToDrive(i); });
+    }
+}
+
+void CMainFrame::connectAddressBar()
+{
+    controls::CAddressBar* bar = m_toolBars->addressBar();
+    controls::CHistoryCombo* combo = bar->GetHistoryCombo();
+    CFolderTreeCtrl* tree = m_treeView->GetTreeCtrl();
+    combo->setMyComputerTest([tree](const QString& text) { return isMyComputerText(*tree, text); });
+    bar->pathEdit()->setSyncWithFileSystem(
+        [tree](const QString& path) { syncFolderTreeWithFileSystem(*tree, path); });
+    connect(bar, &controls::CAddressBar::navigateRequested, this, &CMainFrame::NavigateTo);
+    connect(bar, &controls::CAddressBar::focusNextPaneRequested, this, &CMainFrame::focusNextPane);
+    // Wherever the lists go (the tree, the list's own navigation, Up, Go),
+    // the address bar shows that folder at the top of its history.
+    connect(m_treeView, &CLeftDirectoryTreeView::folderListed, this, [combo, tree](const QString& path) {
+        combo->AddString(path.isEmpty() ? computerDisplayName(*tree) : path);
+    });
+}
+
+void CMainFrame::focusNextPane()
+{
+    if (m_treeView->isVisible()) {
+        m_treeView->GetTreeCtrl()->setFocus(Qt::TabFocusReason);
+        if (QTreeWidgetItem* item = m_treeView->GetTreeCtrl()->currentItem())
+            m_treeView->GetTreeCtrl()->scrollToItem(item);
+    } else if (m_buildListView->isVisible()) {
+        m_buildListView->GetListCtrl()->setFocus(Qt::TabFocusReason);
+    } else if (m_fileListView->isVisible()) {
+        m_fileListView->GetListCtrl()->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void CMainFrame::OnSearchPDF()

@@ -10,6 +10,7 @@
 // Commands reach the window through the command router: the window is one
 // target of the chain (commandTarget()); it handles the commands its own
 // parts need (settings, build hook, tray, About, Exit, row layout).
+#include "app/drivelist.h"
 #include "app/settingssheet.h"
 #include "app/windowplacement.h"
 #include "controls/systemtray.h"
@@ -19,6 +20,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -109,6 +111,19 @@ public:
         kCmdToolBarSort = 1014,
         kCmdToolBarFilter = 1016,
         kCmdGo = 1060,
+        kCmdDriveFirst = 3000,
+        kCmdDriveLast = 3128,
+        kCmdToolBarMoveUp = 1034,
+        kCmdToolBarMoveDown = 1036,
+        kCmdToolBarRemove = 1038,
+        kCmdMoveUpMenu = 1094,
+        kCmdMoveDownMenu = 1096,
+        kCmdRemoveMenu = 1098,
+        // The file browser list's own commands that the frame sends on.
+        kCmdListMoveUp = 2024,
+        kCmdListMoveDown = 2025,
+        kCmdListRemove = 2026,
+        kCmdListApplyFilter = 2027,
         kCmdToolMerger = 3130,
         kCmdToolSplitter = 3132,
         kCmdToolPageExtractor = 3134,
@@ -162,6 +177,27 @@ public:
     // Go (1060): the address bar's text; a path that does not exist asks
     // Retry or Cancel until it exists or the user cancels.
     void OnGo();
+
+    // The drive list of the Go button's drop-down (the mounted volumes).
+    // BuildDriveList reads the volumes again and answers the entry count;
+    // the accessors answer empty values for an index outside the list.
+    int BuildDriveList(bool largeIcons);
+    int GetDriveCount() const { return m_drives.count(); }
+    QString GetDriveDisplayName(int i) const { return m_drives.GetDriveDisplayName(i); }
+    QString GetDriveRootPath(int i) const { return m_drives.GetDriveRootPath(i); }
+    QString GetDriveTypeName(int i) const { return m_drives.GetDriveTypeName(i); }
+    int GetDriveIconIndex(int i) const { return m_drives.GetDriveIconIndex(i); }
+    int GetDriveAttributes(int i) const { return m_drives.GetDriveAttributes(i); }
+    std::uint64_t GetDriveTotalBytes(int i) const { return m_drives.GetDriveTotalBytes(i); }
+    // Where the drive list reads its volumes (tests give a fixed list).
+    void SetVolumeSource(DriveList::VolumeSource source) { m_drives.setVolumeSource(std::move(source)); }
+    // Navigates the folder tree and the file browser list to drive entry i;
+    // an index outside the list does nothing.
+    void OnGoToDrive(int i);
+    // The Go button's drop-down menu, filled from the drive list (built
+    // with small icons first when it is empty) each time it opens.
+    QMenu* GetDriveMenu() const { return m_driveMenu; }
+    void FillDriveMenu();
     CMainStatusBar* GetStatusBar() const { return m_statusBar; }
     controls::CSystemTray& GetSystemTray() { return m_tray; }
     QIcon GetBuildTrayIcon() const;
@@ -226,6 +262,9 @@ public:
     void OnToggleTopRow();
     void OnToggleBottomRow();
     void OnShowBothRows();
+    // Rebar bands 1 to 3 (folder toolbar, address bar, Go button); the PDF
+    // build toolbar always stays.
+    void ShowNavigationBands(bool show);
 
     // Lists the desktop folder in the file browser list (normal start).
     void ShowDesktopFolder();
@@ -282,6 +321,12 @@ private:
     void OnTrayRestore();
     void OnAppAbout();
     QRect centredDefaultGeometry() const;
+    void connectAddressBar();
+    void focusNextPane();
+    // The "Show Folders" first-show rule: true until the command has shown
+    // the tree once in this process.
+    bool isFirstFolderTreeShow() const;
+    void setFolderTreeShown();
 
     int m_startupMode;
     platform::ProfileStore& m_profile;
@@ -314,6 +359,9 @@ private:
     bool m_fileBrowserOnly = false;
     bool m_buildListOnly = false;
     int m_topHeightBeforeHide = 0;
+    bool m_folderTreeShownOnce = false;  // without an application object
+    DriveList m_drives;
+    QMenu* m_driveMenu = nullptr;
 
     BuildRunner m_buildRunner;
     ShellExtensionRunner m_shellExtRunner;

@@ -1,6 +1,7 @@
 #include "app/mainframetoolbars.h"
 
 #include "controls/commandactions.h"
+#include "filelists/listprofile.h"
 
 #include <QMenu>
 #include <QToolBar>
@@ -29,12 +30,22 @@ controls::CommandActionSpec buttonAction(const ToolBarButtonEntry& entry, const 
 
 }  // namespace
 
+const std::vector<int>& fileBrowserSortCommands()
+{
+    namespace c = filelists::cmd;
+    static const std::vector<int> ids = {c::SortByName,        c::SortBySize,     c::SortByType,
+                                         c::SortByModified,    c::SortByRotation, c::SortByPdfPages,
+                                         c::SortByPdfSecurity, c::SortByPdfTitle, c::SortByPdfAuthor,
+                                         c::SortByPdfSubject,  c::SortByPdfKeywords};
+    return ids;
+}
+
 MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandActions& actions,
                                      platform::ProfileStore& profile)
     : m_frame(frame), m_actions(actions), m_profile(profile),
       m_rebar(std::make_unique<controls::CSizableReBar>(frame))
 {
-    m_build = makeBar(QStringLiteral("PDF Build"), kPDFBuildToolBarId,
+    m_build = makeBar(QStringLiteral("&PDF Build Toolbar"), kPDFBuildToolBarId,
                       {
                           {3030, 0, Style::Button, QStringLiteral("Load Settings\nLoad Settings")},
                           {3032, 1, Style::Button, QStringLiteral("Save Settings\nSave Settings")},
@@ -48,7 +59,7 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
                        QStringLiteral("document-export"), QStringLiteral("configure"),
                        QStringLiteral("help-contents")},
                       kBuildSection);
-    m_folder = makeBar(QStringLiteral("Folders"), kFolderToolBarId,
+    m_folder = makeBar(QStringLiteral("&Folder Toolbar"), kFolderToolBarId,
                        {
                            {1008, 0, Style::Button, QStringLiteral("Up one level\nUp")},
                            separator(),
@@ -73,12 +84,12 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
                         QStringLiteral("view-refresh"), QStringLiteral("edit-find"),
                         QStringLiteral("application-pdf")},
                        kFolderSection);
-    auto* addressBand = new QToolBar(QStringLiteral("Address"), &m_frame);
+    auto* addressBand = new QToolBar(QStringLiteral("&Address Bar"), &m_frame);
     addressBand->setObjectName(QStringLiteral("AddressBarBand"));
     m_address = new controls::CAddressBar(addressBand);
     addressBand->addWidget(m_address);
-    m_rebar->AddBar(addressBand, controls::CAddressBar::kControlId, QStringLiteral("Address"), false, true);
-    m_go = makeBar(QStringLiteral("Go"), kGoToolBarId,
+    m_rebar->AddBar(addressBand, controls::CAddressBar::kControlId, QStringLiteral("&Address Bar"), false, true);
+    m_go = makeBar(QStringLiteral("&Go Button"), kGoToolBarId,
                    {{1060, 0, Style::Split, QStringLiteral("Go\nGo")}},
                    {QStringLiteral("go-jump")}, kGoSection);
 
@@ -88,7 +99,7 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
         {32788, QStringLiteral("&Selected files to PDF"), {}, {}, true},
         {3138, QStringLiteral("&Advanced...")},
     });
-    const auto menuOf = [this](std::initializer_list<int> ids) {
+    const auto menuOf = [this](const std::vector<int>& ids) {
         auto* menu = new QMenu(&m_frame);
         for (int id : ids)
             if (QAction* action = m_actions.action(id))
@@ -98,6 +109,7 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
     };
     m_build->SetButtonMenu(1042, menuOf({32786, 32788}));
     m_folder->SetButtonMenu(1012, menuOf({32824, 32828, 32830}));
+    m_folder->SetButtonMenu(1014, menuOf(fileBrowserSortCommands()));
     m_folder->SetButtonMenu(1016, menuOf({1092}));
     m_folder->SetButtonMenu(1918, menuOf({3138}));
 }
@@ -121,7 +133,9 @@ controls::CToolBarEx* MainFrameToolBars::makeBar(const QString& title, int id,
     auto* bar = new controls::CToolBarEx(title, id, m_actions, &m_frame);
     bar->setObjectName(section);
     bar->SetButtons(table, controls::SelectiveTextOnRight);
-    m_rebar->AddBar(bar, id, title, false, id == kPDFBuildToolBarId);
+    // The first three bands each start a row; the Go button sits on the
+    // address bar's row.
+    m_rebar->AddBar(bar, id, title, false, id != kGoToolBarId);
     bar->RestoreToolBarState(m_profile, section);
     return bar;
 }

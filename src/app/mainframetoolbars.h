@@ -11,8 +11,14 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <vector>
 
 namespace tamvero::app {
+
+// The file browser list's sort commands in column order (name, size, type,
+// modified, rotation, PDF pages, security, title, author, subject,
+// keywords): the Sort button's drop-down and the View menu's sort items.
+const std::vector<int>& fileBrowserSortCommands();
 
 class MainFrameToolBars {
 public:

@@ -1,8 +1,12 @@
 #include "app/tamveromanagerapp.h"
 
+#include "app/mainframetoolbars.h"
 #include "browser/ui/rightfilelistview.h"
+#include "controls/historycombo.h"
+#include "platform/places.h"
 #include "platform/messagebox.h"
 
+#include <QFileInfo>
 #include <QTableView>
 #include <QTimer>
 
@@ -115,6 +119,7 @@ void CTamveroManagerApp::ApplyStartupMode(CMainFrame& frame)
 
 void CTamveroManagerApp::RestoreFullLayout(CMainFrame& frame)
 {
+    InitAddressBar(frame);
     frame.GetRightFileListView()->GetListCtrl()->setFocus(Qt::OtherFocusReason);
     RestoreViewMode(frame);
     RestoreWindowPlacement(frame);
@@ -139,9 +144,24 @@ void CTamveroManagerApp::RestoreCompactLayout(CMainFrame& frame)
 
 void CTamveroManagerApp::StartNormal(CMainFrame& frame)
 {
-    frame.ShowDesktopFolder();
     frame.update();
     reportProfileProblem();
+}
+
+void CTamveroManagerApp::InitAddressBar(CMainFrame& frame)
+{
+    // The lists open where the address bar's restored entry points: an
+    // existing folder, the Computer level, else the desktop folder.
+    const controls::CHistoryCombo* combo = frame.GetToolBars().addressBar()->GetHistoryCombo();
+    const QString text = combo->currentText().trimmed();
+    // A folder only: a file name kept in the history would open the
+    // program on an error box.
+    if (!text.isEmpty() && QFileInfo(text).isDir())
+        frame.NavigateTo(text);
+    else if (!text.isEmpty() && combo->IsMyComputer(text))
+        frame.NavigateTo(QString());
+    else
+        frame.NavigateTo(platform::desktopFolder());
 }
 
 void CTamveroManagerApp::reportProfileProblem()

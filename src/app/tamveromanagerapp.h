@@ -82,6 +82,7 @@ private:
     void RestoreFullLayout(CMainFrame& frame);
     void RestoreCompactLayout(CMainFrame& frame);
     void StartNormal(CMainFrame& frame);
+    void InitAddressBar(CMainFrame& frame);
     void OpenShellInvokeList(CMainFrame& frame);
     void OpenSettingsOnly(CMainFrame& frame);
     void RestoreViewMode(CMainFrame& frame);
