@@ -1,5 +1,7 @@
 #include "browser/folderlisting.h"
 
+#include <QCollator>
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -33,11 +35,29 @@ namespace {
 
 void sortByName(FileListItems& rows, std::size_t first)
 {
-    std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end(),
-                     [](const FileListItemPtr& a, const FileListItemPtr& b) {
-                         const int order = QString::localeAwareCompare(a->szFileName, b->szFileName);
-                         return order != 0 ? order < 0 : a->szFileName < b->szFileName;
-                     });
+    if (rows.size() < first + 2)
+        return;
+    const std::size_t n = rows.size() - first;
+    // One collation key per name, made once: comparing keys is a byte
+    // comparison, while comparing names by the locale's rules costs a
+    // collation of both names on every one of the n log n comparisons.
+    const QCollator collator;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(n);
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        keys.push_back(collator.sortKey(rows[first + i]->szFileName));
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = keys[a].compare(keys[b]);
+        return c != 0 ? c < 0 : rows[first + a]->szFileName < rows[first + b]->szFileName;
+    });
+    FileListItems sorted;
+    sorted.reserve(n);
+    for (std::size_t index : order)
+        sorted.push_back(std::move(rows[first + index]));
+    std::move(sorted.begin(), sorted.end(), rows.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 }  // namespace
