@@ -33,29 +33,17 @@ std::vector<std::string> engineTexts(const QStringList& texts)
     return result;
 }
 
-void loadDecoration(const BuildSettingsSnapshot::Decoration& from, const std::string& defaultFont,
-                    int& type, int& position, int& fitMode, QString& textContent,
-                    QString& imageContent, QString& webLinkText, int& imageFitOption,
-                    QString& fontNameText, int& sizeIndex, int& effect, int& renderMode, int& color,
-                    DecorationBlock& block)
+// The header's or footer's values go over as they are; the block takes their
+// engine forms.
+void loadDecoration(const settings::DecorationValues& from, const std::string& defaultFont,
+                    settings::DecorationValues& to, DecorationBlock& block)
 {
-    type = from.Type;
-    position = from.Position;
-    fitMode = from.FitMode;
-    textContent = from.TextContent;
-    imageContent = from.ImageContent;
-    webLinkText = from.WebLink;
-    imageFitOption = from.ImageFitOptions;
-    fontNameText = from.FontName;
-    sizeIndex = from.Size;
-    effect = from.Effect;
-    renderMode = from.RenderMode;
-    color = packColor(from.ColorR, from.ColorG, from.ColorB);
-    block.TextSource = engineText(textContent);
-    block.ImagePath = platform::toUtf8(imageContent);  // a path: handed over whole
-    block.WebLink = engineText(webLinkText);
-    block.FontName = fontNameText.isEmpty() ? defaultFont : engineText(fontNameText);
-    block.FontSize = GetDecorationFontSize(sizeIndex);
+    to = from;
+    block.TextSource = engineText(from.TextContent);
+    block.ImagePath = platform::toUtf8(from.ImageContent);  // a path: handed over whole
+    block.WebLink = engineText(from.WebLink);
+    block.FontName = from.FontName.isEmpty() ? defaultFont : engineText(from.FontName);
+    block.FontSize = GetDecorationFontSize(from.Size);
 }
 
 }  // namespace
@@ -229,11 +217,6 @@ std::string pageLayoutOption(int pageLayoutIndex)
     }
 }
 
-int packColor(int red, int green, int blue)
-{
-    return red + 256 * green + 65536 * blue;
-}
-
 PageSize GetPageSizeInPoints(const BuildSettingsSnapshot& values)
 {
     if (values.PageSizeOptions != 0) {
@@ -352,16 +335,8 @@ void LoadBuildSettings(PDFJobSettings& job, const BuildSettingsSnapshot& values)
 
     // 16. Header and footer settings (their option lists and lines are
     // prepared by the decorations).
-    loadDecoration(values.Header, job.DefaultFontName, job.HeaderType, job.HeaderPosition,
-                   job.HeaderFitMode, job.HeaderTextContent, job.HeaderImageContent,
-                   job.HeaderWebLinkText, job.HeaderImageFitOption, job.HeaderFontNameText,
-                   job.HeaderSizeIndex, job.HeaderEffect, job.HeaderRenderMode, job.HeaderColor,
-                   job.HeaderBlock);
-    loadDecoration(values.Footer, job.DefaultFontName, job.FooterType, job.FooterPosition,
-                   job.FooterFitMode, job.FooterTextContent, job.FooterImageContent,
-                   job.FooterWebLinkText, job.FooterImageFitOption, job.FooterFontNameText,
-                   job.FooterSizeIndex, job.FooterEffect, job.FooterRenderMode, job.FooterColor,
-                   job.FooterBlock);
+    loadDecoration(values.Header, job.DefaultFontName, job.Header, job.HeaderBlock);
+    loadDecoration(values.Footer, job.DefaultFontName, job.Footer, job.FooterBlock);
 
     // 21. Watermark settings.
     job.WatermarkType = values.WatermarkType;
@@ -459,18 +434,7 @@ void LoadToolSettings(PDFJobSettings& job, JobKind kind, const ToolPageRangeValu
     job.ImageFitOptionList = " adjustpage ";
     job.DocumentOptionList = " pagelayout=default ";
 
-    job.HeaderType = job.FooterType = 0;
-    job.HeaderPosition = job.FooterPosition = 1;
-    job.HeaderFitMode = job.FooterFitMode = 0;
-    for (QString* text : {&job.HeaderTextContent, &job.HeaderImageContent, &job.HeaderWebLinkText,
-                          &job.HeaderFontNameText, &job.FooterTextContent, &job.FooterImageContent,
-                          &job.FooterWebLinkText, &job.FooterFontNameText})
-        text->clear();
-    job.HeaderImageFitOption = job.FooterImageFitOption = 0;
-    job.HeaderSizeIndex = job.FooterSizeIndex = 0;
-    job.HeaderEffect = job.FooterEffect = 0;
-    job.HeaderRenderMode = job.FooterRenderMode = 0;
-    job.HeaderColor = job.FooterColor = 255;
+    job.Header = job.Footer = unloadedDecoration();
     for (DecorationBlock* block : {&job.HeaderBlock, &job.FooterBlock}) {
         block->TextSource.clear();
         block->ImagePath.clear();

@@ -105,20 +105,7 @@ struct BuildSettingsSnapshot {
     int OptimizePDFForFastWebViewEnabled = 0;
 
     // Page Header and Footer page.
-    struct Decoration {
-        int Type = 0;
-        int Position = 1;
-        int FitMode = 1;
-        QString TextContent;
-        QString ImageContent;
-        QString WebLink;
-        int ImageFitOptions = 0;
-        QString FontName;
-        int Size = 0;
-        int Effect = 0;
-        int RenderMode = 0;
-        int ColorR = 0, ColorG = 0, ColorB = 0;
-    };
+    using Decoration = settings::DecorationValues;
     Decoration Header;
     Decoration Footer;
 
@@ -168,7 +155,7 @@ int GetDecorationFontSize(int sizeIndex);
 // The page-layout option of the index (" pagelayout=default " ...).
 std::string pageLayoutOption(int pageLayoutIndex);
 // Red + 256 x green + 65536 x blue.
-int packColor(int red, int green, int blue);
+using settings::packColor;
 // Page size in points of the snapshot's Page Options values.
 PageSize GetPageSizeInPoints(const BuildSettingsSnapshot& values);
 

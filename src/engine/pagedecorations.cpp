@@ -109,17 +109,18 @@ std::string headerFooterBox(const PDFJobSettings& job, int fitMode, bool image, 
     return image ? boxsizeOption(width, height * 0.1) : boxsizeOption(width * 0.98, height * 0.045);
 }
 
-void buildHeaderFooterLists(const PDFJobSettings& job, DecorationBlock& block, int position,
-                            int fitMode, int sizeIndex, int effect, int renderMode, int imageFit)
+void buildHeaderFooterLists(const PDFJobSettings& job, const settings::DecorationValues& values,
+                            DecorationBlock& block)
 {
-    block.TextOptionListFixed = headerFooterPositionOption(position) + effectOption(effect) +
-                                (sizeIndex == 0 ? " fitmethod meet " : " fitmethod clip ") +
-                                renderingOption(renderMode);
-    block.ImageOptionListFixed = headerFooterPositionOption(position) + imageFitOption(imageFit);
-    block.TextOptionList =
-        headerFooterBox(job, fitMode, false, job.PageWidth, job.PageHeight) + block.TextOptionListFixed;
-    block.ImageOptionList =
-        headerFooterBox(job, fitMode, true, job.PageWidth, job.PageHeight) + block.ImageOptionListFixed;
+    const std::string position = headerFooterPositionOption(values.Position);
+    block.TextOptionListFixed = position + effectOption(values.Effect) +
+                                (values.Size == 0 ? " fitmethod meet " : " fitmethod clip ") +
+                                renderingOption(values.RenderMode);
+    block.ImageOptionListFixed = position + imageFitOption(values.ImageFitOptions);
+    block.TextOptionList = headerFooterBox(job, values.FitMode, false, job.PageWidth, job.PageHeight) +
+                           block.TextOptionListFixed;
+    block.ImageOptionList = headerFooterBox(job, values.FitMode, true, job.PageWidth, job.PageHeight) +
+                            block.ImageOptionListFixed;
 }
 
 void updateHeaderFooterLists(pdfengine::Context& context, PDFJobSettings& job, DecorationBlock& block)
@@ -194,6 +195,16 @@ void loadImageOnce(pdfengine::Context& context, const std::string& path, int& ha
     } catch (const pdfengine::Error&) {
         handle = kHandleFailed;
     }
+}
+
+// A text header or footer needs its font, an image one its image.
+void loadHeaderFooterResources(pdfengine::Context& context, const PDFJobSettings& job,
+                               const settings::DecorationValues& values, DecorationBlock& block)
+{
+    if (values.Type == 0)
+        loadFontOnce(context, job, block.FontName, block.Font);
+    else
+        loadImageOnce(context, block.ImagePath, block.Image);
 }
 
 void setFillColor(pdfengine::Context& context, int color)
@@ -282,16 +293,12 @@ bool isSectionMode(const PDFJobSettings& job, int fitMode)
 
 void BuildHeaderOptionLists(PDFJobSettings& job)
 {
-    buildHeaderFooterLists(job, job.HeaderBlock, job.HeaderPosition, job.HeaderFitMode,
-                           job.HeaderSizeIndex, job.HeaderEffect, job.HeaderRenderMode,
-                           job.HeaderImageFitOption);
+    buildHeaderFooterLists(job, job.Header, job.HeaderBlock);
 }
 
 void BuildFooterOptionLists(PDFJobSettings& job)
 {
-    buildHeaderFooterLists(job, job.FooterBlock, job.FooterPosition, job.FooterFitMode,
-                           job.FooterSizeIndex, job.FooterEffect, job.FooterRenderMode,
-                           job.FooterImageFitOption);
+    buildHeaderFooterLists(job, job.Footer, job.FooterBlock);
 }
 
 void BuildWatermarkOptionLists(PDFJobSettings& job)
@@ -433,18 +440,12 @@ void PageDecorations::UpdateWatermarkOptionLists(pdfengine::Context& context, PD
 
 void PageDecorations::LoadHeaderResources(pdfengine::Context& context, PDFJobSettings& job)
 {
-    if (job.HeaderType == 0)
-        loadFontOnce(context, job, job.HeaderBlock.FontName, job.HeaderBlock.Font);
-    else
-        loadImageOnce(context, job.HeaderBlock.ImagePath, job.HeaderBlock.Image);
+    loadHeaderFooterResources(context, job, job.Header, job.HeaderBlock);
 }
 
 void PageDecorations::LoadFooterResources(pdfengine::Context& context, PDFJobSettings& job)
 {
-    if (job.FooterType == 0)
-        loadFontOnce(context, job, job.FooterBlock.FontName, job.FooterBlock.Font);
-    else
-        loadImageOnce(context, job.FooterBlock.ImagePath, job.FooterBlock.Image);
+    loadHeaderFooterResources(context, job, job.Footer, job.FooterBlock);
 }
 
 void PageDecorations::LoadWatermarkResources(pdfengine::Context& context, PDFJobSettings& job)
@@ -472,9 +473,10 @@ void PageDecorations::drawHeaderOrFooter(pdfengine::Context& context, PDFJobSett
 {
     const bool top = edge == Edge::Top;
     DecorationBlock& block = top ? job.HeaderBlock : job.FooterBlock;
-    const bool isText = (top ? job.HeaderType : job.FooterType) == 0;
-    const int color = top ? job.HeaderColor : job.FooterColor;
-    const bool section = isSectionMode(job, top ? job.HeaderFitMode : job.FooterFitMode);
+    const settings::DecorationValues& decoration = top ? job.Header : job.Footer;
+    const bool isText = decoration.Type == 0;
+    const int color = decoration.packedColor();
+    const bool section = isSectionMode(job, decoration.FitMode);
 
     const double width = job.CurrentPageWidth;
     const double height = job.CurrentPageHeight;

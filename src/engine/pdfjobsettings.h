@@ -12,6 +12,7 @@
 // names are copied in, never borrowed from a page), then handed to the
 // job's worker, which alone touches it until the job ends. Texts are UTF-8
 // std::string; the limits users can observe are the constants below.
+#include "settings/decorationvalues.h"
 #include "settings/pagerangetext.h"
 
 #include <QString>
@@ -68,6 +69,16 @@ struct DecorationBlock {
     int LineCount = 0;
     std::string Template;            // TextSource with every known macro as "%s"
 };
+
+// A header's or footer's values before any settings are loaded into the
+// record: page fit and red text.
+inline settings::DecorationValues unloadedDecoration()
+{
+    settings::DecorationValues values;
+    values.FitMode = 0;
+    values.ColorR = 255;
+    return values;
+}
 
 struct PDFJobSettings {
     // 1. Option lists of the document and of image placement.
@@ -149,31 +160,10 @@ struct PDFJobSettings {
     DecorationBlock HeaderBlock;
     DecorationBlock FooterBlock;
 
-    // 10. Page header and footer settings.
-    int HeaderType = 0;
-    int HeaderPosition = 1;
-    int HeaderFitMode = 0;
-    QString HeaderTextContent;
-    QString HeaderImageContent;
-    QString HeaderWebLinkText;
-    int HeaderImageFitOption = 0;
-    QString HeaderFontNameText;
-    int HeaderSizeIndex = 0;
-    int HeaderEffect = 0;
-    int HeaderRenderMode = 0;
-    int HeaderColor = 255;
-    int FooterType = 0;
-    int FooterPosition = 1;
-    int FooterFitMode = 0;
-    QString FooterTextContent;
-    QString FooterImageContent;
-    QString FooterWebLinkText;
-    int FooterImageFitOption = 0;
-    QString FooterFontNameText;
-    int FooterSizeIndex = 0;
-    int FooterEffect = 0;
-    int FooterRenderMode = 0;
-    int FooterColor = 255;
+    // 10. Page header and footer settings, as the settings hold them (their
+    // engine-side state is HeaderBlock and FooterBlock).
+    settings::DecorationValues Header = unloadedDecoration();
+    settings::DecorationValues Footer = unloadedDecoration();
 
     // 11. Watermark placement (computed).
     float WatermarkCellWidth = 0, WatermarkCellHeight = 0;

@@ -168,7 +168,7 @@ TEST(DecorationOptionLists, PiecesAndOrder)
     values.ImagesPerPageImages_ComboIndex = 3;  // 4 images
     values.Header.FitMode = 1;
     job = loadedJob(values);
-    EXPECT_TRUE(isSectionMode(job, job.HeaderFitMode));
+    EXPECT_TRUE(isSectionMode(job, job.Header.FitMode));
     EXPECT_EQ(job.HeaderBlock.TextOptionList.substr(0, job.HeaderBlock.TextOptionList.find('}') + 2),
               boxsizeOption(job.CellWidth * 0.98, job.CellHeight * 0.045));
 
@@ -394,7 +394,7 @@ TEST_F(DecoratedDocument, SectionModeDrawsPerCell)
     values.Footer.FitMode = 1;
     values.Footer.WebLink = QStringLiteral("https://example.com/cell");
     PDFJobSettings job = loadedJob(values);
-    ASSERT_TRUE(isSectionMode(job, job.FooterFitMode));
+    ASSERT_TRUE(isSectionMode(job, job.Footer.FitMode));
     PageDecorations decorations;
     pdfengine::Context context;
     ASSERT_EQ(context.beginDocument("", ""), 1);
@@ -451,7 +451,7 @@ TEST_F(DecorationSnapshotTest, PagesReachTheJobRecord)
 
     PDFJobSettings job = loadedJob(values);
     EXPECT_EQ(job.FooterBlock.FontName, "DejaVu Sans");
-    EXPECT_EQ(job.FooterColor, 200 * 256);
+    EXPECT_EQ(job.Footer.packedColor(), 200 * 256);
     EXPECT_EQ(job.FooterBlock.LineCount, 1);
     EXPECT_EQ(job.WatermarkTextSource, "Copy");
     EXPECT_NE(job.HeaderBlock.TextOptionList.find(" position {100 50} "), std::string::npos);

@@ -166,7 +166,7 @@ TEST(JobSettingsLoader, DecorationsFontsAndColours)
     PDFJobSettings job = loaded(values);
     EXPECT_EQ(job.HeaderBlock.TextSource, "Page <PageNumber>");
     EXPECT_EQ(job.HeaderBlock.FontSize, 20);
-    EXPECT_EQ(job.HeaderColor, 1 + 256 * 2 + 65536 * 3);
+    EXPECT_EQ(job.Header.packedColor(), 1 + 256 * 2 + 65536 * 3);
     EXPECT_EQ(job.HeaderBlock.FontName, "Helvetica-Bold");  // empty name: the default font
     EXPECT_EQ(job.FooterBlock.FontName, "Courier");
     EXPECT_EQ(job.WatermarkFontName, "Helvetica-Bold");
@@ -227,7 +227,7 @@ TEST(JobSettingsLoader, ToolJobsTakeFixedValuesAndTheirPageRanges)
     EXPECT_FLOAT_EQ(job.CellWidth, 595.0f);
     EXPECT_EQ(job.RotationOption, 1);
     EXPECT_EQ(job.HeaderBlock.FontName, "Helvetica-Bold");
-    EXPECT_EQ(job.HeaderColor, 255);
+    EXPECT_EQ(job.Header.packedColor(), 255);
     EXPECT_EQ(job.PDFRangeOption, 2);
     EXPECT_EQ(job.PDFFromPage, 3);
     EXPECT_EQ(job.PDFToPage, 9);

@@ -31,9 +31,9 @@ TEST(PDFJobSettingsTest, BuildDefaults)
         EXPECT_TRUE(block->TextSource.empty());
         EXPECT_EQ(block->LineCount, 0);
     }
-    EXPECT_EQ(job->HeaderPosition, 1);
-    EXPECT_EQ(job->HeaderColor, 255);
-    EXPECT_EQ(job->FooterColor, 255);
+    EXPECT_EQ(job->Header.Position, 1);
+    EXPECT_EQ(job->Header.packedColor(), 255);
+    EXPECT_EQ(job->Footer.packedColor(), 255);
     EXPECT_EQ(job->WatermarkFontSize, 58);
     EXPECT_EQ(job->WatermarkFont, kHandleNotLoaded);
     EXPECT_EQ(job->WatermarkImage, kHandleNotLoaded);
