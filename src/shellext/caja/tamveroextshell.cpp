@@ -8,28 +8,15 @@
 #include <libcaja-extension/caja-menu-provider.h>
 #include <libcaja-extension/caja-menu.h>
 
-#define TAMVERO_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 using namespace tamvero::shellext;
 
-GType g_registeredTypes[1];
+ProviderType g_provider;
 
-SelectedItem describe(gpointer fileObject)
-{
-    auto* file = CAJA_FILE_INFO(fileObject);
-    GFile* location = caja_file_info_get_location(file);
-    const SelectedItem item = describeSelectedFile(location, caja_file_info_get_file_type(file));
-    g_clear_object(&location);
-    return item;
-}
-
-GObject* newMenuItem(const MenuItem& entry)
-{
-    return G_OBJECT(caja_menu_item_new(entry.name.c_str(), entry.label.c_str(),
-                                       entry.helpText.c_str(), entry.iconName.c_str()));
-}
+constexpr auto describe =
+    describeFileInfo<CajaFileInfo, caja_file_info_get_type, caja_file_info_get_location, caja_file_info_get_file_type>;
+constexpr auto newMenuItem = newMenuObject<caja_menu_item_new>;
 
 GList* getFileItems(CajaMenuProvider*, GtkWidget*, GList* files)
 {
@@ -51,19 +38,14 @@ void menuProviderInit(gpointer ifacePointer, gpointer)
 
 }  // namespace
 
-TAMVERO_EXPORT void caja_module_initialize(GTypeModule* module)
+TAMVERO_MODULE_EXPORT void caja_module_initialize(GTypeModule* module)
 {
-    const GType type = g_type_module_register_type(module, G_TYPE_OBJECT, "TamveroExtShellCaja",
-                                                   &providerTypeInfo(), GTypeFlags{});
-    const GInterfaceInfo menuProvider = {menuProviderInit, nullptr, nullptr};
-    g_type_module_add_interface(module, type, CAJA_TYPE_MENU_PROVIDER, &menuProvider);
-    g_registeredTypes[0] = type;
+    g_provider.registerInto(module, "TamveroExtShellCaja", CAJA_TYPE_MENU_PROVIDER, menuProviderInit);
 }
 
-TAMVERO_EXPORT void caja_module_shutdown(void) {}
+TAMVERO_MODULE_EXPORT void caja_module_shutdown(void) {}
 
-TAMVERO_EXPORT void caja_module_list_types(const GType** types, int* count)
+TAMVERO_MODULE_EXPORT void caja_module_list_types(const GType** types, int* count)
 {
-    *types = g_registeredTypes;
-    *count = G_N_ELEMENTS(g_registeredTypes);
+    g_provider.listTypes(types, count);
 }

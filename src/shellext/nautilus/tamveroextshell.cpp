@@ -12,28 +12,15 @@ extern "C" {
 #include <nautilus-extension.h>
 }
 
-#define TAMVERO_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 using namespace tamvero::shellext;
 
-GType g_registeredTypes[1];
+ProviderType g_provider;
 
-SelectedItem describe(gpointer fileObject)
-{
-    auto* file = NAUTILUS_FILE_INFO(fileObject);
-    GFile* location = nautilus_file_info_get_location(file);
-    const SelectedItem item = describeSelectedFile(location, nautilus_file_info_get_file_type(file));
-    g_clear_object(&location);
-    return item;
-}
-
-GObject* newMenuItem(const MenuItem& entry)
-{
-    return G_OBJECT(nautilus_menu_item_new(entry.name.c_str(), entry.label.c_str(),
-                                           entry.helpText.c_str(), entry.iconName.c_str()));
-}
+constexpr auto describe =
+    describeFileInfo<NautilusFileInfo, nautilus_file_info_get_type, nautilus_file_info_get_location, nautilus_file_info_get_file_type>;
+constexpr auto newMenuItem = newMenuObject<nautilus_menu_item_new>;
 
 GList* getFileItems(NautilusMenuProvider*, GList* files)
 {
@@ -54,19 +41,14 @@ void menuProviderInit(gpointer ifacePointer, gpointer)
 
 }  // namespace
 
-TAMVERO_EXPORT void nautilus_module_initialize(GTypeModule* module)
+TAMVERO_MODULE_EXPORT void nautilus_module_initialize(GTypeModule* module)
 {
-    const GType type = g_type_module_register_type(module, G_TYPE_OBJECT, "TamveroExtShell",
-                                                   &providerTypeInfo(), GTypeFlags{});
-    const GInterfaceInfo menuProvider = {menuProviderInit, nullptr, nullptr};
-    g_type_module_add_interface(module, type, NAUTILUS_TYPE_MENU_PROVIDER, &menuProvider);
-    g_registeredTypes[0] = type;
+    g_provider.registerInto(module, "TamveroExtShell", NAUTILUS_TYPE_MENU_PROVIDER, menuProviderInit);
 }
 
-TAMVERO_EXPORT void nautilus_module_shutdown(void) {}
+TAMVERO_MODULE_EXPORT void nautilus_module_shutdown(void) {}
 
-TAMVERO_EXPORT void nautilus_module_list_types(const GType** types, int* count)
+TAMVERO_MODULE_EXPORT void nautilus_module_list_types(const GType** types, int* count)
 {
-    *types = g_registeredTypes;
-    *count = G_N_ELEMENTS(g_registeredTypes);
+    g_provider.listTypes(types, count);
 }

@@ -8,28 +8,15 @@
 #include <libnemo-extension/nemo-menu-provider.h>
 #include <libnemo-extension/nemo-menu.h>
 
-#define TAMVERO_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 using namespace tamvero::shellext;
 
-GType g_registeredTypes[1];
+ProviderType g_provider;
 
-SelectedItem describe(gpointer fileObject)
-{
-    auto* file = NEMO_FILE_INFO(fileObject);
-    GFile* location = nemo_file_info_get_location(file);
-    const SelectedItem item = describeSelectedFile(location, nemo_file_info_get_file_type(file));
-    g_clear_object(&location);
-    return item;
-}
-
-GObject* newMenuItem(const MenuItem& entry)
-{
-    return G_OBJECT(nemo_menu_item_new(entry.name.c_str(), entry.label.c_str(),
-                                       entry.helpText.c_str(), entry.iconName.c_str()));
-}
+constexpr auto describe =
+    describeFileInfo<NemoFileInfo, nemo_file_info_get_type, nemo_file_info_get_location, nemo_file_info_get_file_type>;
+constexpr auto newMenuItem = newMenuObject<nemo_menu_item_new>;
 
 GList* getFileItems(NemoMenuProvider*, GtkWidget*, GList* files)
 {
@@ -50,19 +37,14 @@ void menuProviderInit(gpointer ifacePointer, gpointer)
 
 }  // namespace
 
-TAMVERO_EXPORT void nemo_module_initialize(GTypeModule* module)
+TAMVERO_MODULE_EXPORT void nemo_module_initialize(GTypeModule* module)
 {
-    const GType type = g_type_module_register_type(module, G_TYPE_OBJECT, "TamveroExtShellNemo",
-                                                   &providerTypeInfo(), GTypeFlags{});
-    const GInterfaceInfo menuProvider = {menuProviderInit, nullptr, nullptr};
-    g_type_module_add_interface(module, type, NEMO_TYPE_MENU_PROVIDER, &menuProvider);
-    g_registeredTypes[0] = type;
+    g_provider.registerInto(module, "TamveroExtShellNemo", NEMO_TYPE_MENU_PROVIDER, menuProviderInit);
 }
 
-TAMVERO_EXPORT void nemo_module_shutdown(void) {}
+TAMVERO_MODULE_EXPORT void nemo_module_shutdown(void) {}
 
-TAMVERO_EXPORT void nemo_module_list_types(const GType** types, int* count)
+TAMVERO_MODULE_EXPORT void nemo_module_list_types(const GType** types, int* count)
 {
-    *types = g_registeredTypes;
-    *count = G_N_ELEMENTS(g_registeredTypes);
+    g_provider.listTypes(types, count);
 }

@@ -13,13 +13,11 @@ extern "C" {
 #include <thunarx/thunarx.h>
 }
 
-#define TAMVERO_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 using namespace tamvero::shellext;
 
-GType g_registeredTypes[1];
+ProviderType g_provider;
 
 // Thunar describes a file by the GFileInfo it queried; an item whose type
 // was not queried counts as not a regular file.
@@ -36,20 +34,9 @@ GFileType fileTypeOf(ThunarxFileInfo* file)
     return type;
 }
 
-SelectedItem describe(gpointer fileObject)
-{
-    auto* file = THUNARX_FILE_INFO(fileObject);
-    GFile* location = thunarx_file_info_get_location(file);
-    const SelectedItem item = describeSelectedFile(location, fileTypeOf(file));
-    g_clear_object(&location);
-    return item;
-}
-
-GObject* newMenuItem(const MenuItem& entry)
-{
-    return G_OBJECT(thunarx_menu_item_new(entry.name.c_str(), entry.label.c_str(),
-                                          entry.helpText.c_str(), entry.iconName.c_str()));
-}
+constexpr auto describe =
+    describeFileInfo<ThunarxFileInfo, thunarx_file_info_get_type, thunarx_file_info_get_location, fileTypeOf>;
+constexpr auto newMenuItem = newMenuObject<thunarx_menu_item_new>;
 
 GList* getFileMenuItems(ThunarxMenuProvider*, GtkWidget*, GList* files)
 {
@@ -64,25 +51,24 @@ void menuProviderInit(gpointer ifacePointer, gpointer)
 
 }  // namespace
 
-TAMVERO_EXPORT void thunar_extension_initialize(ThunarxProviderPlugin* plugin)
+TAMVERO_MODULE_EXPORT void thunar_extension_initialize(ThunarxProviderPlugin* plugin)
 {
     if (const gchar* mismatch = thunarx_check_version(
             THUNARX_MAJOR_VERSION, THUNARX_MINOR_VERSION, THUNARX_MICRO_VERSION)) {
         g_warning("TamveroQXExt: %s", mismatch);
         return;
     }
-    const GType type = thunarx_provider_plugin_register_type(
-        plugin, G_TYPE_OBJECT, "TamveroExtShellThunar", &providerTypeInfo(), GTypeFlags{});
-    const GInterfaceInfo menuProvider = {menuProviderInit, nullptr, nullptr};
-    thunarx_provider_plugin_add_interface(plugin, type, THUNARX_TYPE_MENU_PROVIDER, &menuProvider);
-    g_registeredTypes[0] = type;
+    g_provider.registerInto(plugin,
+                            ProviderType::ModuleCalls<ThunarxProviderPlugin>{
+                                thunarx_provider_plugin_register_type,
+                                thunarx_provider_plugin_add_interface},
+                            "TamveroExtShellThunar", THUNARX_TYPE_MENU_PROVIDER, menuProviderInit);
 }
 
-TAMVERO_EXPORT void thunar_extension_shutdown(void) {}
+TAMVERO_MODULE_EXPORT void thunar_extension_shutdown(void) {}
 
-TAMVERO_EXPORT void thunar_extension_list_types(const GType** types, gint* count)
+TAMVERO_MODULE_EXPORT void thunar_extension_list_types(const GType** types, gint* count)
 {
     // Empty when initialisation refused a mismatching thunarx.
-    *types = g_registeredTypes;
-    *count = g_registeredTypes[0] ? G_N_ELEMENTS(g_registeredTypes) : 0;
+    g_provider.listTypes(types, count);
 }
