@@ -915,8 +915,12 @@ void CMainFrame::connectAddressBar()
     connect(bar, &controls::CAddressBar::focusNextPaneRequested, this, &CMainFrame::focusNextPane);
     // Wherever the lists go (the tree, the list's own navigation, Up, Go),
     // the address bar shows that folder at the top of its history.
-    connect(m_treeView, &CLeftDirectoryTreeView::folderListed, this, [combo, tree](const QString& path) {
+    connect(m_treeView, &CLeftDirectoryTreeView::folderListed, this, [this, combo, tree](const QString& path) {
         combo->AddString(path.isEmpty() ? computerDisplayName(*tree) : path);
+        // Listing the Computer level reads the volumes again; the Go
+        // button's drop-down then offers the same volumes.
+        if (path.isEmpty())
+            BuildDriveList(false);
     });
 }
 

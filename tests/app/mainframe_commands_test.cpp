@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace tamvero;
@@ -157,6 +159,14 @@ TEST_F(MainFrameCommandsTest, GoDropDownBuildsAnEmptyListAndEveryEntryReachesIts
     }
     EXPECT_EQ(fileDialogs, 0) << "entries 30 and 32 never run Load or Save Settings";
     controls::CNVFileDialog::setAnswerer({});
+
+    // Listing the Computer level reads the volumes again.
+    frame.SetVolumeSource([this] { return fakeVolumes(3); });
+    frame.NavigateTo(QString());
+    EXPECT_EQ(frame.GetDriveCount(), 3);
+    frame.BuildDriveList(false);
+    frame.SetVolumeSource([this] { return fakeVolumes(34); });
+    frame.BuildDriveList(false);
 
     // The menu shows the list as built last; opening it again keeps it.
     frame.SetVolumeSource([this] { return fakeVolumes(2); });
@@ -393,6 +403,71 @@ TEST_F(MainFrameCommandsTest, CommandsThatTravelOnReachTheirTargetsInOrder)
         EXPECT_EQ(router.commandState(button).isEnabled(), offered) << button;
         EXPECT_EQ(router.commandState(button + 60).isEnabled(), offered) << button + 60;
     }
+}
+
+TEST_F(MainFrameCommandsTest, EveryCommandOfTheWindowIsClaimed)
+{
+    CMainFrame& frame = startNormal();
+    frame.BuildDriveList(false);
+    const platform::CommandRouter& router = frame.commandRouter();
+    namespace b = browser::browsercmd;
+    std::vector<int> ids = {
+        // forwarded to the file browser list
+        b::Open, b::SelectAll, b::Refresh, CMainFrame::kCmdDeleteFiles, b::RenameFile, b::ViewIcons,
+        b::ViewSmallIcons, b::ViewList, b::ViewDetails, CMainFrame::kCmdSearchPDF,
+        // the window's own
+        1008, 1090, 1016, 1092, 1928, 1034, 1036, 1038, 1094, 1096, 1098, 1010, 1108, 1012, 1014, 1060,
+        CMainFrame::kCmdDriveFirst, 1044, 1114, 1116, 1118, 3030, 3032, 3130, 3132, 3134, 3135, 3138,
+        1220, 1208, 1218, 1210, 1212, 1214, 1216, 1100, 1046, 33788, 33790, 22885, 22884, 22886, 22887,
+        57664, 57665, 59393, 1018, 1918,
+        // the build commands
+        1042, 32786, 32788, 33786};
+    ids.insert(ids.end(), fileBrowserSortCommands().begin(), fileBrowserSortCommands().end());
+    for (int id : ids)
+        EXPECT_TRUE(router.commandState(id).isHandled()) << id;
+}
+
+TEST_F(MainFrameCommandsTest, UpdateHandlersFollowTheWindowsState)
+{
+    CMainFrame& frame = startNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    platform::CommandRouter& router = frame.commandRouter();
+    const auto checked = [&](int id) { return router.commandState(id).isChecked(); };
+    const auto enabled = [&](int id) { return router.commandState(id).isEnabled(); };
+
+    const struct {
+        const char* step;
+        std::function<void()> action;  // empty: the state at start
+        std::vector<std::pair<int, bool>> checks;
+    } rows[] = {
+        {"start", {}, {{1220, true}, {1208, false}, {1218, false}, {1108, true}, {1010, true}, {1928, false},
+                       {32786, true}, {32788, false}, {33786, false}, {59393, true}, {33788, true}, {33790, false}}},
+        {"file browser only", [&] { router.sendCommand(1208); }, {{1220, false}, {1208, true}, {1218, false}}},
+        {"build list only", [&] { router.sendCommand(1218); }, {{1220, false}, {1208, false}, {1218, true}}},
+        {"full mode", [&] { router.sendCommand(1220); }, {{1220, true}, {1208, false}, {1218, false}}},
+        {"folders off", [&] { router.sendCommand(1010); }, {{1108, false}, {1010, false}}},
+        {"PDF only", [&] { router.sendCommand(1928); }, {{1928, true}}},
+        {"selected files", [&] { router.sendCommand(32788); }, {{32786, false}, {32788, true}}},
+        {"recursive", [&] { router.sendCommand(33786); }, {{33786, true}}},
+        {"status bar off", [&] { router.sendCommand(59393); }, {{59393, false}}},
+    };
+    for (const auto& row : rows) {
+        if (row.action)
+            row.action();
+        for (const auto& [id, expected] : row.checks)
+            EXPECT_EQ(checked(id), expected) << row.step << " " << id;
+    }
+
+    // Enabled states.
+    EXPECT_TRUE(enabled(1008)) << "Up stays enabled";
+    EXPECT_TRUE(enabled(22887)) << "About from the tray, always";
+    EXPECT_TRUE(enabled(22886));
+    m_sheet->hideWhenMinimized = false;
+    EXPECT_FALSE(enabled(22885)) << "Minimise needs the hide-when-minimised switch";
+    EXPECT_FALSE(enabled(22884));
+    m_sheet->hideWhenMinimized = true;
+    EXPECT_FALSE(enabled(22884)) << "Restore only while the window is hidden";
+    EXPECT_EQ(enabled(22885), frame.GetSystemTray().IsEnabled()) << "Minimise while visible, with a tray";
 }
 
 }  // namespace
