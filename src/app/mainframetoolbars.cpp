@@ -1,5 +1,6 @@
 #include "app/mainframetoolbars.h"
 
+#include "app/toolbarbitmaps.h"
 #include "controls/commandactions.h"
 #include "filelists/listprofile.h"
 
@@ -21,11 +22,11 @@ ToolBarButtonEntry separator() { return {0, -1, Style::Separator, {}}; }
 
 // The action of a toolbar button: its text is the button text (after the
 // newline), its status tip the prompt (before it).
-controls::CommandActionSpec buttonAction(const ToolBarButtonEntry& entry, const QString& icon)
+controls::CommandActionSpec buttonAction(const ToolBarButtonEntry& entry)
 {
     const QString prompt = entry.strings.section(QLatin1Char('\n'), 0, 0);
     const QString text = entry.strings.section(QLatin1Char('\n'), 1);
-    return {entry.commandId, text, {}, icon, entry.style == Style::Check, text, prompt};
+    return {entry.commandId, text, {}, {}, entry.style == Style::Check, text, prompt};
 }
 
 }  // namespace
@@ -55,9 +56,6 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
                           separator(),
                           {1046, 4, Style::Button, QStringLiteral("Help\nHelp")},
                       },
-                      {QStringLiteral("document-open"), QStringLiteral("document-save"),
-                       QStringLiteral("document-export"), QStringLiteral("configure"),
-                       QStringLiteral("help-contents")},
                       kBuildSection);
     m_folder = makeBar(QStringLiteral("&Folder Toolbar"), kFolderToolBarId,
                        {
@@ -77,12 +75,6 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
                            {1918, 9, Style::Split, QStringLiteral("PDF Doc Info Finder\nSearch PDF")},
                            {1928, 10, Style::Check, QStringLiteral("Show PDF files only\nShow PDF Only")},
                        },
-                       {QStringLiteral("go-up"), QStringLiteral("view-list-tree"),
-                        QStringLiteral("view-list-icons"), QStringLiteral("view-sort-ascending"),
-                        QStringLiteral("view-filter"), QStringLiteral("go-up"),
-                        QStringLiteral("go-down"), QStringLiteral("list-remove"),
-                        QStringLiteral("view-refresh"), QStringLiteral("edit-find"),
-                        QStringLiteral("application-pdf")},
                        kFolderSection);
     auto* addressBand = new QToolBar(QStringLiteral("&Address Bar"), &m_frame);
     addressBand->setObjectName(QStringLiteral("AddressBarBand"));
@@ -90,8 +82,7 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
     addressBand->addWidget(m_address);
     m_rebar->AddBar(addressBand, controls::CAddressBar::kControlId, QStringLiteral("&Address Bar"), false, true);
     m_go = makeBar(QStringLiteral("&Go Button"), kGoToolBarId,
-                   {{1060, 0, Style::Split, QStringLiteral("Go\nGo")}},
-                   {QStringLiteral("go-jump")}, kGoSection);
+                   {{1060, 0, Style::Split, QStringLiteral("Go\nGo")}}, kGoSection);
 
     // The drop-down menus of the split buttons.
     m_actions.add({
@@ -116,23 +107,22 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
 
 controls::CToolBarEx* MainFrameToolBars::makeBar(const QString& title, int id,
                                                  const std::vector<ToolBarButtonEntry>& table,
-                                                 const std::vector<QString>& iconNames,
                                                  const QString& section)
 {
     for (const ToolBarButtonEntry& entry : table) {
         if (entry.isSeparator())
             continue;
-        const QString icon = entry.image >= 0 && entry.image < int(iconNames.size())
-                                 ? iconNames[std::size_t(entry.image)]
-                                 : QString();
         // A command that already has its menu action keeps it (the same
         // action serves the menu and the button).
         if (!m_actions.action(entry.commandId))
-            m_actions.add(buttonAction(entry, icon));
+            m_actions.add(buttonAction(entry));
     }
     auto* bar = new controls::CToolBarEx(title, id, m_actions, &m_frame);
     bar->setObjectName(section);
     bar->SetButtons(table, controls::SelectiveTextOnRight);
+    // The toolbar's own image strip; its images also show beside the menu
+    // items of the same commands.
+    bar->SetImages(toolBarImages(id));
     // The first three bands each start a row; the Go button sits on the
     // address bar's row.
     m_rebar->AddBar(bar, id, title, false, id != kGoToolBarId);

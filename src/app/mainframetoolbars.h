@@ -1,7 +1,7 @@
 #pragma once
 // The main window's three toolbars on its rebar: the PDF build toolbar, the
 // folder toolbar and the Go toolbar, each a CToolBarEx with its button table,
-// theme icons and the drop-down menus of its split buttons. Their layouts are
+// image strips and the drop-down menus of its split buttons. Their layouts are
 // restored as they are made and saved by saveStates (the window's close path).
 #include "controls/addressbar.h"
 #include "controls/rebar.h"
@@ -45,7 +45,7 @@ public:
 private:
     controls::CToolBarEx* makeBar(const QString& title, int id,
                                   const std::vector<controls::ToolBarButtonEntry>& table,
-                                  const std::vector<QString>& iconNames, const QString& section);
+                                  const QString& section);
 
     QMainWindow& m_frame;
     controls::CommandActions& m_actions;
