@@ -137,6 +137,8 @@ Q_SIGNALS:
     void fontSelectionChanged();
     // A row was double-clicked, or Enter was pressed on the list.
     void fontsActivated();
+    // Delete was pressed on the list.
+    void deleteRequested();
 
 protected:
     // Filters; each accepts every font.

@@ -96,6 +96,7 @@ FontEmbeddingSettingsPageWidget::FontEmbeddingSettingsPageWidget(Page& page, QWi
     connect(m_remove, &QPushButton::clicked, this, &FontEmbeddingSettingsPageWidget::removeSelectedFonts);
     connect(m_trueType, &CFontListBox::fontsActivated, this, &FontEmbeddingSettingsPageWidget::addSelectedFonts);
     connect(m_selected, &CFontListBox::fontsActivated, this, &FontEmbeddingSettingsPageWidget::removeSelectedFonts);
+    connect(m_selected, &CFontListBox::deleteRequested, this, &FontEmbeddingSettingsPageWidget::removeSelectedFonts);
 
     loadFromModel();
 }

@@ -6,7 +6,8 @@
 //
 // The switches reach the working values when the page is left or the sheet
 // confirmed; the list of selected fonts is changed in the working values at
-// once by the buttons (and by a double click or Enter in either list). The
+// once by the buttons (and by a double click or Enter in either list, or
+// Delete in the selected list). The
 // selected list shows the working names that are installed, in the order of
 // the installed list; a stored name that is not installed stays in the
 // working list unseen.

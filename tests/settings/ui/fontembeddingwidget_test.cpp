@@ -8,7 +8,9 @@
 #include "settings/ui/pdfsettingspropertysheet.h"
 #include "support/isolatedxdg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -110,6 +112,18 @@ TEST_F(FontEmbeddingWidgetTest, AddAndRemoveReachTheWorkingListAndOnlyOkCommitsT
     widget->removeButton()->click();
     EXPECT_EQ(page->working().selectedFonts, (QStringList{u"Zapf"_s, u"Arial"_s}));
     EXPECT_EQ(selected->texts(), (QStringList{u"Arial"_s, u"Zapf"_s}));
+
+    // Enter in the installed list adds, Delete in the selected list removes.
+    installed->selectRow(int(installed->texts().indexOf(u"Courier Prime"_s)));
+    installed->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(installed, &enter);
+    EXPECT_EQ(page->working().selectedFonts.last(), u"Courier Prime"_s);
+    selected->selectRow(int(selected->texts().indexOf(u"Courier Prime"_s)));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(selected, &del);
+    EXPECT_FALSE(page->working().selectedFonts.contains(u"Courier Prime"_s));
+    EXPECT_FALSE(selected->texts().contains(u"Courier Prime"_s));
 
     // Cancel restores the committed list and the widget shows it again.
     page->OnCancel();
