@@ -6,6 +6,7 @@
 #include "platform/pathutil.h"
 #include "platform/textconvert.h"
 #include "pdfengine/commitgroup.h"
+#include "pdfengine/commitqueue.h"
 #include "pdfengine/context.h"
 #include "pdfengine/error.h"
 
@@ -200,7 +201,7 @@ private:
 ToolJobEngine::ToolJobEngine(ToolJobInput input, platform::JobControl& control,
                              platform::JobProgress& progress, ToolJobUi& ui)
     : m_input(std::move(input)), m_control(control), m_progress(progress), m_ui(ui),
-      m_group(std::make_unique<pdfengine::CommitGroup>())
+      m_group(std::make_unique<pdfengine::CommitGroup>()), m_commits(std::make_unique<pdfengine::CommitQueue>())
 {
     m_rememberedPassword = m_input.ownerPassword;
     m_tryRemembered = m_input.passwordMode == 1;
@@ -614,8 +615,12 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
                 added += inFile;
                 ++fileNumber;
             }
-            if (m_group->due() && !commitPending())
-                return added;
+            if (m_group->due()) {
+                // The group's sync runs while the next parts are made.
+                m_commits->add(*m_group);
+                if (!collectCommits(m_commits->take()))
+                    return added;
+            }
         }
         context->closePdi(document);
     } catch (const pdfengine::Error& e) {
@@ -645,24 +650,34 @@ void ToolJobEngine::runPerSource(const SourcePlan& plan)
 
 bool ToolJobEngine::commitPending()
 {
-    const QStringList targets = std::exchange(m_pendingTargets, {});
-    std::vector<pdfengine::CommitGroup::Outcome> outcomes;
-    try {
-        outcomes = m_group->commit();
-    } catch (const pdfengine::Error& e) {
-        showEngineError(e.number(), QString::fromStdString(e.what()), targets.isEmpty() ? QString() : targets.front());
-        return false;
+    m_commits->add(*m_group);
+    return collectCommits(m_commits->finish());
+}
+
+bool ToolJobEngine::collectCommits(const std::vector<pdfengine::CommitQueue::Result>& results)
+{
+    bool ok = true;
+    bool refused = false;
+    for (const pdfengine::CommitQueue::Result& result : results) {
+        const qsizetype files = std::min(static_cast<qsizetype>(result.files), m_pendingTargets.size());
+        const QStringList targets = m_pendingTargets.mid(0, files);
+        m_pendingTargets.remove(0, files);
+        if (result.errorNumber != 0) {
+            showEngineError(result.errorNumber, QString::fromStdString(result.errorMessage),
+                            targets.isEmpty() ? QString() : targets.front());
+            ok = false;
+            continue;
+        }
+        for (std::size_t i = 0; i < result.outcomes.size() && i < static_cast<std::size_t>(targets.size()); ++i) {
+            if (result.outcomes[i].named)
+                m_created.append(targets[static_cast<qsizetype>(i)]);
+            else
+                refused = true;
+        }
     }
-    bool allNamed = true;
-    for (std::size_t i = 0; i < outcomes.size() && i < static_cast<std::size_t>(targets.size()); ++i) {
-        if (outcomes[i].named)
-            m_created.append(targets[static_cast<qsizetype>(i)]);
-        else
-            allNamed = false;
-    }
-    if (!allNamed)
+    if (refused)
         showFailure(createDestinationFailedText(), {});
-    return allNamed;
+    return ok && !refused;
 }
 
 void ToolJobEngine::SplitPDFFiles()

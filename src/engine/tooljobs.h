@@ -32,8 +32,9 @@
 #include <utility>
 #include <vector>
 
+#include "pdfengine/commitqueue.h"
+
 namespace pdfengine {
-class CommitGroup;
 class Context;
 }
 
@@ -147,10 +148,12 @@ private:
     // Resolves an existing destination; empty to skip it.
     QString resolveDestination(const QString& candidate, bool* overwrite);
     bool isSourceOfJob(const QString& path) const;
-    // Commits the finished files waiting in the commit group; those named
-    // join the created files. False (after the failure's box) when one of
-    // them could not be written or named.
+    // Commits the finished files still waiting (in the group and in the
+    // commit queue); those named join the created files. False (after the
+    // failure's box) when one of them could not be written or named.
     bool commitPending();
+    // Takes the results of committed groups, as commitPending().
+    bool collectCommits(const std::vector<pdfengine::CommitQueue::Result>& results);
 
     // Places one page; false when it could not be opened. Engine errors
     // propagate.
@@ -200,11 +203,14 @@ private:
     std::set<std::pair<quint64, quint64>> m_sourceIds;
     QStringList m_sourcePaths;
     QStringList m_created;
-    // Finished files waiting for their names: the commit group makes their
-    // data durable together (see pdfengine/commitgroup.h). m_pendingTargets
-    // lists their targets in the group's order; they count as files of
-    // this job when later names are chosen.
+    // Finished files waiting for their names: the commit group gathers them
+    // and, once due, goes to the commit queue, which makes their data
+    // durable together on a thread of its own (pdfengine/commitgroup.h,
+    // commitqueue.h). m_pendingTargets lists the targets of all files not
+    // yet reported, in order; they count as files of this job when later
+    // names are chosen.
     std::unique_ptr<pdfengine::CommitGroup> m_group;
+    std::unique_ptr<pdfengine::CommitQueue> m_commits;
     QStringList m_pendingTargets;
     int m_sourcesWithPages = 0;
 };

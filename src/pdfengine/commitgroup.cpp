@@ -54,10 +54,18 @@ void CommitGroup::add(int fd, std::string temporaryPath, std::string target, boo
 {
     if (m_pending.empty())
         m_oldest = std::chrono::steady_clock::now();
-    // Start writing the data back now, so that commit() mostly waits for
-    // what is already under way. Only a hint; commit() checks the outcome.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     m_pending.push_back({fd, std::move(temporaryPath), std::move(target), replaceExisting});
+}
+
+void CommitGroup::takeOver(CommitGroup& other)
+{
+    if (&other == this || other.m_pending.empty())
+        return;
+    if (m_pending.empty())
+        m_oldest = other.m_oldest;
+    for (Pending& p : other.m_pending)
+        m_pending.push_back(std::move(p));
+    other.m_pending.clear();
 }
 
 bool CommitGroup::holds(const std::string& target) const

@@ -47,6 +47,9 @@ public:
     // the name by commit time, that file stays and this one is removed.
     void add(int fd, std::string temporaryPath, std::string target, bool replaceExisting);
 
+    // Moves the pending files of `other` into this group (other ends empty).
+    void takeOver(CommitGroup& other);
+
     bool empty() const { return m_pending.empty(); }
     std::size_t size() const { return m_pending.size(); }
     bool holds(const std::string& target) const;

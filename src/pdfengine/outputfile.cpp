@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 
 #include "pdfengine/commitgroup.h"
 #include "pdfengine/error.h"
+#include "pdfengine/randombits.h"
 
 namespace pdfengine {
 
@@ -65,10 +65,9 @@ void OutputFile::begin(const std::string& target)
     if (base.empty())
         throw cannotCreate("the target names a folder");
     std::string folder = folderOf(path);
-    std::random_device random;
     for (int attempt = 0; attempt < 64; ++attempt) {
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(randomBits()));
         std::string candidate = folder + "/." + base.substr(0, 200) + "." + suffix + ".part";
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <random>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +13,8 @@
 
 #include <qpdf/Pipeline.hh>
 #include <zlib.h>
+
+#include "pdfengine/randombits.h"
 
 namespace pdfengine {
 
@@ -349,10 +350,10 @@ private:
     void writeTrailer(int rootNumber, int infoNumber)
     {
         static constexpr char digits[] = "0123456789abcdef";
-        std::random_device random;
+        const std::uint64_t bits[2] = {randomBits(), randomBits()};
         std::string id;
         for (int i = 0; i < 16; ++i) {
-            unsigned byte = random() & 0xFF;
+            unsigned byte = static_cast<unsigned>(bits[i / 8] >> (8 * (i % 8))) & 0xFF;
             id += digits[byte >> 4];
             id += digits[byte & 15];
         }

@@ -1,6 +1,7 @@
-// Documents committed together through a CommitGroup: hidden until the
-// commit, complete under their names afterwards, and nothing left behind by
-// failures, discards and names already taken.
+// Documents committed together through a CommitGroup (and the CommitQueue
+// that commits groups on its own thread): hidden until the commit, complete
+// under their names afterwards, and nothing left behind by failures,
+// discards and names already taken.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "pdfengine/commitgroup.h"
+#include "pdfengine/commitqueue.h"
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
 
@@ -164,4 +166,53 @@ TEST(CommitGroupTest, DiscardingADocumentLeavesNothingAndTheContextReusable)
     c.close(group, false);
     ASSERT_EQ(group.commit().size(), 1u);
     EXPECT_EQ(pageCount(dir.file("next.pdf")), 1u);
+}
+
+TEST(CommitQueueTest, CommitsGroupsInOrderOnItsThreadAndReportsEachGroup)
+{
+    TempDir dir;
+    writeFile(dir.file("taken.pdf"), "old");
+    CommitQueue queue;
+    CommitGroup group;
+    std::vector<CommitQueue::Result> results;
+    for (int g = 0; g < 5; ++g) {
+        for (int i = 0; i < 3; ++i)
+            writeInto(group, dir.file("g" + std::to_string(g) + "_" + std::to_string(i) + ".pdf"), 1);
+        if (g == 2)
+            writeInto(group, dir.file("taken.pdf"), 1, false);
+        queue.add(group);
+        EXPECT_TRUE(group.empty());
+        for (auto& r : queue.take())
+            results.push_back(std::move(r));
+    }
+    queue.add(group);  // empty: ignored
+    for (auto& r : queue.finish())
+        results.push_back(std::move(r));
+    ASSERT_EQ(results.size(), 5u);
+    for (size_t g = 0; g < results.size(); ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(results[g].errorNumber, 0);
+        ASSERT_EQ(results[g].files, g == 2 ? 4u : 3u);
+        ASSERT_EQ(results[g].outcomes.size(), results[g].files);
+        EXPECT_EQ(results[g].outcomes[0].target, dir.file("g" + std::to_string(g) + "_0.pdf"));
+        for (size_t i = 0; i < results[g].files; ++i)
+            EXPECT_EQ(results[g].outcomes[i].named, i < 3);
+    }
+    EXPECT_EQ(readFile(dir.file("taken.pdf")), "old");
+    EXPECT_EQ(dir.entries().size(), 16u);  // 15 parts and the file that kept its name
+    for (const std::string& entry : dir.entries())
+        EXPECT_NE(entry.front(), '.') << entry;
+}
+
+TEST(CommitQueueTest, DestructionStillCommitsTheQueuedCompleteFiles)
+{
+    TempDir dir;
+    {
+        CommitQueue queue;
+        CommitGroup group;
+        writeInto(group, dir.file("a.pdf"), 2);
+        queue.add(group);
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.pdf"});
+    EXPECT_EQ(pageCount(dir.file("a.pdf")), 2u);
 }
