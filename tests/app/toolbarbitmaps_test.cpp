@@ -110,4 +110,33 @@ TEST_F(ToolBarBitmapsFrameTest, EveryTableUsesEachImageOfItsStripOnce)
     }
 }
 
+TEST_F(ToolBarBitmapsFrameTest, ButtonsShowTheStripImagesWithTheirFilteredModes)
+{
+    const controls::CToolBarEx* byId[] = {bars->pdfBuildToolBar(), bars->folderToolBar(), bars->goToolBar()};
+    const auto pixels = [](const QImage& image) {
+        return QPixmap::fromImage(image).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    for (std::size_t b = 0; b < std::size(kStrips); ++b) {
+        const StripCase& c = kStrips[b];
+        EXPECT_EQ(byId[b]->imageCount(), c.images) << c.name;
+        const controls::ToolBarImageLists lists =
+            controls::CreateToolBarImageLists(renderToolBarStrip(c.toolBarId));
+        for (const controls::ToolBarButtonEntry& entry : byId[b]->buttonTable()) {
+            if (entry.isSeparator())
+                continue;
+            const QAction* action = actions->action(entry.commandId);
+            ASSERT_NE(action, nullptr) << entry.commandId;
+            const QIcon icon = action->icon();
+            const QSize size(16, 16);
+            EXPECT_EQ(pixels(icon.pixmap(size).toImage()), pixels(lists.normal[entry.image]))
+                << c.name << " command " << entry.commandId;
+            EXPECT_EQ(pixels(icon.pixmap(size, QIcon::Active).toImage()), pixels(lists.hot[entry.image]))
+                << c.name << " command " << entry.commandId;
+            EXPECT_EQ(pixels(icon.pixmap(size, QIcon::Disabled).toImage()), pixels(lists.disabled[entry.image]))
+                << c.name << " command " << entry.commandId;
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32))) << "double density";
+        }
+    }
+}
+
 }  // namespace
