@@ -13,12 +13,14 @@
 #include "browser/ui/rightfilelistview.h"
 #include "controls/commandactions.h"
 #include "controls/folderdialog.h"
+#include "controls/pathedit.h"
 #include "filelists/listprofile.h"
 #include "filelists/ui/dragdropfilelistview.h"
 #include "platform/places.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -307,6 +309,24 @@ TEST_F(MainFrameCommandsTest, AddressBarFollowsTheListsAndKnowsTheComputerLevel)
     EXPECT_EQ(combo->itemText(1), child) << "the earlier folder stays in the history";
     Q_EMIT frame.GetRightFileListView()->navigateRequested(QString());
     EXPECT_EQ(addressText(frame), QStringLiteral("Computer"));
+}
+
+TEST_F(MainFrameCommandsTest, TabInTheAddressBarMovesToTheFirstVisiblePane)
+{
+    CMainFrame& frame = startNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    controls::CAddressBar* bar = frame.GetToolBars().addressBar();
+    const auto tabFromAddressBar = [&] {
+        bar->pathEdit()->setFocus();
+        Q_EMIT bar->focusNextPaneRequested();
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tabFromAddressBar(), frame.GetLeftDirectoryTreeView()->GetTreeCtrl());
+    frame.commandRouter().sendCommand(CMainFrame::kCmdShowFolders);
+    EXPECT_EQ(tabFromAddressBar(), frame.GetDragDropFileListView()->GetListCtrl()) << "no tree: the build list";
+    frame.commandRouter().sendCommand(CMainFrame::kCmdFileBrowserOnly);
+    EXPECT_EQ(tabFromAddressBar(), frame.GetRightFileListView()->GetListCtrl()) << "then the file browser list";
 }
 
 TEST_F(MainFrameCommandsTest, FolderTreeComesBackAtAQuarterFirstThenAtItsWidthWithinBounds)
