@@ -53,7 +53,8 @@ ContextImpl::ContextImpl() : import(std::make_unique<ImportState>()), doc(std::m
 
 ContextImpl::~ContextImpl()
 {
-    // Page and image handles refer to objects of the output document.
+    // Page and image handles (and the writer) refer to objects of the output document.
+    doc->writer.reset();
     sourcePages.clear();
     images.clear();
     page.reset();
@@ -385,7 +386,26 @@ int Context::beginDocument(const std::string& filename, std::string_view options
     d.viewer.pageLayout = layout;
     d.info.clear();
     d.pages.clear();
+    d.firstMediaBox = QPDFObjectHandle();
     d.memoryResult.clear();
+    d.memoryOutput.clear();
+    d.writeError.reset();
+    d.writer.reset();
+    if (!d.security.active() && !d.linearize) {
+        PlainWriterTarget target;
+        if (d.inMemory)
+            target.memory = &d.memoryOutput;
+        else
+            target.file = d.file.stream();
+        try {
+            d.writer = std::make_unique<PlainDocumentWriter>(*c.out, target);
+        } catch (const std::exception&) {
+            d.writer.reset();
+            c.out.reset();
+            d.file.discard();
+            return c.recordError(Error(errc::CannotCreateOutput, "Cannot create the output file"));
+        }
+    }
     return 1;
 }
 
@@ -462,8 +482,28 @@ void Context::endPage()
         p.dict.replaceKey("/CropBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(llx, lly, urx, ury)));
     }
     p.dict.replaceKey("/Contents", QPDFObjectHandle::newStream(c.out.get(), p.content));
-    p.dict.replaceKey("/Parent", c.out->getRoot().getKey("/Pages"));
-    c.doc->pages.push_back(p.dict);
+    QPDFObjectHandle pageTree = c.out->getRoot().getKey("/Pages");
+    p.dict.replaceKey("/Parent", pageTree);
+    auto& d = *c.doc;
+    if (d.pages.empty())
+        d.firstMediaBox = p.dict.getKey("/MediaBox");
+    d.pages.push_back(p.dict);
+    if (d.writer && !d.writeError) {
+        // A failure to write is reported by close(), which then leaves no
+        // partial file, as for a document written at close.
+        try {
+            // The page tree gets its kids, and fonts their glyphs, until close.
+            d.writer->holdBack(pageTree);
+            if (QPDFObjectHandle fonts = p.resources.getKey("/Font"); fonts.isDictionary())
+                for (auto& [name, font] : fonts.getDictAsMap())
+                    d.writer->holdBack(font);
+            d.writer->writePage(p.dict);
+        } catch (const Error& e) {
+            d.writeError = e;
+        } catch (const std::exception&) {
+            d.writeError = Error(errc::WriteFailed, "Writing the output file failed");
+        }
+    }
     c.page.reset();
 }
 
@@ -613,6 +653,7 @@ void Context::discardDocument()
 {
     ContextImpl& c = *m_impl;
     c.requireDocument("discardDocument");
+    c.doc->writer.reset();
     c.page.reset();
     c.sourcePages.clear();
     c.images.clear();
@@ -631,6 +672,11 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting)
     if (d.pages.empty()) {
         beginPage(595, 842);
         endPage();
+    }
+    if (d.writeError) {
+        Error error = *d.writeError;
+        discardDocument();
+        throw error;
     }
     QPDF& q = *c.out;
     QPDFObjectHandle root = q.getRoot();
@@ -662,7 +708,7 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting)
         root.replaceKey("/PageLayout", QPDFObjectHandle::newName(d.viewer.pageLayout));
     if (!d.viewer.openAction.empty()) {
         QPDFObjectHandle first = d.pages.front();
-        QPDFObjectHandle media = first.getKey("/MediaBox");
+        QPDFObjectHandle media = d.firstMediaBox;
         auto dest = QPDFObjectHandle::newArray();
         dest.appendItem(first);
         dest.appendItem(QPDFObjectHandle::newName(d.viewer.openAction));
@@ -681,19 +727,16 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting)
 
     int minor = std::max(c.compatibility, std::min(c.highestSourceMinor, 7));
     try {
-        if (!d.security.active() && !d.linearize) {
-            // The common case: no buffering of stream data (see plainwriter.h).
-            PlainWriterTarget target;
-            std::string memory;
-            if (d.inMemory)
-                target.memory = &memory;
-            else
-                target.file = d.file.stream();
-            writePlainDocument(q, minor, target);
-            if (d.inMemory)
-                d.memoryResult.assign(memory.data(), memory.size());  // exact size, as before
-            else
+        if (d.writer) {
+            // The common case: the pages are written already (see plainwriter.h).
+            d.writer->finish(minor);
+            d.writer.reset();
+            if (d.inMemory) {
+                d.memoryResult.assign(d.memoryOutput.data(), d.memoryOutput.size());  // exact size
+                std::string().swap(d.memoryOutput);
+            } else {
                 finishFile(d, group, replaceExisting);
+            }
             c.sourcePages.clear();
             c.images.clear();
             c.out.reset();
@@ -718,12 +761,14 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting)
             finishFile(d, group, replaceExisting);
         }
     } catch (const Error&) {
+        d.writer.reset();
         c.sourcePages.clear();
         c.images.clear();
         c.out.reset();
         d.file.discard();
         throw;
     } catch (const std::exception&) {
+        d.writer.reset();
         c.sourcePages.clear();
         c.images.clear();
         c.out.reset();

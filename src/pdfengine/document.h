@@ -2,6 +2,7 @@
 // The document part of a Context: settings gathered by parameter calls and
 // the file the document goes to. Private to the engine.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/documentsettings.h"
 #include "pdfengine/outputfile.h"
+#include "pdfengine/plainwriter.h"
 
 namespace pdfengine {
 
@@ -25,8 +27,16 @@ struct ContextImpl::Document {
     OutputFile file;
     bool linearize = false;
     std::vector<std::pair<std::string, std::string>> info;  // key -> UTF-8 value, in order
-    std::vector<QPDFObjectHandle> pages;                      // finished pages in order
+    std::vector<QPDFObjectHandle> pages;                      // finished pages in order (written ones are null)
+    QPDFObjectHandle firstMediaBox;                           // of pages[0], kept for the open action
     std::string memoryResult;
+    // Documents without security and linearization are written page by
+    // page as they are built (plainwriter.h); memoryOutput collects an
+    // in-memory document. writeError: a page could not be written, so
+    // close() can only fail, with this error.
+    std::unique_ptr<PlainDocumentWriter> writer;
+    std::string memoryOutput;
+    std::optional<Error> writeError;
 
     ~Document() { wipe(security.userPassword); wipe(security.masterPassword); }
 };

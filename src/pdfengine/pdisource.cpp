@@ -154,29 +154,24 @@ std::vector<SourcePageInfo>& sourcePages(SourceDocument& source)
 
 namespace {
 
-// Concatenates the decoded content streams of a page whose /Contents is an
-// array; the parts are copies in the output document whose data is read
-// from the source file only when the output is written.
-class ConcatenatedContent : public QPDFObjectHandle::StreamDataProvider {
-public:
-    explicit ConcatenatedContent(std::vector<QPDFObjectHandle> parts) : m_parts(std::move(parts)) {}
-    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
-    {
-        for (auto& part : m_parts) {
-            try {
-                auto data = part.getStreamData(qpdf_dl_generalized);
-                pipeline->write(data->getBuffer(), data->getSize());
-            } catch (const std::exception&) {
-                // A part that cannot be decoded draws nothing.
-            }
-            pipeline->write(reinterpret_cast<const unsigned char*>("\n"), 1);
+// The decoded content streams of a page whose /Contents is an array (or
+// whose one stream serves another form already), joined. They are read from
+// the source now: copies in the output document may be written and freed
+// with an earlier page (see plainwriter.h) before this form is written.
+std::string concatenatedContent(std::vector<QPDFObjectHandle>& parts)
+{
+    std::string data;
+    for (QPDFObjectHandle& part : parts) {
+        try {
+            auto buffer = part.getStreamData(qpdf_dl_generalized);
+            data.append(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+        } catch (const std::exception&) {
+            // A part that cannot be decoded draws nothing.
         }
-        pipeline->finish();
+        data += '\n';
     }
-
-private:
-    std::vector<QPDFObjectHandle> m_parts;
-};
+    return data;
+}
 
 QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
 {
@@ -243,20 +238,12 @@ const Placeable& formForPage(ContextImpl& ctx, SourceDocument& source, int index
             for (const std::string& key : dict.getKeys())
                 if (key != "/Filter" && key != "/DecodeParms" && key != "/Length")
                     dict.removeKey(key);
-        } else {
-            streams.assign(1, local);  // the stream serves another form already: draw a copy
         }
+        // Otherwise the stream serves another form already: this one draws a copy.
     }
     if (!form.isInitialized() || form.isNull()) {
-        std::vector<QPDFObjectHandle> parts;
-        for (auto& s : streams)
-            parts.push_back(s.getOwningQPDF() == &out ? s : out.copyForeignObject(s));
         form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
-        if (parts.empty())
-            form.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-        else
-            form.replaceStreamData(std::make_shared<ConcatenatedContent>(std::move(parts)),
-                                   QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        form.replaceStreamData(concatenatedContent(streams), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }
     QPDFObjectHandle dict = form.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));

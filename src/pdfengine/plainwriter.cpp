@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <qpdf/Pipeline.hh>
 #include <zlib.h>
@@ -181,13 +182,46 @@ private:
 
 class DocumentWriter {
 public:
-    DocumentWriter(QPDF& document, const PlainWriterTarget& target) : m_document(document), m_out(target), m_sink(*this)
+    DocumentWriter(QPDF& document, const PlainWriterTarget& target)
+        : m_document(document), m_target(target), m_out(target), m_sink(*this)
     {
+        // The version digit is written now and set by finish(), when the
+        // imported sources have had their say.
+        m_out.write(std::string_view("%PDF-1.4\n%\xbf\xf7\xa2\xfe\n"));
     }
 
-    void write(int minor)
+    void holdBack(QPDFObjectHandle object)
     {
-        m_out.write("%PDF-1." + std::to_string(minor) + "\n%\xbf\xf7\xa2\xfe\n");
+        if (!object.isIndirect())
+            return;
+        auto [it, inserted] = m_numbers.try_emplace(keyOf(object.getObjGen()), 0);
+        if (inserted) {
+            it->second = reserveNumber();
+            m_deferred.push_back(object);
+        }
+    }
+
+    void writePage(QPDFObjectHandle page)
+    {
+        numberOf(page);
+        std::vector<QPDFObjGen> written;
+        while (!m_pending.empty()) {
+            QPDFObjectHandle object = std::move(m_pending.front());
+            m_pending.pop_front();
+            writeObject(object);
+            written.push_back(object.getObjGen());
+        }
+        // Written objects are needed only as numbers from now on: replacing
+        // them with a small placeholder frees their contents (and stream
+        // data providers) while every handle keeps its object number. Not
+        // null: qpdf drops dictionary entries whose value is null, and later
+        // pages may still name these objects.
+        for (const QPDFObjGen& og : written)
+            m_document.replaceObject(og, QPDFObjectHandle::newInteger(0));
+    }
+
+    void finish(int minor)
+    {
         QPDFObjectHandle trailer = m_document.getTrailer();
         QPDFObjectHandle root = trailer.getKey("/Root");
         QPDFObjectHandle info = trailer.getKey("/Info");
@@ -195,12 +229,16 @@ public:
             throw std::logic_error("the document has no catalog");
         int rootNumber = numberOf(root);
         int infoNumber = info.isIndirect() && info.isDictionary() ? numberOf(info) : 0;
+        for (auto& object : m_deferred)
+            m_pending.push_back(std::move(object));
+        m_deferred.clear();
         while (!m_pending.empty()) {
             QPDFObjectHandle object = std::move(m_pending.front());
             m_pending.pop_front();
             writeObject(object);
         }
         writeTrailer(rootNumber, infoNumber);
+        setVersion(minor);
     }
 
     // Called by the sink when a stream outgrows the buffer.
@@ -214,12 +252,15 @@ public:
 private:
     // The number of an indirect object in the output; met for the first
     // time, it is queued for writing.
+    static unsigned long long keyOf(QPDFObjGen og)
+    {
+        return (static_cast<unsigned long long>(static_cast<unsigned>(og.getObj())) << 32) |
+               static_cast<unsigned>(og.getGen());
+    }
+
     int numberOf(QPDFObjectHandle& object)
     {
-        QPDFObjGen og = object.getObjGen();
-        auto key = (static_cast<unsigned long long>(static_cast<unsigned>(og.getObj())) << 32) |
-                   static_cast<unsigned>(og.getGen());
-        auto [it, inserted] = m_numbers.try_emplace(key, 0);
+        auto [it, inserted] = m_numbers.try_emplace(keyOf(object.getObjGen()), 0);
         if (inserted) {
             it->second = reserveNumber();
             m_pending.push_back(object);
@@ -299,8 +340,7 @@ private:
 
     void writeObject(QPDFObjectHandle& object)
     {
-        int number = m_numbers.at((static_cast<unsigned long long>(static_cast<unsigned>(object.getObjectID())) << 32) |
-                                  static_cast<unsigned>(object.getGeneration()));
+        int number = m_numbers.at(keyOf(object.getObjGen()));
         std::string text;
         appendNumber(text, number);
         text += " 0 obj\n";
@@ -383,13 +423,27 @@ private:
         m_out.write(text);
     }
 
+    void setVersion(int minor)
+    {
+        const char digit = static_cast<char>('0' + std::clamp(minor, 0, 9));
+        constexpr std::size_t at = 7;  // "%PDF-1." precedes the digit
+        if (m_target.memory) {
+            (*m_target.memory)[at] = digit;
+            return;
+        }
+        if (std::fflush(m_target.file) != 0 || ::pwrite(::fileno(m_target.file), &digit, 1, at) != 1)
+            throw std::runtime_error("writing the output file failed");
+    }
+
     QPDF& m_document;
+    PlainWriterTarget m_target;
     Output m_out;
     StreamSink m_sink;
     Deflater m_deflater;
     std::unordered_map<unsigned long long, int> m_numbers;  // (obj << 32 | gen) -> output number
     std::vector<std::uint64_t> m_offsets;                    // of output object n at [n - 1]
     std::deque<QPDFObjectHandle> m_pending;
+    std::vector<QPDFObjectHandle> m_deferred;  // held back until finish()
 };
 
 void StreamSink::write(unsigned char const* data, size_t length)
@@ -430,10 +484,21 @@ int StreamSink::end()
 
 }  // namespace
 
-void writePlainDocument(QPDF& document, int minor, const PlainWriterTarget& target)
+struct PlainDocumentWriter::Impl : DocumentWriter {
+    using DocumentWriter::DocumentWriter;
+};
+
+PlainDocumentWriter::PlainDocumentWriter(QPDF& document, const PlainWriterTarget& target)
+    : m_writer(std::make_unique<Impl>(document, target))
 {
-    DocumentWriter writer(document, target);
-    writer.write(minor);
 }
+
+PlainDocumentWriter::~PlainDocumentWriter() = default;
+
+void PlainDocumentWriter::holdBack(QPDFObjectHandle object) { m_writer->holdBack(std::move(object)); }
+
+void PlainDocumentWriter::writePage(QPDFObjectHandle page) { m_writer->writePage(std::move(page)); }
+
+void PlainDocumentWriter::finish(int minor) { m_writer->finish(minor); }
 
 }  // namespace pdfengine

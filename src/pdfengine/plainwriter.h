@@ -19,8 +19,19 @@
 //     with the /Length as an indirect object written after the stream.
 // Memory therefore grows with the number of objects, not with stream bytes.
 // Documents with security or linearization still go through QPDFWriter.
+//
+// A PlainDocumentWriter writes a document as it is built: each finished
+// page with everything it reaches goes to the target at once, and the
+// written objects are replaced with a small placeholder in the document,
+// which frees them while their handles keep their object numbers (later
+// pages may still refer to them). Objects that later pages
+// still change (fonts collecting the glyphs used, the page tree) are held
+// back and written, with the catalog and the information dictionary, by
+// finish(). Memory then stays bounded by one page plus the held-back
+// objects and a few bytes per object number.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <qpdf/QPDF.hh>
@@ -32,8 +43,29 @@ struct PlainWriterTarget {
     std::string* memory = nullptr;  // append here
 };
 
-// Writes `document` as PDF 1.`minor`. Throws std::exception on failures
-// (provider errors, write errors); the caller discards the target then.
-void writePlainDocument(QPDF& document, int minor, const PlainWriterTarget& target);
+class PlainDocumentWriter {
+public:
+    // Writes the file header at once.
+    PlainDocumentWriter(QPDF& document, const PlainWriterTarget& target);
+    ~PlainDocumentWriter();
+    PlainDocumentWriter(const PlainDocumentWriter&) = delete;
+    PlainDocumentWriter& operator=(const PlainDocumentWriter&) = delete;
+
+    // Keeps an indirect object (and whatever only it reaches) for finish().
+    // Call before the first page that reaches it is written.
+    void holdBack(QPDFObjectHandle object);
+    // Writes the page and every object it reaches that is neither written
+    // nor held back, then frees the written objects (see above).
+    void writePage(QPDFObjectHandle page);
+    // Writes what remains reachable from the trailer's /Root and /Info, the
+    // cross-reference table and the trailer, and marks the file PDF 1.`minor`.
+    void finish(int minor);
+    // These calls throw std::exception on failures (provider errors, write
+    // errors); the caller discards the target then.
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_writer;
+};
 
 }  // namespace pdfengine
