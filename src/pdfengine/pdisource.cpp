@@ -7,6 +7,7 @@
 #include <qpdf/QPDFExc.hh>
 
 #include "pdfengine/context.h"
+#include "pdfengine/document.h"
 #include "pdfengine/memoryinput.h"
 
 namespace pdfengine {
@@ -173,6 +174,36 @@ std::string concatenatedContent(std::vector<QPDFObjectHandle>& parts)
     return data;
 }
 
+// The data of a source stream as it is stored (decrypted, still filtered),
+// read when the output is written. Holding the source keeps it readable
+// after closePdi; the output writes and frees the form with its page.
+class SourceStreamData : public QPDFObjectHandle::StreamDataProvider {
+public:
+    SourceStreamData(std::shared_ptr<SourceDocument> source, QPDFObjectHandle stream)
+        : m_source(std::move(source)), m_stream(std::move(stream))
+    {
+    }
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
+    {
+        bool filtered = false;
+        if (!m_stream.pipeStreamData(pipeline, &filtered, 0, qpdf_dl_none, true, false))
+            throw std::runtime_error("a content stream of the source PDF cannot be read");
+    }
+
+private:
+    std::shared_ptr<SourceDocument> m_source;
+    QPDFObjectHandle m_stream;
+};
+
+// A direct object of a source as a direct object of the output (references
+// resolved); null for null.
+QPDFObjectHandle directCopy(QPDFObjectHandle value)
+{
+    if (value.isNull())
+        return QPDFObjectHandle::newNull();
+    return QPDFObjectHandle::parse(value.unparseResolved());
+}
+
 QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
 {
     if (object.isNull())
@@ -184,20 +215,17 @@ QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
 
 }  // namespace
 
-const Placeable& formForPage(ContextImpl& ctx, SourceDocument& source, int index)
+const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index)
 {
     QPDF& out = ctx.output();
+    SourceDocument& source = *sourceHandle;
     if (source.formsForDocument != ctx.documentSerial) {
         source.forms.clear();
+        source.formStreams.clear();
         source.formsForDocument = ctx.documentSerial;
     }
     if (auto found = source.forms.find(index); found != source.forms.end())
         return found->second;
-    ImportState& state = *ctx.import;
-    if (state.formStreamsDocument != ctx.documentSerial) {
-        state.formStreams.clear();
-        state.formStreamsDocument = ctx.documentSerial;
-    }
     QPDF& q = *source.qpdf;
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
     Rect media = rectOf(info.mediaBox).value_or(Rect{0, 0, 612, 792});
@@ -230,16 +258,34 @@ const Placeable& formForPage(ContextImpl& ctx, SourceDocument& source, int index
                 streams.push_back(part);
     }
     QPDFObjectHandle form;
-    if (streams.size() == 1) {
-        QPDFObjectHandle local = out.copyForeignObject(streams.front());
-        if (state.formStreams.emplace(local.getObjGen(), index).second) {
-            form = local;
-            QPDFObjectHandle dict = form.getDict();
-            for (const std::string& key : dict.getKeys())
-                if (key != "/Filter" && key != "/DecodeParms" && key != "/Length")
-                    dict.removeKey(key);
+    if (streams.size() == 1 && source.formStreams.emplace(streams.front().getObjGen(), index).second) {
+        // The page's one content stream becomes the form with its data as
+        // stored. A stream that serves another form already gets a copy.
+        QPDFObjectHandle dict = streams.front().getDict();
+        if (ctx.doc->writer) {
+            // Written with its page: the data is read from the source then,
+            // without a copy of the stream object in the output.
+            QPDFObjectHandle filter, parms;
+            try {
+                filter = directCopy(dict.getKey("/Filter"));
+                parms = directCopy(dict.getKey("/DecodeParms"));
+            } catch (const std::exception&) {
+                filter = QPDFObjectHandle();
+            }
+            if (filter.isInitialized()) {
+                form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
+                form.replaceStreamData(std::make_shared<SourceStreamData>(sourceHandle, streams.front()), filter, parms);
+            }
         }
-        // Otherwise the stream serves another form already: this one draws a copy.
+        if (!form.isInitialized()) {
+            // Written at close (security, linearization): qpdf's copy reads
+            // the data from the source file then, without the whole source.
+            form = out.copyForeignObject(streams.front());
+            QPDFObjectHandle local = form.getDict();
+            for (const std::string& key : local.getKeys())
+                if (key != "/Filter" && key != "/DecodeParms" && key != "/Length")
+                    local.removeKey(key);
+        }
     }
     if (!form.isInitialized() || form.isNull()) {
         form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
@@ -416,12 +462,12 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     ContextImpl& c = *m_impl;
     FitOptions fit = parseFitOptions(options);
     SourcePage sp = c.sourcePages.get(page, "page");
-    SourceDocument& source = *c.sources.get(sp.document, "document");
+    const std::shared_ptr<SourceDocument>& source = c.sources.get(sp.document, "document");
     c.currentPage("fitPdiPage");
     try {
         const Placeable& form = formForPage(c, source, sp.pageNumber - 1);
         fitObject(c, form, x, y, fit);
-        c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source.qpdf));
+        c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

@@ -32,14 +32,13 @@ struct SourceDocument {
     // Form XObjects made in the output document for pages of this source.
     unsigned formsForDocument = 0;
     std::map<int, Placeable> forms;  // page index -> form
+    // Content streams already turned into forms: stream -> page index.
+    std::map<QPDFObjGen, int> formStreams;
 };
 
 struct ImportState {
     // At most this many source files keep a descriptor open at once.
     std::shared_ptr<DescriptorBudget> budget = std::make_shared<DescriptorBudget>(32);
-    // Content streams already turned into forms in the current output document.
-    std::map<QPDFObjGen, int> formStreams;
-    unsigned formStreamsDocument = 0;
 };
 
 // The pages of a source: a walk of the page tree that stops at loops, at
@@ -47,7 +46,7 @@ struct ImportState {
 std::vector<SourcePageInfo>& sourcePages(SourceDocument& source);
 
 // Makes (once per output document) the form XObject of page `index` of `source`.
-const Placeable& formForPage(ContextImpl& ctx, SourceDocument& source, int index);
+const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index);
 
 // Text of a PDF string object (PDFDocEncoding or UTF-16 with BOM, or UTF-8 with BOM) as UTF-8.
 std::string textOf(QPDFObjectHandle string);

@@ -1,0 +1,91 @@
+// Documents written page by page: what later pages add to objects shared
+// with earlier pages (glyphs of a font, references to a form already
+// written) still reaches the file, and the file stays sound.
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "pdfengine/context.h"
+#include "pdffixtures.h"
+#include "text_testsupport.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+
+TEST(PageWriting, AFontKeepsCollectingGlyphsAfterItsFirstPageIsWritten)
+{
+    if (!familyInstalled("DejaVu Sans"))
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    TempDir dir;
+    const std::string path = dir.file("pages.pdf");
+    Context c;
+    ASSERT_EQ(c.beginDocument(path, ""), 1);
+    const int font = c.loadFont("DejaVu Sans", "host", "embedding true");
+    ASSERT_GE(font, 0);
+    const std::string lines[] = {"AAAA", "Привет ZZ"};  // the second page's glyphs are new
+    for (const std::string& line : lines) {
+        c.beginPage(300, 100);
+        c.setFont(font, 20);
+        c.fitTextline(line, 10, 40, "");
+        c.endPage();
+    }
+    c.close();
+    EXPECT_TRUE(qpdfCheckPasses(path));
+
+    auto pdf = openPdf(path);
+    auto pages = QPDFPageDocumentHelper(*pdf).getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    auto fontOf = [](QPDFPageObjectHelper& page) {
+        auto fonts = page.getObjectHandle().getKey("/Resources").getKey("/Font");
+        return fonts.getKey(*fonts.getKeys().begin());
+    };
+    QPDFObjectHandle first = fontOf(pages[0]);
+    EXPECT_EQ(first.getObjGen(), fontOf(pages[1]).getObjGen());  // one font object for both pages
+    // The widths name every glyph drawn: 'A' and the later page's glyphs.
+    QPDFObjectHandle widths = first.getKey("/DescendantFonts").getArrayItem(0).getKey("/W");
+    ASSERT_TRUE(widths.isArray());
+    size_t glyphs = 0;
+    for (int i = 0; i + 1 < widths.getArrayNItems(); i += 2)
+        if (widths.getArrayItem(i + 1).isArray())
+            glyphs += static_cast<size_t>(widths.getArrayItem(i + 1).getArrayNItems());
+    EXPECT_GE(glyphs, 8u);  // A, П р и в е т, space, Z
+    std::string toUnicode;
+    auto data = first.getKey("/ToUnicode").getStreamData(qpdf_dl_all);
+    toUnicode.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    EXPECT_NE(toUnicode.find("<005A>"), std::string::npos) << "Z of the second page";
+    EXPECT_NE(toUnicode.find("<0041>"), std::string::npos) << "A of the first page";
+}
+
+TEST(PageWriting, APageOfASourceClosedBeforeItsPageEndsIsComplete)
+{
+    FixtureOptions options;
+    FixturePage page;
+    page.content = "0 0 1 RG 5 5 m 90 90 l S";
+    options.pages = {page, page};
+    const std::string source = makePdf(options);
+    Context c;
+    ASSERT_EQ(c.beginDocument("", ""), 1);
+    for (int round = 0; round < 2; ++round) {  // each round opens the source anew
+        const int doc = c.openPdiData(source, "src", "");
+        ASSERT_GE(doc, 0);
+        const int handle = c.openPdiPage(doc, 2, "");
+        c.beginPage(612, 792);
+        c.fitPdiPage(handle, 0, 0, "");
+        c.closePdiPage(handle);
+        c.closePdi(doc);
+        c.endPage();
+    }
+    c.close();
+    QPDF q;
+    q.processMemoryFile("out", c.buffer().data(), c.buffer().size());
+    auto pages = q.getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    for (auto& out : pages) {
+        auto xobjects = out.getKey("/Resources").getKey("/XObject");
+        ASSERT_EQ(xobjects.getKeys().size(), 1u);
+        auto form = xobjects.getKey(*xobjects.getKeys().begin());
+        auto data = form.getStreamData(qpdf_dl_all);
+        std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        EXPECT_NE(text.find("0 0 1 RG 5 5 m 90 90 l S"), std::string::npos);
+    }
+}
