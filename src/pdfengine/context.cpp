@@ -49,6 +49,14 @@ std::string pdfMatrix(const Matrix& m)
     return text;
 }
 
+QPDFObjectHandle pdfReal(double value) { return QPDFObjectHandle::newReal(pdfNumber(value)); }
+
+QPDFObjectHandle pdfRectangle(double llx, double lly, double urx, double ury)
+{
+    return QPDFObjectHandle::newArray(
+        std::vector<QPDFObjectHandle>{pdfReal(llx), pdfReal(lly), pdfReal(urx), pdfReal(ury)});
+}
+
 ContextImpl::ContextImpl() : import(std::make_unique<ImportState>()), doc(std::make_unique<Document>()) {}
 
 ContextImpl::~ContextImpl()
@@ -469,8 +477,7 @@ void Context::endPage()
 {
     ContextImpl& c = *m_impl;
     PageState& p = c.currentPage("endPage");
-    QPDFObjectHandle::Rectangle media(0, 0, p.width, p.height);
-    p.dict.replaceKey("/MediaBox", QPDFObjectHandle::newArray(media));
+    p.dict.replaceKey("/MediaBox", pdfRectangle(0, 0, p.width, p.height));
     QPDFObjectHandle crop = p.dict.getKey("/CropBox");
     if (crop.isArray()) {
         double llx = std::max(0.0, std::min(number(crop.getArrayItem(0)), number(crop.getArrayItem(2))));
@@ -479,7 +486,7 @@ void Context::endPage()
         double ury = std::min(p.height, std::max(number(crop.getArrayItem(1)), number(crop.getArrayItem(3))));
         if (!(urx > llx && ury > lly))
             throw Error(errc::BadPageSize, "The crop box lies outside the page");
-        p.dict.replaceKey("/CropBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(llx, lly, urx, ury)));
+        p.dict.replaceKey("/CropBox", pdfRectangle(llx, lly, urx, ury));
     }
     p.dict.replaceKey("/Contents", QPDFObjectHandle::newStream(c.out.get(), p.content));
     QPDFObjectHandle pageTree = c.out->getRoot().getKey("/Pages");

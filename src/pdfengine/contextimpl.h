@@ -196,5 +196,10 @@ struct ContextImpl {
 // A number as PDF content syntax: C locale, no exponent, at most 5 decimals.
 std::string pdfNumber(double value);
 std::string pdfMatrix(const Matrix& m);
+// Number objects written as pdfNumber writes them. Made for every page's
+// boxes and matrices: qpdf's own conversion of a double goes through a
+// string stream and costs more than the rest of the page dictionary.
+QPDFObjectHandle pdfReal(double value);
+QPDFObjectHandle pdfRectangle(double llx, double lly, double urx, double ury);
 
 }  // namespace pdfengine

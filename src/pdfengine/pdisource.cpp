@@ -295,10 +295,10 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
-    dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(crop.llx, crop.lly, crop.urx, crop.ury)));
+    dict.replaceKey("/BBox", pdfRectangle(crop.llx, crop.lly, crop.urx, crop.ury));
     auto matrix = QPDFObjectHandle::newArray();
     for (double v : m)
-        matrix.appendItem(QPDFObjectHandle::newReal(v, 5, true));
+        matrix.appendItem(pdfReal(v));
     dict.replaceKey("/Matrix", matrix);
     if (info.resources.isDictionary())
         dict.replaceKey("/Resources", copyInto(out, q, info.resources));
