@@ -12,12 +12,8 @@
 
 #include <QFile>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
+#include <algorithm>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tamvero::engine {
 
