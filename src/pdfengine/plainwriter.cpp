@@ -368,13 +368,19 @@ private:
                 header += " /Filter /FlateDecode";
             return header;
         });
+        // Data that cannot be read (a source file changed or damaged since
+        // it was opened) fails the document: never a stream cut short.
+        bool filtered = false;
+        bool read = false;
         if (compress) {
             m_deflater.start(&m_sink);
-            stream.pipeStreamData(&m_deflater, 0, qpdf_dl_none, false, false);
+            read = stream.pipeStreamData(&m_deflater, &filtered, 0, qpdf_dl_none, true, false);
             m_deflater.finish();
         } else {
-            stream.pipeStreamData(&m_sink, 0, qpdf_dl_none, false, false);
+            read = stream.pipeStreamData(&m_sink, &filtered, 0, qpdf_dl_none, true, false);
         }
+        if (!read)
+            throw std::runtime_error("the data of a stream cannot be read");
         int lengthObject = m_sink.end();
         if (lengthObject) {
             m_offsets[static_cast<size_t>(lengthObject - 1)] = m_out.offset();

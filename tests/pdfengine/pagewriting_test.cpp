@@ -89,3 +89,40 @@ TEST(PageWriting, APageOfASourceClosedBeforeItsPageEndsIsComplete)
         EXPECT_NE(text.find("0 0 1 RG 5 5 m 90 90 l S"), std::string::npos);
     }
 }
+
+TEST(PageWriting, ASourceCutShortBeforeItsPageIsWrittenFailsTheDocument)
+{
+    TempDir dir;
+    FixtureOptions options;
+    FixturePage page;
+    page.content.clear();
+    unsigned value = 12345;  // numbers that do not compress: the content outgrows any read-ahead
+    for (int i = 0; i < 40000; ++i) {
+        value = value * 1103515245u + 12345u;
+        page.content += "0 0 m " + std::to_string(value % 100000) + " 90 l S\n";
+    }
+    options.pages = {page};
+    const std::string bytes = makePdf(options);
+    const std::string source = dir.file("source.pdf");
+    writeFile(source, bytes);
+
+    Context c;
+    ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1);
+    const int doc = c.openPdi(source, "");
+    ASSERT_GE(doc, 0) << c.errmsg();
+    const int handle = c.openPdiPage(doc, 1, "");
+    c.beginPage(612, 792);
+    c.fitPdiPage(handle, 0, 0, "");
+    // Another program cuts the source short inside the page's content.
+    const size_t contentAt = bytes.find("stream");
+    ASSERT_NE(contentAt, std::string::npos);
+    writeFile(source, bytes.substr(0, contentAt + 100));
+    c.endPage();
+    try {
+        c.close();
+        FAIL() << "a document missing page content was written";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), errc::WriteFailed);
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"source.pdf"});
+}
