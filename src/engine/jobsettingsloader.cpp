@@ -141,44 +141,13 @@ BuildSettingsSnapshot takeBuildSettingsSnapshot(const settings::PDFSettings& pag
     values.TIFFImageConvert_PageNumber = tiff.GetPageNumbers();
     values.TIFFPageRanges = tiff.GetPageRangeTable();
 
+    // The pages hold the groups a build takes (with the faces' stored list
+    // positions, which stay with the pages).
     const settings::CPDFSettingsPDFPageHeaderFooterPropertyPage& headerFooter = pages.GetHeaderFooterPage();
     using HeaderFooterPage = settings::CPDFSettingsPDFPageHeaderFooterPropertyPage;
-    for (HeaderFooterPage::Part part : {HeaderFooterPage::Header, HeaderFooterPage::Footer}) {
-        const HeaderFooterPage::Block& from = headerFooter.committed(part);
-        BuildSettingsSnapshot::Decoration& to = part == HeaderFooterPage::Header ? values.Header : values.Footer;
-        to.Type = from.type;
-        to.Position = from.position;
-        to.FitMode = from.fitMode;
-        to.TextContent = from.textContent;
-        to.ImageContent = from.imageFile;
-        to.WebLink = from.webLink;
-        to.ImageFitOptions = from.imageFitOption;
-        to.FontName = from.fontName;
-        to.Size = from.textSize;
-        to.Effect = from.effect;
-        to.RenderMode = from.renderMode;
-        to.ColorR = int(settings::redOf(from.color));
-        to.ColorG = int(settings::greenOf(from.color));
-        to.ColorB = int(settings::blueOf(from.color));
-    }
-
-    const settings::CPDFSettingsPDFWatermarksPropertyPage& watermarks = pages.GetWatermarksPage();
-    values.WatermarkType = watermarks.GetWatermarkType();
-    values.WatermarkHorizontalPosition = watermarks.GetHorizontalPosition();
-    values.WatermarkVerticalPosition = watermarks.GetVerticalPosition();
-    values.TextWatermarkContent = watermarks.GetTextWatermarkContent();
-    values.ImageWatermarkContent = watermarks.GetImageWatermarkFile();
-    values.TextWatermarkWebLink = watermarks.GetTextWebLink();
-    values.ImageWatermarkWebLink = watermarks.GetImageWebLink();
-    values.ImageWatermarkFitOptions = watermarks.GetImageFitOption();
-    values.TextWatermarkFontName = watermarks.GetTextFontName();
-    values.TextWatermarkEffect = watermarks.GetTextEffect();
-    values.TextWatermarkRenderMode = watermarks.GetTextRenderMode();
-    values.TextWatermarkColor_R = watermarks.GetTextColorRed();
-    values.TextWatermarkColor_G = watermarks.GetTextColorGreen();
-    values.TextWatermarkColor_B = watermarks.GetTextColorBlue();
-    values.TextWatermarkRotationDegree = watermarks.GetTextRotation();
-    values.ImageWatermarkRotationDegree = watermarks.GetImageRotation();
+    values.Header = headerFooter.committed(HeaderFooterPage::Header);
+    values.Footer = headerFooter.committed(HeaderFooterPage::Footer);
+    values.Watermark = pages.GetWatermarksPage().committedValues();
 
     const settings::CPDFSettingsFontOptionsPropertyPage& fonts = pages.GetFontOptionsPage();
     values.EnableFontEmbedStatus = fonts.GetFontEmbeddingEnabled();
@@ -338,33 +307,19 @@ void LoadBuildSettings(PDFJobSettings& job, const BuildSettingsSnapshot& values)
     loadDecoration(values.Header, job.DefaultFontName, job.Header, job.HeaderBlock);
     loadDecoration(values.Footer, job.DefaultFontName, job.Footer, job.FooterBlock);
 
-    // 21. Watermark settings.
-    job.WatermarkType = values.WatermarkType;
-    job.WatermarkHorizontalPosition = values.WatermarkHorizontalPosition;
-    job.WatermarkVerticalPosition = values.WatermarkVerticalPosition;
-    job.WatermarkTextContent = values.TextWatermarkContent;
-    job.WatermarkTextSource = engineText(values.TextWatermarkContent);
-    job.WatermarkImageContent = values.ImageWatermarkContent;
-    job.WatermarkImagePath = platform::toUtf8(values.ImageWatermarkContent);
-    job.WatermarkTextWebLinkText = values.TextWatermarkWebLink;
-    job.WatermarkTextWebLink = engineText(values.TextWatermarkWebLink);
-    job.WatermarkImageWebLinkText = values.ImageWatermarkWebLink;
-    job.WatermarkImageWebLink = engineText(values.ImageWatermarkWebLink);
-    job.WatermarkImageFitOption = values.ImageWatermarkFitOptions;
-    job.WatermarkFontNameText = values.TextWatermarkFontName;
-    job.WatermarkFontName = values.TextWatermarkFontName.isEmpty()
-                                ? job.DefaultFontName
-                                : engineText(values.TextWatermarkFontName);
+    // 21. Watermark settings: the values go over as they are; the block
+    // takes their engine forms.
+    job.Watermark = values.Watermark;
+    job.WatermarkTextSource = engineText(values.Watermark.TextContent);
+    job.WatermarkImagePath = platform::toUtf8(values.Watermark.ImageContent);  // a path: handed over whole
+    job.WatermarkTextWebLink = engineText(values.Watermark.TextWebLink);
+    job.WatermarkImageWebLink = engineText(values.Watermark.ImageWebLink);
+    job.WatermarkFontName = values.Watermark.FontName.isEmpty() ? job.DefaultFontName
+                                                                 : engineText(values.Watermark.FontName);
     job.WatermarkFontSize = kAutoFontSize;
-    job.WatermarkEffect = values.TextWatermarkEffect;
-    job.WatermarkRenderMode = values.TextWatermarkRenderMode;
-    job.WatermarkTextColor = packColor(values.TextWatermarkColor_R, values.TextWatermarkColor_G,
-                                       values.TextWatermarkColor_B);
-    job.WatermarkTextRotation = values.TextWatermarkRotationDegree;
-    job.WatermarkImageRotation = values.ImageWatermarkRotationDegree;
 
     // 23-24. The watermark's cell and placement.
-    job.WatermarkCell = GetWatermarkCell(job.WatermarkHorizontalPosition, job.WatermarkVerticalPosition);
+    job.WatermarkCell = GetWatermarkCell(job.Watermark.HorizontalPosition, job.Watermark.VerticalPosition);
     ComputeWatermarkPlacement(job);
 
     // 25. Font embedding.

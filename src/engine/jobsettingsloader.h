@@ -110,20 +110,7 @@ struct BuildSettingsSnapshot {
     Decoration Footer;
 
     // Watermarks page.
-    int WatermarkType = 0;
-    int WatermarkHorizontalPosition = 1;
-    int WatermarkVerticalPosition = 1;
-    QString TextWatermarkContent;
-    QString ImageWatermarkContent;
-    QString TextWatermarkWebLink;
-    QString ImageWatermarkWebLink;
-    int ImageWatermarkFitOptions = 0;
-    QString TextWatermarkFontName;
-    int TextWatermarkEffect = 0;
-    int TextWatermarkRenderMode = 0;
-    int TextWatermarkColor_R = 0, TextWatermarkColor_G = 0, TextWatermarkColor_B = 0;
-    int TextWatermarkRotationDegree = 0;
-    int ImageWatermarkRotationDegree = 0;
+    settings::WatermarkValues Watermark;
 
     // Font Embedding page.
     int EnableFontEmbedStatus = 0;
@@ -154,8 +141,6 @@ BuildSettingsSnapshot takeBuildSettingsSnapshot(const settings::PDFSettings& pag
 int GetDecorationFontSize(int sizeIndex);
 // The page-layout option of the index (" pagelayout=default " ...).
 std::string pageLayoutOption(int pageLayoutIndex);
-// Red + 256 x green + 65536 x blue.
-using settings::packColor;
 // Page size in points of the snapshot's Page Options values.
 PageSize GetPageSizeInPoints(const BuildSettingsSnapshot& values);
 

@@ -305,9 +305,9 @@ void BuildWatermarkOptionLists(PDFJobSettings& job)
 {
     ComputeWatermarkPlacement(job);
     const bool fixed = isPageSizeFixed(job);
-    job.WatermarkTextOptionListFixed = " position {50 50} " + effectOption(job.WatermarkEffect) +
-                                       " fitmethod meet " + renderingOption(job.WatermarkRenderMode);
-    job.WatermarkImageOptionListFixed = " position {50 50} " + imageFitOption(job.WatermarkImageFitOption);
+    job.WatermarkTextOptionListFixed = " position {50 50} " + effectOption(job.Watermark.Effect) +
+                                       " fitmethod meet " + renderingOption(job.Watermark.RenderMode);
+    job.WatermarkImageOptionListFixed = " position {50 50} " + imageFitOption(job.Watermark.ImageFitOptions);
     job.WatermarkTextOptionList =
         (fixed ? boxsizeOption(job.WatermarkCellWidth, job.WatermarkCellHeight / 3.0) : std::string(" ")) +
         job.WatermarkTextOptionListFixed;
@@ -450,7 +450,7 @@ void PageDecorations::LoadFooterResources(pdfengine::Context& context, PDFJobSet
 
 void PageDecorations::LoadWatermarkResources(pdfengine::Context& context, PDFJobSettings& job)
 {
-    if (job.WatermarkType == 0)
+    if (job.Watermark.Type == 0)
         loadFontOnce(context, job, job.WatermarkFontName, job.WatermarkFont);
     else
         loadImageOnce(context, job.WatermarkImagePath, job.WatermarkImage);
@@ -525,9 +525,9 @@ void PageDecorations::drawHeaderOrFooter(pdfengine::Context& context, PDFJobSett
 
 void PageDecorations::DrawWatermark(pdfengine::Context& context, PDFJobSettings& job)
 {
-    const bool isText = job.WatermarkType == 0;
+    const bool isText = job.Watermark.Type == 0;
     const std::string& link = isText ? job.WatermarkTextWebLink : job.WatermarkImageWebLink;
-    const bool drawsText = isText && !job.WatermarkTextContent.isEmpty() && job.WatermarkFont >= 0;
+    const bool drawsText = isText && !job.Watermark.TextContent.isEmpty() && job.WatermarkFont >= 0;
     const bool drawsImage = !isText && job.WatermarkImage >= 0;
     if (!drawsText && !drawsImage && link.empty())
         return;
@@ -536,14 +536,14 @@ void PageDecorations::DrawWatermark(pdfengine::Context& context, PDFJobSettings&
     context.save();
     if (isText) {
         context.translate(job.TextWatermarkX, job.TextWatermarkY);
-        context.rotate(job.WatermarkTextRotation);
+        context.rotate(job.Watermark.TextRotation);
     } else {
         context.translate(job.ImageWatermarkX, job.ImageWatermarkY);
-        context.rotate(job.WatermarkImageRotation);
+        context.rotate(job.Watermark.ImageRotation);
     }
     if (drawsText) {
         context.setFont(job.WatermarkFont, kWatermarkFontSize);
-        setFillColor(context, job.WatermarkTextColor);
+        setFillColor(context, job.Watermark.packedColor());
         context.fitTextline(job.WatermarkTextSource, 0, 0, job.WatermarkTextOptionList);
     }
     if (drawsImage)

@@ -14,6 +14,7 @@
 // std::string; the limits users can observe are the constants below.
 #include "settings/decorationvalues.h"
 #include "settings/pagerangetext.h"
+#include "settings/watermarkvalues.h"
 
 #include <QString>
 
@@ -76,7 +77,16 @@ inline settings::DecorationValues unloadedDecoration()
 {
     settings::DecorationValues values;
     values.FitMode = 0;
-    values.ColorR = 255;
+    values.Color = 255;
+    return values;
+}
+
+// The watermark's values before any settings are loaded into the record:
+// red text.
+inline settings::WatermarkValues unloadedWatermark()
+{
+    settings::WatermarkValues values;
+    values.Color = 255;
     return values;
 }
 
@@ -184,20 +194,10 @@ struct PDFJobSettings {
     int WatermarkImage = kHandleNotLoaded;
     std::string WatermarkImageOptionList;
     std::string WatermarkImageOptionListFixed;
-    int WatermarkType = 0;
-    int WatermarkHorizontalPosition = 1;
-    int WatermarkVerticalPosition = 1;
-    QString WatermarkTextContent;
-    int WatermarkEffect = 0;
-    QString WatermarkTextWebLinkText;
-    int WatermarkTextColor = 255;
-    int WatermarkTextRotation = 0;
-    QString WatermarkFontNameText;
-    int WatermarkRenderMode = 0;
-    QString WatermarkImageContent;
-    int WatermarkImageFitOption = 0;
-    QString WatermarkImageWebLinkText;
-    int WatermarkImageRotation = 0;
+
+    // The watermark settings, as the settings hold them (their engine-side
+    // state is the block above).
+    settings::WatermarkValues Watermark = unloadedWatermark();
 
     // 13. Font embedding.
     std::string FontLoadOptions = "embedding false";

@@ -339,10 +339,10 @@ Point ComputeWatermarkOrigin(int angleDegrees, bool isImage, PDFJobSettings& job
 
 void ComputeWatermarkPlacement(PDFJobSettings& job)
 {
-    if (job.WatermarkType == 0)
-        ComputeWatermarkOrigin(job.WatermarkTextRotation, false, job);
+    if (job.Watermark.Type == 0)
+        ComputeWatermarkOrigin(job.Watermark.TextRotation, false, job);
     else
-        ComputeWatermarkOrigin(job.WatermarkImageRotation, true, job);
+        ComputeWatermarkOrigin(job.Watermark.ImageRotation, true, job);
 }
 
 }  // namespace tamvero::engine

@@ -1,16 +1,21 @@
 #pragma once
-// The values of one page header or footer in the form a build takes them:
-// the settings snapshot copies them out of the header and footer page, and
-// the job record keeps them as they were when the job started. Defaults are
-// the page's defaults.
+// The values of one page header or footer as the settings page keeps them
+// and a build takes them: the page holds them (with the face's stored list
+// position, which only the page needs), the settings snapshot copies them
+// out of the page, and the job record keeps them as they were when the job
+// started. Defaults are the page's defaults.
 #include <QString>
+#include <QtGlobal>
 
 namespace tamvero::settings {
 
-// Red + 256 x green + 65536 x blue: the packed colour the PDF engine takes.
-constexpr int packColor(int red, int green, int blue)
+// The packed colour the PDF engine takes (red + 256 x green + 65536 x
+// blue) of a colour word as the settings keep it: red in the low byte, then
+// green, then blue. A mark in the high byte, such as the colour picker's
+// "Automatic", is not a colour: it is dropped, which leaves black.
+constexpr int packedColorOf(quint32 colorWord)
 {
-    return red + 256 * green + 65536 * blue;
+    return int(colorWord & 0xFFFFFFu);
 }
 
 struct DecorationValues {
@@ -25,9 +30,10 @@ struct DecorationValues {
     int Size = 0;  // text size index; 0 "Auto size"
     int Effect = 0;
     int RenderMode = 0;
-    int ColorR = 0, ColorG = 0, ColorB = 0;
+    quint32 Color = 0;  // colour word
 
-    int packedColor() const { return packColor(ColorR, ColorG, ColorB); }
+    int packedColor() const { return packedColorOf(Color); }
+    friend bool operator==(const DecorationValues&, const DecorationValues&) = default;
 };
 
 }  // namespace tamvero::settings

@@ -43,29 +43,29 @@ Page::CPDFSettingsPDFPageHeaderFooterPropertyPage(platform::ProfileStore& store)
 QString Page::contentForType(Part part, int type) const
 {
     const Block& block = working(part);
-    return type == kTextType ? block.textContent : block.imageFile;
+    return type == kTextType ? block.TextContent : block.ImageContent;
 }
 
 QString Page::switchType(Part part, int newType, const QString& boxText)
 {
     Block& block = working(part);
-    (block.type == kTextType ? block.textContent : block.imageFile) = boxText;
-    block.type = newType;
+    (block.Type == kTextType ? block.TextContent : block.ImageContent) = boxText;
+    block.Type = newType;
     return contentForType(part, newType);
 }
 
 QString Page::appendToken(Part part, int token, const QString& boxText)
 {
     Block& block = working(part);
-    block.textContent = boxText + tokenMacro(token);
-    return block.textContent;
+    block.TextContent = boxText + tokenMacro(token);
+    return block.TextContent;
 }
 
 QString Page::validationProblem() const
 {
-    if (m_working.header.type != kTextType && !isExistingRegularFile(m_working.header.imageFile))
+    if (m_working.header.Type != kTextType && !isExistingRegularFile(m_working.header.ImageContent))
         return u"Destination image file for PDF page header does not exist."_s;
-    if (m_working.footer.type != kTextType && !isExistingRegularFile(m_working.footer.imageFile))
+    if (m_working.footer.Type != kTextType && !isExistingRegularFile(m_working.footer.ImageContent))
         return u"Destination image file for PDF page footer does not exist."_s;
     return {};
 }
@@ -160,35 +160,24 @@ QString Page::webLinkHistoryPrefix(Part part)
                           : u"PDFPageHeader&Footer_PageFooterWebLinkMRU"_s;
 }
 
-int Page::fontPosition(const QStringList& faces, const QString& name, int storedIndex)
-{
-    if (!name.isEmpty()) {
-        // Exact comparison: faces that differ only in case are different faces.
-        const qsizetype at = faces.indexOf(name, 0);
-        if (at >= 0)
-            return int(at);
-    }
-    return storedIndex >= 0 && storedIndex < faces.size() ? storedIndex : -1;
-}
-
 void Page::readValues(const PageProfile& profile)
 {
     WorkingValues values;
     for (Part part : {Header, Footer}) {
         Block& b = part == Header ? values.header : values.footer;
-        b.type = readStoredIndex(profile, key(part, kKeys[kType]), kTextType, 2);
-        b.textContent = profile.readText(key(part, kKeys[kText]));
-        b.imageFile = profile.readText(key(part, kKeys[kImage]));
-        b.webLink = profile.readText(key(part, kKeys[kLink]));
-        b.position = readStoredIndex(profile, key(part, kKeys[kPosition]), 1, 3);
-        b.fitMode = readStoredIndex(profile, key(part, kKeys[kFitMode]), 1, 2);
-        b.imageFitOption = readStoredIndex(profile, key(part, kKeys[kFit]), 0, 5);
-        b.fontIndex = std::max(0, profile.readInt(key(part, kKeys[kFontIndex]), 0));
-        b.fontName = profile.readText(key(part, kKeys[kFontName]));
-        b.textSize = readStoredIndex(profile, key(part, kKeys[kSize]), 0, kSizeRows);
-        b.effect = readStoredIndex(profile, key(part, kKeys[kEffect]), 0, 4);
-        b.renderMode = readStoredIndex(profile, key(part, kKeys[kRender]), 0, 4);
-        b.color = profile.readColor(key(part, kKeys[kColor]), 0);
+        b.Type = readStoredIndex(profile, key(part, kKeys[kType]), kTextType, 2);
+        b.TextContent = profile.readText(key(part, kKeys[kText]));
+        b.ImageContent = profile.readText(key(part, kKeys[kImage]));
+        b.WebLink = profile.readText(key(part, kKeys[kLink]));
+        b.Position = readStoredIndex(profile, key(part, kKeys[kPosition]), 1, 3);
+        b.FitMode = readStoredIndex(profile, key(part, kKeys[kFitMode]), 1, 2);
+        b.ImageFitOptions = readStoredIndex(profile, key(part, kKeys[kFit]), 0, 5);
+        b.FontIndex = std::max(0, profile.readInt(key(part, kKeys[kFontIndex]), 0));
+        b.FontName = profile.readText(key(part, kKeys[kFontName]));
+        b.Size = readStoredIndex(profile, key(part, kKeys[kSize]), 0, kSizeRows);
+        b.Effect = readStoredIndex(profile, key(part, kKeys[kEffect]), 0, 4);
+        b.RenderMode = readStoredIndex(profile, key(part, kKeys[kRender]), 0, 4);
+        b.Color = profile.readColor(key(part, kKeys[kColor]), 0);
     }
     takeReadValues(values);
 }
@@ -197,20 +186,20 @@ void Page::writeValues(PageProfile& profile) const
 {
     for (Part part : {Header, Footer}) {
         const Block& b = committed(part);
-        profile.writeInt(key(part, kKeys[kType]), b.type);
-        profile.writeText(key(part, kKeys[kText]), b.textContent);
-        profile.writeText(key(part, kKeys[kImage]), b.imageFile);
-        profile.writeText(key(part, kKeys[kLink]), b.webLink);
-        profile.writeInt(key(part, kKeys[kPosition]), b.position);
-        profile.writeInt(key(part, kKeys[kFitMode]), b.fitMode);
-        profile.writeInt(key(part, kKeys[kFit]), b.imageFitOption);
-        profile.writeInt(key(part, kKeys[kFontIndex]), b.fontIndex);
-        profile.writeText(key(part, kKeys[kFontName]), b.fontName);
-        profile.writeInt(key(part, kKeys[kSize]), b.textSize);
-        profile.writeInt(key(part, kKeys[kEffect]), b.effect);
-        profile.writeInt(key(part, kKeys[kRender]), b.renderMode);
+        profile.writeInt(key(part, kKeys[kType]), b.Type);
+        profile.writeText(key(part, kKeys[kText]), b.TextContent);
+        profile.writeText(key(part, kKeys[kImage]), b.ImageContent);
+        profile.writeText(key(part, kKeys[kLink]), b.WebLink);
+        profile.writeInt(key(part, kKeys[kPosition]), b.Position);
+        profile.writeInt(key(part, kKeys[kFitMode]), b.FitMode);
+        profile.writeInt(key(part, kKeys[kFit]), b.ImageFitOptions);
+        profile.writeInt(key(part, kKeys[kFontIndex]), b.FontIndex);
+        profile.writeText(key(part, kKeys[kFontName]), b.FontName);
+        profile.writeInt(key(part, kKeys[kSize]), b.Size);
+        profile.writeInt(key(part, kKeys[kEffect]), b.Effect);
+        profile.writeInt(key(part, kKeys[kRender]), b.RenderMode);
         // "Automatic" (the default-colour word) keeps black: only the colour bytes are stored.
-        profile.writeColor(key(part, kKeys[kColor]), b.color & 0xFFFFFFu);
+        profile.writeColor(key(part, kKeys[kColor]), b.Color & 0xFFFFFFu);
     }
 }
 

@@ -11,6 +11,7 @@
 // values before OnApply. OnApply refuses an image header or footer whose
 // file is not an existing regular file; on success it commits and emits
 // valuesCommitted(), at which the widget stores its recent-entry lists.
+#include "settings/decorationvalues.h"
 #include "settings/valuespage.h"
 
 #include <QStringList>
@@ -22,21 +23,11 @@ namespace header_footer {
 inline constexpr int kTextType = 0;
 inline constexpr int kImageType = 1;
 
-// One header or footer.
-struct Block {
-    int type = kTextType;
-    int position = 1;
-    int fitMode = 1;
-    QString textContent;
-    QString imageFile;
-    QString webLink;
-    int imageFitOption = 0;
-    int fontIndex = 0;
-    QString fontName;
-    int textSize = 0;
-    int effect = 0;
-    int renderMode = 0;
-    quint32 color = 0;
+// One header or footer: the values a build takes, and the position of the
+// face in the font list when it was stored (the list may have changed since;
+// the face is found by name first).
+struct Block : DecorationValues {
+    int FontIndex = 0;
     friend bool operator==(const Block&, const Block&) = default;
 };
 }  // namespace header_footer
@@ -60,37 +51,37 @@ public:
 
     explicit CPDFSettingsPDFPageHeaderFooterPropertyPage(platform::ProfileStore& store);
 
-    int GetHeaderType() const { return m_committed.header.type; }
-    QString GetHeaderText() const { return m_committed.header.textContent; }
-    QString GetHeaderImageFile() const { return m_committed.header.imageFile; }
-    QString GetHeaderWebLink() const { return m_committed.header.webLink; }
-    int GetHeaderPosition() const { return m_committed.header.position; }
-    int GetHeaderFitMode() const { return m_committed.header.fitMode; }
-    int GetHeaderImageFitOption() const { return m_committed.header.imageFitOption; }
-    int GetHeaderFontIndex() const { return m_committed.header.fontIndex; }
-    QString GetHeaderFontName() const { return m_committed.header.fontName; }
-    int GetHeaderTextSize() const { return m_committed.header.textSize; }
-    int GetHeaderTextEffect() const { return m_committed.header.effect; }
-    int GetHeaderRenderMode() const { return m_committed.header.renderMode; }
-    int GetHeaderTextColorRed() const { return int(redOf(m_committed.header.color)); }
-    int GetHeaderTextColorGreen() const { return int(greenOf(m_committed.header.color)); }
-    int GetHeaderTextColorBlue() const { return int(blueOf(m_committed.header.color)); }
+    int GetHeaderType() const { return m_committed.header.Type; }
+    QString GetHeaderText() const { return m_committed.header.TextContent; }
+    QString GetHeaderImageFile() const { return m_committed.header.ImageContent; }
+    QString GetHeaderWebLink() const { return m_committed.header.WebLink; }
+    int GetHeaderPosition() const { return m_committed.header.Position; }
+    int GetHeaderFitMode() const { return m_committed.header.FitMode; }
+    int GetHeaderImageFitOption() const { return m_committed.header.ImageFitOptions; }
+    int GetHeaderFontIndex() const { return m_committed.header.FontIndex; }
+    QString GetHeaderFontName() const { return m_committed.header.FontName; }
+    int GetHeaderTextSize() const { return m_committed.header.Size; }
+    int GetHeaderTextEffect() const { return m_committed.header.Effect; }
+    int GetHeaderRenderMode() const { return m_committed.header.RenderMode; }
+    int GetHeaderTextColorRed() const { return int(redOf(m_committed.header.Color)); }
+    int GetHeaderTextColorGreen() const { return int(greenOf(m_committed.header.Color)); }
+    int GetHeaderTextColorBlue() const { return int(blueOf(m_committed.header.Color)); }
 
-    int GetFooterType() const { return m_committed.footer.type; }
-    QString GetFooterText() const { return m_committed.footer.textContent; }
-    QString GetFooterImageFile() const { return m_committed.footer.imageFile; }
-    QString GetFooterWebLink() const { return m_committed.footer.webLink; }
-    int GetFooterPosition() const { return m_committed.footer.position; }
-    int GetFooterFitMode() const { return m_committed.footer.fitMode; }
-    int GetFooterImageFitOption() const { return m_committed.footer.imageFitOption; }
-    int GetFooterFontIndex() const { return m_committed.footer.fontIndex; }
-    QString GetFooterFontName() const { return m_committed.footer.fontName; }
-    int GetFooterTextSize() const { return m_committed.footer.textSize; }
-    int GetFooterTextEffect() const { return m_committed.footer.effect; }
-    int GetFooterRenderMode() const { return m_committed.footer.renderMode; }
-    int GetFooterTextColorRed() const { return int(redOf(m_committed.footer.color)); }
-    int GetFooterTextColorGreen() const { return int(greenOf(m_committed.footer.color)); }
-    int GetFooterTextColorBlue() const { return int(blueOf(m_committed.footer.color)); }
+    int GetFooterType() const { return m_committed.footer.Type; }
+    QString GetFooterText() const { return m_committed.footer.TextContent; }
+    QString GetFooterImageFile() const { return m_committed.footer.ImageContent; }
+    QString GetFooterWebLink() const { return m_committed.footer.WebLink; }
+    int GetFooterPosition() const { return m_committed.footer.Position; }
+    int GetFooterFitMode() const { return m_committed.footer.FitMode; }
+    int GetFooterImageFitOption() const { return m_committed.footer.ImageFitOptions; }
+    int GetFooterFontIndex() const { return m_committed.footer.FontIndex; }
+    QString GetFooterFontName() const { return m_committed.footer.FontName; }
+    int GetFooterTextSize() const { return m_committed.footer.Size; }
+    int GetFooterTextEffect() const { return m_committed.footer.Effect; }
+    int GetFooterRenderMode() const { return m_committed.footer.RenderMode; }
+    int GetFooterTextColorRed() const { return int(redOf(m_committed.footer.Color)); }
+    int GetFooterTextColorGreen() const { return int(greenOf(m_committed.footer.Color)); }
+    int GetFooterTextColorBlue() const { return int(blueOf(m_committed.footer.Color)); }
 
     const Block& committed(Part part) const { return part == Header ? m_committed.header : m_committed.footer; }
     using ValuesPage::working;
@@ -126,11 +117,6 @@ public:
     static QString historySection();
     static QString contentHistoryPrefix(Part part);
     static QString webLinkHistoryPrefix(Part part);
-
-    // Where a stored face is found in a font list: by its exact name first
-    // (positions shift when faces are installed or removed), else at the
-    // stored position when the list has it; -1 for none.
-    static int fontPosition(const QStringList& faces, const QString& name, int storedIndex);
 
 Q_SIGNALS:
     // OnApply committed the working values.

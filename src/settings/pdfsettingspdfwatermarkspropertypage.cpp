@@ -44,19 +44,19 @@ Page::CPDFSettingsPDFWatermarksPropertyPage(platform::ProfileStore& store)
 
 QString Page::contentForType(int type) const
 {
-    return type == kTextType ? m_working.textContent : m_working.imageFile;
+    return type == kTextType ? m_working.TextContent : m_working.ImageContent;
 }
 
 QString Page::switchType(int newType, const QString& boxText)
 {
-    (m_working.type == kTextType ? m_working.textContent : m_working.imageFile) = boxText;
-    m_working.type = newType;
+    (m_working.Type == kTextType ? m_working.TextContent : m_working.ImageContent) = boxText;
+    m_working.Type = newType;
     return contentForType(newType);
 }
 
 QString Page::validationProblem() const
 {
-    if (m_working.type != kTextType && !isExistingRegularFile(m_working.imageFile))
+    if (m_working.Type != kTextType && !isExistingRegularFile(m_working.ImageContent))
         return u"Destination image file for watermark does not exist."_s;
     return {};
 }
@@ -90,42 +90,42 @@ QString Page::imageWebLinkHistoryPrefix() { return u"Watermarks_ImageWatermarkWe
 void Page::readValues(const PageProfile& profile)
 {
     WorkingValues v;
-    v.type = readStoredIndex(profile, kType, kTextType, 2);
-    v.textContent = profile.readText(kText);
-    v.imageFile = profile.readText(kImage);
-    v.horizontalPosition = readStoredIndex(profile, kHorizontal, 1, 3);
-    v.verticalPosition = readStoredIndex(profile, kVertical, 1, 3);
-    v.effect = readStoredIndex(profile, kEffect, 0, 4);
-    v.textWebLink = profile.readText(kTextLink);
-    v.textRotation = readRotation(profile, kTextRotation);
-    v.color = profile.readColor(kColor, 0);
-    v.fontIndex = std::max(0, profile.readInt(kFontIndex, 0));
-    v.fontName = profile.readText(kFontName);
-    v.renderMode = readStoredIndex(profile, kRender, 0, 4);
-    v.imageFitOption = readStoredIndex(profile, kFit, 0, 5);
-    v.imageWebLink = profile.readText(kImageLink);
-    v.imageRotation = readRotation(profile, kImageRotation);
+    v.Type = readStoredIndex(profile, kType, kTextType, 2);
+    v.TextContent = profile.readText(kText);
+    v.ImageContent = profile.readText(kImage);
+    v.HorizontalPosition = readStoredIndex(profile, kHorizontal, 1, 3);
+    v.VerticalPosition = readStoredIndex(profile, kVertical, 1, 3);
+    v.Effect = readStoredIndex(profile, kEffect, 0, 4);
+    v.TextWebLink = profile.readText(kTextLink);
+    v.TextRotation = readRotation(profile, kTextRotation);
+    v.Color = profile.readColor(kColor, 0);
+    v.FontIndex = std::max(0, profile.readInt(kFontIndex, 0));
+    v.FontName = profile.readText(kFontName);
+    v.RenderMode = readStoredIndex(profile, kRender, 0, 4);
+    v.ImageFitOptions = readStoredIndex(profile, kFit, 0, 5);
+    v.ImageWebLink = profile.readText(kImageLink);
+    v.ImageRotation = readRotation(profile, kImageRotation);
     takeReadValues(v);
 }
 
 void Page::writeValues(PageProfile& profile) const
 {
     const WorkingValues& v = m_committed;
-    profile.writeInt(kType, v.type);
-    profile.writeText(kText, v.textContent);
-    profile.writeText(kImage, v.imageFile);
-    profile.writeInt(kHorizontal, v.horizontalPosition);
-    profile.writeInt(kVertical, v.verticalPosition);
-    profile.writeInt(kEffect, v.effect);
-    profile.writeText(kTextLink, v.textWebLink);
-    profile.writeInt(kTextRotation, v.textRotation);
-    profile.writeColor(kColor, v.color & 0xFFFFFFu);
-    profile.writeInt(kFontIndex, v.fontIndex);
-    profile.writeText(kFontName, v.fontName);
-    profile.writeInt(kRender, v.renderMode);
-    profile.writeInt(kFit, v.imageFitOption);
-    profile.writeText(kImageLink, v.imageWebLink);
-    profile.writeInt(kImageRotation, v.imageRotation);
+    profile.writeInt(kType, v.Type);
+    profile.writeText(kText, v.TextContent);
+    profile.writeText(kImage, v.ImageContent);
+    profile.writeInt(kHorizontal, v.HorizontalPosition);
+    profile.writeInt(kVertical, v.VerticalPosition);
+    profile.writeInt(kEffect, v.Effect);
+    profile.writeText(kTextLink, v.TextWebLink);
+    profile.writeInt(kTextRotation, v.TextRotation);
+    profile.writeColor(kColor, v.Color & 0xFFFFFFu);
+    profile.writeInt(kFontIndex, v.FontIndex);
+    profile.writeText(kFontName, v.FontName);
+    profile.writeInt(kRender, v.RenderMode);
+    profile.writeInt(kFit, v.ImageFitOptions);
+    profile.writeText(kImageLink, v.ImageWebLink);
+    profile.writeInt(kImageRotation, v.ImageRotation);
 }
 
 }  // namespace tamvero::settings

@@ -9,6 +9,7 @@
 // 0 to 360) before OnApply; OnApply refuses an image watermark whose file is
 // not an existing regular file, commits otherwise and emits valuesCommitted().
 #include "settings/valuespage.h"
+#include "settings/watermarkvalues.h"
 
 #include <QStringList>
 
@@ -20,23 +21,11 @@ inline constexpr int kTextType = 0;
 inline constexpr int kImageType = 1;
 }  // namespace watermarks
 
-// The values the page's controls are bound to (the page's WorkingValues).
-struct WatermarksValues {
-    int type = watermarks::kTextType;
-    int horizontalPosition = 1;
-    int verticalPosition = 1;
-    QString textContent;
-    int effect = 0;
-    QString textWebLink;
-    quint32 color = 0;
-    int textRotation = 0;
-    int fontIndex = 0;
-    QString fontName;
-    int renderMode = 0;
-    QString imageFile;
-    int imageFitOption = 0;
-    QString imageWebLink;
-    int imageRotation = 0;
+// The values the page's controls are bound to (the page's WorkingValues):
+// the values a build takes, and the position of the face in the font list
+// when it was stored (the face is found by name first).
+struct WatermarksValues : WatermarkValues {
+    int FontIndex = 0;
     friend bool operator==(const WatermarksValues&, const WatermarksValues&) = default;
 };
 
@@ -50,23 +39,23 @@ public:
 
     explicit CPDFSettingsPDFWatermarksPropertyPage(platform::ProfileStore& store);
 
-    int GetWatermarkType() const { return m_committed.type; }
-    QString GetTextWatermarkContent() const { return m_committed.textContent; }
-    QString GetImageWatermarkFile() const { return m_committed.imageFile; }
-    int GetHorizontalPosition() const { return m_committed.horizontalPosition; }
-    int GetVerticalPosition() const { return m_committed.verticalPosition; }
-    int GetTextEffect() const { return m_committed.effect; }
-    QString GetTextWebLink() const { return m_committed.textWebLink; }
-    int GetTextRotation() const { return m_committed.textRotation; }
-    int GetTextColorRed() const { return int(redOf(m_committed.color)); }
-    int GetTextColorGreen() const { return int(greenOf(m_committed.color)); }
-    int GetTextColorBlue() const { return int(blueOf(m_committed.color)); }
-    int GetTextFontIndex() const { return m_committed.fontIndex; }
-    QString GetTextFontName() const { return m_committed.fontName; }
-    int GetTextRenderMode() const { return m_committed.renderMode; }
-    int GetImageFitOption() const { return m_committed.imageFitOption; }
-    QString GetImageWebLink() const { return m_committed.imageWebLink; }
-    int GetImageRotation() const { return m_committed.imageRotation; }
+    int GetWatermarkType() const { return m_committed.Type; }
+    QString GetTextWatermarkContent() const { return m_committed.TextContent; }
+    QString GetImageWatermarkFile() const { return m_committed.ImageContent; }
+    int GetHorizontalPosition() const { return m_committed.HorizontalPosition; }
+    int GetVerticalPosition() const { return m_committed.VerticalPosition; }
+    int GetTextEffect() const { return m_committed.Effect; }
+    QString GetTextWebLink() const { return m_committed.TextWebLink; }
+    int GetTextRotation() const { return m_committed.TextRotation; }
+    int GetTextColorRed() const { return int(redOf(m_committed.Color)); }
+    int GetTextColorGreen() const { return int(greenOf(m_committed.Color)); }
+    int GetTextColorBlue() const { return int(blueOf(m_committed.Color)); }
+    int GetTextFontIndex() const { return m_committed.FontIndex; }
+    QString GetTextFontName() const { return m_committed.FontName; }
+    int GetTextRenderMode() const { return m_committed.RenderMode; }
+    int GetImageFitOption() const { return m_committed.ImageFitOptions; }
+    QString GetImageWebLink() const { return m_committed.ImageWebLink; }
+    int GetImageRotation() const { return m_committed.ImageRotation; }
 
     const WorkingValues& committedValues() const { return m_committed; }
 

@@ -57,7 +57,7 @@ TEST_F(BuildJobTest, ComposedPagesCarryTheSettingsDecorations)
 {
     engine::BuildSettingsSnapshot values;
     values.Header.TextContent = QStringLiteral("Header of #[FileName]");
-    values.TextWatermarkContent = QStringLiteral("CONFIDENTIAL");
+    values.Watermark.TextContent = QStringLiteral("CONFIDENTIAL");
     settings = engine::newJobSettings(engine::JobKind::Build);
     engine::LoadBuildSettings(*settings, values);
     addImage(QStringLiteral("scan.bmp"));

@@ -152,7 +152,7 @@ TEST(DecorationOptionLists, PiecesAndOrder)
     values.Header.RenderMode = 2;
     values.Footer.Type = 1;
     values.Footer.ImageFitOptions = 2;
-    values.WatermarkType = 0;
+    values.Watermark.Type = 0;
     PDFJobSettings job = loadedJob(values);
     EXPECT_EQ(job.HeaderBlock.TextOptionList,
               " boxsize {588.0 36.0}  position {0 50}  underline true overline false strikeout false "
@@ -281,9 +281,9 @@ TEST_F(DecoratedDocument, HeaderFooterAndTurnedWatermarkWithLinks)
     values.Footer.TextContent = QStringLiteral("Built #[BuildDate]");
     values.Footer.Size = 8;  // 12 points
     values.Footer.WebLink = QStringLiteral("https://example.com/footer");
-    values.TextWatermarkContent = QStringLiteral("DRAFT");
-    values.TextWatermarkRotationDegree = 45;
-    values.TextWatermarkWebLink = QStringLiteral("https://example.com/mark");
+    values.Watermark.TextContent = QStringLiteral("DRAFT");
+    values.Watermark.TextRotation = 45;
+    values.Watermark.TextWebLink = QStringLiteral("https://example.com/mark");
     PDFJobSettings job = loadedJob(values);
     const std::string pdf = build(job, 3);
 
@@ -375,8 +375,8 @@ TEST_F(DecoratedDocument, ImageDecorationsNeedARegularFile)
     values.Header.Type = 1;
     values.Header.ImageContent = m_dir.path();  // a folder
     values.Header.WebLink = QStringLiteral("https://example.com/h");
-    values.WatermarkType = 1;
-    values.ImageWatermarkContent = QStringLiteral("/dev/zero");
+    values.Watermark.Type = 1;
+    values.Watermark.ImageContent = QStringLiteral("/dev/zero");
     PDFJobSettings job = loadedJob(values);
     const std::string pdf = build(job, 1);
     EXPECT_EQ(job.HeaderBlock.Image, kHandleFailed);
@@ -444,9 +444,9 @@ TEST_F(DecorationSnapshotTest, PagesReachTheJobRecord)
 
     const BuildSettingsSnapshot values = takeBuildSettingsSnapshot(pages);
     EXPECT_EQ(values.Footer.TextContent, u"#[PageNumber]"_s);
-    EXPECT_EQ(values.Footer.ColorG, 200);
+    EXPECT_EQ(tamvero::settings::greenOf(values.Footer.Color), 200u);
     EXPECT_EQ(values.Header.Position, 2);
-    EXPECT_EQ(values.TextWatermarkRotationDegree, 30);
+    EXPECT_EQ(values.Watermark.TextRotation, 30);
     EXPECT_EQ(values.SelectedFonts, QStringList{u"DejaVu Sans"_s});
 
     PDFJobSettings job = loadedJob(values);

@@ -2,6 +2,7 @@
 // the page transition.
 #include "engine/jobsettingsloader.h"
 #include "engine/pdfjobsettings.h"
+#include "settings/pageprofile.h"
 
 #include <gtest/gtest.h>
 
@@ -156,13 +157,11 @@ TEST(JobSettingsLoader, DecorationsFontsAndColours)
     BuildSettingsSnapshot values;
     values.Header.TextContent = QStringLiteral("Page <PageNumber>");
     values.Header.Size = 12;
-    values.Header.ColorR = 1;
-    values.Header.ColorG = 2;
-    values.Header.ColorB = 3;
+    values.Header.Color = tamvero::settings::rgbColor(1, 2, 3);
     values.Footer.FontName = QStringLiteral("Courier");
-    values.WatermarkHorizontalPosition = 2;
-    values.WatermarkVerticalPosition = 2;
-    values.TextWatermarkColor_R = 255;
+    values.Watermark.HorizontalPosition = 2;
+    values.Watermark.VerticalPosition = 2;
+    values.Watermark.Color = tamvero::settings::rgbColor(255, 0, 0);
     PDFJobSettings job = loaded(values);
     EXPECT_EQ(job.HeaderBlock.TextSource, "Page <PageNumber>");
     EXPECT_EQ(job.HeaderBlock.FontSize, 20);
@@ -172,10 +171,10 @@ TEST(JobSettingsLoader, DecorationsFontsAndColours)
     EXPECT_EQ(job.WatermarkFontName, "Helvetica-Bold");
     EXPECT_EQ(job.WatermarkFontSize, 58);
     EXPECT_EQ(job.WatermarkCell, 8);
-    EXPECT_EQ(job.WatermarkTextColor, 255);
+    EXPECT_EQ(job.Watermark.packedColor(), 255);
 
-    values.WatermarkHorizontalPosition = 0;
-    values.WatermarkVerticalPosition = 0;
+    values.Watermark.HorizontalPosition = 0;
+    values.Watermark.VerticalPosition = 0;
     EXPECT_EQ(loaded(values).WatermarkCell, 0);
 }
 

@@ -37,8 +37,8 @@ TEST(PDFJobSettingsTest, BuildDefaults)
     EXPECT_EQ(job->WatermarkFontSize, 58);
     EXPECT_EQ(job->WatermarkFont, kHandleNotLoaded);
     EXPECT_EQ(job->WatermarkImage, kHandleNotLoaded);
-    EXPECT_EQ(job->WatermarkTextColor, 255);
-    EXPECT_EQ(job->WatermarkHorizontalPosition, 1);
+    EXPECT_EQ(job->Watermark.packedColor(), 255);
+    EXPECT_EQ(job->Watermark.HorizontalPosition, 1);
     EXPECT_EQ(job->TIFFRangeOption, 1);
     EXPECT_EQ(job->TIFFFromPage, 1);
     EXPECT_EQ(job->TIFFRangeIndex, 1);

@@ -1,7 +1,7 @@
 // The decoration pages' models: the Page Header & Footer page, the
 // Watermarks page and the Font Embedding page — stored values under their
 // names, defaults, the image-file checks, the content box's type switch and
-// token appends, finding a stored font again, and the selected-font list.
+// token appends, and the selected-font list.
 #include "platform/messagebox.h"
 #include "platform/profilestore.h"
 #include "settings/pdfsettingsfontoptionspropertypage.h"
@@ -66,19 +66,19 @@ TEST_F(DecorationPagesTest, HeaderFooterDefaultsAndStoredNames)
     EXPECT_EQ(header->GetFooterFitMode(), 1);
 
     HeaderFooterPage::WorkingValues values;
-    values.header.textContent = u"Page #[PageNumber] 100%"_s;
-    values.header.webLink = u"https://example.com"_s;
-    values.header.fontIndex = 4;
-    values.header.fontName = u"DejaVu Sans"_s;
-    values.header.textSize = 19;
-    values.header.color = tamvero::settings::rgbColor(1, 2, 3);
-    values.footer.type = 1;
-    values.footer.imageFile = imageFile();
-    values.footer.position = 2;
-    values.footer.imageFitOption = 4;
-    values.footer.effect = 3;
-    values.footer.renderMode = 2;
-    values.footer.color = 0xFF000000u;  // "Automatic"
+    values.header.TextContent = u"Page #[PageNumber] 100%"_s;
+    values.header.WebLink = u"https://example.com"_s;
+    values.header.FontIndex = 4;
+    values.header.FontName = u"DejaVu Sans"_s;
+    values.header.Size = 19;
+    values.header.Color = tamvero::settings::rgbColor(1, 2, 3);
+    values.footer.Type = 1;
+    values.footer.ImageContent = imageFile();
+    values.footer.Position = 2;
+    values.footer.ImageFitOptions = 4;
+    values.footer.Effect = 3;
+    values.footer.RenderMode = 2;
+    values.footer.Color = 0xFF000000u;  // "Automatic"
     header->setWorking(values);
     ASSERT_TRUE(header->OnApply());
     header->SaveSettings();
@@ -92,7 +92,7 @@ TEST_F(DecorationPagesTest, HeaderFooterDefaultsAndStoredNames)
     EXPECT_EQ(text(u"PageTextHeaderContent"_s), u"Page #[PageNumber] 100%"_s);
     EXPECT_EQ(text(u"PageHeaderWebLink"_s), u"https://example.com"_s);
     EXPECT_EQ(text(u"TextPageHeaderFontName"_s), u"DejaVu Sans"_s);
-    EXPECT_EQ(text(u"PageImageFooterContent"_s), values.footer.imageFile);
+    EXPECT_EQ(text(u"PageImageFooterContent"_s), values.footer.ImageContent);
     const std::vector<std::pair<QString, int>> numbers = {
         {u"PageHeaderType"_s, 0},          {u"TextPageHeaderFontIndex"_s, 4},
         {u"TextPageHeaderSize"_s, 19},     {u"TextPageHeaderColor_R"_s, 1},
@@ -132,8 +132,8 @@ TEST_F(DecorationPagesTest, ImageFilesMustBeRegularFiles)
     for (const Case& c : cases) {
         boxes.clear();
         HeaderFooterPage::WorkingValues values;
-        values.header.type = 1;
-        values.header.imageFile = c.path;
+        values.header.Type = 1;
+        values.header.ImageContent = c.path;
         header->setWorking(values);
         EXPECT_EQ(header->OnApply(), c.accepted) << c.path.toStdString();
         if (!c.accepted) {
@@ -143,8 +143,8 @@ TEST_F(DecorationPagesTest, ImageFilesMustBeRegularFiles)
         }
 
         WatermarksPage::WorkingValues mark;
-        mark.type = 1;
-        mark.imageFile = c.path;
+        mark.Type = 1;
+        mark.ImageContent = c.path;
         watermarks->setWorking(mark);
         EXPECT_EQ(watermarks->OnApply(), c.accepted) << c.path.toStdString();
         if (!c.accepted) {
@@ -154,8 +154,8 @@ TEST_F(DecorationPagesTest, ImageFilesMustBeRegularFiles)
 
     // The footer is checked after the header; a text header with any path passes.
     HeaderFooterPage::WorkingValues values;
-    values.header.imageFile = root() + u"/missing.png"_s;
-    values.footer.type = 1;
+    values.header.ImageContent = root() + u"/missing.png"_s;
+    values.footer.Type = 1;
     header->setWorking(values);
     boxes.clear();
     EXPECT_FALSE(header->OnApply());
@@ -163,7 +163,7 @@ TEST_F(DecorationPagesTest, ImageFilesMustBeRegularFiles)
     // Refused values are not committed; cancel brings the committed ones back.
     EXPECT_EQ(header->GetFooterType(), 0);
     header->OnCancel();
-    EXPECT_EQ(header->working().footer.type, 0);
+    EXPECT_EQ(header->working().footer.Type, 0);
 }
 
 TEST_F(DecorationPagesTest, TypedTextSurvivesTokensAndTypeSwitches)
@@ -173,14 +173,14 @@ TEST_F(DecorationPagesTest, TypedTextSurvivesTokensAndTypeSwitches)
     EXPECT_EQ(header->appendToken(P::Header, 0, u"Page "_s), u"Page #[PageNumber]"_s);
     EXPECT_EQ(header->appendToken(P::Header, 0, u"Page #[PageNumber]"_s), u"Page #[PageNumber]#[PageNumber]"_s);
     EXPECT_EQ(header->appendToken(P::Footer, 1, u"abc"_s), u"abc#[FileName]"_s);
-    EXPECT_EQ(header->working(P::Footer).textContent, u"abc#[FileName]"_s);
+    EXPECT_EQ(header->working(P::Footer).TextContent, u"abc#[FileName]"_s);
     EXPECT_EQ(P::tokenMacro(2), u"#[BuildDate]"_s);
     EXPECT_EQ(P::tokenMacro(3), u"#[BuildTime]"_s);
 
     // Switching to image keeps the typed text; switching back shows it again.
     EXPECT_EQ(header->switchType(P::Header, 1, u"typed"_s), QString());
     EXPECT_EQ(header->switchType(P::Header, 0, u"/img/a.png"_s), u"typed"_s);
-    EXPECT_EQ(header->working(P::Header).imageFile, u"/img/a.png"_s);
+    EXPECT_EQ(header->working(P::Header).ImageContent, u"/img/a.png"_s);
 
     WatermarksPage::WorkingValues mark;
     watermarks->setWorking(mark);
@@ -188,36 +188,17 @@ TEST_F(DecorationPagesTest, TypedTextSurvivesTokensAndTypeSwitches)
     EXPECT_EQ(watermarks->switchType(0, u"/x.png"_s), u"DRAFT"_s);
 }
 
-TEST_F(DecorationPagesTest, StoredFontIsFoundByNameFirst)
-{
-    const QStringList faces = {u"Arial"_s, u"DejaVu Sans"_s, u"dejavu sans"_s, u"Liberation Serif"_s};
-    struct Case {
-        QString name;
-        int index;
-        int expected;
-    };
-    const std::vector<Case> cases = {
-        {u"Liberation Serif"_s, 0, 3},   // moved since it was stored
-        {u"dejavu sans"_s, 1, 2},        // exact case wins
-        {u"Gone Font"_s, 1, 1},          // uninstalled: the stored position
-        {u"Gone Font"_s, 9, -1},         // no such position: no selection
-        {QString(), 0, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(HeaderFooterPage::fontPosition(faces, c.name, c.index), c.expected) << c.name.toStdString();
-}
-
 TEST_F(DecorationPagesTest, WatermarkStoredValuesAndRanges)
 {
     WatermarksPage::WorkingValues v;
-    v.textContent = u"DRAFT"_s;
-    v.textRotation = 45;
-    v.imageRotation = 360;
-    v.horizontalPosition = 0;
-    v.verticalPosition = 2;
-    v.color = tamvero::settings::rgbColor(255, 0, 128);
-    v.fontName = u"DejaVu Serif"_s;
-    v.textWebLink = u"https://example.com/t"_s;
+    v.TextContent = u"DRAFT"_s;
+    v.TextRotation = 45;
+    v.ImageRotation = 360;
+    v.HorizontalPosition = 0;
+    v.VerticalPosition = 2;
+    v.Color = tamvero::settings::rgbColor(255, 0, 128);
+    v.FontName = u"DejaVu Serif"_s;
+    v.TextWebLink = u"https://example.com/t"_s;
     watermarks->setWorking(v);
     ASSERT_TRUE(watermarks->OnApply());
     watermarks->SaveSettings();

@@ -2,7 +2,6 @@
 
 #include "controls/colorpicker.h"
 #include "controls/fontnamecombobox.h"
-#include "controls/fontregistry.h"
 #include "controls/historycombowithtooltip.h"
 
 #include <QComboBox>
@@ -36,15 +35,13 @@ QComboBox* listCombo(const QStringList& texts)
     return combo;
 }
 
-QStringList catalogFaces() { return controls::fontRegistry().faceNames(); }
-
-// Fills a font list from the catalog and selects the stored face: by name
-// first, else by its stored position.
-void fillFonts(controls::CFontNameComboBox* combo, const QString& name, int index)
+// Fills a font list from the catalog and selects the stored face again
+// (the combo's rule: by name first, else by its stored position).
+void fillFonts(controls::CFontNameComboBox* combo, const QString& name, int storedPosition)
 {
-    const QStringList faces = catalogFaces();
     combo->clear();
-    combo->FillFontList(faces, CPDFSettingsPDFPageHeaderFooterPropertyPage::fontPosition(faces, name, index));
+    combo->FillFontList(-1);
+    combo->SelectStoredFont(name, storedPosition);
 }
 
 void setPosition(QComboBox* combo, int position) { combo->setCurrentIndex(position); }
@@ -63,7 +60,6 @@ HeaderFooterSettingsPageWidget::HeaderFooterSettingsPageWidget(Page& page, QWidg
     layout->addWidget(buildPart(Page::Footer));
     layout->addStretch();
     connect(&m_page, &Page::valuesCommitted, this, &HeaderFooterSettingsPageWidget::saveHistories);
-    connect(&m_page, &SettingsPage::workingValuesChanged, this, &HeaderFooterSettingsPageWidget::loadFromModel);
     for (Page::Part part : {Page::Header, Page::Footer}) {
         PartControls& c = m_parts[std::size_t(part)];
         c.content->LoadHistory(Page::historySection(), Page::contentHistoryPrefix(part), true);
@@ -113,17 +109,17 @@ void HeaderFooterSettingsPageWidget::loadFromModel()
     for (Page::Part part : {Page::Header, Page::Footer}) {
         const PartControls& c = m_parts[std::size_t(part)];
         const Page::Block& b = m_page.working(part);
-        setPosition(c.type, b.type);
-        c.content->setEditText(m_page.contentForType(part, b.type));
-        setPosition(c.position, b.position);
-        c.webLink->setEditText(b.webLink);
-        setPosition(c.fitMode, b.fitMode);
-        setPosition(c.fitOptions, b.imageFitOption);
-        fillFonts(c.font, b.fontName, b.fontIndex);
-        c.color->SetColor(m_page.committed(part).color);
-        setPosition(c.size, b.textSize);
-        setPosition(c.effect, b.effect);
-        setPosition(c.render, b.renderMode);
+        setPosition(c.type, b.Type);
+        c.content->setEditText(m_page.contentForType(part, b.Type));
+        setPosition(c.position, b.Position);
+        c.webLink->setEditText(b.WebLink);
+        setPosition(c.fitMode, b.FitMode);
+        setPosition(c.fitOptions, b.ImageFitOptions);
+        fillFonts(c.font, b.FontName, b.FontIndex);
+        c.color->SetColor(b.Color);
+        setPosition(c.size, b.Size);
+        setPosition(c.effect, b.Effect);
+        setPosition(c.render, b.RenderMode);
         applyEnabling(part);
     }
 }
@@ -133,18 +129,18 @@ bool HeaderFooterSettingsPageWidget::storeToModel()
     for (Page::Part part : {Page::Header, Page::Footer}) {
         const PartControls& c = m_parts[std::size_t(part)];
         Page::Block& b = m_page.working(part);
-        b.type = c.type->currentIndex();
-        (b.type == Page::kTextType ? b.textContent : b.imageFile) = c.content->currentText();
-        b.position = c.position->currentIndex();
-        b.webLink = c.webLink->currentText();
-        b.fitMode = c.fitMode->currentIndex();
-        b.imageFitOption = c.fitOptions->currentIndex();
-        b.fontIndex = std::max(0, c.font->currentIndex());
-        b.fontName = c.font->currentIndex() >= 0 ? c.font->currentText() : QString();
-        b.color = c.color->GetColor();
-        b.textSize = c.size->currentIndex();
-        b.effect = c.effect->currentIndex();
-        b.renderMode = c.render->currentIndex();
+        b.Type = c.type->currentIndex();
+        (b.Type == Page::kTextType ? b.TextContent : b.ImageContent) = c.content->currentText();
+        b.Position = c.position->currentIndex();
+        b.WebLink = c.webLink->currentText();
+        b.FitMode = c.fitMode->currentIndex();
+        b.ImageFitOptions = c.fitOptions->currentIndex();
+        b.FontIndex = std::max(0, c.font->currentIndex());
+        b.FontName = c.font->currentIndex() >= 0 ? c.font->currentText() : QString();
+        b.Color = c.color->GetColor();
+        b.Size = c.size->currentIndex();
+        b.Effect = c.effect->currentIndex();
+        b.RenderMode = c.render->currentIndex();
     }
     return true;
 }
@@ -175,7 +171,7 @@ void HeaderFooterSettingsPageWidget::appendToken(Page::Part part, int token)
 void HeaderFooterSettingsPageWidget::browse(Page::Part part)
 {
     const PartControls& c = m_parts[std::size_t(part)];
-    m_page.working(part).type = c.type->currentIndex();
+    m_page.working(part).Type = c.type->currentIndex();
     if (c.type->currentIndex() == Page::kTextType) {
         QMenu menu(this);
         QMenu* tokens = menu.addMenu(u"&Text Content"_s);
@@ -186,7 +182,7 @@ void HeaderFooterSettingsPageWidget::browse(Page::Part part)
         return;
     }
     const QString path = imageFileChooser()(this);
-    m_page.working(part).imageFile = path;
+    m_page.working(part).ImageContent = path;
     if (!path.isEmpty())
         c.content->setEditText(path);
 }
@@ -253,7 +249,6 @@ WatermarksSettingsPageWidget::WatermarksSettingsPageWidget(Page& page, QWidget* 
     connect(m_type, &QComboBox::activated, this, &WatermarksSettingsPageWidget::onTypeChanged);
     connect(m_browse, &QPushButton::clicked, this, &WatermarksSettingsPageWidget::browse);
     connect(&m_page, &Page::valuesCommitted, this, &WatermarksSettingsPageWidget::saveHistories);
-    connect(&m_page, &SettingsPage::workingValuesChanged, this, &WatermarksSettingsPageWidget::loadFromModel);
     m_content->LoadHistory(Page::historySection(), Page::contentHistoryPrefix(), true);
     m_textLink->LoadHistory(Page::historySection(), Page::textWebLinkHistoryPrefix(), true);
     m_imageLink->LoadHistory(Page::historySection(), Page::imageWebLinkHistoryPrefix(), true);
@@ -262,41 +257,41 @@ WatermarksSettingsPageWidget::WatermarksSettingsPageWidget(Page& page, QWidget* 
 void WatermarksSettingsPageWidget::loadFromModel()
 {
     const Page::WorkingValues& v = m_page.working();
-    setPosition(m_type, v.type);
-    m_content->setEditText(m_page.contentForType(v.type));
-    setPosition(m_horizontal, v.horizontalPosition);
-    setPosition(m_vertical, v.verticalPosition);
-    setPosition(m_effect, v.effect);
-    m_textLink->setEditText(v.textWebLink);
-    m_textRotation->setText(QString::number(v.textRotation));
-    fillFonts(m_font, v.fontName, v.fontIndex);
-    m_color->SetColor(m_page.committedValues().color);
-    setPosition(m_render, v.renderMode);
-    setPosition(m_fitOptions, v.imageFitOption);
-    m_imageLink->setEditText(v.imageWebLink);
-    m_imageRotation->setText(QString::number(v.imageRotation));
+    setPosition(m_type, v.Type);
+    m_content->setEditText(m_page.contentForType(v.Type));
+    setPosition(m_horizontal, v.HorizontalPosition);
+    setPosition(m_vertical, v.VerticalPosition);
+    setPosition(m_effect, v.Effect);
+    m_textLink->setEditText(v.TextWebLink);
+    m_textRotation->setText(QString::number(v.TextRotation));
+    fillFonts(m_font, v.FontName, v.FontIndex);
+    m_color->SetColor(v.Color);
+    setPosition(m_render, v.RenderMode);
+    setPosition(m_fitOptions, v.ImageFitOptions);
+    m_imageLink->setEditText(v.ImageWebLink);
+    m_imageRotation->setText(QString::number(v.ImageRotation));
     applyEnabling();
 }
 
 bool WatermarksSettingsPageWidget::storeToModel()
 {
     Page::WorkingValues& v = m_page.working();
-    if (!exchangeInteger(m_textRotation, v.textRotation, Page::kRotationMinimum, Page::kRotationMaximum))
+    if (!exchangeInteger(m_textRotation, v.TextRotation, Page::kRotationMinimum, Page::kRotationMaximum))
         return false;
-    if (!exchangeInteger(m_imageRotation, v.imageRotation, Page::kRotationMinimum, Page::kRotationMaximum))
+    if (!exchangeInteger(m_imageRotation, v.ImageRotation, Page::kRotationMinimum, Page::kRotationMaximum))
         return false;
-    v.type = m_type->currentIndex();
-    (v.type == Page::kTextType ? v.textContent : v.imageFile) = m_content->currentText();
-    v.horizontalPosition = m_horizontal->currentIndex();
-    v.verticalPosition = m_vertical->currentIndex();
-    v.effect = m_effect->currentIndex();
-    v.textWebLink = m_textLink->currentText();
-    v.fontIndex = std::max(0, m_font->currentIndex());
-    v.fontName = m_font->currentIndex() >= 0 ? m_font->currentText() : QString();
-    v.color = m_color->GetColor();
-    v.renderMode = m_render->currentIndex();
-    v.imageFitOption = m_fitOptions->currentIndex();
-    v.imageWebLink = m_imageLink->currentText();
+    v.Type = m_type->currentIndex();
+    (v.Type == Page::kTextType ? v.TextContent : v.ImageContent) = m_content->currentText();
+    v.HorizontalPosition = m_horizontal->currentIndex();
+    v.VerticalPosition = m_vertical->currentIndex();
+    v.Effect = m_effect->currentIndex();
+    v.TextWebLink = m_textLink->currentText();
+    v.FontIndex = std::max(0, m_font->currentIndex());
+    v.FontName = m_font->currentIndex() >= 0 ? m_font->currentText() : QString();
+    v.Color = m_color->GetColor();
+    v.RenderMode = m_render->currentIndex();
+    v.ImageFitOptions = m_fitOptions->currentIndex();
+    v.ImageWebLink = m_imageLink->currentText();
     return true;
 }
 
@@ -318,7 +313,7 @@ void WatermarksSettingsPageWidget::onTypeChanged()
 void WatermarksSettingsPageWidget::browse()
 {
     const QString path = imageFileChooser()(this);
-    m_page.working().imageFile = path;
+    m_page.working().ImageContent = path;
     if (!path.isEmpty())
         m_content->setEditText(path);
 }

@@ -1,8 +1,10 @@
 // The Page Header & Footer and Watermarks widgets: enabling by type, typed
-// text kept across a type switch and a token append, the chosen font found
-// by name, and the colour reaching the page at apply.
+// text kept across a type switch and a token append, the stored font found
+// again (by name first, else at its stored position), and the colour
+// reaching the page at apply.
 #include "controls/colorpicker.h"
 #include "controls/fontnamecombobox.h"
+#include "controls/fontregistry.h"
 #include "controls/historycombowithtooltip.h"
 #include "platform/profilestore.h"
 #include "settings/ui/decorationpagewidgets.h"
@@ -73,7 +75,56 @@ TEST_F(DecorationWidgetsTest, WatermarkEnablingAndRotationRange)
     EXPECT_FALSE(widget.colorPicker()->isEnabled());
     widget.imageRotationEdit()->setText(u"90"_s);
     ASSERT_TRUE(widget.storeToModel());
-    EXPECT_EQ(page.working().imageRotation, 90);
+    EXPECT_EQ(page.working().ImageRotation, 90);
+}
+
+TEST_F(DecorationWidgetsTest, StoredFontIsFoundByNameFirstInBothPages)
+{
+    // The catalog is made once per process: these faces are used when this
+    // test makes it, else whatever faces it already has.
+    platform::setDefaultFontSource([] {
+        return std::vector<platform::ReportedFont>{
+            {u"Arial"_s, 0x4, true}, {u"DejaVu Sans"_s, 0x4, true}, {u"Liberation Serif"_s, 0x4, true}};
+    });
+    const QStringList faces = controls::fontRegistry().faceNames();
+    if (faces.size() < 2)
+        GTEST_SKIP() << "the font catalog needs two faces";
+
+    struct Case {
+        const char* what;
+        QString name;
+        int storedPosition;
+        QString expected;  // empty: no selection
+    };
+    const std::vector<Case> cases = {
+        {"moved since it was stored", faces.last(), 0, faces.last()},
+        {"uninstalled: the stored position", u"Gone Font"_s, 1, faces.at(1)},
+        {"uninstalled, no such position", u"Gone Font"_s, int(faces.size()), QString()},
+    };
+
+    platform::ProfileStore store(root() + u"/profile.reg"_s);
+    settings::CPDFSettingsPDFPageHeaderFooterPropertyPage header(store);
+    HeaderFooterSettingsPageWidget headerWidget(header);
+    settings::CPDFSettingsPDFWatermarksPropertyPage watermark(store);
+    WatermarksSettingsPageWidget watermarkWidget(watermark);
+    for (const Case& c : cases) {
+        auto headerValues = header.working();
+        headerValues.footer.FontName = c.name;
+        headerValues.footer.FontIndex = c.storedPosition;
+        header.setWorking(headerValues);
+        headerWidget.loadFromModel();
+        const controls::CFontNameComboBox* footerFont = headerWidget.controlsOf(header.Footer).font;
+        EXPECT_EQ(footerFont->currentIndex() >= 0 ? footerFont->currentText() : QString(), c.expected) << c.what;
+
+        auto watermarkValues = watermark.working();
+        watermarkValues.FontName = c.name;
+        watermarkValues.FontIndex = c.storedPosition;
+        watermark.setWorking(watermarkValues);
+        watermarkWidget.loadFromModel();
+        const controls::CFontNameComboBox* watermarkFont = watermarkWidget.fontCombo();
+        EXPECT_EQ(watermarkFont->currentIndex() >= 0 ? watermarkFont->currentText() : QString(), c.expected)
+            << c.what;
+    }
 }
 
 }  // namespace
