@@ -176,6 +176,14 @@ TEST(JobSettingsLoader, DecorationsFontsAndColours)
     values.Watermark.HorizontalPosition = 0;
     values.Watermark.VerticalPosition = 0;
     EXPECT_EQ(loaded(values).WatermarkCell, 0);
+
+    // The colour picker's "Automatic" mark is not a colour: the text is black.
+    constexpr quint32 kAutomatic = 0xFF000000u;
+    values.Footer.Color = kAutomatic;
+    values.Watermark.Color = kAutomatic | tamvero::settings::rgbColor(0, 0, 9);
+    job = loaded(values);
+    EXPECT_EQ(job.Footer.packedColor(), 0);
+    EXPECT_EQ(job.Watermark.packedColor(), 9 * 65536);
 }
 
 TEST(JobSettingsLoader, FontEmbeddingOptions)
