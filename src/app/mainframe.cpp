@@ -861,8 +861,10 @@ void CMainFrame::NavigateTo(const QString& path)
 void CMainFrame::OnGo()
 {
     controls::CHistoryCombo* combo = m_toolBars->addressBar()->GetHistoryCombo();
+    // An empty text names no folder: it gets the same Retry/Cancel box as a
+    // missing path (the Computer level is reached by its name).
     const QString text = combo->currentText().trimmed();
-    const bool computer = text.isEmpty() || combo->IsMyComputer(text);
+    const bool computer = !text.isEmpty() && combo->IsMyComputer(text);
     while (!computer && !controls::CHistoryCombo::PathExists(text)) {
         syncFolderTreeWithFileSystem(*m_treeView->GetTreeCtrl(), text);
         if (platform::messageBox(QStringLiteral("Path \"%1\" is not accessible").arg(text),

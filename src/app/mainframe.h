@@ -174,8 +174,9 @@ public:
     // Lists a folder in the folder tree and the file browser list; the
     // empty path is the Computer level.
     void NavigateTo(const QString& path);
-    // Go (1060): the address bar's text; a path that does not exist asks
-    // Retry or Cancel until it exists or the user cancels.
+    // Go (1060): the address bar's text; a path that does not exist (also
+    // an empty text) asks Retry or Cancel until it exists or the user
+    // cancels; "Computer" (any case) lists the Computer level.
     void OnGo();
 
     // The drive list of the Go button's drop-down (the mounted volumes).

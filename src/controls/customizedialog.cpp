@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,6 +19,99 @@ namespace tamvero::controls {
 namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
+
+// The lists' rows: a column with the toolbar's own image (its hot form on
+// the selected row, framed as a raised button), then the button text; a
+// drop-down button has a small arrow at the right end of its text, and a
+// separator an etched line in place of the image.
+class ButtonRowDelegate : public QStyledItemDelegate {
+public:
+    ButtonRowDelegate(const CToolBarEx& toolBar, QObject* parent) : QStyledItemDelegate(parent), m_toolBar(toolBar) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int textWidth = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        return {CCustomizeDialog::kButtonCell + 5 + textWidth + kArrowWidth + 2, CCustomizeDialog::kButtonCell};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int cell = CCustomizeDialog::kButtonCell;
+        const QRect row = option.rect;
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const QPalette& palette = option.palette;
+        const QRect imageColumn(row.left(), row.top(), cell, row.height());
+        const QRect selectionArea = row.adjusted(cell + 1, 0, 0, 0);
+        QRect textArea = row.adjusted(cell + 5, 0, -2, 0);
+        const QColor textColour = palette.color(selected ? QPalette::HighlightedText : QPalette::ButtonText);
+        const QColor selectionColour = palette.color(selected ? QPalette::Highlight : QPalette::Button);
+
+        painter->save();
+        painter->fillRect(imageColumn, palette.color(QPalette::Button));
+        painter->fillRect(selectionArea, selectionColour);
+        if (option.state.testFlag(QStyle::State_HasFocus)) {
+            const QColor complement(255 - selectionColour.red(), 255 - selectionColour.green(),
+                                    255 - selectionColour.blue());
+            painter->setPen(complement);
+            painter->drawRect(selectionArea.adjusted(2, 2, -3, -3));
+        }
+
+        const int id = index.data(kIdRole).toInt();
+        const ToolBarButtonEntry* entry = id == 0 ? nullptr : m_toolBar.GetButtonEntry(id);
+        if (!entry) {
+            // An etched line across the image column's middle.
+            const QRect inner = imageColumn.adjusted(3, 3, -3, -3);
+            const int middle = inner.center().y();
+            painter->setPen(palette.color(QPalette::Dark));
+            painter->drawLine(inner.left(), middle - 1, inner.right(), middle - 1);
+            painter->setPen(palette.color(QPalette::Light));
+            painter->drawLine(inner.left(), middle, inner.right(), middle);
+        } else {
+            const QPixmap image = m_toolBar.GetButtonImage(
+                entry->image, selected ? ToolBarImageKind::Hot : ToolBarImageKind::Normal, 16,
+                painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+            if (selected) {
+                const QRect frame = imageColumn.adjusted(0, 0, -1, -1);
+                painter->setPen(palette.color(QPalette::Light));
+                painter->drawLine(frame.topLeft(), frame.topRight());
+                painter->drawLine(frame.topLeft(), frame.bottomLeft());
+                painter->setPen(palette.color(QPalette::Dark));
+                painter->drawLine(frame.bottomLeft(), frame.bottomRight());
+                painter->drawLine(frame.topRight(), frame.bottomRight());
+            }
+            if (!image.isNull())
+                painter->drawPixmap(imageColumn.topLeft() + QPoint(3, 3), image);
+            if (entry->style == ToolBarButtonStyle::Split || entry->style == ToolBarButtonStyle::DropDown) {
+                const QRect arrowArea(textArea.right() - kArrowWidth + 1, textArea.top(), kArrowWidth,
+                                      textArea.height());
+                textArea.setRight(arrowArea.left() - 1);
+                drawArrow(*painter, arrowArea, textColour);
+            }
+        }
+
+        painter->setPen(textColour);
+        const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                           textArea.width());
+        painter->drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter->restore();
+    }
+
+private:
+    static constexpr int kArrowWidth = 13;
+
+    // A small right-pointing triangle in the text's colour.
+    static void drawArrow(QPainter& painter, const QRect& area, const QColor& colour)
+    {
+        const QPoint centre = area.center();
+        const QPoint points[] = {centre + QPoint(-2, -4), centre + QPoint(2, 0), centre + QPoint(-2, 4)};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawPolygon(points, 3);
+    }
+
+    const CToolBarEx& m_toolBar;
+};
 
 QListWidgetItem* makeItem(const CToolBarEx& bar, int id)
 {
@@ -36,6 +131,10 @@ CCustomizeDialog::CCustomizeDialog(CToolBarEx& toolBar, QWidget* parent)
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("A&vailable toolbar buttons:"), this), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("&Current toolbar buttons:"), this), 0, 2);
+    for (QListWidget* list : {m_available, m_current}) {
+        list->setItemDelegate(new ButtonRowDelegate(m_toolBar, list));
+        list->setUniformItemSizes(true);
+    }
     grid->addWidget(m_available, 1, 0);
     grid->addWidget(m_current, 1, 2);
     auto* middle = new QVBoxLayout;

@@ -3,7 +3,8 @@
 // could show and those it shows, with Add, Remove, Move Up, Move Down and
 // Reset, and below them the "Te&xt options:" row. Every change is applied
 // to the toolbar at once; Reset brings back the table's buttons and the
-// default text option, and the combo box follows.
+// default text option, and the combo box follows. Both lists show each
+// button's toolbar image (the hot image on the selected row) and its text.
 #include <QDialog>
 
 class QComboBox;
@@ -16,6 +17,9 @@ class CToolBarEx;
 class CCustomizeDialog : public QDialog {
     Q_OBJECT
 public:
+    // The height of a list row and the width of its image column.
+    static constexpr int kButtonCell = 24;
+
     CCustomizeDialog(CToolBarEx& toolBar, QWidget* parent = nullptr);
 
     QListWidget* availableList() const { return m_available; }

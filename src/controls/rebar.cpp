@@ -17,6 +17,9 @@ void CSizableReBar::AddBar(QToolBar* bar, int id, const QString& menuTitle, bool
         m_frame.addToolBarBreak(Qt::TopToolBarArea);
     m_frame.addToolBar(Qt::TopToolBarArea, bar);
     bar->setMovable(!m_locked);
+    // Bands move between the rows only; they never leave the window.
+    bar->setFloatable(false);
+    bar->setAllowedAreas(Qt::TopToolBarArea);
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(bar, &QWidget::customContextMenuRequested, this,
             [this, bar](const QPoint& pos) { showContextMenu(bar, bar->mapToGlobal(pos)); });

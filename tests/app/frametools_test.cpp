@@ -310,4 +310,34 @@ TEST_F(FrameToolsTest, GoAsksRetryOrCancelForAMissingPathAndNavigatesToAnExistin
     platform::installMessageBoxPresenter(previous);
 }
 
+TEST_F(FrameToolsTest, GoWithAnEmptyTextAsksLikeAMissingPathAndComputerByNameLists)
+{
+    AnsweringBoxes boxes;
+    platform::MessageBoxPresenter* previous = platform::installMessageBoxPresenter(&boxes);
+    CMainFrame& frame = startNormal();
+    controls::CHistoryCombo* combo = frame.GetToolBars().addressBar()->GetHistoryCombo();
+    const QString start = QDir::tempPath();
+    frame.NavigateTo(start);
+
+    const struct {
+        const char* name;
+        QString typed;
+        QStringList boxTexts;  // Cancel answers each
+        QString listedFolder;  // "" is the Computer level
+    } rows[] = {
+        {"empty", QString(), {QStringLiteral("Path \"\" is not accessible")}, start},
+        {"blanks only", QStringLiteral("   "), {QStringLiteral("Path \"\" is not accessible")}, start},
+        {"Computer in any case", QStringLiteral("cOMPUTER"), {}, QString()},
+    };
+    for (const auto& row : rows) {
+        frame.NavigateTo(start);
+        boxes.texts.clear();
+        combo->setEditText(row.typed);
+        frame.commandRouter().sendCommand(CMainFrame::kCmdGo);
+        EXPECT_EQ(boxes.texts, row.boxTexts) << row.name;
+        EXPECT_EQ(frame.GetRightFileListView()->GetCurrentFolder(), row.listedFolder) << row.name;
+    }
+    platform::installMessageBoxPresenter(previous);
+}
+
 }  // namespace
