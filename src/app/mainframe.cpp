@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QUrl>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -924,6 +925,19 @@ void CMainFrame::connectAddressBar()
         if (path.isEmpty())
             BuildDriveList(false);
     });
+}
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Between the menu bar and the panes lie the toolbar rows.
+    const int top = menuBar() ? menuBar()->geometry().bottom() : 0;
+    const int bottom = centralWidget() ? centralWidget()->geometry().top() : 0;
+    if (event->pos().y() > top && event->pos().y() < bottom) {
+        event->accept();
+        m_toolBars->rebar().ShowContextMenu(nullptr, event->globalPos());
+        return;
+    }
+    QMainWindow::contextMenuEvent(event);
 }
 
 void CMainFrame::focusNextPane()

@@ -306,6 +306,10 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The toolbar rows' free area offers the rebar's menu; the widget
+    // set's own toolbar menu is never shown.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; }
 
 private:
     void createTrayIcon();

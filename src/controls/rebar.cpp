@@ -22,7 +22,7 @@ void CSizableReBar::AddBar(QToolBar* bar, int id, const QString& menuTitle, bool
     bar->setAllowedAreas(Qt::TopToolBarArea);
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(bar, &QWidget::customContextMenuRequested, this,
-            [this, bar](const QPoint& pos) { showContextMenu(bar, bar->mapToGlobal(pos)); });
+            [this, bar](const QPoint& pos) { ShowContextMenu(bar, bar->mapToGlobal(pos)); });
     m_bands.push_back({bar, id, menuTitle, alwaysVisible});
 }
 
@@ -98,7 +98,7 @@ void CSizableReBar::runMenuCommand(int command, QToolBar* over)
     }
 }
 
-void CSizableReBar::showContextMenu(QToolBar* over, const QPoint& globalPos)
+void CSizableReBar::ShowContextMenu(QToolBar* over, const QPoint& globalPos)
 {
     QMenu* menu = createContextMenu(over);
     QAction* chosen = menu->exec(globalPos);

@@ -39,6 +39,9 @@ public:
     QMenu* createContextMenu(QToolBar* over) const;
     // Runs a command chosen from that menu.
     void runMenuCommand(int command, QToolBar* over);
+    // Shows the menu at a global point and runs the chosen command; `over`
+    // is the bar under the pointer (null over the rows' free area).
+    void ShowContextMenu(QToolBar* over, const QPoint& globalPos);
 
 private:
     struct Band {
@@ -47,7 +50,6 @@ private:
         QString title;
         bool alwaysVisible;
     };
-    void showContextMenu(QToolBar* over, const QPoint& globalPos);
 
     QMainWindow& m_frame;
     std::vector<Band> m_bands;

@@ -20,11 +20,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
@@ -488,6 +490,62 @@ TEST_F(MainFrameCommandsTest, UpdateHandlersFollowTheWindowsState)
     m_sheet->hideWhenMinimized = true;
     EXPECT_FALSE(enabled(22884)) << "Restore only while the window is hidden";
     EXPECT_EQ(enabled(22885), frame.GetSystemTray().IsEnabled()) << "Minimise while visible, with a tray";
+}
+
+// The texts of the popup menu that a right click at `local` in `window`
+// opens (empty when none opens); the click goes to the widget under the
+// point (the window itself when `direct`), then up its parents as usual.
+// The menu is dismissed.
+QStringList contextMenuTexts(QWidget& window, const QPoint& local, bool direct = false)
+{
+    QWidget* target = direct ? nullptr : window.childAt(local);
+    if (!target)
+        target = &window;
+    QStringList texts;
+    QTimer::singleShot(0, target, [&texts] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                texts << action->text();
+            menu->close();
+        }
+    });
+    const QPoint global = window.mapToGlobal(local);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapFromGlobal(global), global);
+    QApplication::sendEvent(target, &event);
+    QCoreApplication::processEvents();  // a timer left over when no menu opened
+    return texts;
+}
+
+TEST_F(MainFrameCommandsTest, RightClickOnTheToolbarRowsShowsTheRebarMenu)
+{
+    CMainFrame& frame = startNormal();
+    frame.resize(1000, 700);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    MainFrameToolBars& bars = frame.GetToolBars();
+    const QStringList bands = {QStringLiteral("&PDF Build Toolbar"), QStringLiteral("&Folder Toolbar"),
+                               QStringLiteral("&Address Bar"), QStringLiteral("&Go Button"), QString(),
+                               QStringLiteral("Lock the Toolbars")};
+    const QStringList withCustomize = bands + QStringList{QStringLiteral("&Customize...")};
+    const auto centreOf = [&](const QWidget* band) { return band->geometry().center(); };
+    const QWidget* addressBand = bars.addressBar()->parentWidget();
+    const QRect buildRow = bars.pdfBuildToolBar()->geometry();
+
+    const struct {
+        const char* name;
+        QPoint local;
+        bool direct;
+        QStringList expected;
+    } rows[] = {
+        {"folder toolbar", centreOf(bars.folderToolBar()), false, withCustomize},
+        {"Go toolbar", centreOf(bars.goToolBar()), false, withCustomize},
+        {"right end of a row: its last band", {frame.width() - 3, buildRow.center().y()}, false, withCustomize},
+        {"address bar's label", addressBand->geometry().topLeft() + QPoint(14, addressBand->height() / 2), false,
+         bands},
+        {"no band under the pointer", {frame.width() / 2, buildRow.center().y()}, true, bands},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(contextMenuTexts(frame, row.local, row.direct), row.expected) << row.name;
 }
 
 }  // namespace
