@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
 #include <functional>
@@ -364,8 +365,14 @@ TEST_F(MainFrameCommandsTest, FolderTreeComesBackAtAQuarterFirstThenAtItsWidthWi
 
 TEST_F(MainFrameCommandsTest, FolderTreeSyncReadsAgainOnlyLevelsThatChangedOnDisk)
 {
-    const QString parent = makeFolder(QStringLiteral("sync"));
-    makeFolder(QStringLiteral("sync/old"));
+    // The sync reads again every level on the way that disagrees with the
+    // disk, from "/" down. The test's usual folder lies below /tmp, whose
+    // level other tests change all the time, so these folders go where no
+    // other test writes.
+    QTemporaryDir quietPlace(QStringLiteral("/var/tmp/tamvero-treesync-XXXXXX"));
+    ASSERT_TRUE(quietPlace.isValid());
+    const QString parent = quietPlace.path() + QStringLiteral("/sync");
+    QDir().mkpath(parent + QStringLiteral("/old"));
     CMainFrame& frame = startNormal();
     browser::CFolderTreeCtrl* tree = frame.GetLeftDirectoryTreeView()->GetTreeCtrl();
     QTreeWidgetItem* item = frame.GetLeftDirectoryTreeView()->NavigateToPath(parent);
@@ -384,7 +391,7 @@ TEST_F(MainFrameCommandsTest, FolderTreeSyncReadsAgainOnlyLevelsThatChangedOnDis
     EXPECT_EQ(item->child(0), before) << "a level that matches the disk is left alone";
 
     QDir(parent).rmdir(QStringLiteral("old"));
-    makeFolder(QStringLiteral("sync/new"));
+    QDir().mkpath(parent + QStringLiteral("/new"));
     syncFolderTreeWithFileSystem(*tree, parent + QStringLiteral("/new"));
     EXPECT_EQ(childNames(), QStringList{QStringLiteral("new")});
     EXPECT_EQ(frame.GetRightFileListView()->GetCurrentFolder(), parent) << "nothing is listed again";
