@@ -213,6 +213,50 @@ QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
     return out.copyForeignObject(object);
 }
 
+// Reads through everything `object` reaches in its source, as a copy would,
+// so that damage shows when the page is imported rather than when it is
+// written. Page objects and page-tree nodes are not entered (the writer
+// leaves them out); objects checked for an earlier page are skipped.
+void checkReachable(SourceDocument& source, QPDFObjectHandle object, int depth)
+{
+    if (depth > MaxTreeDepth)
+        return;  // the writer's own walk needs no bound on chains of references
+    if (object.isIndirect()) {
+        if (!source.checkedObjects.insert(object.getObjGen()).second)
+            return;
+        if (object.isDictionary()) {
+            QPDFObjectHandle type = object.getKey("/Type");
+            if (type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages"))
+                return;
+        }
+    }
+    if (object.isStream())
+        object = object.getDict();
+    if (object.isArray()) {
+        for (QPDFObjectHandle& item : object.getArrayAsVector())
+            checkReachable(source, item, depth + 1);
+    } else if (object.isDictionary()) {
+        for (auto& [key, value] : object.getDictAsMap())
+            checkReachable(source, value, depth + 1);
+    }
+}
+
+// Sets `key` of a form's dictionary to a source page's `value`: written by
+// the plain writer straight from the source, else copied into the output.
+void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
+                 const std::string& key, QPDFObjectHandle value)
+{
+    QPDF& out = ctx.output();
+    if (ctx.doc->writer) {
+        checkReachable(*source, value, 0);
+        QPDFObjectHandle placeholder = out.makeIndirectObject(QPDFObjectHandle::newInteger(0));
+        ctx.doc->writer->substitute(placeholder, *source->qpdf, value, source);
+        dict.replaceKey(key, placeholder);
+    } else {
+        dict.replaceKey(key, copyInto(out, *source->qpdf, value));
+    }
+}
+
 }  // namespace
 
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index)
@@ -301,11 +345,11 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         matrix.appendItem(pdfReal(v));
     dict.replaceKey("/Matrix", matrix);
     if (info.resources.isDictionary())
-        dict.replaceKey("/Resources", copyInto(out, q, info.resources));
+        importEntry(ctx, sourceHandle, dict, "/Resources", info.resources);
     else
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     if (QPDFObjectHandle group = info.page.getKey("/Group"); group.isDictionary())
-        dict.replaceKey("/Group", copyInto(out, q, group));
+        importEntry(ctx, sourceHandle, dict, "/Group", group);
     dropWarnings(q);
 
     Placeable placeable;

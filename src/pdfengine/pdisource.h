@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct SourceDocument {
     std::map<int, Placeable> forms;  // page index -> form
     // Content streams already turned into forms: stream -> page index.
     std::map<QPDFObjGen, int> formStreams;
+    // Objects reached from imported pages' resources that were read through
+    // once already (see formForPage).
+    std::set<QPDFObjGen> checkedObjects;
 };
 
 struct ImportState {

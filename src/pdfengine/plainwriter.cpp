@@ -121,62 +121,98 @@ private:
     int m_lengthObject = 0;
 };
 
-// Flate compression with one zlib state reused for every stream.
-class Deflater : public Pipeline {
+// One zlib deflate state, reset for every stream it compresses.
+class ZStream {
 public:
-    Deflater() : Pipeline("deflate", nullptr), m_out(DeflateChunk)
+    ZStream(int windowBits, int memLevel) : m_out(DeflateChunk)
     {
-        if (deflateInit(&m_z, Z_DEFAULT_COMPRESSION) != Z_OK)
+        if (deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error("zlib cannot be initialised");
     }
-    ~Deflater() override { deflateEnd(&m_z); }
-    void start(Pipeline* target)
+    ~ZStream() { deflateEnd(&m_z); }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+    void reset() { deflateReset(&m_z); }
+    void run(const unsigned char* data, size_t length, int flush, Pipeline& target)
     {
-        deflateReset(&m_z);
-        m_next = target;
-        m_finished = false;
-    }
-    void write(unsigned char const* data, size_t length) override
-    {
-        while (length > 0) {
+        do {
             // zlib counts in uInt: feed very long writes in parts.
             const size_t part = std::min<size_t>(length, 1u << 30);
             m_z.next_in = const_cast<unsigned char*>(data);
             m_z.avail_in = static_cast<uInt>(part);
-            run(Z_NO_FLUSH);
             data += part;
             length -= part;
+            const int mode = length == 0 ? flush : Z_NO_FLUSH;
+            for (;;) {
+                m_z.next_out = m_out.data();
+                m_z.avail_out = static_cast<uInt>(m_out.size());
+                int rc = deflate(&m_z, mode);
+                if (rc == Z_STREAM_ERROR)
+                    throw std::runtime_error("zlib compression failed");
+                size_t produced = m_out.size() - m_z.avail_out;
+                if (produced)
+                    target.write(m_out.data(), produced);
+                if (mode == Z_FINISH ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0))
+                    break;
+            }
+        } while (length > 0);
+    }
+
+private:
+    z_stream m_z{};
+    std::vector<unsigned char> m_out;
+};
+
+// Flate compression for every stream of the document. Resetting a zlib
+// state clears its hash table, which for the usual settings costs far more
+// than compressing a page's few hundred bytes of operators; data that ends
+// within SmallInput therefore goes through a state with a small window and
+// hash, and only longer data through the full one.
+class Deflater : public Pipeline {
+public:
+    Deflater() : Pipeline("deflate", nullptr), m_small(12, 4), m_large(MAX_WBITS, 8) { m_input.reserve(SmallInput); }
+    void start(Pipeline* target)
+    {
+        m_next = target;
+        m_input.clear();
+        m_largeActive = false;
+        m_finished = false;
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        if (!m_largeActive && m_input.size() + length <= SmallInput) {
+            m_input.insert(m_input.end(), data, data + length);
+            return;
         }
+        if (!m_largeActive) {
+            m_largeActive = true;
+            m_large.reset();
+            if (!m_input.empty())
+                m_large.run(m_input.data(), m_input.size(), Z_NO_FLUSH, *m_next);
+            m_input.clear();
+        }
+        m_large.run(data, length, Z_NO_FLUSH, *m_next);
     }
     void finish() override
     {
         if (m_finished)
             return;
         m_finished = true;
-        m_z.next_in = nullptr;
-        m_z.avail_in = 0;
-        run(Z_FINISH);
+        if (m_largeActive) {
+            m_large.run(nullptr, 0, Z_FINISH, *m_next);
+        } else {
+            m_small.reset();
+            m_small.run(m_input.data(), m_input.size(), Z_FINISH, *m_next);
+        }
     }
 
 private:
-    void run(int flush)
-    {
-        for (;;) {
-            m_z.next_out = m_out.data();
-            m_z.avail_out = static_cast<uInt>(m_out.size());
-            int rc = deflate(&m_z, flush);
-            if (rc == Z_STREAM_ERROR)
-                throw std::runtime_error("zlib compression failed");
-            size_t produced = m_out.size() - m_z.avail_out;
-            if (produced)
-                m_next->write(m_out.data(), produced);
-            if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0))
-                return;
-        }
-    }
-    z_stream m_z{};
-    std::vector<unsigned char> m_out;
+    static constexpr size_t SmallInput = 4096;  // the small state's window
+    ZStream m_small;
+    ZStream m_large;
+    std::vector<unsigned char> m_input;
     Pipeline* m_next = nullptr;
+    bool m_largeActive = false;
     bool m_finished = false;
 };
 
@@ -194,23 +230,27 @@ public:
     {
         if (!object.isIndirect())
             return;
-        auto [it, inserted] = m_numbers.try_emplace(keyOf(object.getObjGen()), 0);
+        auto [it, inserted] = m_numbers[DocumentOwner].try_emplace(keyOf(object.getObjGen()), 0);
         if (inserted) {
             it->second = reserveNumber();
             m_deferred.push_back(object);
         }
     }
 
+    void substitute(QPDFObjectHandle placeholder, QPDF& owner, QPDFObjectHandle foreign,
+                    std::shared_ptr<void> keepAlive)
+    {
+        if (!placeholder.isIndirect())
+            throw std::logic_error("a substitute needs an indirect placeholder");
+        m_substitutes[keyOf(placeholder.getObjGen())] =
+            Substitute{std::move(foreign), ownerOf(owner), std::move(keepAlive)};
+    }
+
     void writePage(QPDFObjectHandle page)
     {
-        numberOf(page);
+        numberOf(page, DocumentOwner);
         std::vector<QPDFObjGen> written;
-        while (!m_pending.empty()) {
-            QPDFObjectHandle object = std::move(m_pending.front());
-            m_pending.pop_front();
-            writeObject(object);
-            written.push_back(object.getObjGen());
-        }
+        writePending(&written);
         // Written objects are needed only as numbers from now on: replacing
         // them with a small placeholder frees their contents (and stream
         // data providers) while every handle keeps its object number. Not
@@ -227,16 +267,12 @@ public:
         QPDFObjectHandle info = trailer.getKey("/Info");
         if (!root.isIndirect())
             throw std::logic_error("the document has no catalog");
-        int rootNumber = numberOf(root);
-        int infoNumber = info.isIndirect() && info.isDictionary() ? numberOf(info) : 0;
+        int rootNumber = numberOf(root, DocumentOwner);
+        int infoNumber = info.isIndirect() && info.isDictionary() ? numberOf(info, DocumentOwner) : 0;
         for (auto& object : m_deferred)
-            m_pending.push_back(std::move(object));
+            m_pending.push_back(Pending{std::move(object), DocumentOwner, {}, DocumentOwner});
         m_deferred.clear();
-        while (!m_pending.empty()) {
-            QPDFObjectHandle object = std::move(m_pending.front());
-            m_pending.pop_front();
-            writeObject(object);
-        }
+        writePending(nullptr);
         writeTrailer(rootNumber, infoNumber);
         setVersion(minor);
     }
@@ -250,29 +286,101 @@ public:
     Output& out() { return m_out; }
 
 private:
-    // The number of an indirect object in the output; met for the first
-    // time, it is queued for writing.
+    // Objects are numbered per owner: the document itself, or a source PDF
+    // whose objects are written straight from it (see substitute).
+    using Owner = std::size_t;
+    static constexpr Owner DocumentOwner = 0;
+    struct Pending {
+        QPDFObjectHandle object;
+        Owner owner;
+        // For a placeholder: the foreign object written under its number.
+        QPDFObjectHandle body;
+        Owner bodyOwner = DocumentOwner;
+    };
+    struct Substitute {
+        QPDFObjectHandle foreign;
+        Owner owner;
+        std::shared_ptr<void> keepAlive;
+    };
+
     static unsigned long long keyOf(QPDFObjGen og)
     {
         return (static_cast<unsigned long long>(static_cast<unsigned>(og.getObj())) << 32) |
                static_cast<unsigned>(og.getGen());
     }
 
-    int numberOf(QPDFObjectHandle& object)
+    // Owners are told apart by qpdf's unique id, which no later QPDF reuses
+    // (an address could be).
+    Owner ownerOf(QPDF& qpdf)
     {
-        auto [it, inserted] = m_numbers.try_emplace(keyOf(object.getObjGen()), 0);
-        if (inserted) {
-            it->second = reserveNumber();
-            m_pending.push_back(object);
-        }
+        auto [it, inserted] = m_owners.try_emplace(qpdf.getUniqueId(), m_numbers.size());
+        if (inserted)
+            m_numbers.emplace_back();
         return it->second;
     }
 
-    void appendValue(std::string& text, QPDFObjectHandle value, bool topLevel)
+    void writePending(std::vector<QPDFObjGen>* written)
+    {
+        while (!m_pending.empty()) {
+            Pending next = std::move(m_pending.front());
+            m_pending.pop_front();
+            writeObject(next);
+            if (written && next.owner == DocumentOwner)
+                written->push_back(next.object.getObjGen());
+        }
+        // What the substitutes reached is written: their owners may go.
+        m_liveOwners.clear();
+    }
+
+    // A page or page-tree node of a source: never written from there.
+    static bool isPageNode(QPDFObjectHandle& object)
+    {
+        if (!object.isDictionary())
+            return false;
+        QPDFObjectHandle type = object.getKey("/Type");
+        return type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages");
+    }
+
+    // The number of an indirect object of `owner` in the output; met for the
+    // first time, it is queued for writing. 0 when it is written as null.
+    int numberOf(QPDFObjectHandle& object, Owner owner)
+    {
+        auto [it, inserted] = m_numbers[owner].try_emplace(keyOf(object.getObjGen()), 0);
+        if (!inserted)
+            return it->second;
+        if (owner == DocumentOwner) {
+            if (auto found = m_substitutes.find(it->first); found != m_substitutes.end()) {
+                Substitute substitute = std::move(found->second);
+                m_substitutes.erase(found);
+                m_liveOwners.push_back(std::move(substitute.keepAlive));
+                if (substitute.foreign.isIndirect()) {
+                    // Shares the foreign object's number with everything
+                    // else that reaches it.
+                    int number = numberOf(substitute.foreign, substitute.owner);
+                    m_numbers[DocumentOwner][keyOf(object.getObjGen())] = number;
+                    return number;
+                }
+                it->second = reserveNumber();
+                m_pending.push_back(Pending{object, DocumentOwner, std::move(substitute.foreign), substitute.owner});
+                return it->second;
+            }
+        } else if (isPageNode(object)) {
+            return 0;
+        }
+        it->second = reserveNumber();
+        m_pending.push_back(Pending{object, owner, {}, DocumentOwner});
+        return it->second;
+    }
+
+    void appendValue(std::string& text, QPDFObjectHandle value, bool topLevel, Owner owner)
     {
         if (!topLevel && value.isIndirect()) {
-            appendNumber(text, numberOf(value));
-            text += " 0 R";
+            if (int number = numberOf(value, owner)) {
+                appendNumber(text, number);
+                text += " 0 R";
+            } else {
+                text += "null";
+            }
             return;
         }
         switch (value.getTypeCode()) {
@@ -294,13 +402,13 @@ private:
                 if (!first)
                     text += ' ';
                 first = false;
-                appendValue(text, item, false);
+                appendValue(text, item, false, owner);
             }
             text += ']';
             break;
         }
         case ::ot_dictionary:
-            appendDictionary(text, value, nullptr);
+            appendDictionary(text, value, nullptr, owner);
             break;
         case ::ot_stream:
             throw std::logic_error("a stream inside another object");
@@ -318,7 +426,7 @@ private:
     // add /Length first). Keys whose value is null are left out, as PDF reads
     // them as absent anyway.
     void appendDictionary(std::string& text, QPDFObjectHandle dict, const std::vector<std::string>* skip,
-                          bool open = false)
+                          Owner owner, bool open = false)
     {
         text += "<<";
         for (auto& [key, value] : dict.getDictAsMap()) {
@@ -332,38 +440,42 @@ private:
             else
                 text += QPDFObjectHandle::newName(key).unparse();
             text += ' ';
-            appendValue(text, value, false);
+            appendValue(text, value, false, owner);
         }
         if (!open)
             text += " >>";
     }
 
-    void writeObject(QPDFObjectHandle& object)
+    void writeObject(Pending& entry)
     {
-        int number = m_numbers.at(keyOf(object.getObjGen()));
+        int number = m_numbers[entry.owner].at(keyOf(entry.object.getObjGen()));
+        Owner owner = entry.owner;
+        QPDFObjectHandle& object = entry.body.isInitialized() ? entry.body : entry.object;
+        if (entry.body.isInitialized())
+            owner = entry.bodyOwner;
         std::string text;
         appendNumber(text, number);
         text += " 0 obj\n";
         if (object.isStream()) {
-            writeStream(number, object, std::move(text));
+            writeStream(number, object, owner, std::move(text));
             return;
         }
-        appendValue(text, object, true);
+        appendValue(text, object, true, owner);
         text += "\nendobj\n";
         m_offsets[static_cast<size_t>(number - 1)] = m_out.offset();
         m_out.write(text);
     }
 
-    void writeStream(int number, QPDFObjectHandle& stream, std::string start)
+    void writeStream(int number, QPDFObjectHandle& stream, Owner owner, std::string start)
     {
         QPDFObjectHandle dict = stream.getDict();
         const bool compress = stream.getFilterOnWrite() && dict.getKey("/Filter").isNull();
         m_offsets[static_cast<size_t>(number - 1)] = m_out.offset();
-        m_sink.start([this, dict, compress, start = std::move(start)]() mutable {
+        m_sink.start([this, dict, compress, owner, start = std::move(start)]() mutable {
             static const std::vector<std::string> keepFilter{"/Length"};
             static const std::vector<std::string> replaceFilter{"/Length", "/Filter", "/DecodeParms"};
             std::string header = std::move(start);
-            appendDictionary(header, dict, compress ? &replaceFilter : &keepFilter, true);
+            appendDictionary(header, dict, compress ? &replaceFilter : &keepFilter, owner, true);
             if (compress)
                 header += " /Filter /FlateDecode";
             return header;
@@ -446,9 +558,13 @@ private:
     Output m_out;
     StreamSink m_sink;
     Deflater m_deflater;
-    std::unordered_map<unsigned long long, int> m_numbers;  // (obj << 32 | gen) -> output number
-    std::vector<std::uint64_t> m_offsets;                    // of output object n at [n - 1]
-    std::deque<QPDFObjectHandle> m_pending;
+    // Per owner: (obj << 32 | gen) -> output number (0: written as null).
+    std::vector<std::unordered_map<unsigned long long, int>> m_numbers{1};
+    std::unordered_map<unsigned long long, Owner> m_owners;  // QPDF unique id -> owner
+    std::unordered_map<unsigned long long, Substitute> m_substitutes;  // by placeholder (obj << 32 | gen)
+    std::vector<std::shared_ptr<void>> m_liveOwners;  // of substitutes met and not yet written
+    std::vector<std::uint64_t> m_offsets;             // of output object n at [n - 1]
+    std::deque<Pending> m_pending;
     std::vector<QPDFObjectHandle> m_deferred;  // held back until finish()
 };
 
@@ -502,6 +618,12 @@ PlainDocumentWriter::PlainDocumentWriter(QPDF& document, const PlainWriterTarget
 PlainDocumentWriter::~PlainDocumentWriter() = default;
 
 void PlainDocumentWriter::holdBack(QPDFObjectHandle object) { m_writer->holdBack(std::move(object)); }
+
+void PlainDocumentWriter::substitute(QPDFObjectHandle placeholder, QPDF& owner, QPDFObjectHandle foreign,
+                                     std::shared_ptr<void> keepAlive)
+{
+    m_writer->substitute(std::move(placeholder), owner, std::move(foreign), std::move(keepAlive));
+}
 
 void PlainDocumentWriter::writePage(QPDFObjectHandle page) { m_writer->writePage(std::move(page)); }
 

@@ -54,6 +54,16 @@ public:
     // Keeps an indirect object (and whatever only it reaches) for finish().
     // Call before the first page that reaches it is written.
     void holdBack(QPDFObjectHandle object);
+    // Makes `placeholder` (an indirect object of the document) stand for
+    // `foreign`, an object of `owner` (a source PDF), which is then
+    // written straight from its owner: no copy in the document. Objects the
+    // foreign one reaches are numbered per owner, so what several pages of
+    // one source share is written once. References to page and page-tree
+    // objects of the owner are written as null (a form never drags in the
+    // source's pages). `keepAlive` keeps the owner readable until the
+    // placeholder and what it reaches are written.
+    void substitute(QPDFObjectHandle placeholder, QPDF& owner, QPDFObjectHandle foreign,
+                    std::shared_ptr<void> keepAlive);
     // Writes the page and every object it reaches that is neither written
     // nor held back, then frees the written objects (see above).
     void writePage(QPDFObjectHandle page);

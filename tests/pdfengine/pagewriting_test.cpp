@@ -126,3 +126,66 @@ TEST(PageWriting, ASourceCutShortBeforeItsPageIsWrittenFailsTheDocument)
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"source.pdf"});
 }
+
+// Resources of imported pages are written from the source: what pages of one
+// source share is written once, and a resource that points back at the
+// source's pages does not bring them along.
+TEST(PageWriting, ResourcesSharedByImportedPagesAreWrittenOnceWithoutTheSourcePages)
+{
+    const std::string source = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 9 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R /Contents 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 5 0 R /Contents 7 0 R >>",
+        "<< /Font << /F1 6 0 R >> /ExtGState << /G1 << /Type /ExtGState /CA 0.5 /Back 3 0 R /Tree 2 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length 21 >>\nstream\nBT /F1 9 Tf (a) Tj ET\nendstream",
+        "<< /Length 21 >>\nstream\nBT /F1 9 Tf (b) Tj ET\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 6 0 R >> >> "
+        "/Contents 8 0 R >>",
+    });
+    Context c;
+    ASSERT_EQ(c.beginDocument("", ""), 1);
+    const int doc = c.openPdiData(source, "src", "");
+    ASSERT_GE(doc, 0) << c.errmsg();
+    for (int number = 1; number <= 3; ++number) {
+        const int handle = c.openPdiPage(doc, number, "");
+        c.beginPage(200, 200);
+        c.fitPdiPage(handle, 0, 0, "");
+        c.closePdiPage(handle);
+        if (number == 3)
+            c.closePdi(doc);  // before the last page is written
+        c.endPage();
+    }
+    c.close();
+
+    QPDF q;
+    q.processMemoryFile("out", c.buffer().data(), c.buffer().size());
+    ASSERT_EQ(q.getAllPages().size(), 3u);
+    int pageObjects = 0;
+    for (auto& object : q.getAllObjects())
+        if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Page"))
+            ++pageObjects;
+    EXPECT_EQ(pageObjects, 3);
+
+    std::vector<QPDFObjectHandle> forms;
+    for (QPDFObjectHandle page : q.getAllPages()) {
+        auto xobjects = page.getKey("/Resources").getKey("/XObject");
+        ASSERT_EQ(xobjects.getKeys().size(), 1u);
+        forms.push_back(xobjects.getKey(*xobjects.getKeys().begin()));
+    }
+    QPDFObjectHandle shared = forms[0].getDict().getKey("/Resources");
+    EXPECT_EQ(forms[1].getDict().getKey("/Resources").getObjGen(), shared.getObjGen());
+    auto state = shared.getKey("/ExtGState").getKey("/G1");
+    EXPECT_EQ(state.getKey("/CA").getNumericValue(), 0.5);
+    EXPECT_TRUE(state.getKey("/Back").isNull());
+    EXPECT_TRUE(state.getKey("/Tree").isNull());
+    for (auto& form : forms) {
+        auto font = form.getDict().getKey("/Resources").getKey("/Font").getKey("/F1");
+        ASSERT_TRUE(font.isDictionary());
+        EXPECT_EQ(font.getObjGen(), shared.getKey("/Font").getKey("/F1").getObjGen());
+        EXPECT_TRUE(font.getKey("/BaseFont").isNameAndEquals("/Helvetica"));
+    }
+    auto data = forms[2].getStreamData(qpdf_dl_all);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "BT /F1 9 Tf (b) Tj ET");
+}
