@@ -201,6 +201,8 @@ QPDFObjectHandle directCopy(QPDFObjectHandle value)
 {
     if (value.isNull())
         return QPDFObjectHandle::newNull();
+    if (value.isName())  // the usual /Filter, without a round trip through text
+        return QPDFObjectHandle::newName(value.getName());
     return QPDFObjectHandle::parse(value.unparseResolved());
 }
 
