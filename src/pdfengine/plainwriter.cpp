@@ -124,9 +124,9 @@ private:
 // One zlib deflate state, reset for every stream it compresses.
 class ZStream {
 public:
-    ZStream(int windowBits, int memLevel) : m_out(DeflateChunk)
+    ZStream(int level, int windowBits, int memLevel) : m_out(DeflateChunk)
     {
-        if (deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&m_z, level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error("zlib cannot be initialised");
     }
     ~ZStream() { deflateEnd(&m_z); }
@@ -167,10 +167,13 @@ private:
 // state clears its hash table, which for the usual settings costs far more
 // than compressing a page's few hundred bytes of operators; data that ends
 // within SmallInput therefore goes through a state with a small window and
-// hash, and only longer data through the full one.
+// hash, and only longer data through the full one. Data of a few dozen
+// bytes (a page drawing one imported page) is stored in the Flate format
+// uncompressed: building Huffman codes for it costs more than a page's
+// other work, and would save no bytes.
 class Deflater : public Pipeline {
 public:
-    Deflater() : Pipeline("deflate", nullptr), m_small(12, 4), m_large(MAX_WBITS, 8) { m_input.reserve(SmallInput); }
+    Deflater() : Pipeline("deflate", nullptr), m_tiny(0, 9, 1), m_small(Z_DEFAULT_COMPRESSION, 12, 4), m_large(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8) { m_input.reserve(SmallInput); }
     void start(Pipeline* target)
     {
         m_next = target;
@@ -201,13 +204,16 @@ public:
         if (m_largeActive) {
             m_large.run(nullptr, 0, Z_FINISH, *m_next);
         } else {
-            m_small.reset();
-            m_small.run(m_input.data(), m_input.size(), Z_FINISH, *m_next);
+            ZStream& z = m_input.size() <= TinyInput ? m_tiny : m_small;
+            z.reset();
+            z.run(m_input.data(), m_input.size(), Z_FINISH, *m_next);
         }
     }
 
 private:
+    static constexpr size_t TinyInput = 96;
     static constexpr size_t SmallInput = 4096;  // the small state's window
+    ZStream m_tiny;
     ZStream m_small;
     ZStream m_large;
     std::vector<unsigned char> m_input;

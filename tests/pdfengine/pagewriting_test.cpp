@@ -189,3 +189,45 @@ TEST(PageWriting, ResourcesSharedByImportedPagesAreWrittenOnceWithoutTheSourcePa
     auto data = forms[2].getStreamData(qpdf_dl_all);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "BT /F1 9 Tf (b) Tj ET");
 }
+
+// Unfiltered content is compressed on the way out whatever its length: a few
+// bytes, around the limits where the writer changes its zlib state, and far
+// past them. It must read back unchanged.
+TEST(PageWriting, UnfilteredContentOfEveryLengthReadsBackUnchanged)
+{
+    for (size_t length : {1u, 96u, 97u, 4096u, 4097u, 300000u}) {
+        SCOPED_TRACE(length);
+        std::string content;
+        unsigned value = 7;
+        while (content.size() < length) {
+            value = value * 1103515245u + 12345u;
+            content += std::to_string(value % 1000) + " 0 m S\n";
+        }
+        content.resize(length);
+        const std::string source = makeRawPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+            "<< /Length " + std::to_string(length) + " >>\nstream\n" + content + "\nendstream",
+        });
+        Context c;
+        ASSERT_EQ(c.beginDocument("", ""), 1);
+        const int doc = c.openPdiData(source, "src", "");
+        ASSERT_GE(doc, 0) << c.errmsg();
+        const int handle = c.openPdiPage(doc, 1, "");
+        c.beginPage(200, 200);
+        c.fitPdiPage(handle, 0, 0, "");
+        c.endPage();
+        c.close();
+
+        QPDF q;
+        q.processMemoryFile("out", c.buffer().data(), c.buffer().size());
+        QPDFObjectHandle page = q.getAllPages().at(0);
+        auto xobjects = page.getKey("/Resources").getKey("/XObject");
+        ASSERT_EQ(xobjects.getKeys().size(), 1u);
+        auto form = xobjects.getKey(*xobjects.getKeys().begin());
+        EXPECT_TRUE(form.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+        auto data = form.getStreamData(qpdf_dl_all);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), content);
+    }
+}
