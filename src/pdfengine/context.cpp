@@ -49,7 +49,14 @@ std::string pdfMatrix(const Matrix& m)
     return text;
 }
 
-QPDFObjectHandle pdfReal(double value) { return QPDFObjectHandle::newReal(pdfNumber(value)); }
+QPDFObjectHandle pdfReal(double value)
+{
+    // Whole values (most page sizes and box corners) are written as the
+    // same text either way; an integer object spares making that text.
+    if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QPDFObjectHandle::newInteger(static_cast<long long>(value));
+    return QPDFObjectHandle::newReal(pdfNumber(value));
+}
 
 QPDFObjectHandle pdfRectangle(double llx, double lly, double urx, double ury)
 {
