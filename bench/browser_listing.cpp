@@ -12,7 +12,6 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 #include "browser/browserlistprofile.h"
@@ -20,44 +19,11 @@
 #include "browser/pdfcolumnreader.h"
 #include "filelists/filelistcore.h"
 #include "filelists/pdfinforeader.h"
+#include "benchdata.h"
 
 using namespace tamvero;
 
 namespace {
-
-long peakKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-QByteArray smallPdf(int i)
-{
-    const QByteArray title = "Document " + QByteArray::number(i);
-    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
-           "4 0 obj << /Title (" + title + ") /Author (Bench) >> endobj\n"
-           "trailer << /Root 1 0 R /Info 4 0 R /Size 5 >>\n%%EOF\n";
-}
-
-int generate(const QString& folder, int files, int pdfs)
-{
-    QDir().mkpath(folder);
-    const int step = pdfs > 0 ? std::max(1, files / pdfs) : files + 1;
-    for (int i = 0; i < files; ++i) {
-        const bool pdf = pdfs > 0 && i % step == 0 && i / step < pdfs;
-        QFile file(QStringLiteral("%1/scan_%2.%3")
-                       .arg(folder)
-                       .arg(i, 6, 10, QLatin1Char('0'))
-                       .arg(pdf ? QStringLiteral("pdf") : QStringLiteral("jpg")));
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(pdf ? smallPdf(i) : QByteArray("\xff\xd8\xff\xd9", 4));
-    }
-    return 0;
-}
 
 // One listing shown as the file browser list shows it: the rows, sorted by
 // the column in force, filtered, and the PDF reads started.
@@ -113,7 +79,7 @@ int run(const QString& manyFiles, const QString& pdfFolder)
     std::printf("%-40s %9.1f ms\n", "first listing", times.front());
     std::sort(times.begin() + 1, times.end());
     std::printf("%-40s %9.1f ms (best %.1f)\n", "warm listing (median of 4)", (times[2] + times[3]) / 2, times[1]);
-    std::printf("%-40s %9.1f MB\n", "peak resident memory so far", static_cast<double>(peakKb()) / 1024.0);
+    std::printf("%-40s %9.1f MB\n", "peak resident memory so far", static_cast<double>(bench::peakKb()) / 1024.0);
 
     // PDFs: the rows at once, then every PDF column filled from the pool.
     QElapsedTimer timer;
@@ -137,7 +103,7 @@ int run(const QString& manyFiles, const QString& pdfFolder)
     std::printf("%-40s %9.1f ms\n", "rows shown", listed);
     std::printf("%-40s %9.1f ms (%.0f PDFs/s)\n", "every PDF column filled", total,
                 total > 0 ? static_cast<double>(jobs) * 1000.0 / total : 0.0);
-    std::printf("%-40s %9.1f MB\n", "peak resident memory", static_cast<double>(peakKb()) / 1024.0);
+    std::printf("%-40s %9.1f MB\n", "peak resident memory", static_cast<double>(bench::peakKb()) / 1024.0);
     return filled == jobs ? 0 : 1;
 }
 
@@ -148,7 +114,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == u"generate")
-        return generate(args[2], args[3].toInt(), args[4].toInt());
+        return bench::writeScanFolder(args[2], args[3].toInt(), args[4].toInt());
     if (args.size() == 4 && args[1] == u"run")
         return run(args[2], args[3]);
     std::fprintf(stderr, "usage: %s generate <folder> <files> <pdfs> | run <many files> <pdf folder>\n", argv[0]);

@@ -9,22 +9,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
-#include <sys/resource.h>
 
 #include "filelists/filebatchloader.h"
 #include "filelists/filelistcore.h"
 #include "filelists/pdfinforeader.h"
+#include "benchdata.h"
 
 using namespace tamvero::filelists;
 
 namespace {
-
-long peakKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 long currentKb()
 {
@@ -34,34 +27,6 @@ long currentKb()
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
-QByteArray smallPdf(int i)
-{
-    const QByteArray title = "Document " + QByteArray::number(i);
-    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
-           "4 0 obj << /Title (" + title + ") /Author (Bench) >> endobj\n"
-           "trailer << /Root 1 0 R /Info 4 0 R /Size 5 >>\n%%EOF\n";
-}
-
-int generate(const QString& folder, int files, int pdfs)
-{
-    QDir().mkpath(folder);
-    const int step = pdfs > 0 ? files / pdfs : files + 1;
-    for (int i = 0; i < files; ++i) {
-        const bool pdf = pdfs > 0 && i % step == 0 && i / step < pdfs;
-        const QString name = QStringLiteral("%1/scan_%2.%3")
-                                 .arg(folder)
-                                 .arg(i, 6, 10, QLatin1Char('0'))
-                                 .arg(pdf ? QStringLiteral("pdf") : QStringLiteral("jpg"));
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(pdf ? smallPdf(i) : QByteArray("\xff\xd8\xff\xd9", 4));
     }
     return 0;
 }
@@ -132,7 +97,7 @@ int run(const QString& folder)
         list.setSelectedRows(rows, 0);
     });
     timed("restore", [&] { list.OnRestoreFileList(); });
-    std::printf("%-34s %9.1f MB\n", "peak resident memory", static_cast<double>(peakKb()) / 1024.0);
+    std::printf("%-34s %9.1f MB\n", "peak resident memory", static_cast<double>(tamvero::bench::peakKb()) / 1024.0);
     return 0;
 }
 
@@ -143,7 +108,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == u"generate")
-        return generate(args[2], args[3].toInt(), args[4].toInt());
+        return tamvero::bench::writeScanFolder(args[2], args[3].toInt(), args[4].toInt());
     if (args.size() == 3 && args[1] == u"run")
         return run(args[2]);
     std::fprintf(stderr, "usage: %s generate <folder> <files> <pdfs> | run <folder>\n", argv[0]);

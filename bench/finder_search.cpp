@@ -9,31 +9,19 @@
 #include <QFile>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 #include "filelists/pdfinforeader.h"
 #include "tools/docinfofinder.h"
+#include "benchdata.h"
 
 using namespace tamvero;
 
 namespace {
 
-long peakKb()
+// Every 100th document is an annual report.
+QByteArray findablePdf(int i)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-QByteArray smallPdf(int i)
-{
-    // Every 100th document is an annual report.
-    const QByteArray title = QByteArray(i % 100 == 0 ? "Annual Report " : "Document ") + QByteArray::number(i);
-    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
-           "4 0 obj << /Title (" + title + ") /Author (Bench) >> endobj\n"
-           "trailer << /Root 1 0 R /Info 4 0 R /Size 5 >>\n%%EOF\n";
+    return bench::smallPdf(QByteArray(i % 100 == 0 ? "Annual Report " : "Document ") + QByteArray::number(i));
 }
 
 // Files spread over ten subfolders; every (files / pdfs)-th file a PDF.
@@ -49,7 +37,7 @@ int generate(const QString& folder, int files, int pdfs)
                        .arg(pdf ? QStringLiteral("pdf") : QStringLiteral("jpg")));
         if (!file.open(QIODevice::WriteOnly))
             return 1;
-        file.write(pdf ? smallPdf(i / step) : QByteArray("\xff\xd8\xff\xd9", 4));
+        file.write(pdf ? findablePdf(i / step) : bench::tinyJpeg());
     }
     return 0;
 }
@@ -88,7 +76,7 @@ int run(const QString& folder)
     std::printf("%-34s %9lld (%ld listed)\n", "matches", static_cast<long long>(p.foundFiles), listener.results);
     std::printf("%-34s %9d\n", "turns (ticks)", ticks);
     std::printf("%-34s %9.1f ms\n", "search without timer waits", ms);
-    std::printf("%-34s %9.1f MB\n", "peak resident memory", static_cast<double>(peakKb()) / 1024.0);
+    std::printf("%-34s %9.1f MB\n", "peak resident memory", static_cast<double>(bench::peakKb()) / 1024.0);
     return p.foundFiles > 0 ? 0 : 1;
 }
 
