@@ -13,7 +13,8 @@
 //     such as images loaded but never drawn, are left out);
 //   - passes the data of streams that have a /Filter (or whose filtering is
 //     switched off) through unchanged, and compresses the others with Flate
-//     using one zlib state for the whole document;
+//     using zlib states made once for the whole document (a small one for
+//     short data, whose reset is cheap, and a full one for long data);
 //   - collects up to a fixed amount of a stream's data in one reused buffer to
 //     give it a direct /Length; longer data goes to the target as it comes,
 //     with the /Length as an indirect object written after the stream.
@@ -29,6 +30,10 @@
 // back and written, with the catalog and the information dictionary, by
 // finish(). Memory then stays bounded by one page plus the held-back
 // objects and a few bytes per object number.
+//
+// Objects of imported source PDFs need not be copied into the document
+// first: substitute() lets a placeholder stand for a source's object, which
+// is then written from the source under numbers kept per source.
 
 #include <cstdio>
 #include <memory>
