@@ -12,11 +12,7 @@
 namespace pdfengine {
 
 namespace {
-// Kept below 64 KB on purpose: glibc's free() of a block of 64 KB or more
-// consolidates every small freed block first, and a source is freed right
-// after its QPDF released tens of thousands of small objects; that merge,
-// and the slower allocations after it, cost more than a whole page import.
-constexpr size_t WindowSize = 48 * 1024;
+constexpr size_t WindowSize = 64 * 1024;
 
 long long mtimeOf(const struct stat& st) { return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec; }
 }  // namespace
