@@ -12,16 +12,23 @@
 
 inline int fuzzImageLoad(const char* type, const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/tamvero-fuzz-image-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    // A fresh file for each input, removed again before returning: the
+    // fuzzer ends its run with _exit, so nothing may be left for a
+    // destructor to clean up.
+    char name[] = "/tmp/tamvero-fuzz-image-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
         return 0;
+    const std::string path = name;
+    struct RemoveOnReturn {
+        const std::string& path;
+        ~RemoveOnReturn() { ::unlink(path.c_str()); }
+    } removeOnReturn{path};
+    FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        ::close(fd);
+        return 0;
+    }
     std::fwrite(data, 1, size, out);
     std::fclose(out);
     try {
