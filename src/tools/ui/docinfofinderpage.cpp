@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include "filelists/pdfinforeader.h"
 #include "platform/messagebox.h"
 #include "tools/docinfofinderfolders.h"
+#include "tools/ui/findoptionsgroup.h"
 #include "tools/ui/toolsheetaccess.h"
 
 namespace tamvero::tools::ui {
@@ -40,21 +40,14 @@ CPDFToolsPDFDocInfoFinderAdvancedPropertyPage::CPDFToolsPDFDocInfoFinderAdvanced
     setObjectName(QStringLiteral("DocInfoFinderPage"));
     setAcceptDrops(true);
 
-    auto* options = new QGroupBox(QStringLiteral("Find Options"), this);
-    m_field = new QComboBox(options);
-    m_field->addItems(docInfoFieldChoices());
-    m_findText = new QLineEdit(options);
-    m_matchCase = new QCheckBox(QStringLiteral("Match &case"), options);
-    m_wholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), options);
+    const FindOptionsGroup findOptions = makeFindOptionsGroup(this);
+    QGroupBox* options = findOptions.group;
+    m_field = findOptions.field;
+    m_findText = findOptions.findText;
+    m_matchCase = findOptions.matchCase;
+    m_wholeWord = findOptions.wholeWord;
     m_subfolders = new QCheckBox(QStringLiteral("&Look in subfolders"), options);
-    auto* optionLayout = new QGridLayout(options);
-    optionLayout->addWidget(new QLabel(QStringLiteral("Field type:"), options), 0, 0);
-    optionLayout->addWidget(m_field, 0, 1);
-    optionLayout->addWidget(m_matchCase, 0, 2);
-    optionLayout->addWidget(new QLabel(QStringLiteral("Find what:"), options), 1, 0);
-    optionLayout->addWidget(m_findText, 1, 1);
-    optionLayout->addWidget(m_wholeWord, 1, 2);
-    optionLayout->addWidget(m_subfolders, 2, 2);
+    findOptions.layout->addWidget(m_subfolders, 2, 2);
 
     auto* folderGroup = new QGroupBox(QStringLiteral("Find in Folder List"), this);
     m_folderText = new QLineEdit(folderGroup);

@@ -2,15 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "tools/docinfofinder.h"
+#include "tools/ui/findoptionsgroup.h"
 
 namespace tamvero::tools::ui {
 
@@ -19,19 +18,12 @@ CPDFSearchDialog::CPDFSearchDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Search PDF (Find in Current Folder)"));
     setModal(true);
 
-    auto* options = new QGroupBox(QStringLiteral("Find Options"), this);
-    m_field = new QComboBox(options);
-    m_field->addItems(docInfoFieldChoices());
-    m_findText = new QLineEdit(options);
-    m_matchCase = new QCheckBox(QStringLiteral("Match &case"), options);
-    m_wholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), options);
-    auto* optionLayout = new QGridLayout(options);
-    optionLayout->addWidget(new QLabel(QStringLiteral("Field type:"), options), 0, 0);
-    optionLayout->addWidget(m_field, 0, 1);
-    optionLayout->addWidget(m_matchCase, 0, 2);
-    optionLayout->addWidget(new QLabel(QStringLiteral("Find what:"), options), 1, 0);
-    optionLayout->addWidget(m_findText, 1, 1);
-    optionLayout->addWidget(m_wholeWord, 1, 2);
+    const FindOptionsGroup findOptions = makeFindOptionsGroup(this);
+    QGroupBox* options = findOptions.group;
+    m_field = findOptions.field;
+    m_findText = findOptions.findText;
+    m_matchCase = findOptions.matchCase;
+    m_wholeWord = findOptions.wholeWord;
 
     auto* resultGroup = new QGroupBox(QStringLiteral("Find Results"), this);
     m_results = new filelists::CDragDropFileListViewForPDFDocInfoFinder(resultGroup);
