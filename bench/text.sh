@@ -16,12 +16,6 @@ for mode in plain standard embedded; do
   /usr/bin/time -f "%M" -o "$work/rss" "$tool" "$work/$mode.pdf" "$pages" "$mode" | tr -d '\n'
   printf '   peak %6d KiB\n' "$(cat "$work/rss")"
 done
-# The same run with glibc's heap trimming put off: the engine's writer reuses
-# one zlib state and one stream buffer for the whole document, so both runs
-# should take about the same time (a large gap means per-stream allocations
-# came back).
-GLIBC_TUNABLES=glibc.malloc.trim_threshold=67108864:glibc.malloc.top_pad=16777216 \
-  "$tool" "$work/embedded-tuned.pdf" "$pages" embedded | sed 's/$/   (malloc trim threshold 64 MiB)/'
 if command -v qpdf > /dev/null; then
   qpdf --check "$work/embedded.pdf" > /dev/null && echo "qpdf --check: embedded document passes"
 fi

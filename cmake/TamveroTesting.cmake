@@ -16,6 +16,7 @@ function(tamvero_add_test_suite name)
   target_link_libraries(${name} PRIVATE tamvero_options tamvero_test_support
                                         ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE TAMVERO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  tamvero_use_program_allocator(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

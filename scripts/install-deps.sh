@@ -9,7 +9,7 @@ packages=(
   # application framework
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # PDF engine and codecs
-  libqpdf-dev qpdf libtiff-dev libjpeg-dev libpng-dev libgif-dev libopenjp2-7-dev zlib1g-dev
+  libqpdf-dev qpdf libjemalloc-dev libtiff-dev libjpeg-dev libpng-dev libgif-dev libopenjp2-7-dev zlib1g-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libexpat1-dev fonts-dejavu-core fonts-liberation2
   # settings files and protected passwords
   libhivex-dev libhivex-bin libsodium-dev
