@@ -66,13 +66,16 @@ QPDFObjectHandle pdfRectangle(double llx, double lly, double urx, double ury)
 
 ContextImpl::ContextImpl() : import(std::make_unique<ImportState>()), doc(std::make_unique<Document>()) {}
 
-ContextImpl::~ContextImpl()
+ContextImpl::~ContextImpl() { releaseOutput(); }
+
+void ContextImpl::releaseOutput()
 {
-    // Page and image handles (and the writer) refer to objects of the output document.
+    // Everything here refers to objects of the output document: drop it first.
     doc->writer.reset();
+    page.reset();
     sourcePages.clear();
     images.clear();
-    page.reset();
+    imageDocument.reset();
     out.reset();
 }
 
@@ -667,11 +670,7 @@ void Context::discardDocument()
 {
     ContextImpl& c = *m_impl;
     c.requireDocument("discardDocument");
-    c.doc->writer.reset();
-    c.page.reset();
-    c.sourcePages.clear();
-    c.images.clear();
-    c.out.reset();
+    c.releaseOutput();
     c.doc->pages.clear();
     c.doc->file.discard();
 }
@@ -751,9 +750,7 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting)
             } else {
                 finishFile(d, group, replaceExisting);
             }
-            c.sourcePages.clear();
-            c.images.clear();
-            c.out.reset();
+            c.releaseOutput();
             return;
         }
         QPDF securityTemplate;
@@ -775,23 +772,15 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting)
             finishFile(d, group, replaceExisting);
         }
     } catch (const Error&) {
-        d.writer.reset();
-        c.sourcePages.clear();
-        c.images.clear();
-        c.out.reset();
+        c.releaseOutput();
         d.file.discard();
         throw;
     } catch (const std::exception&) {
-        d.writer.reset();
-        c.sourcePages.clear();
-        c.images.clear();
-        c.out.reset();
+        c.releaseOutput();
         d.file.discard();
         throw Error(errc::WriteFailed, "Writing the output file failed");
     }
-    c.sourcePages.clear();
-    c.images.clear();
-    c.out.reset();
+    c.releaseOutput();
 }
 
 const std::string& Context::buffer() const { return m_impl->doc->memoryResult; }

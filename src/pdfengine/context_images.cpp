@@ -5,8 +5,11 @@
 // from a provider at write time, either from the source file (pass-through
 // data, checked against the identity the file had when it was loaded) or from
 // the document's spool file (decoded data, data of temporary sources). The
-// provider owns the spool and the open multipage TIFF, and the output QPDF's
-// streams own the provider, so both live exactly as long as the document.
+// provider owns the spool and the open multipage TIFF. The context holds it
+// from the first image until the document is closed or discarded: pages are
+// written and their streams freed as the document is built, so the streams
+// alone would drop it after every page (and a multipage TIFF would be reopened
+// and its directories read again from the first one for each page).
 #include "pdfengine/context.h"
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/image/imageerrors.h"
@@ -19,19 +22,14 @@
 
 #include <cmath>
 #include <map>
-#include <mutex>
 
 namespace pdfengine {
-
-namespace {
 
 using image::ImageDescription;
 
 // Per-document image state, and the stream data provider of its images.
 class ImageDocument : public QPDFObjectHandle::StreamDataProvider {
 public:
-    explicit ImageDocument(const QPDF* owner) : m_owner(owner) {}
-    ~ImageDocument() override;
 
     void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override
     {
@@ -51,69 +49,18 @@ public:
     std::map<std::string, QPDFObjectHandle> iccStreams;  // profile bytes -> stream, shared
 
 private:
-    const QPDF* m_owner;
     std::map<QPDFObjGen, image::ImageData> m_data;
 };
 
-// Finds the image state of an output document. The state is owned by the
-// document's streams; this registry only maps a live output to it and forgets
-// it when the state ends with its document.
-class ImageDocumentRegistry {
-public:
-    static ImageDocumentRegistry& instance()
-    {
-        static ImageDocumentRegistry registry;
-        return registry;
-    }
-    std::shared_ptr<ImageDocument> find(const QPDF* owner, unsigned serial)
-    {
-        std::lock_guard lock(m_mutex);
-        auto found = m_entries.find(owner);
-        if (found == m_entries.end() || found->second.serial != serial)
-            return nullptr;
-        return found->second.state.lock();
-    }
-    void add(const QPDF* owner, unsigned serial, const std::shared_ptr<ImageDocument>& state)
-    {
-        std::lock_guard lock(m_mutex);
-        m_entries[owner] = {serial, state};
-    }
-    void remove(const QPDF* owner, const ImageDocument* state)
-    {
-        std::lock_guard lock(m_mutex);
-        auto found = m_entries.find(owner);
-        if (found != m_entries.end()) {
-            auto current = found->second.state.lock();
-            if (!current || current.get() == state)
-                m_entries.erase(found);
-        }
-    }
+namespace {
 
-private:
-    struct Entry {
-        unsigned serial = 0;
-        std::weak_ptr<ImageDocument> state;
-    };
-    std::mutex m_mutex;
-    std::map<const QPDF*, Entry> m_entries;
-};
-
-ImageDocument::~ImageDocument()
-{
-    ImageDocumentRegistry::instance().remove(m_owner, this);
-}
-
-// The state of the current document; made on first use. The caller keeps the
-// returned pointer while it adds streams, which then keep the state alive.
+// The image state of the current document; made on first use.
 std::shared_ptr<ImageDocument> imageDocument(ContextImpl& ctx)
 {
-    QPDF& q = ctx.output();
-    auto& registry = ImageDocumentRegistry::instance();
-    if (auto state = registry.find(&q, ctx.documentSerial))
-        return state;
-    auto state = std::make_shared<ImageDocument>(&q);
-    registry.add(&q, ctx.documentSerial, state);
-    return state;
+    ctx.requireDocument("loadImage");
+    if (!ctx.imageDocument)
+        ctx.imageDocument = std::make_shared<ImageDocument>();
+    return ctx.imageDocument;
 }
 
 QPDFObjectHandle filterName(image::Filter filter)

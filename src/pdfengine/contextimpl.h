@@ -146,6 +146,10 @@ struct FontParameters {
 // made on first use.
 struct TextState;
 
+// The images' state of the output document: spool file, open multipage TIFF,
+// stream data provider (context_images.cpp); made by the first loadImage.
+class ImageDocument;
+
 struct ContextImpl {
     ContextImpl();
     ~ContextImpl();
@@ -167,6 +171,7 @@ struct ContextImpl {
     HandleTable<std::shared_ptr<SourceDocument>> sources;   // openPdi handles
     HandleTable<SourcePage> sourcePages;                    // openPdiPage handles
     std::shared_ptr<TextState> text;                        // see TextState
+    std::shared_ptr<ImageDocument> imageDocument;           // see ImageDocument
 
     // Everything else of the document (settings, temp file, info) lives here.
     struct Document;
@@ -177,6 +182,10 @@ struct ContextImpl {
     std::string lastErrmsg;
 
     // --- helpers for engine code ---
+    // Drops the output document with everything that refers to its objects:
+    // the open page, source-page and image handles, the page writer and the
+    // images' state. The document's file is left to the caller.
+    void releaseOutput();
     QPDF& output();                      // throws WrongScope without a document
     void requireDocument(std::string_view call) const;
     PageState& currentPage(std::string_view call);  // throws WrongScope without an open page

@@ -321,8 +321,43 @@ size_t openDescriptors()
     return n;
 }
 
-// The open TIFF and the spool belong to the document and end with it,
-// whether it is written or discarded.
+// The open TIFF, the spool and the shared colour profiles belong to the
+// document, not to a page: pages are written as they end, and a state that
+// ended with them would reopen a multipage TIFF for every page.
+TEST(ImageSourceData, DocumentStateOutlivesItsPages)
+{
+    TempDir dir;
+    writeTiff(dir.file("multi.tif"), std::vector<TiffPageFixture>(3));
+    JpegFixture withProfile;
+    withProfile.icc = fakeIccProfile("RGB ");
+    writeJpeg(dir.file("profile.jpg"), withProfile);
+    const size_t before = openDescriptors();
+    ImageDocument doc;
+    Context& c = doc.context();
+    for (int page = 1; page <= 3; ++page) {
+        if (page > 1)
+            c.beginPage(595, 842);
+        const int tiff = doc.load("tiff", dir.file("multi.tif"), "page=" + std::to_string(page));
+        const int photo = doc.load("jpeg", dir.file("profile.jpg"));
+        ASSERT_GE(tiff, 0);
+        ASSERT_GE(photo, 0);
+        c.fitImage(tiff, 0, 0, "");
+        c.fitImage(photo, 100, 100, "");
+        if (page < 3) {
+            c.endPage();
+            EXPECT_GT(openDescriptors(), before) << "the TIFF stays open between pages";
+        }
+    }
+    auto pdf = doc.finish();
+    int profiles = 0;
+    for (auto& object : pdf->getAllObjects())
+        profiles += object.isStream() && object.getDict().getKey("/N").isInteger();
+    EXPECT_EQ(profiles, 1) << "one profile stream shared by the pages";
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// The open TIFF and the spool end with the document, whether it is written
+// or discarded.
 TEST(ImageSourceData, DocumentStateEndsWithTheDocument)
 {
     TempDir dir;
