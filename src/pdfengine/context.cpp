@@ -418,8 +418,7 @@ int Context::beginDocument(const std::string& filename, std::string_view options
         try {
             d.writer = std::make_unique<PlainDocumentWriter>(*c.out, target);
         } catch (const std::exception&) {
-            d.writer.reset();
-            c.out.reset();
+            c.releaseOutput();
             d.file.discard();
             return c.recordError(Error(errc::CannotCreateOutput, "Cannot create the output file"));
         }

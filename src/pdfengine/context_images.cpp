@@ -30,7 +30,6 @@ using image::ImageDescription;
 // Per-document image state, and the stream data provider of its images.
 class ImageDocument : public QPDFObjectHandle::StreamDataProvider {
 public:
-
     void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override
     {
         auto found = m_data.find(og);
