@@ -11,6 +11,7 @@ packages=(
   # PDF engine and codecs
   libqpdf-dev qpdf libjemalloc-dev libtiff-dev libjpeg-dev libpng-dev libgif-dev libopenjp2-7-dev zlib1g-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libexpat1-dev fonts-dejavu-core fonts-liberation2
+  fonts-droid-fallback
   # settings files and protected passwords
   libhivex-dev libhivex-bin libsodium-dev
   # file-manager extension

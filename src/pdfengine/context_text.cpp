@@ -12,6 +12,8 @@
 #include <functional>
 #include <random>
 
+#include <hb.h>
+
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/font/fonterrors.h"
 #include "pdfengine/font/fontprogram.h"
@@ -35,6 +37,10 @@ struct TextState {
     std::vector<std::unique_ptr<PdfFont>> fonts;                 // loadFont handles
     std::map<std::string, int, std::less<>> fontByName;
     std::map<int, std::unique_ptr<PdfFont>> embeddedFallback;    // by handle; null: none available
+    // Embedded fonts that draw characters an embedded font lacks (see
+    // fontRuns), by file, and the one chosen per character (null: none).
+    std::map<font::FontFileRef, std::unique_ptr<PdfFont>> characterFonts;
+    std::map<char32_t, PdfFont*> fontByCharacter;
     int currentFont = -1;
     double fontSize = 0;
     // Subset tags differ between documents and Contexts, so that documents
@@ -81,6 +87,8 @@ TextState& documentText(ContextImpl& c, std::string_view call)
         t.fonts.clear();
         t.fontByName.clear();
         t.embeddedFallback.clear();
+        t.fontByCharacter.clear();
+        t.characterFonts.clear();
         t.currentFont = -1;
         t.fontSize = 0;
         t.page = QPDFObjGen();
@@ -202,6 +210,76 @@ PdfFont& drawingFont(ContextImpl& c, TextState& t, int handle, const std::u32str
     return fallback ? *fallback : base;
 }
 
+// An installed font, embedded, that draws `c`, for a line in a font lacking
+// it; null when no installed font has the character or may be embedded.
+PdfFont* fontForCharacter(ContextImpl& c, TextState& t, char32_t ch, const font::FontMetrics& style)
+{
+    auto [entry, isNew] = t.fontByCharacter.try_emplace(ch, nullptr);
+    if (!isNew)
+        return entry->second;
+    try {
+        auto ref = font::findFaceForCharacter(ch, style.bold, style.italic);
+        if (!ref)
+            return nullptr;
+        std::unique_ptr<PdfFont>& font = t.characterFonts[*ref];
+        if (!font) {
+            auto program = t.program(*ref);
+            if (!program->embeddingAllowed() || program->glyphFor(ch) == 0)
+                return nullptr;
+            font = embedded(c, t, program);
+        }
+        if (font->program()->glyphFor(ch) != 0)
+            entry->second = font.get();
+    } catch (const Error&) {
+        // The font file could not be read: the character keeps the line's font.
+    }
+    return entry->second;
+}
+
+bool isMark(char32_t c)
+{
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A piece of a text line drawn in one font.
+struct FontRun {
+    PdfFont* font;
+    std::u32string text;
+};
+
+// Splits a line to be drawn in `font` into runs of one font each. An embedded
+// font draws what it has glyphs for; a character it lacks goes to an installed
+// font that has it (a mark or format character stays with the character
+// before it), so that scripts the chosen font does not cover never show as
+// empty boxes. Other fonts draw the whole line (drawingFont has already
+// chosen an embedded stand-in when their encoding lacks characters).
+std::vector<FontRun> fontRuns(ContextImpl& c, TextState& t, PdfFont& font, const std::u32string& line)
+{
+    std::vector<FontRun> runs;
+    const bool drawsWholeLine = font.kind() != PdfFont::Kind::Composite;
+    for (char32_t ch : line) {
+        PdfFont* chosen = &font;
+        if (!drawsWholeLine && font.program()->glyphFor(ch) == 0) {
+            if (isMark(ch) && !runs.empty())
+                chosen = runs.back().font;
+            else if (PdfFont* other = fontForCharacter(c, t, ch, font.metrics()))
+                chosen = other;
+        }
+        if (runs.empty() || runs.back().font != chosen)
+            runs.push_back({chosen, {}});
+        runs.back().text += ch;
+    }
+    return runs;
+}
+
 std::span<const OptionSpec> textlineSchema()
 {
     static const std::vector<OptionSpec> schema = [] {
@@ -267,7 +345,10 @@ double Context::stringWidth(std::string_view text, int font, double size)
     if (!std::isfinite(size) || size <= 0 || size > 10000)
         throw Error(errc::BadParameterValue, "The font size is out of range");
     std::u32string line = font::decodeTextLine(text);
-    return drawingFont(c, t, font, line).measure(line) * size / 1000.0;
+    double width = 0;
+    for (const FontRun& run : fontRuns(c, t, drawingFont(c, t, font, line), line))
+        width += run.font->measure(run.text);
+    return width * size / 1000.0;
 }
 
 void Context::fitTextline(std::string_view text, double x, double y, std::string_view options)
@@ -293,10 +374,19 @@ void Context::fitTextline(std::string_view text, double x, double y, std::string
         return;
 
     PdfFont& font = drawingFont(c, t, t.currentFont, line);
-    font::EncodedText encoded = font.encode(line);
-    const font::FontMetrics& metrics = font.metrics();
     double size = t.fontSize;
-    double w0 = encoded.width * size / 1000.0;
+    // The text object's body: the rendering mode, then each run's font and
+    // text; the line's width is the runs' together.
+    std::string showText = rendering != 0 ? std::to_string(rendering) + " Tr\n" : std::string();
+    double width = 0;
+    for (const FontRun& run : fontRuns(c, t, font, line)) {
+        font::EncodedText encoded = run.font->encode(run.text);
+        showText += c.resourceName("/Font", run.font->dictionary(), "F") + " " + pdfNumber(size) + " Tf\n" +
+                    encoded.operators + "\n";
+        width += encoded.width;
+    }
+    const font::FontMetrics& metrics = font.metrics();
+    double w0 = width * size / 1000.0;
     double capHeight = metrics.capHeight > 0 ? metrics.capHeight : 700;
     double h0 = capHeight * size / 1000.0;
 
@@ -342,14 +432,10 @@ void Context::fitTextline(std::string_view text, double x, double y, std::string
     }
     m = composeMatrices(m, {1, 0, 0, 1, ox, oy});
 
-    std::string fontName = c.resourceName("/Font", font.dictionary(), "F");
     std::string ops = "q\n";
     if (fit.boxsize && (method == "clip" || method == "slice"))
         ops += rect(x, y, (*fit.boxsize)[0], (*fit.boxsize)[1]) + " W n\n";
-    ops += pdfMatrix(m) + "cm\nBT\n" + fontName + " " + pdfNumber(size) + " Tf\n";
-    if (rendering != 0)
-        ops += std::to_string(rendering) + " Tr\n";
-    ops += encoded.operators + "\nET\n";
+    ops += pdfMatrix(m) + "cm\nBT\n" + showText + "ET\n";
 
     // Decoration lines, painted as the text is (fill, outline, both; none when invisible).
     static constexpr const char* Paint[] = {"f", "S", "B", nullptr};

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,67 @@ TEST(TextExtraction, RoundTripsThroughPdftotext)
         std::string text = extractText(d.path);
         EXPECT_NE(text.find(k.text), std::string::npos) << k.font << ": got '" << text << "'";
         EXPECT_TRUE(qpdfCheckPasses(d.path)) << k.font;
+    }
+}
+
+namespace {
+
+// Whether some installed font has a glyph for the character (fc-list).
+bool installedFontCovers(const char* hexCodePoint)
+{
+    return !runProgram({"fc-list", std::string(":charset=") + hexCodePoint, "family"}).empty();
+}
+
+// The BaseFont names of the fonts the first page uses.
+std::set<std::string> pageFontNames(QPDF& pdf)
+{
+    std::set<std::string> names;
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    QPDFObjectHandle fonts = page.getKey("/Resources").getKey("/Font");
+    for (auto& [key, font] : fonts.ditems())
+        names.insert(font.getKey("/BaseFont").getName());
+    return names;
+}
+
+}  // namespace
+
+// Characters the line's embedded font lacks are drawn in an installed font
+// that has them, instead of the empty box of glyph 0; what no font has stays
+// in the line's font; stringWidth measures what is drawn.
+TEST(TextFallback, CharactersTheFontLacksComeFromAFontThatHasThem)
+{
+    if (!haveProgram("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed";
+    if (!familyInstalled("DejaVu Sans") || !installedFontCovers("65e5"))
+        GTEST_SKIP() << "needs DejaVu Sans and a font with CJK ideographs";
+    struct Case {
+        const char* font;
+        const char* options;
+        const char* text;
+        size_t fonts;  // on the page
+        bool readsBack;
+    } cases[] = {
+        {"DejaVu Sans", "embedding true", "Latin 日本語 and back", 2, true},
+        {"Helvetica", "embedding false", "Привет 中文", 2, true},  // stand-in, then the CJK font
+        {"DejaVu Sans", "embedding true", "Only Latin and Кириллица", 1, true},
+        {"DejaVu Sans", "embedding true", "Unassigned \u0378 code point", 1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        TempDir dir;
+        const double size = 20;
+        Drawn d = drawLine(dir, k.font, k.options, k.text, size, "boxsize {400 1000} position {0 0} fitmethod meet");
+        auto pdf = openPdf(d.path);
+        EXPECT_EQ(pageFontNames(*pdf).size(), k.fonts);
+        if (k.readsBack) {
+            EXPECT_NE(extractText(d.path).find(k.text), std::string::npos) << extractText(d.path);
+        }
+        EXPECT_TRUE(qpdfCheckPasses(d.path));
+        // The box is far taller than the line: meet scales the drawn width to the
+        // box's, which is the measured width only when both count the same glyphs.
+        std::vector<double> m = textMatrix(pageContent(*pdf));
+        ASSERT_EQ(m.size(), 6u);
+        EXPECT_NEAR(m[0] * d.width, 400, 0.01);  // the matrix has 5 decimals
     }
 }
 

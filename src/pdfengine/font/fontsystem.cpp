@@ -1,6 +1,7 @@
 #include "pdfengine/font/fontsystem.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -98,6 +99,41 @@ std::optional<FontFileRef> listNearest(const char* object, std::string_view name
 int weightFor(bool bold) { return bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR; }
 int slantFor(bool italic) { return italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN; }
 
+// The first usable face in fontconfig's ranking for sans-serif at the asked
+// weight and slant that `accept` (when given) takes.
+std::optional<FontFileRef> firstSortedFace(bool bold, bool italic, const std::function<bool(FcPattern*)>& accept)
+{
+    if (!fontconfigReady())
+        return std::nullopt;
+    std::lock_guard lock(fontconfigMutex());
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, weightFor(bold));
+    FcPatternAddInteger(pattern, FC_SLANT, slantFor(italic));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    std::optional<FontFileRef> result;
+    FcResult status = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &status);
+    if (sorted) {
+        for (int i = 0; i < sorted->nfont && !result; ++i) {
+            if (accept && !accept(sorted->fonts[i]))
+                continue;
+            FcPattern* font = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
+            if (!font)
+                continue;
+            std::string file = stringOf(font, FC_FILE);
+            if (usableFormat(font) && !file.empty())
+                result = FontFileRef{file, intOf(font, FC_INDEX, 0), stringOf(font, FC_FAMILY)};
+            FcPatternDestroy(font);
+        }
+        FcFontSetDestroy(sorted);
+    }
+    FcPatternDestroy(pattern);
+    return result;
+}
+
 }  // namespace
 
 std::optional<FontFileRef> findInstalledFamily(std::string_view name)
@@ -121,33 +157,18 @@ std::optional<FontFileRef> findInstalledFace(std::string_view family, bool bold,
 
 std::optional<FontFileRef> findDefaultFace(bool bold, bool italic)
 {
-    if (!fontconfigReady())
+    return firstSortedFace(bold, italic, nullptr);
+}
+
+std::optional<FontFileRef> findFaceForCharacter(char32_t c, bool bold, bool italic)
+{
+    if (c > 0x10FFFF)
         return std::nullopt;
-    std::lock_guard lock(fontconfigMutex());
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, weightFor(bold));
-    FcPatternAddInteger(pattern, FC_SLANT, slantFor(italic));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    std::optional<FontFileRef> result;
-    FcResult status = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &status);
-    if (sorted) {
-        for (int i = 0; i < sorted->nfont && !result; ++i) {
-            FcPattern* font = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
-            if (!font)
-                continue;
-            std::string file = stringOf(font, FC_FILE);
-            if (usableFormat(font) && !file.empty())
-                result = FontFileRef{file, intOf(font, FC_INDEX, 0), stringOf(font, FC_FAMILY)};
-            FcPatternDestroy(font);
-        }
-        FcFontSetDestroy(sorted);
-    }
-    FcPatternDestroy(pattern);
-    return result;
+    return firstSortedFace(bold, italic, [c](FcPattern* font) {
+        FcCharSet* charset = nullptr;
+        return FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch && charset &&
+               FcCharSetHasChar(charset, static_cast<FcChar32>(c)) == FcTrue;
+    });
 }
 
 FreeTypeLibrary::FreeTypeLibrary()

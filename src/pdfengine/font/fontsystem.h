@@ -36,6 +36,11 @@ std::optional<FontFileRef> findInstalledFace(std::string_view family, bool bold,
 // when any TrueType or OpenType font is installed).
 std::optional<FontFileRef> findDefaultFace(bool bold, bool italic);
 
+// The face fontconfig ranks first, for the generic sans-serif family at the
+// asked weight and slant, among the installed faces that have a glyph for
+// `c`; nothing when no installed TrueType or OpenType font has one.
+std::optional<FontFileRef> findFaceForCharacter(char32_t c, bool bold, bool italic);
+
 class FreeTypeLibrary {
 public:
     FreeTypeLibrary();
