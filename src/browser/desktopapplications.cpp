@@ -352,6 +352,7 @@ void DesktopApplications::readEntries()
             }
             m_apps.push_back(std::move(app));
             m_appTypes.push_back(std::move(types));
+            m_appListed.push_back(!isTrue(keys.value(QStringLiteral("NoDisplay"))));
         }
     }
 }
@@ -421,12 +422,8 @@ std::vector<DesktopApplication> DesktopApplications::applicationsFor(const QStri
         if (index < 0)
             return false;
         auto known = installed.constFind(index);
-        if (known == installed.constEnd()) {
-            QStringList args;
-            const bool ok = splitExecLine(m_apps[std::size_t(index)].exec, &args) && !args.isEmpty() &&
-                            isInstalledProgram(args.front());
-            known = installed.insert(index, ok);
-        }
+        if (known == installed.constEnd())
+            known = installed.insert(index, isRunnable(std::size_t(index)));
         return *known;
     };
 
@@ -484,6 +481,27 @@ std::vector<DesktopApplication> DesktopApplications::applicationsFor(const QStri
 std::vector<DesktopApplication> DesktopApplications::applicationsForFile(const QString& path) const
 {
     return applicationsFor(QMimeDatabase().mimeTypeForFile(path).name());
+}
+
+std::vector<DesktopApplication> DesktopApplications::allApplications() const
+{
+    std::vector<DesktopApplication> result;
+    for (std::size_t i = 0; i < m_apps.size(); ++i) {
+        if (m_appListed[i] && isRunnable(i))
+            result.push_back(m_apps[i]);
+    }
+    // By name as a reader scans a list: "editor" among the capitals, not after them.
+    std::sort(result.begin(), result.end(), [](const DesktopApplication& a, const DesktopApplication& b) {
+        const int byLetters = a.name.compare(b.name, Qt::CaseInsensitive);
+        return byLetters != 0 ? byLetters < 0 : a.name.localeAwareCompare(b.name) < 0;
+    });
+    return result;
+}
+
+bool DesktopApplications::isRunnable(std::size_t index) const
+{
+    QStringList args;
+    return splitExecLine(m_apps[index].exec, &args) && !args.isEmpty() && isInstalledProgram(args.front());
 }
 
 }  // namespace tamvero::browser

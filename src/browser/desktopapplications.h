@@ -71,10 +71,16 @@ public:
     std::vector<DesktopApplication> applicationsFor(const QString& mimeType) const;
     // The same for a file, by its name and contents ("inode/directory" for folders).
     std::vector<DesktopApplication> applicationsForFile(const QString& path) const;
+    // Every application a user may pick to open a file with ("Other
+    // Application..."), ordered by name: the entries applicationsFor may
+    // offer, less those marked NoDisplay (helpers that only serve their types).
+    std::vector<DesktopApplication> allApplications() const;
 
 private:
     void readEntries();
     QStringList mimeappsFiles() const;
+    // Whether the entry's program is installed (its Exec line names one).
+    bool isRunnable(std::size_t index) const;
 
     QStringList m_dataFolders;
     QStringList m_configFolders;
@@ -83,6 +89,7 @@ private:
     // left out; an entry masks every later one of the same id).
     std::vector<DesktopApplication> m_apps;
     std::vector<QStringList> m_appTypes;  // canonical types per entry of m_apps
+    std::vector<bool> m_appListed;        // per entry of m_apps: false for NoDisplay entries
 };
 
 }  // namespace tamvero::browser

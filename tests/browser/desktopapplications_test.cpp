@@ -169,5 +169,22 @@ TEST_F(DesktopApplicationsTest, ForFileUsesTheFileType)
     EXPECT_EQ(ids(apps.applicationsForFile(root())), QStringList{QStringLiteral("files.desktop")});
 }
 
+TEST_F(DesktopApplicationsTest, AllApplicationsAreTheRunnableListedEntriesByName)
+{
+    entry(systemData, QStringLiteral("viewer.desktop"), "Name=Viewer\nExec=true %U\nMimeType=application/pdf;");
+    entry(systemData, QStringLiteral("editor.desktop"), "Name=editor\nExec=true %f");
+    entry(userData, QStringLiteral("alpha.desktop"), "Name=Alpha\nExec=true");
+    // Left out: a helper marked NoDisplay, a hidden entry, a missing program, a terminal program.
+    entry(systemData, QStringLiteral("helper.desktop"), "Name=Helper\nExec=true %f\nNoDisplay=true\nMimeType=application/pdf;");
+    entry(systemData, QStringLiteral("gone.desktop"), "Name=Gone\nExec=true\nHidden=true");
+    entry(systemData, QStringLiteral("missing.desktop"), "Name=Missing\nExec=no-such-program-tamvero %f");
+    entry(systemData, QStringLiteral("term.desktop"), "Name=Term\nExec=true %f\nTerminal=true");
+    const DesktopApplications apps = make();
+    EXPECT_EQ(ids(apps.allApplications()), (QStringList{QStringLiteral("alpha.desktop"), QStringLiteral("editor.desktop"),
+                                                        QStringLiteral("viewer.desktop")}));
+    // A NoDisplay helper is still offered for the types it declares.
+    EXPECT_EQ(ids(apps.applicationsFor(QStringLiteral("application/pdf"))).size(), 2);
+}
+
 }  // namespace
 }  // namespace tamvero::browser

@@ -25,6 +25,7 @@
 #include "browser/fileoperations.h"
 #include "browser/pdfcolumnreader.h"
 #include "browser/statustexts.h"
+#include "browser/ui/applicationchooserdialog.h"
 #include "browser/ui/entrypropertiesdialog.h"
 #include "browser/ui/recursivebuildingdialog.h"
 #include "controls/shellui.h"
@@ -64,13 +65,6 @@ bool launchDetached(const LaunchCommand& command)
     if (program.isEmpty())
         return false;
     return QProcess::startDetached(program, command.arguments, command.workingFolder);
-}
-
-QIcon applicationIcon(const QString& name)
-{
-    if (name.isEmpty())
-        return {};
-    return name.startsWith(u'/') ? QIcon(name) : QIcon::fromTheme(name);
 }
 
 }  // namespace
@@ -820,6 +814,28 @@ void CRightFileListView::fillOpenWithMenu(QMenu* menu)
     }
     if (applications.empty())
         menu->addAction(QStringLiteral("No applications"))->setEnabled(false);
+    menu->addSeparator();
+    QAction* other = menu->addAction(QStringLiteral("Other &Application..."));
+    other->setEnabled(item && !item->isParentRow());
+    connect(other, &QAction::triggered, this, &CRightFileListView::OpenSelectionWithOtherApplication);
+}
+
+bool CRightFileListView::OpenSelectionWithOtherApplication()
+{
+    const QStringList paths = selectedPathsWithoutParent();
+    if (paths.isEmpty())
+        return false;
+    const QString named = paths.size() == 1 ? QFileInfo(paths.front()).fileName()
+                                            : QStringLiteral("%1 files").arg(paths.size());
+    std::optional<DesktopApplication> application;
+    if (m_applicationChooser) {
+        application = m_applicationChooser(named);
+    } else {
+        CApplicationChooserDialog dialog(DesktopApplications::fromEnvironment().allApplications(), named, this);
+        dialog.exec();
+        application = dialog.chosenApplication();
+    }
+    return application && OpenSelectionWith(*application);
 }
 
 bool CRightFileListView::OpenSelectionWith(const DesktopApplication& application)

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "browser/buildsources.h"
@@ -193,6 +194,8 @@ public:
     void fillOpenWithMenu(QMenu* menu);
     // Opens the selected files (the ".." row left out) with an application.
     bool OpenSelectionWith(const DesktopApplication& application);
+    // Asks for any of the desktop's applications and opens the selection with it.
+    bool OpenSelectionWithOtherApplication();
     void ShowProperties();
 
     // ---- Seams for tests ---------------------------------------------------
@@ -204,6 +207,10 @@ public:
     // The applications offered for a file (default: the desktop's).
     using ApplicationsProvider = std::function<std::vector<DesktopApplication>(const QString& path)>;
     void setApplicationsProvider(ApplicationsProvider provider) { m_applications = std::move(provider); }
+    // Asks for an application to open the selection with, named by `files`
+    // (default: the application chooser over all the desktop's applications).
+    using ApplicationChooser = std::function<std::optional<DesktopApplication>(const QString& files)>;
+    void setApplicationChooser(ApplicationChooser chooser) { m_applicationChooser = std::move(chooser); }
     // Starts one process (default: detached, never through a shell).
     void setLauncher(std::function<bool(const LaunchCommand&)> launcher) { m_launcher = std::move(launcher); }
     // Shows the properties window of a row (default: a modal window).
@@ -269,6 +276,7 @@ private:
     std::function<QString(const QString&)> m_renamePrompt;
     std::function<bool(const QStringList&)> m_trashConfirm;
     ApplicationsProvider m_applications;
+    ApplicationChooser m_applicationChooser;
     std::function<bool(const LaunchCommand&)> m_launcher;
     std::function<void(const filelists::FileListItem&, bool)> m_propertiesPresenter;
     TypeAheadSearch m_typeAhead;

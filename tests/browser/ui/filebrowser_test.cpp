@@ -59,6 +59,14 @@ protected:
         list->SetCurrentFolder(base);
         list->ListFolder(base);
     }
+    // Processes the list starts land in `launched` instead of running.
+    void recordLaunches()
+    {
+        list->setLauncher([this](const LaunchCommand& command) {
+            launched.push_back(command);
+            return true;
+        });
+    }
     // The names of the rows in display order.
     QStringList names() const
     {
@@ -88,6 +96,7 @@ protected:
     }
     QString base;
     std::unique_ptr<CRightFileListView> list;
+    std::vector<LaunchCommand> launched;  // see recordLaunches
 };
 
 TEST_F(FileBrowserTest, ListingShowsNamesFirstAndPdfColumnsFollow)
@@ -266,11 +275,7 @@ TEST_F(FileBrowserTest, TypingSelectsByNameAndRepeatingStepsThroughAnInitial)
 TEST_F(FileBrowserTest, OpenWithStartsTheApplicationWithEveryFileAsAnArgument)
 {
     listBase();
-    std::vector<LaunchCommand> launched;
-    list->setLauncher([&](const LaunchCommand& command) {
-        launched.push_back(command);
-        return true;
-    });
+    recordLaunches();
     DesktopApplication viewer;
     viewer.id = QStringLiteral("viewer.desktop");
     viewer.name = QStringLiteral("Tom & Viewer");
@@ -287,7 +292,7 @@ TEST_F(FileBrowserTest, OpenWithStartsTheApplicationWithEveryFileAsAnArgument)
     QMenu menu;
     list->fillOpenWithMenu(&menu);
     EXPECT_EQ(askedFor, base + QStringLiteral("/one.pdf"));
-    ASSERT_EQ(menu.actions().size(), 1);
+    ASSERT_EQ(menu.actions().size(), 3);  // the application, a separator, "Other Application..."
     EXPECT_EQ(menu.actions().front()->text(), u"Tom && Viewer (default)");
     menu.actions().front()->trigger();
     ASSERT_EQ(launched.size(), 1u);
@@ -323,8 +328,42 @@ TEST_F(FileBrowserTest, OpenWithStartsTheApplicationWithEveryFileAsAnArgument)
     // Nothing to offer for the ".." row.
     select({QStringLiteral("..")});
     list->fillOpenWithMenu(&menu);
-    ASSERT_EQ(menu.actions().size(), 1);
+    ASSERT_EQ(menu.actions().size(), 3);
     EXPECT_FALSE(menu.actions().front()->isEnabled());
+    EXPECT_FALSE(menu.actions().back()->isEnabled());
+}
+
+TEST_F(FileBrowserTest, OtherApplicationOpensTheSelectionWithTheOneChosen)
+{
+    listBase();
+    recordLaunches();
+    list->setApplicationsProvider([](const QString&) { return std::vector<DesktopApplication>{}; });
+    DesktopApplication editor;
+    editor.id = QStringLiteral("editor.desktop");
+    editor.name = QStringLiteral("Editor");
+    editor.exec = QStringLiteral("editor %F");
+    std::optional<DesktopApplication> answer;
+    QStringList asked;
+    list->setApplicationChooser([&](const QString& files) {
+        asked << files;
+        return answer;
+    });
+
+    select({QStringLiteral("one.pdf")});
+    QMenu menu;
+    list->fillOpenWithMenu(&menu);
+    QAction* other = menu.actions().back();
+    EXPECT_EQ(other->text(), u"Other &Application...");
+    ASSERT_TRUE(other->isEnabled());
+    other->trigger();  // cancelled
+    EXPECT_TRUE(launched.empty());
+    answer = editor;
+    select({QStringLiteral("one.pdf"), QStringLiteral("two.jpg")});
+    EXPECT_TRUE(list->OpenSelectionWithOtherApplication());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("one.pdf"), QStringLiteral("2 files")}));
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].program, u"editor");
+    EXPECT_EQ(launched[0].arguments.size(), 2);
 }
 
 TEST_F(FileBrowserTest, DeleteMovesToTheTrashLeavingTheParentRowOut)
