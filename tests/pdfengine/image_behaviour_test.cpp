@@ -165,6 +165,25 @@ TEST(ImageLoadAttempts, TypeAndProfileRefusalsLeaveTheNextAttempt)
     EXPECT_TRUE(firstPageImage(*pdf).getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceRGB"));
 }
 
+TEST(ImageLoadAttempts, BmpProfilesFollowTheSameRules)
+{
+    TempDir dir;
+    BmpFixture wrong;
+    wrong.headerSize = 124;
+    wrong.icc = fakeIccProfile("CMYK");  // does not fit RGB samples
+    writeBmp(dir.file("wrong.bmp"), wrong);
+    BmpFixture beyondTheFile = wrong;
+    beyondTheFile.icc = fakeIccProfile("RGB ");
+    writeBmp(dir.file("cut.bmp"), beyondTheFile);
+    std::filesystem::resize_file(dir.file("cut.bmp"), std::filesystem::file_size(dir.file("cut.bmp")) - 10);
+
+    ImageDocument doc;
+    for (const char* name : {"wrong.bmp", "cut.bmp"}) {
+        EXPECT_EQ(doc.load("bmp", dir.file(name)), -1) << name;
+        EXPECT_GE(doc.load("bmp", dir.file(name), "honoriccprofile=false"), 0) << name;
+    }
+}
+
 TEST(ImageLoadAttempts, JpegCodingsWithoutDctDecodeAreRefused)
 {
     TempDir dir;

@@ -82,6 +82,8 @@ const std::vector<Variant>& variants()
         {"Bmp16Bitfields", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 16; f.compression = 3; writeBmp(p, f); }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
         {"Bmp32AlphaV5", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 32; f.compression = 3; f.headerSize = 124; f.alpha = true; writeBmp(p, f); },
          "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"Bmp24V5Profile", "a.bmp", [](auto& p) { BmpFixture f; f.headerSize = 124; f.icc = fakeIccProfile("RGB "); writeBmp(p, f); },
+         "/FlateDecode", 8, "/ICCBased", Pass::Converted},
         {"Bmp32V4NoAlpha", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 32; f.compression = 3; f.headerSize = 108; writeBmp(p, f); },
          "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
         {"BmpRle8", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; writeBmp(p, f); }, "/FlateDecode", 8, "/Indexed", Pass::Converted},

@@ -354,7 +354,19 @@ void writeBmp(const std::string& path, const BmpFixture& f)
         if (f.headerSize != 12)
             header += '\0';
     }
-    std::ofstream(path, std::ios::binary) << header << pixels;
+    std::string profile(f.icc.begin(), f.icc.end());
+    if (!profile.empty() && f.headerSize >= 124) {
+        auto set32le = [&header](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                header[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+        };
+        const std::uint32_t profileAt = offset + std::uint32_t(pixels.size());
+        set32le(2, profileAt + std::uint32_t(profile.size()));  // file size
+        set32le(14 + 56, 0x4D424544);                           // bV5CSType 'MBED'
+        set32le(14 + 112, profileAt - 14);                      // bV5ProfileData, from the info header
+        set32le(14 + 116, std::uint32_t(profile.size()));       // bV5ProfileSize
+    }
+    std::ofstream(path, std::ios::binary) << header << pixels << profile;
 }
 
 void writeJp2(const std::string& path, const Jp2Fixture& f)

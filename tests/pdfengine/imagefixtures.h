@@ -60,6 +60,7 @@ struct BmpFixture {
     int headerSize = 40;            // 12, 40, 108 (V4), 124 (V5)
     bool alpha = false;             // 32-bit bitfields with an alpha mask
     int pixelsPerMetre = 0;
+    std::vector<std::uint8_t> icc;  // embedded after the pixels (V5 header only)
 };
 void writeBmp(const std::string& path, const BmpFixture& f);
 

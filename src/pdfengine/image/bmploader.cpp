@@ -1,6 +1,7 @@
 // BMP files, read by our own parser: 1/4/8-bit palette images stay indexed at
 // their depth, 16/24/32-bit images become RGB (with a soft mask when the
-// header declares an alpha channel that is used), RLE4 and RLE8 are expanded.
+// header declares an alpha channel that is used, and ICC-based when a V5
+// header embeds a colour profile), RLE4 and RLE8 are expanded.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
@@ -27,7 +28,14 @@ struct BmpHeader {
     std::uint32_t masks[4] = {0, 0, 0, 0};
     bool haveMasks = false;
     std::vector<std::uint8_t> palette;  // RGB triples
+    // A colour profile embedded in a V5 header: where it lies in the file.
+    std::uint64_t profileOffset = 0;
+    std::uint32_t profileSize = 0;
 };
+
+// bV5CSType of a header whose profile is stored in the file ('MBED'). A
+// linked profile ('LINK') names a file elsewhere and is never opened.
+constexpr std::uint32_t ProfileEmbedded = 0x4D424544;
 
 bool readHeader(const SourceFile& file, BmpHeader& h, std::string& error)
 {
@@ -69,6 +77,17 @@ bool readHeader(const SourceFile& file, BmpHeader& h, std::string& error)
     } else {
         error = "unsupported BMP header size";
         return false;
+    }
+    if (h.infoSize >= 124) {
+        in.seek(14 + 56);
+        const std::uint32_t colourSpaceType = in.u32le();
+        in.seek(14 + 112);
+        const std::uint32_t profileData = in.u32le();  // from the start of the info header
+        const std::uint32_t profileSize = in.u32le();
+        if (colourSpaceType == ProfileEmbedded && profileSize > 0) {
+            h.profileOffset = 14 + std::uint64_t(profileData);
+            h.profileSize = profileSize;
+        }
     }
     if (in.failed()) {
         error = "truncated BMP header";
@@ -290,6 +309,16 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
 
     d.bitsPerComponent = 8;
     d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
+    // An embedded profile describes the RGB samples (palette images keep
+    // their device palette, as PNG palettes do).
+    if (h.profileSize > 0 && options.honorIccProfile) {
+        std::vector<std::uint8_t> profile;
+        ByteReader in(file, h.profileOffset);
+        if (!in.bytes(profile, h.profileSize, environment.limits.maxMetadataBytes) || !iccProfileFits(profile, 3))
+            return loadFailure("embedded ICC profile does not fit the image");
+        d.colorSpace.kind = ColorSpace::Kind::IccBased;
+        d.colorSpace.iccProfile = std::move(profile);
+    }
     std::uint32_t masks[4] = {0, 0, 0, 0};
     if (h.haveMasks) {
         std::copy(std::begin(h.masks), std::end(h.masks), masks);
