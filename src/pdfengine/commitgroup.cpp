@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "pdfengine/error.h"
+#include "pdfengine/folders.h"
 
 namespace pdfengine {
 
@@ -17,14 +18,6 @@ namespace {
 // Below this many files, syncing each file costs less than syncing the
 // whole file system (which also writes other programs' unsaved data).
 constexpr std::size_t FileSystemSyncFrom = 4;
-
-std::string folderOf(const std::string& path)
-{
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 Error syncFailed() { return Error(errc::WriteFailed, "Writing the output file failed"); }
 
@@ -153,13 +146,8 @@ std::vector<CommitGroup::Outcome> CommitGroup::commit()
     m_pending.clear();
     // Make the new names durable as well: one folder sync for all of them.
     // The files are complete under either name, so a failure here loses no data.
-    for (const std::string& folder : folders) {
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
+    for (const std::string& folder : folders)
+        syncFolder(folder);
     return outcomes;
 }
 

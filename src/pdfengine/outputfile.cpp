@@ -10,6 +10,7 @@
 
 #include "pdfengine/commitgroup.h"
 #include "pdfengine/error.h"
+#include "pdfengine/folders.h"
 #include "pdfengine/randombits.h"
 
 namespace pdfengine {
@@ -19,14 +20,6 @@ namespace {
 Error cannotCreate(const std::string& why)
 {
     return Error(errc::CannotCreateOutput, "Cannot create the output file: " + why);
-}
-
-std::string folderOf(const std::string& path)
-{
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string baseOf(const std::string& path)
@@ -116,11 +109,7 @@ void OutputFile::commit()
     }
     m_tempPath.clear();
     // Make the new name durable as well.
-    int dir = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    syncFolder(folderOf(m_target));
 }
 
 void OutputFile::handOver(CommitGroup& group, bool replaceExisting)
