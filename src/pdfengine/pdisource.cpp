@@ -9,6 +9,7 @@
 #include "pdfengine/context.h"
 #include "pdfengine/document.h"
 #include "pdfengine/memoryinput.h"
+#include "pdfengine/plainwriter.h"
 
 namespace pdfengine {
 
@@ -224,13 +225,8 @@ void checkReachable(SourceDocument& source, QPDFObjectHandle object, int depth)
     if (depth > MaxTreeDepth)
         return;  // the writer's own walk needs no bound on chains of references
     if (object.isIndirect()) {
-        if (!source.checkedObjects.insert(object.getObjGen()).second)
+        if (!source.checkedObjects.insert(object.getObjGen()).second || isPageTreeNode(object))
             return;
-        if (object.isDictionary()) {
-            QPDFObjectHandle type = object.getKey("/Type");
-            if (type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages"))
-                return;
-        }
     }
     if (object.isStream())
         object = object.getDict();

@@ -19,6 +19,14 @@
 
 namespace pdfengine {
 
+bool isPageTreeNode(QPDFObjectHandle object)
+{
+    if (!object.isDictionary())
+        return false;
+    QPDFObjectHandle type = object.getKey("/Type");
+    return type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages");
+}
+
 namespace {
 
 // Stream data up to this size gets a direct /Length; longer data is written
@@ -338,15 +346,6 @@ private:
         m_liveOwners.clear();
     }
 
-    // A page or page-tree node of a source: never written from there.
-    static bool isPageNode(QPDFObjectHandle& object)
-    {
-        if (!object.isDictionary())
-            return false;
-        QPDFObjectHandle type = object.getKey("/Type");
-        return type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages");
-    }
-
     // The number of an indirect object of `owner` in the output; met for the
     // first time, it is queued for writing. 0 when it is written as null.
     int numberOf(QPDFObjectHandle& object, Owner owner)
@@ -370,7 +369,7 @@ private:
                 m_pending.push_back(Pending{object, DocumentOwner, std::move(substitute.foreign), substitute.owner});
                 return it->second;
             }
-        } else if (isPageNode(object)) {
+        } else if (isPageTreeNode(object)) {
             return 0;
         }
         it->second = reserveNumber();

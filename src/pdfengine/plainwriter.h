@@ -48,6 +48,10 @@ struct PlainWriterTarget {
     std::string* memory = nullptr;  // append here
 };
 
+// A page or page-tree node: never written from a source's side of a
+// substitute (see PlainDocumentWriter::substitute).
+bool isPageTreeNode(QPDFObjectHandle object);
+
 class PlainDocumentWriter {
 public:
     // Writes the file header at once.
