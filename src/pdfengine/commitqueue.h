@@ -50,7 +50,6 @@ private:
     std::condition_variable m_changed;
     std::deque<std::unique_ptr<CommitGroup>> m_queue;  // front: committing or next
     std::vector<Result> m_results;
-    bool m_busy = false;
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -56,7 +56,6 @@ namespace {
 // The image state of the current document; made on first use.
 std::shared_ptr<ImageDocument> imageDocument(ContextImpl& ctx)
 {
-    ctx.requireDocument("loadImage");
     if (!ctx.imageDocument)
         ctx.imageDocument = std::make_shared<ImageDocument>();
     return ctx.imageDocument;

@@ -27,7 +27,7 @@ struct ContextImpl::Document {
     OutputFile file;
     bool linearize = false;
     std::vector<std::pair<std::string, std::string>> info;  // key -> UTF-8 value, in order
-    std::vector<QPDFObjectHandle> pages;                      // finished pages in order (written ones are null)
+    std::vector<QPDFObjectHandle> pages;                      // finished pages in order (written ones are placeholders)
     QPDFObjectHandle firstMediaBox;                           // of pages[0], kept for the open action
     std::string memoryResult;
     // Documents without security and linearization are written page by
