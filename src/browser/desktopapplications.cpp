@@ -437,8 +437,8 @@ std::vector<DesktopApplication> DesktopApplications::applicationsFor(const QStri
         if (defaultIndex < 0) {
             for (const Lists& l : lists) {
                 for (const QString& id : l.defaults.value(t)) {
-                    if (usable(indexOf(id))) {
-                        defaultIndex = indexOf(id);
+                    if (const int index = indexOf(id); usable(index)) {
+                        defaultIndex = index;
                         break;
                     }
                 }
