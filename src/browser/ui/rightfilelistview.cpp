@@ -186,15 +186,7 @@ bool CRightFileListCtrl::acceptsDrop(const QDropEvent& event) const
     return event.source() != this && event.mimeData() && !filelists::droppedPaths(*event.mimeData()).isEmpty();
 }
 
-void CRightFileListCtrl::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!acceptsDrop(*event)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
+void CRightFileListCtrl::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void CRightFileListCtrl::dragMoveEvent(QDragMoveEvent* event)
 {
