@@ -835,12 +835,14 @@ bool CRightFileListView::OpenSelectionWith(const DesktopApplication& application
     const QStringList paths = selectedPathsWithoutParent();
     if (paths.isEmpty())
         return false;
-    const std::vector<LaunchCommand> commands = launchCommands(application, paths);
-    if (commands.empty()) {
+    auto cannotStart = [&application] {
         platform::messageBox(QStringLiteral("Can't start \"%1\".").arg(application.name), QStringLiteral("Open With"),
                              platform::MB_OK | platform::MB_ICONERROR);
         return false;
-    }
+    };
+    const std::vector<LaunchCommand> commands = launchCommands(application, paths);
+    if (commands.empty())
+        return cannotStart();
     if (qsizetype(commands.size()) > kProcessesWithoutAsking &&
         platform::messageBox(QStringLiteral("\"%1\" opens one file at a time. Open these %2 files in %2 windows?")
                                  .arg(application.name)
@@ -849,11 +851,8 @@ bool CRightFileListView::OpenSelectionWith(const DesktopApplication& application
             platform::IDYES)
         return false;
     for (const LaunchCommand& command : commands) {
-        if (!(m_launcher ? m_launcher : launchDetached)(command)) {
-            platform::messageBox(QStringLiteral("Can't start \"%1\".").arg(application.name),
-                                 QStringLiteral("Open With"), platform::MB_OK | platform::MB_ICONERROR);
-            return false;
-        }
+        if (!(m_launcher ? m_launcher : launchDetached)(command))
+            return cannotStart();
     }
     return true;
 }
