@@ -50,13 +50,13 @@ void CEntryPropertiesDialog::addRow(const QString& label, const QString& value)
 
 QString CEntryPropertiesDialog::valueOf(const QString& label) const
 {
+    auto labelAt = [this](int row, QFormLayout::ItemRole role) {
+        const QLayoutItem* item = m_form->itemAt(row, role);
+        return item ? qobject_cast<const QLabel*>(item->widget()) : nullptr;
+    };
     for (int row = 0; row < m_form->rowCount(); ++row) {
-        const auto* name = qobject_cast<QLabel*>(m_form->itemAt(row, QFormLayout::LabelRole)
-                                                     ? m_form->itemAt(row, QFormLayout::LabelRole)->widget()
-                                                     : nullptr);
-        const auto* value = qobject_cast<QLabel*>(m_form->itemAt(row, QFormLayout::FieldRole)
-                                                      ? m_form->itemAt(row, QFormLayout::FieldRole)->widget()
-                                                      : nullptr);
+        const QLabel* name = labelAt(row, QFormLayout::LabelRole);
+        const QLabel* value = labelAt(row, QFormLayout::FieldRole);
         if (name && value && name->text() == label)
             return value->text();
     }
