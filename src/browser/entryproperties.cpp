@@ -33,13 +33,18 @@ QString sizeWithBytesText(std::uint64_t bytes)
     return QStringLiteral("%1 (%2 bytes)").arg(platform::formatByteSize(bytes), QLocale().toString(quint64(bytes)));
 }
 
+QString entryName(const filelists::FileListItem& item)
+{
+    return item.isParentRow() ? platform::fileNamePart(item.pszFullPath) : item.szFileName;
+}
+
 std::vector<PropertyRow> entryProperties(const filelists::FileListItem& item)
 {
     filelists::FileListItem typed = item;
     filelists::fetchTypeAndIcon(typed);
     const QFileInfo info(item.pszFullPath);
     std::vector<PropertyRow> rows{
-        {QStringLiteral("Name:"), item.isParentRow() ? platform::fileNamePart(item.pszFullPath) : item.szFileName},
+        {QStringLiteral("Name:"), entryName(item)},
         {QStringLiteral("Type:"), typed.szTypeName},
         {QStringLiteral("Location:"), platform::parentFolder(item.pszFullPath)},
     };

@@ -21,6 +21,8 @@ struct PropertyRow {
     QString value;
 };
 
+// The name of the entry a row stands for (the ".." row: the parent folder's name).
+QString entryName(const filelists::FileListItem& item);
 // Name, type, location, size (files), modified and accessed times of an entry.
 std::vector<PropertyRow> entryProperties(const filelists::FileListItem& item);
 // Name, type, file system, device, capacity, used and free space of a volume.

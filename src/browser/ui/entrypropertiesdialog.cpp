@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "platform/pathutil.h"
-
 namespace tamvero::browser {
 
 CEntryPropertiesDialog::CEntryPropertiesDialog(const filelists::FileListItem& item,
@@ -14,9 +12,7 @@ CEntryPropertiesDialog::CEntryPropertiesDialog(const filelists::FileListItem& it
     : QDialog(parent), m_form(new QFormLayout)
 {
     setObjectName(QStringLiteral("EntryPropertiesDialog"));
-    const QString title = volume ? volume->displayName
-                                 : (item.isParentRow() ? platform::fileNamePart(item.pszFullPath) : item.szFileName);
-    setWindowTitle(QStringLiteral("%1 Properties").arg(title));
+    setWindowTitle(QStringLiteral("%1 Properties").arg(volume ? volume->displayName : entryName(item)));
     const std::vector<PropertyRow> rows = volume ? volumeProperties(*volume) : entryProperties(item);
     for (const PropertyRow& row : rows)
         addRow(row.label, row.value);
