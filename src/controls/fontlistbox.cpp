@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
@@ -111,11 +112,11 @@ int g_ownFaceRenders = 0;
 // colour and pixel ratio and then taken from the pixmap cache.
 QPixmap ownFaceText(const QString& name, int height, const QColor& color, qreal ratio)
 {
+    // One multi-argument pass: chained arg() calls would also replace a
+    // "%2" inside the face name, so two faces could share a key.
     const QString key = QStringLiteral("tamvero-fontrow\x1f%1\x1f%2\x1f%3\x1f%4")
-                            .arg(name)
-                            .arg(height)
-                            .arg(color.rgba())
-                            .arg(ratio);
+                            .arg(name, QString::number(height), QString::number(color.rgba()),
+                                 QString::number(ratio, 'g', QLocale::FloatingPointShortest));
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
