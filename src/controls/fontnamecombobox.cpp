@@ -74,24 +74,12 @@ void CFontNameComboBox::FillFontList(const platform::CFontRegistry& registry, in
     FillFontList(registry.faceNames(), position);
 }
 
-int CFontNameComboBox::storedFontPosition(const QStringList& faces, const QString& faceName, int storedPosition)
-{
-    if (!faceName.isEmpty()) {
-        // Faces that differ only in case are different faces.
-        const qsizetype at = faces.indexOf(faceName);
-        if (at >= 0)
-            return int(at);
-    }
-    return storedPosition >= 0 && storedPosition < faces.size() ? storedPosition : -1;
-}
-
 int CFontNameComboBox::SelectStoredFont(const QString& faceName, int storedPosition)
 {
-    QStringList faces;
-    faces.reserve(count());
-    for (int i = 0; i < count(); ++i)
-        faces.append(itemText(i));
-    const int position = storedFontPosition(faces, faceName, storedPosition);
+    // Faces that differ only in case are different faces.
+    int position = faceName.isEmpty() ? -1 : findText(faceName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (position < 0)
+        position = storedPosition >= 0 && storedPosition < count() ? storedPosition : -1;
     setCurrentIndex(position);
     return position;
 }

@@ -40,8 +40,6 @@ public:
     // (the catalog may have changed since the font was stored). Answers the
     // selected position or -1.
     int SelectStoredFont(const QString& faceName, int storedPosition);
-    // The same rule over a list of names.
-    static int storedFontPosition(const QStringList& faces, const QString& faceName, int storedPosition);
 
     // The catalog's faces, in catalog order.
     static QStringList installedOutlineFaces();
