@@ -7,7 +7,6 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QEvent>
-#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -45,7 +44,7 @@ QPoint dropDownMenuPosition(const QRect& button, const QSize& menu, const QRect&
     // the screen, else right-aligned with it.
     int x = 0;
     if (button.left() + menu.width() <= screen.right() + 1)
-        x = std::max(button.left(), screen.left());
+        x = button.left();
     else
         x = std::min(screen.right() + 1, button.right() + 1) - menu.width();
     x = std::max(x, screen.left());
