@@ -16,7 +16,6 @@
 #include "browser/ui/rightfilelistview.h"
 #include "controls/commandactions.h"
 #include "controls/pathedit.h"
-#include "filelists/listprofile.h"
 
 #include "controls/folderdialog.h"
 #include "engine/pdfsourceopener.h"
@@ -226,17 +225,6 @@ void CMainFrame::UpdateStatusFigures()
     m_statusBar->SetPaneText(1, m_fileListView->selectedFilesStatusText());
 }
 
-void CMainFrame::ShowDesktopFolder()
-{
-    // The tree's root is the desktop folder (the home folder where the
-    // desktop has none); selecting it lists it.
-    CFolderTreeCtrl* tree = m_treeView->GetTreeCtrl();
-    if (QTreeWidgetItem* desktop = tree->topLevelItem(0)) {
-        tree->setCurrentItem(desktop);
-        desktop->setExpanded(true);
-    }
-}
-
 void CMainFrame::createMenus()
 {
     m_actions->add({
@@ -288,20 +276,7 @@ void CMainFrame::createMenus()
     });
     // The sort items serve the View menu and the Sort button's drop-down;
     // the file browser list checks the one of its sort column.
-    namespace c = filelists::cmd;
-    m_actions->add({
-        {c::SortByName, QStringLiteral("by &Name"), {}, {}, true},
-        {c::SortBySize, QStringLiteral("by &Size"), {}, {}, true},
-        {c::SortByType, QStringLiteral("by &Type"), {}, {}, true},
-        {c::SortByModified, QStringLiteral("by &Modified time"), {}, {}, true},
-        {c::SortByRotation, QStringLiteral("by &Rotation degree"), {}, {}, true},
-        {c::SortByPdfPages, QStringLiteral("by PDF &pages"), {}, {}, true},
-        {c::SortByPdfSecurity, QStringLiteral("by PDF s&ecurity status"), {}, {}, true},
-        {c::SortByPdfTitle, QStringLiteral("by PDF t&itle"), {}, {}, true},
-        {c::SortByPdfAuthor, QStringLiteral("by PDF &author"), {}, {}, true},
-        {c::SortByPdfSubject, QStringLiteral("by PDF su&bject"), {}, {}, true},
-        {c::SortByPdfKeywords, QStringLiteral("by PDF &keywords"), {}, {}, true},
-    });
+    m_actions->add(fileBrowserSortActions());
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     for (int id : {browser::browsercmd::Open, browser::browsercmd::SelectAll, browser::browsercmd::Refresh,
                    int(kCmdDeleteFiles), browser::browsercmd::RenameFile, int(kCmdUpMenu),

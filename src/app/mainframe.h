@@ -267,8 +267,6 @@ public:
     // build toolbar always stays.
     void ShowNavigationBands(bool show);
 
-    // Lists the desktop folder in the file browser list (normal start).
-    void ShowDesktopFolder();
     // Shows the file browser list's totals and selection figures in the
     // status bar's two panes.
     void UpdateStatusFigures();
