@@ -31,13 +31,33 @@ controls::CommandActionSpec buttonAction(const ToolBarButtonEntry& entry)
 
 }  // namespace
 
-const std::vector<int>& fileBrowserSortCommands()
+std::span<const controls::CommandActionSpec> fileBrowserSortActions()
 {
     namespace c = filelists::cmd;
-    static const std::vector<int> ids = {c::SortByName,        c::SortBySize,     c::SortByType,
-                                         c::SortByModified,    c::SortByRotation, c::SortByPdfPages,
-                                         c::SortByPdfSecurity, c::SortByPdfTitle, c::SortByPdfAuthor,
-                                         c::SortByPdfSubject,  c::SortByPdfKeywords};
+    static const controls::CommandActionSpec items[] = {
+        {c::SortByName, QStringLiteral("by &Name"), {}, {}, true},
+        {c::SortBySize, QStringLiteral("by &Size"), {}, {}, true},
+        {c::SortByType, QStringLiteral("by &Type"), {}, {}, true},
+        {c::SortByModified, QStringLiteral("by &Modified time"), {}, {}, true},
+        {c::SortByRotation, QStringLiteral("by &Rotation degree"), {}, {}, true},
+        {c::SortByPdfPages, QStringLiteral("by PDF &pages"), {}, {}, true},
+        {c::SortByPdfSecurity, QStringLiteral("by PDF s&ecurity status"), {}, {}, true},
+        {c::SortByPdfTitle, QStringLiteral("by PDF t&itle"), {}, {}, true},
+        {c::SortByPdfAuthor, QStringLiteral("by PDF &author"), {}, {}, true},
+        {c::SortByPdfSubject, QStringLiteral("by PDF su&bject"), {}, {}, true},
+        {c::SortByPdfKeywords, QStringLiteral("by PDF &keywords"), {}, {}, true},
+    };
+    return items;
+}
+
+const std::vector<int>& fileBrowserSortCommands()
+{
+    static const std::vector<int> ids = [] {
+        std::vector<int> commands;
+        for (const controls::CommandActionSpec& item : fileBrowserSortActions())
+            commands.push_back(item.id);
+        return commands;
+    }();
     return ids;
 }
 

@@ -4,6 +4,7 @@
 // image strips and the drop-down menus of its split buttons. Their layouts are
 // restored as they are made and saved by saveStates (the window's close path).
 #include "controls/addressbar.h"
+#include "controls/commandactions.h"
 #include "controls/rebar.h"
 #include "controls/toolbarex.h"
 #include "platform/profilestore.h"
@@ -11,13 +12,18 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tamvero::app {
 
-// The file browser list's sort commands in column order (name, size, type,
+// The file browser list's sort items in column order (name, size, type,
 // modified, rotation, PDF pages, security, title, author, subject,
-// keywords): the Sort button's drop-down and the View menu's sort items.
+// keywords), checkable: the Sort button's drop-down and the View menu's
+// sort items. The window adds them to its actions before the toolbars are
+// made.
+std::span<const controls::CommandActionSpec> fileBrowserSortActions();
+// Their command numbers, in the same order.
 const std::vector<int>& fileBrowserSortCommands();
 
 class MainFrameToolBars {
