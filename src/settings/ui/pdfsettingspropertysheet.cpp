@@ -1,7 +1,6 @@
 #include "settings/ui/pdfsettingspropertysheet.h"
 
 #include "platform/messagebox.h"
-#include "settings/ui/fontembeddingsettingspagewidget.h"
 #include "settings/ui/settingspagewidget.h"
 
 #include <QDialogButtonBox>
@@ -11,16 +10,6 @@
 #include <QVBoxLayout>
 
 namespace tamvero::settings::ui {
-namespace {
-
-SettingsPageWidget* createPageWidget(SettingsPage& page, QWidget* parent)
-{
-    if (auto* fonts = dynamic_cast<CPDFSettingsFontOptionsPropertyPage*>(&page))
-        return new FontEmbeddingSettingsPageWidget(*fonts, parent);
-    return createSettingsPageWidget(page, parent);
-}
-
-}  // namespace
 
 CPDFSettingsPropertySheet::CPDFSettingsPropertySheet(platform::ProfileStore& store, QWidget* parent)
     : QDialog(parent),
@@ -129,7 +118,7 @@ void CPDFSettingsPropertySheet::enterPage(int index)
         SettingsPage* page = m_settings.pagesInTabOrder().at(slot);
         m_shown.insert(index);
         page->OnInitDialog();
-        SettingsPageWidget* widget = createPageWidget(*page, m_slots[slot]);
+        SettingsPageWidget* widget = createSettingsPageWidget(*page, m_slots[slot]);
         m_slots[slot]->layout()->addWidget(widget);
         m_widgets[slot] = widget;
         widget->loadFromModel();

@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "settings/fieldcheck.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
+#include "settings/ui/fontembeddingsettingspagewidget.h"
 #include "settings/ui/generalsettingspagewidget.h"
 #include "settings/ui/multipagetiffsettingspagewidget.h"
 #include "settings/ui/pageoptionssettingspagewidget.h"
@@ -109,6 +110,8 @@ SettingsPageWidget* createSettingsPageWidget(SettingsPage& page, QWidget* parent
         return new HeaderFooterSettingsPageWidget(*headerFooter, parent);
     if (auto* watermarks = dynamic_cast<CPDFSettingsPDFWatermarksPropertyPage*>(&page))
         return new WatermarksSettingsPageWidget(*watermarks, parent);
+    if (auto* fonts = dynamic_cast<CPDFSettingsFontOptionsPropertyPage*>(&page))
+        return new FontEmbeddingSettingsPageWidget(*fonts, parent);
     if (auto* optimize = dynamic_cast<CPDFSettingsPDFOptimizeOptionsPropertyPage*>(&page))
         return new OptimizeSettingsPageWidget(*optimize, parent);
     return new EmptySettingsPageWidget(page, parent);
