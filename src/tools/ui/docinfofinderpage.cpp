@@ -17,7 +17,6 @@
 #include "filelists/pdfinforeader.h"
 #include "platform/messagebox.h"
 #include "tools/docinfofinderfolders.h"
-#include "tools/ui/findoptionsgroup.h"
 #include "tools/ui/toolsheetaccess.h"
 
 namespace tamvero::tools::ui {
@@ -40,14 +39,10 @@ CPDFToolsPDFDocInfoFinderAdvancedPropertyPage::CPDFToolsPDFDocInfoFinderAdvanced
     setObjectName(QStringLiteral("DocInfoFinderPage"));
     setAcceptDrops(true);
 
-    const FindOptionsGroup findOptions = makeFindOptionsGroup(this);
-    QGroupBox* options = findOptions.group;
-    m_field = findOptions.field;
-    m_findText = findOptions.findText;
-    m_matchCase = findOptions.matchCase;
-    m_wholeWord = findOptions.wholeWord;
+    m_findOptions = makeFindOptionsGroup(this);
+    QGroupBox* options = m_findOptions.group;
     m_subfolders = new QCheckBox(QStringLiteral("&Look in subfolders"), options);
-    findOptions.layout->addWidget(m_subfolders, 2, 2);
+    m_findOptions.layout->addWidget(m_subfolders, 2, 2);
 
     auto* folderGroup = new QGroupBox(QStringLiteral("Find in Folder List"), this);
     m_folderText = new QLineEdit(folderGroup);
@@ -147,14 +142,14 @@ void CPDFToolsPDFDocInfoFinderAdvancedPropertyPage::OnFind()
     ResetSearch();
     if (!CheckFolderList())
         return;
-    m_findWords = BuildFindWords(m_findText->text(), m_wholeWord->isChecked());
+    m_findWords = BuildFindWords(m_findOptions.findText->text(), m_findOptions.wholeWord->isChecked());
     if (m_findWords.isEmpty())
         return;
     DocInfoFinderQuery query;
     query.folders = m_folders->folderPaths();
     query.subfolders = m_subfolders->isChecked();
-    query.field = m_field->currentIndex();
-    query.matchCase = m_matchCase->isChecked();
+    query.field = m_findOptions.field->currentIndex();
+    query.matchCase = m_findOptions.matchCase->isChecked();
     query.words = m_findWords;
     RunProgressDialog(std::move(query));
 }

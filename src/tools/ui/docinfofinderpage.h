@@ -13,6 +13,7 @@
 #include "tools/docinfofinder.h"
 #include "tools/ui/docinfofinderprogressdialog.h"
 #include "tools/ui/finderfolderlistview.h"
+#include "tools/ui/findoptionsgroup.h"
 
 class QCheckBox;
 class QComboBox;
@@ -41,10 +42,10 @@ public:
     void OnAddToFolderList();
     void OnFind();
 
-    QComboBox* fieldCombo() const { return m_field; }
-    QLineEdit* findEdit() const { return m_findText; }
-    QCheckBox* matchCaseCheck() const { return m_matchCase; }
-    QCheckBox* wholeWordCheck() const { return m_wholeWord; }
+    QComboBox* fieldCombo() const { return m_findOptions.field; }
+    QLineEdit* findEdit() const { return m_findOptions.findText; }
+    QCheckBox* matchCaseCheck() const { return m_findOptions.matchCase; }
+    QCheckBox* wholeWordCheck() const { return m_findOptions.wholeWord; }
     QCheckBox* subfoldersCheck() const { return m_subfolders; }
     QLineEdit* folderEdit() const { return m_folderText; }
     QPushButton* findButton() const { return m_find; }
@@ -70,10 +71,7 @@ private:
     void RunProgressDialog(DocInfoFinderQuery query);
 
     ToolSheetAccess* m_sheet;
-    QComboBox* m_field;
-    QLineEdit* m_findText;
-    QCheckBox* m_matchCase;
-    QCheckBox* m_wholeWord;
+    FindOptionsGroup m_findOptions;
     QCheckBox* m_subfolders;
     QLineEdit* m_folderText;
     QPushButton* m_browseButton;

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "tools/docinfofinder.h"
-#include "tools/ui/findoptionsgroup.h"
 
 namespace tamvero::tools::ui {
 
@@ -18,12 +17,8 @@ CPDFSearchDialog::CPDFSearchDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Search PDF (Find in Current Folder)"));
     setModal(true);
 
-    const FindOptionsGroup findOptions = makeFindOptionsGroup(this);
-    QGroupBox* options = findOptions.group;
-    m_field = findOptions.field;
-    m_findText = findOptions.findText;
-    m_matchCase = findOptions.matchCase;
-    m_wholeWord = findOptions.wholeWord;
+    m_findOptions = makeFindOptionsGroup(this);
+    QGroupBox* options = m_findOptions.group;
 
     auto* resultGroup = new QGroupBox(QStringLiteral("Find Results"), this);
     m_results = new filelists::CDragDropFileListViewForPDFDocInfoFinder(resultGroup);
@@ -60,10 +55,10 @@ CPDFSearchDialog::~CPDFSearchDialog()
 void CPDFSearchDialog::showEvent(QShowEvent* event)
 {
     // Each showing starts from the last Find's choices and an empty list.
-    m_field->setCurrentIndex(m_fieldIndex);
-    m_findText->setText(m_text);
-    m_matchCase->setChecked(m_bMatchCase);
-    m_wholeWord->setChecked(m_bWholeWord);
+    m_findOptions.field->setCurrentIndex(m_fieldIndex);
+    m_findOptions.findText->setText(m_text);
+    m_findOptions.matchCase->setChecked(m_bMatchCase);
+    m_findOptions.wholeWord->setChecked(m_bWholeWord);
     m_find->setFocus();
     QDialog::showEvent(event);
 }
@@ -82,10 +77,10 @@ void CPDFSearchDialog::ResetSearch()
 
 void CPDFSearchDialog::OnFind()
 {
-    m_fieldIndex = m_field->currentIndex();
-    m_text = m_findText->text();
-    m_bMatchCase = m_matchCase->isChecked();
-    m_bWholeWord = m_wholeWord->isChecked();
+    m_fieldIndex = m_findOptions.field->currentIndex();
+    m_text = m_findOptions.findText->text();
+    m_bMatchCase = m_findOptions.matchCase->isChecked();
+    m_bWholeWord = m_findOptions.wholeWord->isChecked();
     const QStringList words = BuildFindWords(m_text, m_bWholeWord);
     if (words.isEmpty())
         return;  // a blank text leaves the results as they are

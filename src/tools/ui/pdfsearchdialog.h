@@ -14,6 +14,7 @@
 
 #include "filelists/filelistcore.h"
 #include "filelists/ui/finderresultlistviews.h"
+#include "tools/ui/findoptionsgroup.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,10 +36,10 @@ public:
     void OnAdvanced();
 
     filelists::CDragDropFileListViewForPDFDocInfoFinder* resultList() const { return m_results; }
-    QComboBox* fieldCombo() const { return m_field; }
-    QLineEdit* findEdit() const { return m_findText; }
-    QCheckBox* matchCaseCheck() const { return m_matchCase; }
-    QCheckBox* wholeWordCheck() const { return m_wholeWord; }
+    QComboBox* fieldCombo() const { return m_findOptions.field; }
+    QLineEdit* findEdit() const { return m_findOptions.findText; }
+    QCheckBox* matchCaseCheck() const { return m_findOptions.matchCase; }
+    QCheckBox* wholeWordCheck() const { return m_findOptions.wholeWord; }
     QPushButton* findButton() const { return m_find; }
     QPushButton* advancedButton() const { return m_advanced; }
 
@@ -65,10 +66,7 @@ private:
     bool m_bMatchCase = false;
     bool m_bWholeWord = false;
 
-    QComboBox* m_field;
-    QLineEdit* m_findText;
-    QCheckBox* m_matchCase;
-    QCheckBox* m_wholeWord;
+    FindOptionsGroup m_findOptions;
     QPushButton* m_find;
     QPushButton* m_close;
     QPushButton* m_advanced;
