@@ -3,6 +3,7 @@
 #include "engine/jobsettingsloader.h"
 
 #include "engine/destinationnaming.h"
+#include "pdfengine/folders.h"
 #include "platform/pathutil.h"
 #include "platform/textconvert.h"
 
@@ -201,22 +202,12 @@ bool DestinationDocument::finish(DocumentFailure* failure)
         return false;
     }
     m_context.reset();
-    const QByteArray from = QFile::encodeName(m_provisional);
-    const QByteArray to = QFile::encodeName(target);
-    int rc;
-    if (m_overwrite)
-        rc = ::rename(from.constData(), to.constData());
-    else {
-        rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (rc != 0 && errno == EINVAL) {
-            // A file system without no-replace renames: a hard link fails
-            // on an existing name just the same.
-            rc = ::link(from.constData(), to.constData());
-        }
-    }
-    removeFile(rc == 0 ? QString() : m_provisional);
+    const std::string from = QFile::encodeName(m_provisional).toStdString();
+    const std::string to = QFile::encodeName(target).toStdString();
+    const bool renamed = m_overwrite ? ::rename(from.c_str(), to.c_str()) == 0 : pdfengine::renameNoReplace(from, to);
+    removeFile(renamed ? QString() : m_provisional);
     m_provisional.clear();
-    if (rc != 0) {
+    if (!renamed) {
         if (failure)
             *failure = {0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)};
         return false;

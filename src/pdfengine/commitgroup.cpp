@@ -21,20 +21,6 @@ constexpr std::size_t FileSystemSyncFrom = 4;
 
 Error syncFailed() { return Error(errc::WriteFailed, "Writing the output file failed"); }
 
-// Renames without replacing an existing file; false when the name is taken
-// or the rename fails.
-bool renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL)  // EINVAL: the file system knows no RENAME_NOREPLACE
-        return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 }  // namespace
 
 CommitGroup::CommitGroup() : CommitGroup(Limits{}) {}

@@ -1,7 +1,9 @@
 #pragma once
-// Folders of output files: shared by single commits (OutputFile) and group
-// commits (CommitGroup).
+// File-system steps of committing output files: shared by single commits
+// (OutputFile), group commits (CommitGroup) and the build job's documents.
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include <fcntl.h>
@@ -27,6 +29,21 @@ inline void syncFolder(const std::string& folder)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Renames `from` to `to` without replacing an existing file; false when the
+// name is taken or the rename fails. On a file system without no-replace
+// renames a hard link stands in: it fails on an existing name just the same.
+inline bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
 }
 
 }  // namespace pdfengine
