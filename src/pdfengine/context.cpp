@@ -197,6 +197,22 @@ unsigned permissionBit(std::string_view word)
     throw Error(errc::BadParameterValue, "Unknown word in the permissions");
 }
 
+// The document's current transition and display duration onto a page
+// dictionary (/Trans removed when the transition is "none").
+void applyTransition(QPDFObjectHandle page, const ContextImpl::Document& d)
+{
+    if (d.transition.empty()) {
+        page.removeKey("/Trans");
+    } else {
+        auto trans = QPDFObjectHandle::newDictionary();
+        trans.replaceKey("/Type", QPDFObjectHandle::newName("/Trans"));
+        trans.replaceKey("/S", QPDFObjectHandle::newName(d.transition));
+        page.replaceKey("/Trans", trans);
+    }
+    if (d.duration)
+        page.replaceKey("/Dur", QPDFObjectHandle::newReal(*d.duration, 3, true));
+}
+
 void checkPermissionsFit(unsigned permissions, int compatibility)
 {
     if (compatibility <= 3 && (permissions & PermissionsNeeding128Bit))
@@ -293,6 +309,8 @@ void Context::setParameter(std::string_view rawKey, std::string_view value)
             c.requireVersion(entry->minMinor, "This page transition");
             d.transition = entry->pdfName;
         }
+        if (c.page)
+            applyTransition(c.page->dict, d);
     } else if (key == "imagewarning") {
         c.imageWarning = parseBool(key, value);
     } else if (key == "fontwarning") {
@@ -318,6 +336,8 @@ void Context::setValue(std::string_view rawKey, double value)
         if (value < 0 || value > 1e6)
             throw Error(errc::BadParameterValue, "The duration is out of range");
         c.doc->duration = value;
+        if (c.page)
+            applyTransition(c.page->dict, *c.doc);
         return;
     }
     static constexpr std::pair<std::string_view, int> crop[] = {
@@ -460,14 +480,7 @@ void Context::beginPage(double width, double height)
     p.dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     p.resources = QPDFObjectHandle::newDictionary();
     p.dict.replaceKey("/Resources", p.resources);
-    if (!c.doc->transition.empty()) {
-        auto trans = QPDFObjectHandle::newDictionary();
-        trans.replaceKey("/Type", QPDFObjectHandle::newName("/Trans"));
-        trans.replaceKey("/S", QPDFObjectHandle::newName(c.doc->transition));
-        p.dict.replaceKey("/Trans", trans);
-    }
-    if (c.doc->duration)
-        p.dict.replaceKey("/Dur", QPDFObjectHandle::newReal(*c.doc->duration, 3, true));
+    applyTransition(p.dict, *c.doc);
     c.page = std::move(p);
 }
 

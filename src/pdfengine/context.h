@@ -45,13 +45,15 @@ public:
     //   openaction      "type fitwidth|fitheight|fitwindow|fitvisible|fitvisiblewidth|fitvisibleheight"
     //   openmode        none, bookmarks, thumbnails, fullscreen
     //   transition      Blinds Box Cover Dissolve Fade Fly Glitter Push Replace Split Uncover Wipe,
-    //                   or none; applies to the pages begun afterwards
+    //                   or none; applies to the open page (set right after beginPage) and
+    //                   to the pages begun afterwards
     //   imagewarning, fontwarning, pdiwarning   "true"/"false": whether image and font loads
     //                   throw (true) or return -1 (false)
     //   usercoordinates, autosubsetting         "true"/"false"
     void setParameter(std::string_view key, std::string_view value);
     // Numeric values. Keys: "CropBox/llx", "CropBox/lly", "CropBox/urx", "CropBox/ury" (of the
-    // current page), "duration" (seconds a page is shown in full-screen mode, pages begun afterwards).
+    // current page), "duration" (seconds a page is shown in full-screen mode; the open page and pages
+    // begun afterwards).
     void setValue(std::string_view key, double value);
     // Keys: "pagewidth", "pageheight" (of the current page), "compatibility" (e.g. 16 for 1.6).
     double getValue(std::string_view key) const;

@@ -19,8 +19,8 @@ struct ContextImpl::Document {
     SecuritySettings security;
     ViewerSettings viewer;
     std::string baseUri;
-    std::string transition;            // PDF name of the page transition for new pages, or empty
-    std::optional<double> duration;    // /Dur of new pages
+    std::string transition;            // PDF name of the page transition (open and new pages), or empty
+    std::optional<double> duration;    // /Dur of the open and new pages
 
     // The document being written.
     bool inMemory = false;

@@ -6,6 +6,8 @@
 #include "engine/pdfjobsettings.h"
 #include "pdfengine/context.h"
 
+#include <qpdf/QPDF.hh>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -422,4 +424,48 @@ TEST_F(CompositionTest, WrongExtensionLoadsAsAutoAndUnreadableFails)
     EXPECT_EQ(composer.pageNumber(), 1);
     EXPECT_FALSE(composer.pageAborted());
     context.close();
+}
+
+TEST_F(CompositionTest, EveryPageGetsTheTransitionChosenForIt)
+{
+    // Full-screen mode with "Random": the entry follows the sources built so
+    // far, so three pages show three draws, each on its own page; the
+    // duration is on every page from the first one on.
+    BuildSettingsSnapshot values;
+    values.BuildMode = 1;
+    values.OpenPDFDocumentPageMode_ComboIndex = 3;    // full screen
+    values.PDFPageTransitionEffect_ComboIndex = 12;   // Random
+    values.PDFPageTransitionDuration_ComboIndex = 5;  // 10 seconds
+    values.TransitionNames = defaultTransitionNames();
+    PDFJobSettings job;
+    ResetJobSettings(job);
+    LoadBuildSettings(job, values);
+    const std::uint32_t seed = transitionSeed(1000, 250);
+
+    const std::string pdf = m_work + "/trans.pdf";
+    pdfengine::Context context;
+    ASSERT_EQ(context.beginDocument(pdf, job.DocumentOptionList), 1);
+    SetDocumentOptions(context, job, JobKind::Build);
+    PageComposer composer(context, job);
+    composer.setClock([] { return TransitionClock{1000, 250}; });
+    CompositionState state;
+    const std::string path = image(90);
+    std::vector<std::string> expected;
+    for (int built = 0; built < 3; ++built) {
+        composer.setSourcesBuilt(built);
+        ASSERT_TRUE(composer.AddImagePage(source(path), state));
+        const std::string name = transitionNameFor(job, seed, built);
+        expected.push_back(name == "Replace" ? "/R" : "/" + name);
+    }
+    context.close();
+
+    QPDF q;
+    q.processFile(pdf.c_str());
+    std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        EXPECT_EQ(pages[i].getKey("/Trans").getKey("/S").getName(), expected[i]);
+        EXPECT_EQ(pages[i].getKey("/Dur").getNumericValue(), 10);
+    }
 }

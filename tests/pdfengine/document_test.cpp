@@ -260,6 +260,41 @@ TEST(DocumentTest, TransitionsMapToPdfNames)
         EXPECT_EQ(pages[i].getKey("/Trans").getKey("/S").getName(), names[i].second);
 }
 
+TEST(DocumentTest, TransitionSetOnAnOpenPageBelongsToThatPage)
+{
+    // Set right after beginPage, as a build does for every page: each page
+    // carries its own transition and duration, the first one included, and
+    // "none" takes the transition off the open page again.
+    struct Step {
+        const char* transition;
+        double duration;
+        const char* expected;  // "" for no /Trans
+    };
+    const Step steps[] = {{"Wipe", 2, "/Wipe"}, {"Box", 5, "/Box"}, {"none", 7, ""}, {"Fade", 1, "/Fade"}};
+    Context c;
+    ASSERT_EQ(c.beginDocument("", ""), 1);
+    for (const Step& step : steps) {
+        c.beginPage(100, 100);
+        c.setParameter("transition", step.transition);
+        c.setValue("duration", step.duration);
+        c.endPage();
+    }
+    c.close();
+    QPDF q;
+    q.processMemoryFile("mem", c.buffer().data(), c.buffer().size());
+    std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    ASSERT_EQ(pages.size(), std::size(steps));
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(steps[i].transition);
+        QPDFObjectHandle trans = pages[i].getKey("/Trans");
+        if (*steps[i].expected)
+            EXPECT_EQ(trans.getKey("/S").getName(), steps[i].expected);
+        else
+            EXPECT_TRUE(trans.isNull());
+        EXPECT_EQ(pages[i].getKey("/Dur").getNumericValue(), steps[i].duration);
+    }
+}
+
 TEST(DocumentTest, BeginDocumentKeepsAnExistingTargetUntilClose)
 {
     TempDir dir;
