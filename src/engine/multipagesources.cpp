@@ -2,7 +2,6 @@
 
 #include "engine/pdfjobsettings.h"
 #include "engine/pdfsourceopener.h"
-#include "engine/placementgeometry.h"
 #include "pdfengine/context.h"
 #include "platform/jobcontrol.h"
 
@@ -69,23 +68,9 @@ int AddTIFFPagesToPDF(MultipagePlacement& p, const QString& loadPath, const std:
     });
 }
 
-bool AddPDFPage(PageComposer& composer, CompositionState& state, const PDFJobSettings& job,
-                pdfengine::Context& context, int document, int page, const QString& rotation)
-{
-    const int handle = context.openPdiPage(document, page, "");
-    if (handle == -1)
-        return false;
-    composer.BeginPage(state);
-    composer.PlaceImportedPage(handle, state, rotation);
-    context.closePdiPage(handle);
-    if (arePagesShared(job))
-        ++state.imageCount;
-    composer.EndPage(state);
-    return true;
-}
-
 int AddPDFPagesToPDF(MultipagePlacement& p, pdfengine::Context& context, PDFSourceOpener& opener,
-                     const QString& path, const std::vector<int>& pages, const QString& rotation)
+                     const QString& path, const std::vector<int>& pages, const QString& rotation,
+                     int sourceIndex)
 {
     const int document = opener.OpenSourcePDF(context, path);
     if (document == -1)
@@ -93,7 +78,12 @@ int AddPDFPagesToPDF(MultipagePlacement& p, pdfengine::Context& context, PDFSour
     int added = 0;
     try {
         added = placePages(p, pages, [&](int page) {
-            return AddPDFPage(p.composer, p.state, p.job, context, document, page, rotation);
+            ImportedPageSource source;
+            source.document = document;
+            source.page = page;
+            source.rotation = rotation;
+            source.sourceIndex = sourceIndex;
+            return p.composer.AddImportedPage(source, p.state);
         });
     } catch (...) {
         context.closePdi(document);

@@ -42,16 +42,12 @@ struct MultipagePlacement {
 int AddTIFFPagesToPDF(MultipagePlacement& placement, const QString& loadPath, const std::vector<int>& pages,
                       const QString& rotation, int sourceIndex);
 
-// One page of an open source PDF (document handle) on a new page: begins
-// the page, places it like an image, closes it, ends the page when full.
-// False when the page does not open.
-bool AddPDFPage(PageComposer& composer, CompositionState& state, const PDFJobSettings& job,
-                pdfengine::Context& context, int document, int page, const QString& rotation);
-
-// Opens the source PDF with the opener, places the pages and closes it.
-// -1 when the source stays closed, else the pages placed.
+// Opens the source PDF with the opener, places the pages (each composed
+// like an image page, decorations included) and closes it. -1 when the
+// source stays closed, else the pages placed.
 int AddPDFPagesToPDF(MultipagePlacement& placement, pdfengine::Context& context, PDFSourceOpener& opener,
-                     const QString& path, const std::vector<int>& pages, const QString& rotation);
+                     const QString& path, const std::vector<int>& pages, const QString& rotation,
+                     int sourceIndex);
 
 // The prompt texts of a page that cannot be loaded.
 QString pageLoadErrorText(int page, const QString& name);

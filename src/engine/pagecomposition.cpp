@@ -286,13 +286,31 @@ bool PageComposer::AddImagePage(const ImageSource& source, CompositionState& sta
     const int image = loadImageWithFallbacks(*m_context, GetImageType(source.kind), path, source.page);
     if (image == -1)
         return false;
+    return composePlacement(state, source.sourceIndex, [&](const CompositionState& at) {
+        PlaceImage(image, at, source.rotation);
+        m_context->closeImage(image);
+    });
+}
 
+bool PageComposer::AddImportedPage(const ImportedPageSource& source, CompositionState& state)
+{
+    const int page = m_context->openPdiPage(source.document, source.page, "");
+    if (page == -1)
+        return false;
+    return composePlacement(state, source.sourceIndex, [&](const CompositionState& at) {
+        PlaceImportedPage(page, at, source.rotation);
+        m_context->closePdiPage(page);
+    });
+}
+
+bool PageComposer::composePlacement(CompositionState& state, int sourceIndex,
+                                    const std::function<void(const CompositionState&)>& place)
+{
     try {
         BeginPage(state);
-        PlaceImage(image, state, source.rotation);
-        m_context->closeImage(image);
+        place(state);
         if (m_decorator)
-            m_decorator->decoratePage(*m_context, m_job, m_pageNumber, source.sourceIndex);
+            m_decorator->decoratePage(*m_context, m_job, m_pageNumber, sourceIndex, state.imageCount);
         if (arePagesShared(m_job))
             ++state.imageCount;
         EndPage(state);

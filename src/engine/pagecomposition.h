@@ -13,9 +13,10 @@
 // caller finishes a destination document (resetPageNumber()).
 //
 // Engine errors (pdfengine::Error) leave through the caller's guarded block.
-// Any other fault raised while an image page is composed is caught by
-// AddImagePage (the page-abort step): pageAborted() then answers true, the
-// caller drops the engine context without further calls and cancels the job.
+// Any other fault raised while an image or an imported page is composed is
+// caught by AddImagePage / AddImportedPage (the page-abort step):
+// pageAborted() then answers true, the caller drops the engine context
+// without further calls and cancels the job.
 #include "engine/placementgeometry.h"
 
 #include <QString>
@@ -105,14 +106,25 @@ struct ImageSource {
     int sourceIndex = 0;     // position in the build's source list
 };
 
-// Draws the header, footer and watermark of the page just composed (after
-// every image placed). Implemented by the decorations; the composer works
+// One page of a source PDF to place, opened in the destination document's
+// context (document: the handle of the open source).
+struct ImportedPageSource {
+    int document = -1;
+    int page = 0;            // 1-based
+    QString rotation = QStringLiteral("0");  // rotation text of the source's list entry
+    int sourceIndex = 0;     // position in the build's source list
+};
+
+// Draws the header, footer and watermark after every image or imported page
+// placed, at that placement: cell is the position of the placement on a
+// shared page (0 when pages are not shared), the cell whose corner the
+// placement took. Implemented by the decorations; the composer works
 // without one (nothing is drawn).
 class PageDecorator {
 public:
     virtual ~PageDecorator() = default;
     virtual void decoratePage(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
-                              int sourceIndex) = 0;
+                              int sourceIndex, int cell) = 0;
 };
 
 // Seconds and milliseconds of "now" for the random transition's seed.
@@ -143,6 +155,11 @@ public:
     // loaded (no page begun, counters unchanged) or when the page was aborted
     // (pageAborted()). Engine errors propagate.
     bool AddImagePage(const ImageSource& source, CompositionState& state);
+    // The same for one page of an open source PDF: opens the page, begins a
+    // page when needed, places it like an image, closes it, draws the
+    // decorations and ends the page when it is full. False when the page
+    // does not open (nothing begun) or when the page was aborted.
+    bool AddImportedPage(const ImportedPageSource& source, CompositionState& state);
 
     // The begin-page and end-page rules (shared with the TIFF and PDF paths).
     void BeginPage(CompositionState& state);
@@ -159,6 +176,12 @@ private:
     // After a placement: the size of the page being composed (the fixed
     // size, or what the engine made of an "Auto Size" page).
     void updateCurrentPageSize();
+    // The steps every placement shares once its object is loaded or opened:
+    // begin the page, place (which also releases the object), decorate,
+    // count, end the page; with the page-abort step for faults other than
+    // engine errors. `place` gets the state with the placement's cell.
+    bool composePlacement(CompositionState& state, int sourceIndex,
+                          const std::function<void(const CompositionState&)>& place);
 
     pdfengine::Context* m_context;
     PDFJobSettings& m_job;

@@ -557,21 +557,15 @@ void PageDecorations::DrawWatermark(pdfengine::Context& context, PDFJobSettings&
 }
 
 void PageDecorations::decoratePage(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
-                                   int sourceIndex)
+                                   int sourceIndex, int cell)
 {
     if (&context != m_lastContext) {
         // A new destination document: handles of the last one mean nothing here.
         if (m_lastContext)
             documentFinished(nullptr, job);
         m_lastContext = &context;
-        m_lastPageNumber = -1;
     }
-    if (pageNumber == m_lastPageNumber)
-        ++m_imageCount;
-    else
-        m_imageCount = 0;
-    m_lastPageNumber = pageNumber;
-    const int imageCount = std::min(m_imageCount, std::max(job.ImagesPerPage - 1, 0));
+    const int imageCount = std::clamp(cell, 0, std::max(job.ImagesPerPage - 1, 0));
 
     UpdateHeaderOptionLists(context, job);
     LoadHeaderResources(context, job);
@@ -592,11 +586,8 @@ void PageDecorations::documentFinished(pdfengine::Context* context, PDFJobSettin
     releaseHandle(context, job.FooterBlock.Image, true);
     releaseHandle(context, job.WatermarkFont, false);
     releaseHandle(context, job.WatermarkImage, true);
-    if (context == m_lastContext || context == nullptr) {
+    if (context == m_lastContext || context == nullptr)
         m_lastContext = nullptr;
-        m_lastPageNumber = -1;
-        m_imageCount = 0;
-    }
 }
 
 }  // namespace tamvero::engine

@@ -82,7 +82,8 @@ std::string ExpandDecorationText(const DecorationBlock& block, const MacroValues
 
 // ---- Per page ------------------------------------------------------------------------
 
-// The decorator the page composer calls after every placed image.
+// The decorator the page composer calls after every placed image or
+// imported page.
 class PageDecorations : public PageDecorator {
 public:
     // fileNameOfSource answers the name (with extension, without folder) of
@@ -93,7 +94,7 @@ public:
     void setClock(std::function<std::tm()> now) { m_now = std::move(now); }
 
     void decoratePage(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
-                      int sourceIndex) override;
+                      int sourceIndex, int cell) override;
 
     // The destination document is finished: its loaded images are closed
     // and every loaded handle goes back to "not loaded"; a handle that
@@ -121,11 +122,8 @@ private:
 
     std::function<std::string(int)> m_fileNameOfSource;
     std::function<std::tm()> m_now;
-    // Which document and page the last call was for, to count the images
-    // placed on a shared page and to notice a new document.
+    // The document the last call was for, to notice a new document.
     const pdfengine::Context* m_lastContext = nullptr;
-    int m_lastPageNumber = -1;
-    int m_imageCount = 0;
 };
 
 }  // namespace tamvero::engine

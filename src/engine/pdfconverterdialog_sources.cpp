@@ -57,7 +57,8 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
             return askContinueAfterPageError(page, source, alwaysSkipPDFPagesText());
         };
         showPages(0, int(pages.size()));
-        *placed = std::max(0, AddPDFPagesToPDF(placement, doc.context(), opener, source.path, pages, source.rotation));
+        *placed = std::max(
+            0, AddPDFPagesToPDF(placement, doc.context(), opener, source.path, pages, source.rotation, index));
         return true;
     }
 

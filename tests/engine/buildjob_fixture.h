@@ -12,8 +12,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
 #include <atomic>
 #include <deque>
+#include <vector>
 
 namespace tamvero::test {
 
@@ -44,6 +48,29 @@ inline QByteArray bmpBytes(int w, int h)
         b[i] = char((seed >> 16) & 0xFF);
     }
     return b;
+}
+
+// A multipage RGB TIFF written with libtiff: page p (from 0) is 10 + p
+// pixels wide and 8 high, of one grey level each.
+inline void writeRgbTiff(const QString& path, int pages)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    for (int p = 0; p < pages; ++p) {
+        const uint32_t w = 10 + uint32_t(p), h = 8;  // each page its own width
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+        std::vector<unsigned char> row(w * 3, static_cast<unsigned char>(40 * p));
+        for (uint32_t y = 0; y < h; ++y)
+            TIFFWriteScanline(tif, row.data(), y, 0);
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
 }
 
 class ScriptedJobUi : public engine::JobUi {

@@ -261,7 +261,7 @@ protected:
         context.setParameter("imagewarning", "false");
         for (int page = 1; page <= pages; ++page) {
             context.beginPage(width, height);
-            decorations.decoratePage(context, job, page, 0);
+            decorations.decoratePage(context, job, page, 0, 0);
             context.endPage();
         }
         context.close();
@@ -399,8 +399,8 @@ TEST_F(DecoratedDocument, SectionModeDrawsPerCell)
     pdfengine::Context context;
     ASSERT_EQ(context.beginDocument("", ""), 1);
     context.beginPage(600, 800);
-    decorations.decoratePage(context, job, 1, 0);
-    decorations.decoratePage(context, job, 1, 1);
+    decorations.decoratePage(context, job, 1, 0, 0);
+    decorations.decoratePage(context, job, 1, 1, 1);
     context.endPage();
     context.close();
     const std::string path = m_dir.filePath(QStringLiteral("cells.pdf")).toStdString();

@@ -11,34 +11,13 @@
 #include "toolfixtures.h"
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 namespace {
 
 using namespace Qt::StringLiterals;
 using namespace tamvero::engine;
 using tamvero::test::BuildJobTest;
-
-void writeRgbTiff(const QString& path, int pages)
-{
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    ASSERT_NE(tif, nullptr);
-    for (int p = 0; p < pages; ++p) {
-        const uint32_t w = 10 + uint32_t(p), h = 8;  // each page its own width
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-        std::vector<unsigned char> row(w * 3, static_cast<unsigned char>(40 * p));
-        for (uint32_t y = 0; y < h; ++y)
-            TIFFWriteScanline(tif, row.data(), y, 0);
-        TIFFWriteDirectory(tif);
-    }
-    TIFFClose(tif);
-}
+using tamvero::test::writeRgbTiff;
 
 class PasswordJobUi : public tamvero::test::ScriptedJobUi {
 public:
