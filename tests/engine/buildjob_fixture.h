@@ -123,6 +123,21 @@ protected:
         input.sources.push_back({path, name, QFileInfo(path).size()});
         return path;
     }
+    // A file already written in the folder, as the next source.
+    QString addSource(const QString& name)
+    {
+        const QString path = folder + u'/' + name;
+        input.sources.push_back({path, name, QFileInfo(path).size()});
+        return path;
+    }
+    // Destinations go to the set folder "out" below the sources.
+    QString useOutputFolder()
+    {
+        input.general.pathOption = 1;
+        input.general.folder = folder + QStringLiteral("/out");
+        QDir(folder).mkpath(QStringLiteral("out"));
+        return input.general.folder;
+    }
     QString addBroken(const QString& name)
     {
         const QString path = folder + u'/' + name;

@@ -40,16 +40,7 @@ protected:
     {
         BuildJobTest::SetUp();
         input.jobTypes = tamvero::test::kAllTypes;
-        input.general.pathOption = 1;
-        input.general.folder = folder + u"/out"_s;
-        QDir(folder).mkpath(u"out"_s);
-    }
-
-    QString addSource(const QString& name)
-    {
-        const QString path = folder + u'/' + name;
-        input.sources.push_back({path, name, QFileInfo(path).size()});
-        return path;
+        useOutputFolder();
     }
 
     bool build(BuildSettingsSnapshot values)

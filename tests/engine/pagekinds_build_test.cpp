@@ -185,15 +185,7 @@ protected:
         input.general.buildMode = 1;
         input.general.nameOption = 1;
         input.general.name = u"all"_s;
-        input.general.pathOption = 1;
-        input.general.folder = folder + u"/out"_s;
-        QDir(folder).mkpath(u"out"_s);
-    }
-
-    void addSource(const QString& name)
-    {
-        const QString path = folder + u'/' + name;
-        input.sources.push_back({path, name, QFileInfo(path).size()});
+        useOutputFolder();
     }
 
     // Everything a page can carry: decorations in text with macros, their
