@@ -240,8 +240,13 @@ public:
     // The folder tree pane (column 0 of the inner splitter).
     void ShowFolderTree(bool show);
     bool IsFolderTreeShown() const;
-    // The folder toolbar's "Show PDF Files" switch.
+    // The folder toolbar's "Show PDF Files" switch: turning it sets the file
+    // browser list's filter to PDF files only, or to all files.
     void SetShowPDFFilesOnly(bool pdfOnly);
+    // The switch's checked state as the profile kept it, at start-up only.
+    // The filter stays the one the file browser list loaded from the
+    // profile: it is what the switch (or the filter dialog) set last.
+    void RestoreShowPDFFilesSwitch(bool checked) { m_showPdfFilesOnly = checked; }
     bool IsShowingPDFFilesOnly() const { return m_showPdfFilesOnly; }
 
     // The build routine. In the list-mode starts the window closes when it

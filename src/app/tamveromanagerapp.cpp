@@ -229,7 +229,7 @@ void CTamveroManagerApp::ApplyShowFoldersTreeSwitch(CMainFrame& frame, int value
 
 void CTamveroManagerApp::ApplyShowPDFFilesSwitch(CMainFrame& frame, int value)
 {
-    frame.SetShowPDFFilesOnly(value != 0);
+    frame.RestoreShowPDFFilesSwitch(value != 0);
 }
 
 void CTamveroManagerApp::onFrameClosed()

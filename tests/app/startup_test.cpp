@@ -4,6 +4,7 @@
 #include "app/mainframe.h"
 #include "app/mainstatusbar.h"
 #include "browser/ui/rightfilelistview.h"
+#include "filelists/ui/filefilterdialog.h"
 #include "platform/places.h"
 
 #include <QApplication>
@@ -109,6 +110,72 @@ TEST_F(StartupTest, StoredSwitchesAndViewModeAreRestored)
     EXPECT_EQ(after.getProfileInt(QStringLiteral("Folders Tool Bar"), QStringLiteral("Show PDF Files"), 0), 1);
     EXPECT_EQ(after.getProfileInt(kMainFrame, QStringLiteral("ViewMode_FileListViewMode"), 0),
               CRightFileListView::kViewList);
+}
+
+TEST_F(StartupTest, StoredFileFilterIsInForceFromTheStart)
+{
+    // The filter kept in the profile decides what the file browser lists and
+    // which types a build takes, in every start-up mode, whatever the stored
+    // "Show PDF Files" switch; the switch only shows its checked state.
+    struct Row {
+        const char* name;
+        QStringList switches;  // empty: normal start
+        int showPdfSwitch;
+        bool jpg, pdf;
+        QString types;
+        int listedFiles;  // normal start only: of one.jpg, two.png, three.pdf
+    };
+    const QString oneToOne = QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne");
+    const std::vector<Row> rows = {
+        {"normal, JPEG and PDF", {}, 0, true, true, QStringLiteral(".jpg .jpeg .pdf "), 2},
+        {"normal, PDF with the switch on", {}, 1, false, true, QStringLiteral(".pdf "), 1},
+        {"list mode, JPEG", {oneToOne, QString()}, 0, true, false, QStringLiteral(".jpg .jpeg "), -1},
+    };
+    for (const char* name : {"one.jpg", "two.png", "three.pdf"})
+        test::writeFile(platform::desktopFolder() + u'/' + QLatin1String(name), QByteArrayLiteral("x"));
+    const QString section = QStringLiteral("File Filter");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::ProfileStore& profile = freshProfile();
+        profile.writeProfileInt(QStringLiteral("Folders Tool Bar"), QStringLiteral("Show PDF Files"),
+                                row.showPdfSwitch);
+        profile.writeProfileInt(section, QStringLiteral("Criteria_FileFiltType"), 1);
+        profile.writeProfileInt(section, QStringLiteral("Criteria_ShowJPGFile"), row.jpg);
+        profile.writeProfileInt(section, QStringLiteral("Criteria_ShowPDFFile"), row.pdf);
+        ASSERT_TRUE(profile.save());
+
+        QStringList switches = row.switches;
+        if (!switches.isEmpty())
+            switches.last() = writeList();
+        CTamveroManagerApp& app = startApp(switches);
+        QString typesAtBuild;
+        app.SetBuildRunner([&typesAtBuild](CMainFrame& frame, bool) {
+            typesAtBuild = frame.GetRightFileListView()->GetEnabledExtensions();
+            return true;
+        });
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.GetMainFrame();
+        const CRightFileListView* list = frame->GetRightFileListView();
+        const filelists::CFileFilterDialog& filter = list->fileFilterDialog();
+        EXPECT_FALSE(filter.IsShowAllFiles());
+        EXPECT_EQ(filter.GetShowJPGFile(), row.jpg);
+        EXPECT_EQ(filter.GetShowPDFFile(), row.pdf);
+        EXPECT_FALSE(filter.GetShowPNGFile());
+        EXPECT_EQ(frame->IsShowingPDFFilesOnly(), row.showPdfSwitch != 0);
+        if (switches.isEmpty()) {
+            EXPECT_EQ(list->GetEnabledExtensions().toStdString(), row.types.toStdString());
+            EXPECT_EQ(list->GetFileCount(), row.listedFiles);
+            closeApp();
+        } else {
+            QApplication::processEvents();
+            EXPECT_EQ(typesAtBuild.toStdString(), row.types.toStdString());
+            EXPECT_EQ(m_finishedCount, 1);
+        }
+        platform::ProfileStore& after = freshProfile();
+        EXPECT_EQ(after.getProfileInt(section, QStringLiteral("Criteria_FileFiltType"), 0), 1);
+        EXPECT_EQ(after.getProfileInt(section, QStringLiteral("Criteria_ShowJPGFile"), 0), int(row.jpg));
+        EXPECT_EQ(after.getProfileInt(section, QStringLiteral("Criteria_ShowPDFFile"), 0), int(row.pdf));
+    }
 }
 
 TEST_F(StartupTest, ViewModeCodesOutsideTheFourSelectDetails)

@@ -244,7 +244,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     layout->addWidget(m_ctrl);
     setFocusProxy(m_ctrl);
 
-    m_dlgFileFilter->LoadSettings(QStringLiteral("File Filter"), QStringLiteral("Criteria"));
+    m_dlgFileFilter->LoadSettings(QStringLiteral("File Filter"), QStringLiteral("Criteria"), m_profile);
     m_core->setFilterChoices(choicesOf(*m_dlgFileFilter));
 
     setPdfInfoReader(filelists::enginePdfInfoReader());

@@ -142,6 +142,8 @@ public:
     void ShowPDFFilesOnly(bool pdfOnly);
     bool IsShowingPDFFilesOnly() const { return m_pdfFilesOnly; }
     int ShowFileFilterOptions();
+    // The list's file filter dialog (its choices are the filter in force).
+    const filelists::CFileFilterDialog& fileFilterDialog() const { return *m_dlgFileFilter; }
 
     // ---- Status figures ----------------------------------------------------
     int GetFileCount() const;

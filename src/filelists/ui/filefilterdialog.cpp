@@ -124,13 +124,14 @@ FilterChoices CFileFilterDialog::choices() const
     return c;
 }
 
-void CFileFilterDialog::LoadSettings(const QString& section, const QString& prefix)
+void CFileFilterDialog::LoadSettings(const QString& section, const QString& prefix,
+                                     platform::ProfileStore& store)
 {
     if (section.isEmpty() || prefix.isEmpty())
         return;
     m_strSection = section;
     m_strPrefix = prefix;
-    const platform::ProfileStore& store = platform::ProfileStore::application();
+    m_store = &store;
     const auto read = [&](const char* format, int fallback) {
         return store.getProfileInt(section, valueName(prefix, format), fallback);
     };
@@ -147,9 +148,9 @@ void CFileFilterDialog::LoadSettings(const QString& section, const QString& pref
 
 void CFileFilterDialog::SaveSettings() const
 {
-    if (m_strSection.isEmpty())
+    if (m_strSection.isEmpty() || !m_store)
         return;
-    platform::ProfileStore& store = platform::ProfileStore::application();
+    platform::ProfileStore& store = *m_store;
     const auto write = [&](const char* format, int value) {
         store.writeProfileInt(m_strSection, valueName(m_strPrefix, format), value);
     };

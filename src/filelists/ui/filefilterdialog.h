@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "filelists/filefilter.h"
+#include "platform/profilestore.h"
 
 class QCheckBox;
 class QRadioButton;
@@ -49,10 +50,13 @@ public:
     // The choices as a list filter.
     FilterChoices choices() const;
 
-    // Reads the nine values from the settings profile (section, value names
-    // "<prefix>_FileFiltType", ...); nothing with an empty section.
-    void LoadSettings(const QString& section, const QString& prefix);
-    // Writes them back; nothing when never loaded.
+    // Reads the nine values from the settings profile `store` (section,
+    // value names "<prefix>_FileFiltType", ...); nothing with an empty
+    // section. The store is kept for SaveSettings and must outlive the dialog.
+    void LoadSettings(const QString& section, const QString& prefix,
+                      platform::ProfileStore& store = platform::ProfileStore::application());
+    // Writes them back to the store they were read from; nothing when never
+    // loaded.
     void SaveSettings() const;
 
     // Fills the controls from the choices (done when the dialog opens).
@@ -65,6 +69,7 @@ private:
 
     QString m_strSection;
     QString m_strPrefix;
+    platform::ProfileStore* m_store = nullptr;
     bool m_bAutoApplyEnabled = true;
     int m_nFilterType = 0;
     bool m_bShowJPGFile = false;
