@@ -48,7 +48,12 @@ inline QByteArray bmpBytes(int w, int h)
 
 class ScriptedJobUi : public engine::JobUi {
 public:
-    QObject* messageOwner() const override { return nullptr; }
+    // The worker reads the owner as it asks a message box.
+    QObject* messageOwner() const override
+    {
+        ++questionsAsked;
+        return nullptr;
+    }
     engine::NewFileNameAnswer askNewFileName(const QString& name, bool overwriteDisabled) override
     {
         asked.push_back({name, overwriteDisabled});
@@ -73,6 +78,7 @@ public:
     int refreshes = 0;
     QString opened;
     std::atomic<bool> done{false};
+    mutable std::atomic<int> questionsAsked{0};
 };
 
 inline const QString kAllTypes = QStringLiteral(".jpg .jpeg .jp2 .jpf .tif .tiff .bmp .png .gif .pdf ");
