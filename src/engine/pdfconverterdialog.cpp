@@ -38,6 +38,10 @@ CPDFConverterDialog::CPDFConverterDialog(BuildJobInput input, std::unique_ptr<PD
 
 CPDFConverterDialog::~CPDFConverterDialog()
 {
+    // The worker may be waiting for the GUI thread's answer to a question,
+    // and this may be the GUI thread: the question is called off (it
+    // declines) before the join, or the two would wait for each other.
+    m_questions.close();
     m_control.cancel();
     Join();
 }
@@ -165,7 +169,10 @@ bool CPDFConverterDialog::StartBuildThread()
 {
     if (m_worker)
         return true;
-    m_worker = std::make_unique<CConvertImagesToPDFAdmin>([this] { BuildToPDF(); });
+    m_worker = std::make_unique<CConvertImagesToPDFAdmin>([this] {
+        const platform::GuiQuestionGate::Attachment questions(m_questions);
+        BuildToPDF();
+    });
     if (!m_worker->Start()) {
         m_worker.reset();
         return false;

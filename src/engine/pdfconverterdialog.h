@@ -18,6 +18,7 @@
 #include "engine/pdfsourceopener.h"
 #include "engine/tiffsource.h"
 #include "engine/pdfjobsettings.h"
+#include "platform/guithreadcall.h"
 #include "platform/jobcontrol.h"
 
 #include <QString>
@@ -34,7 +35,7 @@ class CPDFConverterDialog {
 public:
     // job: the filled job record (a build's defaults when null).
     CPDFConverterDialog(BuildJobInput input, std::unique_ptr<PDFJobSettings> job, JobUi& ui);
-    ~CPDFConverterDialog();  // joins the worker
+    ~CPDFConverterDialog();  // calls off the worker's questions, cancels and joins it
     CPDFConverterDialog(const CPDFConverterDialog&) = delete;
     CPDFConverterDialog& operator=(const CPDFConverterDialog&) = delete;
 
@@ -109,6 +110,9 @@ private:
     std::unique_ptr<PDFJobSettings> m_job;
     JobUi& m_ui;
     platform::JobControl m_control{platform::kBuildJobStates};
+    // The worker's questions to the GUI thread, called off when the engine
+    // is destroyed while they may be pending.
+    platform::GuiQuestionGate m_questions;
     platform::JobProgress m_progress;
     std::vector<BuildSource> m_working;
     std::unique_ptr<CConvertImagesToPDFAdmin> m_worker;

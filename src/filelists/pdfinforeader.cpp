@@ -1,13 +1,13 @@
 #include "filelists/pdfinforeader.h"
 
-#include "engine/pdfdocinfo.h"
+#include "filelists/pdfdocinfo.h"
 
 namespace tamvero::filelists {
 
 PdfInfoTexts readPdfInfoTexts(const QString& path)
 {
-    engine::PDFDocInfoRecord record;
-    engine::ReadPDFFileInfo(path, record);
+    PDFDocInfoRecord record;
+    ReadPDFFileInfo(path, record);
     return {record.szPages, record.szSecurity, record.szTitle,
             record.szAuthor, record.szSubject, record.szKeywords};
 }

@@ -359,8 +359,6 @@ void Context::fitTextline(std::string_view text, double x, double y, std::string
     TextState& t = documentText(c, "fitTextline");
     if (t.currentFont < 0)
         throw Error(errc::NoFontSet, "fitTextline needs a font set with setFont");
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > MaxExtent || std::fabs(y) > MaxExtent)
-        throw Error(errc::BadOptionValue, "The reference point is out of range");
     OptionList list = OptionList::parse(options, textlineSchema());
     FitOptions fit = fitOptionsFrom(list);
     int rendering = 0;
@@ -390,52 +388,9 @@ void Context::fitTextline(std::string_view text, double x, double y, std::string
     double capHeight = metrics.capHeight > 0 ? metrics.capHeight : 700;
     double h0 = capHeight * size / 1000.0;
 
-    // Text space: the box [0 w0] x [0 h0] with the baseline at 0; orientation turns it.
-    Matrix m{1, 0, 0, 1, 0, 0};
-    double W0 = w0, H0 = h0;
-    switch (fit.orientate) {
-    case 90: m = {0, 1, -1, 0, h0, 0}; W0 = h0; H0 = w0; break;
-    case 180: m = {-1, 0, 0, -1, w0, h0}; break;
-    case 270: m = {0, -1, 1, 0, 0, w0}; W0 = h0; H0 = w0; break;
-    default: break;
-    }
-    std::string method = fit.fitmethod;
-    double kx = fit.scale[0], ky = fit.scale[1];
-    if (fit.boxsize) {
-        double bw = (*fit.boxsize)[0], bh = (*fit.boxsize)[1];
-        if (method == "auto")
-            method = (W0 * kx > bw || H0 * ky > bh) ? "meet" : "nofit";
-        if (method == "meet" || method == "slice" || method == "entire") {
-            if (!(bw > 0 && bh > 0))
-                throw badOption("boxsize");
-            // A text without width (only spaces of zero width) scales by its height.
-            double sx = W0 > 0 ? bw / W0 : bh / H0, sy = H0 > 0 ? bh / H0 : sx;
-            if (method == "meet")
-                kx = ky = std::min(sx, sy);
-            else if (method == "slice")
-                kx = ky = std::max(sx, sy);
-            else
-                kx = sx, ky = sy;
-        }
-    }
-    double W = W0 * std::fabs(kx), H = H0 * std::fabs(ky);
-    if (!std::isfinite(W) || !std::isfinite(H) || W > MaxExtent || H > MaxExtent)
-        throw Error(errc::BadOptionValue, "The text line is too large");
-    m = composeMatrices(m, {kx, 0, 0, ky, kx < 0 ? W : 0, ky < 0 ? H : 0});
-    double ox, oy;
-    if (fit.boxsize) {
-        ox = x + ((*fit.boxsize)[0] - W) * fit.position[0] / 100.0;
-        oy = y + ((*fit.boxsize)[1] - H) * fit.position[1] / 100.0;
-    } else {
-        ox = x - W * fit.position[0] / 100.0;
-        oy = y - H * fit.position[1] / 100.0;
-    }
-    m = composeMatrices(m, {1, 0, 0, 1, ox, oy});
-
-    std::string ops = "q\n";
-    if (fit.boxsize && (method == "clip" || method == "slice"))
-        ops += rect(x, y, (*fit.boxsize)[0], (*fit.boxsize)[1]) + " W n\n";
-    ops += pdfMatrix(m) + "cm\nBT\n" + showText + "ET\n";
+    // Text space: the box [0 w0] x [0 h0] with the baseline at 0.
+    const FitPlacement placed = placeInFit({1, 0, 0, 1, 0, 0}, w0, h0, x, y, fit);
+    std::string ops = placed.openingOperators() + "BT\n" + showText + "ET\n";
 
     // Decoration lines, painted as the text is (fill, outline, both; none when invisible).
     static constexpr const char* Paint[] = {"f", "S", "B", nullptr};

@@ -18,7 +18,7 @@
 //      and return the handle. closeImage is `ctx.images.remove(handle)`.
 //   4. To draw, call fitObject(ctx, placeable, x, y, options): it parses the fit
 //      options, requires an open page, registers the XObject in the page's
-//      resources, writes "q cm [clip] /Name Do Q" and applies adjustpage.
+//      resources, writes "q [clip] cm /Name Do Q" and applies adjustpage.
 // Handles stay valid until removed or until the document ends (close or
 // discard clears the image and page tables; source documents stay open).
 //
@@ -94,7 +94,7 @@ struct Placeable {
     double pixelHeight = 0;
 };
 
-// The fit options shared by fitImage and fitPdiPage.
+// The fit options shared by fitImage, fitPdiPage and fitTextline.
 struct FitOptions {
     std::optional<std::array<double, 2>> boxsize;
     std::array<double, 2> position{0, 0};  // percent of the box (or object) width/height
@@ -111,6 +111,30 @@ FitOptions parseFitOptions(std::string_view text);
 
 // Affine matrix [a b c d e f] as in PDF's cm operator.
 using Matrix = std::array<double, 6>;
+// Composition: apply a, then b.
+Matrix composeMatrices(const Matrix& a, const Matrix& b);
+
+// Where a placed object lands: the one placement computation of images,
+// imported pages and text lines.
+struct FitPlacement {
+    Matrix matrix{1, 0, 0, 1, 0, 0};            // object space -> page
+    std::optional<std::array<double, 4>> clip;  // x y width height of the fit box when it clips
+    double right = 0, top = 0;                  // upper-right corner of the fit box, or of the object without one
+    // "q", the clip path and the "cm" of the matrix; the caller appends its
+    // drawing and the closing "Q".
+    std::string openingOperators() const;
+};
+// Places an object whose natural upright box is [0 width] x [0 height]
+// (`objectToBox` maps the object's own space onto that box) at the reference
+// point (x, y) as the fit options say: orientation, scale or fit method, then
+// position in the fit box or around the point. A box of zero width (a text
+// line of zero-width characters) is fitted by its height.
+// Throws BadOptionValue for a point, size or scale that is not finite or out
+// of range, for an object with neither width nor height, and for a placement
+// too large or too small to be written (a scale that would print as 0 makes
+// the object vanish).
+FitPlacement placeInFit(const Matrix& objectToBox, double width, double height, double x, double y,
+                        const FitOptions& fit);
 
 struct ContextImpl;
 // Draws `object` on the current page at (x, y) as the fit options say.

@@ -1,5 +1,6 @@
-// The fit engine: places an XObject (imported page or image) on the current
-// page from a reference point and the fit options.
+// The fit engine: the placement that images, imported pages and text lines
+// share (placeInFit), and the drawing of an XObject (imported page or image)
+// on the current page from a reference point and the fit options.
 
 #include <cmath>
 
@@ -21,15 +22,47 @@ const OptionSpec FitSchema[] = {
 
 Error badFit(std::string_view key) { return Error(errc::BadOptionValue, "Bad value for option '" + std::string(key) + "'"); }
 
-// Composition: apply a, then b.
-Matrix then(const Matrix& a, const Matrix& b)
+constexpr double MaxExtent = 1e6;
+constexpr double MaxPosition = 1e4;
+constexpr double MaxScale = 1e4;
+// The largest matrix entry written: far beyond any sensible placement, well
+// inside what pdfNumber prints.
+constexpr double MaxMatrixEntry = 1e9;
+
+bool withinRange(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
+
+// The limits of the option values, for options parsed here and for options
+// built in code alike.
+void checkFitOptions(const FitOptions& fit)
 {
-    return {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
-            a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
-            a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+    if (fit.boxsize)
+        for (double b : *fit.boxsize)
+            if (!withinRange(b, MaxExtent) || b < 0)
+                throw badFit("boxsize");
+    for (double p : fit.position)
+        if (!withinRange(p, MaxPosition))
+            throw badFit("position");
+    for (double s : fit.scale)
+        if (!withinRange(s, MaxScale) || s == 0)
+            throw badFit("scale");
+    if (!withinRange(fit.dpi, 1e5) || fit.dpi < 0)
+        throw badFit("dpi");
 }
 
-constexpr double MaxExtent = 1e6;
+// Written with five decimals, as pdfNumber writes it.
+double asWritten(double v) { return std::fabs(v) < 0.000005 ? 0.0 : std::round(v * 1e5) / 1e5; }
+
+// The matrix as it will be written must place the object somewhere visible:
+// finite entries of a printable size and a linear part that does not collapse
+// to a line or a point once rounded.
+void checkDrawable(const Matrix& m)
+{
+    for (double v : m)
+        if (!withinRange(v, MaxMatrixEntry))
+            throw Error(errc::BadOptionValue, "The placed object is too large");
+    if (asWritten(m[0]) * asWritten(m[3]) - asWritten(m[1]) * asWritten(m[2]) == 0)
+        throw Error(errc::BadOptionValue, "The placed object is too small");
+}
 
 }  // namespace
 
@@ -51,18 +84,10 @@ FitOptions fitOptionsFrom(const OptionList& list)
         if (list.numbers("boxsize").size() != 2)
             throw badFit("boxsize");
         pair("boxsize", box);
-        if (box[0] < 0 || box[1] < 0 || box[0] > MaxExtent || box[1] > MaxExtent)
-            throw badFit("boxsize");
         fit.boxsize = box;
     }
     pair("position", fit.position);
-    for (double p : fit.position)
-        if (std::fabs(p) > 1e4)
-            throw badFit("position");
     pair("scale", fit.scale);
-    for (double s : fit.scale)
-        if (s == 0 || std::fabs(s) > 1e4)
-            throw badFit("scale");
     if (auto method = list.keyword("fitmethod"))
         fit.fitmethod = *method;
     if (auto o = list.keyword("orientate"))
@@ -70,43 +95,40 @@ FitOptions fitOptionsFrom(const OptionList& list)
     fit.adjustpage = list.boolean("adjustpage");
     if (list.has("dpi")) {
         std::vector<double> d = list.numbers("dpi");
-        if (d.size() > 2 || d[0] < 0 || d[0] > 1e5 || (d.size() == 2 && d[1] != d[0]))
+        if (d.size() > 2 || (d.size() == 2 && d[1] != d[0]))
             throw badFit("dpi");
         fit.dpi = d[0];
     }
+    checkFitOptions(fit);
     return fit;
 }
 
 FitOptions parseFitOptions(std::string_view text) { return fitOptionsFrom(OptionList::parse(text, FitSchema)); }
 
-void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options)
+std::string FitPlacement::openingOperators() const
 {
-    fitObject(ctx, object, x, y, parseFitOptions(options));
+    std::string ops = "q\n";
+    if (clip)
+        ops += pdfNumber((*clip)[0]) + " " + pdfNumber((*clip)[1]) + " " + pdfNumber((*clip)[2]) + " " +
+               pdfNumber((*clip)[3]) + " re W n\n";
+    return ops + pdfMatrix(matrix) + "cm\n";
 }
 
-void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& fit)
+FitPlacement placeInFit(const Matrix& objectToBox, double w0, double h0, double x, double y, const FitOptions& fit)
 {
-    PageState& page = ctx.currentPage("Placing an object");
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > MaxExtent || std::fabs(y) > MaxExtent)
+    if (!withinRange(x, MaxExtent) || !withinRange(y, MaxExtent))
         throw Error(errc::BadOptionValue, "The reference point is out of range");
-
-    // Natural size, at the requested resolution for images.
-    double w0 = object.width, h0 = object.height;
-    if (fit.dpi > 0 && object.pixelWidth > 0 && object.pixelHeight > 0) {
-        w0 = object.pixelWidth * 72.0 / fit.dpi;
-        h0 = object.pixelHeight * 72.0 / fit.dpi;
-    }
-    if (!(w0 > 0 && h0 > 0) || !std::isfinite(w0) || !std::isfinite(h0))
+    checkFitOptions(fit);
+    if (!std::isfinite(w0) || !std::isfinite(h0) || w0 < 0 || h0 < 0 || (w0 == 0 && h0 == 0))
         throw Error(errc::BadOptionValue, "The object to place has no size");
 
-    // Object space -> upright natural box [0 w0] x [0 h0].
-    Matrix m = object.unitSquare ? Matrix{w0, 0, 0, h0, 0, 0} : Matrix{1, 0, 0, 1, 0, 0};
-    // Orientation (counter-clockwise) -> box [0 W0] x [0 H0].
+    // Orientation (counter-clockwise): upright box -> box [0 W0] x [0 H0].
+    Matrix m = objectToBox;
     double W0 = w0, H0 = h0;
     switch (fit.orientate) {
-    case 90: m = then(m, {0, 1, -1, 0, h0, 0}); W0 = h0; H0 = w0; break;
-    case 180: m = then(m, {-1, 0, 0, -1, w0, h0}); break;
-    case 270: m = then(m, {0, -1, 1, 0, 0, w0}); W0 = h0; H0 = w0; break;
+    case 90: m = composeMatrices(m, {0, 1, -1, 0, h0, 0}); W0 = h0; H0 = w0; break;
+    case 180: m = composeMatrices(m, {-1, 0, 0, -1, w0, h0}); break;
+    case 270: m = composeMatrices(m, {0, -1, 1, 0, 0, w0}); W0 = h0; H0 = w0; break;
     default: break;
     }
 
@@ -120,7 +142,8 @@ void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, co
         if (method == "meet" || method == "slice" || method == "entire") {
             if (!(bw > 0 && bh > 0))
                 throw badFit("boxsize");
-            double sx = bw / W0, sy = bh / H0;
+            // A box without width or height scales by its other side.
+            double sx = W0 > 0 ? bw / W0 : bh / H0, sy = H0 > 0 ? bh / H0 : sx;
             if (method == "meet")
                 kx = ky = std::min(sx, sy);
             else if (method == "slice")
@@ -130,41 +153,60 @@ void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, co
         }
     }
     double W = W0 * std::fabs(kx), H = H0 * std::fabs(ky);
-    if (W > MaxExtent || H > MaxExtent)
+    if (!withinRange(W, MaxExtent) || !withinRange(H, MaxExtent))
         throw Error(errc::BadOptionValue, "The placed object is too large");
     // A negative scale mirrors within the same box.
-    m = then(m, {kx, 0, 0, ky, kx < 0 ? W : 0, ky < 0 ? H : 0});
+    m = composeMatrices(m, {kx, 0, 0, ky, kx < 0 ? W : 0, ky < 0 ? H : 0});
 
-    // Position the object: inside the box, or around the reference point.
-    double ox, oy, right, top;
+    // Position: inside the box, or around the reference point.
+    FitPlacement placed;
+    double ox, oy;
     if (fit.boxsize) {
         double bw = (*fit.boxsize)[0], bh = (*fit.boxsize)[1];
         ox = x + (bw - W) * fit.position[0] / 100.0;
         oy = y + (bh - H) * fit.position[1] / 100.0;
-        right = x + bw;
-        top = y + bh;
+        placed.right = x + bw;
+        placed.top = y + bh;
+        if (method == "clip" || method == "slice")
+            placed.clip = std::array<double, 4>{x, y, bw, bh};
     } else {
         ox = x - W * fit.position[0] / 100.0;
         oy = y - H * fit.position[1] / 100.0;
-        right = ox + W;
-        top = oy + H;
+        placed.right = ox + W;
+        placed.top = oy + H;
     }
-    m = then(m, {1, 0, 0, 1, ox, oy});
+    placed.matrix = composeMatrices(m, {1, 0, 0, 1, ox, oy});
+    checkDrawable(placed.matrix);
+    return placed;
+}
+
+void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options)
+{
+    fitObject(ctx, object, x, y, parseFitOptions(options));
+}
+
+void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& fit)
+{
+    PageState& page = ctx.currentPage("Placing an object");
+
+    // Natural size, at the requested resolution for images.
+    double w0 = object.width, h0 = object.height;
+    if (fit.dpi > 0 && object.pixelWidth > 0 && object.pixelHeight > 0) {
+        w0 = object.pixelWidth * 72.0 / fit.dpi;
+        h0 = object.pixelHeight * 72.0 / fit.dpi;
+    }
+    // An image paints the unit square; a form is upright in [0 w0] x [0 h0] already.
+    const Matrix objectToBox = object.unitSquare ? Matrix{w0, 0, 0, h0, 0, 0} : Matrix{1, 0, 0, 1, 0, 0};
+    const FitPlacement placed = placeInFit(objectToBox, w0, h0, x, y, fit);
 
     std::string name = ctx.resourceName("/XObject", object.xobject, object.unitSquare ? "Im" : "Fm");
-    std::string ops = "q\n";
-    bool clip = fit.boxsize && (method == "clip" || method == "slice");
-    if (clip)
-        ops += pdfNumber(x) + " " + pdfNumber(y) + " " + pdfNumber((*fit.boxsize)[0]) + " " +
-               pdfNumber((*fit.boxsize)[1]) + " re W n\n";
-    ops += pdfMatrix(m) + "cm\n" + name + " Do\nQ";
-    ctx.appendContent(ops);
+    ctx.appendContent(placed.openingOperators() + name + " Do\nQ");
 
     if (fit.adjustpage) {
-        if (!(right > 0 && top > 0) || right > 200000 || top > 200000)
+        if (!(placed.right > 0 && placed.top > 0) || placed.right > 200000 || placed.top > 200000)
             throw Error(errc::BadPageSize, "The adjusted page size is out of range");
-        page.width = right;
-        page.height = top;
+        page.width = placed.right;
+        page.height = placed.top;
         if (page.dict.hasKey("/CropBox"))
             page.dict.removeKey("/CropBox");
     }

@@ -14,8 +14,6 @@ struct Point {
     double x = 0, y = 0;
 };
 
-// Composition: apply a, then b.
-Matrix composeMatrices(const Matrix& a, const Matrix& b);
 Point transformPoint(const Matrix& m, Point p);
 
 class GraphicsState {

@@ -10,8 +10,14 @@
 // notification (delivered through the event loop) and joins the worker only
 // afterwards, when the worker can no longer ask anything.
 //
+// Where the GUI thread must end a worker that may be asking (a job engine
+// destroyed while its job runs), it first closes the worker's
+// GuiQuestionGate: a question still waiting for the GUI thread, and every
+// later one, then returns without being asked, and the worker can end.
+//
 // The GUI thread is the thread of the QCoreApplication object.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -24,14 +30,50 @@ bool hasGuiThread();
 // application object.
 bool isGuiThread();
 
+struct GuiQuestionGateState;
+
+// The questions of one worker thread to the GUI thread. The worker attaches
+// the gate to itself for its life (Attachment); the GUI thread closes it
+// before it waits for the worker. Once closed, a question of that worker
+// that has not begun on the GUI thread returns at once without running,
+// and so does every later one. A question the GUI thread is already
+// answering is waited for as before (it runs below the caller on the GUI
+// thread's own stack, so it ends before the caller can wait).
+class GuiQuestionGate {
+public:
+    GuiQuestionGate();
+    ~GuiQuestionGate();
+    GuiQuestionGate(const GuiQuestionGate&) = delete;
+    GuiQuestionGate& operator=(const GuiQuestionGate&) = delete;
+
+    // Calls off the waiting and the later questions of the attached worker.
+    // Any thread; closing twice does nothing more.
+    void close();
+
+    // Attaches the gate to the calling (worker) thread for its lifetime.
+    class Attachment {
+    public:
+        explicit Attachment(const GuiQuestionGate& gate);
+        ~Attachment();
+        Attachment(const Attachment&) = delete;
+        Attachment& operator=(const Attachment&) = delete;
+
+    private:
+        std::shared_ptr<GuiQuestionGateState> m_previous;
+    };
+
+private:
+    std::shared_ptr<GuiQuestionGateState> m_state;
+};
+
 // Runs fn on the GUI thread and returns when it has returned: directly when
 // the caller is the GUI thread, otherwise through the GUI thread's event
-// loop (Qt::BlockingQueuedConnection). Answers false, without running fn,
-// when there is no application object.
+// loop. Answers false, without running fn, when there is no application
+// object, and when the caller's question gate was closed before fn began.
 bool runOnGuiThread(const std::function<void()>& fn);
 
 // The same for a function with a result: the result, or an empty optional
-// when fn could not be run (no application object).
+// when fn was not run (no application object, or its question called off).
 template <class Fn>
 auto callOnGuiThread(Fn&& fn) -> std::optional<std::invoke_result_t<Fn&>>
 {

@@ -91,10 +91,14 @@ MessageBoxResult showMessageBox(const MessageBoxRequest& request)
     MessageBoxResult result;
     // The presenter is looked up on the GUI thread, where it is installed
     // and removed, so it cannot go away while it shows the box.
-    runOnGuiThread([&] {
+    const bool asked = runOnGuiThread([&] {
         if (MessageBoxPresenter* presenter = messageBoxPresenter())
             result = presenter->present(request);
     });
+    // A box called off before it was shown (its worker is being ended)
+    // declines: the worker must not take it for consent.
+    if (!asked && hasGuiThread())
+        result.id = messageBoxRefusal(request.type);
     return result;
 }
 

@@ -8,7 +8,9 @@
 // presenter instead (tests/support/scriptedmessageboxes.h).
 //
 // With no presenter installed, or no application object, the box cannot be
-// shown and answers 0, as the platform's message box does on failure.
+// shown and answers 0, as the platform's message box does on failure. A box
+// of a worker whose questions were called off (GuiQuestionGate) is not shown
+// and answers its refusal (messageBoxRefusal): Cancel, No or Abort.
 #include <QObject>
 #include <QString>
 

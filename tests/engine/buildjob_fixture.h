@@ -75,7 +75,12 @@ inline void writeRgbTiff(const QString& path, int pages)
 
 class ScriptedJobUi : public engine::JobUi {
 public:
-    QObject* messageOwner() const override { return nullptr; }
+    // The worker reads the owner as it asks a message box.
+    QObject* messageOwner() const override
+    {
+        ++questionsAsked;
+        return nullptr;
+    }
     engine::NewFileNameAnswer askNewFileName(const QString& name, bool overwriteDisabled) override
     {
         asked.push_back({name, overwriteDisabled});
@@ -100,6 +105,7 @@ public:
     int refreshes = 0;
     QString opened;
     std::atomic<bool> done{false};
+    mutable std::atomic<int> questionsAsked{0};
 };
 
 inline const QString kAllTypes = QStringLiteral(".jpg .jpeg .jp2 .jpf .tif .tiff .bmp .png .gif .pdf ");

@@ -10,7 +10,13 @@
 
 #include <QProcess>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <sys/resource.h>
 
 using namespace tamvero;
@@ -213,6 +219,51 @@ TEST_F(BuildJobTest, LoadErrorPromptContinuesOrCancels)
     QFile::remove(folder + u"/good.pdf");
     ASSERT_TRUE(runBuild());
     EXPECT_EQ(second.last().text, u"Building process has been canceled.");
+    EXPECT_TRUE(pdfsInFolder().isEmpty());
+}
+
+TEST_F(BuildJobTest, DestroyingTheEngineDuringAPendingQuestionCallsItOff)
+{
+    // The worker asks whether to go on after a load error and waits for
+    // the GUI thread, which is busy destroying the engine instead of
+    // running its event loop.
+    input.general.skipUnsupported = 0;
+    addBroken(QStringLiteral("bad.bmp"));
+    addImage(QStringLiteral("good.bmp"));
+    job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+    ASSERT_TRUE(job->ValidateBuildSources());
+    ui.questionsAsked = 0;
+    ASSERT_TRUE(job->StartBuildThread());
+    QElapsedTimer timer;
+    timer.start();
+    while (ui.questionsAsked == 0 && timer.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(ui.questionsAsked, 0) << "the worker never asked";
+
+    // Waiting for each other never ends: a watchdog ends the test instead.
+    std::mutex mutex;
+    std::condition_variable destroyed;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!destroyed.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) {
+            std::fprintf(stderr, "Destroying the build engine while its worker waits for an answer "
+                                 "did not return: the GUI thread and the worker wait for each other\n");
+            std::_Exit(1);
+        }
+    });
+    job.reset();
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+    }
+    destroyed.notify_all();
+    watchdog.join();
+
+    // The called-off question is never shown, even once the event loop runs
+    // again, and the cancelled job left no document behind.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.count(), 0u);
     EXPECT_TRUE(pdfsInFolder().isEmpty());
 }
 

@@ -1,6 +1,8 @@
 #include "platform/guithreadcall.h"
+#include "platform/messagebox.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -87,4 +91,59 @@ TEST(GuiThreadCall, VoidCallsRunBeforeTheWorkerGoesOn)
     loop.exec();
     worker.join();
     EXPECT_EQ(seenByWorker, 7);
+}
+
+TEST(GuiQuestionGate, ClosingCallsOffTheWaitingAndLaterQuestionsOfItsWorker)
+{
+    GuiQuestionGate gate;
+    std::atomic<int> firstAnswer{0};
+    std::atomic<bool> mayAskSecond{false};
+    std::atomic<bool> askingSecond{false};
+    std::atomic<bool> secondRan{false};
+    std::atomic<bool> finished{false};
+    std::optional<int> second, third;
+    int box = -1;
+    std::thread worker([&] {
+        const GuiQuestionGate::Attachment attached(gate);
+        firstAnswer = callOnGuiThread([] { return 1; }).value_or(-1);
+        while (!mayAskSecond)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        askingSecond = true;
+        second = callOnGuiThread([&] {
+            secondRan = true;
+            return 2;
+        });
+        third = callOnGuiThread([] { return 3; });
+        box = messageBox(QStringLiteral("Go on?"), QStringLiteral("Test"), MB_YESNO);
+        finished = true;
+    });
+
+    // While the gate is open the worker's questions are answered as usual.
+    QElapsedTimer timer;
+    timer.start();
+    while (firstAnswer == 0 && timer.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(firstAnswer, 1);
+
+    // The GUI thread stops answering and calls the questions off instead.
+    mayAskSecond = true;
+    while (!askingSecond && timer.elapsed() < 30'000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.close();
+    while (!finished && timer.elapsed() < 30'000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool workerEnded = finished;
+    // Release a stuck worker before failing, so the join cannot hang.
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    ASSERT_TRUE(workerEnded) << "closing the gate did not release the waiting worker";
+
+    EXPECT_FALSE(second.has_value());
+    EXPECT_FALSE(third.has_value());
+    EXPECT_EQ(box, IDNO) << "a called-off box declines";
+    // The dropped call never runs, even once the event loop runs again.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(secondRan);
 }

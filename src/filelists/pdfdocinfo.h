@@ -6,7 +6,7 @@
 // any thread at the same time; nothing is shown and nothing is kept.
 #include <QString>
 
-namespace tamvero::engine {
+namespace tamvero::filelists {
 
 struct PDFDocInfoRecord {
     // Field limits in characters (the fields' sizes without terminator).
@@ -44,4 +44,4 @@ QString cantAccessPdfText();
 // Texts are cut to their fields. Only regular files are opened.
 int ReadPDFFileInfo(const QString& path, PDFDocInfoRecord& record);
 
-}  // namespace tamvero::engine
+}  // namespace tamvero::filelists

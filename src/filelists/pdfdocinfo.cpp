@@ -1,4 +1,4 @@
-#include "engine/pdfdocinfo.h"
+#include "filelists/pdfdocinfo.h"
 
 #include <QFile>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "pdfengine/error.h"
 #include "platform/textconvert.h"
 
-namespace tamvero::engine {
+namespace tamvero::filelists {
 
 namespace {
 
@@ -113,4 +113,4 @@ int ReadPDFFileInfo(const QString& path, PDFDocInfoRecord& record)
     }
 }
 
-}  // namespace tamvero::engine
+}  // namespace tamvero::filelists

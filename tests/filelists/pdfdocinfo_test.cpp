@@ -1,5 +1,5 @@
 // The document-information probe: page counts, protection and texts.
-#include "engine/pdfdocinfo.h"
+#include "filelists/pdfdocinfo.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,7 +9,7 @@
 
 #include "support/isolatedxdg.h"
 
-namespace tamvero::engine {
+namespace tamvero::filelists {
 namespace {
 
 // A small PDF written as text; qpdf rebuilds the missing cross-reference
@@ -141,4 +141,4 @@ TEST_F(PdfDocInfoTest, CorpusFilesNeverFailTheProbe)
 }
 
 }  // namespace
-}  // namespace tamvero::engine
+}  // namespace tamvero::filelists

@@ -1,0 +1,51 @@
+# The layering check itself: each case writes one file into a small source
+# tree and runs the check on it, which must pass or name the file.
+#   cmake -DCHECK=<CheckLayering.cmake> -DWORK_DIR=<scratch folder> -P layering_check_test.cmake
+cmake_policy(VERSION 3.25)
+
+set(cases
+  # name | file | line | expected: ok, or a text the failure names
+  "core may include platform|src/engine/a.h|#include \"platform/pathutil.h\"|ok"
+  "core may include the PDF engine|src/filelists/a.cpp|#include \"pdfengine/context.h\"|ok"
+  "tools may include the job engine|src/tools/a.h|#include \"engine/tooljobs.h\"|ok"
+  "a ui folder may include anything below|src/filelists/ui/a.h|#include \"engine/jobui.h\"|ok"
+  "library headers are not layers|src/platform/a.h|#include <hivex.h>|ok"
+  "platform must not include the job engine|src/platform/a.h|#include \"engine/jobui.h\"|platform must not include \"engine/jobui.h\""
+  "lists must not include the job engine|src/filelists/a.cpp|#include \"engine/pdfconverterdialog.h\"|filelists must not include"
+  "the job engine must not include the lists|src/engine/a.h|#include \"filelists/filelistitem.h\"|engine must not include"
+  "settings must not include the job engine|src/settings/a.h|#  include \"engine/jobui.h\"|settings must not include"
+  "core must not include a ui folder|src/tools/a.cpp|#include \"tools/ui/toolsheet.h\"|tools must not include \"tools/ui/toolsheet.h\""
+  "core must not include controls|src/browser/a.cpp|#include \"controls/pathedit.h\"|browser must not include"
+  "core must not include widgets|src/engine/a.cpp|#include <QWidget>|widgets"
+  "the PDF engine has no Qt|src/pdfengine/a.cpp|#include <QString>|Qt in a layer without Qt"
+  "the PDF engine includes nothing above it|src/pdfengine/a.h|#include \"platform/pathutil.h\"|pdfengine must not include"
+  "the extension links nothing of the program|src/shellext/a.cpp|#include \"platform/pathutil.h\"|shellext must not include")
+
+set(failures "")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 file)
+  list(GET fields 2 line)
+  list(GET fields 3 expected)
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  file(WRITE "${WORK_DIR}/${file}" "${line}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -P ${CHECK}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(expected STREQUAL "ok")
+    if(NOT status EQUAL 0)
+      list(APPEND failures "${name}: refused\n${out}")
+    endif()
+  else()
+    string(FIND "${out}" "${expected}" at)
+    string(FIND "${out}" "${file}" named)
+    if(status EQUAL 0 OR at EQUAL -1 OR named EQUAL -1)
+      list(APPEND failures "${name}: not refused as expected (${expected})\n${out}")
+    endif()
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK_DIR}")
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
