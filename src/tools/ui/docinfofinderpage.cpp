@@ -33,7 +33,7 @@ CPDFToolsPDFDocInfoFinderAdvancedPropertyPage::CPDFToolsPDFDocInfoFinderAdvanced
     ToolSheetAccess* sheet, QWidget* parent)
     : QWidget(parent),
       m_sheet(sheet),
-      m_progress(std::make_unique<CPDFDocInfoFinderProgressDialog>(this)),
+      m_progress(std::make_unique<CPDFDocInfoFinderProgressDialog>()),
       m_reader(filelists::enginePdfInfoReader())
 {
     setObjectName(QStringLiteral("DocInfoFinderPage"));

@@ -79,6 +79,9 @@ private:
     QPushButton* m_find;
     CDragDropFileListViewForPDFDocInfoFinderAdvancedFindInFolderList* m_folders;
     filelists::CDragDropFileListViewForPDFDocInfoFinderAdvancedFindResults* m_results;
+    // No parent window, as the tool pages' progress dialogs: a modal dialog
+    // without one blocks the main window too, and it stays usable while the
+    // sheet holds its own content disabled for the search.
     std::unique_ptr<CPDFDocInfoFinderProgressDialog> m_progress;
 
     QStringList m_findWords;

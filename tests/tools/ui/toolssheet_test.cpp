@@ -8,6 +8,7 @@
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
+#include "tools/ui/docinfofinderpage.h"
 #include "tools/ui/pdftoolspropertysheet.h"
 
 #include <QCheckBox>
@@ -20,6 +21,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +289,113 @@ TEST_F(ToolsSheetTest, EscAndTheCloseBoxCancelButTheDialogEndsOnlyWithTheWorker)
         EXPECT_EQ(boxes.last().text, u"Merging process has been canceled."_s);
         EXPECT_EQ(boxes.last().caption, u"PDF File Merger"_s);
     }
+}
+
+// Runs the event loop until `done` or ten seconds have passed.
+bool processEventsUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// A document-information reader that holds every read until it is opened,
+// so that a search is still matching when the test presses its buttons.
+class GatedReader {
+public:
+    tamvero::filelists::PdfInfoReader reader()
+    {
+        return [this](const QString&) {
+            std::unique_lock lock(m_mutex);
+            m_entered = true;
+            m_opened.wait(lock, [this] { return m_open; });
+            return tamvero::filelists::PdfInfoTexts{u"1"_s, u"Unprotected"_s, u"Annual"_s, {}, {}, {}};
+        };
+    }
+    bool entered()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
+TEST_F(ToolsSheetTest, FinderProgressButtonsWorkWhileTheSheetIsHeld)
+{
+    tamvero::test::ScriptedMessageBoxes boxes;
+    const QString in = folder(u"docs"_s);
+    for (int i = 0; i < 20; ++i)
+        tamvero::test::writeFile(in + u"/d%1.pdf"_s.arg(i), "x");
+    ProfileStore profile(profilePath());
+    CPDFToolsPropertySheet sheet(profile);
+    sheet.showPage(CPDFToolsPropertySheet::kDocInfoFinderPage);
+    auto* page = qobject_cast<CPDFToolsPDFDocInfoFinderAdvancedPropertyPage*>(sheet.GetDocInfoFinderPage());
+    ASSERT_NE(page, nullptr);
+    GatedReader gate;
+    page->setPdfInfoReader(gate.reader());
+    page->GetFolderListView()->setVolumeSource([] { return std::vector<tamvero::platform::VolumeInfo>{}; });
+    ASSERT_TRUE(page->GetFolderListView()->AddFolder(in));
+    page->findEdit()->setText(u"annual"_s);
+
+    CPDFDocInfoFinderProgressDialog& dialog = page->progressDialog();
+    bool held = false;
+    bool buttonsEnabled = false;
+    bool timerAfterPause = true;
+    QString totalWhilePaused;
+    QString totalAfterWaiting;
+    bool matching = false;
+    int readStateAfterCancel = 0;
+    int findStateAfterCancel = 0;
+    QTimer::singleShot(0, &dialog, [&] {
+        held = sheet.isHeld();
+        buttonsEnabled = dialog.pauseButton()->isEnabled() && dialog.continueButton()->isEnabled() &&
+                         dialog.cancelButton()->isEnabled();
+        // Pressed before the first turn: nothing is gathered while paused.
+        QTest::mouseClick(dialog.pauseButton(), Qt::LeftButton);
+        timerAfterPause = dialog.isTurnTimerActive();
+        totalWhilePaused = dialog.totalFilesLabel()->text();
+        QTest::qWait(1500);
+        totalAfterWaiting = dialog.totalFilesLabel()->text();
+        QTest::mouseClick(dialog.continueButton(), Qt::LeftButton);
+        matching = processEventsUntil([&] { return gate.entered(); });
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        readStateAfterCancel = dialog.search()->readState();
+        findStateAfterCancel = dialog.search()->findState();
+        gate.open();
+    });
+    page->OnFind();
+    gate.open();  // never leave a worker waiting when an expectation failed early
+
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(buttonsEnabled);
+    EXPECT_FALSE(timerAfterPause);
+    EXPECT_EQ(totalWhilePaused, u"0"_s);
+    EXPECT_EQ(totalAfterWaiting, u"0"_s);
+    EXPECT_TRUE(matching);
+    EXPECT_EQ(readStateAfterCancel, finderstate::kReadCancelled);
+    EXPECT_EQ(findStateAfterCancel, finderstate::kFindEnded);
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.last().text, u"Searching PDF Files Ok!"_s);
+    EXPECT_EQ(boxes.last().caption, u"PDF Document Info Finder"_s);
+    EXPECT_FALSE(sheet.isHeld());
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 }  // namespace
