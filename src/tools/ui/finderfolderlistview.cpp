@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "controls/folderdialog.h"
+#include "controls/shellui.h"
 #include "platform/messagebox.h"
 #include "tools/docinfofinderfolders.h"
 
@@ -77,6 +78,10 @@ CDragDropFileListViewForPDFDocInfoFinderAdvancedFindInFolderList::
     CDragDropFileListViewForPDFDocInfoFinderAdvancedFindInFolderList(QWidget* parent)
     : TypedListView(finderFolderListProfile(), parent), m_volumes(&platform::mountedVolumes)
 {
+    core().model()->setDecorationProvider([this](const FileListItem& item) -> QVariant {
+        const auto drive = m_driveKinds.constFind(item.pszFullPath);
+        return drive != m_driveKinds.constEnd() ? controls::volumeIcon(*drive) : controls::folderIcon();
+    });
 }
 
 bool CDragDropFileListViewForPDFDocInfoFinderAdvancedFindInFolderList::IsFolderListed(const QString& path) const
@@ -96,8 +101,10 @@ QStringList CDragDropFileListViewForPDFDocInfoFinderAdvancedFindInFolderList::fo
 int CDragDropFileListViewForPDFDocInfoFinderAdvancedFindInFolderList::addRows(const QStringList& paths)
 {
     const std::vector<platform::VolumeInfo> volumes = m_volumes ? m_volumes() : std::vector<platform::VolumeInfo>{};
-    if (core().GetItemCount() == 0)
+    if (core().GetItemCount() == 0) {
         m_listedKeys.clear();
+        m_driveKinds.clear();
+    }
     FileListItems rows;
     for (const QString& path : paths) {
         // Also a folder given twice in one batch gives one row.
@@ -106,6 +113,8 @@ int CDragDropFileListViewForPDFDocInfoFinderAdvancedFindInFolderList::addRows(co
         FileListItemPtr row = makeFolderRow(path, volumes);
         if (!row)
             continue;
+        if (const auto volume = volumeAt(row->pszFullPath, volumes))
+            m_driveKinds.insert(row->pszFullPath, volume->kind);
         m_listedKeys.insert(folderKey(row->pszFullPath));
         rows.push_back(std::move(row));
     }
@@ -149,8 +158,10 @@ bool CDragDropFileListViewForPDFDocInfoFinderAdvancedFindInFolderList::onCommand
         return true;
     }
     const bool handled = TypedListView::onCommand(id);
-    if (id == cmd::ClearList)
+    if (id == cmd::ClearList) {
         m_listedKeys.clear();
+        m_driveKinds.clear();
+    }
     return handled;
 }
 

@@ -2,11 +2,13 @@
 // The folder list of the document-info finder: the folders, and mounted
 // volumes, that a search walks. Rows are folders only, two columns (the full
 // path and the last modification), menu 1243. Dropped folders are added,
-// dropped files ignored; "&Add folders" asks for one folder.
+// dropped files ignored; "&Add folders" asks for one folder. A volume's
+// mount point is a drive row with the volume's icon.
 //
 // A folder is listed once: entries are compared after normalising ("." and
 // ".." resolved, closing "/" dropped), case-sensitively; removed rows still
 // count until the list is cleared (Restore brings them back).
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -60,6 +62,9 @@ private:
     std::function<std::vector<platform::VolumeInfo>()> m_volumes;
     std::function<QString(QWidget*)> m_chooseAddFolder;
     QSet<QString> m_listedKeys;  // folderKey of every record in the store
+    // The kind of each drive row, by its path; drive rows show the volume's
+    // icon, every other row the folder icon.
+    QHash<QString, platform::VolumeKind> m_driveKinds;
 };
 
 }  // namespace tamvero::tools::ui

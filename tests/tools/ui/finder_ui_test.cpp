@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "controls/shellui.h"
 #include "filelists/filelistcore.h"
 #include "support/scriptedmessageboxes.h"
 #include "tools/ui/docinfofinderpage.h"
@@ -92,11 +95,27 @@ TEST(FinderFolderList, DriveRowsByVolumeList)
     platform::VolumeInfo volume;
     volume.rootPath = dir.path();
     volume.displayName = QStringLiteral("STICK");
+    volume.kind = platform::VolumeKind::Removable;
     list.setVolumeSource([volume] { return std::vector<platform::VolumeInfo>{volume}; });
     EXPECT_TRUE(list.AddFolder(dir.path() + QStringLiteral("/")));
     ASSERT_EQ(list.core().rowCount(), 1);
     EXPECT_EQ(list.GetItem(0)->pszFullPath, dir.path());
     EXPECT_EQ(list.GetItem(0)->ftLastWrite, 0);
+
+    // A drive row shows its volume's icon, a folder row the folder icon.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    EXPECT_TRUE(list.AddFolder(dir.path() + QStringLiteral("/sub")));
+    const auto iconImage = [](const QVariant& decoration) {
+        return decoration.value<QIcon>().pixmap(16, 16).toImage();
+    };
+    const auto rowIcon = [&](int row) {
+        return iconImage(list.core().model()->data(list.core().model()->index(row, 0), Qt::DecorationRole));
+    };
+    const QImage drive = iconImage(controls::volumeIcon(platform::VolumeKind::Removable));
+    const QImage folder = iconImage(controls::folderIcon());
+    ASSERT_NE(drive, folder);
+    EXPECT_EQ(rowIcon(0), drive);
+    EXPECT_EQ(rowIcon(1), folder);
 }
 
 class FinderPageTest : public ::testing::Test {
