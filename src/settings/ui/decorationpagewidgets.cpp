@@ -3,6 +3,8 @@
 #include "controls/colorpicker.h"
 #include "controls/fontnamecombobox.h"
 #include "controls/historycombowithtooltip.h"
+#include "settings/fieldcheck.h"
+#include "settings/ui/updownbuttons.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tamvero::settings::ui {
@@ -214,8 +217,10 @@ WatermarksSettingsPageWidget::WatermarksSettingsPageWidget(Page& page, QWidget* 
     m_fitOptions = listCombo(Page::fitOptionTexts());
     m_imageLink = new controls::CHistoryComboWithToolTip(true, true);
     m_imageRotation = new QLineEdit;
-    m_textControls = {m_effect, m_textLink, m_textRotation, m_font, m_color, m_render};
-    m_imageControls = {m_browse, m_fitOptions, m_imageLink, m_imageRotation};
+    QLayout* textRotationRow = rotationField(m_textRotation, m_textRotationArrows);
+    QLayout* imageRotationRow = rotationField(m_imageRotation, m_imageRotationArrows);
+    m_textControls = {m_effect, m_textLink, m_textRotation, m_textRotationArrows, m_font, m_color, m_render};
+    m_imageControls = {m_browse, m_fitOptions, m_imageLink, m_imageRotation, m_imageRotationArrows};
 
     auto* layout = new QVBoxLayout(this);
     auto* typeGroup = new QGroupBox(u"Watermark Type && Content"_s);
@@ -233,7 +238,7 @@ WatermarksSettingsPageWidget::WatermarksSettingsPageWidget(Page& page, QWidget* 
     auto* textForm = new QFormLayout(textGroup);
     textForm->addRow(u"Effect:"_s, m_effect);
     textForm->addRow(u"Web Link:"_s, m_textLink);
-    textForm->addRow(u"Rotation:"_s, m_textRotation);
+    textForm->addRow(u"Rotation:"_s, textRotationRow);
     textForm->addRow(u"Text Font:"_s, m_font);
     textForm->addRow(u"Text Color:"_s, m_color);
     textForm->addRow(u"Render Mode:"_s, m_render);
@@ -241,7 +246,7 @@ WatermarksSettingsPageWidget::WatermarksSettingsPageWidget(Page& page, QWidget* 
     auto* imageForm = new QFormLayout(imageGroup);
     imageForm->addRow(u"Fit Option:"_s, m_fitOptions);
     imageForm->addRow(u"Web Link:"_s, m_imageLink);
-    imageForm->addRow(u"Rotation:"_s, m_imageRotation);
+    imageForm->addRow(u"Rotation:"_s, imageRotationRow);
     for (QGroupBox* group : {typeGroup, positionGroup, textGroup, imageGroup})
         layout->addWidget(group);
     layout->addStretch();
@@ -252,6 +257,31 @@ WatermarksSettingsPageWidget::WatermarksSettingsPageWidget(Page& page, QWidget* 
     m_content->LoadHistory(Page::historySection(), Page::contentHistoryPrefix(), true);
     m_textLink->LoadHistory(Page::historySection(), Page::textWebLinkHistoryPrefix(), true);
     m_imageLink->LoadHistory(Page::historySection(), Page::imageWebLinkHistoryPrefix(), true);
+}
+
+QLayout* WatermarksSettingsPageWidget::rotationField(QLineEdit* edit, UpDownButtons*& arrows)
+{
+    // The page steps the rotation itself (no buddy), as its fields are taken first.
+    arrows = new UpDownButtons(nullptr, Page::kRotationMinimum);
+    connect(arrows->upButton(), &QToolButton::clicked, this, [this, edit] { stepRotation(edit, -1); });
+    connect(arrows->downButton(), &QToolButton::clicked, this, [this, edit] { stepRotation(edit, 1); });
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(edit);
+    row->addWidget(arrows);
+    row->addStretch(1);
+    return row;
+}
+
+void WatermarksSettingsPageWidget::stepRotation(QLineEdit* edit, int delta)
+{
+    storeToModel();
+    const Page::WorkingValues& v = m_page.working();
+    // A number out of range was refused above but is what the user sees;
+    // a text that is no number steps from the working value.
+    const FieldValue<int> shown = readIntegerField(edit->text());
+    const int from = shown.ok() ? *shown.value : (edit == m_textRotation ? v.TextRotation : v.ImageRotation);
+    edit->setText(QString::number(upDownStep(from, delta, Page::kRotationMinimum)));
 }
 
 void WatermarksSettingsPageWidget::loadFromModel()

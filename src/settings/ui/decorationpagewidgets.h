@@ -11,6 +11,7 @@
 #include <functional>
 
 class QComboBox;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -21,6 +22,8 @@ class CHistoryComboWithToolTip;
 }  // namespace tamvero::controls
 
 namespace tamvero::settings::ui {
+
+class UpDownButtons;
 
 // The image file chooser of both pages (replaceable for tests): the chosen
 // path, or an empty text when cancelled.
@@ -77,6 +80,8 @@ public:
     QPushButton* browseButton() const { return m_browse; }
     QLineEdit* textRotationEdit() const { return m_textRotation; }
     QLineEdit* imageRotationEdit() const { return m_imageRotation; }
+    UpDownButtons* textRotationArrows() const { return m_textRotationArrows; }
+    UpDownButtons* imageRotationArrows() const { return m_imageRotationArrows; }
     QComboBox* fitOptionsCombo() const { return m_fitOptions; }
     controls::CFontNameComboBox* fontCombo() const { return m_font; }
     controls::CColorPicker* colorPicker() const { return m_color; }
@@ -86,6 +91,12 @@ private:
     void applyEnabling();
     void onTypeChanged();
     void saveHistories();
+    // An arrow of a rotation: every field is taken first (its check may
+    // speak), then the rotation steps from the number shown, without an
+    // upper stop (361 is shown, and refused when the fields are next taken).
+    void stepRotation(QLineEdit* edit, int delta);
+    // A rotation edit with its arrows beside it; the arrows go to `arrows`.
+    QLayout* rotationField(QLineEdit* edit, UpDownButtons*& arrows);
 
     Page& m_page;
     QComboBox* m_type;
@@ -96,12 +107,14 @@ private:
     QComboBox* m_effect;
     controls::CHistoryComboWithToolTip* m_textLink;
     QLineEdit* m_textRotation;
+    UpDownButtons* m_textRotationArrows = nullptr;
     controls::CFontNameComboBox* m_font;
     controls::CColorPicker* m_color;
     QComboBox* m_render;
     QComboBox* m_fitOptions;
     controls::CHistoryComboWithToolTip* m_imageLink;
     QLineEdit* m_imageRotation;
+    UpDownButtons* m_imageRotationArrows = nullptr;
     QList<QWidget*> m_textControls;
     QList<QWidget*> m_imageControls;
 };

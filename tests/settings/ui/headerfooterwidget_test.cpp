@@ -8,11 +8,14 @@
 #include "controls/historycombowithtooltip.h"
 #include "platform/profilestore.h"
 #include "settings/ui/decorationpagewidgets.h"
+#include "settings/ui/updownbuttons.h"
 #include "support/isolatedxdg.h"
+#include "support/scriptedmessageboxes.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -73,9 +76,48 @@ TEST_F(DecorationWidgetsTest, WatermarkEnablingAndRotationRange)
     EXPECT_TRUE(widget.browseButton()->isEnabled());
     EXPECT_FALSE(widget.textRotationEdit()->isEnabled());
     EXPECT_FALSE(widget.colorPicker()->isEnabled());
+    EXPECT_FALSE(widget.textRotationArrows()->isEnabled());
+    EXPECT_TRUE(widget.imageRotationArrows()->isEnabled());
     widget.imageRotationEdit()->setText(u"90"_s);
     ASSERT_TRUE(widget.storeToModel());
     EXPECT_EQ(page.working().ImageRotation, 90);
+}
+
+TEST_F(DecorationWidgetsTest, WatermarkRotationArrowsStepWithoutAnUpperStop)
+{
+    test::ScriptedMessageBoxes boxes;
+    platform::ProfileStore store(root() + u"/profile.reg"_s);
+    settings::CPDFSettingsPDFWatermarksPropertyPage page(store);
+    page.LoadSettings(u"Settings\\Watermarks"_s, u"Watermarks"_s);
+    WatermarksSettingsPageWidget widget(page);
+    widget.loadFromModel();
+    EXPECT_TRUE(widget.textRotationArrows()->isEnabled());
+    EXPECT_FALSE(widget.imageRotationArrows()->isEnabled());
+
+    // The lower arrow stops at 0; the upper one passes 360 and the range
+    // check speaks when the fields are next taken, while the step goes on.
+    widget.textRotationArrows()->downButton()->click();
+    EXPECT_EQ(widget.textRotationEdit()->text(), u"0"_s);
+    widget.textRotationEdit()->setText(u"360"_s);
+    widget.textRotationArrows()->upButton()->click();
+    EXPECT_EQ(widget.textRotationEdit()->text(), u"361"_s);
+    EXPECT_EQ(boxes.count(), 0u);
+    widget.textRotationArrows()->upButton()->click();
+    EXPECT_EQ(widget.textRotationEdit()->text(), u"362"_s);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().text, u"Please enter an integer between 0 and 360."_s);
+    EXPECT_FALSE(widget.storeToModel());
+
+    // The image rotation has arrows of its own.
+    widget.typeCombo()->setCurrentIndex(1);
+    Q_EMIT widget.typeCombo()->activated(1);
+    widget.textRotationEdit()->setText(u"10"_s);
+    widget.imageRotationEdit()->setText(u"45"_s);
+    widget.imageRotationArrows()->downButton()->click();
+    EXPECT_EQ(widget.imageRotationEdit()->text(), u"44"_s);
+    ASSERT_TRUE(widget.storeToModel());
+    EXPECT_EQ(page.working().ImageRotation, 44);
+    EXPECT_EQ(page.working().TextRotation, 10);
 }
 
 TEST_F(DecorationWidgetsTest, StoredFontIsFoundByNameFirstInBothPages)
