@@ -46,7 +46,7 @@ void onMenuObjectActivated(GObject*, gpointer data)
 
 GList* buildMenuObjects(GList* fileObjects, DescribeFileObject describe, NewMenuObject newItem)
 {
-    if (!isRegistered(ExtensionPlaces::fromEnvironment()))
+    if (!isMenuOffered(ExtensionPlaces::fromEnvironment()))
         return nullptr;
     std::vector<SelectedItem> selection;
     for (GList* node = fileObjects; node; node = node->next)

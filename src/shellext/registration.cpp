@@ -148,6 +148,14 @@ void unregisterExtension(const ExtensionPlaces& places)
 {
     g_unlink(places.registrationFile().c_str());
     g_unlink(places.dolphinServiceMenuFile().c_str());
+    // Innermost first; rmdir removes only empty folders, so a folder shared
+    // with the main program or holding a pending list is never touched.
+    const std::string serviceMenus = folderOfPath(places.dolphinServiceMenuFile());
+    for (const std::string& folder :
+         {places.handOffFolder(), folderOfPath(places.handOffFolder()), places.registrationFolder(),
+          folderOfPath(places.registrationFolder()), serviceMenus, folderOfPath(serviceMenus)}) {
+        g_rmdir(folder.c_str());
+    }
 }
 
 std::string quoteExecArgument(std::string_view argument)
@@ -214,6 +222,11 @@ std::optional<std::string> locateMainProgram(const ExtensionPlaces& places)
     if (isUsableProgram(places.installedProgram()))
         return places.installedProgram();
     return std::nullopt;
+}
+
+bool isMenuOffered(const ExtensionPlaces& places)
+{
+    return isRegistered(places) && locateMainProgram(places).has_value();
 }
 
 }  // namespace tamvero::shellext

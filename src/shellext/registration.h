@@ -29,7 +29,10 @@ bool isRegistered(const ExtensionPlaces& places);
 // not absolute.
 bool registerExtension(const ExtensionPlaces& places, const RegistrationRecord& record,
                        std::string& error);
-// Removes both files; missing files are not an error, and nothing is reported.
+// Removes both files, then the folders that registration and the hand-off
+// lists use, each only when it is empty (a folder that still holds anything,
+// such as the main program's profile or a list not yet read, stays).
+// Missing files and folders are not an error, and nothing is reported.
 void unregisterExtension(const ExtensionPlaces& places);
 
 // The service menu that makes Dolphin run the helper for selected files.
@@ -43,5 +46,10 @@ std::string quoteExecArgument(std::string_view argument);
 // user may execute qualifies. nullopt when neither does.
 std::optional<std::string> locateMainProgram(const ExtensionPlaces& places);
 bool isUsableProgram(const std::string& path);
+
+// Whether the modules offer their entries: registered, and a main program
+// to start is there. A program moved or removed after registration would
+// make every entry a click that does nothing.
+bool isMenuOffered(const ExtensionPlaces& places);
 
 }  // namespace tamvero::shellext

@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -146,6 +149,22 @@ TYPED_TEST_P(ShellExtMenuModule, OffersNothingUntilRegistered)
     g_object_unref(folder);
 }
 
+TYPED_TEST_P(ShellExtMenuModule, OffersNothingOnceTheProgramIsGone)
+{
+    this->registerFake();
+    const std::string photo = this->makeFile("a.jpg");
+    EXPECT_EQ(this->itemsFor({this->localFile(photo)}).size(), 3u);
+    // Moved away, or left without its execute bits: no entry that would do nothing.
+    const std::string moved = this->fakeProgram() + ".moved";
+    ASSERT_EQ(::rename(this->fakeProgram().c_str(), moved.c_str()), 0);
+    EXPECT_TRUE(this->itemsFor({this->localFile(photo)}).empty());
+    ASSERT_EQ(::rename(moved.c_str(), this->fakeProgram().c_str()), 0);
+    ASSERT_EQ(::chmod(this->fakeProgram().c_str(), 0600), 0);
+    EXPECT_TRUE(this->itemsFor({this->localFile(photo)}).empty());
+    ASSERT_EQ(::chmod(this->fakeProgram().c_str(), 0700), 0);
+    EXPECT_EQ(this->itemsFor({this->localFile(photo)}).size(), 3u);
+}
+
 TYPED_TEST_P(ShellExtMenuModule, ItemsCarryTheTextsForTheFirstFile)
 {
     this->registerFake();
@@ -228,6 +247,7 @@ TYPED_TEST_P(ShellExtMenuModule, ActivationAfterUnregisteringStartsNothing)
 }
 
 REGISTER_TYPED_TEST_SUITE_P(ShellExtMenuModule, OffersNothingUntilRegistered,
+                            OffersNothingOnceTheProgramIsGone,
                             ItemsCarryTheTextsForTheFirstFile,
                             OffersNothingForFoldersRemoteFilesOrLineBreaks,
                             ActivationWritesTheListAndStartsTheProgram,

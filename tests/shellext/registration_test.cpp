@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <sys/stat.h>
 
 namespace tamvero::shellext {
@@ -49,6 +51,31 @@ TEST_F(ShellExtRegistration, UnregisteringRemovesBothFilesAndNeverFails)
     EXPECT_FALSE(isRegistered(places()));
     EXPECT_EQ(modeOf(places().registrationFile()), -1);
     EXPECT_EQ(modeOf(places().dolphinServiceMenuFile()), -1);
+}
+
+TEST_F(ShellExtRegistration, UnregisteringRemovesOurFoldersOnlyWhenEmpty)
+{
+    std::string error;
+    ASSERT_TRUE(registerExtension(places(), record(), error)) << error;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(places().handOffFolder())));
+    unregisterExtension(places());
+    for (const std::string& folder :
+         {places().registrationFolder(), places().handOffFolder(), stdDataHome() + "/kio/servicemenus",
+          stdConfigHome() + "/Norvalde Software", stdDataHome() + "/Norvalde Software"}) {
+        EXPECT_EQ(modeOf(folder), -1) << folder;
+    }
+
+    // A list not yet read and the main program's profile keep their folders.
+    ASSERT_TRUE(registerExtension(places(), record(), error)) << error;
+    const std::string pendingList = makeFile("data/Norvalde Software/TamveroQXExt/tamextshl.out");
+    ASSERT_EQ(pendingList, places().handOffFolder() + "/tamextshl.out");
+    const std::string profile = makeFile("config/Norvalde Software/profile.reg");
+    ASSERT_EQ(profile, stdConfigHome() + "/Norvalde Software/profile.reg");
+    unregisterExtension(places());
+    EXPECT_NE(modeOf(pendingList), -1);
+    EXPECT_NE(modeOf(profile), -1);
+    EXPECT_EQ(modeOf(places().registrationFolder()), -1);
+    EXPECT_FALSE(isRegistered(places()));
 }
 
 TEST_F(ShellExtRegistration, RegistrationNeedsAnExecutableProgram)
