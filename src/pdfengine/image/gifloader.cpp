@@ -1,5 +1,6 @@
 // GIF files: the first frame, drawn onto the logical screen, with its palette
-// as /Indexed and its transparent colour as a colour-key mask.
+// (the frame's local table, else the global one, else a grey ramp) as /Indexed
+// and its transparent colour as a colour-key mask.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
@@ -44,6 +45,21 @@ int bitsFor(int colours)
     return 8;
 }
 
+// The palette of a frame that has neither a local nor a global colour table:
+// an even grey ramp from black to white, as long as the colour table that the
+// logical screen descriptor's size field announces (the field is written even
+// when the table flag is off), which is what the usual decoders show.
+std::vector<GifColorType> greyRamp(std::uint8_t screenFlags)
+{
+    const int count = 2 << (screenFlags & 0x07);
+    std::vector<GifColorType> ramp(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto grey = static_cast<GifByteType>((i * 255 + (count - 1) / 2) / (count - 1));
+        ramp[static_cast<std::size_t>(i)] = {grey, grey, grey};
+    }
+    return ramp;
+}
+
 }  // namespace
 
 LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& environment)
@@ -79,8 +95,17 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
             return loadFailure("damaged GIF image descriptor");
         const GifImageDesc& frame = gif->Image;
         const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        if (!map || map->ColorCount <= 0 || map->ColorCount > 256 || !map->Colors)
-            return loadFailure("GIF image without a palette");
+        std::vector<GifColorType> ramp;
+        if (!map) {
+            std::uint8_t screenFlags = 0;
+            if (!file.readAt(10, &screenFlags, 1))
+                return loadFailure("damaged GIF header");
+            ramp = greyRamp(screenFlags);
+        } else if (map->ColorCount <= 0 || map->ColorCount > 256 || !map->Colors) {
+            return loadFailure("damaged GIF colour table");
+        }
+        const GifColorType* entries = map ? map->Colors : ramp.data();
+        const int colours = map ? map->ColorCount : int(ramp.size());
         if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
             return loadFailure("damaged GIF image descriptor");
         std::uint32_t width = gif->SWidth > 0 ? std::uint32_t(gif->SWidth) : std::uint32_t(frame.Width);
@@ -89,7 +114,6 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
             std::uint64_t(width) * height > environment.limits.maxDecodedBytes ||
             std::uint64_t(frame.Width) * std::uint64_t(frame.Height) > environment.limits.maxDecodedBytes)
             return loadFailure("GIF image size out of range");
-        const int colours = map->ColorCount;
         if (transparent >= colours)
             transparent = -1;
         int background = gif->SBackGroundColor < colours ? gif->SBackGroundColor : 0;
@@ -134,9 +158,9 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
         d.colorSpace.kind = ColorSpace::Kind::Indexed;
         for (int i = 0; i < colours; ++i) {
-            d.colorSpace.palette.push_back(map->Colors[i].Red);
-            d.colorSpace.palette.push_back(map->Colors[i].Green);
-            d.colorSpace.palette.push_back(map->Colors[i].Blue);
+            d.colorSpace.palette.push_back(entries[i].Red);
+            d.colorSpace.palette.push_back(entries[i].Green);
+            d.colorSpace.palette.push_back(entries[i].Blue);
         }
         if (transparent >= 0)
             d.colorKeyMask = {transparent, transparent};

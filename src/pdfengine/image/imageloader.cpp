@@ -31,7 +31,8 @@ ImageType sniffImageType(const unsigned char* head, std::size_t length)
     auto starts = [&](const char* magic, std::size_t n) {
         return length >= n && std::memcmp(head, magic, n) == 0;
     };
-    if (starts("\xFF\xD8\xFF", 3))
+    // SOI; libjpeg skips stray bytes before the first marker after it.
+    if (starts("\xFF\xD8", 2))
         return ImageType::Jpeg;
     if (starts("\x00\x00\x00\x0CjP  \r\n\x87\n", 12) || starts("\xFF\x4F\xFF\x51", 4))
         return ImageType::Jpeg2000;
