@@ -17,6 +17,9 @@
 
 #include "imagefixtures.h"
 #include "image_testsupport.h"
+#include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/spoolfile.h"
+#include "pdfengine/image/tiffreadercache.h"
 #include "pdffixtures.h"
 #include "text_testsupport.h"
 
@@ -371,6 +374,47 @@ TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
         ImageDocument doc;
         EXPECT_EQ(doc.load(c.type, dir.file("bad")), -1);
         EXPECT_FALSE(doc.context().errmsg().empty());
+    }
+}
+
+// Decoding holds the picture (JPEG 2000) or a band of it (TIFF tiles and
+// separate planes) in memory: the cap on decoded bytes still refuses files
+// beyond it, with a reason.
+TEST(LenientImages, DecodingKeepsTheCapOnDecodedBytes)
+{
+    TempDir dir;
+    struct Capped {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        image::ImageType type;
+        std::uint64_t cap;
+        const char* reason;
+    };
+    const Capped cases[] = {
+        {"16-bit tiles", [](auto& p) { TiffPageFixture f; f.bits = 16; f.width = 64; f.height = 64; f.tiled = true; writeTiff(p, {f}); },
+         image::ImageType::Tiff, 1500, "TIFF image too large to decode"},
+        {"12-bit separate planes", [](auto& p) { TiffPageFixture f; f.bits = 12; f.samples = 3; f.photometric = PHOTOMETRIC_RGB;
+             f.separatePlanes = true; f.width = 64; f.height = 64; writeTiff(p, {f}); },
+         image::ImageType::Tiff, 4000, "TIFF image too large to decode"},
+        {"9-bit codestream", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.precision = 9; writeJp2(p, f); },
+         image::ImageType::Jpeg2000, 5000, "JPEG 2000 image too large to decode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(dir.file("img"));
+        for (const bool capped : {false, true}) {
+            image::SpoolFile spool;
+            image::TiffReaderCache cache;
+            image::ImageLimits limits;
+            if (capped)
+                limits.maxDecodedBytes = c.cap;
+            image::LoadEnvironment environment {spool, cache, limits};
+            const auto result = image::loadImageFile(c.type, dir.file("img"), image::LoadOptions {}, environment);
+            EXPECT_EQ(result.image.has_value(), !capped) << result.error;
+            if (capped) {
+                EXPECT_EQ(result.error, c.reason);
+            }
+        }
     }
 }
 

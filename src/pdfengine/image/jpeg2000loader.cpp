@@ -71,14 +71,14 @@ OPJ_SIZE_T opjRead(void* buffer, OPJ_SIZE_T length, void* user)
     return n ? n : static_cast<OPJ_SIZE_T>(-1);
 }
 
+// Like a file, the position may pass the end; reads there find nothing.
 OPJ_OFF_T opjSkip(OPJ_OFF_T count, void* user)
 {
     auto* input = static_cast<OpjInput*>(user);
-    const auto size = static_cast<std::int64_t>(input->file->size());
-    const std::int64_t target = std::clamp<std::int64_t>(static_cast<std::int64_t>(input->position) + count, 0, size);
-    const OPJ_OFF_T moved = target - static_cast<std::int64_t>(input->position);
-    input->position = static_cast<std::uint64_t>(target);
-    return moved;
+    if (count < 0 ? std::uint64_t(-count) > input->position : std::uint64_t(count) > (1ull << 62))
+        return -1;
+    input->position = count < 0 ? input->position - std::uint64_t(-count) : input->position + std::uint64_t(count);
+    return count;
 }
 
 OPJ_BOOL opjSeek(OPJ_OFF_T position, void* user)

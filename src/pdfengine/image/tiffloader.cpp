@@ -376,12 +376,11 @@ public:
         } else {
             m_bandRows = 1;
         }
-        const std::uint64_t band = std::uint64_t(m_bandRows) * m_planeRowBytes * m_planes;
-        if (band / m_planes / m_bandRows != m_planeRowBytes || band + m_tileBytes > maxBytes) {
+        if (m_tileBytes > maxBytes || m_planeRowBytes > (maxBytes - m_tileBytes) / std::uint64_t(m_planes) / m_bandRows) {
             error = "TIFF image too large to decode";
             return false;
         }
-        m_band.resize(static_cast<std::size_t>(band));
+        m_band.resize(static_cast<std::size_t>(std::uint64_t(m_bandRows) * m_planeRowBytes * std::uint64_t(m_planes)));
         m_tile.resize(static_cast<std::size_t>(m_tileBytes));
         return true;
     }
