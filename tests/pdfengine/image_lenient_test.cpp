@@ -136,8 +136,9 @@ RgbImage decodeWithLibjpeg(const std::string& bytes, std::string& message)
     return image;
 }
 
-// openjpeg's picture of a JPEG 2000 file (grey or RGB), each component
-// scaled from its precision to 8 bits.
+// openjpeg's picture of a JPEG 2000 file (grey or RGB, with an opacity
+// component put over the white page), each component scaled from its
+// precision to 8 bits.
 RgbImage decodeWithOpenjpeg(const std::string& path, bool codestream)
 {
     opj_codec_t* codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
@@ -150,13 +151,19 @@ RgbImage decodeWithOpenjpeg(const std::string& path, bool codestream)
     if (opj_read_header(stream, codec, &decoded) && opj_decode(codec, stream, decoded) && decoded->numcomps >= 1) {
         image = blankImage(int(decoded->comps[0].w), int(decoded->comps[0].h));
         const int colours = decoded->numcomps >= 3 ? 3 : 1;
+        const auto fraction = [&](OPJ_UINT32 component, int x, int y) {
+            const opj_image_comp_t& c = decoded->comps[component];
+            return c.data[std::size_t(y) * image.width + x] / double((1u << c.prec) - 1);
+        };
+        const bool alpha = decoded->numcomps > OPJ_UINT32(colours) && decoded->comps[colours].alpha;
         for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
+            for (int x = 0; x < image.width; ++x) {
+                const double a = alpha ? fraction(OPJ_UINT32(colours), x, y) : 1.0;
                 for (int k = 0; k < 3; ++k) {
-                    const opj_image_comp_t& c = decoded->comps[colours == 3 ? k : 0];
-                    const double max = double((1u << c.prec) - 1);
-                    image.at(x, y)[k] = std::uint8_t(c.data[std::size_t(y) * image.width + x] * 255.0 / max + 0.5);
+                    const double v = fraction(OPJ_UINT32(colours == 3 ? k : 0), x, y) * a + (1 - a);
+                    image.at(x, y)[k] = std::uint8_t(v * 255.0 + 0.5);
                 }
+            }
     }
     if (decoded)
         opj_image_destroy(decoded);
@@ -234,8 +241,8 @@ RgbImage jp2Case(const std::string& path, const Jp2Fixture& f)
     RgbImage picture = decodeWithOpenjpeg(path, f.codestreamOnly);
     EXPECT_FALSE(picture.pixels.empty()) << "openjpeg refuses the fixture";
     // The decoder's picture is the fixture's, scaled (depths below 8 keep
-    // only the pattern's high bits).
-    for (int y = 0; y < picture.height && !picture.pixels.empty() && f.precision >= 8; y += 5)
+    // only the pattern's high bits, opacity lets the page through).
+    for (int y = 0; y < picture.height && !picture.pixels.empty() && f.precision >= 8 && !f.alpha; y += 5)
         EXPECT_NEAR(picture.at(3, y)[0], patternSample(3, y, 0), 1);
     return picture;
 }
@@ -282,6 +289,8 @@ const std::vector<LenientCase>& lenientCases()
         {"J2kNineBitCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.precision = 9; return jp2Case(p, f); },
          "/FlateDecode", 16, 1},
         {"Jp2TwelveBitGray", "a.jp2", [](auto& p) { Jp2Fixture f; f.components = 1; f.precision = 12; return jp2Case(p, f); }, "/FlateDecode", 16, 1},
+        {"Jp2TenBitRgbWithOpacity", "a.jp2", [](auto& p) { Jp2Fixture f; f.precision = 10; f.alpha = true; return jp2Case(p, f); },
+         "/FlateDecode", 16, 2},
         {"Jp2FourBitRgb", "a.jp2", [](auto& p) { Jp2Fixture f; f.precision = 4; return jp2Case(p, f); }, "/FlateDecode", 8, 1},
         {"J2kOneBitGrayCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.components = 1; f.precision = 1;
              return jp2Case(p, f); }, "/FlateDecode", 8, 0},

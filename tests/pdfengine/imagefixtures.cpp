@@ -434,7 +434,8 @@ int jp2FixtureSample(const Jp2Fixture& f, int x, int y, int k)
 
 void writeJp2(const std::string& path, const Jp2Fixture& f)
 {
-    std::vector<opj_image_cmptparm_t> parms(std::size_t(f.components));
+    const int components = f.components + (f.alpha ? 1 : 0);
+    std::vector<opj_image_cmptparm_t> parms(static_cast<std::size_t>(components));
     for (auto& p : parms) {
         std::memset(&p, 0, sizeof p);
         p.dx = p.dy = 1;
@@ -442,11 +443,13 @@ void writeJp2(const std::string& path, const Jp2Fixture& f)
         p.h = OPJ_UINT32(f.height);
         p.prec = OPJ_UINT32(f.precision);
     }
-    opj_image_t* image = opj_image_create(OPJ_UINT32(f.components), parms.data(),
+    opj_image_t* image = opj_image_create(OPJ_UINT32(components), parms.data(),
                                           f.components == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
     image->x1 = OPJ_UINT32(f.width);
     image->y1 = OPJ_UINT32(f.height);
-    for (int k = 0; k < f.components; ++k)
+    if (f.alpha)
+        image->comps[f.components].alpha = 1;
+    for (int k = 0; k < components; ++k)
         for (int i = 0; i < f.width * f.height; ++i)
             image->comps[k].data[i] = jp2FixtureSample(f, i % f.width, i / f.width, k);
     opj_codec_t* codec = opj_create_compress(f.codestreamOnly ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);

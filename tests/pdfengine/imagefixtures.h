@@ -80,6 +80,7 @@ struct Jp2Fixture {
     int width = 32, height = 24, components = 3;
     bool codestreamOnly = false;
     int precision = 8;              // bits per component, the pattern widened or cut to fit
+    bool alpha = false;             // one more component, marked as opacity (JP2 only)
 };
 int jp2FixtureSample(const Jp2Fixture& f, int x, int y, int k);
 void writeJp2(const std::string& path, const Jp2Fixture& f);

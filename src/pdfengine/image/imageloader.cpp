@@ -80,6 +80,30 @@ bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components)
     }
 }
 
+void attachSoftMask(ImageDescription& d, ImageData alpha, int bits)
+{
+    d.softMask = std::make_unique<ImageDescription>();
+    d.softMask->width = d.width;
+    d.softMask->height = d.height;
+    d.softMask->bitsPerComponent = bits;
+    d.softMask->filter = Filter::Flate;
+    d.softMask->data = std::move(alpha);
+    d.minimumPdfVersion = std::max(d.minimumPdfVersion, 14);
+}
+
+void putSample(std::uint8_t* row, std::uint64_t index, int bits, std::uint32_t value)
+{
+    if (bits == 16) {
+        row[index * 2] = static_cast<std::uint8_t>(value >> 8);
+        row[index * 2 + 1] = static_cast<std::uint8_t>(value & 0xFF);
+    } else if (bits == 8) {
+        row[index] = static_cast<std::uint8_t>(value);
+    } else {
+        const std::uint64_t bit = index * std::uint64_t(bits);
+        row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << (8 - bits - int(bit % 8))));
+    }
+}
+
 double dotsPerInch(double value, int unit)
 {
     double dpi = 0;

@@ -188,14 +188,6 @@ Decoded decodeSamples(const SourceFile& file, bool codestream, int components, c
         v = std::clamp<std::int64_t>(v, 0, inMax);
         return (std::uint64_t(v) * outMax * 2 + std::uint64_t(inMax)) / (2 * std::uint64_t(inMax));
     };
-    const auto put = [outBits](std::vector<std::uint8_t>& row, std::size_t index, std::uint64_t value) {
-        if (outBits == 16) {
-            row[index * 2] = static_cast<std::uint8_t>(value >> 8);
-            row[index * 2 + 1] = static_cast<std::uint8_t>(value & 0xFF);
-        } else {
-            row[index] = static_cast<std::uint8_t>(value);
-        }
-    };
     d.filter = Filter::Flate;
     d.bitsPerComponent = outBits;
     d.data = ImageData {};
@@ -215,10 +207,10 @@ Decoded decodeSamples(const SourceFile& file, bool codestream, int components, c
             for (int k = 0; k < colours; ++k) {
                 std::uint64_t v = scaled(image->comps[colourIndex[std::size_t(k)]], at);
                 if (premultiplied)
-                    v = a ? std::min<std::uint64_t>(outMax, (v * outMax + a / 2) / a) : 0;
-                put(row, std::size_t(x) * colours + std::size_t(k), v);
+                    v = unpremultiplied(v, a, outMax);
+                putSample(row.data(), std::uint64_t(x) * colours + std::uint64_t(k), outBits, static_cast<std::uint32_t>(v));
             }
-            put(alphaRow, x, a);
+            putSample(alphaRow.data(), x, outBits, static_cast<std::uint32_t>(a));
         }
         out.write(row.data(), row.size());
         if (alphaOut)
@@ -227,12 +219,7 @@ Decoded decodeSamples(const SourceFile& file, bool codestream, int components, c
     out.finish();
     if (alphaOut) {
         alphaOut->finish();
-        d.softMask = std::make_unique<ImageDescription>();
-        d.softMask->width = d.width;
-        d.softMask->height = d.height;
-        d.softMask->bitsPerComponent = outBits;
-        d.softMask->filter = Filter::Flate;
-        d.softMask->data = std::move(alphaData);
+        attachSoftMask(d, std::move(alphaData), outBits);
     }
     return Decoded::Done;
 }

@@ -320,7 +320,7 @@ struct AlphaSplitter {
         for (int k = 0; k < colours; ++k) {
             unsigned c = px[k];
             if (premultiplied)
-                c = a ? std::min(255u, (c * 255u + a / 2) / a) : 0;
+                c = static_cast<unsigned>(unpremultiplied(c, a, 255));
             if (!keepAlpha)
                 c = (c * a + 255u * (255u - a) + 127u) / 255u;
             colourOut[k] = static_cast<std::uint8_t>(c);
@@ -328,17 +328,6 @@ struct AlphaSplitter {
         alphaOut = static_cast<std::uint8_t>(a);
     }
 };
-
-void attachSoftMask(ImageDescription& d, ImageData alpha, int bits = 8)
-{
-    d.softMask = std::make_unique<ImageDescription>();
-    d.softMask->width = d.width;
-    d.softMask->height = d.height;
-    d.softMask->bitsPerComponent = bits;
-    d.softMask->filter = Filter::Flate;
-    d.softMask->data = std::move(alpha);
-    d.minimumPdfVersion = std::max(d.minimumPdfVersion, 14);
-}
 
 // The stored rows of a page, one at a time in increasing order, as one row
 // buffer per stored plane (one for contiguous samples, one per sample for
@@ -513,20 +502,6 @@ private:
     double m_floatRange;
 };
 
-// Output samples of 1, 2, 4, 8 or 16 bits into a row, most significant first.
-void putSample(std::uint8_t* row, std::uint64_t index, int bits, std::uint32_t value)
-{
-    if (bits == 16) {
-        row[index * 2] = static_cast<std::uint8_t>(value >> 8);
-        row[index * 2 + 1] = static_cast<std::uint8_t>(value & 0xFF);
-    } else if (bits == 8) {
-        row[index] = static_cast<std::uint8_t>(value);
-    } else {
-        const std::uint64_t bit = index * std::uint64_t(bits);
-        row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << (8 - bits - int(bit % 8))));
-    }
-}
-
 // The sample range of float samples: SMinSampleValue and SMaxSampleValue when
 // they give one, else 0 to 1.
 std::pair<double, double> floatRange(TIFF* tif)
@@ -618,7 +593,7 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
                 for (int k = 0; k < colours; ++k) {
                     std::uint64_t c = pixel[k];
                     if (premultiplied)
-                        c = a ? std::min<std::uint64_t>(outMax, (c * outMax + a / 2) / a) : 0;
+                        c = unpremultiplied(c, a, outMax);
                     if (!keepAlpha)
                         c = (c * a + std::uint64_t(outMax) * (outMax - a) + outMax / 2) / outMax;
                     pixel[k] = static_cast<std::uint32_t>(c);
@@ -706,7 +681,7 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
             out.finish();
             if (alphaOut) {
                 alphaOut->finish();
-                attachSoftMask(d, std::move(alphaData));
+                attachSoftMask(d, std::move(alphaData), 8);
             }
         }
     } catch (...) {
