@@ -172,17 +172,23 @@ RgbImage decodeWithOpenjpeg(const std::string& path, bool codestream)
     return image;
 }
 
-// The TIFF fixture's picture: its stored samples at 8 bits, alpha put over
-// the white page.
+// The TIFF fixture's picture: its stored samples at 8 bits (signed ones
+// moved up by half their range), alpha put over the white page.
 RgbImage tiffFixturePicture(const TiffPageFixture& f)
 {
     RgbImage image = blankImage(f.width, f.height);
     const double max = f.sampleFormat == SAMPLEFORMAT_IEEEFP ? 1.0 : double((1ull << f.bits) - 1);
+    const auto sample = [&](int x, int y, int k) {
+        const double stored = tiffFixtureSample(f, x, y, k);
+        if (f.sampleFormat != SAMPLEFORMAT_INT)
+            return stored / max;
+        return double(std::uint64_t(stored) ^ (1ull << (f.bits - 1))) / max;
+    };
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x) {
-            const double alpha = f.extraAlpha ? tiffFixtureSample(f, x, y, f.samples) / max : 1.0;
+            const double alpha = f.extraAlpha ? sample(x, y, f.samples) : 1.0;
             for (int k = 0; k < 3; ++k) {
-                double v = tiffFixtureSample(f, x, y, f.samples == 3 ? k : 0) / max;
+                double v = sample(x, y, f.samples == 3 ? k : 0);
                 if (f.extraAlpha == EXTRASAMPLE_ASSOCALPHA + 1)
                     v = v + (1 - alpha);
                 else
@@ -247,14 +253,19 @@ RgbImage jp2Case(const std::string& path, const Jp2Fixture& f)
     return picture;
 }
 
+// The GIF fixture's picture: the frame's pattern where it lies on the
+// screen, the background (entry 0) around it.
 RgbImage gifCase(const std::string& path, const GifFixture& f, const std::function<std::uint8_t(int index, int channel)>& colour)
 {
     writeGif(path, f);
-    RgbImage picture = blankImage(f.width, f.height);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x)
+    RgbImage picture = blankImage(f.screenWidth ? f.screenWidth : f.width, f.screenHeight ? f.screenHeight : f.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const int fx = x - f.left, fy = y - f.top;
+            const bool inFrame = fx >= 0 && fx < f.width && fy >= 0 && fy < f.height;
             for (int k = 0; k < 3; ++k)
-                picture.at(x, y)[k] = colour((x + y) % f.colours, k);
+                picture.at(x, y)[k] = colour(inFrame ? (fx + fy) % f.colours : 0, k);
+        }
     return picture;
 }
 
@@ -286,6 +297,10 @@ const std::vector<LenientCase>& lenientCases()
              f.photometric = PHOTOMETRIC_RGB; f.rowsPerStrip = 9; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
         {"TiffFloat32GrayPredictorTiles", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 32; f.sampleFormat = SAMPLEFORMAT_IEEEFP; f.tiled = true;
              f.compression = COMPRESSION_ADOBE_DEFLATE; f.predictor = PREDICTOR_FLOATINGPOINT; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"TiffSigned16BitGray", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; f.sampleFormat = SAMPLEFORMAT_INT; return tiffCase(p, f); },
+         "/FlateDecode", 16, 1},
+        {"TiffSigned8BitRgb", "a.tif", [](auto& p) { TiffPageFixture f; f.sampleFormat = SAMPLEFORMAT_INT; f.samples = 3;
+             f.photometric = PHOTOMETRIC_RGB; f.compression = COMPRESSION_LZW; return tiffCase(p, f); }, "/FlateDecode", 8, 1},
         {"J2kNineBitCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.precision = 9; return jp2Case(p, f); },
          "/FlateDecode", 16, 1},
         {"Jp2TwelveBitGray", "a.jp2", [](auto& p) { Jp2Fixture f; f.components = 1; f.precision = 12; return jp2Case(p, f); }, "/FlateDecode", 16, 1},
@@ -299,6 +314,10 @@ const std::vector<LenientCase>& lenientCases()
         {"GifWithoutColourTable", "a.gif", [](auto& p) { GifFixture f; f.table = GifFixture::ColourTable::None;
              // Sixteen announced entries: an even ramp in steps of 17.
              return gifCase(p, f, [](int index, int) { return std::uint8_t(index * 17); }); }, "/FlateDecode", 4, 0},
+        {"GifSmallFrameOnLargerScreen", "a.gif", [](auto& p) { GifFixture f; f.colours = 4; f.screenWidth = 70; f.screenHeight = 50;
+             f.left = 30; f.top = 20; f.interlace = true; return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 2, 0},
+        {"GifFrameReachingPastTheScreen", "a.gif", [](auto& p) { GifFixture f; f.screenWidth = 40; f.screenHeight = 30;
+             f.left = 20; f.top = 15; return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 4, 0},
         {"BmpRle8TopDown", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; f.topDown = true; writeBmp(p, f);
              RgbImage picture = blankImage(f.width, f.height);
              for (int y = 0; y < f.height; ++y)

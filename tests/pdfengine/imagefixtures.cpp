@@ -277,12 +277,13 @@ void writeGif(const std::string& path, const GifFixture& f)
     ColorMapObject* map = GifMakeMapObject(f.colours, colours.data());
     const bool local = f.table == GifFixture::ColourTable::LocalOnly;
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, f.width, f.height, 8, 0, local ? nullptr : map);
+    EGifPutScreenDesc(gif, f.screenWidth ? f.screenWidth : f.width, f.screenHeight ? f.screenHeight : f.height, 8, 0,
+                      local ? nullptr : map);
     if (f.transparentIndex >= 0) {
         GifByteType gce[4] = {1, 0, 0, GifByteType(f.transparentIndex)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
     }
-    EGifPutImageDesc(gif, 0, 0, f.width, f.height, f.interlace, local ? map : nullptr);
+    EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, local ? map : nullptr);
     std::vector<GifPixelType> line(std::size_t(f.width));
     auto emit = [&](int y) {
         for (int x = 0; x < f.width; ++x)

@@ -42,7 +42,7 @@ struct TiffPageFixture {
     float dpiX = 0, dpiY = 0;
     int extraAlpha = 0;             // EXTRASAMPLE_* + 1 when an alpha sample is added
     bool separatePlanes = false;    // PlanarConfig 2 (strips only)
-    int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 3 IEEE float (32 bits)
+    int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 2 signed, 3 IEEE float (32 bits)
 };
 // The stored value of a pattern sample at a TIFF depth: 1 bit a checker
 // board, 32-bit floats the fraction of 255, other depths the 8-bit pattern
@@ -59,6 +59,10 @@ struct GifFixture {
     // None: the global table is written and then cut out of the file, so the
     // screen descriptor still announces its size.
     ColourTable table = ColourTable::Global;
+    // The logical screen around the frame (0: the frame's size) and the
+    // frame's place on it; the background is entry 0.
+    int screenWidth = 0, screenHeight = 0;
+    int left = 0, top = 0;
 };
 // The colour of palette entry i of the fixtures' GIF palettes.
 std::uint8_t gifFixtureColour(int index, int channel);

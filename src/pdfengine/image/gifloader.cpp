@@ -7,6 +7,8 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
+
 namespace pdfengine::image {
 
 namespace {
@@ -120,19 +122,15 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         if (transparent >= 0)
             background = transparent;
 
-        // The frame's rows, in display order; pixels outside the screen are cut.
-        std::vector<std::uint8_t> canvas(std::size_t(width) * height, static_cast<std::uint8_t>(background));
-        std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+        // The frame's pixels, rows in display order; indices beyond the
+        // palette show the background.
+        const auto frameWidth = static_cast<std::size_t>(frame.Width);
+        std::vector<std::uint8_t> framePixels(frameWidth * static_cast<std::size_t>(frame.Height));
+        std::vector<GifPixelType> line(frameWidth);
         auto store = [&](int row) {
-            const std::int64_t y = std::int64_t(frame.Top) + row;
-            if (y >= std::int64_t(height))
-                return;
-            for (int x = 0; x < frame.Width; ++x) {
-                const std::int64_t cx = std::int64_t(frame.Left) + x;
-                if (cx < std::int64_t(width))
-                    canvas[std::size_t(y) * width + std::size_t(cx)] =
-                        line[std::size_t(x)] < colours ? line[std::size_t(x)] : static_cast<std::uint8_t>(background);
-            }
+            std::uint8_t* target = framePixels.data() + static_cast<std::size_t>(row) * frameWidth;
+            for (std::size_t x = 0; x < frameWidth; ++x)
+                target[x] = line[x] < colours ? line[x] : static_cast<std::uint8_t>(background);
         };
         if (frame.Interlace) {
             static const int offsets[4] = {0, 4, 2, 1};
@@ -165,20 +163,35 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         if (transparent >= 0)
             d.colorKeyMask = {transparent, transparent};
         d.filter = Filter::Flate;
+        // The logical screen row by row: the background with the frame drawn
+        // where it lies (pixels outside the screen are cut). A large screen
+        // around a small frame costs one row of memory, not a canvas.
         SpoolWriter out(environment.spool, d.data, true);
         const int bits = d.bitsPerComponent;
-        std::vector<std::uint8_t> packed((std::size_t(width) * bits + 7) / 8);
+        const std::size_t packedBytes = (std::size_t(width) * bits + 7) / 8;
+        std::vector<std::uint8_t> indices(width, static_cast<std::uint8_t>(background));
+        std::vector<std::uint8_t> packed(packedBytes);
+        const auto pack = [&](std::vector<std::uint8_t>& target) {
+            std::fill(target.begin(), target.end(), 0);
+            for (std::uint32_t x = 0; x < width; ++x)
+                putSample(target.data(), x, bits, indices[x]);
+        };
+        pack(packed);
+        const std::vector<std::uint8_t> backgroundRow = packed;
+        const std::uint32_t left = std::uint32_t(frame.Left);
+        const std::size_t visible = left < width ? std::min<std::size_t>(frameWidth, width - left) : 0;
         for (std::uint32_t y = 0; y < height; ++y) {
-            const std::uint8_t* src = canvas.data() + std::size_t(y) * width;
-            if (bits == 8) {
-                out.write(src, width);
+            const std::int64_t row = std::int64_t(y) - frame.Top;
+            if (row < 0 || row >= frame.Height || visible == 0) {
+                out.write(backgroundRow.data(), backgroundRow.size());
                 continue;
             }
-            std::fill(packed.begin(), packed.end(), 0);
-            for (std::uint32_t x = 0; x < width; ++x) {
-                const std::size_t bit = std::size_t(x) * bits;
-                packed[bit / 8] |= static_cast<std::uint8_t>(src[x] << (8 - bits - bit % 8));
+            std::copy_n(framePixels.data() + std::size_t(row) * frameWidth, visible, indices.data() + left);
+            if (bits == 8) {
+                out.write(indices.data(), indices.size());
+                continue;
             }
+            pack(packed);
             out.write(packed.data(), packed.size());
         }
         out.finish();

@@ -102,7 +102,7 @@ bool readPage(TIFF* tif, const ImageLimits& limits, TiffPage& p, std::string& er
             for (const uint16_t* c : {r, g, b})
                 p.palette.push_back(static_cast<std::uint8_t>(eightBit ? c[i] : c[i] >> 8));
     }
-    const bool wideSamples = (p.bitsPerSample == 32 && (p.sampleFormat == SAMPLEFORMAT_UINT ||
+    const bool wideSamples = (p.bitsPerSample == 32 && (p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_INT ||
                                                         p.sampleFormat == SAMPLEFORMAT_IEEEFP)) ||
                              (p.bitsPerSample == 64 && p.sampleFormat == SAMPLEFORMAT_IEEEFP);
     if (p.samplesPerPixel < 1 || p.samplesPerPixel > 16 || p.bitsPerSample < 1 ||
@@ -356,7 +356,7 @@ public:
             // Tiles start on whole bytes of a row only when their width does.
             if (tileWidth == 0 || tileLength == 0 || m_tileBytes == 0 ||
                 (std::uint64_t(tileWidth) * std::uint64_t(planeSamples) * std::uint64_t(m_page.bitsPerSample)) % 8 != 0 ||
-                m_tileRowBytes * tileLength > m_tileBytes) {
+                m_tileRowBytes > m_tileBytes / tileLength) {
                 error = "damaged TIFF tile layout";
                 return false;
             }
@@ -374,7 +374,8 @@ public:
         return true;
     }
 
-    // The row buffer of plane `plane` for row y after read(y) answered true.
+    // The row buffer of stored plane `index` for the row that read() answered
+    // true for last.
     const std::uint8_t* plane(int index) const
     {
         return m_band.data() + (std::uint64_t(index) * m_bandRows + m_rowInBand) * m_planeRowBytes;
@@ -441,12 +442,15 @@ private:
 
 // How one stored sample becomes an output sample: integers are read at their
 // depth and either kept (depths a PDF takes, and palette indices) or scaled to
-// the output depth; floats are mapped from their sample range (SMinSampleValue
-// to SMaxSampleValue, else 0 to 1) with clipping.
+// the output depth, signed ones first moved up by half their range (so that
+// the most negative value is black, as the usual decoders show them); floats
+// are mapped from their sample range (SMinSampleValue to SMaxSampleValue,
+// else 0 to 1) with clipping.
 class SampleScaler {
 public:
     SampleScaler(const TiffPage& p, int outBits, bool keep, double floatMin, double floatMax)
-        : m_bits(p.bitsPerSample), m_float(p.sampleFormat == SAMPLEFORMAT_IEEEFP), m_keep(keep),
+        : m_bits(p.bitsPerSample), m_float(p.sampleFormat == SAMPLEFORMAT_IEEEFP),
+          m_signBit(p.sampleFormat == SAMPLEFORMAT_INT ? std::uint32_t(1) << (m_bits - 1) : 0), m_keep(keep),
           m_inMax(m_bits >= 32 ? 0xFFFFFFFFull : (1ull << m_bits) - 1), m_outMax((1u << outBits) - 1),
           m_floatMin(floatMin), m_floatRange(floatMax - floatMin)
     {
@@ -487,6 +491,7 @@ public:
                                         (bit % 8 + std::uint64_t(m_bits) > 16 ? std::uint32_t(at[2]) : 0);
             v = (bytes >> shift) & std::uint32_t(m_inMax);
         }
+        v ^= m_signBit;
         if (m_keep)
             return v;
         return static_cast<std::uint32_t>((std::uint64_t(v) * m_outMax * 2 + m_inMax) / (2 * m_inMax));
@@ -495,6 +500,7 @@ public:
 private:
     int m_bits;
     bool m_float;
+    std::uint32_t m_signBit;
     bool m_keep;
     std::uint64_t m_inMax;
     std::uint32_t m_outMax;
@@ -514,7 +520,8 @@ std::pair<double, double> floatRange(TIFF* tif)
 }
 
 // Decodes the samples of a page whose colour model a PDF names directly, at
-// any integer depth up to 16 bits, 32-bit integers and 32- or 64-bit floats,
+// any unsigned depth up to 16 bits, 8, 16 and 32-bit signed and 32-bit
+// unsigned integers, 32- or 64-bit floats,
 // in strips or tiles, with contiguous or separate planes. Depths a PDF takes
 // (1, 2, 4, 8, 16) stay; others are scaled to 8 bits (below 8) or 16 bits
 // (above; 8 below PDF 1.5). An alpha sample becomes a soft mask.
@@ -526,7 +533,8 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     const bool palette = p.photometric == PHOTOMETRIC_PALETTE;
     const bool alphaSample = p.extraSamples > 0 && (p.firstExtraType == EXTRASAMPLE_ASSOCALPHA ||
                                                     p.firstExtraType == EXTRASAMPLE_UNASSALPHA);
-    const bool integer = p.sampleFormat == SAMPLEFORMAT_UINT && (bps <= 16 || bps == 32);
+    const bool integer = (p.sampleFormat == SAMPLEFORMAT_UINT && (bps <= 16 || bps == 32)) ||
+                         (p.sampleFormat == SAMPLEFORMAT_INT && !palette && (bps == 8 || bps == 16 || bps == 32));
     const bool floating = p.sampleFormat == SAMPLEFORMAT_IEEEFP && (bps == 32 || bps == 64) && !palette;
     if (colours == 0 || !(integer || floating) || p.compression == COMPRESSION_OJPEG ||
         (p.planar != PLANARCONFIG_CONTIG && p.planar != PLANARCONFIG_SEPARATE) ||
@@ -573,7 +581,7 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     std::vector<std::uint8_t> colourRow(colourRowBytes);
     std::vector<std::uint8_t> alphaRow(static_cast<std::size_t>(std::uint64_t(p.width) * outBits / 8));
     // Rows that are already what the PDF reads go out as they are.
-    const bool verbatim = keep && !separate && p.extraSamples == 0 && bps <= 8;
+    const bool verbatim = keep && !separate && p.extraSamples == 0 && bps <= 8 && p.sampleFormat == SAMPLEFORMAT_UINT;
     std::uint32_t pixel[17];
     for (std::uint32_t y = 0; y < p.height; ++y) {
         if (!rows.read(y))
