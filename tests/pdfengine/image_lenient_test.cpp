@@ -331,6 +331,12 @@ const std::vector<LenientCase>& lenientCases()
     return table;
 }
 
+// Rows print as their name (in test lists and failure output).
+void PrintTo(const LenientCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class LenientImages : public ::testing::TestWithParam<LenientCase> {};
 
 TEST_P(LenientImages, RenderAsTheReferenceDecoderShowsThem)

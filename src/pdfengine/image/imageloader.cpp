@@ -91,6 +91,32 @@ void attachSoftMask(ImageDescription& d, ImageData alpha, int bits)
     d.minimumPdfVersion = std::max(d.minimumPdfVersion, 14);
 }
 
+DecodedRowSpool::DecodedRowSpool(SpoolFile& spool, ImageDescription& d, bool withAlpha)
+    : m_image(d), m_colour(std::make_unique<SpoolWriter>(spool, d.data, true))
+{
+    if (withAlpha)
+        m_alpha = std::make_unique<SpoolWriter>(spool, m_alphaData, true);
+}
+
+DecodedRowSpool::~DecodedRowSpool() = default;
+
+void DecodedRowSpool::writeRow(const std::uint8_t* colour, std::size_t colourBytes, const std::uint8_t* alpha,
+                               std::size_t alphaBytes)
+{
+    m_colour->write(colour, colourBytes);
+    if (m_alpha)
+        m_alpha->write(alpha, alphaBytes);
+}
+
+void DecodedRowSpool::finish(int alphaBits)
+{
+    m_colour->finish();
+    if (m_alpha) {
+        m_alpha->finish();
+        attachSoftMask(m_image, std::move(m_alphaData), alphaBits);
+    }
+}
+
 void putSample(std::uint8_t* row, std::uint64_t index, int bits, std::uint32_t value)
 {
     if (bits == 16) {

@@ -14,6 +14,7 @@
 namespace pdfengine::image {
 
 class SpoolFile;
+class SpoolWriter;
 class SourceFile;
 class TiffReaderCache;
 
@@ -74,6 +75,27 @@ bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components);
 // Gives the image a soft mask (/SMask, gray, Flate data) of its own size
 // from alpha samples of `bits` bits; soft masks need PDF 1.4.
 void attachSoftMask(ImageDescription& d, ImageData alpha, int bits);
+// Spools the rows of a decoded image as Flate data into the image's own data
+// and, when alpha is wanted, its alpha rows beside them; finish() makes the
+// alpha the image's soft mask.
+class DecodedRowSpool {
+public:
+    DecodedRowSpool(SpoolFile& spool, ImageDescription& d, bool withAlpha);
+    ~DecodedRowSpool();
+    DecodedRowSpool(const DecodedRowSpool&) = delete;
+    DecodedRowSpool& operator=(const DecodedRowSpool&) = delete;
+
+    bool withAlpha() const { return m_alpha != nullptr; }
+    // The alpha row is ignored without alpha.
+    void writeRow(const std::uint8_t* colour, std::size_t colourBytes, const std::uint8_t* alpha, std::size_t alphaBytes);
+    void finish(int alphaBits);
+
+private:
+    ImageDescription& m_image;
+    std::unique_ptr<SpoolWriter> m_colour;
+    ImageData m_alphaData;
+    std::unique_ptr<SpoolWriter> m_alpha;
+};
 // Puts a sample of 1, 2, 4, 8 or 16 bits into a row at sample position
 // index, most significant bits first (the row starts zeroed below 8 bits).
 void putSample(std::uint8_t* row, std::uint64_t index, int bits, std::uint32_t value);

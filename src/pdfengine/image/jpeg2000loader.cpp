@@ -191,11 +191,7 @@ Decoded decodeSamples(const SourceFile& file, bool codestream, int components, c
     d.filter = Filter::Flate;
     d.bitsPerComponent = outBits;
     d.data = ImageData {};
-    SpoolWriter out(environment.spool, d.data, true);
-    ImageData alphaData;
-    std::unique_ptr<SpoolWriter> alphaOut;
-    if (alphaIndex >= 0)
-        alphaOut = std::make_unique<SpoolWriter>(environment.spool, alphaData, true);
+    DecodedRowSpool out(environment.spool, d, alphaIndex >= 0);
     const bool premultiplied = alphaIndex >= 0 && image->comps[alphaIndex].alpha == 2;
     const std::size_t bytesPerSample = std::size_t(outBits / 8);
     std::vector<std::uint8_t> row(std::size_t(d.width) * colours * bytesPerSample);
@@ -212,15 +208,9 @@ Decoded decodeSamples(const SourceFile& file, bool codestream, int components, c
             }
             putSample(alphaRow.data(), x, outBits, static_cast<std::uint32_t>(a));
         }
-        out.write(row.data(), row.size());
-        if (alphaOut)
-            alphaOut->write(alphaRow.data(), alphaRow.size());
+        out.writeRow(row.data(), row.size(), alphaRow.data(), alphaRow.size());
     }
-    out.finish();
-    if (alphaOut) {
-        alphaOut->finish();
-        attachSoftMask(d, std::move(alphaData), outBits);
-    }
+    out.finish(outBits);
     return Decoded::Done;
 }
 
@@ -369,11 +359,7 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
     d.width = siz.width;
     d.height = siz.height;
     if (siz.unusualSamples) {
-        ImageDescription decoded;
-        decoded.width = d.width;
-        decoded.height = d.height;
-        decoded.dpiX = d.dpiX;
-        decoded.dpiY = d.dpiY;
+        ImageDescription decoded = d.geometryOnly();
         decoded.minimumPdfVersion = d.minimumPdfVersion;
         std::string error;
         switch (decodeSamples(file, head[0] == 0xFF, siz.components, options, environment, decoded, error)) {

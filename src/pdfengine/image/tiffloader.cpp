@@ -569,13 +569,9 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
         d.minimumPdfVersion = 15;
     setColourSpace(p, options, d);
     d.filter = Filter::Flate;
-    SpoolWriter out(environment.spool, d.data, true);
-    ImageData alphaData;
-    std::unique_ptr<SpoolWriter> alphaOut;
     const bool premultiplied = p.firstExtraType == EXTRASAMPLE_ASSOCALPHA;
     const bool keepAlpha = options.pdfVersion >= 14;
-    if (alphaSample && keepAlpha)
-        alphaOut = std::make_unique<SpoolWriter>(environment.spool, alphaData, true);
+    DecodedRowSpool out(environment.spool, d, alphaSample && keepAlpha);
     const std::uint32_t outMax = (1u << outBits) - 1;
     const std::size_t colourRowBytes = static_cast<std::size_t>((std::uint64_t(p.width) * colours * outBits + 7) / 8);
     std::vector<std::uint8_t> colourRow(colourRowBytes);
@@ -587,7 +583,7 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
         if (!rows.read(y))
             return false;
         if (verbatim) {
-            out.write(rows.plane(0), colourRowBytes);
+            out.writeRow(rows.plane(0), colourRowBytes, nullptr, 0);
             continue;
         }
         if (outBits < 8)
@@ -611,15 +607,9 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
             for (int k = 0; k < colours; ++k)
                 putSample(colourRow.data(), std::uint64_t(x) * colours + k, outBits, pixel[k]);
         }
-        out.write(colourRow.data(), colourRow.size());
-        if (alphaOut)
-            alphaOut->write(alphaRow.data(), alphaRow.size());
+        out.writeRow(colourRow.data(), colourRow.size(), alphaRow.data(), alphaRow.size());
     }
-    out.finish();
-    if (alphaOut) {
-        alphaOut->finish();
-        attachSoftMask(d, std::move(alphaData), outBits);
-    }
+    out.finish(outBits);
     return true;
 }
 
@@ -651,13 +641,9 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
             d.colorSpace.iccProfile = p.icc;
         }
         d.filter = Filter::Flate;
-        SpoolWriter out(environment.spool, d.data, true);
-        ImageData alphaData;
-        std::unique_ptr<SpoolWriter> alphaOut;
         // libtiff's RGBA output is premultiplied for both kinds of alpha.
         AlphaSplitter splitter {3, true, options.pdfVersion >= 14};
-        if (alpha && splitter.keepAlpha)
-            alphaOut = std::make_unique<SpoolWriter>(environment.spool, alphaData, true);
+        DecodedRowSpool out(environment.spool, d, alpha && splitter.keepAlpha);
         std::vector<std::uint8_t> rgb(std::size_t(p.width) * 3), a(p.width);
         for (std::uint32_t y = 0; y < p.height && ok; y += rowsPerBand) {
             const std::uint32_t rows = std::min(rowsPerBand, p.height - y);
@@ -680,18 +666,11 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
                     else
                         std::memcpy(rgb.data() + std::size_t(x) * 3, pixel, 3);
                 }
-                out.write(rgb.data(), rgb.size());
-                if (alphaOut)
-                    alphaOut->write(a.data(), a.size());
+                out.writeRow(rgb.data(), rgb.size(), a.data(), a.size());
             }
         }
-        if (ok) {
-            out.finish();
-            if (alphaOut) {
-                alphaOut->finish();
-                attachSoftMask(d, std::move(alphaData), 8);
-            }
-        }
+        if (ok)
+            out.finish(8);
     } catch (...) {
         TIFFRGBAImageEnd(&img);
         throw;
@@ -729,12 +708,7 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
         d.orientation = orientation;
 
     const auto attempt = [&](auto&& path) {
-        ImageDescription candidate;
-        candidate.width = d.width;
-        candidate.height = d.height;
-        candidate.dpiX = d.dpiX;
-        candidate.dpiY = d.dpiY;
-        candidate.orientation = d.orientation;
+        ImageDescription candidate = d.geometryOnly();
         if (!path(candidate))
             return false;
         d = std::move(candidate);
