@@ -224,6 +224,7 @@ TEST(ImageDamage, TruncatedAndCorruptFilesFailCleanly)
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> makers = {
         {"jpeg", [](auto& p) { writeJpeg(p, {}); }},
         {"jpeg2000", [](auto& p) { writeJp2(p, {}); }},
+        {"jpeg2000", [](auto& p) { Jp2Fixture f; f.precision = 9; writeJp2(p, f); }},
         {"png", [](auto& p) { writePng(p, {}); }},
         {"png", [](auto& p) { PngFixture f; f.interlace = true; f.colorType = 6; writePng(p, f); }},
         {"gif", [](auto& p) { writeGif(p, {}); }},

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -144,6 +145,23 @@ void writePng(const std::string& path, const PngFixture& f)
     std::fclose(out);
 }
 
+double tiffFixtureSample(const TiffPageFixture& p, int x, int y, int k)
+{
+    const unsigned v = patternSample(x, y, k);
+    if (p.sampleFormat == SAMPLEFORMAT_IEEEFP)
+        return v / 255.0;
+    if (p.bits == 1)
+        return ((x / 4 + y / 3) % 2) ? 1 : 0;
+    if (p.bits < 8)
+        return v & ((1u << p.bits) - 1);
+    // Widen by repeating the pattern's bits: 8 gives v, 16 gives v * 257.
+    std::uint64_t wide = 0;
+    for (int filled = 0; filled < p.bits; filled += 8)
+        wide = (wide << 8) | v;
+    const int extra = (p.bits + 7) / 8 * 8 - p.bits;
+    return double(wide >> extra);
+}
+
 void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& pages)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
@@ -178,23 +196,37 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
         }
         if (p.compression == COMPRESSION_JPEG)
             TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 80);
-        const std::size_t rowBytes = (std::size_t(p.width) * samples * p.bits + 7) / 8;
-        std::vector<uint8_t> image(rowBytes * std::size_t(p.height));
+        if (p.sampleFormat != SAMPLEFORMAT_UINT)
+            TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, p.sampleFormat);
+        if (p.separatePlanes)
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+        // One stored plane holds every sample (contiguous) or one of them.
+        const int planeSamples = p.separatePlanes ? 1 : samples;
+        const int planes = p.separatePlanes ? samples : 1;
+        const std::size_t rowBytes = (std::size_t(p.width) * planeSamples * p.bits + 7) / 8;
+        const std::size_t planeBytes = rowBytes * std::size_t(p.height);
+        std::vector<uint8_t> image(planeBytes * std::size_t(planes));
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x)
                 for (int k = 0; k < samples; ++k) {
-                    const std::size_t sample = std::size_t(x) * samples + k;
-                    uint8_t* row = image.data() + std::size_t(y) * rowBytes;
-                    uint8_t v = patternSample(x, y, k);
-                    if (p.bits == 1)
-                        v = ((x / 4 + y / 3) % 2) ? 1 : 0;
-                    if (p.bits == 8)
-                        row[sample] = v;
-                    else if (p.bits == 16)
-                        reinterpret_cast<uint16_t*>(row)[sample] = uint16_t(v * 257);
-                    else {
-                        const std::size_t bit = sample * p.bits;
-                        row[bit / 8] |= uint8_t((v & ((1 << p.bits) - 1)) << (8 - p.bits - bit % 8));
+                    const int plane = p.separatePlanes ? k : 0;
+                    const std::size_t sample = std::size_t(x) * planeSamples + (p.separatePlanes ? 0 : k);
+                    uint8_t* row = image.data() + std::size_t(plane) * planeBytes + std::size_t(y) * rowBytes;
+                    const double v = tiffFixtureSample(p, x, y, k);
+                    if (p.sampleFormat == SAMPLEFORMAT_IEEEFP) {
+                        reinterpret_cast<float*>(row)[sample] = float(v);
+                    } else if (p.bits == 8) {
+                        row[sample] = uint8_t(v);
+                    } else if (p.bits == 16) {
+                        reinterpret_cast<uint16_t*>(row)[sample] = uint16_t(v);
+                    } else {
+                        // Packed, most significant bit first.
+                        const auto value = std::uint32_t(v);
+                        for (int b = 0; b < p.bits; ++b) {
+                            const std::size_t bit = sample * std::size_t(p.bits) + std::size_t(b);
+                            if ((value >> (p.bits - 1 - b)) & 1)
+                                row[bit / 8] = uint8_t(row[bit / 8] | (0x80 >> (bit % 8)));
+                        }
                     }
                 }
         if (p.tiled) {
@@ -214,12 +246,23 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
                 }
         } else {
             TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.rowsPerStrip ? p.rowsPerStrip : p.height);
-            for (int y = 0; y < p.height; ++y)
-                TIFFWriteScanline(tif, image.data() + std::size_t(y) * rowBytes, uint32_t(y), 0);
+            for (int plane = 0; plane < planes; ++plane)
+                for (int y = 0; y < p.height; ++y)
+                    TIFFWriteScanline(tif, image.data() + std::size_t(plane) * planeBytes + std::size_t(y) * rowBytes,
+                                      uint32_t(y), uint16_t(plane));
         }
         TIFFWriteDirectory(tif);
     }
     TIFFClose(tif);
+}
+
+std::uint8_t gifFixtureColour(int index, int channel)
+{
+    switch (channel) {
+    case 0: return std::uint8_t(index * 15);
+    case 1: return std::uint8_t(255 - index * 3);
+    default: return std::uint8_t(index * 7);
+    }
 }
 
 void writeGif(const std::string& path, const GifFixture& f)
@@ -230,15 +273,17 @@ void writeGif(const std::string& path, const GifFixture& f)
         throw std::runtime_error("cannot write " + path);
     std::vector<GifColorType> colours(std::size_t(f.colours));
     for (int i = 0; i < f.colours; ++i)
-        colours[std::size_t(i)] = {GifByteType(i * 15), GifByteType(255 - i * 3), GifByteType(i * 7)};
+        colours[std::size_t(i)] = {gifFixtureColour(i, 0), gifFixtureColour(i, 1), gifFixtureColour(i, 2)};
     ColorMapObject* map = GifMakeMapObject(f.colours, colours.data());
+    const bool local = f.table == GifFixture::ColourTable::LocalOnly;
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, f.width, f.height, 8, 0, map);
+    EGifPutScreenDesc(gif, f.screenWidth ? f.screenWidth : f.width, f.screenHeight ? f.screenHeight : f.height, 8, 0,
+                      local ? nullptr : map);
     if (f.transparentIndex >= 0) {
         GifByteType gce[4] = {1, 0, 0, GifByteType(f.transparentIndex)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
     }
-    EGifPutImageDesc(gif, 0, 0, f.width, f.height, f.interlace, nullptr);
+    EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, local ? map : nullptr);
     std::vector<GifPixelType> line(std::size_t(f.width));
     auto emit = [&](int y) {
         for (int x = 0; x < f.width; ++x)
@@ -255,7 +300,18 @@ void writeGif(const std::string& path, const GifFixture& f)
             emit(y);
     }
     EGifCloseFile(gif, &error);
+    const int tableBytes = 3 * map->ColorCount;
     GifFreeMapObject(map);
+    if (f.table == GifFixture::ColourTable::None) {
+        // Clear the global table flag and drop the table after the 13-byte
+        // header and screen descriptor; the size field stays.
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        bytes[10] = char(bytes[10] & 0x7F);
+        bytes.erase(13, std::size_t(tableBytes));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
 }
 
 void writeBmp(const std::string& path, const BmpFixture& f)
@@ -267,7 +323,7 @@ void writeBmp(const std::string& path, const BmpFixture& f)
     if (f.compression == 1) {
         // RLE8: an absolute run of the first 5 pixels, then runs of one.
         for (int row = 0; row < h; ++row) {
-            const int y = h - 1 - row;
+            const int y = f.topDown ? row : h - 1 - row;
             pixels += '\0', pixels += char(5);
             for (int x = 0; x < 5; ++x)
                 pixels += char(index(x, y));
@@ -369,23 +425,34 @@ void writeBmp(const std::string& path, const BmpFixture& f)
     std::ofstream(path, std::ios::binary) << header << pixels << profile;
 }
 
+int jp2FixtureSample(const Jp2Fixture& f, int x, int y, int k)
+{
+    const int v = patternSample(x, y, k);
+    if (f.precision <= 8)
+        return v >> (8 - f.precision);
+    return (v << (f.precision - 8)) | (v >> (16 - f.precision));
+}
+
 void writeJp2(const std::string& path, const Jp2Fixture& f)
 {
-    std::vector<opj_image_cmptparm_t> parms(std::size_t(f.components));
+    const int components = f.components + (f.alpha ? 1 : 0);
+    std::vector<opj_image_cmptparm_t> parms(static_cast<std::size_t>(components));
     for (auto& p : parms) {
         std::memset(&p, 0, sizeof p);
         p.dx = p.dy = 1;
         p.w = OPJ_UINT32(f.width);
         p.h = OPJ_UINT32(f.height);
-        p.prec = 8;
+        p.prec = OPJ_UINT32(f.precision);
     }
-    opj_image_t* image = opj_image_create(OPJ_UINT32(f.components), parms.data(),
+    opj_image_t* image = opj_image_create(OPJ_UINT32(components), parms.data(),
                                           f.components == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
     image->x1 = OPJ_UINT32(f.width);
     image->y1 = OPJ_UINT32(f.height);
-    for (int k = 0; k < f.components; ++k)
+    if (f.alpha)
+        image->comps[f.components].alpha = 1;
+    for (int k = 0; k < components; ++k)
         for (int i = 0; i < f.width * f.height; ++i)
-            image->comps[k].data[i] = patternSample(i % f.width, i / f.width, k);
+            image->comps[k].data[i] = jp2FixtureSample(f, i % f.width, i / f.width, k);
     opj_codec_t* codec = opj_create_compress(f.codestreamOnly ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     opj_cparameters_t parameters;
     opj_set_default_encoder_parameters(&parameters);

@@ -41,15 +41,31 @@ struct TiffPageFixture {
     int orientation = 1;
     float dpiX = 0, dpiY = 0;
     int extraAlpha = 0;             // EXTRASAMPLE_* + 1 when an alpha sample is added
+    bool separatePlanes = false;    // PlanarConfig 2 (strips only)
+    int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 2 signed, 3 IEEE float (32 bits)
 };
+// The stored value of a pattern sample at a TIFF depth: 1 bit a checker
+// board, 32-bit floats the fraction of 255, other depths the 8-bit pattern
+// widened by repeating its high bits (or cut to its low bits below 8).
+double tiffFixtureSample(const TiffPageFixture& p, int x, int y, int k);
 void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& pages);
 
 struct GifFixture {
+    enum class ColourTable { Global, LocalOnly, None };
     int width = 33, height = 21;
     int colours = 16;
     int transparentIndex = -1;
     bool interlace = false;
+    // None: the global table is written and then cut out of the file, so the
+    // screen descriptor still announces its size.
+    ColourTable table = ColourTable::Global;
+    // The logical screen around the frame (0: the frame's size) and the
+    // frame's place on it; the background is entry 0.
+    int screenWidth = 0, screenHeight = 0;
+    int left = 0, top = 0;
 };
+// The colour of palette entry i of the fixtures' GIF palettes.
+std::uint8_t gifFixtureColour(int index, int channel);
 void writeGif(const std::string& path, const GifFixture& f);
 
 struct BmpFixture {
@@ -67,7 +83,10 @@ void writeBmp(const std::string& path, const BmpFixture& f);
 struct Jp2Fixture {
     int width = 32, height = 24, components = 3;
     bool codestreamOnly = false;
+    int precision = 8;              // bits per component, the pattern widened or cut to fit
+    bool alpha = false;             // one more component, marked as opacity (JP2 only)
 };
+int jp2FixtureSample(const Jp2Fixture& f, int x, int y, int k);
 void writeJp2(const std::string& path, const Jp2Fixture& f);
 
 // A minimal well-formed ICC profile header for a colour space ("RGB ", "GRAY", "CMYK").

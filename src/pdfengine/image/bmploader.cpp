@@ -93,12 +93,11 @@ bool readHeader(const SourceFile& file, BmpHeader& h, std::string& error)
         error = "truncated BMP header";
         return false;
     }
-    const bool rle = h.compression == biRle8 || h.compression == biRle4;
     const bool validDepth = h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8 || h.bitCount == 16 ||
                             h.bitCount == 24 || h.bitCount == 32;
     if (!validDepth || h.width <= 0 || h.height == 0 || h.compression == 4 || h.compression == 5 ||
         h.compression > biAlphaBitfields || (h.compression == biRle8 && h.bitCount != 8) ||
-        (h.compression == biRle4 && h.bitCount != 4) || (rle && h.height < 0) ||
+        (h.compression == biRle4 && h.bitCount != 4) ||
         (h.haveMasks && h.bitCount != 16 && h.bitCount != 32)) {
         error = "unsupported BMP format";
         return false;
@@ -196,18 +195,21 @@ private:
     std::vector<std::uint8_t> m_block;
 };
 
-// Expands RLE4/RLE8 data into one index per pixel, bottom-up rows turned to
-// top-down. Pixels skipped by deltas or left out stay index 0.
+// Expands RLE4/RLE8 data into one index per pixel, rows in display order.
+// The format defines run-length data bottom-up only, yet some writers store it
+// top-down with a negative height, which the usual decoders follow: rows then
+// advance downwards. Pixels skipped by deltas or left out stay index 0.
 bool expandRle(const SourceFile& file, const BmpHeader& h, std::uint32_t width, std::uint32_t height,
                std::vector<std::uint8_t>& pixels)
 {
     pixels.assign(std::size_t(width) * height, 0);
     ByteReader in(file, h.dataOffset);
     const bool four = h.compression == biRle4;
-    std::uint64_t x = 0, y = 0;  // y counted from the bottom
+    const bool topDown = h.height < 0;
+    std::uint64_t x = 0, y = 0;  // y counted in storage order
     auto put = [&](std::uint8_t index) {
         if (x < width && y < height)
-            pixels[std::size_t(height - 1 - y) * width + std::size_t(x)] = index;
+            pixels[std::size_t(topDown ? y : height - 1 - y) * width + std::size_t(x)] = index;
         ++x;
     };
     for (;;) {

@@ -1,10 +1,13 @@
 // GIF files: the first frame, drawn onto the logical screen, with its palette
-// as /Indexed and its transparent colour as a colour-key mask.
+// (the frame's local table, else the global one, else a grey ramp) as /Indexed
+// and its transparent colour as a colour-key mask.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
 
 #include <gif_lib.h>
+
+#include <algorithm>
 
 namespace pdfengine::image {
 
@@ -44,6 +47,21 @@ int bitsFor(int colours)
     return 8;
 }
 
+// The palette of a frame that has neither a local nor a global colour table:
+// an even grey ramp from black to white, as long as the colour table that the
+// logical screen descriptor's size field announces (the field is written even
+// when the table flag is off), which is what the usual decoders show.
+std::vector<GifColorType> greyRamp(std::uint8_t screenFlags)
+{
+    const int count = 2 << (screenFlags & 0x07);
+    std::vector<GifColorType> ramp(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto grey = static_cast<GifByteType>((i * 255 + (count - 1) / 2) / (count - 1));
+        ramp[static_cast<std::size_t>(i)] = {grey, grey, grey};
+    }
+    return ramp;
+}
+
 }  // namespace
 
 LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& environment)
@@ -79,8 +97,17 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
             return loadFailure("damaged GIF image descriptor");
         const GifImageDesc& frame = gif->Image;
         const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        if (!map || map->ColorCount <= 0 || map->ColorCount > 256 || !map->Colors)
-            return loadFailure("GIF image without a palette");
+        std::vector<GifColorType> ramp;
+        if (!map) {
+            std::uint8_t screenFlags = 0;
+            if (!file.readAt(10, &screenFlags, 1))
+                return loadFailure("damaged GIF header");
+            ramp = greyRamp(screenFlags);
+        } else if (map->ColorCount <= 0 || map->ColorCount > 256 || !map->Colors) {
+            return loadFailure("damaged GIF colour table");
+        }
+        const GifColorType* entries = map ? map->Colors : ramp.data();
+        const int colours = map ? map->ColorCount : int(ramp.size());
         if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
             return loadFailure("damaged GIF image descriptor");
         std::uint32_t width = gif->SWidth > 0 ? std::uint32_t(gif->SWidth) : std::uint32_t(frame.Width);
@@ -89,26 +116,21 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
             std::uint64_t(width) * height > environment.limits.maxDecodedBytes ||
             std::uint64_t(frame.Width) * std::uint64_t(frame.Height) > environment.limits.maxDecodedBytes)
             return loadFailure("GIF image size out of range");
-        const int colours = map->ColorCount;
         if (transparent >= colours)
             transparent = -1;
         int background = gif->SBackGroundColor < colours ? gif->SBackGroundColor : 0;
         if (transparent >= 0)
             background = transparent;
 
-        // The frame's rows, in display order; pixels outside the screen are cut.
-        std::vector<std::uint8_t> canvas(std::size_t(width) * height, static_cast<std::uint8_t>(background));
-        std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+        // The frame's pixels, rows in display order; indices beyond the
+        // palette show the background.
+        const auto frameWidth = static_cast<std::size_t>(frame.Width);
+        std::vector<std::uint8_t> framePixels(frameWidth * static_cast<std::size_t>(frame.Height));
+        std::vector<GifPixelType> line(frameWidth);
         auto store = [&](int row) {
-            const std::int64_t y = std::int64_t(frame.Top) + row;
-            if (y >= std::int64_t(height))
-                return;
-            for (int x = 0; x < frame.Width; ++x) {
-                const std::int64_t cx = std::int64_t(frame.Left) + x;
-                if (cx < std::int64_t(width))
-                    canvas[std::size_t(y) * width + std::size_t(cx)] =
-                        line[std::size_t(x)] < colours ? line[std::size_t(x)] : static_cast<std::uint8_t>(background);
-            }
+            std::uint8_t* target = framePixels.data() + static_cast<std::size_t>(row) * frameWidth;
+            for (std::size_t x = 0; x < frameWidth; ++x)
+                target[x] = line[x] < colours ? line[x] : static_cast<std::uint8_t>(background);
         };
         if (frame.Interlace) {
             static const int offsets[4] = {0, 4, 2, 1};
@@ -134,27 +156,42 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
         d.colorSpace.kind = ColorSpace::Kind::Indexed;
         for (int i = 0; i < colours; ++i) {
-            d.colorSpace.palette.push_back(map->Colors[i].Red);
-            d.colorSpace.palette.push_back(map->Colors[i].Green);
-            d.colorSpace.palette.push_back(map->Colors[i].Blue);
+            d.colorSpace.palette.push_back(entries[i].Red);
+            d.colorSpace.palette.push_back(entries[i].Green);
+            d.colorSpace.palette.push_back(entries[i].Blue);
         }
         if (transparent >= 0)
             d.colorKeyMask = {transparent, transparent};
         d.filter = Filter::Flate;
+        // The logical screen row by row: the background with the frame drawn
+        // where it lies (pixels outside the screen are cut). A large screen
+        // around a small frame costs one row of memory, not a canvas.
         SpoolWriter out(environment.spool, d.data, true);
         const int bits = d.bitsPerComponent;
-        std::vector<std::uint8_t> packed((std::size_t(width) * bits + 7) / 8);
+        const std::size_t packedBytes = (std::size_t(width) * bits + 7) / 8;
+        std::vector<std::uint8_t> indices(width, static_cast<std::uint8_t>(background));
+        std::vector<std::uint8_t> packed(packedBytes);
+        const auto pack = [&](std::vector<std::uint8_t>& target) {
+            std::fill(target.begin(), target.end(), 0);
+            for (std::uint32_t x = 0; x < width; ++x)
+                putSample(target.data(), x, bits, indices[x]);
+        };
+        pack(packed);
+        const std::vector<std::uint8_t> backgroundRow = packed;
+        const std::uint32_t left = std::uint32_t(frame.Left);
+        const std::size_t visible = left < width ? std::min<std::size_t>(frameWidth, width - left) : 0;
         for (std::uint32_t y = 0; y < height; ++y) {
-            const std::uint8_t* src = canvas.data() + std::size_t(y) * width;
-            if (bits == 8) {
-                out.write(src, width);
+            const std::int64_t row = std::int64_t(y) - frame.Top;
+            if (row < 0 || row >= frame.Height || visible == 0) {
+                out.write(backgroundRow.data(), backgroundRow.size());
                 continue;
             }
-            std::fill(packed.begin(), packed.end(), 0);
-            for (std::uint32_t x = 0; x < width; ++x) {
-                const std::size_t bit = std::size_t(x) * bits;
-                packed[bit / 8] |= static_cast<std::uint8_t>(src[x] << (8 - bits - bit % 8));
+            std::copy_n(framePixels.data() + std::size_t(row) * frameWidth, visible, indices.data() + left);
+            if (bits == 8) {
+                out.write(indices.data(), indices.size());
+                continue;
             }
+            pack(packed);
             out.write(packed.data(), packed.size());
         }
         out.finish();

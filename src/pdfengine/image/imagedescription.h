@@ -82,6 +82,19 @@ struct ImageDescription {
     int orientation = 1;                 // TIFF/EXIF orientation 1..8
     int minimumPdfVersion = 13;          // as 10 * major + minor
     ImageData data;
+
+    // A new description that has only this one's size, resolution and
+    // orientation: the start of another way to store the same picture.
+    ImageDescription geometryOnly() const
+    {
+        ImageDescription d;
+        d.width = width;
+        d.height = height;
+        d.dpiX = dpiX;
+        d.dpiY = dpiY;
+        d.orientation = orientation;
+        return d;
+    }
 };
 
 }  // namespace pdfengine::image

@@ -31,7 +31,8 @@ ImageType sniffImageType(const unsigned char* head, std::size_t length)
     auto starts = [&](const char* magic, std::size_t n) {
         return length >= n && std::memcmp(head, magic, n) == 0;
     };
-    if (starts("\xFF\xD8\xFF", 3))
+    // SOI; libjpeg skips stray bytes before the first marker after it.
+    if (starts("\xFF\xD8", 2))
         return ImageType::Jpeg;
     if (starts("\x00\x00\x00\x0CjP  \r\n\x87\n", 12) || starts("\xFF\x4F\xFF\x51", 4))
         return ImageType::Jpeg2000;
@@ -76,6 +77,56 @@ bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components)
     case 3: return std::memcmp(space, "RGB ", 4) == 0;
     case 4: return std::memcmp(space, "CMYK", 4) == 0;
     default: return false;
+    }
+}
+
+void attachSoftMask(ImageDescription& d, ImageData alpha, int bits)
+{
+    d.softMask = std::make_unique<ImageDescription>();
+    d.softMask->width = d.width;
+    d.softMask->height = d.height;
+    d.softMask->bitsPerComponent = bits;
+    d.softMask->filter = Filter::Flate;
+    d.softMask->data = std::move(alpha);
+    d.minimumPdfVersion = std::max(d.minimumPdfVersion, 14);
+}
+
+DecodedRowSpool::DecodedRowSpool(SpoolFile& spool, ImageDescription& d, bool withAlpha)
+    : m_image(d), m_colour(std::make_unique<SpoolWriter>(spool, d.data, true))
+{
+    if (withAlpha)
+        m_alpha = std::make_unique<SpoolWriter>(spool, m_alphaData, true);
+}
+
+DecodedRowSpool::~DecodedRowSpool() = default;
+
+void DecodedRowSpool::writeRow(const std::uint8_t* colour, std::size_t colourBytes, const std::uint8_t* alpha,
+                               std::size_t alphaBytes)
+{
+    m_colour->write(colour, colourBytes);
+    if (m_alpha)
+        m_alpha->write(alpha, alphaBytes);
+}
+
+void DecodedRowSpool::finish(int alphaBits)
+{
+    m_colour->finish();
+    if (m_alpha) {
+        m_alpha->finish();
+        attachSoftMask(m_image, std::move(m_alphaData), alphaBits);
+    }
+}
+
+void putSample(std::uint8_t* row, std::uint64_t index, int bits, std::uint32_t value)
+{
+    if (bits == 16) {
+        row[index * 2] = static_cast<std::uint8_t>(value >> 8);
+        row[index * 2 + 1] = static_cast<std::uint8_t>(value & 0xFF);
+    } else if (bits == 8) {
+        row[index] = static_cast<std::uint8_t>(value);
+    } else {
+        const std::uint64_t bit = index * std::uint64_t(bits);
+        row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << (8 - bits - int(bit % 8))));
     }
 }
 

@@ -4,6 +4,7 @@
 // load-image call ("jpeg", "jpeg2000", "bmp", "gif", "png", "tiff", "auto").
 #include "pdfengine/image/imagedescription.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 namespace pdfengine::image {
 
 class SpoolFile;
+class SpoolWriter;
 class SourceFile;
 class TiffReaderCache;
 
@@ -70,6 +72,39 @@ bool pixelCountAllowed(std::uint64_t width, std::uint64_t height, const ImageLim
 // Checks an ICC profile's header against a component count: a full header,
 // the declared size equal to the data, and the colour space signature.
 bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components);
+// Gives the image a soft mask (/SMask, gray, Flate data) of its own size
+// from alpha samples of `bits` bits; soft masks need PDF 1.4.
+void attachSoftMask(ImageDescription& d, ImageData alpha, int bits);
+// Spools the rows of a decoded image as Flate data into the image's own data
+// and, when alpha is wanted, its alpha rows beside them; finish() makes the
+// alpha the image's soft mask.
+class DecodedRowSpool {
+public:
+    DecodedRowSpool(SpoolFile& spool, ImageDescription& d, bool withAlpha);
+    ~DecodedRowSpool();
+    DecodedRowSpool(const DecodedRowSpool&) = delete;
+    DecodedRowSpool& operator=(const DecodedRowSpool&) = delete;
+
+    bool withAlpha() const { return m_alpha != nullptr; }
+    // The alpha row is ignored without alpha.
+    void writeRow(const std::uint8_t* colour, std::size_t colourBytes, const std::uint8_t* alpha, std::size_t alphaBytes);
+    void finish(int alphaBits);
+
+private:
+    ImageDescription& m_image;
+    std::unique_ptr<SpoolWriter> m_colour;
+    ImageData m_alphaData;
+    std::unique_ptr<SpoolWriter> m_alpha;
+};
+// Puts a sample of 1, 2, 4, 8 or 16 bits into a row at sample position
+// index, most significant bits first (the row starts zeroed below 8 bits).
+void putSample(std::uint8_t* row, std::uint64_t index, int bits, std::uint32_t value);
+// A colour sample stored multiplied by its alpha, with the alpha divided back
+// out; both samples run from 0 to max.
+inline std::uint64_t unpremultiplied(std::uint64_t colour, std::uint64_t alpha, std::uint64_t max)
+{
+    return alpha ? std::min<std::uint64_t>(max, (colour * max + alpha / 2) / alpha) : 0;
+}
 // Resolution helpers: dots per unit to dots per inch, 0 when unusable.
 double dotsPerInch(double value, int unit);  // unit 1 inch, 2 centimetre, 3 metre
 

@@ -1,10 +1,17 @@
 // JPEG 2000 files (JP2/JPX boxes or a bare codestream) go into the PDF
-// unchanged as JPXDecode data. Only the boxes and the SIZ marker are read.
+// unchanged as JPXDecode data; only the boxes and the SIZ marker are read.
+// Samples of other depths than 8 and 16 bits, or signed ones, are drawn
+// differently by the usual PDF readers (some shift instead of scaling): such
+// files are decoded with openjpeg and written losslessly instead.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
+#include "pdfengine/image/spoolfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <openjpeg.h>
 
 namespace pdfengine::image {
 
@@ -14,6 +21,7 @@ struct CodestreamSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int components = 0;
+    bool unusualSamples = false;    // a component not of 8 or 16 unsigned bits
 };
 
 // A codestream ends with the EOC marker; a file cut short does not.
@@ -41,7 +49,169 @@ bool readSiz(const SourceFile& file, std::uint64_t offset, CodestreamSize& out)
     out.width = xsiz - xo;
     out.height = ysiz - yo;
     out.components = int(csiz);
-    return true;
+    for (std::uint32_t i = 0; i < csiz; ++i) {
+        const std::uint32_t ssiz = in.u8();
+        in.skip(2);  // XRsiz, YRsiz
+        out.unusualSamples = out.unusualSamples || (ssiz != 7 && ssiz != 15);
+    }
+    return !in.failed();
+}
+
+// openjpeg reads the open source file through these.
+struct OpjInput {
+    const SourceFile* file;
+    std::uint64_t position;
+};
+
+OPJ_SIZE_T opjRead(void* buffer, OPJ_SIZE_T length, void* user)
+{
+    auto* input = static_cast<OpjInput*>(user);
+    const std::size_t n = input->file->readSome(input->position, buffer, length);
+    input->position += n;
+    return n ? n : static_cast<OPJ_SIZE_T>(-1);
+}
+
+// Like a file, the position may pass the end; reads there find nothing.
+OPJ_OFF_T opjSkip(OPJ_OFF_T count, void* user)
+{
+    auto* input = static_cast<OpjInput*>(user);
+    if (count < 0 ? std::uint64_t(-count) > input->position : std::uint64_t(count) > (1ull << 62))
+        return -1;
+    input->position = count < 0 ? input->position - std::uint64_t(-count) : input->position + std::uint64_t(count);
+    return count;
+}
+
+OPJ_BOOL opjSeek(OPJ_OFF_T position, void* user)
+{
+    auto* input = static_cast<OpjInput*>(user);
+    if (position < 0 || static_cast<std::uint64_t>(position) > input->file->size())
+        return OPJ_FALSE;
+    input->position = static_cast<std::uint64_t>(position);
+    return OPJ_TRUE;
+}
+
+struct OpjCodecCloser {
+    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct OpjStreamCloser {
+    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+struct OpjImageCloser {
+    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
+
+enum class Decoded { Done, Unsuited, Failed };
+
+// Decodes the image into 8-bit (depths below 9) or 16-bit samples, Flate
+// compressed, with an alpha component as a soft mask. Layouts a PDF image
+// cannot take as they are (subsampled components, YCC colour, unusual
+// component counts) answer Unsuited: the file then goes in as JPXDecode data.
+Decoded decodeSamples(const SourceFile& file, bool codestream, int components, const LoadOptions& options,
+                      LoadEnvironment& environment, ImageDescription& d, std::string& error)
+{
+    // openjpeg holds every sample as a 32-bit integer.
+    if (std::uint64_t(d.width) * d.height * 4 * std::uint64_t(components) > environment.limits.maxDecodedBytes) {
+        error = "JPEG 2000 image too large to decode";
+        return Decoded::Failed;
+    }
+    std::unique_ptr<opj_codec_t, OpjCodecCloser> codec(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!codec || !opj_setup_decoder(codec.get(), &parameters))
+        return Decoded::Failed;
+    opj_set_info_handler(codec.get(), nullptr, nullptr);
+    opj_set_warning_handler(codec.get(), nullptr, nullptr);
+    opj_set_error_handler(codec.get(), nullptr, nullptr);
+    std::unique_ptr<opj_stream_t, OpjStreamCloser> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
+    if (!stream)
+        return Decoded::Failed;
+    OpjInput input {&file, 0};
+    opj_stream_set_user_data(stream.get(), &input, nullptr);
+    opj_stream_set_user_data_length(stream.get(), file.size());
+    opj_stream_set_read_function(stream.get(), opjRead);
+    opj_stream_set_skip_function(stream.get(), opjSkip);
+    opj_stream_set_seek_function(stream.get(), opjSeek);
+    opj_image_t* raw = nullptr;
+    if (!opj_read_header(stream.get(), codec.get(), &raw)) {
+        error = "damaged JPEG 2000 header";
+        return Decoded::Failed;
+    }
+    std::unique_ptr<opj_image_t, OpjImageCloser> image(raw);
+    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
+        error = "damaged JPEG 2000 image data";
+        return Decoded::Failed;
+    }
+    const OPJ_UINT32 count = image->numcomps;
+    int alphaIndex = -1;
+    std::vector<int> colourIndex;
+    for (OPJ_UINT32 i = 0; i < count; ++i) {
+        const opj_image_comp_t& c = image->comps[i];
+        if (c.w != d.width || c.h != d.height || c.dx != 1 || c.dy != 1 || !c.data || c.prec < 1 || c.prec > 31)
+            return Decoded::Unsuited;
+        if (c.alpha && alphaIndex < 0)
+            alphaIndex = int(i);
+        else if (!c.alpha)
+            colourIndex.push_back(int(i));
+    }
+    const int colours = int(colourIndex.size());
+    if (!(colours == 1 || colours == 3 || colours == 4) || image->color_space == OPJ_CLRSPC_SYCC ||
+        image->color_space == OPJ_CLRSPC_EYCC || (colours == 4 && image->color_space != OPJ_CLRSPC_CMYK &&
+                                                  image->color_space != OPJ_CLRSPC_UNSPECIFIED &&
+                                                  image->color_space != OPJ_CLRSPC_UNKNOWN))
+        return Decoded::Unsuited;
+
+    const ColorFamily family = colours == 1 ? ColorFamily::Gray : colours == 3 ? ColorFamily::Rgb : ColorFamily::Cmyk;
+    d.colorSpace = ColorSpace::device(family);
+    d.colorSpaceInData = false;
+    d.smaskInData = 0;
+    if (options.honorIccProfile && image->icc_profile_buf && image->icc_profile_len > 0) {
+        std::vector<std::uint8_t> profile(image->icc_profile_buf, image->icc_profile_buf + image->icc_profile_len);
+        if (!iccProfileFits(profile, colours)) {
+            error = "embedded ICC profile does not fit the image";
+            return Decoded::Failed;
+        }
+        d.colorSpace.kind = ColorSpace::Kind::IccBased;
+        d.colorSpace.iccProfile = std::move(profile);
+    }
+    OPJ_UINT32 widest = 0;
+    for (int i : colourIndex)
+        widest = std::max(widest, image->comps[i].prec);
+    const int outBits = widest > 8 ? 16 : 8;
+    const std::uint32_t outMax = (1u << outBits) - 1;
+    // One sample at the output depth: signed samples are moved up by half
+    // their range, every depth is scaled to the output's.
+    const auto scaled = [outMax](const opj_image_comp_t& c, std::size_t at) -> std::uint64_t {
+        const std::int64_t inMax = (std::int64_t(1) << c.prec) - 1;
+        std::int64_t v = c.data[at];
+        if (c.sgnd)
+            v += std::int64_t(1) << (c.prec - 1);
+        v = std::clamp<std::int64_t>(v, 0, inMax);
+        return (std::uint64_t(v) * outMax * 2 + std::uint64_t(inMax)) / (2 * std::uint64_t(inMax));
+    };
+    d.filter = Filter::Flate;
+    d.bitsPerComponent = outBits;
+    d.data = ImageData {};
+    DecodedRowSpool out(environment.spool, d, alphaIndex >= 0);
+    const bool premultiplied = alphaIndex >= 0 && image->comps[alphaIndex].alpha == 2;
+    const std::size_t bytesPerSample = std::size_t(outBits / 8);
+    std::vector<std::uint8_t> row(std::size_t(d.width) * colours * bytesPerSample);
+    std::vector<std::uint8_t> alphaRow(std::size_t(d.width) * bytesPerSample);
+    for (std::uint32_t y = 0; y < d.height; ++y) {
+        for (std::uint32_t x = 0; x < d.width; ++x) {
+            const std::size_t at = std::size_t(y) * d.width + x;
+            const std::uint64_t a = alphaIndex >= 0 ? scaled(image->comps[alphaIndex], at) : outMax;
+            for (int k = 0; k < colours; ++k) {
+                std::uint64_t v = scaled(image->comps[colourIndex[std::size_t(k)]], at);
+                if (premultiplied)
+                    v = unpremultiplied(v, a, outMax);
+                putSample(row.data(), std::uint64_t(x) * colours + std::uint64_t(k), outBits, static_cast<std::uint32_t>(v));
+            }
+            putSample(alphaRow.data(), x, outBits, static_cast<std::uint32_t>(a));
+        }
+        out.writeRow(row.data(), row.size(), alphaRow.data(), alphaRow.size());
+    }
+    out.finish(outBits);
+    return Decoded::Done;
 }
 
 struct Box {
@@ -188,6 +358,16 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         return loadFailure("JPEG 2000 image size out of range");
     d.width = siz.width;
     d.height = siz.height;
+    if (siz.unusualSamples) {
+        ImageDescription decoded = d.geometryOnly();
+        decoded.minimumPdfVersion = d.minimumPdfVersion;
+        std::string error;
+        switch (decodeSamples(file, head[0] == 0xFF, siz.components, options, environment, decoded, error)) {
+        case Decoded::Done: d = std::move(decoded); break;
+        case Decoded::Failed: return loadFailure(error.empty() ? "damaged JPEG 2000 file" : error);
+        case Decoded::Unsuited: break;
+        }
+    }
     LoadResult r;
     r.image = std::move(d);
     return r;

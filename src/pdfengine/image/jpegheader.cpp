@@ -97,22 +97,45 @@ bool readJpegHeader(const SourceFile& file, std::uint64_t offset, std::uint64_t 
     int iccCount = 0;
     std::uint64_t iccTotal = 0;
     bool haveFrame = false;
+    header.cleanRanges.clear();
+    auto keep = [&header](std::uint64_t from, std::uint64_t to) {
+        if (!header.cleanRanges.empty() && header.cleanRanges.back().second == from)
+            header.cleanRanges.back().second = to;
+        else
+            header.cleanRanges.emplace_back(from, to);
+    };
+    keep(offset, offset + 2);
     for (int markers = 0; markers < 100000; ++markers) {
-        if (in.failed() || in.position() >= end)
-            return false;
-        // Fill bytes (FF FF ...) may precede a marker.
-        int byte = in.u8();
-        if (byte != 0xFF)
-            return false;
-        do {
-            byte = in.u8();
-        } while (byte == 0xFF && !in.failed());
+        // The marker search of libjpeg: bytes other than FF, and FF 00
+        // pairs, where a marker is due are stray data and skipped; fill
+        // bytes (FF FF ...) may precede a marker and stay with it.
+        std::uint64_t markerStart = 0;
+        int marker = 0;
+        while (marker == 0) {
+            if (in.failed() || in.position() >= end)
+                return false;
+            markerStart = in.position();
+            int byte = in.u8();
+            if (byte != 0xFF)
+                continue;
+            do {
+                byte = in.u8();
+            } while (byte == 0xFF && !in.failed());
+            if (in.failed())
+                return false;
+            marker = byte;
+        }
+        if (marker == 0xD8 || marker == 0xD9)
+            return false;  // no second SOI, no end before the scan
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue;  // restart and TEM markers carry nothing here: left out
+        const std::uint32_t length = in.u16be();
         if (in.failed())
             return false;
-        const int marker = byte;
-        if (marker == 0xD8 || marker == 0xD9 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7))
-            return false;  // no second SOI, no end or restart before the scan
-        const std::uint32_t length = in.u16be();
+        // An APPn or comment segment whose length leaves no room even for
+        // itself is read as empty by libjpeg, which goes on right after it.
+        if (length < 2 && ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE))
+            continue;
         if (length < 2 || in.position() + length - 2 > end)
             return false;
         const std::uint64_t next = in.position() + length - 2;
@@ -131,7 +154,7 @@ bool readJpegHeader(const SourceFile& file, std::uint64_t offset, std::uint64_t 
         } else if (marker == 0xDA) {
             if (!haveFrame)
                 return false;
-            header.scanStart = in.position() - 4;
+            header.scanStart = markerStart;
             break;
         } else if (marker == 0xE0 && payload >= 12) {
             char id[5];
@@ -172,6 +195,7 @@ bool readJpegHeader(const SourceFile& file, std::uint64_t offset, std::uint64_t 
         }
         if (in.failed())
             return false;
+        keep(markerStart, next);
         in.seek(next);
     }
     if (!haveFrame || in.failed())

@@ -2,6 +2,7 @@
 // The header of a JPEG stream, read from its markers (without decoding).
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pdfengine::image {
@@ -23,13 +24,19 @@ struct JpegHeader {
     double exifResolutionX = 0;
     double exifResolutionY = 0;
     int exifResolutionUnit = 2;
-    std::uint64_t scanStart = 0;    // offset of the first SOS marker
+    std::uint64_t scanStart = 0;    // offset of the first SOS marker (and its fill bytes)
+    // The bytes before scanStart that make a well-formed header: a single
+    // range from SOI in the usual file; stray bytes and empty segments that
+    // libjpeg skips are left out.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> cleanRanges;
     bool iccIncomplete = false;     // ICC_PROFILE chunks present but inconsistent
     std::vector<std::uint8_t> iccProfile;
 
     // Baseline, extended sequential or progressive Huffman, 8-bit: what a
     // DCTDecode filter reads.
     bool decodableByDct() const;
+    // True when the header holds bytes that a clean stream leaves out.
+    bool hasStrayBytes() const { return cleanRanges.size() != 1; }
     double dpiX() const;
     double dpiY() const;
 };

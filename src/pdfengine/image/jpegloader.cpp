@@ -1,5 +1,6 @@
-// JPEG files go into the PDF unchanged as DCTDecode data; only the markers are
-// read, to learn size, components, resolution and colour profile.
+// JPEG files go into the PDF as DCTDecode data, unchanged but for stray bytes
+// between the markers; only the markers are read, to learn size, components,
+// resolution and colour profile.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/jpegheader.h"
 #include "pdfengine/image/sourcefile.h"
@@ -84,7 +85,12 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
     d.dpiY = header.dpiY();
     d.orientation = header.exifOrientation;
     d.data.source = file.identity();
-    d.data.append(DataSegment::Origin::SourceFile, 0, file.size());
+    // Stray bytes that libjpeg skips between the markers are left out, so
+    // that every reader meets a well-formed stream; the coded data follows
+    // as it is.
+    for (const auto& [from, to] : header.cleanRanges)
+        d.data.append(DataSegment::Origin::SourceFile, from, to - from);
+    d.data.append(DataSegment::Origin::SourceFile, header.scanStart, file.size() - header.scanStart);
     LoadResult r;
     r.image = std::move(d);
     return r;

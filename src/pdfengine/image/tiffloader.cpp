@@ -11,6 +11,7 @@
 #include "pdfengine/image/tiffreadercache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tiffio.h>
 
@@ -101,7 +102,11 @@ bool readPage(TIFF* tif, const ImageLimits& limits, TiffPage& p, std::string& er
             for (const uint16_t* c : {r, g, b})
                 p.palette.push_back(static_cast<std::uint8_t>(eightBit ? c[i] : c[i] >> 8));
     }
-    if (p.samplesPerPixel < 1 || p.samplesPerPixel > 16 || p.bitsPerSample < 1 || p.bitsPerSample > 16) {
+    const bool wideSamples = (p.bitsPerSample == 32 && (p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_INT ||
+                                                        p.sampleFormat == SAMPLEFORMAT_IEEEFP)) ||
+                             (p.bitsPerSample == 64 && p.sampleFormat == SAMPLEFORMAT_IEEEFP);
+    if (p.samplesPerPixel < 1 || p.samplesPerPixel > 16 || p.bitsPerSample < 1 ||
+        (p.bitsPerSample > 16 && !wideSamples)) {
         error = "unsupported TIFF sample layout";
         return false;
     }
@@ -207,7 +212,8 @@ bool tryJpeg(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadOpt
         return false;
     JpegHeader header;
     if (!readJpegHeader(file, offset, offset + length, environment.limits.maxMetadataBytes, header) ||
-        header.width != p.width || header.height != p.height || header.components != colours)
+        header.width != p.width || header.height != p.height || header.components != colours ||
+        header.hasStrayBytes())
         return false;
     LoadOptions noProfile = options;
     noProfile.honorIccProfile = false;
@@ -314,7 +320,7 @@ struct AlphaSplitter {
         for (int k = 0; k < colours; ++k) {
             unsigned c = px[k];
             if (premultiplied)
-                c = a ? std::min(255u, (c * 255u + a / 2) / a) : 0;
+                c = static_cast<unsigned>(unpremultiplied(c, a, 255));
             if (!keepAlpha)
                 c = (c * a + 255u * (255u - a) + 127u) / 255u;
             colourOut[k] = static_cast<std::uint8_t>(c);
@@ -323,87 +329,287 @@ struct AlphaSplitter {
     }
 };
 
-void attachSoftMask(ImageDescription& d, ImageData alpha)
+// The stored rows of a page, one at a time in increasing order, as one row
+// buffer per stored plane (one for contiguous samples, one per sample for
+// separate planes). Contiguous strips are read by scanline; separate strips
+// and tiles a band of rows at a time, a band being held for every plane.
+class StoredRows {
+public:
+    StoredRows(TIFF* tif, const TiffPage& p, std::uint64_t planeRowBytes)
+        : m_tif(tif), m_page(p), m_planeRowBytes(planeRowBytes),
+          m_planes(p.planar == PLANARCONFIG_SEPARATE ? p.samplesPerPixel : 1)
+    {
+    }
+
+    // Sets up the buffers; false (with a reason) when they would pass the cap.
+    bool begin(std::uint64_t maxBytes, std::string& error)
+    {
+        if (m_page.tiled) {
+            uint32_t tileWidth = 0, tileLength = 0;
+            TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &tileWidth);
+            TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &tileLength);
+            const int planeSamples = m_planes > 1 ? 1 : m_page.samplesPerPixel;
+            m_tileWidth = tileWidth;
+            m_bandRows = tileLength;
+            m_tileBytes = TIFFTileSize64(m_tif);
+            m_tileRowBytes = TIFFTileRowSize64(m_tif);
+            // Tiles start on whole bytes of a row only when their width does.
+            if (tileWidth == 0 || tileLength == 0 || m_tileBytes == 0 ||
+                (std::uint64_t(tileWidth) * std::uint64_t(planeSamples) * std::uint64_t(m_page.bitsPerSample)) % 8 != 0 ||
+                m_tileRowBytes > m_tileBytes / tileLength) {
+                error = "damaged TIFF tile layout";
+                return false;
+            }
+        } else if (m_planes > 1) {
+            m_bandRows = std::max<std::uint32_t>(1, std::min(m_page.rowsPerStrip, m_page.height));
+        } else {
+            m_bandRows = 1;
+        }
+        if (m_tileBytes > maxBytes || m_planeRowBytes > (maxBytes - m_tileBytes) / std::uint64_t(m_planes) / m_bandRows) {
+            error = "TIFF image too large to decode";
+            return false;
+        }
+        m_band.resize(static_cast<std::size_t>(std::uint64_t(m_bandRows) * m_planeRowBytes * std::uint64_t(m_planes)));
+        m_tile.resize(static_cast<std::size_t>(m_tileBytes));
+        return true;
+    }
+
+    // The row buffer of stored plane `index` for the row that read() answered
+    // true for last.
+    const std::uint8_t* plane(int index) const
+    {
+        return m_band.data() + (std::uint64_t(index) * m_bandRows + m_rowInBand) * m_planeRowBytes;
+    }
+
+    bool read(std::uint32_t y)
+    {
+        if (!m_page.tiled && m_planes == 1) {
+            m_rowInBand = 0;
+            return TIFFReadScanline(m_tif, m_band.data(), y, 0) >= 0;
+        }
+        if (!m_haveBand || y >= m_bandFirst + m_bandRows) {
+            m_bandFirst = y - y % m_bandRows;
+            m_haveBand = true;
+            const std::uint32_t rows = std::min(m_bandRows, m_page.height - m_bandFirst);
+            for (int s = 0; s < m_planes; ++s)
+                if (!(m_page.tiled ? readTileBand(s, rows) : readStripBand(s, rows)))
+                    return false;
+        }
+        m_rowInBand = y - m_bandFirst;
+        return true;
+    }
+
+private:
+    std::uint8_t* bandPlane(int s) { return m_band.data() + std::uint64_t(s) * m_bandRows * m_planeRowBytes; }
+
+    bool readStripBand(int s, std::uint32_t rows)
+    {
+        const std::uint32_t strip = TIFFComputeStrip(m_tif, m_bandFirst, static_cast<uint16_t>(s));
+        const tmsize_t want = static_cast<tmsize_t>(std::uint64_t(rows) * m_planeRowBytes);
+        return TIFFReadEncodedStrip(m_tif, strip, bandPlane(s), want) >= want;
+    }
+
+    bool readTileBand(int s, std::uint32_t rows)
+    {
+        const int planeSamples = m_planes > 1 ? 1 : m_page.samplesPerPixel;
+        for (std::uint32_t x = 0; x < m_page.width; x += m_tileWidth) {
+            const std::uint32_t tile = TIFFComputeTile(m_tif, x, m_bandFirst, 0, static_cast<uint16_t>(s));
+            if (TIFFReadEncodedTile(m_tif, tile, m_tile.data(), static_cast<tmsize_t>(m_tileBytes)) < 0)
+                return false;
+            const std::uint64_t at = std::uint64_t(x) * planeSamples * m_page.bitsPerSample / 8;
+            const std::uint64_t count = std::min(m_tileRowBytes, m_planeRowBytes - at);
+            for (std::uint32_t r = 0; r < rows; ++r)
+                std::memcpy(bandPlane(s) + std::uint64_t(r) * m_planeRowBytes + at,
+                            m_tile.data() + std::uint64_t(r) * m_tileRowBytes, static_cast<std::size_t>(count));
+        }
+        return true;
+    }
+
+    TIFF* m_tif;
+    const TiffPage& m_page;
+    std::uint64_t m_planeRowBytes;
+    int m_planes;
+    std::uint32_t m_bandRows = 1;
+    std::uint32_t m_tileWidth = 0;
+    std::uint64_t m_tileBytes = 0;
+    std::uint64_t m_tileRowBytes = 0;
+    std::uint32_t m_bandFirst = 0;
+    std::uint32_t m_rowInBand = 0;
+    bool m_haveBand = false;
+    std::vector<std::uint8_t> m_band;
+    std::vector<std::uint8_t> m_tile;
+};
+
+// How one stored sample becomes an output sample: integers are read at their
+// depth and either kept (depths a PDF takes, and palette indices) or scaled to
+// the output depth, signed ones first moved up by half their range (so that
+// the most negative value is black, as the usual decoders show them); floats
+// are mapped from their sample range (SMinSampleValue to SMaxSampleValue,
+// else 0 to 1) with clipping.
+class SampleScaler {
+public:
+    SampleScaler(const TiffPage& p, int outBits, bool keep, double floatMin, double floatMax)
+        : m_bits(p.bitsPerSample), m_float(p.sampleFormat == SAMPLEFORMAT_IEEEFP),
+          m_signBit(p.sampleFormat == SAMPLEFORMAT_INT ? std::uint32_t(1) << (m_bits - 1) : 0), m_keep(keep),
+          m_inMax(m_bits >= 32 ? 0xFFFFFFFFull : (1ull << m_bits) - 1), m_outMax((1u << outBits) - 1),
+          m_floatMin(floatMin), m_floatRange(floatMax - floatMin)
+    {
+    }
+
+    std::uint32_t operator()(const std::uint8_t* row, std::uint64_t index) const
+    {
+        if (m_float) {
+            double v;
+            if (m_bits == 64) {
+                std::memcpy(&v, row + index * 8, 8);
+            } else {
+                float f;
+                std::memcpy(&f, row + index * 4, 4);
+                v = f;
+            }
+            const double t = (v - m_floatMin) / m_floatRange;
+            if (!(t > 0))  // also NaN
+                return 0;
+            return t >= 1 ? m_outMax : static_cast<std::uint32_t>(t * m_outMax + 0.5);
+        }
+        std::uint32_t v;
+        if (m_bits == 8) {
+            v = row[index];
+        } else if (m_bits == 16) {
+            std::uint16_t w;
+            std::memcpy(&w, row + index * 2, 2);
+            v = w;
+        } else if (m_bits == 32) {
+            std::memcpy(&v, row + index * 4, 4);
+        } else {
+            // Packed, most significant bit first, at most 16 bits over three bytes.
+            const std::uint64_t bit = index * std::uint64_t(m_bits);
+            const std::uint8_t* at = row + bit / 8;
+            const unsigned shift = unsigned(24 - m_bits - int(bit % 8));
+            const std::uint32_t bytes = (std::uint32_t(at[0]) << 16) |
+                                        (bit % 8 + std::uint64_t(m_bits) > 8 ? std::uint32_t(at[1]) << 8 : 0) |
+                                        (bit % 8 + std::uint64_t(m_bits) > 16 ? std::uint32_t(at[2]) : 0);
+            v = (bytes >> shift) & std::uint32_t(m_inMax);
+        }
+        v ^= m_signBit;
+        if (m_keep)
+            return v;
+        return static_cast<std::uint32_t>((std::uint64_t(v) * m_outMax * 2 + m_inMax) / (2 * m_inMax));
+    }
+
+private:
+    int m_bits;
+    bool m_float;
+    std::uint32_t m_signBit;
+    bool m_keep;
+    std::uint64_t m_inMax;
+    std::uint32_t m_outMax;
+    double m_floatMin;
+    double m_floatRange;
+};
+
+// The sample range of float samples: SMinSampleValue and SMaxSampleValue when
+// they give one, else 0 to 1.
+std::pair<double, double> floatRange(TIFF* tif)
 {
-    d.softMask = std::make_unique<ImageDescription>();
-    d.softMask->width = d.width;
-    d.softMask->height = d.height;
-    d.softMask->bitsPerComponent = 8;
-    d.softMask->filter = Filter::Flate;
-    d.softMask->data = std::move(alpha);
-    d.minimumPdfVersion = std::max(d.minimumPdfVersion, 14);
+    double low = 0, high = 0;
+    if (TIFFGetField(tif, TIFFTAG_SMINSAMPLEVALUE, &low) && TIFFGetField(tif, TIFFTAG_SMAXSAMPLEVALUE, &high) &&
+        std::isfinite(low) && std::isfinite(high) && high > low)
+        return {low, high};
+    return {0.0, 1.0};
 }
 
-bool decodeScanlines(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEnvironment& environment,
-                     ImageDescription& d)
+// Decodes the samples of a page whose colour model a PDF names directly, at
+// any unsigned depth up to 16 bits, 8, 16 and 32-bit signed and 32-bit
+// unsigned integers, 32- or 64-bit floats,
+// in strips or tiles, with contiguous or separate planes. Depths a PDF takes
+// (1, 2, 4, 8, 16) stay; others are scaled to 8 bits (below 8) or 16 bits
+// (above; 8 below PDF 1.5). An alpha sample becomes a soft mask.
+bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEnvironment& environment,
+                   ImageDescription& d, std::string& error)
 {
     const int colours = colourSamples(p);
     const int bps = p.bitsPerSample;
+    const bool palette = p.photometric == PHOTOMETRIC_PALETTE;
     const bool alphaSample = p.extraSamples > 0 && (p.firstExtraType == EXTRASAMPLE_ASSOCALPHA ||
                                                     p.firstExtraType == EXTRASAMPLE_UNASSALPHA);
-    if (colours == 0 || p.sampleFormat != SAMPLEFORMAT_UINT || p.compression == COMPRESSION_OJPEG ||
-        (p.planar != PLANARCONFIG_CONTIG && p.samplesPerPixel > 1) || p.samplesPerPixel != colours + p.extraSamples ||
-        !(bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16) ||
-        (p.extraSamples > 0 && (bps != 8 || p.photometric == PHOTOMETRIC_PALETTE)))
+    const bool integer = (p.sampleFormat == SAMPLEFORMAT_UINT && (bps <= 16 || bps == 32)) ||
+                         (p.sampleFormat == SAMPLEFORMAT_INT && !palette && (bps == 8 || bps == 16 || bps == 32));
+    const bool floating = p.sampleFormat == SAMPLEFORMAT_IEEEFP && (bps == 32 || bps == 64) && !palette;
+    if (colours == 0 || !(integer || floating) || p.compression == COMPRESSION_OJPEG ||
+        (p.planar != PLANARCONFIG_CONTIG && p.planar != PLANARCONFIG_SEPARATE) ||
+        p.samplesPerPixel != colours + p.extraSamples || (p.extraSamples > 0 && palette))
         return false;
-    const bool wide = bps == 16;
-    const int outBits = wide && options.pdfVersion >= 15 ? 16 : (wide ? 8 : bps);
-    const std::uint64_t scanline = static_cast<std::uint64_t>(TIFFScanlineSize64(tif));
-    const std::uint64_t expected = (std::uint64_t(p.width) * p.samplesPerPixel * bps + 7) / 8;
-    if (scanline < expected || scanline > environment.limits.maxDecodedBytes)
+    const bool pdfDepth = integer && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16);
+    int outBits;
+    if (palette)
+        outBits = pdfDepth ? bps : 8;  // indices keep their values
+    else if (pdfDepth && !(alphaSample && bps < 8))
+        outBits = bps;
+    else
+        outBits = bps < 8 ? 8 : 16;
+    if (outBits == 16 && options.pdfVersion < 15)
+        outBits = 8;
+    const bool keep = palette || (pdfDepth && outBits == bps);
+    const auto [floatMin, floatMax] = floating ? floatRange(tif) : std::pair<double, double>(0.0, 1.0);
+    const SampleScaler scale(p, outBits, keep, floatMin, floatMax);
+
+    const bool separate = p.planar == PLANARCONFIG_SEPARATE && p.samplesPerPixel > 1;
+    const int planeSamples = separate ? 1 : p.samplesPerPixel;
+    const std::uint64_t planeRowBytes = TIFFScanlineSize64(tif);
+    const std::uint64_t expected = (std::uint64_t(p.width) * planeSamples * bps + 7) / 8;
+    if (planeRowBytes < expected || planeRowBytes > environment.limits.maxDecodedBytes)
         return false;
+    StoredRows rows(tif, p, planeRowBytes);
+    if (!rows.begin(environment.limits.maxDecodedBytes, error))
+        return false;
+
     d.bitsPerComponent = outBits;
     if (outBits == 16)
         d.minimumPdfVersion = 15;
     setColourSpace(p, options, d);
     d.filter = Filter::Flate;
-    SpoolWriter out(environment.spool, d.data, true);
-    ImageData alphaData;
-    std::unique_ptr<SpoolWriter> alphaOut;
-    AlphaSplitter splitter {colours, p.firstExtraType == EXTRASAMPLE_ASSOCALPHA, options.pdfVersion >= 14};
-    if (alphaSample && splitter.keepAlpha)
-        alphaOut = std::make_unique<SpoolWriter>(environment.spool, alphaData, true);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(scanline));
-    std::vector<std::uint8_t> colourRow(static_cast<std::size_t>(std::uint64_t(p.width) * colours * 2 + 1));
-    std::vector<std::uint8_t> alphaRow(p.width);
+    const bool premultiplied = p.firstExtraType == EXTRASAMPLE_ASSOCALPHA;
+    const bool keepAlpha = options.pdfVersion >= 14;
+    DecodedRowSpool out(environment.spool, d, alphaSample && keepAlpha);
+    const std::uint32_t outMax = (1u << outBits) - 1;
+    const std::size_t colourRowBytes = static_cast<std::size_t>((std::uint64_t(p.width) * colours * outBits + 7) / 8);
+    std::vector<std::uint8_t> colourRow(colourRowBytes);
+    std::vector<std::uint8_t> alphaRow(static_cast<std::size_t>(std::uint64_t(p.width) * outBits / 8));
+    // Rows that are already what the PDF reads go out as they are.
+    const bool verbatim = keep && !separate && p.extraSamples == 0 && bps <= 8 && p.sampleFormat == SAMPLEFORMAT_UINT;
+    std::uint32_t pixel[17];
     for (std::uint32_t y = 0; y < p.height; ++y) {
-        if (TIFFReadScanline(tif, row.data(), y, 0) < 0)
+        if (!rows.read(y))
             return false;
-        if (p.extraSamples == 0 && !wide) {
-            out.write(row.data(), static_cast<std::size_t>(expected));
-        } else if (wide) {
-            // libtiff hands out native-endian samples; PDF wants big-endian.
-            const auto* samples = reinterpret_cast<const std::uint16_t*>(row.data());
-            std::size_t n = 0;
-            for (std::uint64_t i = 0; i < std::uint64_t(p.width) * colours; ++i) {
-                const std::uint16_t v = samples[i];
-                if (outBits == 16) {
-                    colourRow[n++] = static_cast<std::uint8_t>(v >> 8);
-                    colourRow[n++] = static_cast<std::uint8_t>(v & 0xFF);
-                } else {
-                    colourRow[n++] = static_cast<std::uint8_t>(v >> 8);
-                }
-            }
-            out.write(colourRow.data(), n);
-        } else {
-            const int spp = p.samplesPerPixel;
-            for (std::uint32_t x = 0; x < p.width; ++x) {
-                const std::uint8_t* px = row.data() + std::size_t(x) * spp;
-                if (alphaSample)
-                    splitter.apply(px, colourRow.data() + std::size_t(x) * colours, alphaRow[x]);
-                else
-                    std::memcpy(colourRow.data() + std::size_t(x) * colours, px, std::size_t(colours));
-            }
-            out.write(colourRow.data(), std::size_t(p.width) * colours);
-            if (alphaOut)
-                alphaOut->write(alphaRow.data(), alphaRow.size());
+        if (verbatim) {
+            out.writeRow(rows.plane(0), colourRowBytes, nullptr, 0);
+            continue;
         }
+        if (outBits < 8)
+            std::fill(colourRow.begin(), colourRow.end(), 0);
+        for (std::uint32_t x = 0; x < p.width; ++x) {
+            const int used = colours + (alphaSample ? 1 : 0);
+            for (int k = 0; k < used; ++k)
+                pixel[k] = separate ? scale(rows.plane(k), x) : scale(rows.plane(0), std::uint64_t(x) * p.samplesPerPixel + k);
+            if (alphaSample) {
+                const std::uint64_t a = pixel[colours];
+                for (int k = 0; k < colours; ++k) {
+                    std::uint64_t c = pixel[k];
+                    if (premultiplied)
+                        c = unpremultiplied(c, a, outMax);
+                    if (!keepAlpha)
+                        c = (c * a + std::uint64_t(outMax) * (outMax - a) + outMax / 2) / outMax;
+                    pixel[k] = static_cast<std::uint32_t>(c);
+                }
+                putSample(alphaRow.data(), x, outBits, pixel[colours]);
+            }
+            for (int k = 0; k < colours; ++k)
+                putSample(colourRow.data(), std::uint64_t(x) * colours + k, outBits, pixel[k]);
+        }
+        out.writeRow(colourRow.data(), colourRow.size(), alphaRow.data(), alphaRow.size());
     }
-    out.finish();
-    if (alphaOut) {
-        alphaOut->finish();
-        attachSoftMask(d, std::move(alphaData));
-    }
+    out.finish(outBits);
     return true;
 }
 
@@ -435,13 +641,9 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
             d.colorSpace.iccProfile = p.icc;
         }
         d.filter = Filter::Flate;
-        SpoolWriter out(environment.spool, d.data, true);
-        ImageData alphaData;
-        std::unique_ptr<SpoolWriter> alphaOut;
         // libtiff's RGBA output is premultiplied for both kinds of alpha.
         AlphaSplitter splitter {3, true, options.pdfVersion >= 14};
-        if (alpha && splitter.keepAlpha)
-            alphaOut = std::make_unique<SpoolWriter>(environment.spool, alphaData, true);
+        DecodedRowSpool out(environment.spool, d, alpha && splitter.keepAlpha);
         std::vector<std::uint8_t> rgb(std::size_t(p.width) * 3), a(p.width);
         for (std::uint32_t y = 0; y < p.height && ok; y += rowsPerBand) {
             const std::uint32_t rows = std::min(rowsPerBand, p.height - y);
@@ -464,18 +666,11 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
                     else
                         std::memcpy(rgb.data() + std::size_t(x) * 3, pixel, 3);
                 }
-                out.write(rgb.data(), rgb.size());
-                if (alphaOut)
-                    alphaOut->write(a.data(), a.size());
+                out.writeRow(rgb.data(), rgb.size(), a.data(), a.size());
             }
         }
-        if (ok) {
-            out.finish();
-            if (alphaOut) {
-                alphaOut->finish();
-                attachSoftMask(d, std::move(alphaData));
-            }
-        }
+        if (ok)
+            out.finish(8);
     } catch (...) {
         TIFFRGBAImageEnd(&img);
         throw;
@@ -513,12 +708,7 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
         d.orientation = orientation;
 
     const auto attempt = [&](auto&& path) {
-        ImageDescription candidate;
-        candidate.width = d.width;
-        candidate.height = d.height;
-        candidate.dpiX = d.dpiX;
-        candidate.dpiY = d.dpiY;
-        candidate.orientation = d.orientation;
+        ImageDescription candidate = d.geometryOnly();
         if (!path(candidate))
             return false;
         d = std::move(candidate);
@@ -538,8 +728,8 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
             return loadFailure("damaged TIFF directory");
     }
     if (!done)
-        done = attempt([&](ImageDescription& c) { return decodeScanlines(tif, page, options, environment, c); });
-    if (!done) {
+        done = attempt([&](ImageDescription& c) { return decodeSamples(tif, page, options, environment, c, error); });
+    if (!done && error.empty()) {
         if (!reread())
             return loadFailure("damaged TIFF directory");
         done = attempt([&](ImageDescription& c) { return decodeRgba(tif, page, options, environment, c, error); });

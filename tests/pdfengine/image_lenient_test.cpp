@@ -1,0 +1,455 @@
+// Images that the usual decoders read although they bend their format: stray
+// bytes between JPEG markers, TIFF samples of odd depths, planes and floats,
+// JPEG 2000 of odd depths, GIFs without a global palette, top-down run-length
+// BMPs. Each is loaded, placed at its natural size, rendered with pdftoppm and
+// compared pixel by pixel with the picture that a reference decoder (libjpeg,
+// openjpeg) or the fixture's own values give. Files that even the reference
+// decoder refuses fail to load with a reason.
+#include <csetjmp>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <openjpeg-2.5/openjpeg.h>
+#include <tiffio.h>
+
+#include "imagefixtures.h"
+#include "image_testsupport.h"
+#include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/spoolfile.h"
+#include "pdfengine/image/tiffreadercache.h"
+#include "pdffixtures.h"
+#include "text_testsupport.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+
+namespace {
+
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // three bytes a pixel, rows top-down
+    std::uint8_t* at(int x, int y) { return pixels.data() + (std::size_t(y) * width + x) * 3; }
+    const std::uint8_t* at(int x, int y) const { return pixels.data() + (std::size_t(y) * width + x) * 3; }
+};
+
+RgbImage blankImage(int width, int height)
+{
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(std::size_t(width) * height * 3, 0);
+    return image;
+}
+
+// The first page of a PDF as pdftoppm draws it, one pixel a point. It is
+// drawn at four times that size, where poppler stops smoothing enlarged
+// images, and the centre of each 4 x 4 block is taken.
+RgbImage renderFirstPage(const std::string& pdfPath)
+{
+    constexpr int Scale = 4;
+    int status = -1;
+    const std::string ppm = runProgram(
+        {"pdftoppm", "-r", std::to_string(72 * Scale), "-f", "1", "-l", "1", "-singlefile", pdfPath}, &status);
+    std::istringstream in(ppm);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    if (status != 0 || magic != "P6" || maxValue != 255 || width <= 0 || height <= 0)
+        return {};
+    std::vector<std::uint8_t> drawn(std::size_t(width) * height * 3);
+    in.read(reinterpret_cast<char*>(drawn.data()), std::streamsize(drawn.size()));
+    if (!in)
+        return {};
+    RgbImage image = blankImage(width / Scale, height / Scale);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            std::copy_n(drawn.data() + (std::size_t(y * Scale + Scale / 2) * width + x * Scale + Scale / 2) * 3, 3,
+                        image.at(x, y));
+    return image;
+}
+
+// Loads the file into a one-page document whose page takes the image's size,
+// writes the PDF and renders it; `xobject` gets the image's dictionary.
+RgbImage loadAndRender(const std::string& path, const TempDir& dir, QPDFObjectHandle& image,
+                       std::unique_ptr<QPDF>& pdf, std::string& error)
+{
+    ImageDocument doc;
+    const int handle = doc.load("auto", path);
+    if (handle < 0) {
+        error = doc.context().errmsg();
+        return {};
+    }
+    doc.context().fitImage(handle, 0, 0, "adjustpage");
+    pdf = doc.finish();
+    image = firstPageImage(*pdf);
+    const std::string pdfPath = dir.file("out.pdf");
+    writeFile(pdfPath, doc.context().buffer());
+    return renderFirstPage(pdfPath);
+}
+
+// --- Reference decoders -------------------------------------------------
+
+struct JpegErrorExit {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// libjpeg's picture of a JPEG file in RGB; empty (with libjpeg's message)
+// when libjpeg refuses it.
+RgbImage decodeWithLibjpeg(const std::string& bytes, std::string& message)
+{
+    jpeg_decompress_struct cinfo {};
+    JpegErrorExit error {};
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = [](j_common_ptr c) {
+        auto* e = reinterpret_cast<JpegErrorExit*>(c->err);
+        e->manager.format_message(c, e->message);
+        std::longjmp(e->jump, 1);
+    };
+    error.manager.output_message = [](j_common_ptr) {};
+    RgbImage image;
+    std::vector<std::uint8_t> row;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        message = error.message;
+        return {};
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    image.width = int(cinfo.output_width);
+    image.height = int(cinfo.output_height);
+    image.pixels.resize(std::size_t(image.width) * image.height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {image.pixels.data() + std::size_t(cinfo.output_scanline) * image.width * 3};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return image;
+}
+
+// openjpeg's picture of a JPEG 2000 file (grey or RGB, with an opacity
+// component put over the white page), each component scaled from its
+// precision to 8 bits.
+RgbImage decodeWithOpenjpeg(const std::string& path, bool codestream)
+{
+    opj_codec_t* codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_setup_decoder(codec, &parameters);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
+    opj_image_t* decoded = nullptr;
+    RgbImage image;
+    if (opj_read_header(stream, codec, &decoded) && opj_decode(codec, stream, decoded) && decoded->numcomps >= 1) {
+        image = blankImage(int(decoded->comps[0].w), int(decoded->comps[0].h));
+        const int colours = decoded->numcomps >= 3 ? 3 : 1;
+        const auto fraction = [&](OPJ_UINT32 component, int x, int y) {
+            const opj_image_comp_t& c = decoded->comps[component];
+            return c.data[std::size_t(y) * image.width + x] / double((1u << c.prec) - 1);
+        };
+        const bool alpha = decoded->numcomps > OPJ_UINT32(colours) && decoded->comps[colours].alpha;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const double a = alpha ? fraction(OPJ_UINT32(colours), x, y) : 1.0;
+                for (int k = 0; k < 3; ++k) {
+                    const double v = fraction(OPJ_UINT32(colours == 3 ? k : 0), x, y) * a + (1 - a);
+                    image.at(x, y)[k] = std::uint8_t(v * 255.0 + 0.5);
+                }
+            }
+    }
+    if (decoded)
+        opj_image_destroy(decoded);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    return image;
+}
+
+// The TIFF fixture's picture: its stored samples at 8 bits (signed ones
+// moved up by half their range), alpha put over the white page.
+RgbImage tiffFixturePicture(const TiffPageFixture& f)
+{
+    RgbImage image = blankImage(f.width, f.height);
+    const double max = f.sampleFormat == SAMPLEFORMAT_IEEEFP ? 1.0 : double((1ull << f.bits) - 1);
+    const auto sample = [&](int x, int y, int k) {
+        const double stored = tiffFixtureSample(f, x, y, k);
+        if (f.sampleFormat != SAMPLEFORMAT_INT)
+            return stored / max;
+        return double(std::uint64_t(stored) ^ (1ull << (f.bits - 1))) / max;
+    };
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const double alpha = f.extraAlpha ? sample(x, y, f.samples) : 1.0;
+            for (int k = 0; k < 3; ++k) {
+                double v = sample(x, y, f.samples == 3 ? k : 0);
+                if (f.extraAlpha == EXTRASAMPLE_ASSOCALPHA + 1)
+                    v = v + (1 - alpha);
+                else
+                    v = v * alpha + (1 - alpha);
+                image.at(x, y)[k] = std::uint8_t(std::min(1.0, v) * 255 + 0.5);
+            }
+        }
+    return image;
+}
+
+// --- Fixtures made by changing a well-formed JPEG ------------------------
+
+// A baseline JPEG with `extra` put in front of the first marker `before`.
+std::string jpegWithInsert(const std::string& before, const std::string& extra)
+{
+    TempDir dir;
+    JpegFixture f;
+    f.width = 40;
+    f.height = 24;
+    writeJpeg(dir.file("a.jpg"), f);
+    std::string bytes = readFile(dir.file("a.jpg"));
+    const std::size_t at = bytes.find(before);
+    if (at == std::string::npos)
+        throw std::runtime_error("marker not found");
+    return bytes.insert(at, extra);
+}
+
+struct LenientCase {
+    const char* name;
+    const char* file;
+    // Writes the fixture and answers the picture it must show.
+    std::function<RgbImage(const std::string& path)> make;
+    const char* filter;        // of the image XObject
+    int bitsPerComponent;      // 0: not checked
+    int tolerance;             // per channel, for the renderer's rounding
+};
+
+RgbImage jpegCase(const std::string& path, const std::string& bytes)
+{
+    writeFile(path, bytes);
+    std::string message;
+    RgbImage picture = decodeWithLibjpeg(bytes, message);
+    EXPECT_FALSE(picture.pixels.empty()) << "libjpeg refuses the fixture: " << message;
+    return picture;
+}
+
+RgbImage tiffCase(const std::string& path, const TiffPageFixture& f)
+{
+    writeTiff(path, {f});
+    return tiffFixturePicture(f);
+}
+
+RgbImage jp2Case(const std::string& path, const Jp2Fixture& f)
+{
+    writeJp2(path, f);
+    RgbImage picture = decodeWithOpenjpeg(path, f.codestreamOnly);
+    EXPECT_FALSE(picture.pixels.empty()) << "openjpeg refuses the fixture";
+    // The decoder's picture is the fixture's, scaled (depths below 8 keep
+    // only the pattern's high bits, opacity lets the page through).
+    for (int y = 0; y < picture.height && !picture.pixels.empty() && f.precision >= 8 && !f.alpha; y += 5)
+        EXPECT_NEAR(picture.at(3, y)[0], patternSample(3, y, 0), 1);
+    return picture;
+}
+
+// The GIF fixture's picture: the frame's pattern where it lies on the
+// screen, the background (entry 0) around it.
+RgbImage gifCase(const std::string& path, const GifFixture& f, const std::function<std::uint8_t(int index, int channel)>& colour)
+{
+    writeGif(path, f);
+    RgbImage picture = blankImage(f.screenWidth ? f.screenWidth : f.width, f.screenHeight ? f.screenHeight : f.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const int fx = x - f.left, fy = y - f.top;
+            const bool inFrame = fx >= 0 && fx < f.width && fy >= 0 && fy < f.height;
+            for (int k = 0; k < 3; ++k)
+                picture.at(x, y)[k] = colour(inFrame ? (fx + fy) % f.colours : 0, k);
+        }
+    return picture;
+}
+
+const std::vector<LenientCase>& lenientCases()
+{
+    static const std::vector<LenientCase> table = {
+        {"JpegStrayBytesBetweenMarkers", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xDB", std::string("\x12\x34\x00", 3))); },
+         "/DCTDecode", 8, 2},
+        {"JpegStrayBytesAfterStartOfImage", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xE0", std::string("\x00\x00\x7F", 3))); },
+         "/DCTDecode", 8, 2},
+        {"JpegStuffedZeroPairBeforeHuffmanTables", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xC4", std::string("\xFF\x00", 2))); },
+         "/DCTDecode", 8, 2},
+        {"JpegEmptyAdobeSegment", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xDB", std::string("\xFF\xEE\x00\x00", 4))); },
+         "/DCTDecode", 8, 2},
+        {"JpegTruncatedAdobeSegment", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xDB", std::string("\xFF\xEE\x00\x07" "Adobe", 9))); },
+         "/DCTDecode", 8, 2},
+        {"JpegRestartMarkerBeforeFrame", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xC0", "\xFF\xD3")); },
+         "/DCTDecode", 8, 2},
+        {"Tiff12BitGray", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 12; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"Tiff12BitRgbSeparatePlanesLzw", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 12; f.samples = 3; f.photometric = PHOTOMETRIC_RGB;
+             f.separatePlanes = true; f.rowsPerStrip = 7; f.compression = COMPRESSION_LZW; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"Tiff16BitRgbSeparatePlanes", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; f.samples = 3; f.photometric = PHOTOMETRIC_RGB;
+             f.separatePlanes = true; f.compression = COMPRESSION_ADOBE_DEFLATE; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"Tiff16BitGrayTiles", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; f.tiled = true; f.compression = COMPRESSION_ADOBE_DEFLATE;
+             return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"Tiff16BitRgbaTiles", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; f.samples = 3; f.photometric = PHOTOMETRIC_RGB; f.tiled = true;
+             f.extraAlpha = EXTRASAMPLE_UNASSALPHA + 1; return tiffCase(p, f); }, "/FlateDecode", 16, 2},
+        {"TiffFloat32Rgb", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 32; f.sampleFormat = SAMPLEFORMAT_IEEEFP; f.samples = 3;
+             f.photometric = PHOTOMETRIC_RGB; f.rowsPerStrip = 9; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"TiffFloat32GrayPredictorTiles", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 32; f.sampleFormat = SAMPLEFORMAT_IEEEFP; f.tiled = true;
+             f.compression = COMPRESSION_ADOBE_DEFLATE; f.predictor = PREDICTOR_FLOATINGPOINT; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"TiffSigned16BitGray", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; f.sampleFormat = SAMPLEFORMAT_INT; return tiffCase(p, f); },
+         "/FlateDecode", 16, 1},
+        {"TiffSigned8BitRgb", "a.tif", [](auto& p) { TiffPageFixture f; f.sampleFormat = SAMPLEFORMAT_INT; f.samples = 3;
+             f.photometric = PHOTOMETRIC_RGB; f.compression = COMPRESSION_LZW; return tiffCase(p, f); }, "/FlateDecode", 8, 1},
+        {"J2kNineBitCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.precision = 9; return jp2Case(p, f); },
+         "/FlateDecode", 16, 1},
+        {"Jp2TwelveBitGray", "a.jp2", [](auto& p) { Jp2Fixture f; f.components = 1; f.precision = 12; return jp2Case(p, f); }, "/FlateDecode", 16, 1},
+        {"Jp2TenBitRgbWithOpacity", "a.jp2", [](auto& p) { Jp2Fixture f; f.precision = 10; f.alpha = true; return jp2Case(p, f); },
+         "/FlateDecode", 16, 2},
+        {"Jp2FourBitRgb", "a.jp2", [](auto& p) { Jp2Fixture f; f.precision = 4; return jp2Case(p, f); }, "/FlateDecode", 8, 1},
+        {"J2kOneBitGrayCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.components = 1; f.precision = 1;
+             return jp2Case(p, f); }, "/FlateDecode", 8, 0},
+        {"GifLocalColourTableOnly", "a.gif", [](auto& p) { GifFixture f; f.table = GifFixture::ColourTable::LocalOnly;
+             return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 4, 0},
+        {"GifWithoutColourTable", "a.gif", [](auto& p) { GifFixture f; f.table = GifFixture::ColourTable::None;
+             // Sixteen announced entries: an even ramp in steps of 17.
+             return gifCase(p, f, [](int index, int) { return std::uint8_t(index * 17); }); }, "/FlateDecode", 4, 0},
+        {"GifSmallFrameOnLargerScreen", "a.gif", [](auto& p) { GifFixture f; f.colours = 4; f.screenWidth = 70; f.screenHeight = 50;
+             f.left = 30; f.top = 20; f.interlace = true; return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 2, 0},
+        {"GifFrameReachingPastTheScreen", "a.gif", [](auto& p) { GifFixture f; f.screenWidth = 40; f.screenHeight = 30;
+             f.left = 20; f.top = 15; return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 4, 0},
+        {"BmpRle8TopDown", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; f.topDown = true; writeBmp(p, f);
+             RgbImage picture = blankImage(f.width, f.height);
+             for (int y = 0; y < f.height; ++y)
+                 for (int x = 0; x < f.width; ++x) {
+                     const int index = (x + 2 * y) % 256;
+                     const std::uint8_t rgb[3] = {std::uint8_t(index * 9), std::uint8_t(255 - index), std::uint8_t(index * 5)};
+                     std::copy(rgb, rgb + 3, picture.at(x, y));
+                 }
+             return picture; }, "/FlateDecode", 8, 0},
+    };
+    return table;
+}
+
+// Rows print as their name (in test lists and failure output).
+void PrintTo(const LenientCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LenientImages : public ::testing::TestWithParam<LenientCase> {};
+
+TEST_P(LenientImages, RenderAsTheReferenceDecoderShowsThem)
+{
+    const LenientCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file(c.file);
+    const RgbImage expected = c.make(path);
+    ASSERT_FALSE(expected.pixels.empty());
+
+    QPDFObjectHandle image;
+    std::unique_ptr<QPDF> pdf;
+    std::string error;
+    const RgbImage rendered = loadAndRender(path, dir, image, pdf, error);
+    ASSERT_TRUE(error.empty()) << "not loaded: " << error;
+    ASSERT_TRUE(image.isStream());
+    auto filter = image.getDict().getKey("/Filter");
+    if (*c.filter) {
+        EXPECT_TRUE(filter.isNameAndEquals(c.filter)) << filter.unparse();
+    }
+    if (c.bitsPerComponent) {
+        EXPECT_EQ(image.getDict().getKey("/BitsPerComponent").getIntValue(), c.bitsPerComponent);
+    }
+
+    ASSERT_EQ(rendered.width, expected.width) << "page size or rendering failed";
+    ASSERT_EQ(rendered.height, expected.height);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const int want = expected.at(x, y)[k], got = rendered.at(x, y)[k];
+                if (std::abs(want - got) > c.tolerance && wrong++ == 0)
+                    first = "x " + std::to_string(x) + " y " + std::to_string(y) + " channel " + std::to_string(k) +
+                            ": want " + std::to_string(want) + " got " + std::to_string(got);
+            }
+    EXPECT_EQ(wrong, 0) << "first difference at " << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LenientImages, ::testing::ValuesIn(lenientCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Files that the reference decoders refuse as well are reported, not drawn.
+TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
+{
+    TempDir dir;
+    struct Refused {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* type;
+    };
+    // JPEG fixtures are checked against libjpeg first.
+    const auto refusedJpeg = [](const std::string& bytes) {
+        return [bytes](const std::string& p) {
+            std::string message;
+            EXPECT_TRUE(decodeWithLibjpeg(bytes, message).pixels.empty()) << "libjpeg reads it";
+            writeFile(p, bytes);
+        };
+    };
+    const Refused cases[] = {
+        {"jpeg with bytes before its start marker", refusedJpeg(std::string("\x00\x00", 2) + jpegWithInsert("\xFF\xE0", "")), "jpeg"},
+        {"jpeg with a second start marker", refusedJpeg(jpegWithInsert("\xFF\xDB", "\xFF\xD8")), "jpeg"},
+        {"jpeg with an end marker before the frame", refusedJpeg(jpegWithInsert("\xFF\xC0", "\xFF\xD9")), "jpeg"},
+        {"tiff with 24-bit samples", [](auto& p) { TiffPageFixture f; f.bits = 24; writeTiff(p, {f}); }, "tiff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(dir.file("bad"));
+        ImageDocument doc;
+        EXPECT_EQ(doc.load(c.type, dir.file("bad")), -1);
+        EXPECT_FALSE(doc.context().errmsg().empty());
+    }
+}
+
+// Decoding holds the picture (JPEG 2000) or a band of it (TIFF tiles and
+// separate planes) in memory: the cap on decoded bytes still refuses files
+// beyond it, with a reason.
+TEST(LenientImages, DecodingKeepsTheCapOnDecodedBytes)
+{
+    TempDir dir;
+    struct Capped {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        image::ImageType type;
+        std::uint64_t cap;
+        const char* reason;
+    };
+    const Capped cases[] = {
+        {"16-bit tiles", [](auto& p) { TiffPageFixture f; f.bits = 16; f.width = 64; f.height = 64; f.tiled = true; writeTiff(p, {f}); },
+         image::ImageType::Tiff, 1500, "TIFF image too large to decode"},
+        {"12-bit separate planes", [](auto& p) { TiffPageFixture f; f.bits = 12; f.samples = 3; f.photometric = PHOTOMETRIC_RGB;
+             f.separatePlanes = true; f.width = 64; f.height = 64; writeTiff(p, {f}); },
+         image::ImageType::Tiff, 4000, "TIFF image too large to decode"},
+        {"9-bit codestream", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.precision = 9; writeJp2(p, f); },
+         image::ImageType::Jpeg2000, 5000, "JPEG 2000 image too large to decode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(dir.file("img"));
+        for (const bool capped : {false, true}) {
+            image::SpoolFile spool;
+            image::TiffReaderCache cache;
+            image::ImageLimits limits;
+            if (capped)
+                limits.maxDecodedBytes = c.cap;
+            image::LoadEnvironment environment {spool, cache, limits};
+            const auto result = image::loadImageFile(c.type, dir.file("img"), image::LoadOptions {}, environment);
+            EXPECT_EQ(result.image.has_value(), !capped) << result.error;
+            if (capped) {
+                EXPECT_EQ(result.error, c.reason);
+            }
+        }
+    }
+}
+
+}  // namespace
