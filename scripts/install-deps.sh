@@ -17,7 +17,7 @@ packages=(
   # file-manager extension
   libglib2.0-dev libnautilus-extension-dev libcaja-extension-dev libnemo-extension-dev libthunarx-3-dev
   # tests and their oracles
-  googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth
+  googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth x11-utils
   # benchmark peers and measurement
   img2pdf libtiff-tools time
 )

@@ -1,8 +1,7 @@
 // TamveroManager: turns images and PDF pages into PDF documents.
-#include "app/appicons.h"
+#include "app/programidentity.h"
 #include "app/tamveromanagerapp.h"
 #include "controls/widgetmessageboxpresenter.h"
-#include "platform/appidentity.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,10 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setOrganizationName(tamvero::platform::companyName());
-    QApplication::setApplicationName(tamvero::platform::applicationTitle());
-    QApplication::setApplicationDisplayName(QStringLiteral("Tamvero PDF Manager"));
-    QApplication::setWindowIcon(tamvero::app::mainIcon());
+    tamvero::app::applyProgramIdentity();
     // The program ends when its main window's close path has run, not when
     // its last window closes: the main window stays hidden in some starts
     // and may sit in the notification area.

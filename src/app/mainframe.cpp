@@ -4,6 +4,7 @@
 #include "app/appicons.h"
 #include "app/dragdropsplitterwnd.h"
 #include "app/foldertreesync.h"
+#include "app/helpwindow.h"
 #include "app/settingssheethost.h"
 #include "filelists/ui/dragdropfilelistview.h"
 #include "app/mainframetoolbars.h"
@@ -20,6 +21,7 @@
 #include "controls/folderdialog.h"
 #include "engine/pdfsourceopener.h"
 #include "engine/tooljobs.h"
+#include "platform/appidentity.h"
 #include "platform/messagebox.h"
 #include "settings/settingsfilecommands.h"
 #include "tools/ui/pdfsearchdialog.h"
@@ -37,6 +39,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -86,7 +89,9 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
       m_actions(std::make_unique<controls::CommandActions>(router))
 {
     setObjectName(QStringLiteral("MainFrame"));
-    setWindowTitle(QStringLiteral("Tamvero PDF Manager"));
+    // The application title, as the window's caption stands (nothing is
+    // appended to it).
+    setWindowTitle(platform::applicationTitle());
     setWindowIcon(mainIcon());
 
     m_settingsSheet = sheetFactory ? sheetFactory() : nullptr;
@@ -110,6 +115,9 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     createClient();
     createMenus();
     m_toolBars = std::make_unique<MainFrameToolBars>(*this, *m_actions, m_profile);
+    // The toolbar buttons follow their update handlers while the window
+    // runs, as the menus do each time they open.
+    m_actions->startIdleUpdates();
     connectAddressBar();
     m_toolBars->addressBar()->GetHistoryCombo()->history().setStore(&m_profile);
     m_toolBars->addressBar()->LoadHistory();
@@ -202,6 +210,7 @@ void CMainFrame::createClient()
             [this] { m_router.sendCommand(kCmdPDFSettings); });
     connect(m_fileListView, &CRightFileListView::recursiveBuildingToggled, this,
             [this] { m_router.sendCommand(kCmdToggleRecursiveBuilding); });
+    m_fileListView->setRecursiveBuildingState([this] { return m_recursiveBuilding; });
     m_searchDialog = new tools::ui::CPDFSearchDialog(this);
     m_searchDialog->setFileBrowserList(&m_fileListView->core());
     // "Advanced >>" shows the finder page while the dialog is still open.
@@ -246,11 +255,6 @@ void CMainFrame::createMenus()
     file->addAction(m_actions->action(kCmdSettingsMenu));
     file->addAction(m_actions->action(kCmdLoadSettings));
     file->addAction(m_actions->action(kCmdSaveSettings));
-    file->addSeparator();
-    QMenu* shell = file->addMenu(QStringLiteral("&Create PDF from File Manager"));
-    shell->addAction(m_actions->action(kCmdShellIntegrationOn));
-    shell->addAction(m_actions->action(kCmdShellIntegrationOff));
-    m_actions->watchMenu(shell);
     file->addSeparator();
     file->addAction(m_actions->action(kCmdAppExit));
     m_actions->add({
@@ -302,6 +306,24 @@ void CMainFrame::createMenus()
     view->addSeparator();
     view->addAction(m_actions->action(kCmdStatusBar));
     m_actions->watchMenu(view);
+    // Build: the two scopes, the recursive switch and the file-manager
+    // entries' switch.
+    m_actions->add({
+        {kCmdBuildAll, QStringLiteral("Build &all files to PDF")},
+        {kCmdBuildSelected, QStringLiteral("Build &selected files to PDF")},
+        {kCmdToggleRecursiveBuilding, QStringLiteral("Enable &subfolders recursive building"), {}, {}, true},
+    });
+    QMenu* build = menuBar()->addMenu(QStringLiteral("&Build"));
+    build->addAction(m_actions->action(kCmdBuildAll));
+    build->addAction(m_actions->action(kCmdBuildSelected));
+    build->addSeparator();
+    build->addAction(m_actions->action(kCmdToggleRecursiveBuilding));
+    build->addSeparator();
+    QMenu* shell = build->addMenu(QStringLiteral("&Create PDF from File Manager"));
+    shell->addAction(m_actions->action(kCmdShellIntegrationOn));
+    shell->addAction(m_actions->action(kCmdShellIntegrationOff));
+    m_actions->watchMenu(shell);
+    m_actions->watchMenu(build);
     QMenu* toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
     for (int id : {kCmdToolMerger, kCmdToolSplitter, kCmdToolPageExtractor, kCmdToolPageRemover,
                    kCmdToolDocInfoFinder})
@@ -320,6 +342,10 @@ void CMainFrame::registerCommands()
     map.on(kCmdBuild, [this] { OnBuild(); });
     map.on(kCmdBuildAll, [this] { BuildFilesToPDF(true); });
     map.on(kCmdBuildSelected, [this] { BuildFilesToPDF(false); });
+    // One build at a time: the build commands rest while one runs.
+    const auto noBuildRunning = [this](platform::CmdUI& ui) { ui.setEnabled(!m_buildRunning); };
+    for (const int id : {kCmdBuild, kCmdBuildAll, kCmdBuildSelected})
+        map.onUpdate(id, noBuildRunning);
     map.on(kCmdBuildScopeAll, [this] { m_buildAll = true; });
     map.onUpdate(kCmdBuildScopeAll, [this](platform::CmdUI& ui) { ui.setChecked(m_buildAll); });
     map.on(kCmdBuildScopeSelected, [this] { m_buildAll = false; });
@@ -563,6 +589,9 @@ void CMainFrame::ShowWithPlacement(const WindowPlacement& placement)
 
 void CMainFrame::ShowFolderTree(bool show)
 {
+    // The Folders button and its menu item show the pane's state at once,
+    // whoever asked (the start-up switch, the button, the menu).
+    const auto refreshLater = qScopeGuard([this] { refreshFolderTreeActions(); });
     if (show == IsFolderTreeShown())
         return;
     const QList<int> sizes = m_innerSplitter->sizes();
@@ -587,6 +616,12 @@ void CMainFrame::ShowFolderTree(bool show)
         width = kInitialTreeWidth;  // not laid out yet
     m_treeView->show();
     m_innerSplitter->setSizes({width, qMax(1, total - width)});
+}
+
+void CMainFrame::refreshFolderTreeActions()
+{
+    for (const int id : {kCmdShowFolders, kCmdShowFoldersMenu})
+        m_actions->refresh(m_actions->action(id));
 }
 
 bool CMainFrame::isFirstFolderTreeShow() const
@@ -782,10 +817,18 @@ void CMainFrame::OnHelpContents()
     const auto open = [this](const QString& file) {
         return m_fileOpener ? m_fileOpener(file) : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     };
-    if (!QFileInfo(path).isFile() || !open(path)) {
+    if (!QFileInfo(path).isFile()) {
         platform::messageBox(QStringLiteral("Can't find help file."), QStringLiteral("Error"),
                              platform::MB_OK | platform::MB_ICONERROR, this);
+        return;
     }
+    if (open(path))
+        return;
+    // The guide is there but no viewer took it (no program for HTML on
+    // this desktop): it opens in a window of the program's own.
+    if (!m_helpWindow)
+        m_helpWindow = new CHelpWindow(this);
+    m_helpWindow->ShowGuide(path);
 }
 
 bool CMainFrame::SetShellIntegration(bool on)
@@ -1022,6 +1065,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 void CMainFrame::showEvent(QShowEvent* event)
 {
     m_everShown = true;
+    m_actions->refreshAll();  // the first look is right, before the idle timer
     QMainWindow::showEvent(event);
 }
 

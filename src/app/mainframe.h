@@ -52,6 +52,7 @@ using browser::CLeftDirectoryTreeView;
 using browser::CRightFileListView;
 using filelists::CDragDropFileListView;
 class CDragDropSplitterWnd;
+class CHelpWindow;
 class MainFrameToolBars;
 class CMainSplitterWnd;
 class CMainStatusBar;
@@ -286,10 +287,13 @@ public:
     // Loads or saves a settings file chosen with the file dialog.
     void OnLoadSettings();
     void OnSaveSettings();
-    // Opens the user guide ("Can't find help file." when it is missing or
-    // no viewer opens it). helpFilePath: help/index.html beside the
-    // program, else the installed copy in the data folder.
+    // Opens the user guide with the desktop's viewer, else in the
+    // program's own help window; "Can't find help file." only when the
+    // guide is missing. helpFilePath: help/index.html beside the program,
+    // else the installed copy in the data folder.
     void OnHelpContents();
+    // The program's own help window (null until the guide needed it).
+    CHelpWindow* GetHelpWindow() const { return m_helpWindow; }
     // Opens a local file with the desktop's viewer; tests replace it.
     using FileOpener = std::function<bool(const QString& path)>;
     void SetFileOpener(FileOpener opener) { m_fileOpener = std::move(opener); }
@@ -331,6 +335,9 @@ private:
     QRect centredDefaultGeometry() const;
     void connectAddressBar();
     void focusNextPane();
+    // The Folders button (1010) and "Show folders tree" (1108) take the
+    // pane's state.
+    void refreshFolderTreeActions();
     // The "Show Folders" first-show rule: true until the command has shown
     // the tree once in this process.
     bool isFirstFolderTreeShow() const;
@@ -351,6 +358,7 @@ private:
     std::unique_ptr<PDFSettingsSheet> m_settingsSheet;
     std::unique_ptr<tools::ui::CPDFToolsPropertySheet> m_toolsSheet;
     tools::ui::CPDFSearchDialog* m_searchDialog = nullptr;
+    CHelpWindow* m_helpWindow = nullptr;
     std::unique_ptr<MainFrameToolBars> m_toolBars;
     controls::CSystemTray m_tray;
     QMenu* m_trayMenu = nullptr;

@@ -4,6 +4,7 @@
 #include "controls/commandactions.h"
 #include "filelists/listprofile.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QToolBar>
 
@@ -108,7 +109,6 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
     m_actions.add({
         {32786, QStringLiteral("&All files to PDF"), {}, {}, true},
         {32788, QStringLiteral("&Selected files to PDF"), {}, {}, true},
-        {3138, QStringLiteral("&Advanced...")},
     });
     const auto menuOf = [this](const std::vector<int>& ids) {
         auto* menu = new QMenu(&m_frame);
@@ -122,7 +122,13 @@ MainFrameToolBars::MainFrameToolBars(QMainWindow& frame, controls::CommandAction
     m_folder->SetButtonMenu(1012, menuOf({32824, 32828, 32830}));
     m_folder->SetButtonMenu(1014, menuOf(fileBrowserSortCommands()));
     m_folder->SetButtonMenu(1016, menuOf({1092}));
-    m_folder->SetButtonMenu(1918, menuOf({3138}));
+    // The Search PDF drop-down names the finder by its own text: the Tools
+    // menu's item of the same command says "PDF Document Info &Finder".
+    QMenu* search = menuOf({});
+    auto* advanced = new QAction(QStringLiteral("&Advanced..."), search);
+    m_actions.bind(advanced, 3138);
+    search->addAction(advanced);
+    m_folder->SetButtonMenu(1918, search);
 }
 
 controls::CToolBarEx* MainFrameToolBars::makeBar(const QString& title, int id,

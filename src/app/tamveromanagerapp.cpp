@@ -3,6 +3,7 @@
 #include "app/mainframetoolbars.h"
 #include "browser/ui/rightfilelistview.h"
 #include "controls/historycombo.h"
+#include "platform/appidentity.h"
 #include "platform/places.h"
 #include "platform/messagebox.h"
 
@@ -171,7 +172,7 @@ void CTamveroManagerApp::reportProfileProblem()
         return;
     // After the window is on screen, so that the box has an owner.
     QTimer::singleShot(0, this, [this, problem] {
-        platform::messageBox(problem, QStringLiteral("Tamvero PDF Manager"),
+        platform::messageBox(problem, platform::applicationTitle(),
                              platform::MB_OK | platform::MB_ICONWARNING, m_frame.get());
     });
 }

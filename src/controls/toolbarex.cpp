@@ -95,6 +95,8 @@ CToolBarEx::CToolBarEx(const QString& title, int controlId, CommandActions& acti
     setObjectName(QStringLiteral("ToolBar%1").arg(controlId));
     setIconSize(QSize(16, 16));
     setContextMenuPolicy(Qt::PreventContextMenu);  // the rebar's menu serves
+    // The buttons show their commands' enabled and checked states.
+    m_actions.watchToolBar(this);
 
     // The widget set's extension button becomes the chevron: its clicks
     // open the toolbar's popup in place of unfolding the bar over the

@@ -3,6 +3,7 @@
 #include "apptestsupport.h"
 
 #include "app/dragdropsplitterwnd.h"
+#include "app/helpwindow.h"
 #include "app/mainframe.h"
 #include "app/mainframetoolbars.h"
 #include "app/mainsplitterwnd.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QTest>
 #include <QTimer>
 
@@ -102,7 +105,7 @@ TEST_F(FrameToolsTest, ToolJobInputTakesTheCurrentFallbackOwnerPassword)
         << "a password set after the start reaches the next job";
 }
 
-TEST_F(FrameToolsTest, HelpCommandReportsAMissingGuideAndOpensAPresentOne)
+TEST_F(FrameToolsTest, HelpCommandReportsOnlyAMissingGuideAndShowsAPresentOne)
 {
     RecordingBoxes boxes;
     platform::MessageBoxPresenter* previous = platform::installMessageBoxPresenter(&boxes);
@@ -140,9 +143,16 @@ TEST_F(FrameToolsTest, HelpCommandReportsAMissingGuideAndOpensAPresentOne)
     EXPECT_EQ(opened, QStringList{path});
     EXPECT_EQ(boxes.texts.size(), 1) << "no error when the viewer opens it";
 
-    viewerOpens = false;  // no viewer for HTML on this desktop
+    // No viewer for HTML on this desktop: the guide opens in the program's
+    // own window, without an error.
+    viewerOpens = false;
+    EXPECT_EQ(frame.GetHelpWindow(), nullptr);
     frame.commandRouter().sendCommand(CMainFrame::kCmdHelpContents);
-    EXPECT_EQ(boxes.texts.size(), 2);
+    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(u'|').toStdString();
+    ASSERT_NE(frame.GetHelpWindow(), nullptr);
+    EXPECT_TRUE(frame.GetHelpWindow()->isVisible());
+    EXPECT_TRUE(frame.GetHelpWindow()->isWindow());
+    EXPECT_EQ(frame.GetHelpWindow()->browser()->source(), QUrl::fromLocalFile(path));
     if (!shipped)
         QFile::remove(path);
     platform::installMessageBoxPresenter(previous);

@@ -269,6 +269,9 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     m_commands.onUpdate(b::BuildSelected, selected);
     m_commands.on(b::PdfSettings, [this] { Q_EMIT pdfSettingsRequested(); });
     m_commands.on(b::RecursiveBuilding, [this] { Q_EMIT recursiveBuildingToggled(); });
+    m_commands.onUpdate(b::RecursiveBuilding, [this](platform::CmdUI& ui) {
+        ui.setChecked(m_recursiveBuildingState && m_recursiveBuildingState());
+    });
     m_commands.on(b::FileFilterOptions, [this] { ShowFileFilterOptions(); });
     m_commands.onUpdate(b::FileFilterOptions, [this](platform::CmdUI& ui) { ui.setEnabled(!m_items.empty()); });
     m_commands.on(b::DeleteFiles, [this] { OnDeleteFiles(); });
@@ -896,7 +899,7 @@ QMenu* CRightFileListView::contextMenu()
     add(m_menu, b::BuildAll, QStringLiteral("&Build all files to PDF"));
     add(m_menu, b::BuildSelected, QStringLiteral("&Build selected files to PDF"));
     m_menu->addSeparator();
-    add(m_menu, b::RecursiveBuilding, QStringLiteral("Enable &subfolders recursive building"));
+    add(m_menu, b::RecursiveBuilding, QStringLiteral("Enable &subfolders recursive building"))->setCheckable(true);
     QMenu* rotation = m_menu->addMenu(QStringLiteral("Set &rotation degrees"));
     add(rotation, c::Rotate0, QStringLiteral("0 (counter-clockwise)"));
     add(rotation, c::Rotate90, QStringLiteral("90 (counter-clockwise)"));

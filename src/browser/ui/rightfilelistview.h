@@ -199,6 +199,9 @@ public:
     // Asks for any of the desktop's applications and opens the selection with it.
     bool OpenSelectionWithOtherApplication();
     void ShowProperties();
+    // Whether the owner builds subfolders recursively (command 33786 is
+    // the owner's switch; the context menu item shows it checked).
+    void setRecursiveBuildingState(std::function<bool()> state) { m_recursiveBuildingState = std::move(state); }
 
     // ---- Seams for tests ---------------------------------------------------
     void setOpener(std::function<bool(const QString&)> opener) { m_open = std::move(opener); }
@@ -275,6 +278,7 @@ private:
     QMenu* m_menu = nullptr;
     ScanRunner m_scanRunner;
     std::function<bool(const QString&)> m_open;
+    std::function<bool()> m_recursiveBuildingState;
     std::function<QString(const QString&)> m_renamePrompt;
     std::function<bool(const QStringList&)> m_trashConfirm;
     ApplicationsProvider m_applications;
