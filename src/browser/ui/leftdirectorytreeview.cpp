@@ -109,6 +109,11 @@ void CFolderTreeCtrl::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 void CFolderTreeCtrl::revealSideways(const QModelIndex& index)
 {
+    // The column and the scroll range must already follow the names shown,
+    // or the position below would be cut to an older, shorter range.
+    executeDelayedItemsLayout();
+    header()->resizeSections(QHeaderView::ResizeToContents);
+    updateGeometries();
     QScrollBar* bar = horizontalScrollBar();
     const QRect row = visualRect(index);  // after the indentation, in viewport coordinates
     if (row.isEmpty())

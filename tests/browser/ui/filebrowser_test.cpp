@@ -211,10 +211,13 @@ TEST_F(FileBrowserTest, DeepAndLongFolderNamesShowInFullAndTheSelectedOneIsScrol
     ASSERT_NE(pane.NavigateToPath(deep), nullptr);
     pane.resize(190, 400);
     pane.show();
-    QApplication::processEvents();
-    QApplication::processEvents();
-
     CFolderTreeCtrl* tree = pane.GetTreeCtrl();
+    // The pane is laid out and scrolled once the events of its showing ran.
+    QElapsedTimer shown;
+    shown.start();
+    while (tree->horizontalScrollBar()->value() == 0 && shown.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+
     const QModelIndex current = tree->currentIndex();
     ASSERT_EQ(CFolderTreeCtrl::itemPath(tree->currentItem()), deep);
     const QRect row = tree->visualRect(current);

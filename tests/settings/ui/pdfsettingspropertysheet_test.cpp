@@ -6,6 +6,7 @@
 #include "settings/ui/pdfsettingspropertysheet.h"
 #include "settings/ui/updownbuttons.h"
 #include "support/isolatedxdg.h"
+#include "support/pagekeystep.h"
 #include "support/scriptedmessageboxes.h"
 
 #include <QApplication>
@@ -218,12 +219,7 @@ TEST_F(SettingsSheetTest, CtrlTabAndCtrlPageKeysChangePagesFromInsideAPageAndKee
     sheet->activateWindow();
     QApplication::processEvents();
     const int last = sheet->tabBar()->count() - 1;
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        int expected;
-    } steps[] = {
+    const tamvero::test::PageKeyStep steps[] = {
         {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
         {"Ctrl+PgDn", Qt::Key_PageDown, Qt::ControlModifier, 2},
         {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},

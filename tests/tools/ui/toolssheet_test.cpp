@@ -7,6 +7,7 @@
 #include "engine/toolfixtures.h"
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
+#include "support/pagekeystep.h"
 #include "support/scriptedmessageboxes.h"
 #include "tools/ui/pdftoolspropertysheet.h"
 
@@ -109,12 +110,7 @@ TEST_F(ToolsSheetTest, CtrlTabAndCtrlPageKeysChangeTabsFromInsideAPage)
     sheet.showPage(CPDFToolsPropertySheet::kMergerPage);
     sheet.activateWindow();
     QApplication::processEvents();
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        int expected;
-    } steps[] = {
+    const tamvero::test::PageKeyStep steps[] = {
         {"Ctrl+PgDn", Qt::Key_PageDown, Qt::ControlModifier, 1},
         {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 2},
         {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier, 1},
