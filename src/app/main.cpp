@@ -2,6 +2,7 @@
 #include "app/programidentity.h"
 #include "app/tamveromanagerapp.h"
 #include "controls/widgetmessageboxpresenter.h"
+#include "controls/windowfit.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     // and may sit in the notification area.
     QApplication::setQuitOnLastWindowClosed(false);
     tamvero::controls::installWidgetMessageBoxPresenter();
+    // Every window and dialog opens at the size of its contents, on screen.
+    tamvero::controls::installWindowFitter();
 
     tamvero::app::CTamveroManagerApp app(QCoreApplication::arguments());
     QObject::connect(&app, &tamvero::app::CTamveroManagerApp::finished, &application,

@@ -59,6 +59,8 @@ const QString kShowPdfFiles = QStringLiteral("Show PDF Files");
 
 // The first width of the folder tree column, as the pane is created.
 constexpr int kInitialTreeWidth = 200;
+// The folder tree's share of the inner splitter when it is first shown.
+constexpr double kFirstTreeShare = 0.25;
 
 // A remembered size kept within a quarter and three quarters of the total,
 // so a pane shown again is never squeezed or swallowing.
@@ -187,6 +189,10 @@ void CMainFrame::createClient()
     m_innerSplitter->setStretchFactor(0, 0);
     m_innerSplitter->setStretchFactor(1, 1);
     m_innerSplitter->setSizes({kInitialTreeWidth, 4 * kInitialTreeWidth});
+    // The tree shown with the window takes a quarter of the width it is first
+    // shown (or maximised) at, as the Show Folders command's first showing
+    // does, and keeps it until the user drags the bar.
+    m_innerSplitter->SetTreeShare(kFirstTreeShare);
     m_outerSplitter->addWidget(m_innerSplitter);
     m_outerSplitter->addWidget(m_buildListView);
 
@@ -595,6 +601,7 @@ void CMainFrame::ShowFolderTree(bool show)
     if (show == IsFolderTreeShown())
         return;
     const QList<int> sizes = m_innerSplitter->sizes();
+    m_innerSplitter->SetTreeShare(0);  // from now on the command's widths hold
     if (!show) {
         m_treeWidthBeforeHide = m_innerSplitter->ColumnWidth(0);
         m_treeView->hide();
@@ -607,7 +614,7 @@ void CMainFrame::ShowFolderTree(bool show)
     int width = 0;
     if (isFirstFolderTreeShow()) {
         // No width of this run to come back to: a quarter of the pane.
-        width = int(m_innerSplitter->width() * 0.25);
+        width = int(m_innerSplitter->width() * kFirstTreeShare);
         setFolderTreeShown();
     } else {
         width = clampedToMiddleHalf(m_treeWidthBeforeHide, total);

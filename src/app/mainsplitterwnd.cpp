@@ -9,6 +9,30 @@ CMainSplitterWnd::CMainSplitterWnd(QWidget* parent) : QSplitter(Qt::Horizontal, 
     setHandleWidth(kBarWidth);
     setFrameShape(QFrame::NoFrame);
     setChildrenCollapsible(false);
+    connect(this, &QSplitter::splitterMoved, this, [this] { m_treeShare = 0; });
+}
+
+void CMainSplitterWnd::SetTreeShare(double share)
+{
+    m_treeShare = share > 0 && share < 1 ? share : 0;
+    applyTreeShare();
+}
+
+void CMainSplitterWnd::resizeEvent(QResizeEvent* event)
+{
+    QSplitter::resizeEvent(event);
+    applyTreeShare();
+}
+
+void CMainSplitterWnd::applyTreeShare()
+{
+    if (m_treeShare <= 0 || !IsFolderTreeVisible() || count() < 2)
+        return;
+    const int room = width() - handleWidth();
+    if (room <= 0)
+        return;
+    const int tree = int(width() * m_treeShare);
+    setSizes({tree, room - tree});
 }
 
 QSplitterHandle* CMainSplitterWnd::createHandle()

@@ -215,6 +215,34 @@ TEST_F(MainFrameTest, InnerBarCannotBeDraggedWhileTheTreeIsHidden)
     EXPECT_GT(inner.ColumnWidth(0), 0);
 }
 
+TEST_F(MainFrameTest, FolderTreeTakesAQuarterOfTheWidthUntilTheUserDragsItsBar)
+{
+    CMainFrame& frame = startNormal();
+    CMainSplitterWnd& inner = *frame.GetMainSplitterWnd();
+    const auto expectQuarter = [&inner](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_NEAR(inner.ColumnWidth(0), int(inner.width() * 0.25), 1) << "splitter " << inner.width();
+    };
+    expectQuarter("first shown");
+    // Growing the window (as maximising does) grows the tree with it.
+    frame.resize(1300, 700);
+    QApplication::processEvents();
+    ASSERT_GT(inner.width(), 1000);
+    expectQuarter("enlarged");
+
+    // A width the user sets holds from then on.
+    QSplitterHandle* bar = inner.handle(1);
+    const int before = inner.ColumnWidth(0);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, bar->rect().center());
+    QTest::mouseMove(bar, bar->rect().center() + QPoint(60, 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, bar->rect().center() + QPoint(60, 0));
+    const int dragged = inner.ColumnWidth(0);
+    EXPECT_NE(dragged, before);
+    frame.resize(1100, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(inner.ColumnWidth(0), dragged);
+}
+
 TEST_F(MainFrameTest, SplittersPassTheFocusToTheirLists)
 {
     CMainFrame& frame = startNormal();

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +31,11 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setObjectName(QStringLiteral("FolderTreeCtrl"));
     setHeaderHidden(true);
     setColumnCount(1);
+    // The column follows the widest shown name; the pane scrolls sideways.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -80,6 +87,59 @@ QTreeWidgetItem* CFolderTreeCtrl::computerItem() const
             return root->child(i);
     }
     return nullptr;
+}
+
+void CFolderTreeCtrl::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    if (!isVisible() || viewport()->width() <= 1) {
+        m_pendingReveal = index;  // no room to measure yet
+        m_pendingHint = hint;
+        return;
+    }
+    m_pendingReveal = QPersistentModelIndex();
+    // The base scrolls a column wider than the pane back to its start,
+    // which for a deep item hides its name; the sideways part is ours.
+    const int sideways = horizontalScrollBar()->value();
+    QTreeWidget::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(sideways);
+    revealSideways(index);
+}
+
+void CFolderTreeCtrl::revealSideways(const QModelIndex& index)
+{
+    // The column and the scroll range must already follow the names shown,
+    // or the position below would be cut to an older, shorter range.
+    executeDelayedItemsLayout();
+    header()->resizeSections(QHeaderView::ResizeToContents);
+    updateGeometries();
+    QScrollBar* bar = horizontalScrollBar();
+    const QRect row = visualRect(index);  // after the indentation, in viewport coordinates
+    if (row.isEmpty())
+        return;
+    // The expand button before the item shows too when there is room.
+    const int start = row.left() + bar->value() - indentation();
+    const int end = row.left() + bar->value() + sizeHintForIndex(index).width();
+    int value = bar->value();
+    if (end - value > viewport()->width())
+        value = end - viewport()->width();
+    if (start < value)
+        value = start;
+    bar->setValue(value);
+}
+
+void CFolderTreeCtrl::revealPending()
+{
+    if (m_pendingReveal.isValid())
+        scrollTo(m_pendingReveal, m_pendingHint);
+}
+
+void CFolderTreeCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    if (m_pendingReveal.isValid())
+        QTimer::singleShot(0, this, &CFolderTreeCtrl::revealPending);  // once laid out
 }
 
 QString CFolderTreeCtrl::GetSelectedPath() const { return itemPath(currentItem()); }

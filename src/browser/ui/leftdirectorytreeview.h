@@ -4,7 +4,10 @@
 // folder its subfolders. Each level is read when it is first expanded and
 // kept until a refresh; removable and network volumes are never probed for
 // subfolders before the user opens them. Selecting an item makes the file
-// browser list show it ("Computer": the volumes).
+// browser list show it ("Computer": the volumes). Names are never cut: the
+// column is as wide as its widest shown name and the tree scrolls sideways;
+// scrolling to an item brings its name into view, not the column's start.
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -32,10 +35,24 @@ public:
     void RefreshTree(QTreeWidgetItem* item);
     void setShowHidden(bool show) { m_showHidden = show; }
 
+    // Scrolls the item's row into view as the base does, and sideways so
+    // that its icon and name show (the name's start first when it is wider
+    // than the pane). Asked before the tree is shown, it is done at the
+    // first showing.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void revealSideways(const QModelIndex& index);
+    void revealPending();
+
     QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& text, const QString& path, ItemKind kind,
                              bool probe);
     bool m_showHidden = false;
+    QPersistentModelIndex m_pendingReveal;
+    ScrollHint m_pendingHint = EnsureVisible;
 };
 
 class CLeftDirectoryTreeView : public QWidget {

@@ -1,5 +1,7 @@
 #include "settings/ui/pdfsettingspropertysheet.h"
 
+#include "controls/tabpagekeys.h"
+#include "controls/windowfit.h"
 #include "platform/messagebox.h"
 #include "settings/ui/settingspagewidget.h"
 
@@ -15,7 +17,8 @@ CPDFSettingsPropertySheet::CPDFSettingsPropertySheet(platform::ProfileStore& sto
     : QDialog(parent),
       m_settings(store),
       m_tabs(new QTabBar(this)),
-      m_stack(new QStackedWidget(this)),
+      m_pageArea(new controls::ScrollingPageArea(this)),
+      m_stack(new QStackedWidget),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(QStringLiteral("Settings"));
@@ -36,16 +39,21 @@ CPDFSettingsPropertySheet::CPDFSettingsPropertySheet(platform::ProfileStore& sto
                 &CPDFSettingsPropertySheet::activatePage);
     }
 
+    // A page taller or wider than the screen's room scrolls; the tabs and
+    // the buttons stay in view.
+    m_pageArea->setObjectName(QStringLiteral("PageArea"));
+    m_pageArea->setWidget(m_stack);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->addWidget(m_tabs);
-    layout->addWidget(m_stack, 1);
+    layout->addWidget(m_pageArea, 1);
     layout->addSpacing(8);
     layout->addWidget(m_buttons);
 
     connect(m_tabs, &QTabBar::currentChanged, this, &CPDFSettingsPropertySheet::onTabChanged);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CPDFSettingsPropertySheet::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &CPDFSettingsPropertySheet::reject);
+    controls::installTabPageKeys(this, m_tabs);
 }
 
 CPDFSettingsPropertySheet::~CPDFSettingsPropertySheet()
@@ -78,11 +86,13 @@ SettingsPageWidget* CPDFSettingsPropertySheet::pageWidget(int index) const
     return m_widgets[size_t(index)];
 }
 
-void CPDFSettingsPropertySheet::showEvent(QShowEvent* event)
+void CPDFSettingsPropertySheet::setVisible(bool visible)
 {
-    if (!m_showing)
+    // The active page is made before the sheet is laid out and shown, so
+    // that the sheet is sized and placed with it.
+    if (visible && !m_showing)
         beginShowing();
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void CPDFSettingsPropertySheet::beginShowing()
@@ -122,6 +132,10 @@ void CPDFSettingsPropertySheet::enterPage(int index)
         m_slots[slot]->layout()->addWidget(widget);
         m_widgets[slot] = widget;
         widget->loadFromModel();
+        m_stack->setCurrentIndex(index);
+        if (isVisible())
+            controls::growWindowToContents(this);  // a larger page than those shown so far
+        return;
     }
     m_stack->setCurrentIndex(index);
 }

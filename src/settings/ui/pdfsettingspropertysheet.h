@@ -16,6 +16,10 @@
 // page shown in this showing in tab order and stays open on the first page
 // that refuses; Cancel, Esc and the close box restore every shown page's
 // working values. The page widgets are destroyed when the sheet closes.
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp change tabs as a click
+// does. The pages scroll inside the sheet when the screen is too small for
+// them; a page larger than those shown so far grows the sheet where the
+// screen has room.
 #include "settings/pdfsettings.h"
 
 #include <QDialog>
@@ -26,6 +30,10 @@
 class QDialogButtonBox;
 class QStackedWidget;
 class QTabBar;
+
+namespace tamvero::controls {
+class ScrollingPageArea;
+}
 
 namespace tamvero::settings::ui {
 
@@ -61,13 +69,13 @@ public:
     SettingsPageWidget* pageWidget(int index) const;
     QTabBar* tabBar() const { return m_tabs; }
     QDialogButtonBox* buttonBox() const { return m_buttons; }
+    // The scroll area the pages sit in.
+    controls::ScrollingPageArea* pageArea() const { return m_pageArea; }
 
     void accept() override;
     void reject() override;
     void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
 
 private:
     void beginShowing();
@@ -78,6 +86,7 @@ private:
 
     PDFSettings m_settings;
     QTabBar* m_tabs;
+    controls::ScrollingPageArea* m_pageArea;
     QStackedWidget* m_stack;
     QDialogButtonBox* m_buttons;
     std::vector<SettingsPageWidget*> m_widgets;  // by tab; null until shown

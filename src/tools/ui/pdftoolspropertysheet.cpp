@@ -1,5 +1,6 @@
 #include "tools/ui/pdftoolspropertysheet.h"
 
+#include "controls/tabpagekeys.h"
 #include "tools/ui/docinfofinderpageslot.h"
 
 #include <QCheckBox>
@@ -51,6 +52,7 @@ CPDFToolsPropertySheet::CPDFToolsPropertySheet(platform::ProfileStore& profile)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
+    controls::installTabPageKeys(this, m_tabs->tabBar());
 }
 
 CPDFToolsPropertySheet::~CPDFToolsPropertySheet() = default;

@@ -9,7 +9,8 @@
 // SetProfileSection at once, shows it at every tool command with the
 // tool's tab active (showPage), and calls SaveToolsSheetState while it
 // closes. OK, Esc and the close box only hide it; the pages keep their
-// lists and fields. Enter presses nothing.
+// lists and fields. Enter presses nothing. Ctrl+Tab, Ctrl+Shift+Tab,
+// Ctrl+PgDn and Ctrl+PgUp change tabs wherever the focus is.
 //
 // "Always on top" is the sheet's only stored state (the profile value
 // "<prefix>_AlwaysOnTop", 0 or 1, written only by SaveToolsSheetState).

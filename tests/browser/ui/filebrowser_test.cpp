@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -195,6 +196,47 @@ TEST_F(FileBrowserTest, TreeNavigationListsTheFolderAndUpSelectsTheFolderLeft)
     const int row = list->core().firstSelectedFocusedRow();
     ASSERT_GE(row, 0);
     EXPECT_EQ(list->core().GetItem(row)->szFileName, u"sub");
+}
+
+TEST_F(FileBrowserTest, DeepAndLongFolderNamesShowInFullAndTheSelectedOneIsScrolledIntoView)
+{
+    // Eight levels deep: the last name starts far right of a narrow pane.
+    QString deep = base;
+    for (int level = 1; level <= 8; ++level)
+        deep += QStringLiteral("/level %1 folder").arg(level);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    CLeftDirectoryTreeView pane;
+    pane.SetFileListView(list.get());
+    // Chosen before the pane is shown, as the start folder is.
+    ASSERT_NE(pane.NavigateToPath(deep), nullptr);
+    pane.resize(190, 400);
+    pane.show();
+    CFolderTreeCtrl* tree = pane.GetTreeCtrl();
+    // The pane is laid out and scrolled once the events of its showing ran.
+    QElapsedTimer shown;
+    shown.start();
+    while (tree->horizontalScrollBar()->value() == 0 && shown.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const QModelIndex current = tree->currentIndex();
+    ASSERT_EQ(CFolderTreeCtrl::itemPath(tree->currentItem()), deep);
+    const QRect row = tree->visualRect(current);
+    const int nameWidth = tree->sizeHintForIndex(current).width();
+    // The column is as wide as the name needs (nothing cut to "..."), the
+    // pane scrolls sideways, and the selected name lies inside the pane.
+    EXPECT_GE(row.width(), nameWidth);
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+    ASSERT_LT(nameWidth, tree->viewport()->width());
+    EXPECT_GE(row.left(), 0);
+    EXPECT_LE(row.left() + nameWidth, tree->viewport()->width());
+
+    // Selecting a shallow item brings its name back into view too.
+    QTreeWidgetItem* home = tree->topLevelItem(0)->child(0);
+    tree->setCurrentItem(home);
+    QApplication::processEvents();
+    const QRect homeRow = tree->visualRect(tree->indexFromItem(home));
+    EXPECT_GE(homeRow.left(), 0);
+    EXPECT_LE(homeRow.left() + tree->sizeHintForIndex(tree->indexFromItem(home)).width(), tree->viewport()->width());
 }
 
 TEST_F(FileBrowserTest, MoveAndRemoveActOnTheRowsShownOnlyAndRefreshBringsThemBack)

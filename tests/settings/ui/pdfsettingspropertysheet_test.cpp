@@ -2,9 +2,11 @@
 #include "platform/messagebox.h"
 #include "platform/profilestore.h"
 #include "settings/ui/generalsettingspagewidget.h"
+#include "settings/ui/pageoptionssettingspagewidget.h"
 #include "settings/ui/pdfsettingspropertysheet.h"
 #include "settings/ui/updownbuttons.h"
 #include "support/isolatedxdg.h"
+#include "support/pagekeystep.h"
 #include "support/scriptedmessageboxes.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -208,6 +211,46 @@ TEST_F(SettingsSheetTest, FieldExchangeRefusesWithTheFrameworkTextUnderThePageCa
     widget.edit->setText(u" 42 "_s);
     EXPECT_TRUE(widget.storeToModel());
     EXPECT_EQ(widget.value, 42);
+}
+
+TEST_F(SettingsSheetTest, CtrlTabAndCtrlPageKeysChangePagesFromInsideAPageAndKeepTheLeaveCheck)
+{
+    sheet->show();
+    sheet->activateWindow();
+    QApplication::processEvents();
+    const int last = sheet->tabBar()->count() - 1;
+    const tamvero::test::PageKeyStep steps[] = {
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"Ctrl+PgDn", Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier, 0},
+        {"Ctrl+PgUp wraps", Qt::Key_PageUp, Qt::ControlModifier, last},
+        {"Ctrl+Tab wraps", Qt::Key_Tab, Qt::ControlModifier, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        // The keys reach the sheet from a field that has the focus.
+        QWidget* focus = sheet->focusWidget() ? sheet->focusWidget() : sheet.get();
+        QTest::keyClick(focus, step.key, step.modifiers);
+        EXPECT_EQ(sheet->activeIndex(), step.expected);
+        EXPECT_EQ(sheet->tabBar()->currentIndex(), step.expected);
+        EXPECT_NE(sheet->pageWidget(step.expected), nullptr);
+    }
+
+    // A page that refuses to be left keeps the user there.
+    QTest::keyClick(sheet->focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    auto* options = dynamic_cast<PageOptionsSettingsPageWidget*>(sheet->pageWidget(1));
+    ASSERT_NE(options, nullptr);
+    QLineEdit* width = options->lengthEdit(PageOptionsSettingsPageWidget::Width);
+    width->setText(u"abc"_s);
+    width->setFocus();
+    QTest::keyClick(width, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(sheet->activeIndex(), 1);
+    EXPECT_EQ(sheet->tabBar()->currentIndex(), 1);
+    ASSERT_EQ(boxes.count(), 1u);
+    width->setText(u"100"_s);
+    QTest::keyClick(width, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(sheet->activeIndex(), 2);
 }
 
 TEST(UpDownButtonsTest, UpperArrowAddsLowerSubtractsDownToTheLimit)

@@ -7,10 +7,13 @@
 #include "engine/toolfixtures.h"
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
+#include "support/pagekeystep.h"
 #include "support/scriptedmessageboxes.h"
 #include "tools/ui/docinfofinderpage.h"
 #include "tools/ui/pdftoolspropertysheet.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -104,6 +107,32 @@ TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfileOnlyWhenSaved)
     CPDFToolsPropertySheet unset(profile);
     unset.SetProfileSection(QString(), u"General"_s);
     EXPECT_FALSE(unset.IsAlwaysOnTop());
+}
+
+TEST_F(ToolsSheetTest, CtrlTabAndCtrlPageKeysChangeTabsFromInsideAPage)
+{
+    ProfileStore profile(profilePath());
+    CPDFToolsPropertySheet sheet(profile);
+    sheet.showPage(CPDFToolsPropertySheet::kMergerPage);
+    sheet.activateWindow();
+    QApplication::processEvents();
+    const tamvero::test::PageKeyStep steps[] = {
+        {"Ctrl+PgDn", Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 2},
+        {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {"Ctrl+PgUp wraps", Qt::Key_PageUp, Qt::ControlModifier, 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        // From the page's source list, which has its own use for PgUp and PgDn.
+        QWidget* page = sheet.tabs()->currentWidget();
+        auto* list = page->findChild<QAbstractItemView*>();
+        QWidget* focus = list ? static_cast<QWidget*>(list) : page;
+        focus->setFocus();
+        QTest::keyClick(focus, step.key, step.modifiers);
+        EXPECT_EQ(sheet.GetActiveIndex(), step.expected);
+    }
 }
 
 TEST_F(ToolsSheetTest, OptionsDialogCommitsOnOkRevertsOnCancelAndAlwaysGivesTheSheetBack)
