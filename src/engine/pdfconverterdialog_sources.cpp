@@ -59,8 +59,9 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
         PDFSourceOpener opener(m_passwords, [this](const QString& path) { return m_ui.askOwnerPassword(path); },
                                m_ui.messageOwner());
         int count = 0;
-        if (GetPDFPageCount(source.path, opener, count, m_ui.messageOwner()) != 1) {
-            noteSourceFailed(source, QStringLiteral("the PDF file could not be opened"));
+        QString reason;
+        if (GetPDFPageCount(source.path, opener, count, m_ui.messageOwner(), &reason) != 1) {
+            noteSourceFailed(source, reason.isEmpty() ? QStringLiteral("the PDF file could not be opened") : reason);
             return true;  // stays closed: not built
         }
         const std::vector<int> pages = BuildPDFSourcePageList(*m_job, count);
