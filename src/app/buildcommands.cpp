@@ -143,6 +143,7 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
 
 bool BuildCommands::BuildFilesToPDF(bool all)
 {
+    m_lastProblems.clear();
     const BuildSourceList from = ChooseBuildSource();
     if (from == BuildSourceList::RecursiveScan) {
         CRightFileListView* browser = m_frame.GetRightFileListView();
