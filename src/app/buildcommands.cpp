@@ -143,6 +143,7 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
 
 bool BuildCommands::BuildFilesToPDF(bool all)
 {
+    m_lastProblems.clear();
     const BuildSourceList from = ChooseBuildSource();
     if (from == BuildSourceList::RecursiveScan) {
         CRightFileListView* browser = m_frame.GetRightFileListView();
@@ -197,7 +198,9 @@ bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
     converter.setFallbackOwnerPassword(fallback.toStdString());
     if (m_dialogHook)
         m_dialogHook(dialog);
-    return dialog.runJob(converter);
+    const bool ran = dialog.runJob(converter);
+    m_lastProblems = converter.problems();
+    return ran;
 }
 
 void BuildCommands::ApplyShellInvokeSettings(const engine::CShellInvokeDialog& list, int mode)
@@ -214,7 +217,8 @@ void BuildCommands::ApplyShellInvokeSettings(const engine::CShellInvokeDialog& l
         general.SetDestinationFileNameOption(0);
     } else {
         general.SetBuildMode(1);
-        // A list without a (safe) destination name keeps the user's name.
+        // A list without a destination name keeps the user's name (the
+        // reader refuses a list whose name is unusable).
         if (!list.GetDestinationPDFFile().isEmpty())
             general.SetDestinationFileName(list.GetDestinationPDFFile());
     }

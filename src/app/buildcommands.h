@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,9 @@ public:
 
     // The build routine (CMainFrame::BuildRunner). True when a build ran.
     bool BuildFilesToPDF(bool all);
+    // What the last build left undone, one line each (the engine's
+    // CPDFConverterDialog::problems()); empty when it built every source.
+    QStringList lastBuildProblems() const { return m_lastProblems; }
 
     // List modes: the General page values for the one build (mode 1426
     // one-to-one, any other all-to-one with the list's destination name),
@@ -82,6 +86,7 @@ private:
     CMainFrame& m_frame;
     RememberedGeneralValues m_remembered;
     bool m_settingsApplied = false;
+    QStringList m_lastProblems;
     std::function<void(engine::ui::BuildJobDialog&)> m_dialogHook;
 };
 

@@ -5,6 +5,7 @@
 #include "controls/windowfit.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -15,7 +16,13 @@ int main(int argc, char** argv)
     // its last window closes: the main window stays hidden in some starts
     // and may sit in the notification area.
     QApplication::setQuitOnLastWindowClosed(false);
-    tamvero::controls::installWidgetMessageBoxPresenter();
+    // Boxes need a screen someone looks at. On a platform that shows no
+    // window (offscreen, minimal) no box could ever be answered, so none is
+    // installed: a box then answers as not shown, which its caller takes as
+    // a refusal, and the list modes still report every problem on stderr.
+    const QString platformName = QGuiApplication::platformName();
+    if (platformName != QLatin1StringView("offscreen") && platformName != QLatin1StringView("minimal"))
+        tamvero::controls::installWidgetMessageBoxPresenter();
     // Every window and dialog opens at the size of its contents, on screen.
     tamvero::controls::installWindowFitter();
 

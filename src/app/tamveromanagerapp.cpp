@@ -193,6 +193,21 @@ void CTamveroManagerApp::OpenShellInvokeList(CMainFrame& frame)
     m_router.sendCommand(CMainFrame::kCmdBuild);
 }
 
+void CTamveroManagerApp::reportListBuildOutcome()
+{
+    // The file manager that started the build sees only the exit code: it
+    // is 0 only when every listed source became pages, and every problem
+    // gets a line of its own.
+    const QStringList problems = m_buildCommands ? m_buildCommands->lastBuildProblems() : QStringList();
+    for (const QString& problem : problems)
+        reportError(kProgramName + QStringLiteral(": ") + printablePath(problem));
+    const bool ran = m_frame && m_frame->lastBuildRan();
+    if (!ran && problems.isEmpty())
+        reportError(kProgramName + QStringLiteral(": the build did not run"));
+    if (!ran || !problems.isEmpty())
+        m_exitCode = kExitFailed;
+}
+
 void CTamveroManagerApp::OpenSettingsOnly(CMainFrame& /*frame*/)
 {
     // The settings command closes the window after the sheet, whatever
@@ -244,8 +259,8 @@ void CTamveroManagerApp::onFrameClosed()
 
 int CTamveroManagerApp::ExitInstance()
 {
-    if (m_listLoaded && m_frame && !m_frame->lastBuildRan())
-        m_exitCode = kExitFailed;
+    if (m_listLoaded)
+        reportListBuildOutcome();
     if (!m_profile.save()) {
         reportError(kProgramName + QStringLiteral(": the settings could not be saved: ")
                     + m_profile.takeProblem());

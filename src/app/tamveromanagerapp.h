@@ -92,6 +92,8 @@ private:
     void ApplyShowPDFFilesSwitch(CMainFrame& frame, int value);
     void reportProfileProblem();
     void reportError(const QString& line);
+    // List modes: one stderr line per problem of the build, and the exit code.
+    void reportListBuildOutcome();
     void onFrameClosed();
 
     platform::ProfileStore& m_profile;

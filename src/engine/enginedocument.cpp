@@ -74,6 +74,21 @@ QString engineErrorText(int number, const QString& engineMessage, const QString&
     }
 }
 
+bool securityPasswordMissing(const PDFJobSettings& job)
+{
+    if (job.SecurityLevel == 0)
+        return false;
+    return (job.UserPasswordEnabled == 1 && job.UserPassword.empty())
+           || (job.OwnerPasswordEnabled == 1 && job.OwnerPassword.empty());
+}
+
+QString unreadablePasswordsText()
+{
+    return QStringLiteral("The stored PDF passwords could not be read (the key that protects them "
+                          "was changed or lost).\nNo PDF file has been built. Please enter the "
+                          "passwords again in the \"PDF Security\" settings.");
+}
+
 QString compatibilityFor(const PDFJobSettings& job, const QString& jobTypes)
 {
     if (jobTypesIncludePdf(jobTypes))
@@ -135,6 +150,8 @@ bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)
         m_context.reset();
         return false;
     };
+    if (securityPasswordMissing(m_job))
+        return fail(0, unreadablePasswordsText(), kBuildingCaption);
     try {
         m_context = std::make_unique<pdfengine::Context>();
         pdfengine::Context& c = *m_context;

@@ -28,6 +28,13 @@ QString createDestinationFailedText();
 inline constexpr const char16_t* kBuildingCaption = u"Building";
 inline constexpr const char16_t* kCreateFailedCaption = u"Building ";
 
+// A job that asks for security with a password switched on but empty: the
+// settings page refuses such values, so the stored password no longer
+// decrypts (the per-user key was replaced or lost). Nothing may be written
+// then: the documents would come out unprotected.
+bool securityPasswordMissing(const PDFJobSettings& job);
+QString unreadablePasswordsText();
+
 // Engine parameters of a job (also used by tests).
 QString compatibilityFor(const PDFJobSettings& job, const QString& jobTypes);
 QString permissionsFor(const PDFJobSettings& job);

@@ -23,11 +23,15 @@ int placePages(MultipagePlacement& p, const std::vector<int>& pages, PlacePage p
             break;
         if (placed) {
             ++added;
-        } else if (p.job.SkipUnsupportedFile == 0 && !(p.alwaysSkip && *p.alwaysSkip)
-                   && !p.control.isCancelled() && p.askContinue) {
-            const bool always = p.askContinue(page);
-            if (p.alwaysSkip)
-                *p.alwaysSkip = always;
+        } else {
+            if (p.pageFailed)
+                p.pageFailed(page);
+            if (p.job.SkipUnsupportedFile == 0 && !(p.alwaysSkip && *p.alwaysSkip)
+                && !p.control.isCancelled() && p.askContinue) {
+                const bool always = p.askContinue(page);
+                if (p.alwaysSkip)
+                    *p.alwaysSkip = always;
+            }
         }
         if (p.progress)
             p.progress(i + 1, total);

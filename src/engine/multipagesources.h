@@ -34,6 +34,8 @@ struct MultipagePlacement {
     std::function<bool(int page)> askContinue;
     // Called after each page with (pages done, pages chosen).
     std::function<void(int, int)> progress;
+    // Called for every page that gave nothing (before any question).
+    std::function<void(int page)> pageFailed;
     bool* alwaysSkip = nullptr;  // the job's always-skip flag for these pages
 };
 

@@ -62,9 +62,14 @@ int CPDFConverterDialog::warningBox(const QString& text, unsigned icon)
 bool CPDFConverterDialog::ValidateBuildSources()
 {
     m_working.clear();
+    m_problems.clear();
     for (const BuildSource& s : m_input.sources) {
-        if (!platform::isKeyInTypeList(platform::extensionKey(s.path), m_input.jobTypes))
+        if (!platform::isKeyInTypeList(platform::extensionKey(s.path), m_input.jobTypes)) {
+            // A file the user named in a list start is reported, not lost.
+            if (m_input.listMode)
+                noteProblem(QStringLiteral("\"%1\": not a supported file type, left out").arg(s.path));
             continue;
+        }
         if (!m_input.listMode && s.size < kMinimumSourceSize)
             continue;  // dropped silently
         m_working.push_back(s);
@@ -79,8 +84,33 @@ bool CPDFConverterDialog::ValidateBuildSources()
         p.pageCountText = QStringLiteral("0/0");
         p.pagePercentText = QStringLiteral("0%");
     });
-    return CheckSourceCount() && CheckFreeDiskSpace() && CheckDestinationAgainstSources()
-           && CheckSourcesAccessible();
+    return CheckSourceCount() && CheckSecurityPasswords() && CheckDestinationName()
+           && CheckFreeDiskSpace() && CheckDestinationAgainstSources() && CheckSourcesAccessible();
+}
+
+void CPDFConverterDialog::noteProblem(const QString& text)
+{
+    // One line each: the box texts break their lines.
+    QString line = text;
+    line.replace(u'\n', u' ');
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    m_problems.append(line.simplified());
+}
+
+void CPDFConverterDialog::noteSourceFailed(const BuildSource& source, const QString& reason)
+{
+    noteProblem(reason.isEmpty() ? QStringLiteral("\"%1\" gave no page").arg(source.path)
+                                 : QStringLiteral("\"%1\" gave no page: %2").arg(source.path, reason));
+}
+
+bool CPDFConverterDialog::refuse(const QString& text, unsigned icon)
+{
+    noteProblem(text);
+    warningBox(text, icon);
+    return false;
 }
 
 bool CPDFConverterDialog::CheckSourceCount()
@@ -88,11 +118,36 @@ bool CPDFConverterDialog::CheckSourceCount()
     if (!m_working.empty())
         return true;
     if (m_input.allFiles || m_input.sourceCount > 0 || m_input.recursive)
-        warningBox(noFilesText(), platform::MB_ICONINFORMATION);
-    else
-        warningBox(QStringLiteral("Please select source image files you want to convert."),
-                   platform::MB_ICONWARNING);
-    return false;
+        return refuse(noFilesText(), platform::MB_ICONINFORMATION);
+    return refuse(QStringLiteral("Please select source image files you want to convert."),
+                  platform::MB_ICONWARNING);
+}
+
+bool CPDFConverterDialog::CheckSecurityPasswords()
+{
+    // The settings page refuses an empty password that is switched on, so
+    // an empty one here is a stored one that no longer decrypts. Building
+    // without it would write the documents unprotected.
+    if (!securityPasswordMissing(*m_job))
+        return true;
+    return refuse(unreadablePasswordsText(), platform::MB_ICONERROR);
+}
+
+bool CPDFConverterDialog::CheckDestinationName()
+{
+    // The set name is the whole file name in build mode 1 and a prefix with
+    // name option 1; it never names another folder, and a document is never
+    // written under the bare extension.
+    const BuildGeneralValues& g = m_input.general;
+    const bool nameUsed = g.buildMode == 1 || g.nameOption == 1;
+    if (!nameUsed)
+        return true;
+    if (g.buildMode == 1 && g.name.trimmed().isEmpty())
+        return refuse(QStringLiteral("Please enter destination PDF file name."), platform::MB_ICONWARNING);
+    if (g.name.contains(u'/') || g.name == u"." || g.name == u"..")
+        return refuse(QStringLiteral("File name can't include following characters:\n\\ / : * ? \" < > |"),
+                      platform::MB_ICONERROR);
+    return true;
 }
 
 QString CPDFConverterDialog::GetDestinationFolder() const
@@ -116,10 +171,9 @@ bool CPDFConverterDialog::CheckFreeDiskSpace()
     QString volume = QStorageInfo(folder).rootPath();
     if (volume.isEmpty())
         volume = folder;
-    warningBox(QStringLiteral("Free space on disk %1 is not enough, please free at least %2 on the disk.")
-                   .arg(volume, platform::formatByteSize(needed - free)),
-               platform::MB_ICONWARNING);
-    return false;
+    return refuse(QStringLiteral("Free space on disk %1 is not enough, please free at least %2 on the disk.")
+                      .arg(volume, platform::formatByteSize(needed - free)),
+                  platform::MB_ICONWARNING);
 }
 
 bool CPDFConverterDialog::CheckDestinationAgainstSources()
@@ -131,12 +185,11 @@ bool CPDFConverterDialog::CheckDestinationAgainstSources()
     const QString destination = MakeDestinationPath(m_input, m_working.front(), 1);
     for (const BuildSource& s : m_working) {
         if (platform::isSamePath(s.path, destination)) {
-            warningBox(QStringLiteral(
-                           "Current destination PDF file name is same with one of source PDF "
-                           "files.\nFor the sake of source PDF file security, please enter a "
-                           "different \ndestination PDF file name again."),
-                       platform::MB_ICONWARNING);
-            return false;
+            return refuse(QStringLiteral(
+                              "Current destination PDF file name is same with one of source PDF "
+                              "files.\nFor the sake of source PDF file security, please enter a "
+                              "different \ndestination PDF file name again."),
+                          platform::MB_ICONWARNING);
         }
     }
     return true;
@@ -146,18 +199,16 @@ bool CPDFConverterDialog::CheckSourcesAccessible()
 {
     for (const BuildSource& s : m_working) {
         if (s.path.isEmpty()) {
-            warningBox(QStringLiteral("Can't access source file \"%1\",\nplease remove it from "
-                                      "source file list.")
-                           .arg(s.path),
-                       platform::MB_ICONWARNING);
-            return false;
+            return refuse(QStringLiteral("Can't access source file \"%1\",\nplease remove it from "
+                                         "source file list.")
+                              .arg(s.path),
+                          platform::MB_ICONWARNING);
         }
         if (!QFileInfo::exists(s.path)) {
-            warningBox(QStringLiteral("Can't access source file \n\"%1\",\nplease remove it from "
-                                      "source file list.")
-                           .arg(s.path),
-                       platform::MB_ICONWARNING);
-            return false;
+            return refuse(QStringLiteral("Can't access source file \n\"%1\",\nplease remove it from "
+                                         "source file list.")
+                              .arg(s.path),
+                          platform::MB_ICONWARNING);
         }
     }
     return true;
@@ -251,6 +302,7 @@ bool CPDFConverterDialog::AskContinueAfterLoadError(const BuildSource& source)
 
 void CPDFConverterDialog::showFailure(const DocumentFailure& failure)
 {
+    noteProblem(failure.text);
     platform::messageBox(failure.text, failure.caption, platform::MB_OK | platform::MB_ICONERROR,
                          m_ui.messageOwner());
 }
@@ -348,6 +400,8 @@ void CPDFConverterDialog::BuildToPDF()
         bool ownFiles = false;  // a multipage source wrote files of its own
         bool engineFailed = false;
         const bool pdfSource = platform::isPdfFile(source.path);
+        const qsizetype problemsBefore = m_problems.size();
+        QString failure;  // the engine's reason when an image gave no page
         try {
             int placed = 0;
             m_composer->setSourcesBuilt(m_builtCount + pendingBuilt);
@@ -361,6 +415,8 @@ void CPDFConverterDialog::BuildToPDF()
                 image.sourceIndex = i;
                 m_composer->setSourcesBuilt(m_builtCount + pendingBuilt);
                 result = m_composer->AddImagePage(image, m_composition);
+                if (!result)
+                    failure = QString::fromStdString(doc.context().errmsg());
             }
         } catch (const pdfengine::Error& e) {
             const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
@@ -371,6 +427,7 @@ void CPDFConverterDialog::BuildToPDF()
         if (m_composer->pageAborted()) {
             // The page could not be composed: the document is dropped
             // without further engine calls and the job ends.
+            noteSourceFailed(source, QStringLiteral("its page could not be composed"));
             doc.discard();
             m_control.cancel();
             break;
@@ -386,10 +443,13 @@ void CPDFConverterDialog::BuildToPDF()
             if (!doc.hasTarget()) {
                 // The document receives its first page: now it gets its name.
                 bool skipped = false;
-                const QString path = m_resolver->resolve(
-                    MakeDestinationPath(m_input, *documentSource, mode), &skipped);
+                const QString candidate = MakeDestinationPath(m_input, *documentSource, mode);
+                const QString path = m_resolver->resolve(candidate, &skipped);
                 if (path.isEmpty()) {
                     m_destinationSkipped = m_destinationSkipped || skipped;
+                    noteProblem((skipped ? QStringLiteral("\"%1\" exists already and was not replaced")
+                                         : QStringLiteral("no new name was given for \"%1\""))
+                                    .arg(candidate));
                     doc.discard();
                     result = false;
                     stopJob = mode == 1;  // the one destination is skipped
@@ -404,9 +464,13 @@ void CPDFConverterDialog::BuildToPDF()
             }
             if (result)
                 ++pendingBuilt;
-        } else if (!stopJob && !ownFiles && m_job->SkipUnsupportedFile == 0 && !m_skipUnsupportedFiles
-                   && !m_control.isCancelled()) {
-            m_skipUnsupportedFiles = AskContinueAfterLoadError(source);
+        } else {
+            // A source whose pages failed one by one is reported per page.
+            if (!ownFiles && m_problems.size() == problemsBefore && !m_control.isCancelled())
+                noteSourceFailed(source, failure);
+            if (!stopJob && !ownFiles && m_job->SkipUnsupportedFile == 0 && !m_skipUnsupportedFiles
+                && !m_control.isCancelled())
+                m_skipUnsupportedFiles = AskContinueAfterLoadError(source);
         }
 
         ++i;
@@ -421,6 +485,10 @@ void CPDFConverterDialog::BuildToPDF()
     if (doc.isOpen())
         finishDocument(doc, pendingBuilt);
     releaseTemporaryCopies();
+    if (m_control.isCancelled())
+        noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built")
+                        .arg(m_builtCount)
+                        .arg(total));
     m_jobFinished = true;
     m_progress.update([this](platform::JobProgressSnapshot& p) { p.builtCount = m_builtCount; });
 

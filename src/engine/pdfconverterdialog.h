@@ -67,6 +67,12 @@ public:
     const std::vector<BuildSource>& workingSources() const { return m_working; }
     int builtCount() const { return m_builtCount; }
     QStringList createdFiles() const { return m_created; }
+    // One line for each thing of the job that did not become pages: the
+    // refusal of the build, a source left out or failed (with the engine's
+    // reason), a page that failed, a destination that could not be written
+    // or was skipped, a cancel. Empty exactly when every working source
+    // became pages and every document was written. The list modes print it.
+    QStringList problems() const { return m_problems; }
 
     // ---- worker thread -----------------------------------------------------
     void BuildToPDF();
@@ -80,6 +86,8 @@ public:
 
 private:
     bool CheckSourceCount();
+    bool CheckSecurityPasswords();
+    bool CheckDestinationName();
     bool CheckFreeDiskSpace();
     bool CheckDestinationAgainstSources();
     bool CheckSourcesAccessible();
@@ -97,6 +105,7 @@ private:
     int writeTIFFPageFiles(DestinationDocument& doc, const BuildSource& source, int index,
                            const QString& loadPath, const std::vector<int>& pages);
     bool askContinueAfterPageError(int page, const BuildSource& source, const QString& checkText);
+    void notePageFailed(DestinationDocument& doc, const BuildSource& source, int page);
     // Removes the temporary TIFF copies of the document just finished.
     void releaseTemporaryCopies() { m_temporaryCopies.clear(); }
     // Writes the open document under its name; false after a failure (shown).
@@ -105,6 +114,11 @@ private:
     void RunAfterJobActions();
     void ShowBuildResult();
     int warningBox(const QString& text, unsigned icon);
+    // A refusal of the build: noted and shown.
+    bool refuse(const QString& text, unsigned icon);
+    void noteProblem(const QString& text);
+    // Why the source gave no page, as far as the engine told.
+    void noteSourceFailed(const BuildSource& source, const QString& reason);
 
     BuildJobInput m_input;
     std::unique_ptr<PDFJobSettings> m_job;
@@ -137,6 +151,9 @@ private:
     bool m_destinationSkipped = false;
     QString m_lastDestination;
     QStringList m_created;
+    // Written by the checks (GUI thread) before the worker starts and by the
+    // worker; read after the worker has been joined.
+    QStringList m_problems;
 };
 
 }  // namespace tamvero::engine

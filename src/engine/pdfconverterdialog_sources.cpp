@@ -25,6 +25,15 @@ bool CPDFConverterDialog::askContinueAfterPageError(int page, const BuildSource&
     return answer.checked;
 }
 
+void CPDFConverterDialog::notePageFailed(DestinationDocument& doc, const BuildSource& source, int page)
+{
+    const QString reason = doc.isOpen() ? QString::fromStdString(doc.context().errmsg()) : QString();
+    noteProblem(reason.isEmpty() ? QStringLiteral("page %1 of \"%2\" gave no page").arg(page).arg(source.path)
+                                 : QStringLiteral("page %1 of \"%2\" gave no page: %3")
+                                       .arg(page)
+                                       .arg(source.path, reason));
+}
+
 bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index,
                                                int* placed, bool* ownFiles)
 {
@@ -34,7 +43,7 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
     if (kind != kSourcePdf && kind != kSourceTiff)
         return false;
 
-    MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, nullptr};
+    MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, {}, nullptr};
     const auto showPages = [this, &source](int done, int total) {
         m_progress.update([&](platform::JobProgressSnapshot& p) {
             p.pageBar = {0, total, done};
@@ -44,13 +53,17 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
         });
     };
     placement.progress = showPages;
+    placement.pageFailed = [this, &doc, &source](int page) { notePageFailed(doc, source, page); };
 
     if (kind == kSourcePdf) {
         PDFSourceOpener opener(m_passwords, [this](const QString& path) { return m_ui.askOwnerPassword(path); },
                                m_ui.messageOwner());
         int count = 0;
-        if (GetPDFPageCount(source.path, opener, count, m_ui.messageOwner()) != 1)
+        QString reason;
+        if (GetPDFPageCount(source.path, opener, count, m_ui.messageOwner(), &reason) != 1) {
+            noteSourceFailed(source, reason.isEmpty() ? QStringLiteral("the PDF file could not be opened") : reason);
             return true;  // stays closed: not built
+        }
         const std::vector<int> pages = BuildPDFSourcePageList(*m_job, count);
         placement.alwaysSkip = &m_passwords.skipPdfPages;
         placement.askContinue = [this, &source](int page) {
@@ -101,7 +114,8 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
 int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const BuildSource& source, int index,
                                             const QString& loadPath, const std::vector<int>& pages)
 {
-    MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, &m_skipTIFFPages};
+    MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, {}, &m_skipTIFFPages};
+    placement.pageFailed = [this, &doc, &source](int page) { notePageFailed(doc, source, page); };
     placement.askContinue = [this, &source](int page) {
         return askContinueAfterPageError(page, source, alwaysSkipTIFFPagesText());
     };

@@ -100,14 +100,18 @@ int PDFSourceOpener::OpenPDFWithOwnerPassword(pdfengine::Context& context, const
     }
 }
 
-int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QObject* messageOwner)
+int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QObject* messageOwner,
+                    QString* reason)
 {
     try {
         pdfengine::Context context;
         beginProbe(context);
         const int document = opener.OpenSourcePDF(context, path);
-        if (document == -1)
+        if (document == -1) {
+            if (reason)
+                *reason = QString::fromStdString(context.errmsg());
             return 0;
+        }
         count = pageCountOf(context, document);
         return 1;
     } catch (const pdfengine::Error& e) {

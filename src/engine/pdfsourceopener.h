@@ -61,9 +61,11 @@ private:
 
 // The page count of the source, opened with the opener (so a protected file
 // asks once and the job remembers the password). 1 with `count` set when
-// counted; 0 when the file stayed closed. An engine failure shows the
-// engine error box captioned "Open PDF File".
-int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QObject* messageOwner = nullptr);
+// counted; 0 when the file stayed closed (*reason, when given, then holds
+// the engine's last error). An engine failure shows the engine error box
+// captioned "Open PDF File".
+int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QObject* messageOwner = nullptr,
+                    QString* reason = nullptr);
 
 // The page count without any password, never asking: (count, 0), or
 // (-2, 1) for any file that does not open. 1 when the probe ran, 0 on an

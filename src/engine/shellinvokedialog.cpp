@@ -100,7 +100,15 @@ bool CShellInvokeDialog::LoadShellInvokeFileList(QString* problem)
     if (text.size() > kMaxShellInvokeListBytes)
         return fail(QStringLiteral("the file is too large"));
     ReadShellInvokeText(text);
+    if (!m_refusal.isEmpty())
+        return fail(m_refusal);
     return true;
+}
+
+void CShellInvokeDialog::refuse(const QString& why)
+{
+    if (m_refused++ == 0)
+        m_refusal = why;
 }
 
 void CShellInvokeDialog::ReadShellInvokeText(const QByteArray& text)
@@ -110,6 +118,7 @@ void CShellInvokeDialog::ReadShellInvokeText(const QByteArray& text)
     m_buildingMode.clear();
     m_destinationPDFFile.clear();
     m_refused = 0;
+    m_refusal.clear();
 
     const QList<QByteArray> lines = completeLines(text);
     // Values are read before the files marker only, each marker once.
@@ -131,13 +140,15 @@ void CShellInvokeDialog::ReadShellInvokeText(const QByteArray& text)
             if (value.startsWith(u'/') && !hasDotComponent(value))
                 m_currentFolder = value.endsWith(u'/') ? value : value + u'/';
             else if (!value.isEmpty())
-                ++m_refused;
+                refuse(QStringLiteral("the folder is not a full path"));
         } else if (line == kDestinationMarker && !destinationSeen) {
             destinationSeen = true;
+            // Named but unusable (empty, leaving the folder, too long): no
+            // other name stands in for it.
             if (isPlainName(value))
                 m_destinationPDFFile = value;
-            else if (!value.isEmpty())
-                ++m_refused;
+            else
+                refuse(QStringLiteral("the destination name is not a file name in the folder"));
         }
     }
     if (firstName < 0)
@@ -146,25 +157,25 @@ void CShellInvokeDialog::ReadShellInvokeText(const QByteArray& text)
         if (lines[i].isEmpty())
             continue;
         if (lines[i].size() > kMaxLineBytes) {
-            ++m_refused;
+            refuse(QStringLiteral("line %1 is too long").arg(i + 1));
             continue;
         }
-        takeFileLine(QString::fromUtf8(lines[i]));
+        takeFileLine(QString::fromUtf8(lines[i]), i + 1);
     }
 }
 
-void CShellInvokeDialog::takeFileLine(const QString& line)
+void CShellInvokeDialog::takeFileLine(const QString& line, qsizetype lineNumber)
 {
     if (line.startsWith(u'/')) {
         // A full path written for a file from another folder.
         if (hasDotComponent(line) || line.endsWith(u'/'))
-            ++m_refused;
+            refuse(QStringLiteral("line %1 is not the full path of a file").arg(lineNumber));
         else
             m_fileNames.append(line);
         return;
     }
     if (!isPlainName(line) || m_currentFolder.isEmpty()) {
-        ++m_refused;
+        refuse(QStringLiteral("line %1 is not the name of a file in the folder").arg(lineNumber));
         return;
     }
     m_fileNames.append(m_currentFolder + line);

@@ -11,6 +11,10 @@
 // refused; a line starting with "/" is a full path, which the extension
 // writes for files from other folders. Lines end in CR LF; a line without
 // its CR LF ends the reading.
+//
+// A list with any refused line is refused as a whole: building the rest
+// would quietly leave out what the user selected, and a destination name
+// that is refused must not be replaced by another one.
 #include <QString>
 #include <QStringList>
 
@@ -27,8 +31,8 @@ public:
     QString GetFileListPath() const { return m_listPath; }
 
     // False (with a one-line reason) when the list cannot be read: missing,
-    // not a regular file, not this user's, too large. True otherwise, also
-    // when it names no file.
+    // not a regular file, not this user's, too large, or holding a refused
+    // line (GetRefusal()). True otherwise, also when it names no file.
     bool LoadShellInvokeFileList(QString* problem = nullptr);
     // Parses the bytes of a list (the reading part of the load).
     void ReadShellInvokeText(const QByteArray& text);
@@ -47,12 +51,16 @@ public:
     QString GetDestinationPDFFile() const { return m_destinationPDFFile; }
     // Lines refused as unsafe (for diagnostics and tests).
     int GetRefusedCount() const { return m_refused; }
+    // Why the first refused line was refused (one line, no text of the
+    // list itself); empty when none was.
+    QString GetRefusal() const { return m_refusal; }
 
     // True when name is a plain file name: not empty, no "/", not "." or "..".
     static bool isPlainName(QStringView name);
 
 private:
-    void takeFileLine(const QString& line);
+    void takeFileLine(const QString& line, qsizetype lineNumber);
+    void refuse(const QString& why);
 
     QString m_listPath;
     QString m_currentFolder;
@@ -60,6 +68,7 @@ private:
     QString m_destinationPDFFile;
     QStringList m_fileNames;
     int m_refused = 0;
+    QString m_refusal;
 };
 
 }  // namespace tamvero::engine

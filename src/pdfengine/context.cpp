@@ -788,9 +788,11 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting)
         d.file.discard();
         throw;
     } catch (const std::exception&) {
+        const std::optional<Error> readFailure =
+            c.imageDocument ? imageDataFailure(*c.imageDocument) : std::nullopt;
         c.releaseOutput();
         d.file.discard();
-        throw Error(errc::WriteFailed, "Writing the output file failed");
+        throw readFailure.value_or(Error(errc::WriteFailed, "Writing the output file failed"));
     }
     c.releaseOutput();
 }

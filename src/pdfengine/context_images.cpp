@@ -34,12 +34,21 @@ public:
     {
         auto found = m_data.find(og);
         if (found == m_data.end())
-            throw image::ImageDataError("image data of an unknown stream requested");
-        image::readImageData(found->second, &spool, [pipeline](const unsigned char* bytes, std::size_t n) {
-            pipeline->write(bytes, n);
-        });
+            throw Error(errc::Internal, "image data of an unknown stream requested");
+        // Data read now, when the document is written: a source that changed
+        // or went away since it was loaded fails the document with the reason.
+        try {
+            image::readImageData(found->second, &spool, [pipeline](const unsigned char* bytes, std::size_t n) {
+                pipeline->write(bytes, n);
+            });
+        } catch (const image::ImageDataError& e) {
+            readFailure = Error(errc::ImageUnreadable, e.what());
+            throw *readFailure;
+        }
         pipeline->finish();
     }
+
+    std::optional<Error> readFailure;
 
     void registerData(QPDFObjGen og, image::ImageData data) { m_data[og] = std::move(data); }
 
@@ -50,6 +59,8 @@ public:
 private:
     std::map<QPDFObjGen, image::ImageData> m_data;
 };
+
+std::optional<Error> imageDataFailure(const ImageDocument& images) { return images.readFailure; }
 
 namespace {
 

@@ -173,6 +173,10 @@ struct TextState;
 // The images' state of the output document: spool file, open multipage TIFF,
 // stream data provider (context_images.cpp); made by the first loadImage.
 class ImageDocument;
+// The error with which an image's data could not be read while the document
+// was written (its source changed or went away), if any: qpdf's writer does
+// not pass the provider's own exception through.
+std::optional<Error> imageDataFailure(const ImageDocument& images);
 
 struct ContextImpl {
     ContextImpl();

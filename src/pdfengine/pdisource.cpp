@@ -51,15 +51,9 @@ std::optional<Rect> rectOf(QPDFObjectHandle box)
     return r;
 }
 
-// Walks the page tree from `node`. Each indirect node is visited once, so
-// loops and shared subtrees cannot make the walk run away.
-void walk(QPDFObjectHandle node, SourcePageInfo inherited, int depth, std::set<QPDFObjGen>& seen,
-          std::vector<SourcePageInfo>& pages)
+// Takes the inheritable attributes that `node` sets itself.
+void inheritFrom(QPDFObjectHandle node, SourcePageInfo& inherited)
 {
-    if (depth > MaxTreeDepth || !node.isDictionary() || pages.size() >= MaxPages)
-        return;
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-        return;
     if (node.hasKey("/Resources"))
         inherited.resources = node.getKey("/Resources");
     if (node.hasKey("/MediaBox"))
@@ -68,18 +62,66 @@ void walk(QPDFObjectHandle node, SourcePageInfo inherited, int depth, std::set<Q
         inherited.cropBox = node.getKey("/CropBox");
     if (node.hasKey("/Rotate"))
         inherited.rotate = node.getKey("/Rotate");
+}
+
+// The depth of the page tree below `node`, counted until it passes `limit`.
+// libqpdf's own walk has no bound, so an absurdly deep tree is refused
+// before it runs. Each indirect node is entered once.
+int treeDepth(QPDFObjectHandle node, int depth, int limit, std::set<QPDFObjGen>& seen)
+{
+    if (depth > limit || !node.isDictionary())
+        return depth;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+        return depth;
+    int deepest = depth;
     QPDFObjectHandle kids = node.getKey("/Kids");
-    bool isPage = node.getKey("/Type").isNameAndEquals("/Page");
-    if (kids.isArray() && !isPage) {
-        int n = kids.getArrayNItems();
-        for (int i = 0; i < n && pages.size() < MaxPages; ++i)
-            walk(kids.getArrayItem(i), inherited, depth + 1, seen, pages);
+    if (!kids.isArray())
+        return deepest;
+    for (int i = 0, n = kids.getArrayNItems(); i < n && deepest <= limit; ++i) {
+        QPDFObjectHandle kid = kids.getArrayItem(i);
+        if (kid.isDictionary() && kid.hasKey("/Kids"))
+            deepest = std::max(deepest, treeDepth(kid, depth + 1, limit, seen));
+    }
+    return deepest;
+}
+
+// What each leaf of the page tree inherits, by the leaf's object. Nodes
+// and leaves are told apart as libqpdf's enumeration does (a node has
+// /Kids). Each indirect node is entered once.
+void collectInherited(QPDFObjectHandle node, SourcePageInfo inherited, int depth, std::set<QPDFObjGen>& seen,
+                      std::map<QPDFObjGen, SourcePageInfo>& leaves)
+{
+    if (depth > MaxTreeDepth || !node.isDictionary())
+        return;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+        return;
+    inheritFrom(node, inherited);
+    if (depth == 0 || node.hasKey("/Kids")) {
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        for (int i = 0, n = kids.isArray() ? kids.getArrayNItems() : 0; i < n; ++i)
+            collectInherited(kids.getArrayItem(i), inherited, depth + 1, seen, leaves);
         return;
     }
-    if (depth == 0)
-        return;  // the root of the tree is never a page
-    inherited.page = node;
-    pages.push_back(std::move(inherited));
+    if (node.isIndirect())
+        leaves.emplace(node.getObjGen(), std::move(inherited));
+}
+
+// What a page inherits through its /Parent chain (a page the walk above did
+// not reach).
+SourcePageInfo inheritedThroughParents(QPDFObjectHandle page)
+{
+    std::vector<QPDFObjectHandle> chain;
+    std::set<QPDFObjGen> seen;
+    for (QPDFObjectHandle node = page; node.isDictionary() && static_cast<int>(chain.size()) <= MaxTreeDepth;
+         node = node.getKey("/Parent")) {
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+            break;
+        chain.push_back(node);
+    }
+    SourcePageInfo info;
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node)
+        inheritFrom(*node, info);
+    return info;
 }
 
 int versionMinor(QPDF& q)
@@ -137,10 +179,35 @@ std::vector<SourcePageInfo>& sourcePages(SourceDocument& source)
 {
     if (!source.pages) {
         std::vector<SourcePageInfo> pages;
-        std::set<QPDFObjGen> seen;
         try {
-            walk(source.qpdf->getRoot().getKey("/Pages"), {}, 0, seen, pages);
-            dropWarnings(*source.qpdf);
+            QPDF& q = *source.qpdf;
+            QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
+            std::set<QPDFObjGen> seen;
+            if (treeDepth(tree, 0, MaxTreeDepth, seen) > MaxTreeDepth)
+                throw unreadable();
+            // The pages are libqpdf's own enumeration, after its repairs: a
+            // page object listed twice becomes two pages (a copy is made),
+            // a leaf without /Type /Page is still a page, a node with /Kids
+            // is never one. A tree it cannot
+            // enumerate (a loop) makes the source unreadable.
+            const std::vector<QPDFObjectHandle>& all = q.getAllPages();
+            if (all.size() > MaxPages)
+                throw unreadable();
+            std::map<QPDFObjGen, SourcePageInfo> inherited;
+            seen.clear();
+            collectInherited(tree, {}, 0, seen, inherited);
+            pages.reserve(all.size());
+            for (QPDFObjectHandle page : all) {
+                // libqpdf lists a kid that is no dictionary (a number, a
+                // string) as a page too; it has nothing to show.
+                if (!page.isDictionary())
+                    continue;
+                auto found = page.isIndirect() ? inherited.find(page.getObjGen()) : inherited.end();
+                SourcePageInfo info = found != inherited.end() ? found->second : inheritedThroughParents(page);
+                info.page = page;
+                pages.push_back(std::move(info));
+            }
+            dropWarnings(q);
         } catch (const Error&) {
             throw;
         } catch (const std::exception&) {
@@ -188,7 +255,8 @@ public:
     {
         bool filtered = false;
         if (!m_stream.pipeStreamData(pipeline, &filtered, 0, qpdf_dl_none, true, false))
-            throw std::runtime_error("a content stream of the source PDF cannot be read");
+            throw Error(errc::SourceUnreadable, "a content stream of the source PDF '" +
+                                                    m_source->qpdf->getFilename() + "' cannot be read");
     }
 
 private:

@@ -45,8 +45,10 @@ struct ImportState {
     std::shared_ptr<DescriptorBudget> budget = std::make_shared<DescriptorBudget>(32);
 };
 
-// The pages of a source: a walk of the page tree that stops at loops, at
-// absurd depths and at a page-count limit. Throws Error(SourceUnreadable).
+// The pages of a source: libqpdf's own enumeration after its repairs, each
+// with the attributes it inherits. A tree that libqpdf cannot enumerate (a
+// loop), an absurdly deep tree or one beyond the page-count limit throws
+// Error(SourceUnreadable).
 std::vector<SourcePageInfo>& sourcePages(SourceDocument& source);
 
 // Makes (once per output document) the form XObject of page `index` of `source`.

@@ -1,6 +1,8 @@
 // Round trip of the file-manager menu: the extension's list writer names
 // the selected images, the built program reads the list in a list-mode
 // start, builds hidden and ends; the PDFs it wrote are checked.
+#include "platform/dataprotection.h"
+#include "platform/profilestore.h"
 #include "shellext/handofflist.h"
 #include "support/isolatedxdg.h"
 
@@ -12,6 +14,7 @@
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
 
 #include <string>
 #include <vector>
@@ -40,6 +43,7 @@ protected:
     QString writeList(tamvero::shellext::BuildMode mode, const std::vector<std::string>& paths)
     {
         const QString list = homeDir() + QStringLiteral("/tamextshl-test.out");
+        QFile::remove(list);  // the writer makes a new file only
         std::string error;
         EXPECT_TRUE(tamvero::shellext::writeNewPrivateFile(
             QFile::encodeName(list).toStdString(), tamvero::shellext::formatHandOffList(mode, paths),
@@ -85,9 +89,174 @@ protected:
 
     QStringList pdfsInFolder() const
     {
-        return QDir(folder()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+        return QDir(folder()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    // The program's own lines on stderr (the offscreen platform adds notes
+    // of its own).
+    static QList<QByteArray> lines(const QByteArray& err)
+    {
+        QList<QByteArray> result;
+        for (const QByteArray& line : err.split('\n'))
+            if (line.startsWith("TamveroManager: "))
+                result.append(line);
+        return result;
+    }
+
+    // Values of the program's profile, written before it starts.
+    static void writeProfile(const std::vector<std::pair<QString, QString>>& texts,
+                             const std::vector<std::pair<QString, int>>& numbers)
+    {
+        tamvero::platform::ProfileStore profile(tamvero::platform::ProfileStore::defaultFilePath());
+        for (const auto& [name, value] : texts) {
+            const QString section = QStringLiteral("Settings\\") + name.section(u'_', 0, 0);
+            ASSERT_TRUE(profile.writeProfileString(section, name, value)) << name.toStdString();
+        }
+        for (const auto& [name, value] : numbers) {
+            const QString section = QStringLiteral("Settings\\") + name.section(u'_', 0, 0);
+            ASSERT_TRUE(profile.writeProfileInt(section, name, value)) << name.toStdString();
+        }
+        ASSERT_TRUE(profile.save()) << profile.lastProblem().toStdString();
     }
 };
+
+// Every listed file that did not become pages is a line on stderr and makes
+// the exit code non-zero: a file that cannot be read (damaged or cut short,
+// the same failure as a file changed while the build runs) and a file of a
+// type the program does not build. What could be built still is.
+TEST_F(ListModeRoundTripTest, EverySourceLeftOutIsReportedAndTheRunFails)
+{
+    std::vector<std::string> paths = writeImages(2);
+    QByteArray whole;
+    {
+        QFile png(QString::fromStdString(paths[1]));
+        ASSERT_TRUE(png.open(QIODevice::ReadWrite));
+        whole = png.readAll();
+        ASSERT_TRUE(png.resize(whole.size() / 2));
+    }
+    const QString text = folder() + QStringLiteral("/notes.txt");
+    tamvero::test::writeFile(text, QByteArray(300, 'x'));
+    paths.push_back(QFile::encodeName(text).toStdString());
+    const QString damaged = folder() + QStringLiteral("/damaged.png");
+    tamvero::test::writeFile(damaged, QByteArray(300, '\x7f'));
+    paths.push_back(QFile::encodeName(damaged).toStdString());
+
+    for (const auto mode : {tamvero::shellext::BuildMode::OneToOne, tamvero::shellext::BuildMode::AllToOne}) {
+        const bool oneToOne = mode == tamvero::shellext::BuildMode::OneToOne;
+        SCOPED_TRACE(oneToOne ? "one to one" : "all to one");
+        for (const QString& pdf : pdfsInFolder())
+            QFile::remove(folder() + u'/' + pdf);
+        const QString list = writeList(mode, paths);
+        QByteArray err;
+        const int code = runProgram({oneToOne ? QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne")
+                                              : QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"),
+                                     list},
+                                    &err);
+        EXPECT_NE(code, 0) << err.toStdString();
+        const QList<QByteArray> problems = lines(err);
+        ASSERT_EQ(problems.size(), 3) << err.toStdString();
+        EXPECT_TRUE(problems[0].contains("notes.txt")) << problems[0].toStdString();
+        EXPECT_TRUE(problems[1].contains("page 2.png")) << problems[1].toStdString();
+        EXPECT_TRUE(problems[2].contains("damaged.png")) << problems[2].toStdString();
+        // The readable image was built all the same.
+        EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("page 1.pdf")});
+        EXPECT_EQ(pageCount(folder() + QStringLiteral("/page 1.pdf")), 1);
+    }
+}
+
+// A destination that cannot be written (a regular file stands where the
+// destination folder should be, which holds for root too) fails the run.
+TEST_F(ListModeRoundTripTest, AnUnwritableDestinationFailsTheRun)
+{
+    const std::vector<std::string> images = writeImages(1);
+    const QString notAFolder = homeDir() + QStringLiteral("/plain-file");
+    tamvero::test::writeFile(notAFolder, "x");
+    writeProfile({{QStringLiteral("GeneralSettings_DestinationPDFFilePathString"), notAFolder}},
+                 {{QStringLiteral("GeneralSettings_DestinationPDFFilePathOptions"), 1}});
+    const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, images);
+    QByteArray err;
+    EXPECT_NE(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err), 0);
+    const QList<QByteArray> problems = lines(err);
+    ASSERT_EQ(problems.size(), 1) << err.toStdString();
+    EXPECT_TRUE(problems[0].contains("Creating destination PDF file failed")) << err.toStdString();
+    EXPECT_TRUE(pdfsInFolder().isEmpty());
+}
+
+// A destination name that would leave the folder or is empty refuses the
+// list: nothing is built under another name, never a file named ".pdf".
+// With no name in the list and none set, the build is refused likewise.
+TEST_F(ListModeRoundTripTest, AnUnusableDestinationNameRefusesTheBuild)
+{
+    const std::vector<std::string> images = writeImages(1);
+    struct Case {
+        const char* name;
+        QByteArray destination;  // null: no destination in the list
+    } cases[] = {{"leaves the folder", "../x"}, {"empty", ""}, {"none, and none set", QByteArray()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = "TamveroQX\r\nlist\r\n\r\n<Building Mode>\r\n1\r\n\r\n<Current Folder>\r\n"
+                          + QFile::encodeName(folder()) + "\r\n\r\n";
+        if (!c.destination.isNull())
+            text += "<Destination PDF File>\r\n" + c.destination + "\r\n\r\n";
+        text += "<Current Selected Files>\r\npage 1.png\r\n";
+        const QString list = homeDir() + QStringLiteral("/tamextshl-unsafe.out");
+        tamvero::test::writeFile(list, text);
+        QByteArray err;
+        EXPECT_NE(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"), list}, &err), 0);
+        EXPECT_EQ(lines(err).size(), 1) << err.toStdString();
+        EXPECT_TRUE(pdfsInFolder().isEmpty()) << pdfsInFolder().join(u' ').toStdString();
+        EXPECT_TRUE(QDir(homeDir()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// Stored passwords that no longer decrypt (the per-user key lost or
+// replaced) stop a protected build before anything is written; with the
+// key in place the same settings build an encrypted document.
+TEST_F(ListModeRoundTripTest, AProtectedBuildWithUnreadablePasswordsWritesNothing)
+{
+    const std::vector<std::string> images = writeImages(1);
+    const QString keyFile = tamvero::platform::DataProtection::defaultKeyFilePath();
+    {
+        tamvero::platform::DataProtection protection(keyFile);
+        const auto stored = [&](const QString& name) {
+            return protection.protect(QStringLiteral("s3cret"), QStringLiteral("PDFSecurity_") + name);
+        };
+        writeProfile({{QStringLiteral("PDFSecurity_OwnerPassword"), stored(QStringLiteral("OwnerPassword"))},
+                      {QStringLiteral("PDFSecurity_OwnerPasswordConfirm"), stored(QStringLiteral("OwnerPasswordConfirm"))}},
+                     {{QStringLiteral("PDFSecurity_SecurityLevel"), 4},
+                      {QStringLiteral("PDFSecurity_OwnerPasswordEnabled"), 1}});
+    }
+    const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, images);
+    const QString pdf = folder() + QStringLiteral("/page 1.pdf");
+
+    QByteArray err;
+    ASSERT_EQ(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err), 0)
+        << err.toStdString();
+    {
+        QPDF written;
+        written.processFile(QFile::encodeName(pdf).constData(), "s3cret");
+        EXPECT_TRUE(written.isEncrypted());
+    }
+    QFile::remove(pdf);
+
+    struct Case {
+        const char* name;
+        QByteArray key;  // empty: the key file is gone
+    } cases[] = {{"key lost", QByteArray()}, {"key replaced", QByteArray(32, '\x5a')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(keyFile);
+        if (!c.key.isEmpty()) {
+            tamvero::test::writeFile(keyFile, c.key);
+            QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        EXPECT_NE(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err), 0);
+        const QList<QByteArray> problems = lines(err);
+        ASSERT_EQ(problems.size(), 1) << err.toStdString();
+        EXPECT_TRUE(problems[0].contains("passwords could not be read")) << err.toStdString();
+        EXPECT_TRUE(pdfsInFolder().isEmpty());
+    }
+}
 
 TEST_F(ListModeRoundTripTest, AllToOneBuildsOneDocumentNamedByTheListAndEndsWithZero)
 {

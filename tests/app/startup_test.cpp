@@ -39,7 +39,8 @@ protected:
     QString writeList()
     {
         const QString path = homeDir() + QStringLiteral("/tamextshl.out");
-        test::writeFile(path, QByteArrayLiteral("banner\r\n\r\n<Current Selected Files>\r\na.png\r\n"));
+        test::writeFile(path, "banner\r\n\r\n<Current Folder>\r\n" + QFile::encodeName(homeDir())
+                                  + "\r\n\r\n<Current Selected Files>\r\na.png\r\n");
         return path;
     }
 };

@@ -158,6 +158,12 @@ protected:
         job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
         if (!job->ValidateBuildSources())
             return false;
+        return runValidatedBuild(whileRunning);
+    }
+
+    // Starts the validated job and waits for its end.
+    bool runValidatedBuild(const std::function<void(engine::CPDFConverterDialog&)>& whileRunning = {})
+    {
         if (!job->StartBuildThread())
             return false;
         if (whileRunning)

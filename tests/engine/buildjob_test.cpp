@@ -426,3 +426,48 @@ TEST_F(BuildJobTest, ListModeShowsNoResultAndKeepsSmallSources)
     EXPECT_FALSE(ui.restored);
     EXPECT_EQ(ui.refreshes, 0);
 }
+
+// Sources that went away or were cut short after the build started give no
+// page: each is reported with the engine's reason (a list start exits
+// non-zero on it, its boxes being off by default), the rest is built.
+TEST_F(BuildJobTest, SourcesChangedAfterTheStartAreReportedNotLost)
+{
+    input.listMode = true;
+    input.general.buildMode = 1;
+    input.general.name = QStringLiteral("all");
+    addImage(QStringLiteral("a.bmp"));
+    const QString gone = addImage(QStringLiteral("b.bmp"));
+    const QString cut = addImage(QStringLiteral("c.bmp"));
+    job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+    ASSERT_TRUE(job->ValidateBuildSources());
+    ASSERT_TRUE(QFile::remove(gone));
+    ASSERT_TRUE(QFile::resize(cut, 60));
+    ASSERT_TRUE(runValidatedBuild());
+    EXPECT_EQ(boxes.count(), 0u);
+    const QStringList problems = job->problems();
+    ASSERT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems[0].startsWith(u'"' + gone + u'"')) << problems[0].toStdString();
+    EXPECT_TRUE(problems[1].startsWith(u'"' + cut + u'"')) << problems[1].toStdString();
+    // The engine's reason follows the path.
+    EXPECT_GT(problems[1].size(), cut.size() + 16) << problems[1].toStdString();
+    EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("all.pdf")});
+    EXPECT_EQ(job->builtCount(), 1);
+}
+
+// A build that asks for security but holds an empty password that is
+// switched on (a stored one that no longer decrypts) writes nothing.
+TEST_F(BuildJobTest, SecurityWithoutAUsablePasswordWritesNothing)
+{
+    addImage(QStringLiteral("a.bmp"));
+    settings = engine::newJobSettings(engine::JobKind::Build);
+    engine::LoadBuildSettings(*settings, engine::BuildSettingsSnapshot{});
+    settings->SecurityLevel = 2;
+    settings->UserPasswordEnabled = 1;
+    settings->OwnerPasswordEnabled = 1;
+    settings->OwnerPassword = "owner";
+    EXPECT_FALSE(runBuild());
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_TRUE(boxes.last().text.contains(u"passwords could not be read"));
+    EXPECT_EQ(job->problems().size(), 1);
+    EXPECT_TRUE(pdfsInFolder().isEmpty());
+}

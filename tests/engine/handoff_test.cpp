@@ -59,10 +59,13 @@ TEST(HandOffReader, RefusesNamesThatPointElsewhere)
               (QStringList{QStringLiteral("/in/ok.jpg"), QStringLiteral("/abs/ok.png")}));
     EXPECT_EQ(reader.GetRefusedCount(), 5);
 
-    for (const char* dest : {".", "..", "a/b"}) {
+    for (const char* dest : {".", "..", "a/b", ""}) {
         reader.ReadShellInvokeText(list("1", "/in", dest, {"a.jpg"}));
         EXPECT_TRUE(reader.GetDestinationPDFFile().isEmpty()) << dest;
+        EXPECT_FALSE(reader.GetRefusal().isEmpty()) << dest;
     }
+    reader.ReadShellInvokeText(list("1", "/in", "scan", {"a.jpg"}));
+    EXPECT_TRUE(reader.GetRefusal().isEmpty());
     // A relative folder would make every name relative.
     reader.ReadShellInvokeText(list("0", "in", QByteArray(), {"a.jpg"}));
     EXPECT_EQ(reader.GetFileCount(), 0);
@@ -145,4 +148,32 @@ TEST_F(HandOffFileTest, ReadsOnlyARegularFileOfThisUser)
     f.close();
     reader.SetFileListPath(big);
     EXPECT_FALSE(reader.LoadShellInvokeFileList(&problem));
+}
+
+// A list with a refused line is refused whole: no other destination name
+// stands in for a refused one, and no named file is quietly left out.
+TEST_F(HandOffFileTest, AListWithARefusedLineIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/tamextshl-2.out");
+    struct Case {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"destination leaving the folder", list("1", "/in", "../x", {"a.jpg"})},
+        {"empty destination", list("1", "/in", "", {"a.jpg"})},
+        {"file name leaving the folder", list("0", "/in", QByteArray(), {"a.jpg", "../b.jpg"})},
+        {"relative folder", list("0", "in", QByteArray(), {"a.jpg"})},
+    };
+    CShellInvokeDialog reader;
+    reader.SetFileListPath(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tamvero::test::writeFile(path, c.text);
+        QString problem;
+        EXPECT_FALSE(reader.LoadShellInvokeFileList(&problem));
+        EXPECT_EQ(problem, reader.GetRefusal());
+        EXPECT_FALSE(problem.isEmpty());
+        EXPECT_FALSE(problem.contains(u'\n'));
+    }
 }

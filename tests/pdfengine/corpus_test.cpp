@@ -7,6 +7,8 @@
 
 #include "pdfengine/context.h"
 
+#include <qpdf/QPDF.hh>
+
 using namespace pdfengine;
 
 TEST(CorpusTest, EveryCorpusPdfOpensQueriesAndImportsOrFailsCleanly)
@@ -59,4 +61,43 @@ TEST(CorpusTest, EveryCorpusPdfOpensQueriesAndImportsOrFailsCleanly)
     EXPECT_GT(files, 100);
     EXPECT_GT(opened, files / 2);
     EXPECT_GT(imported, files / 2);
+}
+
+// Every corpus file whose pages libqpdf enumerates (after its repairs) gives
+// exactly those pages, no fewer; one it cannot enumerate does not open.
+TEST(CorpusTest, PageCountsAreLibqpdfsOwnEnumeration)
+{
+    std::filesystem::path folder = std::filesystem::path(TAMVERO_SOURCE_DIR) / ".." / "shared" / "corpus" / "pdf";
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no corpus";
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        int expected = -1;  // libqpdf cannot read the file or its page tree
+        try {
+            QPDF oracle;
+            oracle.setSuppressWarnings(true);
+            oracle.setAttemptRecovery(true);
+            oracle.processFile(path.c_str());
+            if (oracle.isEncrypted() && !oracle.ownerPasswordMatched())
+                continue;  // import needs the owner password
+            expected = 0;
+            for (QPDFObjectHandle page : oracle.getAllPages())
+                expected += page.isDictionary() ? 1 : 0;
+        } catch (const std::exception&) {
+            expected = -1;
+        }
+        Context c;
+        const int doc = c.openPdi(path, "");
+        if (doc < 0) {
+            // Only a file libqpdf cannot read either, or one whose pages it
+            // cannot enumerate or that has none, fails to open.
+            EXPECT_LE(expected, 0) << c.errmsg();
+            continue;
+        }
+        EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), expected);
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
 }

@@ -294,21 +294,45 @@ TEST(ImageDamage, EveryCorpusPngLoadsOrFailsCleanly)
     EXPECT_GT(loaded, 70);
 }
 
-TEST(ImageSourceData, ChangedSourceFailsTheDocumentNeverSilently)
+// Pass-through data is read when the document is written: a source that
+// changed, was cut short or went away since it was placed fails the
+// document with the read error (never a silent page, never "write failed").
+TEST(ImageSourceData, ChangedSourceFailsTheDocumentWithTheReadError)
 {
-    TempDir dir;
-    writeJpeg(dir.file("a.jpg"), {});
-    Context c;
-    ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1);
-    c.beginPage(100, 100);
-    const int handle = c.loadImage("jpeg", dir.file("a.jpg"), "");
-    ASSERT_GE(handle, 0);
-    c.fitImage(handle, 0, 0, "");
-    JpegFixture other;
-    other.width = 65;
-    writeJpeg(dir.file("a.jpg"), other);
-    EXPECT_THROW(c.close(), Error);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+    const std::function<void(const std::string&)> changes[] = {
+        [](const std::string& path) {
+            JpegFixture other;
+            other.width = 65;
+            writeJpeg(path, other);
+        },
+        [](const std::string& path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); },
+        [](const std::string& path) { std::filesystem::remove(path); },
+    };
+    const char* const changeNames[] = {"rewritten", "cut short", "removed"};
+    for (bool encrypted : {false, true}) {
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(std::string(changeNames[k]) + (encrypted ? ", encrypted output" : ""));
+            TempDir dir;
+            writeJpeg(dir.file("a.jpg"), {});
+            Context c;
+            if (encrypted)  // written at close through another writer
+                c.setParameter("userpassword", "u");
+            ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1);
+            c.beginPage(100, 100);
+            const int handle = c.loadImage("jpeg", dir.file("a.jpg"), "");
+            ASSERT_GE(handle, 0);
+            c.fitImage(handle, 0, 0, "");
+            changes[k](dir.file("a.jpg"));
+            try {
+                c.close();
+                ADD_FAILURE() << "the document was written";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.number(), errc::ImageUnreadable) << e.what();
+                EXPECT_NE(std::string(e.what()).find(dir.file("a.jpg")), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+        }
+    }
 }
 
 TEST(ImageSourceData, DecodedAndTemporaryDataOutliveTheirFiles)

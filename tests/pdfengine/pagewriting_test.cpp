@@ -122,7 +122,9 @@ TEST(PageWriting, ASourceCutShortBeforeItsPageIsWrittenFailsTheDocument)
         c.close();
         FAIL() << "a document missing page content was written";
     } catch (const Error& e) {
-        EXPECT_EQ(e.number(), errc::WriteFailed);
+        // The source's read error, not a write failure.
+        EXPECT_EQ(e.number(), errc::SourceUnreadable) << e.what();
+        EXPECT_NE(std::string(e.what()).find(source), std::string::npos) << e.what();
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"source.pdf"});
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
 
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
@@ -71,25 +72,107 @@ TEST(PdiQueryTest, FallsBackToXmpMetadata)
     EXPECT_EQ(query(makePdf(o)).title, "");
 }
 
-TEST(PdiQueryTest, CountsThePagesReallyInTheTree)
+// The page list of a source is libqpdf's own enumeration after its
+// repairs (the oracle here is libqpdf itself); every page of it is
+// imported with what it inherits, and a tree libqpdf cannot enumerate is
+// an error, never a shorter list.
+TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
 {
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>";
+    // A page that draws with an inherited font resource and inherits its size.
+    const std::string bare = "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>";
+    const std::string content = "<< /Length 21 >>\nstream\nBT /F1 9 Tf (x) Tj ET\nendstream";
+    const std::string inheriting = "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 /MediaBox [0 0 200 300] "
+                                   "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>";
     struct Case {
         const char* name;
-        std::vector<std::string> objects;
-        int count;
+        std::string bytes;
+        int count;  // -1: libqpdf cannot enumerate the tree; the source does not open
+        double firstWidth = 0;
     } cases[] = {
-        {"hostile count", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2000000000 >>", page, page}, 2},
-        {"loop", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 3 >>", page,
-                  "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>"}, 1},
-        {"shared subtree", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 4 >>", page,
-                            "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"}, 1},
-        {"kids not dictionaries", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}, 1},
+        {"hostile count", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2000000000 >>", page, page}), 2, 100},
+        {"one page listed twice, inheriting size and resources", makeRawPdf({catalog, inheriting, bare, content}), 2, 200},
+        {"the same, after junk bytes before the header",
+         std::string(300, 'J') + "\n" + makeRawPdf({catalog, inheriting, bare, content}), 2, 200},
+        {"a leaf without /Type and a node without /Kids are pages",
+         makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                     "<< /Parent 2 0 R /MediaBox [0 0 100 100] >>", "<< /Type /Pages /Parent 2 0 R /MediaBox [0 0 50 50] >>"}),
+         2, 100},
+        {"a /Page with /Kids is a node",
+         makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 70 70] >>",
+                     "<< /Type /Page /Parent 2 0 R /Kids [4 0 R] >>", "<< /Type /Page /Parent 3 0 R >>"}),
+         1, 70},
+        {"kids not dictionaries", makeRawPdf({catalog, "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}), 1, 100},
+        {"loop", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 3 >>", page,
+                             "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>"}), -1},
+        {"shared subtree", makeRawPdf({catalog, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 4 >>", page,
+                                       "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"}), -1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(query(makeRawPdf(k.objects)).count, k.count);
+        // libqpdf's answer, where it has one.
+        if (k.count >= 0) {
+            QPDF oracle;
+            oracle.setSuppressWarnings(true);
+            oracle.processMemoryFile("oracle", k.bytes.data(), k.bytes.size());
+            int dictionaries = 0;
+            for (QPDFObjectHandle p : oracle.getAllPages())
+                dictionaries += p.isDictionary() ? 1 : 0;
+            EXPECT_EQ(dictionaries, k.count);
+        }
+        // Read from a file and written to one, as a build does.
+        TempDir dir;
+        writeFile(dir.path() / "tree.pdf", k.bytes);
+        Context c;
+        ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1);
+        const int doc = c.openPdi(dir.file("tree.pdf"), "");
+        if (k.count < 0) {
+            EXPECT_EQ(doc, -1);
+            EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
+            continue;
+        }
+        ASSERT_GE(doc, 0) << c.errmsg();
+        ASSERT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), k.count);
+        for (int n = 1; n <= k.count; ++n) {
+            const int handle = c.openPdiPage(doc, n, "");
+            ASSERT_GE(handle, 0) << c.errmsg();
+            if (n == 1) {
+                EXPECT_EQ(c.pdiValue("width", doc, handle), k.firstWidth);
+            }
+            c.beginPage(595, 842);
+            c.fitPdiPage(handle, 0, 0, "");
+            c.closePdiPage(handle);
+            c.endPage();
+        }
+        c.closePdi(doc);
+        c.close();
+        QPDF out;
+        out.processFile(dir.file("out.pdf").c_str());
+        const std::vector<QPDFObjectHandle> written = out.getAllPages();
+        ASSERT_EQ(static_cast<int>(written.size()), k.count);
+        // Every copy of the listed-twice page keeps the inherited font.
+        if (std::string(k.name).find("inheriting") == std::string::npos)
+            continue;
+        for (QPDFObjectHandle p : written) {
+            QPDFObjectHandle form = p.getKey("/Resources").getKey("/XObject").getKey("/Fm1");
+            EXPECT_TRUE(form.getDict().getKey("/Resources").getKey("/Font").getKey("/F1").isDictionary());
+        }
     }
+}
+
+// A page tree deeper than any real one is refused before libqpdf's
+// unbounded walk runs over it.
+TEST(PdiQueryTest, AbsurdlyDeepPageTreeIsUnreadable)
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    const int depth = 2000;
+    for (int i = 0; i < depth; ++i)
+        objects.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] /Count 1 >>");
+    objects.push_back("<< /Type /Page /MediaBox [0 0 10 10] >>");
+    Context c;
+    EXPECT_EQ(c.openPdiData(makeRawPdf(objects), "deep", ""), -1);
+    EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
 }
 
 TEST(PdiQueryTest, DamagedAndForeignInputsFailCleanly)
