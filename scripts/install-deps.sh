@@ -12,22 +12,36 @@ packages=(
   libqpdf-dev qpdf libjemalloc-dev libtiff-dev libjpeg-dev libpng-dev libgif-dev libopenjp2-7-dev zlib1g-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libexpat1-dev fonts-dejavu-core fonts-liberation2
   fonts-droid-fallback
+  # OpenType fonts with CFF outlines (Nimbus Sans), embedded as CIDFontType0
+  fonts-urw-base35
   # settings files and protected passwords
   libhivex-dev libhivex-bin libsodium-dev
   # file-manager extension
   libglib2.0-dev libnautilus-extension-dev libcaja-extension-dev libnemo-extension-dev libthunarx-3-dev
   # tests and their oracles
   googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth x11-utils
+  # a decimal-comma locale and a linguistic collation for the locale tests
+  locales
   # benchmark peers and measurement
   img2pdf libtiff-tools time
 )
+
+# The locales the tests switch to; they fail when one is missing.
+locales=(de_DE.UTF-8 en_US.UTF-8)
 
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
   [ "$status" = "installed" ] || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# "locale -a" spells de_DE.UTF-8 as de_DE.utf8.
+installed_locales=$(locale -a 2>/dev/null || true)
+missing_locales=()
+for name in "${locales[@]}"; do
+  spelled="${name%.UTF-8}.utf8"
+  grep -qx "$spelled" <<<"$installed_locales" || missing_locales+=("$name")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -35,10 +49,18 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-# Refresh the package lists only when they are missing or older than a day.
-lists=/var/lib/apt/lists
-if [ -z "$(find "$lists" -maxdepth 1 -name '*_Packages' -mmin -1440 2>/dev/null | head -n 1)" ]; then
-  $sudo apt-get update -qq
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  # Refresh the package lists only when they are missing or older than a day.
+  lists=/var/lib/apt/lists
+  if [ -z "$(find "$lists" -maxdepth 1 -name '*_Packages' -mmin -1440 2>/dev/null | head -n 1)" ]; then
+    $sudo apt-get update -qq
+  fi
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+for name in "${missing_locales[@]}"; do
+  echo "install-deps: generating the locale $name"
+  # Into the system's locale archive, where setlocale() finds it.
+  $sudo localedef -i "${name%%.*}" -c -f UTF-8 -A /usr/share/locale/locale.alias "$name"
+done

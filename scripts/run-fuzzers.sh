@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every fuzzer in a folder for a while, seeded from the shared corpus
-# where one fits. Usage: run-fuzzers.sh <folder of fuzz_* programs> [seconds]
+# ($TAMVERO_CORPUS_DIR, else ../shared/corpus) where one fits.
+# Usage: run-fuzzers.sh <folder of fuzz_* programs> [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 seconds=${2:-20}
-corpus="$root/../shared/corpus"
+corpus=${TAMVERO_CORPUS_DIR:-$root/../shared/corpus}
 shopt -s nullglob
 for fuzzer in "$dir"/fuzz_*; do
   [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue

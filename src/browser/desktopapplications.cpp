@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/namecollation.h"
+
 namespace tamvero::browser {
 
 namespace {
@@ -462,8 +464,9 @@ std::vector<DesktopApplication> DesktopApplications::applicationsFor(const QStri
             if (m_appTypes[i].contains(t) && !blocked.contains(m_apps[i].id))
                 declared.push_back(int(i));
         }
-        std::sort(declared.begin(), declared.end(), [this](int a, int b) {
-            return m_apps[std::size_t(a)].name.localeAwareCompare(m_apps[std::size_t(b)].name) < 0;
+        const QCollator collator = platform::nameCollator();
+        std::sort(declared.begin(), declared.end(), [this, &collator](int a, int b) {
+            return collator.compare(m_apps[std::size_t(a)].name, m_apps[std::size_t(b)].name) < 0;
         });
         for (int index : declared)
             append(index);
@@ -491,9 +494,10 @@ std::vector<DesktopApplication> DesktopApplications::allApplications() const
             result.push_back(m_apps[i]);
     }
     // By name as a reader scans a list: "editor" among the capitals, not after them.
-    std::sort(result.begin(), result.end(), [](const DesktopApplication& a, const DesktopApplication& b) {
-        const int byLetters = a.name.compare(b.name, Qt::CaseInsensitive);
-        return byLetters != 0 ? byLetters < 0 : a.name.localeAwareCompare(b.name) < 0;
+    const QCollator collator = platform::nameCollator();
+    std::sort(result.begin(), result.end(), [&collator](const DesktopApplication& a, const DesktopApplication& b) {
+        const int c = collator.compare(a.name, b.name);
+        return c != 0 ? c < 0 : a.name < b.name;
     });
     return result;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "browser/direntries.h"
+#include "platform/namecollation.h"
 #include "platform/pathutil.h"
 #include "platform/shellservices.h"
 
@@ -41,7 +42,7 @@ void sortByName(FileListItems& rows, std::size_t first)
     // One collation key per name, made once: comparing keys is a byte
     // comparison, while comparing names by the locale's rules costs a
     // collation of both names on every one of the n log n comparisons.
-    const QCollator collator;
+    const QCollator collator = platform::nameCollator();
     std::vector<QCollatorSortKey> keys;
     keys.reserve(n);
     std::vector<std::size_t> order(n);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/namecollation.h"
 #include "platform/pathutil.h"
 
 namespace tamvero::filelists {
@@ -60,8 +61,9 @@ bool appendFolderFiles(const QString& folder, FileListItems& out, const std::ato
         found.push_back(std::move(item));
     }
     // Listing order of the file system is arbitrary; add in name order.
-    std::sort(found.begin(), found.end(), [](const FileListItemPtr& a, const FileListItemPtr& b) {
-        const int c = a->szFileName.compare(b->szFileName, Qt::CaseInsensitive);
+    const QCollator collator = platform::nameCollator();
+    std::sort(found.begin(), found.end(), [&collator](const FileListItemPtr& a, const FileListItemPtr& b) {
+        const int c = collator.compare(a->szFileName, b->szFileName);
         return c != 0 ? c < 0 : a->szFileName < b->szFileName;
     });
     out.reserve(out.size() + found.size());

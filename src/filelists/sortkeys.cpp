@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "filelists/filetypes.h"
+#include "platform/namecollation.h"
 #include "platform/textconvert.h"
 
 namespace tamvero::filelists {
@@ -166,9 +167,7 @@ void sortRows(std::vector<FileListItem*>& rows, std::size_t first, ColumnContent
         return;
     const std::size_t n = rows.size() - first;
 
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseSensitive);
-    collator.setNumericMode(false);
+    const QCollator collator = platform::nameCollator();
     KeyTable names(collator);
     std::optional<KeyTable> texts;
     if (content != ColumnContent::Name && isTextColumn(content))

@@ -5,8 +5,8 @@
 // rows whose keys differ go by the key in the column's direction; rows with
 // equal keys go by name ascending whatever the direction (on the name column:
 // smaller size first); rows equal in all of that keep their order. Texts
-// compare by the user's collation, case-sensitively; the collation key of
-// each row is computed once per sort.
+// compare by platform::nameCollator(); the collation key of each row is
+// computed once per sort.
 #include <QStringView>
 #include <vector>
 

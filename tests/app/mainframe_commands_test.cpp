@@ -281,6 +281,7 @@ TEST_F(MainFrameCommandsTest, StartOpensTheListsWhereTheAddressBarPoints)
         {QString(), platform::desktopFolder(), platform::desktopFolder()},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "stored address \"" << row.mruCurrent.toStdString() << '"');
         platform::ProfileStore& profile = freshProfile();
         if (!row.mruCurrent.isEmpty()) {
             profile.writeProfileString(QStringLiteral("Address Bar"), QStringLiteral("MRU List0"), row.mruCurrent);

@@ -273,6 +273,7 @@ TEST_F(MainFrameTest, LastActiveFileListFollowsTheFocusAtDeactivation)
         {frame.GetLeftDirectoryTreeView()->GetTreeCtrl(), CMainFrame::kFileBrowserList},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "focus in " << c.focus->metaObject()->className());
         c.focus->setFocus(Qt::OtherFocusReason);
         other.show();
         other.activateWindow();

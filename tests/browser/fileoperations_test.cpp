@@ -83,6 +83,7 @@ TEST_F(RenameTest, RefusesNamesThatAreNotOneEntry)
     const QString badNames[] = {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../a.pdf"),
                                 QStringLiteral("x/y.pdf"), QStringLiteral("nul") + QChar(0)};
     for (const QString& name : badNames) {
+        SCOPED_TRACE(testing::Message() << "name " << testing::PrintToString(name.toStdString()));
         EXPECT_FALSE(isValidEntryName(name));
         EXPECT_EQ(renameEntry(folder(), QStringLiteral("a.pdf"), name).result, RenameResult::Refused);
     }

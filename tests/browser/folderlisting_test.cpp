@@ -11,7 +11,9 @@
 #include "browser/recursivefilereadingadmin.h"
 #include "browser/statustexts.h"
 #include "filelists/pdfinforeader.h"
+#include "support/corpus.h"
 #include "support/isolatedxdg.h"
+#include "support/localescope.h"
 
 namespace tamvero::browser {
 namespace {
@@ -52,6 +54,18 @@ TEST_F(FolderListingTest, ParentRowThenFoldersThenFilesWithoutHiddenNames)
     EXPECT_EQ(listing.rows[3]->pszFullPath, base + QStringLiteral("/a.txt"));
     EXPECT_EQ(listing.rows[3]->nFileSize, 1u);
     EXPECT_TRUE(listing.rows[4]->szPDFPages.isEmpty());  // PDF columns come later
+}
+
+TEST_F(FolderListingTest, NamesFollowALinguisticOrderInTheCLocale)
+{
+    for (const char* name : {"Zebra.pdf", "apple.pdf", "Banana", "cherry"})
+        test::writeFile(base + u'/' + QString::fromLatin1(name), "x");
+    const tamvero::test::LocaleScope c("C");
+    ASSERT_TRUE(c.active());
+    EXPECT_EQ(names(listFolder(base).rows),
+              (QStringList{QStringLiteral(".."), QStringLiteral("alpha"), QStringLiteral("zeta"), QStringLiteral("a.txt"),
+                           QStringLiteral("apple.pdf"), QStringLiteral("b.pdf"), QStringLiteral("Banana"),
+                           QStringLiteral("cherry"), QStringLiteral("Zebra.pdf")}));
 }
 
 TEST_F(FolderListingTest, HiddenEntriesFollowTheSetting)
@@ -98,8 +112,7 @@ class PdfColumnReaderTest : public FolderListingTest {};
 TEST_F(PdfColumnReaderTest, PlainProtectedDamagedAndNonPdfArriveAsynchronously)
 {
     const QString corpus = test::corpusDir();
-    if (corpus.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+    ASSERT_FALSE(corpus.isEmpty());
     const std::vector<PdfColumnReader::Job> jobs = {
         {0, corpus + QStringLiteral("/pdf/20-pages.pdf")},
         {1, corpus + QStringLiteral("/pdf/enc-R2,V1,U=view,O=master.pdf")},

@@ -195,6 +195,7 @@ TEST(CMessageBoxWithCheck, ABoxThatCannotBeShownDeclines)
             boxes->answerEmptyQueueAsNotShown();
         }
         for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << (scripted ? ", scripted" : ", no presenter"));
             CMessageBoxWithCheck box(nullptr);
             EXPECT_EQ(box.DoMessageBox(QStringLiteral("?"), c.type, QStringLiteral("x")), c.expected)
                 << "type " << c.type << (scripted ? " scripted" : " no presenter");

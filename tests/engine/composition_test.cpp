@@ -184,6 +184,7 @@ TEST(CompositionKinds, SourceKindAndImageType)
                         {u".gif ", kSourceGif, "gif"},         {u".pdf ", kSourcePdf, "auto"},
                         {u".jp ", kSourceUnknown, "auto"},     {u"", kSourceUnknown, "auto"}};
     for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "extension \"" << QString::fromUtf16(r.key).toStdString() << '"');
         const int kind = GetSourceKind(QStringView(r.key));
         EXPECT_EQ(kind, r.kind) << QString::fromUtf16(r.key).toStdString();
         EXPECT_EQ(GetImageType(kind), r.type);
@@ -235,6 +236,7 @@ TEST(CompositionOptionLists, FitPositionAndRotationTexts)
     job.DpiIndex = 14;
     job.CustomDpi = 350;
     for (const Row& r : rows) {
+        SCOPED_TRACE(r.expected);
         job.FitOption = r.fit;
         job.ScalingAutoIndex = r.autoIndex;
         job.WithoutScalingIndex = r.withoutIndex;

@@ -42,6 +42,7 @@ TEST(DestinationNaming, PathsFromTheGeneralValues)
         {0, 0, 1, false, false, u"/out/scan.pdf"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.expected).toStdString());
         BuildJobInput in = inputFor(c.mode, c.nameOption, c.pathOption);
         in.recursive = c.recursive;
         in.listMode = c.listMode;

@@ -208,6 +208,7 @@ TEST(PlacementWatermark, CentreCellOriginsAtEachAngle)
                         {180, false, 387.83f, 409.49f}, {0, true, 205.37f, 313.51f},
                         {360, false, 205.37f, 409.49f}};
     for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.image ? "image" : "text") << " watermark at " << r.angle << " degrees");
         const Point p = ComputeWatermarkOrigin(r.angle, r.image, job);
         EXPECT_NEAR(p.x, r.x, 0.01) << r.angle;
         EXPECT_NEAR(p.y, r.y, 0.01) << r.angle;

@@ -230,6 +230,7 @@ TEST_F(ToolJobsTest, RemoveKeepsTheOtherPagesInOrder)
         {2, 1, 1, 0, u"-2, 4-"_s, markers("rr", {3})},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "range mode " << c.rangeMode << ", from " << c.from << " to " << c.to << ", index " << c.index << ", numbers \"" << c.numbers.toStdString() << '"');
         for (const QString& f : outputFiles())
             QFile::remove(out(f));
         auto in = input(ToolKind::Remove, {source(u"doc.pdf"_s, "rr", 5)});
@@ -423,6 +424,7 @@ TEST_F(ToolJobsTest, CancelWhilePausedEndsTheJobWithTheCancelWarningAndNoFile)
         {ToolKind::Remove, 1326, u"Removing process has been canceled."_s, u"PDF Page Remover"_s},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
         auto in = input(c.kind, {source(u"a.pdf"_s, "aa", 3)});
         platform::JobControl control(toolJobStates(c.kind));
         platform::JobProgress progress;

@@ -25,8 +25,10 @@ TEST(ToolPageLists, PagesPerPart)
         {{0, 4, 1, 0, 1, 1}, 10, 3},
         {{0, 20, 1, 0, 1, 1}, 10, 1},    // more parts than pages
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases) << " of " << c.count << " pages");
         EXPECT_EQ(GetPagesPerPart(c.o, c.count), c.perPart);
+    }
     SplitOptions range{0, 1, 1, 1, 8, 2};
     EXPECT_EQ(SplitFirstPage(range), 8);
     EXPECT_EQ(SplitLastPage(range, 10), 2);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "filelists/pdfinforeader.h"
+#include "support/corpus.h"
 #include "support/isolatedxdg.h"
 
 namespace tamvero::filelists {
@@ -166,8 +167,7 @@ TEST_F(BatchLoaderTest, EngineReaderFillsPdfColumns)
     EXPECT_EQ(items[2]->szPDFSecurity, QString());
 
     const QString corpus = test::corpusDir();
-    if (corpus.isEmpty())
-        return;
+    ASSERT_FALSE(corpus.isEmpty());
     FileListItems prot = FileBatchLoader::loadNow({corpus + QStringLiteral("/pdf/enc-R2,V1,U=view,O=master.pdf")},
                                                   AddMode::Files, enginePdfInfoReader());
     ASSERT_EQ(prot.size(), 1u);

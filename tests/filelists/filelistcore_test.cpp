@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "listfixtures.h"
+#include "support/localescope.h"
 
 namespace tamvero::filelists {
 namespace {
@@ -110,6 +111,22 @@ TEST_F(ListCoreTest, EqualNamesGoBySizeInBothDirections)
         for (const FileListItem* item : list.GetItemPointers())
             sizes.push_back(item->nFileSize);
         EXPECT_EQ(sizes, (std::vector<quint64>{10, 20, 30})) << clicks;
+    }
+}
+
+// A process in the C locale (containers, minimal sessions) still sorts names
+// as a reader does, not by code point ("Zebra" before "apple").
+TEST_F(ListCoreTest, NamesSortLinguisticallyInEveryLocale)
+{
+    for (const char* locale : {"C", "C.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const tamvero::test::LocaleScope scope(locale);
+        ASSERT_TRUE(scope.active());
+        buildListProfile().sortState->reset();
+        FileListCore list(buildListProfile());
+        list.commitBatch(namedFiles("banana.pdf Zebra.pdf \u00e9clair.pdf apple.pdf Cherry.pdf"));
+        list.SortItems(0);
+        EXPECT_EQ(names(list), split("apple.pdf banana.pdf Cherry.pdf \u00e9clair.pdf Zebra.pdf"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/corpus.h"
 #include "support/isolatedxdg.h"
 
 namespace tamvero::filelists {
@@ -87,8 +88,7 @@ TEST_F(PdfDocInfoTest, NonPdfAndMissingFilesAreUnreadable)
 TEST_F(PdfDocInfoTest, PasswordProtectedFilesAreMarked)
 {
     const QString corpus = test::corpusDir();
-    if (corpus.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+    ASSERT_FALSE(corpus.isEmpty());
     for (const char* name : {"pdf/enc-R2,V1,U=view,O=master.pdf", "pdf/enc-R3,V2,U=view,O=master.pdf"}) {
         SCOPED_TRACE(name);
         PDFDocInfoRecord record;
@@ -112,32 +112,52 @@ TEST_F(PdfDocInfoTest, PdfWithoutPagesIsReadInInformationMode)
     EXPECT_EQ(record.szTitle, u"Empty");
 }
 
-TEST_F(PdfDocInfoTest, CorpusFilesNeverFailTheProbe)
+// The columns of each corpus file follow from its recorded outcome; several
+// threads read at once, as the file lists do.
+TEST_F(PdfDocInfoTest, CorpusFilesShowTheirRecordedColumns)
 {
     const QString corpus = test::corpusDir();
-    if (corpus.isEmpty())
-        GTEST_SKIP() << "corpus not available";
-    const QStringList files = QDir(corpus + QStringLiteral("/pdf")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-    ASSERT_FALSE(files.isEmpty());
-    // Several threads at once, as the file lists read them.
+    ASSERT_FALSE(corpus.isEmpty());
+    const std::map<QString, test::CorpusOutcome> expected = test::expectedCorpusOutcomes();
+    ASSERT_GT(expected.size(), 100u);
+    const std::vector<std::pair<QString, test::CorpusOutcome>> files(expected.begin(), expected.end());
+    std::vector<PDFDocInfoRecord> records(files.size());
+    std::vector<int> results(files.size());
     std::vector<std::thread> threads;
-    std::atomic<int> bad{0};
-    for (int t = 0; t < 4; ++t) {
+    for (std::size_t t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = t; i < files.size(); i += 4) {
-                PDFDocInfoRecord record;
-                ReadPDFFileInfo(corpus + QStringLiteral("/pdf/") + files[i], record);
-                const bool known = record.szSecurity == u"Unprotected" ||
-                                   record.szSecurity == u"Password protected" ||
-                                   record.szSecurity == u"Can't Access PDF";
-                if (!known || record.szPages.isEmpty())
-                    ++bad;
-            }
+            for (std::size_t i = t; i < files.size(); i += 4)
+                results[i] = ReadPDFFileInfo(corpus + QStringLiteral("/pdf/") + files[i].first, records[i]);
         });
     }
     for (std::thread& t : threads)
         t.join();
-    EXPECT_EQ(bad.load(), 0);
+
+    using Kind = test::CorpusOutcome::Kind;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& [name, outcome] = files[i];
+        SCOPED_TRACE(name.toStdString() + ": " + test::outcomeText(outcome).toStdString());
+        const PDFDocInfoRecord& record = records[i];
+        switch (outcome.kind) {
+        case Kind::Pages:
+        case Kind::InfoOnly:
+            EXPECT_EQ(results[i], 1);
+            EXPECT_EQ(record.nPageCount, outcome.pages);
+            EXPECT_EQ(record.szPages.toStdString(), outcome.pages >= 0 ? std::to_string(outcome.pages) : "-");
+            EXPECT_EQ(record.szSecurity, u"Unprotected");
+            break;
+        case Kind::Password:
+            EXPECT_EQ(results[i], 0);
+            EXPECT_EQ(record.szPages, u"*");
+            EXPECT_EQ(record.szSecurity, u"Password protected");
+            break;
+        case Kind::Unreadable:
+            EXPECT_EQ(results[i], 0);
+            EXPECT_EQ(record.szPages, u"-");
+            EXPECT_EQ(record.szSecurity, u"Can't Access PDF");
+            break;
+        }
+    }
 }
 
 }  // namespace

@@ -118,8 +118,7 @@ TEST(FontLoading, UnknownFamiliesFailSoftlyAndTheDefaultFontAlwaysLoads)
 
 TEST(FontEmbedding, SubsetsKeepGlyphIdsAndDrawLikeTheWholeFont)
 {
-    if (!familyInstalled("DejaVu Sans"))
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+    ASSERT_TRUE(familyInstalled("DejaVu Sans")) << kInstalledByInstallDeps;
     TempDir dir;
     const std::string text = "Subset ÄÖÜ Привет 123";
     auto load = [](Context& c) { return c.loadFont("DejaVu Sans", "host", "embedding true"); };
@@ -149,19 +148,18 @@ TEST(FontEmbedding, SubsetsKeepGlyphIdsAndDrawLikeTheWholeFont)
     EXPECT_EQ(onlyFont(*whole).getKey("/BaseFont").getName(), "/DejaVuSans");
 
     // Both draw the same pixels (glyph ids stayed valid in the subset).
-    if (haveProgram("pdftoppm")) {
-        std::string a = runProgram({"pdftoppm", "-r", "72", "-gray", subsetPath});
-        std::string b = runProgram({"pdftoppm", "-r", "72", "-gray", wholePath});
-        EXPECT_FALSE(a.empty());
-        EXPECT_TRUE(a == b) << "the subset draws differently";
-        EXPECT_NE(a.find_first_not_of('\xff', 20), std::string::npos) << "nothing drawn";
-    }
+    ASSERT_TRUE(haveProgram("pdftoppm")) << kInstalledByInstallDeps;
+    std::string a = runProgram({"pdftoppm", "-r", "72", "-gray", subsetPath});
+    std::string b = runProgram({"pdftoppm", "-r", "72", "-gray", wholePath});
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << "the subset draws differently";
+    EXPECT_NE(a.find_first_not_of('\xff', 20), std::string::npos) << "nothing drawn";
 }
 
 TEST(FontEmbedding, CffFontsBecomeCidFontType0)
 {
-    if (!familyInstalled("Nimbus Sans"))
-        GTEST_SKIP() << "no CFF font installed";
+    // Nimbus Sans comes as OpenType with CFF outlines (fonts-urw-base35).
+    ASSERT_TRUE(familyInstalled("Nimbus Sans")) << kInstalledByInstallDeps;
     TempDir dir;
     std::string path = drawWith(dir, "cff.pdf", [](Context& c) { return c.loadFont("Nimbus Sans", "host", "embedding true"); });
     EXPECT_TRUE(qpdfCheckPasses(path));
@@ -175,8 +173,7 @@ TEST(FontEmbedding, CffFontsBecomeCidFontType0)
 
 TEST(FontEmbedding, InstalledFontsWithoutEmbeddingAreNamedWithTheirWidths)
 {
-    if (!familyInstalled("DejaVu Serif"))
-        GTEST_SKIP() << "DejaVu Serif is not installed";
+    ASSERT_TRUE(familyInstalled("DejaVu Serif")) << kInstalledByInstallDeps;
     TempDir dir;
     std::string path = drawWith(dir, "named.pdf", [](Context& c) { return c.loadFont("DejaVu Serif", "host", "embedding false"); });
     auto pdf = openPdf(path);

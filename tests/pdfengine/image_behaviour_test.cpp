@@ -16,6 +16,7 @@
 #include "image_testsupport.h"
 #include "pdfengine/image/imageerrors.h"
 #include "pdffixtures.h"
+#include "support/corpus.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -271,9 +272,9 @@ TEST(ImageDamage, OnlyRegularFilesAreOpened)
 
 TEST(ImageDamage, EveryCorpusPngLoadsOrFailsCleanly)
 {
-    const std::filesystem::path corpus = std::filesystem::path(TAMVERO_CORPUS_DIR) / "png";
-    if (!std::filesystem::is_directory(corpus))
-        GTEST_SKIP() << "no corpus at " << corpus;
+    const QString corpusRoot = tamvero::test::corpusDir();
+    ASSERT_FALSE(corpusRoot.isEmpty());
+    const std::filesystem::path corpus = std::filesystem::path(corpusRoot.toStdString()) / "png";
     int loaded = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         const std::string name = entry.path().filename().string();

@@ -66,6 +66,7 @@ TEST(Weblinks, RectanglesFollowTheUserCoordinatesOnlyWhenAsked)
         {"no turn", true, 0, {100, 100, 300, 120}, {}},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
         std::unique_ptr<QPDF> pdf;
         auto annots = links(
             [&](Context& c) {

@@ -1,9 +1,9 @@
-#include <clocale>
 
 #include <gtest/gtest.h>
 
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/optionlist.h"
+#include "support/localescope.h"
 
 using namespace pdfengine;
 
@@ -34,13 +34,10 @@ TEST(OptionListTest, ReadsEveryFormTheCallersWrite)
 
 TEST(OptionListTest, NumbersIgnoreTheProcessLocale)
 {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    const tamvero::test::LocaleScope german("de_DE.UTF-8");
+    ASSERT_TRUE(german.active());
     EXPECT_EQ(parse("scale 0.25").number("scale"), 0.25);
     EXPECT_THROW(parse("scale 0,25"), Error);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(OptionListTest, RejectsBadListsWithoutShowingValues)

@@ -14,8 +14,7 @@ using namespace pdfengine::test;
 
 TEST(PageWriting, AFontKeepsCollectingGlyphsAfterItsFirstPageIsWritten)
 {
-    if (!familyInstalled("DejaVu Sans"))
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+    ASSERT_TRUE(familyInstalled("DejaVu Sans")) << kInstalledByInstallDeps;
     TempDir dir;
     const std::string path = dir.file("pages.pdf");
     Context c;

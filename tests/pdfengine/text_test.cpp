@@ -83,8 +83,7 @@ TEST(TextStandardFonts, WidthsFollowTheStandardMetrics)
 
 TEST(TextExtraction, RoundTripsThroughPdftotext)
 {
-    if (!haveProgram("pdftotext"))
-        GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_TRUE(haveProgram("pdftotext")) << kInstalledByInstallDeps;
     struct Case {
         const char* font;
         const char* options;
@@ -103,7 +102,7 @@ TEST(TextExtraction, RoundTripsThroughPdftotext)
     for (const Case& k : cases) {
         bool standard = std::string(k.font).starts_with("Helvetica") || std::string(k.font).starts_with("Times");
         if (!standard && !familyInstalled(k.font)) {
-            std::cout << "skipping " << k.font << ": not installed\n";
+            ADD_FAILURE() << k.font << " is not installed; " << kInstalledByInstallDeps;
             continue;
         }
         TempDir dir;
@@ -140,10 +139,9 @@ std::set<std::string> pageFontNames(QPDF& pdf)
 // in the line's font; stringWidth measures what is drawn.
 TEST(TextFallback, CharactersTheFontLacksComeFromAFontThatHasThem)
 {
-    if (!haveProgram("pdftotext"))
-        GTEST_SKIP() << "pdftotext is not installed";
-    if (!familyInstalled("DejaVu Sans") || !installedFontCovers("65e5"))
-        GTEST_SKIP() << "needs DejaVu Sans and a font with CJK ideographs";
+    ASSERT_TRUE(haveProgram("pdftotext")) << kInstalledByInstallDeps;
+    ASSERT_TRUE(familyInstalled("DejaVu Sans")) << kInstalledByInstallDeps;
+    ASSERT_TRUE(installedFontCovers("65e5")) << "no font with CJK ideographs; " << kInstalledByInstallDeps;
     struct Case {
         const char* font;
         const char* options;
@@ -240,6 +238,7 @@ TEST(TextDecoration, LinesFollowTheFontMetricsAndRenderingMode)
         {"underline true textrendering 3", ""},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.options);
         Drawn d = drawLine(dir, "Helvetica", "", "Decorated", 20, k.options);
         auto pdf = openPdf(d.path);
         std::string content = pageContent(*pdf);
@@ -341,8 +340,6 @@ TEST(TextThreads, TwoContextsDrawTextAtTheSameTime)
     for (int n : {1, 2}) {
         std::string path = dir.file("t" + std::to_string(n) + "_2.pdf");
         EXPECT_TRUE(qpdfCheckPasses(path));
-        if (haveProgram("pdftotext")) {
-            EXPECT_NE(extractText(path).find("page 19"), std::string::npos);
-        }
+        EXPECT_NE(extractText(path).find("page 19"), std::string::npos);
     }
 }

@@ -14,6 +14,9 @@ namespace pdfengine::test {
 // the exit status (-1 when it could not run).
 std::string runProgram(const std::vector<std::string>& argv, int* status = nullptr);
 bool haveProgram(const std::string& name);
+// The reason a required program or font is missing: every one of them is a
+// dependency the tests need, not an option.
+inline constexpr const char* kInstalledByInstallDeps = "scripts/install-deps.sh installs it";
 
 std::string extractText(const std::string& pdfPath);  // pdftotext, whole document
 bool qpdfCheckPasses(const std::string& pdfPath);      // qpdf --check exit status 0

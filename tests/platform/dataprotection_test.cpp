@@ -53,6 +53,7 @@ TEST_F(DataProtectionTest, ProtectedTextsRoundTripAndHideThePlainText)
     };
     for (const QString& plain : plains) {
         for (const QString& purpose : {QString(), QStringLiteral("PDFSecurity_OwnerPassword")}) {
+            SCOPED_TRACE(testing::Message() << "plain text of " << plain.size() << " characters, purpose \"" << purpose.toStdString() << '"');
             const auto stored = protection.tryProtect(plain, purpose);
             ASSERT_TRUE(stored.has_value()) << protection.lastProblem().toStdString();
             EXPECT_TRUE(stored->startsWith(QStringLiteral("tvp1:")));

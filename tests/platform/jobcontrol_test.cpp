@@ -68,6 +68,7 @@ TEST(JobControl, EachJobKindHasItsOwnCodes)
         {kPageRemoverJobStates, 1328, 1330, 1326},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "job kind running as " << c.running);
         JobControl control(c.codes);
         EXPECT_EQ(control.state(), c.running);
         control.pause();
@@ -195,6 +196,7 @@ TEST(JobProgress, CountAndPercentTexts)
         {7, 5, "7/5", "100%"}, {29, 100, "29/100", "29%"}, {-1, 5, "-1/5", "0%"},     {1, -4, "1/-4", "0%"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.done << " of " << c.total);
         EXPECT_EQ(progressCountText(c.done, c.total), QLatin1StringView(c.count));
         EXPECT_EQ(progressPercentText(c.done, c.total), QLatin1StringView(c.percent))
             << c.done << '/' << c.total;

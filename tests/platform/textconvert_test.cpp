@@ -1,9 +1,5 @@
 #include "platform/textconvert.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "support/localescope.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +66,7 @@ TEST(TextConvert, Utf8CutsNeverSplitACharacter)
         {"\x80\x80\x80\x80\x80", 4, "\x80\x80\x80\x80"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.text) << " cut to " << c.maxBytes);
         EXPECT_EQ(cutUtf8(c.text, c.maxBytes), c.expected) << "max " << c.maxBytes;
         EXPECT_EQ(utf8PrefixLength(c.text, c.maxBytes), c.expected.size());
     }
@@ -253,61 +250,6 @@ protected:
     std::string do_grouping() const override { return "\3"; }
 };
 
-// Makes a comma-decimal locale the C library's locale, and restores the old
-// one afterwards. When the system has none installed, one is compiled from
-// the system's locale sources into a temporary folder (LOCPATH).
-class CommaCLocaleScope {
-public:
-    CommaCLocaleScope() : m_savedC(std::setlocale(LC_ALL, nullptr))
-    {
-        m_hadLocPath = qEnvironmentVariableIsSet("LOCPATH");
-        m_savedLocPath = qgetenv("LOCPATH");
-        if (trySystemLocales() || tryCompiledLocale())
-            m_active = true;
-    }
-    ~CommaCLocaleScope()
-    {
-        std::setlocale(LC_ALL, m_savedC.c_str());
-        if (m_hadLocPath)
-            qputenv("LOCPATH", m_savedLocPath);
-        else
-            qunsetenv("LOCPATH");
-    }
-    bool active() const { return m_active; }
-
-private:
-    static bool trySet(const char* name)
-    {
-        return std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',';
-    }
-    static bool trySystemLocales()
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"})
-            if (trySet(name))
-                return true;
-        return false;
-    }
-    bool tryCompiledLocale()
-    {
-        if (!m_dir.isValid() || !QFileInfo::exists(QStringLiteral("/usr/share/i18n/locales/de_DE")))
-            return false;
-        QProcess localedef;
-        localedef.start(QStringLiteral("localedef"),
-                        {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                         QStringLiteral("UTF-8"), m_dir.filePath(QStringLiteral("de_DE.UTF-8"))});
-        if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit)
-            return false;
-        qputenv("LOCPATH", QFile::encodeName(m_dir.path()));
-        return trySet("de_DE.UTF-8");
-    }
-
-    std::string m_savedC;
-    bool m_hadLocPath = false;
-    QByteArray m_savedLocPath;
-    QTemporaryDir m_dir;
-    bool m_active = false;
-};
-
 }  // namespace
 
 TEST(TextConvert, NumbersIgnoreTheCppGlobalLocale)
@@ -324,9 +266,8 @@ TEST(TextConvert, NumbersIgnoreTheCppGlobalLocale)
 
 TEST(TextConvert, NumbersIgnoreTheCLibraryLocale)
 {
-    const CommaCLocaleScope scope;
-    if (!scope.active())
-        GTEST_SKIP() << "no comma-decimal C locale can be installed or made here";
+    const tamvero::test::LocaleScope german("de_DE.UTF-8");
+    ASSERT_TRUE(german.active());
     // The C library itself now reads and writes commas; we must not.
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.1f", 2.5);

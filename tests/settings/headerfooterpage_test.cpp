@@ -130,6 +130,7 @@ TEST_F(DecorationPagesTest, ImageFilesMustBeRegularFiles)
         {QString(), false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "image path \"" << c.path.toStdString() << '"');
         boxes.clear();
         HeaderFooterPage::WorkingValues values;
         values.header.Type = 1;

@@ -5,6 +5,7 @@
 #include "platform/profilestore.h"
 #include "settings/pdfsettingspageoptionspropertypage.h"
 #include "support/isolatedxdg.h"
+#include "support/localescope.h"
 #include "support/scriptedmessageboxes.h"
 
 #include <QLocale>
@@ -76,8 +77,8 @@ TEST_F(PageOptionsTest, DefaultsAreSavedUnderTheirNamesTypesAndOrder)
 
 TEST_F(PageOptionsTest, StoredValuesRoundTripInTheCLocaleWhateverTheUserLocale)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const tamvero::test::LocaleScope german("de_DE.UTF-8");
+    ASSERT_TRUE(german.active());
     store->writeProfileInt(kSection, u"PDFPageOptions_PageSizeOptions"_s, 1);
     store->writeProfileInt(kSection, u"PDFPageOptions_PageSizeUnits_ComboIndex"_s, 0);
     store->writeProfileString(kSection, u"PDFPageOptions_PageSizeCustomWidth"_s, u"210.5mm"_s);
@@ -98,7 +99,6 @@ TEST_F(PageOptionsTest, StoredValuesRoundTripInTheCLocaleWhateverTheUserLocale)
               u"210.500"_s);
     EXPECT_EQ(store->getProfileString(kSection, u"PDFPageOptions_PageSizeMarginLeft"_s),
               u"12.250"_s);
-    QLocale::setDefault(previous);
 }
 
 TEST_F(PageOptionsTest, StoredIndexesWithoutARowFallBackToTheirDefaults)

@@ -9,6 +9,7 @@
 #include "settings/pdfsettings.h"
 #include "settings/settingsfilecommands.h"
 #include "support/isolatedxdg.h"
+#include "support/localescope.h"
 
 #include <QDir>
 #include <QLocale>
@@ -115,8 +116,7 @@ TEST_F(PDFSettingsTest, SettingsFileRoundTripIsReadableByAnIndependentReader)
     EXPECT_EQ(settings->GetGeneralPage().working().name, u"Monthly report"_s);
 
     const QString hivexget = QStandardPaths::findExecutable(u"hivexget"_s);
-    if (hivexget.isEmpty())
-        GTEST_SKIP() << "hivexget (libhivex-bin) is not installed";
+    ASSERT_FALSE(hivexget.isEmpty()) << "hivexget is missing; scripts/install-deps.sh installs it";
     QProcess process;
     process.start(hivexget, {path(u"mine.upr"_s), u"GeneralSettings"_s,
                              u"GeneralSettings_DestinationPDFFileNameString"_s});
@@ -239,27 +239,11 @@ class StoredDecimalsLocaleTest : public tamvero::test::IsolatedXdgTest {};
 
 TEST_F(StoredDecimalsLocaleTest, GermanLocaleDoesNotChangeStoredDecimals)
 {
-    // A private German locale, so the test does not depend on the system's.
-    const QString localedef = QStandardPaths::findExecutable(u"localedef"_s);
-    if (localedef.isEmpty())
-        GTEST_SKIP() << "localedef is not available";
-    const QString locales = root() + u"/locales"_s;
-    QDir().mkpath(locales);
-    QProcess make;
-    make.start(localedef, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s, locales + u"/de_DE.UTF-8"_s});
-    make.waitForFinished(120000);
-    qputenv("LOCPATH", QFile::encodeName(locales));
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        qunsetenv("LOCPATH");
-        GTEST_SKIP() << "no German locale can be set";
-    }
+    const tamvero::test::LocaleScope german("de_DE.UTF-8");
+    ASSERT_TRUE(german.active());
     char probe[32];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     EXPECT_STREQ(probe, "1,5");  // the locale is really in force
-    const QLocale previousQt;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     ProfileStore store(root() + u"/p.reg"_s);
     PageProfile profile(store, u"Settings\\PDFPageOptions"_s, u"PDFPageOptions"_s);
@@ -268,10 +252,6 @@ TEST_F(StoredDecimalsLocaleTest, GermanLocaleDoesNotChangeStoredDecimals)
     profile.writeText(u"CustomWidth", u"210.250"_s);
     const float width = profile.readDecimal(u"CustomWidth");
     const FieldValue<double> typed = readNumberField(u"2.5");
-
-    std::setlocale(LC_ALL, saved.c_str());
-    QLocale::setDefault(previousQt);
-    qunsetenv("LOCPATH");
     EXPECT_EQ(stored, u"1.500"_s);
     EXPECT_FLOAT_EQ(width, 210.25f);
     ASSERT_TRUE(typed.ok());

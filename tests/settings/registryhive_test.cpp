@@ -1,6 +1,7 @@
 // Settings files are real registry hives: what we write must be readable by
 // an independent hive reader, and what we read must survive broken files.
 #include "platform/registryhive.h"
+#include "support/corpus.h"
 #include "support/isolatedxdg.h"
 
 #include <QDir>
@@ -97,8 +98,7 @@ TEST_F(RegistryHiveTest, RoundTripKeepsEveryValueAndAnIndependentReaderAgrees)
 
     const auto buildMode = hivexget(path(u"a.upr"_s), u"GeneralSettings"_s,
                                     u"GeneralSettings_BuildMode"_s);
-    if (!buildMode)
-        GTEST_SKIP() << "hivexget (libhivex-bin) is not installed";
+    ASSERT_TRUE(buildMode.has_value()) << "hivexget is missing; scripts/install-deps.sh installs it";
     EXPECT_EQ(*buildMode, u"1"_s);
     EXPECT_EQ(*hivexget(path(u"a.upr"_s), u"GeneralSettings"_s,
                         u"GeneralSettings_DestinationPDFFileNameString"_s),
@@ -148,13 +148,17 @@ TEST_F(RegistryHiveTest, BrokenOrForeignFilesAreRefusedWhole)
     EXPECT_FALSE(readRegistryHive(path(u"fifo.upr"_s)));  // refused without blocking
 
     const QString corpus = tamvero::test::corpusDir();
-    if (!corpus.isEmpty()) {
-        for (const QFileInfo& file : QDir(corpus).entryInfoList(QDir::Files)) {
+    ASSERT_FALSE(corpus.isEmpty());
+    int read = 0;
+    for (const QString& folder : {u"/pdf"_s, u"/png"_s}) {
+        for (const QFileInfo& file : QDir(corpus + folder).entryInfoList(QDir::Files)) {
             if (file.size() <= 4 * 1024 * 1024) {
                 EXPECT_FALSE(readRegistryHive(file.filePath())) << file.fileName().toStdString();
+                ++read;
             }
         }
     }
+    EXPECT_GT(read, 300);
 }
 
 TEST_F(RegistryHiveTest, LimitsRefuseDeepWideAndLargeHives)

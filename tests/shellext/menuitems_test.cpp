@@ -29,6 +29,7 @@ TEST(ShellExtMenuItems, ItemsCarryTheirTextsInEachMnemonicStyle)
           "Build to \"my_scan&x.pdf\" with Tamvero PDF Manager", "Tamvero PDF Manager settings"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstPath);
         const auto items = menuItemsFor(c.firstPath, c.style);
         ASSERT_EQ(items.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {

@@ -37,6 +37,7 @@ TEST_F(ShellExtCommand, BuildCommandsWriteTheListAndPassItsPath)
         {MenuCommand::AllToOne, kSwitchAllToOne},
     };
     for (const auto& [command, switchWord] : cases) {
+        SCOPED_TRACE(switchWord);
         clearCalls();
         const CommandOutcome outcome = runMenuCommand(command, files, places());
         ASSERT_TRUE(outcome.started) << outcome.error;
@@ -100,6 +101,7 @@ TEST_F(ShellExtCommand, ASelectionTheListCannotCarryStartsNothing)
         {"relative.jpg"},
     };
     for (const auto& selection : selections) {
+        SCOPED_TRACE(testing::Message() << "selection " << testing::PrintToString(selection));
         const CommandOutcome outcome = runMenuCommand(MenuCommand::AllToOne, selection, places());
         EXPECT_FALSE(outcome.started);
     }

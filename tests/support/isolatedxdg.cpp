@@ -62,10 +62,4 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-QString corpusDir()
-{
-    const QString dir = QString::fromUtf8(TAMVERO_CORPUS_DIR);
-    return QFileInfo(dir).isDir() ? QDir(dir).absolutePath() : QString();
-}
-
 }  // namespace tamvero::test

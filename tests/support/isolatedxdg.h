@@ -32,8 +32,4 @@ private:
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
-// The corpus of real and broken files shipped beside the repository, or an
-// empty text when it is not there (tests then skip).
-QString corpusDir();
-
 }  // namespace tamvero::test

@@ -16,6 +16,7 @@
 #include "browser/ui/rightfilelistview.h"
 #include "controls/shellui.h"
 #include "platform/messagebox.h"
+#include "platform/namecollation.h"
 #include "platform/pathutil.h"
 #include "platform/places.h"
 #include "platform/shellservices.h"
@@ -164,8 +165,11 @@ void CFolderTreeCtrl::fillChildren(QTreeWidgetItem* item)
             names.push_back(entry.name);
         return true;
     });
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    const QCollator collator = platform::nameCollator();
+    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+        const int c = collator.compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
     const bool probe = item->data(0, kProbeRole).toBool();
     for (const QString& name : names)
         addItem(item, name, platform::joinPath(folder, name), Folder, probe);

@@ -180,6 +180,7 @@ TEST_F(FileBrowserTest, ViewModesKeepTheirStoredCodes)
 {
     const std::pair<unsigned, int> cases[] = {{0, 32816}, {1, 32818}, {2, 32820}, {3, 32822}, {9, 32822}};
     for (const auto& [index, code] : cases) {
+        SCOPED_TRACE(testing::Message() << "view mode " << index);
         list->SetViewMode(index);
         EXPECT_EQ(list->GetViewMode(), code);
     }

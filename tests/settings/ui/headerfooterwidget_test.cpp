@@ -129,8 +129,7 @@ TEST_F(DecorationWidgetsTest, StoredFontIsFoundByNameFirstInBothPages)
             {u"Arial"_s, 0x4, true}, {u"DejaVu Sans"_s, 0x4, true}, {u"Liberation Serif"_s, 0x4, true}};
     });
     const QStringList faces = controls::fontRegistry().faceNames();
-    if (faces.size() < 2)
-        GTEST_SKIP() << "the font catalog needs two faces";
+    ASSERT_GE(faces.size(), 2) << "the font catalog needs two faces";
 
     struct Case {
         const char* what;
