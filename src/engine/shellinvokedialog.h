@@ -28,7 +28,8 @@ public:
 
     // False (with a one-line reason) when the list cannot be read: missing,
     // not a regular file, not this user's, too large. True otherwise, also
-    // when it names no file.
+    // when it names no file; a list under the extension's list names
+    // ("tamextshl-*.out") is then removed, as it names the user's files.
     bool LoadShellInvokeFileList(QString* problem = nullptr);
     // Parses the bytes of a list (the reading part of the load).
     void ReadShellInvokeText(const QByteArray& text);
