@@ -236,6 +236,7 @@ void BuildCommands::RestoreGeneralSettings(int mode)
     else
         general.SetDestinationFileName(m_remembered.name);
     m_settingsApplied = false;
+    m_frame.CommitSettings();
 }
 
 }  // namespace tamvero::app

@@ -3,6 +3,7 @@
 #include "app/tamveromanagerapp.h"
 #include "controls/widgetmessageboxpresenter.h"
 #include "controls/windowfit.h"
+#include "platform/terminationrequests.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -29,6 +30,11 @@ int main(int argc, char** argv)
     tamvero::app::CTamveroManagerApp app(QCoreApplication::arguments());
     QObject::connect(&app, &tamvero::app::CTamveroManagerApp::finished, &application,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
+    // SIGTERM (a session end, kill), SIGINT and SIGHUP end the program as
+    // File > Exit does, after cancelling a running job.
+    tamvero::platform::TerminationRequests terminationRequests;
+    QObject::connect(&terminationRequests, &tamvero::platform::TerminationRequests::requested, &app,
+                     [&app] { app.RequestTermination(); });
     QTimer::singleShot(0, &app, [&app] {
         if (!app.InitInstance())
             QCoreApplication::exit(app.ExitCode());

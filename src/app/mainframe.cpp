@@ -746,9 +746,17 @@ void CMainFrame::OnBuild()
 
 // ---------------------------------------------------------------- commands
 
+void CMainFrame::CommitSettings()
+{
+    m_settingsSheet->SaveAllSettings();
+    // A failed write keeps the changes in memory; the close path reports it.
+    m_profile.save();
+}
+
 void CMainFrame::OnPDFSettings()
 {
-    m_settingsSheet->DoModal(isVisible() ? this : nullptr);
+    if (m_settingsSheet->DoModal(isVisible() ? this : nullptr) == platform::IDOK)
+        CommitSettings();
     // The settings-only start ends here, whatever closed the sheet; the
     // close path writes the committed settings.
     if (m_startupMode == kStartupSettingsOnly)
@@ -776,8 +784,10 @@ void CMainFrame::OnLoadSettings()
         outcome = {false, QStringLiteral("Can't load PDF settings."), QStringLiteral("Load Settings"),
                    platform::MB_OK | platform::MB_ICONWARNING};
     }
-    if (outcome.ok)
+    if (outcome.ok) {
         m_settingsSheet->LoadAllSettings();
+        CommitSettings();
+    }
     platform::messageBox(outcome.text, outcome.caption, outcome.type, this);
 }
 

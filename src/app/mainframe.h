@@ -223,6 +223,10 @@ public:
     void SaveShellIntegrationState(const QString& prefix);
     // Writes the folder toolbar's two switches.
     void SaveToolBarStates();
+    // A commit point (settings sheet confirmed, settings file loaded, a
+    // list-mode build's General values put back): every settings page's
+    // committed values and every other change reach the profile file now.
+    void CommitSettings();
     bool IsShellIntegrationEnabled() const { return m_shellIntegrationEnabled != 0; }
 
     // Shows the window with a placement read by LoadWindowPlacement: the

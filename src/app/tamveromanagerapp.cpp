@@ -4,6 +4,7 @@
 #include "browser/ui/rightfilelistview.h"
 #include "controls/historycombo.h"
 #include "platform/appidentity.h"
+#include "platform/jobcontrol.h"
 #include "platform/places.h"
 #include "platform/messagebox.h"
 
@@ -21,6 +22,8 @@ CTamveroManagerApp* g_instance = nullptr;
 const QString kMainFrameSection = QStringLiteral("Main Frame");
 const QString kFoldersToolBarSection = QStringLiteral("Folders Tool Bar");
 const QString kProgramName = QStringLiteral("TamveroManager");
+// How often a requested end looks whether the cancelled jobs have ended.
+constexpr int kTerminationPollMs = 50;
 
 // A path as it may appear inside a one-line report: control characters
 // (a newline in a file name) would break the line.
@@ -34,12 +37,23 @@ QString printablePath(const QString& path)
     return text;
 }
 
+// The boxes of a program that is ending: nobody is there to answer them.
+class DecliningMessageBoxes : public platform::MessageBoxPresenter {
+public:
+    platform::MessageBoxResult present(const platform::MessageBoxRequest& request) override
+    {
+        return {platform::messageBoxRefusal(request.type), request.checked};
+    }
+};
+
 }  // namespace
 
 CTamveroManagerApp::CTamveroManagerApp(const QStringList& arguments,
                                        platform::ProfileStore& profile, QObject* parent)
-    : QObject(parent), m_profile(profile)
+    : QObject(parent), m_profile(profile), m_writeBehind(profile)
 {
+    m_terminationPoll.setInterval(kTerminationPollMs);
+    connect(&m_terminationPoll, &QTimer::timeout, this, &CTamveroManagerApp::continueTermination);
     const ParsedCommandLine parsed = parseStartupCommandLine(arguments);
     m_startupMode = parsed.mode;
     m_listPath = parsed.listPath;
@@ -50,6 +64,8 @@ CTamveroManagerApp::~CTamveroManagerApp()
 {
     m_frame.reset();
     m_buildCommands.reset();
+    if (m_endingBoxes && platform::messageBoxPresenter() == m_endingBoxes.get())
+        platform::installMessageBoxPresenter(m_boxesBeforeEnding);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -246,6 +262,39 @@ void CTamveroManagerApp::ApplyShowFoldersTreeSwitch(CMainFrame& frame, int value
 void CTamveroManagerApp::ApplyShowPDFFilesSwitch(CMainFrame& frame, int value)
 {
     frame.RestoreShowPDFFilesSwitch(value != 0);
+}
+
+void CTamveroManagerApp::RequestTermination()
+{
+    if (!m_endingBoxes) {
+        m_endingBoxes = std::make_unique<DecliningMessageBoxes>();
+        m_boxesBeforeEnding = platform::installMessageBoxPresenter(m_endingBoxes.get());
+    }
+    platform::ActiveJob::cancelAll();
+    if (!m_terminationPoll.isActive())
+        m_terminationPoll.start();
+    continueTermination();
+}
+
+void CTamveroManagerApp::continueTermination()
+{
+    if (m_finished) {
+        m_terminationPoll.stop();
+        return;
+    }
+    // A job's end (its provisional files removed) comes before the close;
+    // a job started meanwhile is cancelled as well.
+    if (platform::ActiveJob::count() > 0) {
+        platform::ActiveJob::cancelAll();
+        return;
+    }
+    m_terminationPoll.stop();
+    if (m_frame) {
+        m_frame->close();
+        return;
+    }
+    m_finished = true;
+    Q_EMIT finished(ExitInstance());
 }
 
 void CTamveroManagerApp::onFrameClosed()

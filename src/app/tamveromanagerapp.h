@@ -11,17 +11,21 @@
 // Start-up runs from the event loop (InitInstance is called by a zero
 // timer) and quitting is explicit: when the window's close path has run,
 // ExitInstance() writes the profile and finished(exitCode) is emitted; the
-// program's main() ends its event loop on it.
+// program's main() ends its event loop on it. Changes to the profile reach
+// its file within about a second meanwhile (ProfileWriteBehind).
 #include "app/buildcommands.h"
 #include "app/mainframe.h"
 #include "app/settingssheet.h"
 #include "app/startupmode.h"
 #include "platform/commandrouter.h"
+#include "platform/messagebox.h"
 #include "platform/profilestore.h"
+#include "platform/profilewritebehind.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -70,6 +74,13 @@ public:
     platform::CommandRouter& GetCommandRouter() { return m_router; }
     platform::ProfileStore& GetProfile() { return m_profile; }
 
+    // A request from outside to end the program (a termination signal):
+    // every running job is cancelled, which removes its provisional files,
+    // and once none runs any more the window closes as File > Exit closes
+    // it, saving the settings. Message boxes asked from then on are not
+    // shown; each answers its declining button (Cancel, No, OK).
+    void RequestTermination();
+
     bool IsFinished() const { return m_finished; }
     int ExitCode() const { return m_exitCode; }
 
@@ -95,8 +106,14 @@ private:
     // List modes: one stderr line per problem of the build, and the exit code.
     void reportListBuildOutcome();
     void onFrameClosed();
+    void continueTermination();
 
     platform::ProfileStore& m_profile;
+    platform::ProfileWriteBehind m_writeBehind;
+    QTimer m_terminationPoll;
+    // Answers the boxes asked while the program ends, without showing them.
+    std::unique_ptr<platform::MessageBoxPresenter> m_endingBoxes;
+    platform::MessageBoxPresenter* m_boxesBeforeEnding = nullptr;
     platform::CommandRouter m_router;
     int m_startupMode = kStartupNormal;
     QString m_listPath;

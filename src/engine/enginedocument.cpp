@@ -4,6 +4,7 @@
 
 #include "engine/destinationnaming.h"
 #include "pdfengine/folders.h"
+#include "pdfengine/provisionalfiles.h"
 #include "platform/pathutil.h"
 #include "platform/textconvert.h"
 
@@ -27,8 +28,7 @@ QString provisionalNameIn(const QString& folder)
     static std::atomic<unsigned> counter{0};
     for (;;) {
         const QString path = platform::joinPath(
-            folder, QString(u".tamvero-build-" + QString::number(::getpid()) + u'-'
-                            + QString::number(counter.fetch_add(1)) + u".pdf"));
+            folder, QString::fromStdString(pdfengine::provisionalBuildName(counter.fetch_add(1))));
         if (!DestinationResolver::exists(path))
             return path;
     }
@@ -169,6 +169,7 @@ bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)
         return fail(e.number(), engineErrorText(e.number(), QString::fromStdString(e.what()), folder),
                     kBuildingCaption);
     }
+    m_sweep.visit(QFile::encodeName(folder).toStdString());
     m_provisional = provisionalNameIn(folder);
     try {
         if (m_context->beginDocument(QFile::encodeName(m_provisional).toStdString(),

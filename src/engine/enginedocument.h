@@ -14,6 +14,7 @@
 //   the provisional file are removed).
 #include "engine/pdfjobsettings.h"
 #include "pdfengine/context.h"
+#include "pdfengine/provisionalfiles.h"
 
 #include <QString>
 
@@ -55,7 +56,9 @@ public:
     DestinationDocument& operator=(const DestinationDocument&) = delete;
 
     // Creates the context, sets the parameters and begins the document in
-    // folder under a provisional name. False with *failure filled.
+    // folder under a provisional name. The first open in a folder removes
+    // the provisional files that ended processes left there. False with
+    // *failure filled.
     bool open(const QString& folder, DocumentFailure* failure);
     bool isOpen() const { return m_context != nullptr; }
     pdfengine::Context& context() { return *m_context; }
@@ -88,6 +91,7 @@ private:
     QString m_target;
     bool m_overwrite = false;
     bool m_hasPages = false;
+    pdfengine::ProvisionalSweep m_sweep;
 };
 
 }  // namespace tamvero::engine

@@ -38,6 +38,26 @@ QList<QByteArray> completeLines(const QByteArray& text)
     return lines;
 }
 
+// The names the file-manager extension gives its lists: "tamextshl-" and a
+// unique part, ending in ".out".
+bool isHandOffListName(const QByteArray& path)
+{
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    return name.startsWith("tamextshl-") && name.endsWith(".out") && name.size() > 14;
+}
+
+// Removes a list the extension wrote once it has been read: it names the
+// user's files and has no use after this. Only the file that was read goes
+// (not one that took its name meanwhile), and only under the extension's own
+// list names, so that a file given by hand on the command line stays.
+void removeReadList(const QByteArray& path, const struct stat& read)
+{
+    struct stat now {};
+    if (isHandOffListName(path) && ::lstat(path.constData(), &now) == 0 && now.st_dev == read.st_dev
+        && now.st_ino == read.st_ino)
+        ::unlink(path.constData());
+}
+
 bool hasDotComponent(QStringView path)
 {
     for (const auto& part : path.split(u'/'))
@@ -99,6 +119,7 @@ bool CShellInvokeDialog::LoadShellInvokeFileList(QString* problem)
         return fail(QStringLiteral("the file cannot be read"));
     if (text.size() > kMaxShellInvokeListBytes)
         return fail(QStringLiteral("the file is too large"));
+    removeReadList(native, st);
     ReadShellInvokeText(text);
     if (!m_refusal.isEmpty())
         return fail(m_refusal);

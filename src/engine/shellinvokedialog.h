@@ -32,7 +32,10 @@ public:
 
     // False (with a one-line reason) when the list cannot be read: missing,
     // not a regular file, not this user's, too large, or holding a refused
-    // line (GetRefusal()). True otherwise, also when it names no file.
+    // line (GetRefusal()). True otherwise, also when it names no file. Once
+    // its bytes are read (also when a line is then refused), a list under the
+    // extension's list names ("tamextshl-*.out") is removed, as it names the
+    // user's files.
     bool LoadShellInvokeFileList(QString* problem = nullptr);
     // Parses the bytes of a list (the reading part of the load).
     void ReadShellInvokeText(const QByteArray& text);

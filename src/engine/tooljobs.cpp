@@ -9,6 +9,7 @@
 #include "pdfengine/commitqueue.h"
 #include "pdfengine/context.h"
 #include "pdfengine/error.h"
+#include "pdfengine/folders.h"
 
 #include <QFile>
 
@@ -154,10 +155,13 @@ QString MakeRemovePath(const ToolJobInput& input, const ToolSource& source)
 // the context; nothing is left behind).
 class ToolJobEngine::Output {
 public:
-    explicit Output(pdfengine::Context& context) : m_context(context) {}
+    Output(pdfengine::Context& context, pdfengine::ProvisionalSweep& sweep) : m_context(context), m_sweep(sweep) {}
 
+    // The job's first document in a folder removes the provisional files
+    // that ended processes left there.
     bool begin(const QString& target, const PDFJobSettings& job, JobKind kind, int* number, QString* text)
     {
+        m_sweep.visit(pdfengine::folderOf(nativePath(target)));
         m_context.setParameter("compatibility", compatibilityFor(job, QStringLiteral(".pdf ")).toStdString());
         if (m_context.beginDocument(nativePath(target), job.DocumentOptionList) == -1) {
             *number = 0;
@@ -189,6 +193,7 @@ public:
 
 private:
     pdfengine::Context& m_context;
+    pdfengine::ProvisionalSweep& m_sweep;
     bool m_hasPages = false;
 };
 
@@ -501,7 +506,7 @@ void ToolJobEngine::MergePDFFiles()
                 if (target.isEmpty())
                     break;  // the merge's only destination is skipped
                 context = std::make_unique<pdfengine::Context>();
-                output = std::make_unique<Output>(*context);
+                output = std::make_unique<Output>(*context, m_sweep);
                 int number = 0;
                 QString text;
                 if (!output->begin(target, *m_job, JobKind::Merge, &number, &text)) {
@@ -580,7 +585,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
                 notePageProgress(static_cast<int>(j), static_cast<int>(total));
                 continue;
             }
-            Output output(*context);
+            Output output(*context, m_sweep);
             int number = 0;
             QString text;
             if (!output.begin(target, *m_job, toolJobKind(m_input.kind), &number, &text)) {

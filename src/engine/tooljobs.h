@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "pdfengine/commitqueue.h"
+#include "pdfengine/provisionalfiles.h"
 
 namespace pdfengine {
 class Context;
@@ -210,6 +211,7 @@ private:
     // yet reported, in order; they count as files of this job when later
     // names are chosen.
     std::unique_ptr<pdfengine::CommitGroup> m_group;
+    pdfengine::ProvisionalSweep m_sweep;
     std::unique_ptr<pdfengine::CommitQueue> m_commits;
     QStringList m_pendingTargets;
     int m_sourcesWithPages = 0;

@@ -11,6 +11,7 @@
 #include "pdfengine/commitgroup.h"
 #include "pdfengine/error.h"
 #include "pdfengine/folders.h"
+#include "pdfengine/provisionalfiles.h"
 #include "pdfengine/randombits.h"
 
 namespace pdfengine {
@@ -59,9 +60,7 @@ void OutputFile::begin(const std::string& target)
         throw cannotCreate("the target names a folder");
     std::string folder = folderOf(path);
     for (int attempt = 0; attempt < 64; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(randomBits()));
-        std::string candidate = folder + "/." + base.substr(0, 200) + "." + suffix + ".part";
+        std::string candidate = folder + "/" + provisionalOutputName(base, static_cast<unsigned>(randomBits()));
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             m_fd = fd;

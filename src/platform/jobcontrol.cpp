@@ -1,8 +1,43 @@
 #include "platform/jobcontrol.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tamvero::platform {
+
+namespace {
+
+std::mutex g_activeMutex;
+std::vector<JobControl*> g_activeJobs;
+
+}  // namespace
+
+ActiveJob::ActiveJob(JobControl& control) : m_control(control)
+{
+    const std::lock_guard lock(g_activeMutex);
+    g_activeJobs.push_back(&m_control);
+}
+
+ActiveJob::~ActiveJob()
+{
+    const std::lock_guard lock(g_activeMutex);
+    const auto found = std::find(g_activeJobs.begin(), g_activeJobs.end(), &m_control);
+    if (found != g_activeJobs.end())
+        g_activeJobs.erase(found);
+}
+
+void ActiveJob::cancelAll()
+{
+    const std::lock_guard lock(g_activeMutex);
+    for (JobControl* control : g_activeJobs)
+        control->cancel();
+}
+
+int ActiveJob::count()
+{
+    const std::lock_guard lock(g_activeMutex);
+    return static_cast<int>(g_activeJobs.size());
+}
 
 JobControl::JobControl(JobStateCodes codes) : m_codes(codes), m_state(codes.running) {}
 

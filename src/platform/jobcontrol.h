@@ -75,6 +75,25 @@ private:
     std::condition_variable m_changed;
 };
 
+// Marks a job whose worker runs, for as long as this object lives (from
+// before the worker starts until after it was joined), so that a request to
+// end the program can cancel every running job and wait until all ended.
+class ActiveJob {
+public:
+    explicit ActiveJob(JobControl& control);
+    ~ActiveJob();
+    ActiveJob(const ActiveJob&) = delete;
+    ActiveJob& operator=(const ActiveJob&) = delete;
+
+    // Cancels every job marked now; their workers stop at their next checkpoint.
+    static void cancelAll();
+    // How many jobs are marked.
+    static int count();
+
+private:
+    JobControl& m_control;
+};
+
 // Position and range of one progress bar.
 struct ProgressBarState {
     int minimum = 0;

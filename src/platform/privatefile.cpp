@@ -262,45 +262,86 @@ QString moveAside(const QString& path, const QString& suffix, QString* errorText
 
 FileLock::FileLock(QString lockPath) : m_path(std::move(lockPath)) {}
 
+namespace {
+
+// True when path names the file open at fd (not a newer file of that name).
+bool pathNamesOpenFile(const QByteArray& path, int fd)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
+           && open.st_ino == named.st_ino;
+}
+
+// A waiter that gives up may have created the file it waited on (after the
+// holder removed the one before): it removes it when nobody holds it now.
+void removeIfUnheld(const QByteArray& path, int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return;  // held: its holder removes it
+    if (pathNamesOpenFile(path, fd))
+        ::unlink(path.constData());
+    ::flock(fd, LOCK_UN);
+}
+
+}  // namespace
+
 FileLock::~FileLock()
 {
-    if (m_fd >= 0) {
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-    }
+    if (m_fd < 0)
+        return;
+    // The lock file goes while it is still locked: a waiter that opened it
+    // finds it unlinked once it gets the lock and starts again on a new one,
+    // so no two holders ever meet on different files.
+    const QByteArray path = QFile::encodeName(m_path);
+    if (pathNamesOpenFile(path, m_fd))
+        ::unlink(path.constData());
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
 }
 
 bool FileLock::lock(int timeoutMs, QString* errorText)
 {
     if (m_fd >= 0)
         return true;
-    const int fd = ::open(QFile::encodeName(m_path).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        setError(errorText, systemErrorText(errno));
-        return false;
-    }
-    FdGuard guard(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        setError(errorText, systemErrorText(EINVAL));
-        return false;
-    }
+    const QByteArray path = QFile::encodeName(m_path);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            m_fd = guard.release();
-            return true;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+        if (fd < 0) {
             setError(errorText, systemErrorText(errno));
             return false;
+        }
+        FdGuard guard(fd);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            setError(errorText, systemErrorText(EINVAL));
+            return false;
+        }
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                break;
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                setError(errorText, systemErrorText(errno));
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                setError(errorText, systemErrorText(EWOULDBLOCK));
+                removeIfUnheld(path, fd);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // The holder before us may have removed the file meanwhile.
+        if (pathNamesOpenFile(path, fd)) {
+            m_fd = guard.release();
+            return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             setError(errorText, systemErrorText(EWOULDBLOCK));
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -50,7 +50,8 @@ CreateResult createExclusively(const QString& path, const QByteArray& bytes, QSt
 QString moveAside(const QString& path, const QString& suffix, QString* errorText);
 
 // An exclusive advisory lock (flock) on a lock file that is created on demand.
-// Released by the destructor.
+// Released by the destructor, which also removes the lock file, so that none
+// stays beside the locked file once nobody holds it.
 class FileLock {
 public:
     explicit FileLock(QString lockPath);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <functional>
 #include <mutex>
 
 namespace tamvero::platform {
@@ -113,6 +114,7 @@ struct ProfileStore::Private {
     bool replaceable = true;
     std::unique_ptr<ProfileNode> root = std::make_unique<ProfileNode>();
     std::vector<JournalOp> journal;
+    std::function<void()> changeListener;
 
     void load();
     // Moves an unparsable file aside; false (and the store unusable) on failure.
@@ -206,6 +208,8 @@ void ProfileStore::Private::record(JournalOp op)
             journal.push_back({Kind::CreateKey, op.path.first(op.path.size() - 1), {}, {}, {}});
     }
     journal.push_back(std::move(op));
+    if (changeListener)
+        changeListener();
 }
 
 bool ProfileStore::Private::saveFailed(const QString& reason)
@@ -442,6 +446,12 @@ bool ProfileStore::replaceSubtree(const QString& section, const RegistryTree& tr
     applyOp(d->root, op);
     d->record(std::move(op));
     return true;
+}
+
+void ProfileStore::setChangeListener(std::function<void()> listener)
+{
+    const std::lock_guard guard(d->mutex);
+    d->changeListener = std::move(listener);
 }
 
 bool ProfileStore::hasUnsavedChanges() const

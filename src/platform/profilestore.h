@@ -10,7 +10,8 @@
 // written. The empty value name is the key's default value.
 //
 // Every call is thread-safe: workers may read while the GUI thread writes.
-// Changes live in memory until save(); save() writes back only the values
+// Changes live in memory until save() (ProfileWriteBehind calls it soon
+// after each change in the program); save() writes back only the values
 // and keys this store changed since it loaded (or last saved), on top of
 // whatever the file holds at that moment, so processes that run one after
 // another keep each other's changes.
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -167,6 +169,11 @@ public:
     // stored name, a new one takes the name given in section; tree.name is
     // ignored.
     bool replaceSubtree(const QString& section, const RegistryTree& tree);
+
+    // Called after every change, on the thread that made it and with the
+    // store locked: it must not call the store (it may post to another
+    // thread). One listener; an empty function removes it.
+    void setChangeListener(std::function<void()> listener);
 
     // True when there are changes that save() has not written yet.
     bool hasUnsavedChanges() const;

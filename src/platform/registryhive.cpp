@@ -21,6 +21,23 @@
 namespace tamvero::platform {
 namespace {
 
+// ---- Value types ----------------------------------------------------------------
+
+// hive_type is a C enum without a fixed underlying type: its values end at
+// 15, while a value's type field holds any 32-bit code (a crafted file's
+// included). A code passes through hivex's type field as raw bytes, never as
+// an enum value; RegistryType takes every 32-bit code.
+static_assert(sizeof(hive_type) == sizeof(quint32));
+
+quint32 rawTypeCode(const hive_type& field)
+{
+    quint32 code = 0;
+    std::memcpy(&code, &field, sizeof code);
+    return code;
+}
+
+void setRawTypeCode(hive_type& field, quint32 code) { std::memcpy(&field, &code, sizeof code); }
+
 // ---- The minimal empty hive ---------------------------------------------------
 
 constexpr qsizetype kBaseBlockSize = 0x1000;
@@ -202,7 +219,7 @@ bool addValues(hive_h* hive, hive_node_h node, const RegistryTree& tree, QString
         data.push_back(entry.value.data);
         hive_set_value value{};
         value.key = names.back().data();
-        value.t = hive_type(quint32(entry.value.type));
+        setRawTypeCode(value.t, quint32(entry.value.type));
         value.len = size_t(data.back().size());
         value.value = data.back().data();
         values.push_back(value);
@@ -346,7 +363,7 @@ private:
                 return fail(QStringLiteral("a value is too large"));
             RegistryNamedValue entry;
             entry.name = QString::fromUtf8(key.get());
-            entry.value = RegistryValue::fromRaw(RegistryType(quint32(type)),
+            entry.value = RegistryValue::fromRaw(RegistryType(rawTypeCode(type)),
                                                  QByteArray(data.get(), qsizetype(length)));
             out.values.push_back(std::move(entry));
         }

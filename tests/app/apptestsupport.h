@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tamvero::test {
@@ -20,13 +21,20 @@ struct SheetLog {
     bool frameVisibleDuringModal = false;
     int answer = platform::IDCANCEL;
     bool hideWhenMinimized = false;
+    // Run by SaveAllSettings, where the real sheet writes its pages' values.
+    std::function<void()> onSave;
 };
 
 class RecordingSettingsSheet : public app::PDFSettingsSheet {
 public:
     explicit RecordingSettingsSheet(std::shared_ptr<SheetLog> log) : m_log(std::move(log)) {}
     void LoadAllSettings() override { ++m_log->loads; }
-    void SaveAllSettings() override { ++m_log->saves; }
+    void SaveAllSettings() override
+    {
+        ++m_log->saves;
+        if (m_log->onSave)
+            m_log->onSave();
+    }
     int DoModal(QWidget* owner) override;
     bool GetHideMainWindowWhenMinimized() const override { return m_log->hideWhenMinimized; }
 

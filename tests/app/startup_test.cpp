@@ -209,7 +209,9 @@ TEST_F(StartupTest, SettingsOnlyShowsOnlyTheSheetAndClosesThroughTheClosePath)
         EXPECT_FALSE(app.GetMainFrame()->WasEverShown());
         EXPECT_EQ(m_finishedCount, 1) << "the process ends after the sheet, answer " << answer;
         EXPECT_EQ(m_finishedCode, CTamveroManagerApp::kExitOk);
-        EXPECT_EQ(m_sheet->saves, 1) << "the close path writes the settings";
+        // OK writes the confirmed settings through at once; the close path
+        // writes them in any case.
+        EXPECT_EQ(m_sheet->saves, answer == platform::IDOK ? 2 : 1);
 
         // The placement and the shell-integration state were never read,
         // so they are left as the previous normal run wrote them.

@@ -177,3 +177,36 @@ TEST_F(HandOffFileTest, AListWithARefusedLineIsRefused)
         EXPECT_FALSE(problem.contains(u'\n'));
     }
 }
+
+TEST_F(HandOffFileTest, TheExtensionsListIsRemovedOnceReadAndOtherFilesStay)
+{
+    QTemporaryDir dir;
+    struct Row {
+        const char* name;
+        bool tooLarge;
+        bool removed;
+    };
+    const Row rows[] = {
+        {"tamextshl-a1B2c3.out", false, true},   // the extension's list
+        {"tamextshl-a1B2c3.out", true, false},   // refused: left to the extension's sweep
+        {"tamextshl-.out", false, false},        // not a name the extension makes
+        {"my files.out", false, false},          // a list given by hand
+        {"tamextshl-a1B2c3.out.txt", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.path() + u'/' + QString::fromLatin1(row.name);
+        tamvero::test::writeFile(path, list("0", "/in", QByteArray(), {"a.jpg"}));
+        if (row.tooLarge) {
+            ASSERT_TRUE(QFile::resize(path, tamvero::engine::kMaxShellInvokeListBytes + 1));
+        }
+        CShellInvokeDialog reader;
+        reader.SetFileListPath(path);
+        EXPECT_EQ(reader.LoadShellInvokeFileList(), !row.tooLarge);
+        EXPECT_EQ(QFile::exists(path), !row.removed);
+        if (!row.tooLarge) {
+            EXPECT_EQ(reader.GetFileCount(), 1);
+        }
+        QFile::remove(path);
+    }
+}

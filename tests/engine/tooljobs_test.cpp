@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "settings/pagerangeparser.h"
@@ -462,3 +463,31 @@ TEST_F(ToolJobsTest, AJobThatWritesNothingSaysSo)
 }
 
 }  // namespace
+
+TEST_F(ToolJobsTest, AJobRemovesTheProvisionalFilesOfEndedProcessesFromItsFolder)
+{
+    // A process that has ended (and was reaped) left its hidden files here.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString pid = QString::number(ended);
+    const QStringList stale = {u".merged.pdf.tamvero-"_s + pid + u"-0badf00d.part"_s,
+                               u".tamvero-build-"_s + pid + u"-0.pdf"_s};
+    const QStringList kept = {u".merged.pdf.0badf00d.part"_s,  // not named by us
+                              u".x.pdf.tamvero-"_s + QString::number(::getpid()) + u"-0badf00d.part"_s};
+    for (ToolKind kind : {ToolKind::Merge, ToolKind::Split}) {
+        SCOPED_TRACE(int(kind));
+        for (const QString& name : stale + kept)
+            test::writeFile(out(name), "left behind");
+        auto in = input(kind, {source(u"doc.pdf"_s, "dd", 2)});
+        in.split = {1, 1, 1, 0, 1, 1};
+        const ToolJobResult r = run(in);
+        EXPECT_FALSE(r.created.isEmpty());
+        const QStringList files = outputFiles();
+        for (const QString& name : stale)
+            EXPECT_FALSE(files.contains(name)) << name.toStdString();
+        for (const QString& name : kept)
+            EXPECT_TRUE(files.contains(name)) << name.toStdString();
+    }
+}

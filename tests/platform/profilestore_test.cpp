@@ -315,9 +315,8 @@ TEST_F(ProfileStoreTest, SavedFileAndFoldersArePrivate)
     EXPECT_EQ(permissions(profilePath()), 0600u);
     EXPECT_EQ(permissions(profileFolder()), 0700u);
     EXPECT_EQ(permissions(QFileInfo(profileFolder()).absolutePath()), 0700u);
-    // No temporary file is left behind.
-    EXPECT_EQ(QDir(profileFolder()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral("profile.reg"), QStringLiteral("profile.reg.lock")}));
+    // No temporary file and no lock file is left behind.
+    EXPECT_EQ(QDir(profileFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("profile.reg")});
 }
 
 TEST_F(ProfileStoreTest, UnparsableFilesAreMovedAsideAndDefaultsUsed)
@@ -474,6 +473,31 @@ TEST_F(ProfileStoreTest, ReadersAndWritersOnSeveralThreads)
     ProfileStore reloaded(profilePath());
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(reloaded.getProfileInt(QStringLiteral("T%1").arg(t), QStringLiteral("V"), 0), kRounds - 1);
+}
+
+TEST_F(ProfileStoreTest, ProcessesSavingAtOnceKeepEveryChangeAndLeaveNoLockFile)
+{
+    // Each thread stands for a process: a store of its own on the one file,
+    // saving after every change, so the lock is taken and given up (and its
+    // file removed) all the time while others wait for it.
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 25;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kWriters; ++t) {
+        writers.emplace_back([this, t] {
+            ProfileStore store(profilePath());
+            for (int i = 0; i < kRounds; ++i) {
+                store.writeProfileInt(QStringLiteral("Writers"), QStringLiteral("W%1_%2").arg(t).arg(i), i);
+                EXPECT_TRUE(store.save()) << store.lastProblem().toStdString();
+            }
+        });
+    }
+    for (auto& writer : writers)
+        writer.join();
+    ProfileStore reloaded(profilePath());
+    EXPECT_EQ(reloaded.valueNames(QStringLiteral("Writers")).size(), kWriters * kRounds);
+    EXPECT_EQ(QDir(profileFolder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(profilePath()).fileName()});
 }
 
 }  // namespace

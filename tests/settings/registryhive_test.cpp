@@ -109,6 +109,50 @@ TEST_F(RegistryHiveTest, RoundTripKeepsEveryValueAndAnIndependentReaderAgrees)
     EXPECT_EQ(*hivexget(path(u"a.upr"_s), u"\\"_s, u"Version"_s), u"5"_s);
 }
 
+TEST_F(RegistryHiveTest, AnyValueTypeCodeIsReadAndWrittenAsItIs)
+{
+    // Codes past the registry's named types, as a crafted or foreign file
+    // may hold them: each is kept as raw data of that type.
+    const std::vector<std::pair<const char*, quint32>> codes = {
+        {"last named", 11}, {"first unnamed", 12}, {"past a small enum", 16},
+        {"large", 0x12345678u}, {"sign bit", 0x80000000u}, {"all ones", 0xFFFFFFFFu},
+    };
+    RegistryTree tree;
+    tree.name = u"Settings"_s;
+    tree.values.push_back({u"Odd"_s, RegistryValue::fromDword(7)});
+    ASSERT_TRUE(writeRegistryHive(path(u"plain.upr"_s), tree));
+    const QByteArray plain = tamvero::test::readFile(path(u"plain.upr"_s));
+    // The value's record: "vk", name length, data length, data offset, type
+    // code, flags, spare, name.
+    const qsizetype record = plain.indexOf(QByteArray("vk\x03\x00", 4));
+    ASSERT_GT(record, 0);
+    ASSERT_EQ(plain.mid(record + 20, 3), QByteArray("Odd"));
+
+    for (const auto& [name, code] : codes) {
+        SCOPED_TRACE(name);
+        // Crafted: the type code patched into a file the writer made.
+        QByteArray crafted = plain;
+        for (int i = 0; i < 4; ++i)
+            crafted[record + 12 + i] = char((code >> (8 * i)) & 0xFF);
+        tamvero::test::writeFile(path(u"crafted.upr"_s), crafted);
+        QString error;
+        auto read = readRegistryHive(path(u"crafted.upr"_s), &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        ASSERT_EQ(read->values.size(), 1u);
+        EXPECT_EQ(quint32(read->values.front().value.type), code);
+        EXPECT_EQ(read->values.front().value.data, QByteArray("\x07\x00\x00\x00", 4));
+
+        // Written by us: the same code comes back.
+        RegistryTree odd;
+        odd.name = u"Settings"_s;
+        odd.values.push_back({u"Odd"_s, RegistryValue::fromRaw(RegistryType(code), QByteArray("data"))});
+        ASSERT_TRUE(writeRegistryHive(path(u"odd.upr"_s), odd, &error)) << error.toStdString();
+        read = readRegistryHive(path(u"odd.upr"_s), &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(*read, odd);
+    }
+}
+
 TEST_F(RegistryHiveTest, BrokenOrForeignFilesAreRefusedWhole)
 {
     ASSERT_TRUE(writeRegistryHive(path(u"good.upr"_s), sampleTree()));

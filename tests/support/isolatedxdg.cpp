@@ -46,6 +46,18 @@ QString IsolatedXdgTest::dataHome() const { return m_root.filePath(QStringLitera
 QString IsolatedXdgTest::cacheHome() const { return m_root.filePath(QStringLiteral("cache")); }
 QString IsolatedXdgTest::homeDir() const { return m_root.filePath(QStringLiteral("home")); }
 
+QProcessEnvironment IsolatedXdgTest::childEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), homeDir());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root() + QStringLiteral("/runtime"));
+    return env;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath())) << path.toStdString();

@@ -2,6 +2,7 @@
 // A fixture base that gives each test its own home and XDG folders, so that
 // no test reads or writes the developer's real profile, keys or trash.
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@ protected:
     QString dataHome() const;
     QString cacheHome() const;
     QString homeDir() const;
+    // The environment of a child process that uses these folders, with Qt's
+    // offscreen platform for a program with windows.
+    QProcessEnvironment childEnvironment() const;
 
 private:
     QTemporaryDir m_root;

@@ -142,6 +142,7 @@ bool BuildJobDialog::runJob(CPDFConverterDialog& job)
     m_job = &job;
     m_done = false;
     m_haveShown = false;
+    const platform::ActiveJob active(job.control());
     createTray();
     if (!job.ValidateBuildSources() || !job.StartBuildThread()) {
         m_job = nullptr;

@@ -133,6 +133,7 @@ bool ToolProgressDialog::runJob(engine::ToolJobInput input, engine::ToolJobUi& u
     // before the job control it refers to is replaced.
     m_worker.reset();
     m_control = std::make_unique<platform::JobControl>(engine::toolJobStates(m_kind));
+    const platform::ActiveJob active(*m_control);
     m_progress.update([](platform::JobProgressSnapshot& p) { p = platform::JobProgressSnapshot{}; });
     m_haveShown = false;
     m_done = false;

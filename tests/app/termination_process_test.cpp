@@ -1,0 +1,178 @@
+// The built program under the signals that end programs from outside:
+// SIGTERM, SIGHUP and SIGINT end it as File > Exit does (settings saved), a
+// build running at that moment is cancelled without leaving a provisional
+// file, and the next build removes the provisional files of processes that
+// were killed outright.
+#include "shellext/handofflist.h"
+#include "support/isolatedxdg.h"
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// True once the process has a handler for signalNumber (its SigCgt mask in
+// /proc), that is, once it can take the signal without dying of it.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1u;
+    }
+    return false;
+}
+
+// The id of a process that has ended (and was reaped).
+pid_t endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+class TerminationProcessTest : public tamvero::test::IsolatedXdgTest {
+protected:
+    QString profileFolder() const
+    {
+        return configHome() + u"/Norvalde Software/Tamvero PDF Manager (Professional Edition)"_s;
+    }
+
+    void start(QProcess& process, const QStringList& arguments)
+    {
+        process.setProcessEnvironment(childEnvironment());
+        process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Waits until condition() holds; false after 60 s.
+    template <class Condition>
+    static bool waitFor(Condition condition)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > 60000)
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    static void finish(QProcess& process)
+    {
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end";
+        }
+    }
+};
+
+TEST_F(TerminationProcessTest, SignalsEndTheProgramAsExitDoesAndSaveTheSettings)
+{
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        QDir(profileFolder()).removeRecursively();
+        QProcess process;
+        start(process, {});
+        ASSERT_TRUE(waitFor([&] { return catchesSignal(process.processId(), signalNumber); }));
+        ASSERT_EQ(::kill(pid_t(process.processId()), signalNumber), 0);
+        finish(process);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        // The close path of a normal start writes the window's placement.
+        const QByteArray profile = tamvero::test::readFile(profileFolder() + u"/profile.reg"_s);
+        EXPECT_TRUE(profile.contains("Position")) << profile.toStdString();
+        // Nothing but the profile stays in its folder (no lock file).
+        EXPECT_EQ(QDir(profileFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"profile.reg"_s});
+    }
+}
+
+TEST_F(TerminationProcessTest, SigtermCancelsAListModeBuildAndTheNextBuildSweepsUpAfterAKill)
+{
+    // Enough large, noisy images that the build runs for a while (one file
+    // under many names, to spare the disk).
+    const QString folder = homeDir() + u"/photos"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage image(1200, 900, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, random.generate());
+    ASSERT_TRUE(image.save(folder + u"/page 0.png"_s));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200; ++i) {
+        const QString path = folder + u"/page %1.png"_s.arg(i);
+        if (i > 0) {
+            ASSERT_EQ(::link(QFile::encodeName(folder + u"/page 0.png"_s).constData(),
+                             QFile::encodeName(path).constData()),
+                      0);
+        }
+        paths.push_back(QFile::encodeName(path).toStdString());
+    }
+    const std::string listBytes = tamvero::shellext::formatHandOffList(tamvero::shellext::BuildMode::AllToOne, paths);
+    auto writeList = [&] {
+        const QString list = homeDir() + u"/tamextshl-a1b2c3.out"_s;
+        std::string error;
+        EXPECT_TRUE(tamvero::shellext::writeNewPrivateFile(QFile::encodeName(list).toStdString(), listBytes, error))
+            << error;
+        return list;
+    };
+    auto hiddenFiles = [&] { return QDir(folder).entryList({u".*"_s}, QDir::Files | QDir::Hidden, QDir::Name); };
+
+    // A build killed outright and one of another program left these.
+    const QString ended = QString::number(endedProcessId());
+    const QStringList stale = {u"..tamvero-build-"_s + ended + u"-0.pdf.tamvero-"_s + ended + u"-0badf00d.part"_s,
+                               u".tamvero-build-"_s + ended + u"-1.pdf"_s};
+    const QString foreign = u".page 0.pdf.part"_s;
+    for (const QString& name : stale + QStringList{foreign})
+        tamvero::test::writeFile(folder + u'/' + name, "left behind");
+
+    QProcess process;
+    const QString list = writeList();
+    start(process, {u"TamveroExt_ShlInvoke_FileList_AllToOne"_s, list});
+    // The build is under way once its own provisional file is there.
+    const QString own = u".tamvero-"_s + QString::number(process.processId());
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString& name : hiddenFiles())
+            if (name.contains(own))
+                return catchesSignal(process.processId(), SIGTERM);
+        return false;
+    }));
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
+    finish(process);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    // Cancelled: the document holds the pages built so far and is complete
+    // under its name; no provisional file is left, and the sweep took the
+    // files of the ended process only.
+    const QStringList documents = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
+    EXPECT_LE(documents.size(), 1);
+    for (const QString& document : documents) {
+        const QByteArray bytes = tamvero::test::readFile(folder + u'/' + document);
+        EXPECT_TRUE(bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF")) << document.toStdString();
+    }
+    EXPECT_EQ(hiddenFiles(), QStringList{foreign});
+    // The list named the user's files; it is gone once read.
+    EXPECT_FALSE(QFile::exists(list));
+}
+
+}  // namespace
