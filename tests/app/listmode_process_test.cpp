@@ -226,11 +226,12 @@ TEST_F(ListModeRoundTripTest, AProtectedBuildWithUnreadablePasswordsWritesNothin
                      {{QStringLiteral("PDFSecurity_SecurityLevel"), 4},
                       {QStringLiteral("PDFSecurity_OwnerPasswordEnabled"), 1}});
     }
-    const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, images);
+    // The program removes a list once it has read it: each run gets a new one.
+    const auto newList = [&] { return writeList(tamvero::shellext::BuildMode::OneToOne, images); };
     const QString pdf = folder() + QStringLiteral("/page 1.pdf");
 
     QByteArray err;
-    ASSERT_EQ(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err), 0)
+    ASSERT_EQ(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), newList()}, &err), 0)
         << err.toStdString();
     {
         QPDF written;
@@ -250,7 +251,7 @@ TEST_F(ListModeRoundTripTest, AProtectedBuildWithUnreadablePasswordsWritesNothin
             tamvero::test::writeFile(keyFile, c.key);
             QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
-        EXPECT_NE(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err), 0);
+        EXPECT_NE(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), newList()}, &err), 0);
         const QList<QByteArray> problems = lines(err);
         ASSERT_EQ(problems.size(), 1) << err.toStdString();
         EXPECT_TRUE(problems[0].contains("passwords could not be read")) << err.toStdString();
