@@ -19,14 +19,25 @@ inline long peakKb()
     return usage.ru_maxrss;
 }
 
-// A one-page PDF with a title and an author in its document information.
+// A one-page PDF with a title and an author in its document information,
+// with a proper cross-reference table (a read never needs repair).
 inline QByteArray smallPdf(const QByteArray& title)
 {
-    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
-           "4 0 obj << /Title (" + title + ") /Author (Bench) >> endobj\n"
-           "trailer << /Root 1 0 R /Info 4 0 R /Size 5 >>\n%%EOF\n";
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Title (" + title + ") /Author (Bench) >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 5\n0000000000 65535 f \n";
+    int number = 1;
+    for (const QByteArray& object : objects) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(number++) + " 0 obj\n" + object + "\nendobj\n";
+    }
+    const QByteArray start = QByteArray::number(pdf.size());
+    return pdf + xref + "trailer\n<< /Root 1 0 R /Info 4 0 R /Size 5 >>\nstartxref\n" + start + "\n%%EOF\n";
 }
 
 // A tiny JPEG-looking file: the lists go by the name, never the content.

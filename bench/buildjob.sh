@@ -1,30 +1,32 @@
 #!/usr/bin/env bash
 # Build job benchmark: 2000 small JPEGs (320x240) through the build job
-# without a window, one PDF per image and all into one PDF. Prints wall
-# time and peak memory. Usage: buildjob.sh [folder of bench programs, or
-# build dir] (scripts/bench.sh passes its build's bench folder).
+# without a window, one PDF per image and all into one PDF. Prints the
+# median wall time and peak memory of repeated runs (bench/lib.sh).
+# Usage: buildjob.sh [folder of bench programs, or build dir]
+# (scripts/bench.sh passes its build's bench folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
 build=${1:-${BUILD_DIR:-$root/build}}
 tool=$build/bench_buildjob_run
 [ -x "$tool" ] || tool=$build/bench/bench_buildjob_run
 [ -x "$tool" ] || { echo "buildjob.sh: $tool not built" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$bench_tmp/work
+mkdir -p "$work"
 count=${BUILDJOB_COUNT:-2000}
 
+# time_run LABEL MODE FOLDER: the build, each run from a folder without the
+# last run's PDFs.
 time_run() {
-  local label=$1; shift
   sync
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null
-  read -r seconds kib < "$work/time"
-  printf '%-30s %8.2f s %9d KiB\n' "$label" "$seconds" "$kib"
+  bench_single "$1" -- sh -c 'rm -f "$3"/*.pdf; exec "$1" build "$2" "$3"' sh "$tool" "$2" "$3"
 }
 
 "$tool" make "$work/one" "$count"
 cp -r "$work/one" "$work/all"
 echo "== $count JPEGs of 320x240 ($(du -sh "$work/one" | cut -f1))"
-time_run "one to one ($count PDFs)" "$tool" build 0 "$work/one"
+time_run "one to one ($count PDFs)" 0 "$work/one"
 echo "PDFs written: $(ls "$work"/one/*.pdf | wc -l)"
-time_run "all to one (1 PDF)" "$tool" build 1 "$work/all"
+time_run "all to one (1 PDF)" 1 "$work/all"
 ls -l "$work/all/all.pdf" | awk '{print "all-to-one output: " $5 " bytes"}'

@@ -1,46 +1,47 @@
 #!/usr/bin/env bash
-# Image-to-PDF benchmarks of the engine against peers:
-#   1. 100 JPEGs of 12 megapixels, one per page: ours, img2pdf, and `cat` of
-#      the same bytes (the floor: the data has to be read and written once).
+# Image-to-PDF benchmarks of the engine against peers, each figure the
+# median of paired runs (ours and the peer in turn, bench/lib.sh):
+#   1. 100 JPEGs of 12 megapixels, one per page: the engine against img2pdf,
+#      and the whole program in its all-to-one list mode (process start,
+#      hand-off list, build) against img2pdf; `cat` of the same bytes is the
+#      floor (the data has to be read and written once).
 #   2. A 300-page 300-dpi Group 4 TIFF: ours against tiff2pdf.
 #   3. 1000 small mixed images (JPEG, PNG, GIF, BMP, TIFF) into one PDF.
-# Prints wall time and peak memory of each run, and checks that the JPEG data
-# went into the PDF unchanged. Usage: images.sh [folder of bench programs, or
-# build dir] (scripts/bench.sh passes its build's bench folder).
+# Checks that the JPEG data went into the PDF unchanged. Usage: images.sh
+# [folder of bench programs, or build dir] (scripts/bench.sh passes its
+# build's bench folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
 build=${1:-${BUILD_DIR:-$root/build}}
 tool=$build/bench_images
 [ -x "$tool" ] || tool=$build/bench/bench_images
 [ -x "$tool" ] || { echo "images.sh: $tool not built" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+program=$(dirname "$tool")/../bin/TamveroManager
+work=$bench_tmp/work
+mkdir -p "$work"
 jpegs=${JPEG_COUNT:-100}
+jpeg_size=${JPEG_SIZE:-4000x3000}
+# Goals: bounds on ours / peer (time, memory).
+goal_engine_time=${GOAL_IMG2PDF_TIME:-1.0}
+goal_program_time=${GOAL_PROGRAM_TIME:-1.0}
+goal_memory=${GOAL_IMG2PDF_MEMORY:--}
 
-# time_run LABEL COMMAND...: "LABEL  seconds  peak KiB"
-time_run() {
-  local label=$1; shift
-  sync
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null
-  read -r seconds kib < "$work/time"
-  printf '%-34s %8.2f s %9d KiB\n' "$label" "$seconds" "$kib"
-  echo "$seconds" > "$work/last"
-}
+have() { command -v "$1" > /dev/null; }
 
-echo "== $jpegs JPEGs of 4000x3000"
-"$tool" make-jpegs "$work/jpg" "$jpegs" 4000 3000
+echo "== $jpegs JPEGs of $jpeg_size"
+"$tool" make-jpegs "$work/jpg" "$jpegs" "${jpeg_size%x*}" "${jpeg_size#*x}"
 du -sh "$work/jpg" | awk '{print "input: " $1}'
 cat "$work"/jpg/*.jpg > /dev/null  # same cache state for every run
-time_run "cat (floor)" sh -c "cat '$work'/jpg/*.jpg > '$work/cat.bin'"
-floor=$(cat "$work/last")
-time_run "tamvero engine" "$tool" build "$work/ours.pdf" "$work"/jpg/*.jpg
-ours=$(cat "$work/last")
-if command -v img2pdf > /dev/null; then
-  time_run "img2pdf" img2pdf -o "$work/img2pdf.pdf" "$work"/jpg/*.jpg
-  peer=$(cat "$work/last")
-  awk -v a="$peer" -v b="$ours" 'BEGIN { if (b > 0) printf "img2pdf / ours: %.1fx\n", a / b }'
+bench_single "cat (floor)" -- sh -c "cat '$work'/jpg/*.jpg > '$work/cat.bin'"
+if have img2pdf; then
+  bench_pair "engine against img2pdf" "$goal_engine_time" "$goal_memory" \
+    -- "$tool" build "$work/ours.pdf" "$work"/jpg/*.jpg \
+    -- img2pdf -o "$work/img2pdf.pdf" "$work"/jpg/*.jpg
+else
+  bench_single "engine (img2pdf not installed)" -- "$tool" build "$work/ours.pdf" "$work"/jpg/*.jpg
 fi
-awk -v a="$ours" -v b="$floor" 'BEGIN { if (b > 0) printf "ours / cat: %.2fx\n", a / b }'
 # Byte identity: every JPEG file appears whole in the PDF.
 python3 - "$work/ours.pdf" "$work"/jpg/*.jpg <<'PY'
 import sys
@@ -48,19 +49,48 @@ pdf = open(sys.argv[1], 'rb').read()
 missing = [f for f in sys.argv[2:] if open(f, 'rb').read() not in pdf]
 print("JPEG data byte-identical in the output:", "yes" if not missing else "NO (%d missing)" % len(missing))
 PY
-rm -rf "$work/jpg" "$work/cat.bin" "$work"/*.pdf
+rm -f "$work"/*.pdf "$work/cat.bin"
 
-echo "== 300-page G4 TIFF, 300 dpi A4"
-"$tool" make-g4 "$work/scan.tif" 300
-du -sh "$work/scan.tif" | awk '{print "input: " $1}'
-time_run "tamvero engine" "$tool" build "$work/ours.pdf" "$work/scan.tif"
-if command -v tiff2pdf > /dev/null; then
-  time_run "tiff2pdf" tiff2pdf -o "$work/tiff2pdf.pdf" "$work/scan.tif"
+# The whole program as the file manager starts it: a hand-off list of every
+# JPEG, built all into one; a fresh profile, no window.
+if [ -x "$program" ] && have img2pdf; then
+  list=$work/handoff.list
+  {
+    printf '<Building Mode>\r\n1\r\n<Current Folder>\r\n%s\r\n' "$work/jpg"
+    printf '<Destination PDF File>\r\nlisted\r\n<Current Selected Files>\r\n'
+    for f in "$work"/jpg/*.jpg; do printf '%s\r\n' "$(basename "$f")"; done
+  } > "$list"
+  export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+  # Each run starts without the last run's output, so the name never
+  # changes; removing it is inside ours' time and costs well under 1 ms.
+  bench_pair "whole program, list mode, against img2pdf (process start included)" "$goal_program_time" "$goal_memory" \
+    -- sh -c 'rm -f "$1"; exec "$2" TamveroExt_ShlInvoke_FileList_AllToOne "$3"' sh \
+         "$work/jpg/listed.pdf" "$program" "$list" \
+    -- img2pdf -o "$work/img2pdf.pdf" "$work"/jpg/*.jpg
+  pages=$(qpdf --show-npages "$work/jpg/listed.pdf" 2>/dev/null || echo 0)
+  echo "list-mode output: $pages pages (expected $jpegs)"
+  [ "$pages" -eq "$jpegs" ] || { echo "images.sh: the list mode built $pages pages, not $jpegs" >&2; exit 1; }
+else
+  echo "whole program: $program or img2pdf missing, list-mode figure skipped"
 fi
-ls -l "$work"/*.pdf | awk '{print $5, $NF}'
+rm -rf "$work/jpg" "$work"/*.pdf
+
+tiff_pages=${TIFF_PAGES:-300}
+echo "== $tiff_pages-page G4 TIFF, 300 dpi A4"
+"$tool" make-g4 "$work/scan.tif" "$tiff_pages"
+du -sh "$work/scan.tif" | awk '{print "input: " $1}'
+if have tiff2pdf; then
+  bench_pair "engine against tiff2pdf" "${GOAL_TIFF2PDF_TIME:-1.0}" "-" \
+    -- "$tool" build "$work/ours.pdf" "$work/scan.tif" \
+    -- tiff2pdf -o "$work/tiff2pdf.pdf" "$work/scan.tif"
+  ls -l "$work"/*.pdf | awk '{print $5, $NF}'
+else
+  bench_single "engine (tiff2pdf not installed)" -- "$tool" build "$work/ours.pdf" "$work/scan.tif"
+fi
 rm -f "$work"/*.pdf "$work/scan.tif"
 
-echo "== 1000 small mixed images"
-"$tool" make-mixed "$work/mixed" 1000
-time_run "tamvero engine" "$tool" build "$work/ours.pdf" "$work"/mixed/*
+mixed=${MIXED_COUNT:-1000}
+echo "== $mixed small mixed images"
+"$tool" make-mixed "$work/mixed" "$mixed"
+bench_single "engine" -- "$tool" build "$work/ours.pdf" "$work"/mixed/*
 ls -l "$work/ours.pdf" | awk '{print "output: " $5 " bytes"}'

@@ -1,6 +1,8 @@
 // Document-information reads (page count + four fields) per second.
-//   bench_info_reads generate <folder> <count>   writes small PDFs
+//   bench_info_reads generate <folder> <count>   writes small PDFs with a cross-reference table
 //   bench_info_reads run <folder>                reads every PDF of the folder once
+//   bench_info_reads check <folder>              the same, and every read must match what was written
+//   bench_info_reads dump <file>...              the read fields of each file, one tab-separated line
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +45,41 @@ void generate(const std::filesystem::path& folder, int count)
     }
 }
 
-int run(const std::filesystem::path& folder)
+struct Fields {
+    long pages = -1;  // -1: the document could not be opened
+    std::string title, author, subject, keywords;
+};
+
+Fields readFields(const std::string& file)
+{
+    Fields fields;
+    pdfengine::Context c;
+    const int doc = c.openPdi(file, "");
+    if (doc < 0)
+        return fields;
+    fields.pages = static_cast<long>(c.pdiValue("/Root/Pages/Count", doc, -1));
+    fields.title = c.pdiParameter("/Info/Title", doc, -1);
+    fields.author = c.pdiParameter("/Info/Author", doc, -1);
+    fields.subject = c.pdiParameter("/Info/Subject", doc, -1);
+    fields.keywords = c.pdiParameter("/Info/Keywords", doc, -1);
+    return fields;
+}
+
+// What generate() wrote into "doc<i>.pdf".
+bool isGenerated(const std::filesystem::path& file, const Fields& fields)
+{
+    const std::string stem = file.stem().string();
+    if (stem.rfind("doc", 0) != 0)
+        return false;
+    const int i = std::stoi(stem.substr(3));
+    return fields.pages == 1 + i % 3 && fields.title == "Document " + std::to_string(i) &&
+           fields.author == "Benchmark Author" && fields.subject == "Information reads" &&
+           fields.keywords == "bench, pdf";
+}
+
+// Reads every PDF of the folder once (page count and the four fields); with
+// `check`, every read must give back what generate() wrote.
+int run(const std::filesystem::path& folder, bool check)
 {
     std::vector<std::string> files;
     for (auto& e : std::filesystem::directory_iterator(folder))
@@ -51,21 +87,44 @@ int run(const std::filesystem::path& folder)
     auto start = std::chrono::steady_clock::now();
     long pages = 0;
     size_t failed = 0;
+    size_t wrong = 0;
     for (const std::string& file : files) {
-        pdfengine::Context c;
-        int doc = c.openPdi(file, "");
-        if (doc < 0) {
+        const Fields fields = readFields(file);
+        if (fields.pages < 0) {
             ++failed;
             continue;
         }
-        pages += static_cast<long>(c.pdiValue("/Root/Pages/Count", doc, -1));
-        for (const char* key : {"/Info/Title", "/Info/Author", "/Info/Subject", "/Info/Keywords"})
-            c.pdiParameter(key, doc, -1);
+        pages += fields.pages;
+        if (check && !isGenerated(file, fields))
+            ++wrong;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("engine: %zu files, %ld pages, %zu failed, %.3f s, %.0f files/s\n", files.size(), pages, failed,
                 seconds, static_cast<double>(files.size()) / seconds);
-    return failed == 0 ? 0 : 1;
+    if (check)
+        std::printf("engine: pages and the four fields as written in %zu of %zu files\n", files.size() - wrong - failed,
+                    files.size());
+    // A plain run reports files it cannot open (real-world files may be
+    // beyond repair); a check fails on them.
+    return !check || (failed == 0 && wrong == 0) ? 0 : 1;
+}
+
+// One line per file, tab-separated: path, pages, Title, Author, Subject,
+// Keywords (pages -1 when the file cannot be opened); tabs and line ends in
+// a value become spaces.
+void dump(int argc, char** argv)
+{
+    const auto clean = [](std::string text) {
+        for (char& ch : text)
+            if (ch == '\t' || ch == '\n' || ch == '\r')
+                ch = ' ';
+        return text;
+    };
+    for (int i = 2; i < argc; ++i) {
+        const Fields f = readFields(argv[i]);
+        std::printf("%s\t%ld\t%s\t%s\t%s\t%s\n", argv[i], f.pages, clean(f.title).c_str(), clean(f.author).c_str(),
+                    clean(f.subject).c_str(), clean(f.keywords).c_str());
+    }
 }
 
 }  // namespace
@@ -78,7 +137,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == "run" && argc == 3)
-        return run(argv[2]);
-    std::fprintf(stderr, "usage: %s generate <folder> <count> | run <folder>\n", argv[0]);
+        return run(argv[2], false);
+    if (mode == "check" && argc == 3)
+        return run(argv[2], true);
+    if (mode == "dump" && argc >= 3) {
+        dump(argc, argv);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: %s generate <folder> <count> | run <folder> | check <folder> | dump <file>...\n",
+                 argv[0]);
     return 2;
 }

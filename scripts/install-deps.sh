@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, testing and benchmarking
-# need. Idempotent: when everything is present it only checks and returns.
+# Installs every Debian 12 package that building and testing need; with
+# --bench also the benchmarks' peers and measuring tools (scripts/bench.sh
+# asks for them; CI does not run benchmarks). Idempotent: when everything
+# is present it only checks and returns.
+# Usage: install-deps.sh [--bench]
 set -euo pipefail
 
 packages=(
@@ -22,9 +25,11 @@ packages=(
   googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth x11-utils
   # a decimal-comma locale and a linguistic collation for the locale tests
   locales
-  # benchmark peers and measurement
-  img2pdf libtiff-tools time
 )
+if [ "${1:-}" = "--bench" ]; then
+  # benchmark peers (img2pdf, tiff2pdf, qpdf, pdfinfo, pdfunite) and measurement
+  packages+=(img2pdf libtiff-tools qpdf poppler-utils time util-linux)
+fi
 
 # The locales the tests switch to; they fail when one is missing.
 locales=(de_DE.UTF-8 en_US.UTF-8)

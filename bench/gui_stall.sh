@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The window never freezing: the real file browser list and build list
+# offscreen on a folder of 100 000 files (10 000 of them PDFs whose columns
+# are read), then a build of 100 images and a split of a 10 000-page PDF with
+# their progress dialogs. Prints the GUI thread's longest stall per phase
+# (goal: none over 50 ms) and the listing times (warm: goal under 1 s).
+# Usage: gui_stall.sh <folder of bench_* programs>
+set -euo pipefail
+bin=$1
+tool=$bin/bench_gui_stall
+[ -x "$tool" ] || { echo "gui_stall.sh: $tool not built (it needs a build with the GUI)" >&2; exit 1; }
+files=${TAMVERO_BENCH_STALL_FILES:-100000}
+pdfs=${TAMVERO_BENCH_STALL_PDFS:-10000}
+images=${TAMVERO_BENCH_STALL_IMAGES:-100}
+pages=${TAMVERO_BENCH_STALL_PAGES:-10000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+"$bin/bench_browser_listing" generate "$work/folder" "$files" "$pdfs"
+"$tool" images "$work/images" "$images" 2480 3508
+"$bin/bench_page_import" generate "$work/long" 1 "$pages"
+echo "== GUI thread stalls: $files files of which $pdfs PDFs, $images images of 2480x3508, $pages-page split, $(nproc) cores"
+"$tool" run "$work/folder" "$work/images" "$work/long/src0.pdf" "$work/parts"

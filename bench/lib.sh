@@ -1,0 +1,112 @@
+# Shared by the bench/*.sh scripts (sourced, never run): paired runs of our
+# program and a peer, the median wall time and peak memory of each, and the
+# ratio printed beside its goal.
+#
+#   bench_pair LABEL GOAL_TIME GOAL_MEMORY -- OUR COMMAND... -- PEER COMMAND...
+#       Runs ours and the peer in turn, $bench_runs times each (at least 5),
+#       so that both meet the same cache and machine state; prints each
+#       side's median seconds and median peak RSS, then "ours / peer" for
+#       time and memory, each with its goal (a bound on the ratio, e.g. 1.0
+#       for "no slower than the peer"; "-" when there is none).
+#   bench_single LABEL -- COMMAND...
+#       Median of $bench_runs runs of one command without a peer.
+#   bench_once LABEL -- COMMAND...
+#       One run (for steps too long to repeat); sets bench_seconds, bench_kib.
+#   bench_verdict VALUE GOAL [max|min]
+#       "ok" when VALUE is within GOAL (at most, or at least with "min").
+# Figures are only meaningful on a quiet machine.
+
+bench_runs=${TAMVERO_BENCH_RUNS:-5}
+[ "$bench_runs" -ge 5 ] 2>/dev/null || bench_runs=5
+bench_tmp=$(mktemp -d)
+trap 'rm -rf "$bench_tmp"' EXIT
+
+# One measured run: wall seconds (from the clock, not /usr/bin/time's 10 ms
+# steps) and peak RSS in KiB into bench_seconds / bench_kib. A failing
+# command ends the script: a figure of a failed run means nothing.
+bench_once_quiet() {
+  local start end
+  start=$(date +%s%N)
+  if ! /usr/bin/time -f "%M" -o "$bench_tmp/rss" "$@" > "$bench_tmp/out" 2> "$bench_tmp/err"; then
+    echo "bench: failed: $*" >&2
+    cat "$bench_tmp/err" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  bench_seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", (e - s) / 1e9 }')
+  bench_kib=$(tail -n 1 "$bench_tmp/rss")
+}
+
+bench_median() {  # numbers... -> median
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+bench_verdict() {  # value goal [max|min]
+  [ "$2" = "-" ] && { echo "no goal"; return; }
+  awk -v v="$1" -v g="$2" -v d="${3:-max}" 'BEGIN { ok = (d == "min") ? v >= g : v <= g; print ok ? "ok" : "MISSED" }'
+}
+
+# Splits "A... -- B..." arguments into the arrays bench_left and bench_right.
+bench_split() {
+  bench_left=()
+  bench_right=()
+  local side=left arg
+  for arg in "$@"; do
+    if [ "$arg" = "--" ] && [ "$side" = left ]; then side=right; continue; fi
+    if [ "$side" = left ]; then bench_left+=("$arg"); else bench_right+=("$arg"); fi
+  done
+}
+
+bench_row() {  # label seconds kib
+  printf '  %-36s %9.3f s %10d KiB\n' "$1" "$2" "$3"
+}
+
+bench_ratio_row() {  # what ratio goal
+  printf '  %-36s %9.2f      goal <= %-6s %s\n' "$1" "$2" "$3" "$(bench_verdict "$2" "$3")"
+}
+
+bench_pair() {
+  local label=$1 goal_time=$2 goal_memory=$3
+  shift 3
+  [ "$1" = "--" ] && shift
+  bench_split "$@"
+  local ours=("${bench_left[@]}") peer=("${bench_right[@]}")
+  local ours_s=() ours_k=() peer_s=() peer_k=() i
+  for ((i = 0; i < bench_runs; i++)); do
+    bench_once_quiet "${ours[@]}"
+    ours_s+=("$bench_seconds"); ours_k+=("$bench_kib")
+    bench_once_quiet "${peer[@]}"
+    peer_s+=("$bench_seconds"); peer_k+=("$bench_kib")
+  done
+  local os ok ps pk
+  os=$(bench_median "${ours_s[@]}"); ok=$(bench_median "${ours_k[@]}")
+  ps=$(bench_median "${peer_s[@]}"); pk=$(bench_median "${peer_k[@]}")
+  echo "$label (median of $bench_runs paired runs)"
+  bench_row "ours" "$os" "$ok"
+  bench_row "peer" "$ps" "$pk"
+  bench_ratio_row "time ours / peer" "$(awk -v a="$os" -v b="$ps" 'BEGIN { printf "%.3f", (b > 0) ? a / b : 0 }')" "$goal_time"
+  bench_ratio_row "memory ours / peer" "$(awk -v a="$ok" -v b="$pk" 'BEGIN { printf "%.3f", (b > 0) ? a / b : 0 }')" "$goal_memory"
+}
+
+bench_single() {
+  local label=$1
+  shift
+  [ "$1" = "--" ] && shift
+  local s=() k=() i
+  for ((i = 0; i < bench_runs; i++)); do
+    bench_once_quiet "$@"
+    s+=("$bench_seconds"); k+=("$bench_kib")
+  done
+  bench_row "$label (median of $bench_runs)" "$(bench_median "${s[@]}")" "$(bench_median "${k[@]}")"
+}
+
+bench_once() {
+  local label=$1
+  shift
+  [ "$1" = "--" ] && shift
+  bench_once_quiet "$@"
+  bench_row "$label" "$bench_seconds" "$bench_kib"
+}
+
+# The last measured command's standard output.
+bench_output() { cat "$bench_tmp/out"; }
