@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the bench/*.sh scripts (sourced, never run): paired runs of our
 # program and a peer, the median wall time and peak memory of each, and the
 # ratio printed beside its goal.
