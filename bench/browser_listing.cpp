@@ -78,7 +78,10 @@ int run(const QString& manyFiles, const QString& pdfFolder)
     std::printf("%-40s %9d rows\n", "folder of many files", rows);
     std::printf("%-40s %9.1f ms\n", "first listing", times.front());
     std::sort(times.begin() + 1, times.end());
-    std::printf("%-40s %9.1f ms (best %.1f)\n", "warm listing (median of 4)", (times[2] + times[3]) / 2, times[1]);
+    const double warm = (times[2] + times[3]) / 2;
+    constexpr double kWarmGoalMs = 1000.0;  // a warm folder of 100 000 files lists in under a second
+    std::printf("%-40s %9.1f ms (best %.1f)   goal <= %.0f ms  %s\n", "warm listing (median of 4)", warm, times[1],
+                kWarmGoalMs, warm <= kWarmGoalMs ? "ok" : "MISSED");
     std::printf("%-40s %9.1f MB\n", "peak resident memory so far", static_cast<double>(bench::peakKb()) / 1024.0);
 
     // PDFs: the rows at once, then every PDF column filled from the pool.
