@@ -62,9 +62,10 @@ if [ -x "$program" ] && have img2pdf; then
   } > "$list"
   export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
   # Each run starts without the last run's output, so the name never
-  # changes; removing it is inside ours' time and costs well under 1 ms.
+  # changes, and with a fresh copy of the hand-off list, which the program
+  # removes once read; both are inside ours' time and cost well under 1 ms.
   bench_pair "whole program, list mode, against img2pdf (process start included)" "$goal_program_time" "$goal_memory" \
-    -- sh -c 'rm -f "$1"; exec "$2" TamveroExt_ShlInvoke_FileList_AllToOne "$3"' sh \
+    -- sh -c 'rm -f "$1"; cp "$3" "$3.run"; exec "$2" TamveroExt_ShlInvoke_FileList_AllToOne "$3.run"' sh \
          "$work/jpg/listed.pdf" "$program" "$list" \
     -- img2pdf -o "$work/img2pdf.pdf" "$work"/jpg/*.jpg
   pages=$(qpdf --show-npages "$work/jpg/listed.pdf" 2>/dev/null || echo 0)
