@@ -10,7 +10,8 @@
 #       time and memory, each with its goal (a bound on the ratio, e.g. 1.0
 #       for "no slower than the peer"; "-" when there is none).
 #   bench_single LABEL -- COMMAND...
-#       Median of $bench_runs runs of one command without a peer.
+#       Median of $bench_runs runs of one command without a peer; sets
+#       bench_seconds and bench_kib to the medians.
 #   bench_once LABEL -- COMMAND...
 #       One run (for steps too long to repeat); sets bench_seconds, bench_kib.
 #   bench_verdict VALUE GOAL [max|min]
@@ -98,7 +99,9 @@ bench_single() {
     bench_once_quiet "$@"
     s+=("$bench_seconds"); k+=("$bench_kib")
   done
-  bench_row "$label (median of $bench_runs)" "$(bench_median "${s[@]}")" "$(bench_median "${k[@]}")"
+  bench_seconds=$(bench_median "${s[@]}")
+  bench_kib=$(bench_median "${k[@]}")
+  bench_row "$label (median of $bench_runs)" "$bench_seconds" "$bench_kib"
 }
 
 bench_once() {

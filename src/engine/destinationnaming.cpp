@@ -88,7 +88,7 @@ bool DestinationResolver::isSourcePath(const QString& path) const
 
 bool DestinationResolver::isOwnFile(const QString& path) const
 {
-    return m_created.contains(path);
+    return m_created.contains(path) || m_pending.contains(path);
 }
 
 int DestinationResolver::effectivePolicy() const
@@ -138,7 +138,7 @@ QString DestinationResolver::resolve(const QString& candidate, bool* skipped)
     QString path = candidate;
     int n = 0;
     // Bounded against a dialog that keeps answering an existing name.
-    for (int guard = 0; !path.isEmpty() && exists(path); ++guard) {
+    for (int guard = 0; !path.isEmpty() && taken(path); ++guard) {
         bool overwriteDisabled = false;
         const int policy = policyFor(path, &overwriteDisabled);
         if (policy == 0) {

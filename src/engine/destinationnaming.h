@@ -53,7 +53,15 @@ public:
     QString resolve(const QString& candidate, bool* skipped = nullptr);
 
     // The job wrote path; later conflicts with it never overwrite it.
-    void noteCreated(const QString& path) { m_created.insert(path); }
+    void noteCreated(const QString& path)
+    {
+        m_pending.remove(path);
+        m_created.insert(path);
+    }
+    // A finished document waits to be named path (see FinishedDocuments):
+    // until noteCreated or dropPending, path counts as taken by this job.
+    void notePending(const QString& path) { m_pending.insert(path); }
+    void dropPending(const QString& path) { m_pending.remove(path); }
     bool isOwnFile(const QString& path) const;
     bool isSourcePath(const QString& path) const;
 
@@ -62,12 +70,14 @@ public:
 
 private:
     int policyFor(const QString& path, bool* overwriteDisabled) const;
+    bool taken(const QString& path) const { return exists(path) || m_pending.contains(path); }
     QString ask(const QString& path, bool overwriteDisabled);
 
     const BuildJobInput& m_job;
     NewFileNameAsker m_asker;
     int m_remembered = -1;
     QSet<QString> m_created;
+    QSet<QString> m_pending;
 };
 
 // True when the job's types include PDF sources.

@@ -200,7 +200,7 @@ void DestinationDocument::discard()
     m_provisional.clear();
 }
 
-bool DestinationDocument::finish(DocumentFailure* failure)
+bool DestinationDocument::finish(DocumentFailure* failure, pdfengine::CommitGroup* group)
 {
     if (!m_context)
         return true;
@@ -210,6 +210,12 @@ bool DestinationDocument::finish(DocumentFailure* failure)
     }
     const QString target = m_target;
     try {
+        if (group) {
+            m_context->close(*group, m_overwrite, QFile::encodeName(target).toStdString());
+            m_context.reset();
+            m_provisional.clear();
+            return true;
+        }
         m_context->close();
     } catch (const pdfengine::Error& e) {
         discard();

@@ -79,7 +79,10 @@ public:
     // Ends the document: with pages and a target, written and renamed to
     // the target (true); otherwise discarded (true, nothing written). False
     // with *failure when writing or renaming failed; nothing is left.
-    bool finish(DocumentFailure* failure);
+    // With group, the written document is handed to it instead, which makes
+    // it durable and names it together with other documents (see
+    // finisheddocuments.h); true then means written, not yet named.
+    bool finish(DocumentFailure* failure, pdfengine::CommitGroup* group = nullptr);
     // Drops the document without writing anything.
     void discard();
 

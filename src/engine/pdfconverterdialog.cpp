@@ -331,24 +331,30 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
     }
     if (m_decorations)
         m_decorations->documentFinished(doc.isOpen() ? &doc.context() : nullptr, *m_job);
-    const QString target = doc.target();
-    const bool writes = doc.isOpen() && doc.hasPages() && doc.hasTarget();
     DocumentFailure failure;
-    const bool finished = doc.finish(&failure);
+    const bool finished = m_finished->add(doc, pendingBuilt, &failure);
     releaseTemporaryCopies();  // the document no longer reads them
+    pendingBuilt = 0;
     if (!finished) {
-        pendingBuilt = 0;
         showFailure(failure);
         return false;
     }
-    if (writes) {
-        m_builtCount += pendingBuilt;
-        m_lastDestination = target;
-        m_created.append(target);
-        m_resolver->noteCreated(target);
+    return !m_finished->due() || commitFinishedDocuments();
+}
+
+bool CPDFConverterDialog::commitFinishedDocuments()
+{
+    std::vector<FinishedDocuments::Written> written;
+    DocumentFailure failure;
+    const bool committed = m_finished->commit(&written, &failure);
+    for (const FinishedDocuments::Written& w : written) {
+        m_builtCount += w.sources;
+        m_lastDestination = w.target;
+        m_created.append(w.target);
     }
-    pendingBuilt = 0;
-    return true;
+    if (!committed)
+        showFailure(failure);
+    return committed;
 }
 
 // ---------------------------------------------------------------- pipeline
@@ -363,6 +369,7 @@ void CPDFConverterDialog::BuildToPDF()
         m_input, [this](const QString& name, bool overwriteDisabled) {
             return m_ui.askNewFileName(name, overwriteDisabled);
         });
+    m_finished = std::make_unique<FinishedDocuments>(*m_resolver);
     DestinationDocument doc(*m_job, m_input.jobTypes);
     const BuildSource* documentSource = nullptr;  // the source the open document was named by
     int pendingBuilt = 0;                         // sources in the open document
@@ -484,6 +491,9 @@ void CPDFConverterDialog::BuildToPDF()
     }
     if (doc.isOpen())
         finishDocument(doc, pendingBuilt);
+    // Finished documents are complete: they are named even after a cancel
+    // or a failure of a later document.
+    commitFinishedDocuments();
     releaseTemporaryCopies();
     if (m_control.isCancelled())
         noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built")

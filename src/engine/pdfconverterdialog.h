@@ -12,6 +12,7 @@
 #include "engine/convertimagestopdfadmin.h"
 #include "engine/destinationnaming.h"
 #include "engine/enginedocument.h"
+#include "engine/finisheddocuments.h"
 #include "engine/jobui.h"
 #include "engine/pagecomposition.h"
 #include "engine/pagedecorations.h"
@@ -108,8 +109,12 @@ private:
     void notePageFailed(DestinationDocument& doc, const BuildSource& source, int page);
     // Removes the temporary TIFF copies of the document just finished.
     void releaseTemporaryCopies() { m_temporaryCopies.clear(); }
-    // Writes the open document under its name; false after a failure (shown).
+    // Writes the open document and hands it to m_finished, committing that
+    // when due; false after a failure (shown).
     bool finishDocument(DestinationDocument& doc, int& pendingBuilt);
+    // Names the documents waiting in m_finished and counts them as built;
+    // false after a failure (shown).
+    bool commitFinishedDocuments();
     void showFailure(const DocumentFailure& failure);
     void RunAfterJobActions();
     void ShowBuildResult();
@@ -131,6 +136,8 @@ private:
     std::vector<BuildSource> m_working;
     std::unique_ptr<CConvertImagesToPDFAdmin> m_worker;
     std::unique_ptr<DestinationResolver> m_resolver;
+    // Finished documents not yet named (made durable and named together).
+    std::unique_ptr<FinishedDocuments> m_finished;
     // Page composition of the open destination document (worker thread).
     std::unique_ptr<PageComposer> m_composer;
     // Headers, footers and watermarks drawn on every composed page.

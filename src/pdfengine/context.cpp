@@ -664,19 +664,24 @@ namespace {
 
 // The end of the document's file: renamed over the target at once, or handed
 // to a commit group.
-void finishFile(ContextImpl::Document& d, CommitGroup* group, bool replaceExisting)
+void finishFile(ContextImpl::Document& d, CommitGroup* group, bool replaceExisting, const std::string* target)
 {
     if (group)
-        d.file.handOver(*group, replaceExisting);
+        d.file.handOver(*group, replaceExisting, target ? *target : d.file.target());
     else
         d.file.commit();
 }
 
 }  // namespace
 
-void Context::close() { closeDocument(nullptr, true); }
+void Context::close() { closeDocument(nullptr, true, nullptr); }
 
-void Context::close(CommitGroup& group, bool replaceExisting) { closeDocument(&group, replaceExisting); }
+void Context::close(CommitGroup& group, bool replaceExisting) { closeDocument(&group, replaceExisting, nullptr); }
+
+void Context::close(CommitGroup& group, bool replaceExisting, const std::string& target)
+{
+    closeDocument(&group, replaceExisting, &target);
+}
 
 void Context::discardDocument()
 {
@@ -687,7 +692,7 @@ void Context::discardDocument()
     c.doc->file.discard();
 }
 
-void Context::closeDocument(CommitGroup* group, bool replaceExisting)
+void Context::closeDocument(CommitGroup* group, bool replaceExisting, const std::string* target)
 {
     ContextImpl& c = *m_impl;
     auto& d = *c.doc;
@@ -760,7 +765,7 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting)
                 d.memoryResult.assign(d.memoryOutput.data(), d.memoryOutput.size());  // exact size
                 std::string().swap(d.memoryOutput);
             } else {
-                finishFile(d, group, replaceExisting);
+                finishFile(d, group, replaceExisting, target);
             }
             c.releaseOutput();
             return;
@@ -781,7 +786,7 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting)
             auto buffer = writer.getBufferSharedPointer();
             d.memoryResult.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
         } else {
-            finishFile(d, group, replaceExisting);
+            finishFile(d, group, replaceExisting, target);
         }
     } catch (const Error&) {
         c.releaseOutput();

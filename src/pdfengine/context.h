@@ -83,6 +83,10 @@ public:
     // document is dropped (the group reports it as not named). An in-memory
     // document ignores the group.
     void close(CommitGroup& group, bool replaceExisting);
+    // As above, but the group names the document `target` (in the folder the
+    // document was begun in) instead of the name given to beginDocument: for
+    // callers that learn the final name only after the document was begun.
+    void close(CommitGroup& group, bool replaceExisting, const std::string& target);
     // Ends the open document without writing it: temporary file removed,
     // target untouched, the document's page and image handles ended.
     void discardDocument();
@@ -175,7 +179,7 @@ public:
     ContextImpl& impl() { return *m_impl; }
 
 private:
-    void closeDocument(CommitGroup* group, bool replaceExisting);
+    void closeDocument(CommitGroup* group, bool replaceExisting, const std::string* target);
     std::unique_ptr<ContextImpl> m_impl;
 };
 

@@ -111,7 +111,9 @@ void OutputFile::commit()
     syncFolder(folderOf(m_target));
 }
 
-void OutputFile::handOver(CommitGroup& group, bool replaceExisting)
+void OutputFile::handOver(CommitGroup& group, bool replaceExisting) { handOver(group, replaceExisting, m_target); }
+
+void OutputFile::handOver(CommitGroup& group, bool replaceExisting, const std::string& target)
 {
     int fd = -1;
     bool ok = true;
@@ -134,7 +136,7 @@ void OutputFile::handOver(CommitGroup& group, bool replaceExisting)
         discard();
         throw Error(errc::WriteFailed, "Writing the output file failed");
     }
-    group.add(fd, std::move(m_tempPath), m_target, replaceExisting);
+    group.add(fd, std::move(m_tempPath), target, replaceExisting);
     m_tempPath.clear();
 }
 

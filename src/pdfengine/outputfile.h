@@ -29,8 +29,11 @@ public:
     // Flushes the temporary file and hands it to `group`, which makes it
     // durable and renames it to the target together with the group's other
     // files (replacing an existing file only with replaceExisting). Throws
-    // Error 1014 on failure, after removing the temporary file.
+    // Error 1014 on failure, after removing the temporary file. The group
+    // names the file `target`, which must lie in the target's folder (the
+    // temporary file is there, and a rename does not cross file systems).
     void handOver(CommitGroup& group, bool replaceExisting);
+    void handOver(CommitGroup& group, bool replaceExisting, const std::string& target);
     void discard();
 
     bool active() const { return m_fd >= 0 || m_file != nullptr; }

@@ -358,6 +358,30 @@ TEST_F(BuildJobTest, PauseHoldsAndCancelStops)
         EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
 }
 
+// Finished documents are named together in batches: a cancel in the middle
+// of a batch names every document finished so far, complete, and counts
+// exactly those; the document being built leaves nothing.
+TEST_F(BuildJobTest, CancelInTheMiddleOfABatchNamesTheFinishedDocuments)
+{
+    for (int i = 0; i < 40; ++i)
+        addImage(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')), 64, 64);
+    ASSERT_TRUE(runBuild([](engine::CPDFConverterDialog& j) {
+        QElapsedTimer t;
+        t.start();
+        while (j.progress().snapshot().doneCount < 3 && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        j.OnCancelJob();
+    }));
+    const QStringList pdfs = pdfsInFolder();
+    EXPECT_GE(pdfs.size(), 3);
+    EXPECT_EQ(job->builtCount(), pdfs.size());
+    EXPECT_EQ(job->createdFiles().size(), pdfs.size());
+    for (const QString& f : pdfs) {
+        EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
+        EXPECT_TRUE(readFile(folder + u'/' + f).trimmed().endsWith("%%EOF")) << f.toStdString();
+    }
+}
+
 TEST_F(BuildJobTest, BackgroundLowersTheWorkerPriority)
 {
     for (int i = 0; i < 10; ++i)

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Peak memory of merging N PDFs of P pages through the merge tool job, side
+# by side with pdfunite, for several N; then the growth per merged page
+# between the smallest and the largest N (goal: a few bytes a page, and at
+# or below pdfunite at every size). Peak RSS does not depend on the load of
+# the machine, so these figures hold on a busy machine as well.
+# Usage: merge_memory.sh <folder of bench_* programs>
+#   TAMVERO_BENCH_MERGE_COUNTS  file counts (default "10 100 300")
+#   TAMVERO_BENCH_MERGE_PAGES   pages per file (default 500)
+set -euo pipefail
+bin=$1
+counts=${TAMVERO_BENCH_MERGE_COUNTS:-10 100 300}
+pages=${TAMVERO_BENCH_MERGE_PAGES:-500}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+max=0
+for n in $counts; do ((n > max)) && max=$n; done
+# One source written once, linked under every name (the files are equal).
+"$bin/bench_page_import" generate "$work/one" 1 "$pages"
+mkdir -p "$work/src"
+for ((i = 0; i < max; i++)); do ln "$work/one/src0.pdf" "$work/src/src$i.pdf"; done
+
+measure() {  # label, command... -> "seconds KiB"
+  /usr/bin/time -f "%e %M" -o "$work/time" "${@:2}" >/dev/null
+  cat "$work/time"
+}
+
+printf '%-7s %-8s %12s %10s %12s %10s %8s\n' files pages tool-KiB tool-s pdfunite-KiB unite-s memory
+for n in $counts; do
+  sources=()
+  for ((i = 0; i < n; i++)); do sources+=("$work/src/src$i.pdf"); done
+  read -r ts tk < <(measure tool "$bin/bench_tools_jobs" merge "$work/merged.pdf" "${sources[@]}")
+  us=0 uk=0
+  if command -v pdfunite >/dev/null; then
+    read -r us uk < <(measure pdfunite pdfunite "${sources[@]}" "$work/merged-unite.pdf")
+  fi
+  awk -v n="$n" -v p="$pages" -v tk="$tk" -v ts="$ts" -v uk="$uk" -v us="$us" 'BEGIN {
+    printf "%-7d %-8d %12d %10.2f %12d %10.2f %7.2fx\n", n, n * p, tk, ts, uk, us, (uk > 0 ? tk / uk : 0) }' \
+    | tee -a "$work/results"
+  rm -f "$work/merged.pdf" "$work/merged-unite.pdf"
+done
+awk 'NR == 1 { p0 = $2; k0 = $3 } { p1 = $2; k1 = $3 } END {
+  if (p1 > p0) printf "tool growth per merged page: %.0f bytes\n", (k1 - k0) * 1024 / (p1 - p0) }' "$work/results"
