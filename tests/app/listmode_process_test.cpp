@@ -55,14 +55,7 @@ protected:
     int runProgram(const QStringList& arguments, QByteArray* err)
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), homeDir());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root() + QStringLiteral("/runtime"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(childEnvironment());
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
         if (!process.waitForFinished(120000)) {
             process.kill();

@@ -20,14 +20,7 @@ protected:
     Outcome run(const QStringList& arguments)
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), homeDir());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root() + QStringLiteral("/runtime"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(childEnvironment());
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
         Outcome outcome;
         if (!process.waitForFinished(60000)) {
