@@ -6,10 +6,11 @@
 // scrolled page shows without scrolling and every list shows all its
 // columns (lists widen a window to three quarters of the room at most; past
 // that they scroll sideways). File dialogs also widen their size, type and
-// date columns to their texts once their folder is read. That size is bounded to the room of the screen (its available
-// geometry less the window manager's frame), and a window with a parent
-// window is centred on it, wholly inside that room; a window of its own is
-// placed by the window manager.
+// date columns to their texts once their folder is read. That size is
+// bounded to the room of the screen (its available geometry less the window
+// manager's frame), and a window with a parent window is centred on it,
+// wholly inside that room; a window of its own is placed by the window
+// manager.
 //
 // The window's minimum size is not changed: a window whose minimum is
 // larger than the room still overflows it. Pages that can be taller than a
