@@ -25,8 +25,10 @@ pdfinfo_each=$work/pdfinfo_each.sh
 echo 'for f in "$1"/*.pdf; do pdfinfo "$f" > /dev/null 2>&1 || true; done' > "$pdfinfo_each"
 
 "$bin/bench_info_reads" generate "$work/pdfs" "$count"
-first=$(ls "$work/pdfs" | head -n 1)
-if qpdf --check "$work/pdfs/$first" 2>&1 | grep -qi "reconstruct\|xref.*not found\|damaged"; then
+# (find stops at the first file; "ls | head" would end ls with SIGPIPE,
+# which pipefail turns into a silent exit of this script)
+first=$(find "$work/pdfs" -name '*.pdf' -print -quit)
+if qpdf --check "$first" 2>&1 | grep -qi "reconstruct\|xref.*not found\|damaged"; then
   echo "info_reads.sh: the generated PDFs need repair" >&2; exit 1
 fi
 "$bin/bench_info_reads" check "$work/pdfs"   # warms the cache; fails on a wrong field

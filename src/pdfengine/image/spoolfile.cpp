@@ -2,9 +2,11 @@
 
 #include "pdfengine/image/sourcefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -216,7 +218,16 @@ void readImageData(const ImageData& data, const SpoolFile* spool,
                    const std::function<void(const unsigned char*, std::size_t)>& sink)
 {
     std::unique_ptr<SourceFile> file;
-    std::vector<unsigned char> buffer(chunkSize);
+    // Sized to the data when that is smaller than a chunk, and left
+    // uninitialised: every byte is read into before it is passed on, and
+    // zeroing a full chunk for each small image (a scanned page, a
+    // thumbnail) costs more than reading it.
+    std::uint64_t total = 0;
+    for (const auto& segment : data.segments)
+        total += segment.length;
+    const std::size_t bufferSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, std::max<std::uint64_t>(total, 1)));
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
     for (const auto& segment : data.segments) {
         if (segment.origin == DataSegment::Origin::SourceFile && !file) {
             std::string error;
@@ -232,13 +243,13 @@ void readImageData(const ImageData& data, const SpoolFile* spool,
         std::uint64_t done = 0;
         while (done < segment.length) {
             const std::size_t n = static_cast<std::size_t>(
-                std::min<std::uint64_t>(buffer.size(), segment.length - done));
+                std::min<std::uint64_t>(bufferSize, segment.length - done));
             if (segment.origin == DataSegment::Origin::Spool) {
-                spool->readAt(segment.offset + done, buffer.data(), n);
-            } else if (!file->readAt(segment.offset + done, buffer.data(), n)) {
+                spool->readAt(segment.offset + done, buffer.get(), n);
+            } else if (!file->readAt(segment.offset + done, buffer.get(), n)) {
                 throw ImageDataError("image file '" + data.source.path + "' became shorter");
             }
-            sink(buffer.data(), n);
+            sink(buffer.get(), n);
             done += n;
         }
     }
