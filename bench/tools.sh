@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The PDF tools against qpdf and pdfunite, each figure the median of paired
 # runs (bench/lib.sh), time and peak memory side by side with the goals:
-#  - merge 10, 100 and 300 PDFs of 500 pages: tool job vs
-#    qpdf --empty --pages (and pdfunite at 100), memory at each size;
+#  - merge 10, 100 and 300 PDFs of 500 pages: tool job vs pdfunite at each
+#    size (time and memory), and vs qpdf --empty --pages up to 100 files
+#    (qpdf's merge time grows with the square of the file count: about
+#    200 s a run at 300 files, which would only lengthen the bench);
 #  - split a 10 000-page PDF into single pages: tool job vs qpdf --split-pages.
 # Usage: tools.sh <folder of bench_* programs>
 set -euo pipefail
@@ -27,15 +29,17 @@ for n in "${counts[@]}"; do
   for ((i = 0; i < n; i++)); do sources+=("$work/src/src$i.pdf"); done
   cat "${sources[@]}" > /dev/null
   echo "== merge, $n files x $pages pages"
-  bench_pair "merge $n files against qpdf" "$goal_time" "$goal_memory" \
-    -- "$bin/bench_tools_jobs" merge "$work/merged.pdf" "${sources[@]}" \
-    -- qpdf --empty --pages "${sources[@]}" -- "$work/merged-qpdf.pdf"
-  qpdf --check "$work/merged.pdf" > /dev/null && echo "merged output passes qpdf --check"
-  if [ "$n" -eq 100 ] && command -v pdfunite > /dev/null; then
+  if command -v pdfunite > /dev/null; then
     bench_pair "merge $n files against pdfunite" "$goal_time" "$goal_memory" \
       -- "$bin/bench_tools_jobs" merge "$work/merged.pdf" "${sources[@]}" \
       -- pdfunite "${sources[@]}" "$work/merged-pdfunite.pdf"
   fi
+  if [ "$n" -le "${TAMVERO_BENCH_QPDF_MERGE_MAX:-100}" ]; then
+    bench_pair "merge $n files against qpdf" "$goal_time" "$goal_memory" \
+      -- "$bin/bench_tools_jobs" merge "$work/merged.pdf" "${sources[@]}" \
+      -- qpdf --empty --pages "${sources[@]}" -- "$work/merged-qpdf.pdf"
+  fi
+  qpdf --check "$work/merged.pdf" > /dev/null && echo "merged output passes qpdf --check"
   rm -f "$work"/merged*.pdf
 done
 
