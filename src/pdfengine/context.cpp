@@ -73,6 +73,10 @@ void ContextImpl::releaseOutput()
     // Everything here refers to objects of the output document: drop it first.
     doc->writer.reset();
     page.reset();
+    doc->pages.clear();
+    doc->firstPage = QPDFObjectHandle();
+    doc->firstMediaBox = QPDFObjectHandle();
+    doc->firstPageObjects.reset();
     sourcePages.clear();
     images.clear();
     imageDocument.reset();
@@ -83,6 +87,12 @@ QPDF& ContextImpl::output()
 {
     requireDocument("This call");
     return *out;
+}
+
+QPDF& ContextImpl::pageObjects()
+{
+    PageState& p = currentPage("This call");
+    return p.objects ? *p.objects : *out;
 }
 
 void ContextImpl::requireDocument(std::string_view call) const
@@ -119,10 +129,20 @@ int ContextImpl::failSoft(const Error& error, bool warningsOn)
     return recordError(error);
 }
 
+QPDFObjectHandle ContextImpl::pageReference(QPDFObjectHandle object)
+{
+    PageState& p = currentPage("Placing an object");
+    if (!p.objects || !object.isIndirect() || object.getOwningQPDF() == p.objects.get())
+        return object;
+    QPDFObjectHandle placeholder = p.objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
+    doc->writer->substitute(placeholder, *out, object, nullptr);
+    return placeholder;
+}
+
 std::string ContextImpl::resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix)
 {
     PageState& p = currentPage("Placing an object");
-    QPDFObjGen key = object.getObjGen();
+    const std::pair<const QPDF*, QPDFObjGen> key{object.getOwningQPDF(), object.getObjGen()};
     auto found = p.resourceNames.find(key);
     if (found != p.resourceNames.end())
         return found->second;
@@ -136,7 +156,9 @@ std::string ContextImpl::resourceName(std::string_view category, QPDFObjectHandl
     do {
         name = "/" + std::string(prefix) + std::to_string(p.nextResourceNumber++);
     } while (dict.hasKey(name));
-    dict.replaceKey(name, object);
+    dict.replaceKey(name, pageReference(object));
+    if (category == "/Font")
+        p.fonts.push_back(object);
     p.resourceNames.emplace(key, name);
     return name;
 }
@@ -420,11 +442,15 @@ int Context::beginDocument(const std::string& filename, std::string_view options
     c.out->emptyPDF();
     c.out->setSuppressWarnings(true);
     ++c.documentSerial;
+    ++c.pageObjectsSerial;
     d.linearize = list.boolean("linearize");
     d.viewer.pageLayout = layout;
     d.info.clear();
     d.pages.clear();
+    d.pageCount = 0;
+    d.firstPage = QPDFObjectHandle();
     d.firstMediaBox = QPDFObjectHandle();
+    d.firstPageObjects.reset();
     d.memoryResult.clear();
     d.memoryOutput.clear();
     d.writeError.reset();
@@ -476,7 +502,15 @@ void Context::beginPage(double width, double height)
     PageState p;
     p.width = width;
     p.height = height;
-    p.dict = c.out->makeIndirectObject(QPDFObjectHandle::newDictionary());
+    ++c.pageSerial;
+    if (c.doc->writer) {
+        // Written with the page, then dropped: nothing of it stays.
+        p.objects = std::make_unique<QPDF>();
+        p.objects->setSuppressWarnings(true);
+        ++c.pageObjectsSerial;
+    }
+    QPDF& objects = p.objects ? *p.objects : *c.out;
+    p.dict = objects.makeIndirectObject(QPDFObjectHandle::newDictionary());
     p.dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     p.resources = QPDFObjectHandle::newDictionary();
     p.dict.replaceKey("/Resources", p.resources);
@@ -510,27 +544,43 @@ void Context::endPage()
             throw Error(errc::BadPageSize, "The crop box lies outside the page");
         p.dict.replaceKey("/CropBox", pdfRectangle(llx, lly, urx, ury));
     }
-    p.dict.replaceKey("/Contents", QPDFObjectHandle::newStream(c.out.get(), p.content));
+    p.dict.replaceKey("/Contents", QPDFObjectHandle::newStream(p.objects ? p.objects.get() : c.out.get(), p.content));
     QPDFObjectHandle pageTree = c.out->getRoot().getKey("/Pages");
-    p.dict.replaceKey("/Parent", pageTree);
+    p.dict.replaceKey("/Parent", c.pageReference(pageTree));
     auto& d = *c.doc;
-    if (d.pages.empty())
+    if (d.pageCount++ == 0) {
+        d.firstPage = p.dict;
         d.firstMediaBox = p.dict.getKey("/MediaBox");
-    d.pages.push_back(p.dict);
+    }
+    if (!d.writer)
+        d.pages.push_back(p.dict);
     if (d.writer && !d.writeError) {
         // A failure to write is reported by close(), which then leaves no
         // partial file, as for a document written at close.
         try {
             // The page tree gets its kids, and fonts their glyphs, until close.
             d.writer->holdBack(pageTree);
-            if (QPDFObjectHandle fonts = p.resources.getKey("/Font"); fonts.isDictionary())
-                for (auto& [name, font] : fonts.getDictAsMap())
-                    d.writer->holdBack(font);
+            for (QPDFObjectHandle& font : p.fonts)
+                d.writer->holdBack(font);
             d.writer->writePage(p.dict);
         } catch (const Error& e) {
             d.writeError = e;
         } catch (const std::exception&) {
             d.writeError = Error(errc::WriteFailed, "Writing the output file failed");
+        }
+    }
+    if (p.objects) {
+        for (auto& done : p.afterWrite)
+            done(*d.writer);
+        // The first page stays for the open action, which names it; the
+        // rest of its objects (forms reading their source) go.
+        if (d.pageCount == 1) {
+            for (QPDFObjectHandle& object : p.objects->getAllObjects())
+                if (object.getObjGen() != p.dict.getObjGen())
+                    p.objects->replaceObject(object.getObjGen(), QPDFObjectHandle::newInteger(0));
+            d.firstPageObjects = std::move(p.objects);
+        } else if (d.writer) {
+            d.writer->releaseObjects(*p.objects);
         }
     }
     c.page.reset();
@@ -688,7 +738,6 @@ void Context::discardDocument()
     ContextImpl& c = *m_impl;
     c.requireDocument("discardDocument");
     c.releaseOutput();
-    c.doc->pages.clear();
     c.doc->file.discard();
 }
 
@@ -699,7 +748,7 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting, const std:
     c.requireDocument("close");
     if (c.page)
         endPage();
-    if (d.pages.empty()) {
+    if (d.pageCount == 0) {
         beginPage(595, 842);
         endPage();
     }
@@ -710,9 +759,11 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting, const std:
     }
     QPDF& q = *c.out;
     QPDFObjectHandle root = q.getRoot();
-    QPDFObjectHandle pagesDict = root.getKey("/Pages");
-    pagesDict.replaceKey("/Kids", QPDFObjectHandle::newArray(d.pages));
-    pagesDict.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(d.pages.size())));
+    if (!d.writer) {  // the writer gives the page tree its kids itself
+        QPDFObjectHandle pagesDict = root.getKey("/Pages");
+        pagesDict.replaceKey("/Kids", QPDFObjectHandle::newArray(d.pages));
+        pagesDict.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(d.pages.size())));
+    }
 
     // Document information.
     QPDFObjectHandle info = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -737,7 +788,7 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting, const std:
     if (!d.viewer.pageLayout.empty())
         root.replaceKey("/PageLayout", QPDFObjectHandle::newName(d.viewer.pageLayout));
     if (!d.viewer.openAction.empty()) {
-        QPDFObjectHandle first = d.pages.front();
+        QPDFObjectHandle first = d.firstPage;
         QPDFObjectHandle media = d.firstMediaBox;
         auto dest = QPDFObjectHandle::newArray();
         dest.appendItem(first);

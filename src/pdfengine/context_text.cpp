@@ -48,7 +48,7 @@ struct TextState {
     unsigned subsetCounter = std::random_device{}();
 
     // --- the current page ---
-    QPDFObjGen page;
+    unsigned page = 0;  // ContextImpl::pageSerial
     GraphicsState graphics;
 
     LinkBorder border;  // kept for the Context's life, like the parameters
@@ -91,7 +91,7 @@ TextState& documentText(ContextImpl& c, std::string_view call)
         t.characterFonts.clear();
         t.currentFont = -1;
         t.fontSize = 0;
-        t.page = QPDFObjGen();
+        t.page = 0;
         t.graphics.reset();
     }
     return t;
@@ -100,10 +100,10 @@ TextState& documentText(ContextImpl& c, std::string_view call)
 // The graphics state of the open page, reset when a new page has begun.
 GraphicsState& pageGraphics(ContextImpl& c, std::string_view call)
 {
-    PageState& page = c.currentPage(call);
+    c.currentPage(call);
     TextState& t = documentText(c, call);
-    if (t.page != page.dict.getObjGen()) {
-        t.page = page.dict.getObjGen();
+    if (t.page != c.pageSerial) {
+        t.page = c.pageSerial;
         t.graphics.reset();
     }
     return t.graphics;
@@ -542,7 +542,7 @@ void Context::addWeblink(double llx, double lly, double urx, double ury, std::st
     if (c.font.usercoordinates)
         for (Point& p : corners)
             p = transformPoint(g.ctm(), p);
-    QPDFObjectHandle link = makeWeblink(c.output(), corners, textState(c).border, linkUri(url));
+    QPDFObjectHandle link = makeWeblink(c.pageObjects(), corners, textState(c).border, linkUri(url));
     PageState& page = c.currentPage("addWeblink");
     QPDFObjectHandle annots = page.dict.getKey("/Annots");
     if (!annots.isArray()) {

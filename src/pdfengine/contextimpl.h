@@ -29,6 +29,7 @@
 // Features of PDF 1.5 and above call ctx.requireVersion(5, "what") (error 2152).
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,40 +49,38 @@ namespace pdfengine {
 
 // Numbered handles 0, 1, 2, ... for objects of one kind; a removed handle is
 // never reused within the table's life, so a stale handle fails cleanly.
+// Only the live handles take memory (a merge opens a handle per page).
 template <typename T>
 class HandleTable {
 public:
     int add(T value)
     {
-        m_items.push_back(std::move(value));
-        return static_cast<int>(m_items.size() - 1);
+        m_items.emplace(m_next, std::move(value));
+        return m_next++;
     }
-    bool contains(int handle) const
-    {
-        return handle >= 0 && static_cast<size_t>(handle) < m_items.size() && m_items[handle].has_value();
-    }
+    bool contains(int handle) const { return m_items.count(handle) != 0; }
     T& get(int handle, std::string_view what)
     {
-        if (!contains(handle))
+        auto found = m_items.find(handle);
+        if (found == m_items.end())
             throw Error(errc::BadHandle, "Invalid " + std::string(what) + " handle " + std::to_string(handle));
-        return *m_items[handle];
+        return found->second;
     }
     void remove(int handle, std::string_view what)
     {
         get(handle, what);
-        m_items[handle].reset();
+        m_items.erase(handle);
     }
-    void clear() { m_items.clear(); }
-    template <typename F>
-    void forEach(F&& f)
+    // Removes every handle and numbers from 0 again.
+    void clear()
     {
-        for (auto& item : m_items)
-            if (item)
-                f(*item);
+        m_items.clear();
+        m_next = 0;
     }
 
 private:
-    std::vector<std::optional<T>> m_items;
+    std::map<int, T> m_items;
+    int m_next = 0;
 };
 
 // Something the fit engine can draw: an XObject of the output document.
@@ -137,18 +136,30 @@ FitPlacement placeInFit(const Matrix& objectToBox, double width, double height, 
                         const FitOptions& fit);
 
 struct ContextImpl;
+class PlainDocumentWriter;
 // Draws `object` on the current page at (x, y) as the fit options say.
 void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& options);
 void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options);
 
 // The page being built between beginPage and endPage.
 struct PageState {
+    // The page's own objects (its dictionary, contents, forms of imported
+    // pages, links) when the document is written page by page: they go with
+    // the page once it is written (plainwriter.h). Null: they live in the
+    // output document.
+    std::unique_ptr<QPDF> objects;
     QPDFObjectHandle dict;       // the page dictionary (indirect; added to the page tree at endPage)
     QPDFObjectHandle resources;  // its /Resources dictionary (direct, inside dict)
     std::string content;         // content stream operators, written at endPage
     double width = 0;            // the MediaBox [0 0 width height]
     double height = 0;
-    std::map<QPDFObjGen, std::string> resourceNames;  // XObjects/fonts already named on this page
+    // XObjects/fonts already named on this page, by their QPDF (the page's
+    // own or the output document) and object.
+    std::map<std::pair<const QPDF*, QPDFObjGen>, std::string> resourceNames;
+    std::vector<QPDFObjectHandle> fonts;  // the fonts named, as objects of the output document
+    // Run once the page is written (or failed to be), before its own
+    // objects go: caches of them keep what they need (output numbers).
+    std::vector<std::function<void(PlainDocumentWriter&)>> afterWrite;
     int nextResourceNumber = 1;
 };
 
@@ -187,6 +198,10 @@ struct ContextImpl {
     // --- state of the output document ---
     std::unique_ptr<QPDF> out;  // null outside beginDocument .. close
     unsigned documentSerial = 0;  // counts documents begun, to tie caches to one document
+    // Counts documents begun and, where pages keep their own objects, pages
+    // begun: caches of page objects (forms of imported pages) hold for one.
+    unsigned pageObjectsSerial = 0;
+    unsigned pageSerial = 0;  // counts pages begun
     std::optional<PageState> page;
     int compatibility = 6;      // minor version chosen with "compatibility" (3..7)
     int highestSourceMinor = 0; // highest version minor of imported sources (raises the output)
@@ -215,6 +230,9 @@ struct ContextImpl {
     // images' state. The document's file is left to the caller.
     void releaseOutput();
     QPDF& output();                      // throws WrongScope without a document
+    // Where objects that belong to the open page alone are made: the page's
+    // own QPDF, else the output document. Throws WrongScope without a page.
+    QPDF& pageObjects();
     void requireDocument(std::string_view call) const;
     PageState& currentPage(std::string_view call);  // throws WrongScope without an open page
     // Throws 2152 when the compatibility is below 1.minor.
@@ -225,7 +243,12 @@ struct ContextImpl {
     int failSoft(const Error& error, bool warningsOn);
     // Names `object` in the current page's resource category ("/XObject", "/Font",
     // "/ExtGState", ...) and answers the name with its slash ("/Im3").
+    // An object of the output document named among a page's own objects
+    // is named through a placeholder of the page (see PageState::objects).
     std::string resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix);
+    // `object` as the open page's own objects may refer to it: itself, or a
+    // placeholder of the page standing for an object of the output document.
+    QPDFObjectHandle pageReference(QPDFObjectHandle object);
     // Appends operators to the current page's content; a line break is added.
     void appendContent(std::string_view operators);
 };

@@ -27,8 +27,13 @@ struct ContextImpl::Document {
     OutputFile file;
     bool linearize = false;
     std::vector<std::pair<std::string, std::string>> info;  // key -> UTF-8 value, in order
-    std::vector<QPDFObjectHandle> pages;                      // finished pages in order (written ones are placeholders)
-    QPDFObjectHandle firstMediaBox;                           // of pages[0], kept for the open action
+    // Finished pages in order, for a document written at close; a document
+    // written page by page keeps none (its writer numbers the kids).
+    std::vector<QPDFObjectHandle> pages;
+    std::size_t pageCount = 0;                                // pages finished
+    QPDFObjectHandle firstPage;                               // kept for the open action
+    QPDFObjectHandle firstMediaBox;                           // of the first page, kept for the open action
+    std::unique_ptr<QPDF> firstPageObjects;                   // the first page's own objects (PageState::objects)
     std::string memoryResult;
     // Documents without security and linearization are written page by
     // page as they are built (plainwriter.h); memoryOutput collects an

@@ -312,7 +312,7 @@ void checkReachable(SourceDocument& source, QPDFObjectHandle object, int depth)
 void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
                  const std::string& key, QPDFObjectHandle value)
 {
-    QPDF& out = ctx.output();
+    QPDF& out = ctx.pageObjects();
     if (ctx.doc->writer) {
         checkReachable(*source, value, 0);
         QPDFObjectHandle placeholder = out.makeIndirectObject(QPDFObjectHandle::newInteger(0));
@@ -327,15 +327,26 @@ void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source
 
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index)
 {
-    QPDF& out = ctx.output();
+    QPDF& out = ctx.pageObjects();
     SourceDocument& source = *sourceHandle;
     if (source.formsForDocument != ctx.documentSerial) {
         source.forms.clear();
         source.formStreams.clear();
         source.formsForDocument = ctx.documentSerial;
     }
-    if (auto found = source.forms.find(index); found != source.forms.end())
-        return found->second;
+    if (auto found = source.forms.find(index); found != source.forms.end()) {
+        SourceDocument::Form& made = found->second;
+        if (made.pageObjects == ctx.pageObjectsSerial)
+            return made.placeable;
+        if (made.number && ctx.doc->writer) {
+            // Written with an earlier page: this page names it by number.
+            made.placeable.xobject = out.makeIndirectObject(QPDFObjectHandle::newInteger(0));
+            ctx.doc->writer->alias(made.placeable.xobject, made.number);
+            made.pageObjects = ctx.pageObjectsSerial;
+            return made.placeable;
+        }
+        source.forms.erase(found);  // its page was never written: made again
+    }
     QPDF& q = *source.qpdf;
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
     Rect media = rectOf(info.mediaBox).value_or(Rect{0, 0, 612, 792});
@@ -422,7 +433,24 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     placeable.xobject = form;
     placeable.width = (rotate == 90 || rotate == 270) ? ch : cw;
     placeable.height = (rotate == 90 || rotate == 270) ? cw : ch;
-    return source.forms.emplace(index, std::move(placeable)).first->second;
+    if (ctx.doc->writer) {
+        ctx.currentPage("fitPdiPage").afterWrite.push_back(
+            [weak = std::weak_ptr<SourceDocument>(sourceHandle), index,
+             serial = ctx.pageObjectsSerial](PlainDocumentWriter& writer) {
+                std::shared_ptr<SourceDocument> open = weak.lock();
+                if (!open)
+                    return;
+                auto found = open->forms.find(index);
+                if (found == open->forms.end() || found->second.pageObjects != serial)
+                    return;
+                // The page's objects go: only the number stays.
+                found->second.number = writer.writtenNumber(found->second.placeable.xobject);
+                found->second.placeable.xobject = QPDFObjectHandle();
+            });
+    }
+    SourceDocument::Form& made = source.forms[index];
+    made = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0};
+    return made.placeable;
 }
 
 // ---------------------------------------------------------------------------

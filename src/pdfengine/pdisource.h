@@ -30,9 +30,17 @@ struct SourceDocument {
     bool infoMode = false;
     std::optional<std::vector<SourcePageInfo>> pages;  // walked on first need
     std::optional<std::map<std::string, std::string>> xmp;  // read on first need
-    // Form XObjects made in the output document for pages of this source.
+    // Form XObjects made for pages of this source in the output document
+    // (ContextImpl::documentSerial), by page index. A form made among one
+    // page's own objects (ContextImpl::pageObjectsSerial) is named by its
+    // output number on later pages.
+    struct Form {
+        Placeable placeable;
+        unsigned pageObjects = 0;
+        int number = 0;  // once written: its output number
+    };
     unsigned formsForDocument = 0;
-    std::map<int, Placeable> forms;  // page index -> form
+    std::map<int, Form> forms;
     // Content streams already turned into forms: stream -> page index.
     std::map<QPDFObjGen, int> formStreams;
     // Objects reached from imported pages' resources that were read through

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -30,7 +32,7 @@ bool isPageTreeNode(QPDFObjectHandle object)
 namespace {
 
 // Stream data up to this size gets a direct /Length; longer data is written
-// as it comes. The buffer is allocated once per document.
+// as it comes.
 constexpr std::size_t DirectLengthLimit = 1024 * 1024;
 constexpr std::size_t DeflateChunk = 64 * 1024;
 
@@ -99,10 +101,8 @@ class DocumentWriter;
 // the buffer, else starts the stream with an indirect /Length and forwards.
 class StreamSink : public Pipeline {
 public:
-    explicit StreamSink(DocumentWriter& writer) : Pipeline("stream data", nullptr), m_writer(writer)
-    {
-        m_buffer.reserve(DirectLengthLimit);
-    }
+    // The buffer grows to the longest data collected and is then reused.
+    explicit StreamSink(DocumentWriter& writer) : Pipeline("stream data", nullptr), m_writer(writer) {}
     // `header` makes the "n 0 obj\n<< ..." text without /Length and the
     // closing >>; it is called once the data has begun or ended, because
     // providers may set dictionary entries (a font's /Length1) as they run.
@@ -132,7 +132,9 @@ private:
 // One zlib deflate state, reset for every stream it compresses.
 class ZStream {
 public:
-    ZStream(int level, int windowBits, int memLevel) : m_out(DeflateChunk)
+    // The output buffer is left uninitialised: only what zlib writes into it
+    // is ever touched.
+    ZStream(int level, int windowBits, int memLevel) : m_out(new unsigned char[DeflateChunk])
     {
         if (deflateInit2(&m_z, level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error("zlib cannot be initialised");
@@ -152,14 +154,14 @@ public:
             length -= part;
             const int mode = length == 0 ? flush : Z_NO_FLUSH;
             for (;;) {
-                m_z.next_out = m_out.data();
-                m_z.avail_out = static_cast<uInt>(m_out.size());
+                m_z.next_out = m_out.get();
+                m_z.avail_out = static_cast<uInt>(DeflateChunk);
                 int rc = deflate(&m_z, mode);
                 if (rc == Z_STREAM_ERROR)
                     throw std::runtime_error("zlib compression failed");
-                size_t produced = m_out.size() - m_z.avail_out;
+                size_t produced = DeflateChunk - m_z.avail_out;
                 if (produced)
-                    target.write(m_out.data(), produced);
+                    target.write(m_out.get(), produced);
                 if (mode == Z_FINISH ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0))
                     break;
             }
@@ -168,7 +170,7 @@ public:
 
 private:
     z_stream m_z{};
-    std::vector<unsigned char> m_out;
+    std::unique_ptr<unsigned char[]> m_out;
 };
 
 // Flate compression for every stream of the document. Resetting a zlib
@@ -181,7 +183,7 @@ private:
 // other work, and would save no bytes.
 class Deflater : public Pipeline {
 public:
-    Deflater() : Pipeline("deflate", nullptr), m_tiny(0, 9, 1), m_small(Z_DEFAULT_COMPRESSION, 12, 4), m_large(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8) { m_input.reserve(SmallInput); }
+    Deflater() : Pipeline("deflate", nullptr) {}
     void start(Pipeline* target)
     {
         m_next = target;
@@ -197,12 +199,12 @@ public:
         }
         if (!m_largeActive) {
             m_largeActive = true;
-            m_large.reset();
+            large().reset();
             if (!m_input.empty())
-                m_large.run(m_input.data(), m_input.size(), Z_NO_FLUSH, *m_next);
+                large().run(m_input.data(), m_input.size(), Z_NO_FLUSH, *m_next);
             m_input.clear();
         }
-        m_large.run(data, length, Z_NO_FLUSH, *m_next);
+        large().run(data, length, Z_NO_FLUSH, *m_next);
     }
     void finish() override
     {
@@ -210,9 +212,9 @@ public:
             return;
         m_finished = true;
         if (m_largeActive) {
-            m_large.run(nullptr, 0, Z_FINISH, *m_next);
+            large().run(nullptr, 0, Z_FINISH, *m_next);
         } else {
-            ZStream& z = m_input.size() <= TinyInput ? m_tiny : m_small;
+            ZStream& z = m_input.size() <= TinyInput ? tiny() : small();
             z.reset();
             z.run(m_input.data(), m_input.size(), Z_FINISH, *m_next);
         }
@@ -221,9 +223,14 @@ public:
 private:
     static constexpr size_t TinyInput = 96;
     static constexpr size_t SmallInput = 4096;  // the small state's window
-    ZStream m_tiny;
-    ZStream m_small;
-    ZStream m_large;
+    // Each state is made on its first use: a merge of small pages never
+    // needs the large one, whose window and hash are the biggest.
+    ZStream& tiny() { return m_tiny ? *m_tiny : m_tiny.emplace(0, 9, 1); }
+    ZStream& small() { return m_small ? *m_small : m_small.emplace(Z_DEFAULT_COMPRESSION, 12, 4); }
+    ZStream& large() { return m_large ? *m_large : m_large.emplace(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8); }
+    std::optional<ZStream> m_tiny;
+    std::optional<ZStream> m_small;
+    std::optional<ZStream> m_large;
     std::vector<unsigned char> m_input;
     Pipeline* m_next = nullptr;
     bool m_largeActive = false;
@@ -244,7 +251,7 @@ public:
     {
         if (!object.isIndirect())
             return;
-        auto [it, inserted] = m_numbers[DocumentOwner].try_emplace(keyOf(object.getObjGen()), 0);
+        auto [it, inserted] = m_owners[DocumentOwner].numbers.try_emplace(keyOf(object.getObjGen()), 0);
         if (inserted) {
             it->second = reserveNumber();
             m_deferred.push_back(object);
@@ -256,13 +263,17 @@ public:
     {
         if (!placeholder.isIndirect())
             throw std::logic_error("a substitute needs an indirect placeholder");
-        m_substitutes[keyOf(placeholder.getObjGen())] =
-            Substitute{std::move(foreign), ownerOf(owner), std::move(keepAlive)};
+        const Owner source = &owner == &m_document ? DocumentOwner : ownerOf(owner, false);
+        if (source != DocumentOwner)
+            m_owners[source].alive = keepAlive;
+        m_substitutes[{documentOwnerOf(placeholder), keyOf(placeholder.getObjGen())}] =
+            Substitute{std::move(foreign), source, std::move(keepAlive)};
     }
 
     void writePage(QPDFObjectHandle page)
     {
-        numberOf(page, DocumentOwner);
+        dropFinishedSources();
+        m_pageNumbers.push_back(numberOf(page, documentOwnerOf(page)));
         std::vector<QPDFObjGen> written;
         writePending(&written);
         // Written objects are needed only as numbers from now on: replacing
@@ -274,6 +285,33 @@ public:
             m_document.replaceObject(og, QPDFObjectHandle::newInteger(0));
     }
 
+    int writtenNumber(QPDFObjectHandle& object)
+    {
+        if (!object.isIndirect())
+            return 0;
+        const OwnerState& state = m_owners.at(documentOwnerOf(object));
+        auto found = state.numbers.find(keyOf(object.getObjGen()));
+        return found == state.numbers.end() ? 0 : found->second;
+    }
+
+    void alias(QPDFObjectHandle& placeholder, int number)
+    {
+        if (!placeholder.isIndirect() || number <= 0 || static_cast<std::size_t>(number) > m_offsets.size())
+            throw std::logic_error("an alias needs an indirect placeholder and a written object");
+        m_owners.at(documentOwnerOf(placeholder)).numbers[keyOf(placeholder.getObjGen())] = number;
+    }
+
+    void releaseObjects(QPDF& objects)
+    {
+        auto found = m_ownerIds.find(objects.getUniqueId());
+        if (found == m_ownerIds.end() || found->second == DocumentOwner)
+            return;
+        const Owner owner = found->second;
+        m_owners.erase(owner);
+        m_ownerIds.erase(found);
+        m_substitutes.erase(m_substitutes.lower_bound({owner, 0}), m_substitutes.lower_bound({owner + 1, 0}));
+    }
+
     void finish(int minor)
     {
         QPDFObjectHandle trailer = m_document.getTrailer();
@@ -281,6 +319,8 @@ public:
         QPDFObjectHandle info = trailer.getKey("/Info");
         if (!root.isIndirect())
             throw std::logic_error("the document has no catalog");
+        if (QPDFObjectHandle tree = root.getKey("/Pages"); tree.isIndirect())
+            m_pageTree = keyOf(tree.getObjGen());
         int rootNumber = numberOf(root, DocumentOwner);
         int infoNumber = info.isIndirect() && info.isDictionary() ? numberOf(info, DocumentOwner) : 0;
         for (auto& object : m_deferred)
@@ -300,10 +340,21 @@ public:
     Output& out() { return m_out; }
 
 private:
-    // Objects are numbered per owner: the document itself, or a source PDF
-    // whose objects are written straight from it (see substitute).
+    // Objects are numbered per owner: the document itself, a set of one
+    // page's own objects (see releaseObjects), or a source PDF whose objects
+    // are written straight from it (see substitute).
     using Owner = std::size_t;
     static constexpr Owner DocumentOwner = 0;
+    struct OwnerState {
+        // (obj << 32 | gen) -> output number (0: written as null).
+        std::unordered_map<unsigned long long, int> numbers;
+        // The document's side (the document and its pages' objects) or a
+        // source's; a source's page objects are written as null.
+        bool documentSide = true;
+        // A source: what keeps it open; once gone, no object of the source
+        // can be met again.
+        std::weak_ptr<void> alive;
+    };
     struct Pending {
         QPDFObjectHandle object;
         Owner owner;
@@ -325,12 +376,37 @@ private:
 
     // Owners are told apart by qpdf's unique id, which no later QPDF reuses
     // (an address could be).
-    Owner ownerOf(QPDF& qpdf)
+    Owner ownerOf(QPDF& qpdf, bool documentSide)
     {
-        auto [it, inserted] = m_owners.try_emplace(qpdf.getUniqueId(), m_numbers.size());
-        if (inserted)
-            m_numbers.emplace_back();
+        auto [it, inserted] = m_ownerIds.try_emplace(qpdf.getUniqueId(), m_nextOwner);
+        if (inserted) {
+            m_owners[m_nextOwner++].documentSide = documentSide;
+            if (!documentSide)
+                m_liveSources.push_back(it->second);
+        }
         return it->second;
+    }
+
+    // The owner of an object of the document's side: the document or the
+    // objects of one page.
+    Owner documentOwnerOf(QPDFObjectHandle& object)
+    {
+        QPDF* qpdf = object.getOwningQPDF();
+        return !qpdf || qpdf == &m_document ? DocumentOwner : ownerOf(*qpdf, true);
+    }
+
+    // A source whose last page is written (nothing keeps it open) gives up
+    // its numbers: no later page can reach its objects.
+    void dropFinishedSources()
+    {
+        std::erase_if(m_liveSources, [this](Owner owner) {
+            auto found = m_owners.find(owner);
+            if (found == m_owners.end() || !found->second.alive.expired())
+                return false;
+            m_owners.erase(found);
+            std::erase_if(m_ownerIds, [owner](const auto& entry) { return entry.second == owner; });
+            return true;
+        });
     }
 
     void writePending(std::vector<QPDFObjGen>* written)
@@ -350,11 +426,12 @@ private:
     // first time, it is queued for writing. 0 when it is written as null.
     int numberOf(QPDFObjectHandle& object, Owner owner)
     {
-        auto [it, inserted] = m_numbers[owner].try_emplace(keyOf(object.getObjGen()), 0);
+        OwnerState& state = m_owners.at(owner);
+        auto [it, inserted] = state.numbers.try_emplace(keyOf(object.getObjGen()), 0);
         if (!inserted)
             return it->second;
-        if (owner == DocumentOwner) {
-            if (auto found = m_substitutes.find(it->first); found != m_substitutes.end()) {
+        if (state.documentSide) {
+            if (auto found = m_substitutes.find({owner, it->first}); found != m_substitutes.end()) {
                 Substitute substitute = std::move(found->second);
                 m_substitutes.erase(found);
                 m_liveOwners.push_back(std::move(substitute.keepAlive));
@@ -362,11 +439,11 @@ private:
                     // Shares the foreign object's number with everything
                     // else that reaches it.
                     int number = numberOf(substitute.foreign, substitute.owner);
-                    m_numbers[DocumentOwner][keyOf(object.getObjGen())] = number;
+                    m_owners.at(owner).numbers[keyOf(object.getObjGen())] = number;
                     return number;
                 }
                 it->second = reserveNumber();
-                m_pending.push_back(Pending{object, DocumentOwner, std::move(substitute.foreign), substitute.owner});
+                m_pending.push_back(Pending{object, owner, std::move(substitute.foreign), substitute.owner});
                 return it->second;
             }
         } else if (isPageTreeNode(object)) {
@@ -380,7 +457,9 @@ private:
     void appendValue(std::string& text, QPDFObjectHandle value, bool topLevel, Owner owner)
     {
         if (!topLevel && value.isIndirect()) {
-            if (int number = numberOf(value, owner)) {
+            // The document's objects and a page's own may refer to each other.
+            const Owner referenced = m_owners.at(owner).documentSide ? documentOwnerOf(value) : owner;
+            if (int number = numberOf(value, referenced)) {
                 appendNumber(text, number);
                 text += " 0 R";
             } else {
@@ -453,7 +532,8 @@ private:
 
     void writeObject(Pending& entry)
     {
-        int number = m_numbers[entry.owner].at(keyOf(entry.object.getObjGen()));
+        const unsigned long long key = keyOf(entry.object.getObjGen());
+        int number = m_owners.at(entry.owner).numbers.at(key);
         Owner owner = entry.owner;
         QPDFObjectHandle& object = entry.body.isInitialized() ? entry.body : entry.object;
         if (entry.body.isInitialized())
@@ -465,9 +545,35 @@ private:
             writeStream(number, object, owner, std::move(text));
             return;
         }
+        if (owner == DocumentOwner && key == m_pageTree && object.isDictionary()) {
+            writePageTree(number, object, std::move(text));
+            return;
+        }
         appendValue(text, object, true, owner);
         text += "\nendobj\n";
         m_offsets[static_cast<size_t>(number - 1)] = m_out.offset();
+        m_out.write(text);
+    }
+
+    // The page tree: its /Kids are the pages written, in order, and no
+    // handle of them is kept; long lists go out in parts.
+    void writePageTree(int number, QPDFObjectHandle& tree, std::string text)
+    {
+        static const std::vector<std::string> skip{"/Kids", "/Count"};
+        appendDictionary(text, tree, &skip, DocumentOwner, true);
+        text += " /Count ";
+        appendNumber(text, static_cast<long long>(m_pageNumbers.size()));
+        text += " /Kids [";
+        m_offsets[static_cast<size_t>(number - 1)] = m_out.offset();
+        for (int page : m_pageNumbers) {
+            if (text.size() > 60'000) {
+                m_out.write(text);
+                text.clear();
+            }
+            appendNumber(text, page);
+            text += " 0 R ";
+        }
+        text += "] >>\nendobj\n";
         m_out.write(text);
     }
 
@@ -524,8 +630,13 @@ private:
         std::string text = "xref\n0 ";
         appendNumber(text, static_cast<long long>(m_offsets.size() + 1));
         text += "\n0000000000 65535 f \n";
-        text.reserve(text.size() + 20 * m_offsets.size() + 200);
+        // In parts: the table of a long document would be a copy of the
+        // offsets in text, twenty bytes each.
         for (std::uint64_t offset : m_offsets) {
+            if (text.size() > 60'000) {
+                m_out.write(text);
+                text.clear();
+            }
             char line[32];
             std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
             text += line;
@@ -563,12 +674,17 @@ private:
     Output m_out;
     StreamSink m_sink;
     Deflater m_deflater;
-    // Per owner: (obj << 32 | gen) -> output number (0: written as null).
-    std::vector<std::unordered_map<unsigned long long, int>> m_numbers{1};
-    std::unordered_map<unsigned long long, Owner> m_owners;  // QPDF unique id -> owner
-    std::unordered_map<unsigned long long, Substitute> m_substitutes;  // by placeholder (obj << 32 | gen)
+    std::unordered_map<Owner, OwnerState> m_owners{{DocumentOwner, OwnerState{}}};
+    std::unordered_map<unsigned long long, Owner> m_ownerIds;  // QPDF unique id -> owner
+    Owner m_nextOwner = DocumentOwner + 1;
+    std::vector<Owner> m_liveSources;  // sources whose numbers are kept
+    // By the placeholder's owner and (obj << 32 | gen).
+    std::map<std::pair<Owner, unsigned long long>, Substitute> m_substitutes;
     std::vector<std::shared_ptr<void>> m_liveOwners;  // of substitutes met and not yet written
-    std::vector<std::uint64_t> m_offsets;             // of output object n at [n - 1]
+    // Of output object n at [n - 1]; a deque grows without copying.
+    std::deque<std::uint64_t> m_offsets;
+    std::deque<int> m_pageNumbers;  // output numbers of the pages written, in order
+    unsigned long long m_pageTree = ~0ull;  // the page tree's (obj << 32 | gen)
     std::deque<Pending> m_pending;
     std::vector<QPDFObjectHandle> m_deferred;  // held back until finish()
 };
@@ -631,6 +747,15 @@ void PlainDocumentWriter::substitute(QPDFObjectHandle placeholder, QPDF& owner, 
 }
 
 void PlainDocumentWriter::writePage(QPDFObjectHandle page) { m_writer->writePage(std::move(page)); }
+
+void PlainDocumentWriter::releaseObjects(QPDF& objects) { m_writer->releaseObjects(objects); }
+
+int PlainDocumentWriter::writtenNumber(QPDFObjectHandle object) { return m_writer->writtenNumber(object); }
+
+void PlainDocumentWriter::alias(QPDFObjectHandle placeholder, int number)
+{
+    m_writer->alias(placeholder, number);
+}
 
 void PlainDocumentWriter::finish(int minor) { m_writer->finish(minor); }
 

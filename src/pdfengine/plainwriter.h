@@ -22,18 +22,23 @@
 // Documents with security or linearization still go through QPDFWriter.
 //
 // A PlainDocumentWriter writes a document as it is built: each finished
-// page with everything it reaches goes to the target at once, and the
-// written objects are replaced with a small placeholder in the document,
-// which frees them while their handles keep their object numbers (later
-// pages may still refer to them). Objects that later pages
-// still change (fonts collecting the glyphs used, the page tree) are held
-// back and written, with the catalog and the information dictionary, by
-// finish(). Memory then stays bounded by one page plus the held-back
-// objects and a few bytes per object number.
+// page with everything it reaches goes to the target at once. A page's own
+// objects (its dictionary, contents, forms of imported pages) may live in a
+// QPDF of their own, which the caller drops after writePage and
+// releaseObjects: nothing of them stays. Written objects of the document
+// itself (images) are replaced with a small placeholder there, which frees
+// them while their handles keep their object numbers (later pages may still
+// refer to them). Objects that later pages still change (fonts collecting
+// the glyphs used, the page tree) are held back and written, with the
+// catalog and the information dictionary, by finish(); the page tree's
+// /Kids and /Count are the pages written, so the caller keeps no list of
+// them. Memory then stays bounded by one page plus the held-back objects
+// and a few bytes per object written (its offset) and per page (its number).
 //
 // Objects of imported source PDFs need not be copied into the document
 // first: substitute() lets a placeholder stand for a source's object, which
-// is then written from the source under numbers kept per source.
+// is then written from the source under numbers kept per source until the
+// source is closed and its last page written.
 
 #include <cstdio>
 #include <memory>
@@ -70,12 +75,26 @@ public:
     // one source share is written once. References to page and page-tree
     // objects of the owner are written as null (a form never drags in the
     // source's pages). `keepAlive` keeps the owner readable until the
-    // placeholder and what it reaches are written.
+    // placeholder and what it reaches are written. With the document as the
+    // owner, a placeholder among a page's own objects stands for an object
+    // of the document (qpdf lets no object refer into another QPDF).
     void substitute(QPDFObjectHandle placeholder, QPDF& owner, QPDFObjectHandle foreign,
                     std::shared_ptr<void> keepAlive);
     // Writes the page and every object it reaches that is neither written
-    // nor held back, then frees the written objects (see above).
+    // nor held back, then frees the written objects of the document (see
+    // above). The page becomes the next kid of the page tree.
     void writePage(QPDFObjectHandle page);
+    // Forgets the numbers of the objects of `objects`, a QPDF other than the
+    // document that held one page's own objects: call it once that page is
+    // written and before the QPDF goes. Nothing written later may refer to
+    // these objects.
+    void releaseObjects(QPDF& objects);
+    // The output number of a written object of the document's side (the
+    // document's or a page's own), or 0. Ask before releaseObjects.
+    int writtenNumber(QPDFObjectHandle object);
+    // Makes `placeholder` (an indirect object of the document or of a page's
+    // own objects) stand for output object `number`, written already.
+    void alias(QPDFObjectHandle placeholder, int number);
     // Writes what remains reachable from the trailer's /Root and /Info, the
     // cross-reference table and the trailer, and marks the file PDF 1.`minor`.
     void finish(int minor);
