@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "imagefixtures.h"
 #include "pdfengine/context.h"
+#include "pdfengine/plainwriter.h"
 #include "pdffixtures.h"
 #include "text_testsupport.h"
 
@@ -231,4 +233,158 @@ TEST(PageWriting, UnfilteredContentOfEveryLengthReadsBackUnchanged)
         auto data = form.getStreamData(qpdf_dl_all);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), content);
     }
+}
+
+namespace {
+
+// A source of `pages` pages that share one resource dictionary (a font),
+// each drawing "(<name><n>)".
+std::string sourceSharingResources(const std::string& name, int pages)
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Font << /F1 4 0 R >> >>",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string kids;
+    for (int n = 1; n <= pages; ++n) {
+        const std::string text = "BT /F1 9 Tf (" + name + std::to_string(n) + ") Tj ET";
+        const std::size_t page = objects.size() + 1;
+        kids += std::to_string(page) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 3 0 R /Contents " +
+                          std::to_string(page + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return makeRawPdf(objects);
+}
+
+std::string streamText(QPDFObjectHandle stream)
+{
+    auto data = stream.getStreamData(qpdf_dl_all);
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+}  // namespace
+
+// Each page's own objects go once the page is written, while the document's
+// objects (an image drawn on every page, the page tree), forms written with
+// an earlier page and the first page (named by the open action) must still
+// be named right by later pages and at close.
+TEST(PageWriting, PagesOfInterleavedSourcesNameTheDocumentsObjectsAndEarlierPages)
+{
+    TempDir dir;
+    writePng(dir.file("mark.png"), PngFixture{});
+    const std::string path = dir.file("merged.pdf");
+    Context c;
+    c.setParameter("openaction", "type fitwindow");
+    ASSERT_EQ(c.beginDocument(path, ""), 1);
+    const int image = c.loadImage("png", dir.file("mark.png"), "");
+    ASSERT_GE(image, 0) << c.errmsg();
+    const int a = c.openPdiData(sourceSharingResources("A", 2), "a", "");
+    const int b = c.openPdiData(sourceSharingResources("B", 3), "b", "");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    // Source, page; A's first page comes again once written; A is closed
+    // before B's last page.
+    const std::pair<int, int> order[] = {{a, 1}, {b, 1}, {a, 2}, {b, 2}, {a, 1}, {b, 3}};
+    int placed = 0;
+    for (auto [source, number] : order) {
+        if (placed == 5)
+            c.closePdi(a);
+        const int handle = c.openPdiPage(source, number, "");
+        ASSERT_GE(handle, 0);
+        c.beginPage(200, 200);
+        c.fitPdiPage(handle, 0, 0, "");
+        c.fitImage(image, 150, 150, "");
+        if (placed == 1)
+            c.addWeblink(0, 0, 50, 50, "https://example.org/");
+        c.closePdiPage(handle);
+        c.endPage();
+        ++placed;
+    }
+    c.closePdi(b);
+    c.close();
+    ASSERT_TRUE(qpdfCheckPasses(path));
+
+    auto pdf = openPdf(path);
+    QPDFObjectHandle tree = pdf->getRoot().getKey("/Pages");
+    EXPECT_EQ(tree.getKey("/Count").getIntValue(), 6);
+    std::vector<QPDFObjectHandle> pages = pdf->getAllPages();
+    ASSERT_EQ(pages.size(), 6u);
+    const char* texts[] = {"(A1)", "(B1)", "(A2)", "(B2)", "(A1)", "(B3)"};
+    std::vector<QPDFObjectHandle> forms, images;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        QPDFObjectHandle& page = pages[i];
+        EXPECT_EQ(page.getKey("/Parent").getObjGen(), tree.getObjGen());
+        QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
+        QPDFObjectHandle form, picture;
+        for (const std::string& key : xobjects.getKeys()) {
+            QPDFObjectHandle object = xobjects.getKey(key);
+            (object.getDict().getKey("/Subtype").isNameAndEquals("/Form") ? form : picture) = object;
+        }
+        ASSERT_TRUE(form.isStream());
+        ASSERT_TRUE(picture.isStream());
+        EXPECT_NE(streamText(form).find(texts[i]), std::string::npos);
+        EXPECT_TRUE(form.getDict().getKey("/Resources").getKey("/Font").getKey("/F1").isDictionary());
+        forms.push_back(form);
+        images.push_back(picture);
+        EXPECT_EQ(page.getKey("/Annots").isArray(), i == 1);
+    }
+    for (QPDFObjectHandle& picture : images)
+        EXPECT_EQ(picture.getObjGen(), images[0].getObjGen());  // one image for every page
+    EXPECT_EQ(forms[4].getObjGen(), forms[0].getObjGen());      // A1's form, written once
+    // Pages of one source share their resources; the two sources do not.
+    auto resources = [&](std::size_t i) { return forms[i].getDict().getKey("/Resources").getObjGen(); };
+    EXPECT_EQ(resources(0), resources(2));
+    EXPECT_EQ(resources(1), resources(3));
+    EXPECT_EQ(resources(1), resources(5));
+    EXPECT_NE(resources(0), resources(1));
+    EXPECT_EQ(pages[1].getKey("/Annots").getArrayItem(0).getKey("/A").getKey("/URI").getStringValue(),
+              "https://example.org/");
+    QPDFObjectHandle open = pdf->getRoot().getKey("/OpenAction");
+    ASSERT_TRUE(open.isArray());
+    EXPECT_EQ(open.getArrayItem(0).getObjGen(), pages[0].getObjGen());
+}
+
+// The writer's contract with a caller that keeps each page's own objects in
+// a QPDF of their own and drops it after the page: the page tree lists the
+// pages written, in order, and what the pages named in the document (the
+// page tree, through a placeholder) is written once.
+TEST(PageWriting, PageObjectsDroppedAfterTheirPageLeaveACompletePageTree)
+{
+    QPDF document;
+    document.emptyPDF();
+    QPDFObjectHandle tree = document.getRoot().getKey("/Pages");
+    std::string bytes;
+    PlainWriterTarget target;
+    target.memory = &bytes;
+    PlainDocumentWriter writer(document, target);
+    std::vector<int> numbers;
+    for (int n = 1; n <= 3; ++n) {
+        auto objects = std::make_unique<QPDF>();
+        QPDFObjectHandle page = objects->makeIndirectObject(QPDFObjectHandle::newDictionary());
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 100 100]"));
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(objects.get(), "% page " + std::to_string(n)));
+        QPDFObjectHandle parent = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
+        writer.substitute(parent, document, tree, nullptr);
+        page.replaceKey("/Parent", parent);
+        writer.holdBack(tree);
+        writer.writePage(page);
+        numbers.push_back(writer.writtenNumber(page));
+        writer.releaseObjects(*objects);
+    }
+    writer.finish(4);
+
+    QPDF out;
+    out.processMemoryFile("out", bytes.data(), bytes.size());
+    EXPECT_EQ(out.getWarnings().size(), 0u);
+    std::vector<QPDFObjectHandle> pages = out.getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        EXPECT_EQ(pages[i].getObjectID(), numbers[i]);
+        EXPECT_EQ(pages[i].getKey("/Parent").getObjGen(), out.getRoot().getKey("/Pages").getObjGen());
+        EXPECT_EQ(streamText(pages[i].getKey("/Contents")), "% page " + std::to_string(i + 1));
+    }
+    EXPECT_EQ(out.getRoot().getKey("/Pages").getKey("/Count").getIntValue(), 3);
 }
