@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -96,6 +97,47 @@ bool isPlainName(const std::string& name)
 }
 
 class DocumentWriter;
+
+// The file offset of every object written, by output number: four bytes
+// each while the file stays below 4 GiB, eight beyond. Deques grow without
+// copying what they hold.
+class OffsetTable {
+public:
+    // Numbers the next object (from 1); its offset is set when it is written.
+    int add()
+    {
+        if (m_wide.empty())
+            m_narrow.push_back(0);
+        else
+            m_wide.push_back(0);
+        return static_cast<int>(size());
+    }
+    void set(int number, std::uint64_t offset)
+    {
+        const auto at = static_cast<std::size_t>(number - 1);
+        if (m_wide.empty() && offset > UINT32_MAX) {
+            m_wide.assign(m_narrow.begin(), m_narrow.end());
+            std::deque<std::uint32_t>().swap(m_narrow);
+        }
+        if (m_wide.empty())
+            m_narrow[at] = static_cast<std::uint32_t>(offset);
+        else
+            m_wide[at] = offset;
+    }
+    std::size_t size() const { return m_wide.empty() ? m_narrow.size() : m_wide.size(); }
+    template <typename F>
+    void forEach(F&& f) const
+    {
+        for (std::uint32_t offset : m_narrow)
+            f(std::uint64_t{offset});
+        for (std::uint64_t offset : m_wide)
+            f(offset);
+    }
+
+private:
+    std::deque<std::uint32_t> m_narrow;
+    std::deque<std::uint64_t> m_wide;
+};
 
 // Receives one stream's (possibly compressed) data: keeps it while it fits
 // the buffer, else starts the stream with an indirect /Length and forwards.
@@ -334,8 +376,7 @@ public:
     // Called by the sink when a stream outgrows the buffer.
     int reserveNumber()
     {
-        m_offsets.push_back(0);
-        return static_cast<int>(m_offsets.size());
+        return m_offsets.add();
     }
     Output& out() { return m_out; }
 
@@ -551,7 +592,7 @@ private:
         }
         appendValue(text, object, true, owner);
         text += "\nendobj\n";
-        m_offsets[static_cast<size_t>(number - 1)] = m_out.offset();
+        m_offsets.set(number, m_out.offset());
         m_out.write(text);
     }
 
@@ -564,7 +605,7 @@ private:
         text += " /Count ";
         appendNumber(text, static_cast<long long>(m_pageNumbers.size()));
         text += " /Kids [";
-        m_offsets[static_cast<size_t>(number - 1)] = m_out.offset();
+        m_offsets.set(number, m_out.offset());
         for (int page : m_pageNumbers) {
             if (text.size() > 60'000) {
                 m_out.write(text);
@@ -581,7 +622,7 @@ private:
     {
         QPDFObjectHandle dict = stream.getDict();
         const bool compress = stream.getFilterOnWrite() && dict.getKey("/Filter").isNull();
-        m_offsets[static_cast<size_t>(number - 1)] = m_out.offset();
+        m_offsets.set(number, m_out.offset());
         m_sink.start([this, dict, compress, owner, start = std::move(start)]() mutable {
             static const std::vector<std::string> keepFilter{"/Length"};
             static const std::vector<std::string> replaceFilter{"/Length", "/Filter", "/DecodeParms"};
@@ -606,7 +647,7 @@ private:
             throw std::runtime_error("the data of a stream cannot be read");
         int lengthObject = m_sink.end();
         if (lengthObject) {
-            m_offsets[static_cast<size_t>(lengthObject - 1)] = m_out.offset();
+            m_offsets.set(lengthObject, m_out.offset());
             std::string text;
             appendNumber(text, lengthObject);
             text += " 0 obj\n";
@@ -632,7 +673,7 @@ private:
         text += "\n0000000000 65535 f \n";
         // In parts: the table of a long document would be a copy of the
         // offsets in text, twenty bytes each.
-        for (std::uint64_t offset : m_offsets) {
+        m_offsets.forEach([&](std::uint64_t offset) {
             if (text.size() > 60'000) {
                 m_out.write(text);
                 text.clear();
@@ -640,7 +681,7 @@ private:
             char line[32];
             std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
             text += line;
-        }
+        });
         text += "trailer\n<< /Size ";
         appendNumber(text, static_cast<long long>(m_offsets.size() + 1));
         text += " /Root ";
@@ -681,8 +722,7 @@ private:
     // By the placeholder's owner and (obj << 32 | gen).
     std::map<std::pair<Owner, unsigned long long>, Substitute> m_substitutes;
     std::vector<std::shared_ptr<void>> m_liveOwners;  // of substitutes met and not yet written
-    // Of output object n at [n - 1]; a deque grows without copying.
-    std::deque<std::uint64_t> m_offsets;
+    OffsetTable m_offsets;
     std::deque<int> m_pageNumbers;  // output numbers of the pages written, in order
     unsigned long long m_pageTree = ~0ull;  // the page tree's (obj << 32 | gen)
     std::deque<Pending> m_pending;
