@@ -12,6 +12,7 @@
 // and its directories read again from the first one for each page).
 #include "pdfengine/context.h"
 #include "pdfengine/contextimpl.h"
+#include "pdfengine/document.h"
 #include "pdfengine/image/imageerrors.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/spoolfile.h"
@@ -30,6 +31,12 @@ using image::ImageDescription;
 // Per-document image state, and the stream data provider of its images.
 class ImageDocument : public QPDFObjectHandle::StreamDataProvider {
 public:
+    // `readOnce`: the document is written page by page, which reads each
+    // image's data exactly once; what locates the data is then dropped as
+    // soon as it is read. qpdf's own writer may read data twice
+    // (linearization), so the others keep it until the document ends.
+    explicit ImageDocument(bool readOnce) : m_readOnce(readOnce) {}
+
     void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override
     {
         auto found = m_data.find(og);
@@ -46,6 +53,8 @@ public:
             throw *readFailure;
         }
         pipeline->finish();
+        if (m_readOnce)
+            m_data.erase(found);
     }
 
     std::optional<Error> readFailure;
@@ -57,6 +66,7 @@ public:
     std::map<std::string, QPDFObjectHandle> iccStreams;  // profile bytes -> stream, shared
 
 private:
+    bool m_readOnce;
     std::map<QPDFObjGen, image::ImageData> m_data;
 };
 
@@ -68,7 +78,7 @@ namespace {
 std::shared_ptr<ImageDocument> imageDocument(ContextImpl& ctx)
 {
     if (!ctx.imageDocument)
-        ctx.imageDocument = std::make_shared<ImageDocument>();
+        ctx.imageDocument = std::make_shared<ImageDocument>(ctx.doc->writer != nullptr);
     return ctx.imageDocument;
 }
 
