@@ -129,17 +129,26 @@ int ContextImpl::failSoft(const Error& error, bool warningsOn)
     return recordError(error);
 }
 
-QPDFObjectHandle ContextImpl::pageReference(QPDFObjectHandle object)
+QPDFObjectHandle ContextImpl::referenceIn(QPDF& q, QPDFObjectHandle object, std::shared_ptr<QPDF> keepAlive)
 {
-    PageState& p = currentPage("Placing an object");
-    if (!p.objects || !object.isIndirect() || object.getOwningQPDF() == p.objects.get())
+    QPDF* owner = object.isIndirect() ? object.getOwningQPDF() : nullptr;
+    if (!owner || owner == &q)
         return object;
-    QPDFObjectHandle placeholder = p.objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
-    doc->writer->substitute(placeholder, *out, object, nullptr);
+    if (!doc->writer)
+        throw Error(errc::Internal, "an object of another document named");
+    QPDFObjectHandle placeholder = q.makeIndirectObject(QPDFObjectHandle::newInteger(0));
+    doc->writer->substitute(placeholder, *owner, object, std::move(keepAlive));
     return placeholder;
 }
 
-std::string ContextImpl::resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix)
+QPDFObjectHandle ContextImpl::pageReference(QPDFObjectHandle object, std::shared_ptr<QPDF> keepAlive)
+{
+    PageState& p = currentPage("Placing an object");
+    return referenceIn(p.objects ? *p.objects : *out, std::move(object), std::move(keepAlive));
+}
+
+std::string ContextImpl::resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix,
+                                      std::shared_ptr<QPDF> keepAlive)
 {
     PageState& p = currentPage("Placing an object");
     const std::pair<const QPDF*, QPDFObjGen> key{object.getOwningQPDF(), object.getObjGen()};
@@ -156,7 +165,7 @@ std::string ContextImpl::resourceName(std::string_view category, QPDFObjectHandl
     do {
         name = "/" + std::string(prefix) + std::to_string(p.nextResourceNumber++);
     } while (dict.hasKey(name));
-    dict.replaceKey(name, pageReference(object));
+    dict.replaceKey(name, pageReference(object, std::move(keepAlive)));
     if (category == "/Font")
         p.fonts.push_back(object);
     p.resourceNames.emplace(key, name);

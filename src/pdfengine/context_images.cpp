@@ -28,57 +28,62 @@ namespace pdfengine {
 
 using image::ImageDescription;
 
-// Per-document image state, and the stream data provider of its images.
-class ImageDocument : public QPDFObjectHandle::StreamDataProvider {
+// Per-document image state.
+class ImageDocument {
 public:
-    // `readOnce`: the document is written page by page, which reads each
-    // image's data exactly once; what locates the data is then dropped as
-    // soon as it is read. qpdf's own writer may read data twice
-    // (linearization), so the others keep it until the document ends.
-    explicit ImageDocument(bool readOnce) : m_readOnce(readOnce) {}
-
-    void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override
-    {
-        auto found = m_data.find(og);
-        if (found == m_data.end())
-            throw Error(errc::Internal, "image data of an unknown stream requested");
-        // Data read now, when the document is written: a source that changed
-        // or went away since it was loaded fails the document with the reason.
-        try {
-            image::readImageData(found->second, &spool, [pipeline](const unsigned char* bytes, std::size_t n) {
-                pipeline->write(bytes, n);
-            });
-        } catch (const image::ImageDataError& e) {
-            readFailure = Error(errc::ImageUnreadable, e.what());
-            throw *readFailure;
-        }
-        pipeline->finish();
-        if (m_readOnce)
-            m_data.erase(found);
-    }
-
     std::optional<Error> readFailure;
-
-    void registerData(QPDFObjGen og, image::ImageData data) { m_data[og] = std::move(data); }
-
     image::SpoolFile spool;
     image::TiffReaderCache tiffCache;
-    std::map<std::string, QPDFObjectHandle> iccStreams;  // profile bytes -> stream, shared
-
-private:
-    bool m_readOnce;
-    std::map<QPDFObjGen, image::ImageData> m_data;
+    // Profile bytes -> stream of the output document, shared by the images.
+    std::map<std::string, QPDFObjectHandle> iccStreams;
 };
 
 std::optional<Error> imageDataFailure(const ImageDocument& images) { return images.readFailure; }
 
 namespace {
 
+// The stream data provider of one image stream.
+class ImageStreamData : public QPDFObjectHandle::StreamDataProvider {
+public:
+    // `readOnce`: the document is written page by page, which reads each
+    // image's data exactly once; what locates the data is then dropped as
+    // soon as it is read. qpdf's own writer may read data twice
+    // (linearization), so it is kept for the others.
+    ImageStreamData(std::shared_ptr<ImageDocument> state, image::ImageData data, bool readOnce)
+        : m_state(std::move(state)), m_data(std::move(data)), m_readOnce(readOnce)
+    {
+    }
+
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
+    {
+        if (!m_data)
+            throw Error(errc::Internal, "image data requested twice");
+        // Data read now, when the document is written: a source that changed
+        // or went away since it was loaded fails the document with the reason.
+        try {
+            image::readImageData(*m_data, &m_state->spool, [pipeline](const unsigned char* bytes, std::size_t n) {
+                pipeline->write(bytes, n);
+            });
+        } catch (const image::ImageDataError& e) {
+            m_state->readFailure = Error(errc::ImageUnreadable, e.what());
+            throw *m_state->readFailure;
+        }
+        pipeline->finish();
+        if (m_readOnce)
+            m_data.reset();
+    }
+
+private:
+    std::shared_ptr<ImageDocument> m_state;
+    std::optional<image::ImageData> m_data;
+    bool m_readOnce;
+};
+
 // The image state of the current document; made on first use.
 std::shared_ptr<ImageDocument> imageDocument(ContextImpl& ctx)
 {
     if (!ctx.imageDocument)
-        ctx.imageDocument = std::make_shared<ImageDocument>(ctx.doc->writer != nullptr);
+        ctx.imageDocument = std::make_shared<ImageDocument>();
     return ctx.imageDocument;
 }
 
@@ -106,7 +111,9 @@ const char* deviceName(image::ColorFamily family)
     return "/DeviceGray";
 }
 
-QPDFObjectHandle colourSpaceObject(QPDF& q, ImageDocument& state, const image::ColorSpace& cs)
+// The colour space of an image made in `q`; ICC profiles are streams of the
+// output document, shared by the images that use them.
+QPDFObjectHandle colourSpaceObject(ContextImpl& ctx, QPDF& q, ImageDocument& state, const image::ColorSpace& cs)
 {
     using Kind = image::ColorSpace::Kind;
     if (cs.kind == Kind::Indexed) {
@@ -127,21 +134,22 @@ QPDFObjectHandle colourSpaceObject(QPDF& q, ImageDocument& state, const image::C
         if (found != state.iccStreams.end()) {
             stream = found->second;
         } else {
-            stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, bytes));
+            QPDF& out = ctx.output();
+            stream = out.makeIndirectObject(QPDFObjectHandle::newStream(&out, bytes));
             stream.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(image::componentCount(cs.family)));
             stream.getDict().replaceKey("/Alternate", QPDFObjectHandle::newName(deviceName(cs.family)));
             state.iccStreams.emplace(std::move(bytes), stream);
         }
         auto array = QPDFObjectHandle::newArray();
         array.appendItem(QPDFObjectHandle::newName("/ICCBased"));
-        array.appendItem(stream);
+        array.appendItem(ctx.referenceIn(q, stream, nullptr));
         return array;
     }
     return QPDFObjectHandle::newName(deviceName(cs.family));
 }
 
-QPDFObjectHandle imageXObject(QPDF& q, const std::shared_ptr<ImageDocument>& state, ImageDescription& d,
-                              bool isSoftMask)
+QPDFObjectHandle imageXObject(ContextImpl& ctx, QPDF& q, const std::shared_ptr<ImageDocument>& state,
+                              ImageDescription& d, bool isSoftMask)
 {
     QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
     QPDFObjectHandle dict = stream.getDict();
@@ -152,7 +160,7 @@ QPDFObjectHandle imageXObject(QPDF& q, const std::shared_ptr<ImageDocument>& sta
     if (isSoftMask)
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
     else if (!d.colorSpaceInData)
-        dict.replaceKey("/ColorSpace", colourSpaceObject(q, *state, d.colorSpace));
+        dict.replaceKey("/ColorSpace", colourSpaceObject(ctx, q, *state, d.colorSpace));
     if (d.bitsPerComponent > 0)
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(d.bitsPerComponent));
     if (!d.decode.empty()) {
@@ -170,7 +178,7 @@ QPDFObjectHandle imageXObject(QPDF& q, const std::shared_ptr<ImageDocument>& sta
     if (d.smaskInData)
         dict.replaceKey("/SMaskInData", QPDFObjectHandle::newInteger(d.smaskInData));
     if (d.softMask)
-        dict.replaceKey("/SMask", imageXObject(q, state, *d.softMask, true));
+        dict.replaceKey("/SMask", imageXObject(ctx, q, state, *d.softMask, true));
 
     QPDFObjectHandle parms = QPDFObjectHandle::newNull();
     if (!d.decodeParms.empty()) {
@@ -179,8 +187,7 @@ QPDFObjectHandle imageXObject(QPDF& q, const std::shared_ptr<ImageDocument>& sta
             parms.replaceKey("/" + key, key == "BlackIs1" ? QPDFObjectHandle::newBool(value != 0)
                                                            : QPDFObjectHandle::newInteger(value));
     }
-    state->registerData(stream.getObjGen(), std::move(d.data));
-    stream.replaceStreamData(std::static_pointer_cast<QPDFObjectHandle::StreamDataProvider>(state),
+    stream.replaceStreamData(std::make_shared<ImageStreamData>(state, std::move(d.data), ctx.doc->writer != nullptr),
                              filterName(d.filter), parms);
     // Encoded data is written exactly as provided: the writer neither tries to
     // decode it (which would read it twice) nor re-encodes it. Only raw data is
@@ -258,13 +265,21 @@ int Context::loadImage(std::string_view type, const std::string& filename, std::
             ctx.requireVersion(d.minimumPdfVersion - 10,
                                d.filter == image::Filter::Jpx ? "A JPEG 2000 image" : "This image");
 
-        QPDF& q = ctx.output();
+        // Written page by page, an image's objects live in a QPDF of their
+        // own, which goes with the image once it is closed and written;
+        // otherwise they are objects of the output document.
+        Placeable p;
+        if (ctx.doc->writer) {
+            p.objects = std::make_shared<QPDF>();
+            p.objects->setSuppressWarnings(true);
+            ctx.doc->writer->documentSide(p.objects);
+        }
+        QPDF& q = p.objects ? *p.objects : ctx.output();
         const std::uint32_t pixelWidth = d.width, pixelHeight = d.height;
         const double dpiX = usableDpi(d.dpiX, d.dpiY), dpiY = usableDpi(d.dpiY, d.dpiX);
         const int orientation = d.orientation;
-        QPDFObjectHandle xobject = imageXObject(q, state, d, false);
+        QPDFObjectHandle xobject = imageXObject(ctx, q, state, d, false);
 
-        Placeable p;
         p.unitSquare = true;
         const bool turned = orientation >= 5 && orientation <= 8;
         p.width = (turned ? pixelHeight * 72.0 / dpiY : pixelWidth * 72.0 / dpiX);

@@ -85,7 +85,10 @@ private:
 
 // Something the fit engine can draw: an XObject of the output document.
 struct Placeable {
-    QPDFObjectHandle xobject;  // indirect image or form XObject in the output document
+    QPDFObjectHandle xobject;  // indirect image or form XObject in the output document, or in `objects`
+    // The QPDF of the object's own (an image of a document written page by
+    // page), kept while the object may be placed; null: the output document.
+    std::shared_ptr<QPDF> objects;
     double width = 0;          // natural size in points (upright)
     double height = 0;
     bool unitSquare = false;   // true: the XObject paints [0 1] x [0 1] (images)
@@ -245,10 +248,18 @@ struct ContextImpl {
     // "/ExtGState", ...) and answers the name with its slash ("/Im3").
     // An object of the output document named among a page's own objects
     // is named through a placeholder of the page (see PageState::objects).
-    std::string resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix);
+    // `keepAlive` keeps the object's own QPDF (Placeable::objects) until the
+    // page is written.
+    std::string resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix,
+                             std::shared_ptr<QPDF> keepAlive = nullptr);
     // `object` as the open page's own objects may refer to it: itself, or a
-    // placeholder of the page standing for an object of the output document.
-    QPDFObjectHandle pageReference(QPDFObjectHandle object);
+    // placeholder of the page standing for an object of the output document
+    // or of an image's own QPDF (kept alive by `keepAlive`).
+    QPDFObjectHandle pageReference(QPDFObjectHandle object, std::shared_ptr<QPDF> keepAlive = nullptr);
+    // `object` as objects of `q` may refer to it (qpdf lets no object refer
+    // into another QPDF): itself when it is direct or of `q`, else a
+    // placeholder made in `q` that the page writer resolves.
+    QPDFObjectHandle referenceIn(QPDF& q, QPDFObjectHandle object, std::shared_ptr<QPDF> keepAlive);
     // Appends operators to the current page's content; a line break is added.
     void appendContent(std::string_view operators);
 };

@@ -199,7 +199,7 @@ void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, co
     const Matrix objectToBox = object.unitSquare ? Matrix{w0, 0, 0, h0, 0, 0} : Matrix{1, 0, 0, 1, 0, 0};
     const FitPlacement placed = placeInFit(objectToBox, w0, h0, x, y, fit);
 
-    std::string name = ctx.resourceName("/XObject", object.xobject, object.unitSquare ? "Im" : "Fm");
+    std::string name = ctx.resourceName("/XObject", object.xobject, object.unitSquare ? "Im" : "Fm", object.objects);
     ctx.appendContent(placed.openingOperators() + name + " Do\nQ");
 
     if (fit.adjustpage) {

@@ -306,8 +306,8 @@ public:
         if (!placeholder.isIndirect())
             throw std::logic_error("a substitute needs an indirect placeholder");
         const Owner source = &owner == &m_document ? DocumentOwner : ownerOf(owner, false);
-        if (source != DocumentOwner)
-            m_owners[source].alive = keepAlive;
+        if (source != DocumentOwner && keepAlive)
+            track(m_owners.at(source), keepAlive);
         m_substitutes[{documentOwnerOf(placeholder), keyOf(placeholder.getObjGen())}] =
             Substitute{std::move(foreign), source, std::move(keepAlive)};
     }
@@ -343,15 +343,17 @@ public:
         m_owners.at(documentOwnerOf(placeholder)).numbers[keyOf(placeholder.getObjGen())] = number;
     }
 
+    void documentSide(const std::shared_ptr<QPDF>& objects)
+    {
+        OwnerState& state = m_owners.at(ownerOf(*objects, true));
+        track(state, objects);
+    }
+
     void releaseObjects(QPDF& objects)
     {
         auto found = m_ownerIds.find(objects.getUniqueId());
-        if (found == m_ownerIds.end() || found->second == DocumentOwner)
-            return;
-        const Owner owner = found->second;
-        m_owners.erase(owner);
-        m_ownerIds.erase(found);
-        m_substitutes.erase(m_substitutes.lower_bound({owner, 0}), m_substitutes.lower_bound({owner + 1, 0}));
+        if (found != m_ownerIds.end() && found->second != DocumentOwner)
+            dropOwner(found->second);
     }
 
     void finish(int minor)
@@ -392,9 +394,11 @@ private:
         // The document's side (the document and its pages' objects) or a
         // source's; a source's page objects are written as null.
         bool documentSide = true;
-        // A source: what keeps it open; once gone, no object of the source
-        // can be met again.
+        // What keeps a source (or an image's own objects) open; once gone,
+        // no object of it can be met again.
         std::weak_ptr<void> alive;
+        bool tracked = false;  // listed in m_liveSources
+        unsigned long long uniqueId = 0;  // of its QPDF
     };
     struct Pending {
         QPDFObjectHandle object;
@@ -421,9 +425,9 @@ private:
     {
         auto [it, inserted] = m_ownerIds.try_emplace(qpdf.getUniqueId(), m_nextOwner);
         if (inserted) {
-            m_owners[m_nextOwner++].documentSide = documentSide;
-            if (!documentSide)
-                m_liveSources.push_back(it->second);
+            OwnerState& state = m_owners[m_nextOwner++];
+            state.documentSide = documentSide;
+            state.uniqueId = qpdf.getUniqueId();
         }
         return it->second;
     }
@@ -436,18 +440,37 @@ private:
         return !qpdf || qpdf == &m_document ? DocumentOwner : ownerOf(*qpdf, true);
     }
 
-    // A source whose last page is written (nothing keeps it open) gives up
-    // its numbers: no later page can reach its objects.
+    // An owner that nothing keeps any more (a source closed after its last
+    // page, an image closed) gives up its numbers: no later page can reach
+    // its objects.
     void dropFinishedSources()
     {
         std::erase_if(m_liveSources, [this](Owner owner) {
             auto found = m_owners.find(owner);
-            if (found == m_owners.end() || !found->second.alive.expired())
+            if (found == m_owners.end())
+                return true;
+            if (!found->second.alive.expired())
                 return false;
-            m_owners.erase(found);
-            std::erase_if(m_ownerIds, [owner](const auto& entry) { return entry.second == owner; });
+            dropOwner(owner);
             return true;
         });
+    }
+
+    // Keeps the numbers of an owner while `alive` lives.
+    void track(OwnerState& state, const std::shared_ptr<void>& alive)
+    {
+        state.alive = alive;
+        if (!state.tracked) {
+            state.tracked = true;
+            m_liveSources.push_back(m_ownerIds.at(state.uniqueId));
+        }
+    }
+
+    void dropOwner(Owner owner)
+    {
+        m_owners.erase(owner);
+        std::erase_if(m_ownerIds, [owner](const auto& entry) { return entry.second == owner; });
+        m_substitutes.erase(m_substitutes.lower_bound({owner, 0}), m_substitutes.lower_bound({owner + 1, 0}));
     }
 
     void writePending(std::vector<QPDFObjGen>* written)
@@ -789,6 +812,8 @@ void PlainDocumentWriter::substitute(QPDFObjectHandle placeholder, QPDF& owner, 
 void PlainDocumentWriter::writePage(QPDFObjectHandle page) { m_writer->writePage(std::move(page)); }
 
 void PlainDocumentWriter::releaseObjects(QPDF& objects) { m_writer->releaseObjects(objects); }
+
+void PlainDocumentWriter::documentSide(const std::shared_ptr<QPDF>& objects) { m_writer->documentSide(objects); }
 
 int PlainDocumentWriter::writtenNumber(QPDFObjectHandle object) { return m_writer->writtenNumber(object); }
 

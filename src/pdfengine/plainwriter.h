@@ -89,6 +89,12 @@ public:
     // written and before the QPDF goes. Nothing written later may refer to
     // these objects.
     void releaseObjects(QPDF& objects);
+    // Declares `objects`, a QPDF other than the document, one of the
+    // document's side (an image's own objects): placeholders among them may
+    // stand for objects of the document (substitute), and its objects keep
+    // their numbers while `objects` lives (or a keepAlive that substitute()
+    // was given for it).
+    void documentSide(const std::shared_ptr<QPDF>& objects);
     // The output number of a written object of the document's side (the
     // document's or a page's own), or 0. Ask before releaseObjects.
     int writtenNumber(QPDFObjectHandle object);

@@ -388,3 +388,64 @@ TEST(PageWriting, PageObjectsDroppedAfterTheirPageLeaveACompletePageTree)
     }
     EXPECT_EQ(out.getRoot().getKey("/Pages").getKey("/Count").getIntValue(), 3);
 }
+
+// Images keep objects of their own while they are open: one placed on
+// several pages is written once, one closed before its page ends is still
+// written whole (with its soft mask), and an ICC profile stays one stream
+// shared by the images that use it.
+TEST(PageWriting, ImagesClosedBeforeTheirPageOrPlacedOnSeveralPagesAreWrittenWhole)
+{
+    TempDir dir;
+    PngFixture alpha;
+    alpha.colorType = 6;  // RGB with alpha: a soft mask
+    writePng(dir.file("alpha.png"), alpha);
+    JpegFixture withProfile;
+    withProfile.icc = fakeIccProfile("RGB ");
+    writeJpeg(dir.file("profile.jpg"), withProfile);
+    const std::string path = dir.file("images.pdf");
+    Context c;
+    ASSERT_EQ(c.beginDocument(path, ""), 1);
+    const int kept = c.loadImage("jpeg", dir.file("profile.jpg"), "");
+    ASSERT_GE(kept, 0) << c.errmsg();
+    for (int page = 0; page < 3; ++page) {
+        c.beginPage(300, 300);
+        c.fitImage(kept, 0, 0, "");
+        const int once = c.loadImage(page == 1 ? "jpeg" : "png",
+                                     dir.file(page == 1 ? "profile.jpg" : "alpha.png"), "");
+        ASSERT_GE(once, 0) << c.errmsg();
+        c.fitImage(once, 100, 100, "");
+        c.closeImage(once);  // before its page is written
+        c.endPage();
+    }
+    c.closeImage(kept);
+    c.close();
+    ASSERT_TRUE(qpdfCheckPasses(path));
+
+    auto pdf = openPdf(path);
+    std::vector<QPDFObjectHandle> pages = pdf->getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    std::vector<QPDFObjectHandle> first, second;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        QPDFObjectHandle xobjects = pages[i].getKey("/Resources").getKey("/XObject");
+        ASSERT_EQ(xobjects.getKeys().size(), 2u);
+        first.push_back(xobjects.getKey("/Im1"));
+        second.push_back(xobjects.getKey("/Im2"));
+        for (QPDFObjectHandle picture : {first.back(), second.back()}) {
+            ASSERT_TRUE(picture.isStream());
+            EXPECT_GT(picture.getRawStreamData()->getSize(), 0u);
+        }
+    }
+    EXPECT_EQ(first[1].getObjGen(), first[0].getObjGen());
+    EXPECT_EQ(first[2].getObjGen(), first[0].getObjGen());
+    EXPECT_NE(second[0].getObjGen(), second[2].getObjGen());
+    for (std::size_t i : {0u, 2u}) {
+        QPDFObjectHandle mask = second[i].getDict().getKey("/SMask");
+        ASSERT_TRUE(mask.isStream());
+        EXPECT_EQ(mask.getDict().getKey("/Width").getIntValue(), alpha.width);
+        EXPECT_GT(mask.getStreamData(qpdf_dl_all)->getSize(), 0u);
+    }
+    QPDFObjectHandle profile = first[0].getDict().getKey("/ColorSpace").getArrayItem(1);
+    ASSERT_TRUE(profile.isStream());
+    EXPECT_EQ(second[1].getDict().getKey("/ColorSpace").getArrayItem(1).getObjGen(), profile.getObjGen());
+}
