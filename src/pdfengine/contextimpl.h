@@ -8,7 +8,11 @@
 //      object (e.g. ctx.output().makeIndirectObject(QPDFObjectHandle::newStream(...))).
 //      The output exists from beginDocument to close; call ctx.requireDocument()
 //      first. Streams that nothing draws are not written, so a loaded but
-//      unused XObject costs nothing in the file.
+//      unused XObject costs nothing in the file. A document written page by
+//      page (ctx.doc->writer) may instead take the XObject in a QPDF of its
+//      own, kept in Placeable::objects, so that it goes once closed and
+//      written (see loadImage); objects of the output document are then named
+//      from it through ctx.referenceIn.
 //   2. Describe it with a Placeable: the XObject, its natural size in points and
 //      how its own space maps onto the box [0 w] x [0 h] (an image XObject paints
 //      the unit square: set unitSquare; a form whose /BBox starts at 0 0 and whose
