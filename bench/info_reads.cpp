@@ -12,7 +12,9 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "pdfengine/context.h"
+#include <QString>
+
+#include "filelists/pdfdocinfo.h"
 
 namespace {
 
@@ -46,22 +48,25 @@ void generate(const std::filesystem::path& folder, int count)
 }
 
 struct Fields {
-    long pages = -1;  // -1: the document could not be opened
+    long pages = -1;  // -2: protected (a password is needed), -1: the document could not be read
     std::string title, author, subject, keywords;
 };
 
+// The program's own probe, as the file lists and the finder run it: a
+// document that does not open for import is opened again for its
+// information, and one that needs a password is reported protected.
 Fields readFields(const std::string& file)
 {
+    tamvero::filelists::PDFDocInfoRecord record;
+    tamvero::filelists::ReadPDFFileInfo(QString::fromStdString(file), record);
     Fields fields;
-    pdfengine::Context c;
-    const int doc = c.openPdi(file, "");
-    if (doc < 0)
+    fields.pages = record.nPageCount;
+    if (fields.pages < 0)
         return fields;
-    fields.pages = static_cast<long>(c.pdiValue("/Root/Pages/Count", doc, -1));
-    fields.title = c.pdiParameter("/Info/Title", doc, -1);
-    fields.author = c.pdiParameter("/Info/Author", doc, -1);
-    fields.subject = c.pdiParameter("/Info/Subject", doc, -1);
-    fields.keywords = c.pdiParameter("/Info/Keywords", doc, -1);
+    fields.title = record.szTitle.toStdString();
+    fields.author = record.szAuthor.toStdString();
+    fields.subject = record.szSubject.toStdString();
+    fields.keywords = record.szKeywords.toStdString();
     return fields;
 }
 
@@ -110,7 +115,7 @@ int run(const std::filesystem::path& folder, bool check)
 }
 
 // One line per file, tab-separated: path, pages, Title, Author, Subject,
-// Keywords (pages -1 when the file cannot be opened); tabs and line ends in
+// Keywords (pages -2 when the file is protected, -1 when it cannot be read); tabs and line ends in
 // a value become spaces.
 void dump(int argc, char** argv)
 {

@@ -77,7 +77,16 @@ for path, theirs in sorted(peer.items()):
         differ.append((path.rsplit("/", 1)[-1], wrong, mine, theirs))
     else:
         agree += 1
+# A protected file (-2) is one the engine opens for import only with its
+# owner password, which pdfinfo does not need to read the information; the
+# lists show it as password protected by design.
+protected = [d for d in differ if d[2][0] == "-2"]
+unread = [d for d in differ if d[2][0] == "-1"]
+other = [d for d in differ if d[2][0] not in ("-2", "-1")]
 print("fields agreeing with pdfinfo: %d of %d files" % (agree, len(peer)))
-for name, wrong, mine, theirs in differ[:10]:
+print("  shown as password protected (owner password needed for import): %d" % len(protected))
+print("  not readable by the engine (pdfinfo reads them): %d" % len(unread))
+print("  other differences: %d" % len(other))
+for name, wrong, mine, theirs in unread + other:
     print("  %s: %s: ours %r, pdfinfo %r" % (name, ",".join(wrong), mine, theirs))
 PY
