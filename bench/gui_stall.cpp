@@ -37,6 +37,7 @@ namespace {
 
 constexpr double kStallGoalMs = 50.0;
 constexpr double kWarmListingGoalMs = 1000.0;
+constexpr const char* kSetUp = "set-up";
 
 double msSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
@@ -156,12 +157,19 @@ int browserListing(StallMeter& meter, const QString& folder)
     waitUntil([] { return true; });
 
     // The first listing of the process; the system's cache may still hold the
-    // folder, which the script cannot drop without root.
+    // folder, which the script cannot drop without root. The folder is listed
+    // on a worker thread: its rows join the list in batches.
     meter.beginPhase("file browser: first listing + PDF columns");
     QElapsedTimer timer;
     timer.start();
     list.SetCurrentFolder(folder);
     list.ListFolder(folder);
+    const double call = msSince(timer);
+    if (!waitUntil([&] { return list.core().rowCount() > 1 || !list.isListing(); }))
+        return 1;
+    const double firstRows = msSince(timer);
+    if (!waitUntil([&] { return !list.isListing(); }))
+        return 1;
     const double shown = msSince(timer);
     const int rows = list.core().rowCount();
     if (!waitUntil([&] { return list.pendingPdfReads() == 0; }))
@@ -173,14 +181,18 @@ int browserListing(StallMeter& meter, const QString& folder)
     for (int round = 0; round < 3; ++round) {
         timer.restart();
         list.ListFolder(folder);
+        waitUntil([&] { return !list.isListing(); });
         warm.push_back(msSince(timer));
         waitUntil([&] { return list.pendingPdfReads() == 0; });
     }
     std::sort(warm.begin(), warm.end());
     std::printf("file browser list: %d rows\n", rows);
-    figure("  first listing shown (one call, GUI thread)", shown);
+    figure("  first listing: the call itself", call);
+    figure("  first listing: first rows shown", firstRows);
+    figure("  first listing: every row shown", shown);
     figure("  every PDF column filled", filled);
-    figure("  warm listing (median of 3)", warm[1], kWarmListingGoalMs);
+    figure("  warm listing, every row shown (median of 3)", warm[1], kWarmListingGoalMs);
+    meter.beginPhase("file browser: list closed");
     return 0;
 }
 
@@ -197,6 +209,7 @@ int buildListAdding(StallMeter& meter, const QString& folder)
         return 1;
     std::printf("build list: %d rows\n", list.core().rowCount());
     figure("  folder added, PDF information read", msSince(timer));
+    meter.beginPhase("build list: list closed");
     return 0;
 }
 
@@ -223,6 +236,7 @@ int buildWithDialog(StallMeter& meter, const QString& folder)
         return 1;
     std::printf("build: %d images\n", job.builtCount());
     figure("  build with its dialog", msSince(timer));
+    meter.beginPhase("build dialog: dialog and job destroyed");
     return job.builtCount() > 0 ? 0 : 1;
 }
 
@@ -244,6 +258,7 @@ int splitWithDialog(StallMeter& meter, const QString& source, const QString& fol
         return 1;
     std::printf("split: %lld parts\n", static_cast<long long>(dialog.lastResult().created.size()));
     figure("  split with its dialog", msSince(timer));
+    meter.beginPhase("split dialog: dialog destroyed");
     return dialog.lastResult().created.isEmpty() ? 1 : 0;
 }
 
@@ -252,17 +267,25 @@ int run(const QString& listing, const QString& images, const QString& longPdf, c
     DefaultAnswers answers;
     platform::installMessageBoxPresenter(&answers);
     StallMeter meter;
+    // The bench's own making of each phase's widgets and job is kept apart.
+    meter.beginPhase(kSetUp);
     int failed = browserListing(meter, listing);
+    meter.beginPhase(kSetUp);
     failed |= buildListAdding(meter, listing);
+    meter.beginPhase(kSetUp);
     failed |= buildWithDialog(meter, images);
+    meter.beginPhase(kSetUp);
     failed |= splitWithDialog(meter, longPdf, splitFolder);
     meter.beginPhase("end");
     platform::installMessageBoxPresenter(nullptr);
 
     std::printf("longest GUI-thread stall per phase (zero timer's worst gap):\n");
     double worst = 0;
+    double setUp = 0;
     for (const StallMeter::Phase& phase : meter.phases()) {
-        if (phase.name == "end")
+        if (phase.name == kSetUp)
+            setUp = std::max(setUp, phase.worstMs);
+        if (phase.name == "end" || phase.name == kSetUp)
             continue;
         std::printf("  %-46s %8.1f ms   goal <= %2.0f ms  %-6s (%d gaps over; the worst ended %.0f ms into "
                     "the phase of %.0f ms)\n",
@@ -271,6 +294,7 @@ int run(const QString& listing, const QString& images, const QString& longPdf, c
         worst = std::max(worst, phase.worstMs);
     }
     figure("worst stall overall", worst, kStallGoalMs);
+    figure("(the bench making the widgets of a phase)", setUp);
     std::printf("%-44s %9.1f MB\n", "peak resident memory", static_cast<double>(bench::peakKb()) / 1024.0);
     return failed;
 }

@@ -34,11 +34,14 @@ FileListItemPtr makeParentRow(const QString& folder)
 
 namespace {
 
-void sortByName(FileListItems& rows, std::size_t first)
+bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+void sortByName(std::vector<FileListItem*>::iterator first, std::vector<FileListItem*>::iterator last,
+                const std::atomic<bool>* cancel)
 {
-    if (rows.size() < first + 2)
+    const auto n = static_cast<std::size_t>(last - first);
+    if (n < 2)
         return;
-    const std::size_t n = rows.size() - first;
     // One collation key per name, made once: comparing keys is a byte
     // comparison, while comparing names by the locale's rules costs a
     // collation of both names on every one of the n log n comparisons.
@@ -47,43 +50,65 @@ void sortByName(FileListItems& rows, std::size_t first)
     keys.reserve(n);
     std::vector<std::size_t> order(n);
     for (std::size_t i = 0; i < n; ++i) {
-        keys.push_back(collator.sortKey(rows[first + i]->szFileName));
+        if (cancelled(cancel))
+            return;
+        keys.push_back(collator.sortKey(first[static_cast<std::ptrdiff_t>(i)]->szFileName));
         order[i] = i;
     }
+    const std::vector<FileListItem*> rows(first, last);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const int c = keys[a].compare(keys[b]);
-        return c != 0 ? c < 0 : rows[first + a]->szFileName < rows[first + b]->szFileName;
+        return c != 0 ? c < 0 : rows[a]->szFileName < rows[b]->szFileName;
     });
-    FileListItems sorted;
-    sorted.reserve(n);
-    for (std::size_t index : order)
-        sorted.push_back(std::move(rows[first + index]));
-    std::move(sorted.begin(), sorted.end(), rows.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t i = 0; i < n; ++i)
+        first[static_cast<std::ptrdiff_t>(i)] = rows[order[i]];
 }
 
 }  // namespace
 
+void sortListingOrder(std::vector<FileListItem*>& entries, const std::atomic<bool>* cancel)
+{
+    const auto firstFile =
+        std::stable_partition(entries.begin(), entries.end(), [](const FileListItem* row) { return row->isFolder(); });
+    sortByName(entries.begin(), firstFile, cancel);
+    sortByName(firstFile, entries.end(), cancel);
+}
+
+bool forEachListedEntry(const QString& folder, const ListingOptions& options,
+                        const std::function<void(FileListItemPtr)>& visit, const std::atomic<bool>* cancel)
+{
+    const QString clean = platform::withoutTrailingSeparator(folder);
+    return detail::forEachEntry(
+        clean,
+        [&](const detail::DirEntry& entry) {
+            if (options.showHidden || !entry.name.startsWith(u'.'))
+                visit(detail::makeEntryRecord(clean, entry));
+            return true;
+        },
+        cancel);
+}
+
+void applyOrder(FileListItems& rows, std::size_t first, const std::vector<FileListItem*>& order)
+{
+    for (std::size_t i = first; i < rows.size(); ++i)
+        (void)rows[i].release();  // every one of them is in `order`
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rows[first + i].reset(order[i]);
+}
+
 FolderListingResult listFolder(const QString& folder, const ListingOptions& options)
 {
     FolderListingResult result;
-    const QString clean = platform::withoutTrailingSeparator(folder);
-    if (FileListItemPtr parent = makeParentRow(clean))
+    if (FileListItemPtr parent = makeParentRow(folder))
         result.rows.push_back(std::move(parent));
-    const std::size_t firstEntry = result.rows.size();
-
-    FileListItems files;
-    result.readable = detail::forEachEntry(clean, [&](const detail::DirEntry& entry) {
-        if (!options.showHidden && entry.name.startsWith(u'.'))
-            return true;
-        FileListItemPtr record = detail::makeEntryRecord(clean, entry);
-        (entry.folder ? result.rows : files).push_back(std::move(record));
-        return true;
-    });
-    sortByName(result.rows, firstEntry);
-    sortByName(files, 0);
-    const std::size_t firstFile = result.rows.size();
-    result.rows.resize(firstFile + files.size());
-    std::move(files.begin(), files.end(), result.rows.begin() + static_cast<std::ptrdiff_t>(firstFile));
+    const std::size_t first = result.rows.size();
+    result.readable = forEachListedEntry(folder, options, [&](FileListItemPtr row) { result.rows.push_back(std::move(row)); });
+    std::vector<FileListItem*> order;
+    order.reserve(result.rows.size() - first);
+    for (std::size_t i = first; i < result.rows.size(); ++i)
+        order.push_back(result.rows[i].get());
+    sortListingOrder(order);
+    applyOrder(result.rows, first, order);
     return result;
 }
 

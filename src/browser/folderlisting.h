@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 #include "filelists/filelistitem.h"
 
@@ -32,6 +34,23 @@ filelists::FileListItemPtr makeParentRow(const QString& folder);
 // Lists the folder (with or without a trailing "/"). No PDF information is
 // read: the six PDF texts stay empty.
 FolderListingResult listFolder(const QString& folder, const ListingOptions& options = {});
+
+// Puts a folder's entries (no ".." row) into listing order: subfolders,
+// then files, each in name order. Gives up, leaving the order incomplete,
+// when `cancel` is set.
+void sortListingOrder(std::vector<filelists::FileListItem*>& entries, const std::atomic<bool>* cancel = nullptr);
+
+// Reorders owned records from `first` on as `order` lists them (the same
+// records' addresses, in their new order).
+void applyOrder(filelists::FileListItems& rows, std::size_t first, const std::vector<filelists::FileListItem*>& order);
+
+// Makes a record of every entry of the folder that its listing shows (no
+// ".." row), in the order the file system gives them, and hands it to
+// `visit`; stops early when `cancel` is set. false when the folder cannot be
+// enumerated.
+bool forEachListedEntry(const QString& folder, const ListingOptions& options,
+                        const std::function<void(filelists::FileListItemPtr)>& visit,
+                        const std::atomic<bool>* cancel = nullptr);
 
 // The nearest folder that exists: the folder itself, else its closest
 // existing parent; empty when even "/" is missing (never in practice) or the

@@ -27,16 +27,24 @@ quint64 PdfColumnReader::start(std::vector<Job> jobs)
 {
     m_pool.clear();  // queued reads of the old generation never start
     const quint64 generation = m_generation.fetch_add(1) + 1;
-    m_pending = static_cast<int>(jobs.size());
+    m_pending = 0;
     if (jobs.empty()) {
         QMetaObject::invokeMethod(
             this, [this, generation] {
-                if (generation == m_generation.load())
+                if (generation == m_generation.load() && m_pending == 0)
                     Q_EMIT finished(generation);
             },
             Qt::QueuedConnection);
         return generation;
     }
+    add(std::move(jobs));
+    return generation;
+}
+
+void PdfColumnReader::add(std::vector<Job> jobs)
+{
+    const quint64 generation = m_generation.load();
+    m_pending += static_cast<int>(jobs.size());
     for (Job& job : jobs) {
         m_pool.start([this, generation, key = job.first, path = std::move(job.second)] {
             if (generation != m_generation.load())
@@ -47,7 +55,6 @@ quint64 PdfColumnReader::start(std::vector<Job> jobs)
                 Qt::QueuedConnection);
         });
     }
-    return generation;
 }
 
 void PdfColumnReader::cancel()

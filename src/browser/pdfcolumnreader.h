@@ -35,6 +35,9 @@ public:
     // Cancels the current generation and starts reading these files;
     // answers the new generation.
     quint64 start(std::vector<Job> jobs);
+    // Reads these files too, in the current generation (rows that joined
+    // the listing after it started).
+    void add(std::vector<Job> jobs);
     // Cancels the current generation (nothing more is delivered).
     void cancel();
     quint64 generation() const { return m_generation.load(); }

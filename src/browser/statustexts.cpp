@@ -17,4 +17,10 @@ QString selectedFilesText(std::uint64_t bytes, int count)
     return format.arg(platform::formatByteSize(bytes)).arg(count);
 }
 
+QString listingText(int found)
+{
+    return found < 2 ? QStringLiteral("Listing... %1 item found").arg(found)
+                     : QStringLiteral("Listing... %1 items found").arg(found);
+}
+
 }  // namespace tamvero::browser

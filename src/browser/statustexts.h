@@ -10,5 +10,7 @@ namespace tamvero::browser {
 
 QString totalFilesText(std::uint64_t bytes, int count);
 QString selectedFilesText(std::uint64_t bytes, int count);
+// While a folder is being listed: how many entries were found so far.
+QString listingText(int found);
 
 }  // namespace tamvero::browser

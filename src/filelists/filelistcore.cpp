@@ -88,6 +88,21 @@ void FileListCore::setBorrowedRows(std::vector<FileListItem*> rows)
     resetDisplay(std::move(rows));
 }
 
+void FileListCore::appendBorrowedRows(const std::vector<FileListItem*>& rows)
+{
+    const auto count = std::count_if(rows.begin(), rows.end(), [](const FileListItem* row) { return row; });
+    if (count == 0)
+        return;
+    const int first = rowCount();
+    m_model->beginAppend(first, first + static_cast<int>(count) - 1);
+    for (FileListItem* row : rows) {
+        if (row)
+            m_display.push_back(row);
+    }
+    m_model->endAppend();
+    Q_EMIT rowsChanged();
+}
+
 void FileListCore::RebuildDisplay()
 {
     if (!m_profile.ownsRecords)
@@ -157,7 +172,14 @@ void FileListCore::sortRange(int column, bool ascending)
 {
     if (column < 0 || column >= m_profile.columnCount())
         return;
-    // The selection and the current row stay with their records.
+    std::vector<FileListItem*> rows = m_display;
+    sortRows(rows, firstRowIsParent() ? 1 : 0, m_profile.columns[static_cast<std::size_t>(column)].content,
+             ascending);
+    reorderRows(std::move(rows));
+}
+
+void FileListCore::reorderRows(std::vector<FileListItem*> rows)
+{
     const std::vector<int> selected = selectedRows();
     std::unordered_set<const FileListItem*> selectedItems;
     selectedItems.reserve(selected.size());
@@ -165,9 +187,6 @@ void FileListCore::sortRange(int column, bool ascending)
         selectedItems.insert(GetItem(row));
     const FileListItem* current = GetItem(m_selection->currentIndex().row());
 
-    std::vector<FileListItem*> rows = m_display;
-    sortRows(rows, firstRowIsParent() ? 1 : 0, m_profile.columns[static_cast<std::size_t>(column)].content,
-             ascending);
     resetDisplay(std::move(rows));
 
     std::vector<int> reselect;

@@ -50,6 +50,9 @@ public:
     void commitBatch(FileListItems records);
     // For lists that borrow records: the rows, replacing every row.
     void setBorrowedRows(std::vector<FileListItem*> rows);
+    // For lists that borrow records: these rows join after the last one;
+    // the selection and the current row stay where they are.
+    void appendBorrowedRows(const std::vector<FileListItem*>& rows);
     // All records back in the display in adding order (no filter, no sort).
     void RebuildDisplay();
     // Frees every record and empties the display.
@@ -71,6 +74,9 @@ public:
     void SortItems(int column);
     // Sorts again by the column in force without changing any direction.
     void ResortItems();
+    // Replaces the display order by `rows`; the selection and the current
+    // row stay with their records.
+    void reorderRows(std::vector<FileListItem*> rows);
 
     // ---- Row operations (the list commands) --------------------------------
     void OnRestoreFileList();

@@ -37,6 +37,9 @@ public:
     // Called by the list around changes of its display order.
     void beginChange() { beginResetModel(); }
     void endChange() { endResetModel(); }
+    // Called by the list around rows added after the last one.
+    void beginAppend(int first, int last) { beginInsertRows({}, first, last); }
+    void endAppend() { endInsertRows(); }
     // Cells of these rows changed (all columns).
     void rowsUpdated(int first, int last);
 

@@ -3,6 +3,7 @@
 // modes with the rebar's bands, the address bar following the lists, the
 // folder tree's first width, and commands that travel on to other commands.
 #include "apptestsupport.h"
+#include "support/listingwait.h"
 
 #include "app/dragdropsplitterwnd.h"
 #include "app/foldertreesync.h"
@@ -82,6 +83,7 @@ protected:
         for (const char* name : {"b.png", "a.jpg", "c.pdf"})
             test::writeFile(folder + QLatin1Char('/') + QLatin1String(name), QByteArray(200 + int(name[0]), 'x'));
         frame.NavigateTo(folder);
+        ASSERT_TRUE(test::waitForListing(*frame.GetRightFileListView()));
         ASSERT_GE(frame.GetRightFileListView()->core().rowCount(), 3);
     }
     static QString addressText(const CMainFrame& frame)

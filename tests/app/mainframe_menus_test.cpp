@@ -4,6 +4,7 @@
 // gives, without the user having to click first.
 #include "apptestsupport.h"
 #include "support/scriptedmessageboxes.h"
+#include "support/listingwait.h"
 
 #include "app/mainframe.h"
 #include "app/mainframetoolbars.h"
@@ -276,6 +277,7 @@ TEST_F(MainFrameMenusTest, EveryCommandIsOnItsMenuOrBarAndShowsItsState)
     };
     for (const auto& step : steps) {
         step.action();
+        ASSERT_TRUE(test::waitForListing(*frame.GetRightFileListView()));  // what is enabled depends on the rows
         openMenus(frame, rows);
         const auto agree = [&] {
             for (const auto& [row, item] : items)

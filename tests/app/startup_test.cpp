@@ -1,5 +1,6 @@
 // The four start-up modes, run in-process against a private profile.
 #include "apptestsupport.h"
+#include "support/listingwait.h"
 
 #include "app/mainframe.h"
 #include "app/mainstatusbar.h"
@@ -83,6 +84,7 @@ TEST_F(StartupTest, NormalStartListsTheDesktopFolderWithItsFigures)
     CMainFrame* frame = app.GetMainFrame();
     CRightFileListView* list = frame->GetRightFileListView();
     EXPECT_EQ(list->GetCurrentFolder(), platform::desktopFolder());
+    ASSERT_TRUE(test::waitForListing(*list));
     EXPECT_EQ(list->GetFileCount(), 1);
     EXPECT_EQ(frame->GetStatusBar()->GetPaneText(0), list->totalFilesStatusText());
     EXPECT_FALSE(frame->GetStatusBar()->GetPaneText(0).isEmpty());
@@ -165,6 +167,7 @@ TEST_F(StartupTest, StoredFileFilterIsInForceFromTheStart)
         EXPECT_EQ(frame->IsShowingPDFFilesOnly(), row.showPdfSwitch != 0);
         if (switches.isEmpty()) {
             EXPECT_EQ(list->GetEnabledExtensions().toStdString(), row.types.toStdString());
+            ASSERT_TRUE(test::waitForListing(*list));
             EXPECT_EQ(list->GetFileCount(), row.listedFiles);
             closeApp();
         } else {

@@ -233,8 +233,7 @@ void CLeftDirectoryTreeView::onCurrentItemChanged(QTreeWidgetItem* item)
     const QString path = CFolderTreeCtrl::itemPath(item);
     m_list->SetCurrentFolder(path);
     m_list->ListFolder(path);
-    if (m_list->core().rowCount() > 0 && m_list->core().selectedRows().empty())
-        m_list->core().setSelectedRows({0}, 0);
+    m_list->SelectFirstRowUnlessSelected();
     Q_EMIT folderListed(path);
 }
 

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 
 #include <optional>
 
+#include "browser/backgroundfolderlisting.h"
 #include "browser/browserlistprofile.h"
 #include "browser/fileoperations.h"
 #include "browser/pdfcolumnreader.h"
@@ -48,6 +50,12 @@ namespace {
 
 constexpr int kStartupListOneToOne = 1426;
 constexpr int kStartupListAllToOne = 1428;
+
+// Listed rows join the list in turns of the event loop of about this
+// length: short enough for the window to stay responsive, long enough to
+// fill a large folder within a second.
+constexpr qint64 kListedRowsTurnNs = 12'000'000;
+constexpr std::size_t kListedRowsPerCheck = 512;  // rows between two looks at the clock
 
 filelists::FilterChoices choicesOf(const filelists::CFileFilterDialog& dialog)
 {
@@ -106,6 +114,7 @@ void CRightFileListCtrl::focusOutEvent(QFocusEvent* event)
 
 void CRightFileListCtrl::keyPressEvent(QKeyEvent* event)
 {
+    m_view->forgetPendingSelection();
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     switch (event->key()) {
     case Qt::Key_Return:
@@ -154,6 +163,12 @@ void CRightFileListCtrl::keyReleaseEvent(QKeyEvent* event)
     QTableView::keyReleaseEvent(event);
     Q_EMIT m_view->activated();
     Q_EMIT m_view->statusFiguresChanged();
+}
+
+void CRightFileListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    m_view->forgetPendingSelection();
+    QTableView::mousePressEvent(event);
 }
 
 void CRightFileListCtrl::mouseReleaseEvent(QMouseEvent* event)
@@ -248,6 +263,16 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     m_core->setFilterChoices(choicesOf(*m_dlgFileFilter));
 
     setPdfInfoReader(filelists::enginePdfInfoReader());
+    m_lister = std::make_unique<BackgroundFolderListing>();
+    connect(m_lister.get(), &BackgroundFolderListing::rowsArrived, this,
+            [this](quint64 generation) { onRowsDelivered(generation, false); });
+    connect(m_lister.get(), &BackgroundFolderListing::finished, this,
+            [this](quint64 generation, bool) { onRowsDelivered(generation, true); });
+    m_addRows.setInterval(0);
+    m_addRows.setSingleShot(true);
+    connect(&m_addRows, &QTimer::timeout, this, &CRightFileListView::addListedRows);
+    m_listingProgress.setInterval(100);
+    connect(&m_listingProgress, &QTimer::timeout, this, [this] { Q_EMIT statusFiguresChanged(); });
     m_repaint.setInterval(100);
     m_repaint.setSingleShot(true);
     connect(&m_repaint, &QTimer::timeout, this, [this] {
@@ -264,7 +289,9 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     m_commands.onUpdate(b::SelectAll, notOnlyParent);
     m_commands.on(b::Refresh, [this] { OnRefresh(); });
     m_commands.on(b::BuildAll, [this] { Q_EMIT buildRequested(true); });
-    m_commands.onUpdate(b::BuildAll, notOnlyParent);
+    // A build of all files waits for every file of the folder.
+    m_commands.onUpdate(b::BuildAll,
+                        [this](platform::CmdUI& ui) { ui.setEnabled(!m_listing && hasRowOtherThanParent()); });
     m_commands.on(b::BuildSelected, [this] { Q_EMIT buildRequested(false); });
     m_commands.onUpdate(b::BuildSelected, selected);
     m_commands.on(b::PdfSettings, [this] { Q_EMIT pdfSettingsRequested(); });
@@ -332,7 +359,9 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
 
 CRightFileListView::~CRightFileListView()
 {
-    m_pdfReader.reset();  // no result may arrive at a half-destroyed view
+    // No result may arrive at a half-destroyed view.
+    m_lister.reset();
+    m_pdfReader.reset();
 }
 
 void CRightFileListView::setPdfInfoReader(filelists::PdfInfoReader reader)
@@ -341,14 +370,36 @@ void CRightFileListView::setPdfInfoReader(filelists::PdfInfoReader reader)
     connect(m_pdfReader.get(), &PdfColumnReader::infoReady, this, &CRightFileListView::applyPdfInfo);
 }
 
+void CRightFileListView::setListingStreamAfterMs(int ms) { m_lister->setStreamAfterMs(ms); }
+
 int CRightFileListView::pendingPdfReads() const { return m_pdfReader ? m_pdfReader->pending() : 0; }
 
 // ---- Listing ------------------------------------------------------------------------
 
+void CRightFileListView::clearListing()
+{
+    m_lister->cancel();
+    m_pdfGeneration = m_pdfReader->start({});
+    m_addRows.stop();
+    m_listingProgress.stop();
+    m_listing = false;
+    m_listingComplete = false;
+    m_listedOrder.clear();
+    m_selectWhenListed.reset();
+    m_selectFirstWhenListed = false;
+    m_ctrl->viewport()->unsetCursor();
+    m_core->setBorrowedRows({});
+    m_lister->discard(std::move(m_items));
+    m_items.clear();
+    m_lister->discard(std::move(m_arrived));
+    m_arrived.clear();
+    m_arrivedNext = 0;
+    m_firstEntry = 0;
+}
+
 void CRightFileListView::showRows(FileListItems rows, bool applyFilter)
 {
-    m_pdfReader->cancel();
-    m_core->setBorrowedRows({});
+    clearListing();
     m_items = std::move(rows);
     std::vector<FileListItem*> display;
     display.reserve(m_items.size());
@@ -366,8 +417,133 @@ void CRightFileListView::showRows(FileListItems rows, bool applyFilter)
 void CRightFileListView::ListFolder(const QString& folder)
 {
     m_showingDrives = false;
-    showRows(listFolder(folder, m_listingOptions).rows, true);
+    clearListing();
+    if (filelists::FileListItemPtr parent = makeParentRow(folder)) {
+        m_items.push_back(std::move(parent));
+        m_core->setBorrowedRows({m_items.front().get()});
+    }
+    m_firstEntry = m_items.size();
+    // The worker sorts as the list would: by the sort column in force.
+    const filelists::SortState& sort = m_core->sortState();
+    m_listingSortColumn = sort.activeColumn();
+    m_listingSortDirection = sort.direction(m_listingSortColumn);
+    std::optional<BackgroundFolderListing::Sort> order;
+    if (m_listingSortColumn >= 0)
+        order = BackgroundFolderListing::Sort{m_core->profile().columns[std::size_t(m_listingSortColumn)].content,
+                                              m_listingSortDirection == filelists::SortState::kAscending};
+    m_listing = true;
+    m_listingGeneration = m_lister->start(folder, m_listingOptions, order);
+    m_listingProgress.start();
+    m_ctrl->viewport()->setCursor(Qt::BusyCursor);
+    Q_EMIT statusFiguresChanged();
     Q_EMIT folderListed(m_strCurrentFolder);
+}
+
+void CRightFileListView::onRowsDelivered(quint64 generation, bool complete)
+{
+    if (generation != m_listingGeneration || !m_listing)
+        return;
+    FileListItems rows = m_lister->takeRows();
+    if (complete) {
+        m_listingComplete = true;
+        m_listedOrder = m_lister->takeOrder();
+        m_listingProgress.stop();
+    }
+    m_arrived.erase(m_arrived.begin(), m_arrived.begin() + std::ptrdiff_t(m_arrivedNext));
+    m_arrivedNext = 0;
+    std::move(rows.begin(), rows.end(), std::back_inserter(m_arrived));
+    if (!m_addRows.isActive())
+        addListedRows();
+}
+
+void CRightFileListView::addListedRows()
+{
+    QElapsedTimer turn;
+    turn.start();
+    const bool filter = m_dlgFileFilter->GetFiltFileAutomatically();
+    const filelists::FilterChoices& choices = m_core->filterChoices();
+    std::vector<FileListItem*> shown;
+    std::vector<PdfColumnReader::Job> reads;
+    // The model takes the rows in one insertion at the end of the turn, so
+    // the turn's length is judged by the records' own work.
+    while (m_arrivedNext < m_arrived.size() && turn.nsecsElapsed() < kListedRowsTurnNs / 2) {
+        const std::size_t end = std::min(m_arrived.size(), m_arrivedNext + kListedRowsPerCheck);
+        for (; m_arrivedNext < end; ++m_arrivedNext) {
+            FileListItem* item = m_arrived[m_arrivedNext].get();
+            const int key = int(m_items.size());
+            m_items.push_back(std::move(m_arrived[m_arrivedNext]));
+            if (!item->isFolder() && filelists::isPdfName(item->szFileName))
+                reads.emplace_back(key, item->pszFullPath);
+            if (!filter || !choices.IsFilteredOut(*item))
+                shown.push_back(item);
+        }
+    }
+    m_core->appendBorrowedRows(shown);
+    if (!reads.empty())
+        m_pdfReader->add(std::move(reads));
+    if (m_arrivedNext < m_arrived.size()) {
+        m_addRows.start();
+        return;
+    }
+    m_arrived.clear();
+    m_arrivedNext = 0;
+    if (m_listingComplete)
+        finishListing();
+}
+
+void CRightFileListView::showListedOrder()
+{
+    const std::vector<int> order = std::exchange(m_listedOrder, {});
+    const bool filter = m_dlgFileFilter->GetFiltFileAutomatically();
+    const filelists::FilterChoices& choices = m_core->filterChoices();
+    std::vector<FileListItem*> rows;
+    rows.reserve(m_items.size());
+    for (std::size_t i = 0; i < m_firstEntry; ++i)
+        rows.push_back(m_items[i].get());
+    for (int position : order) {
+        FileListItem* item = m_items[m_firstEntry + std::size_t(position)].get();
+        if (!filter || !choices.IsFilteredOut(*item))
+            rows.push_back(item);
+    }
+    m_core->reorderRows(std::move(rows));
+    const QModelIndex current = m_core->selectionModel()->currentIndex();
+    if (current.isValid())
+        m_ctrl->scrollTo(current);
+}
+
+void CRightFileListView::finishListing()
+{
+    if (!m_listedOrder.empty())
+        showListedOrder();
+    m_listing = false;
+    m_listingComplete = false;
+    m_ctrl->viewport()->unsetCursor();
+    // A sort the user chose while the rows were arriving covers them all.
+    const filelists::SortState& sort = m_core->sortState();
+    const int column = sort.activeColumn();
+    if (column != m_listingSortColumn || sort.direction(column) != m_listingSortDirection)
+        m_core->ResortItems();
+    if (m_dlgFileFilter->GetFiltFileAutomatically() && m_core->rowCount() > 0 && m_core->selectedRows().empty())
+        m_core->setSelectedRows({0}, 0);
+    applyPendingSelection();
+    Q_EMIT statusFiguresChanged();
+    Q_EMIT listingFinished(m_strCurrentFolder);
+}
+
+void CRightFileListView::applyPendingSelection()
+{
+    const std::optional<QString> name = std::exchange(m_selectWhenListed, std::nullopt);
+    const bool first = std::exchange(m_selectFirstWhenListed, false);
+    if (name)
+        SelectItemByName(*name);
+    else if (first)
+        SelectFirstRowUnlessSelected();
+}
+
+void CRightFileListView::forgetPendingSelection()
+{
+    m_selectWhenListed.reset();
+    m_selectFirstWhenListed = false;
 }
 
 void CRightFileListView::ListDrives()
@@ -411,6 +587,10 @@ void CRightFileListView::applyPdfInfo(quint64 generation, int key, const filelis
 
 void CRightFileListView::SelectItemByName(const QString& name)
 {
+    if (m_listing) {
+        m_selectWhenListed = name;
+        return;
+    }
     int found = 0;
     const auto& rows = m_core->GetItemPointers();
     for (int i = 0; i < int(rows.size()); ++i) {
@@ -423,6 +603,16 @@ void CRightFileListView::SelectItemByName(const QString& name)
         return;
     m_core->setSelectedRows({found}, found);
     m_ctrl->scrollTo(m_core->model()->index(found, 0));
+}
+
+void CRightFileListView::SelectFirstRowUnlessSelected()
+{
+    if (m_listing) {
+        m_selectFirstWhenListed = true;
+        return;
+    }
+    if (m_core->rowCount() > 0 && m_core->selectedRows().empty())
+        m_core->setSelectedRows({0}, 0);
 }
 
 // ---- View mode, filter ----------------------------------------------------------------
@@ -494,6 +684,10 @@ int CRightFileListView::GetSelectedFileCount() const { return int(GetFileIndexLi
 
 QString CRightFileListView::totalFilesStatusText() const
 {
+    if (m_listing)
+        return listingText(m_lister->isRunning()
+                               ? m_lister->found()
+                               : int(m_items.size() - m_firstEntry + m_arrived.size() - m_arrivedNext));
     std::uint64_t bytes = 0;
     const FileIndexList rows = GetFileIndexList(true);
     for (int row : rows)

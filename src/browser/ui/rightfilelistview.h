@@ -7,6 +7,15 @@
 // model are the shared file-list core; the view adds the folder listing,
 // navigation, the file commands and the build sources.
 //
+// Listing: a folder is listed, stat'ed and sorted on a worker thread (see
+// BackgroundFolderListing); meanwhile the list shows its ".." row and the
+// status text counts the entries found. The rows join the list in batches,
+// one batch per turn of the event loop, so that the window keeps painting
+// and taking input: sorted rows at once when the folder was listed quickly,
+// else the rows in the order found, which take the listing's order at the
+// end with the selection and the current row kept. A listing started while
+// another runs cancels it; selecting a row by name waits for the listing.
+//
 // Navigation: the view never walks the tree itself; it asks the owner
 // (navigateRequested) to go to a folder, and the folder tree then calls
 // SetCurrentFolder + ListFolder / ListDrives.
@@ -39,6 +48,7 @@ class CSortHeaderCtrl;
 
 namespace tamvero::browser {
 
+class BackgroundFolderListing;
 class PdfColumnReader;
 class CRightFileListView;
 
@@ -55,6 +65,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Dragging out: the selected rows' files as file URLs (copy only).
@@ -121,8 +132,12 @@ public:
     // ---- Listing -------------------------------------------------------------
     void SetCurrentFolder(const QString& path) { m_strCurrentFolder = path; }
     QString GetCurrentFolder() const override { return m_strCurrentFolder; }
-    // Replaces the rows by the folder's contents; the PDF columns follow.
+    // Replaces the rows by the folder's contents, which arrive from a
+    // worker thread (isListing() until they all have); the PDF columns
+    // follow.
     void ListFolder(const QString& folder);
+    // A folder listing is running or its rows are still joining the list.
+    bool isListing() const { return m_listing; }
     // Replaces the rows by the volumes of "Computer".
     void ListDrives();
     void SetItemToSelect(const QString& path) { m_strItemToSelect = path; }
@@ -131,8 +146,12 @@ public:
     // Reads of PDF columns still outstanding for the current listing.
     int pendingPdfReads() const;
     void setPdfInfoReader(filelists::PdfInfoReader reader);
-    // Selects and shows the row of that name (row 0 when there is none).
+    // Selects and shows the row of that name (row 0 when there is none);
+    // while a listing runs, once it has ended, unless the user has picked
+    // a row in the meantime.
     void SelectItemByName(const QString& name);
+    // Selects row 0 when no row is selected (once the listing has ended).
+    void SelectFirstRowUnlessSelected();
 
     // ---- View mode and settings ---------------------------------------------
     void LoadViewMode(const QString& section, const QString& prefix, int* mode);
@@ -204,6 +223,8 @@ public:
     void setRecursiveBuildingState(std::function<bool()> state) { m_recursiveBuildingState = std::move(state); }
 
     // ---- Seams for tests ---------------------------------------------------
+    // How long a listing runs before its rows show in the order found.
+    void setListingStreamAfterMs(int ms);
     void setOpener(std::function<bool(const QString&)> opener) { m_open = std::move(opener); }
     // Asks the new name for a row (empty: cancelled).
     void setRenamePrompt(std::function<QString(const QString& oldName)> prompt) { m_renamePrompt = std::move(prompt); }
@@ -234,14 +255,26 @@ Q_SIGNALS:
     void buildRequested(bool all);
     void pdfSettingsRequested();
     void recursiveBuildingToggled();
-    // A listing has been shown.
+    // A listing has started (its rows follow).
     void folderListed(const QString& folder);
+    // Every row of the folder's listing is in the list.
+    void listingFinished(const QString& folder);
     // Subfolders of this folder were renamed: trees showing it read it again.
     void subfoldersChanged(const QString& folder);
 
 private:
     friend class CRightFileListCtrl;
     void showRows(filelists::FileListItems rows, bool applyFilter);
+    // Empties the list and drops a running listing and its PDF reads.
+    void clearListing();
+    void onRowsDelivered(quint64 generation, bool complete);
+    void addListedRows();
+    // Rows that streamed in arrival order take the listing's order.
+    void showListedOrder();
+    void finishListing();
+    void applyPendingSelection();
+    // The user picked a row: a selection waiting for the listing is dropped.
+    void forgetPendingSelection();
     void startPdfReads();
     void applyPdfInfo(quint64 generation, int key, const filelists::PdfInfoTexts& texts);
     const filelists::FileListItem* focusedRecord() const;
@@ -258,6 +291,21 @@ private:
     std::unique_ptr<PdfColumnReader> m_pdfReader;
     quint64 m_pdfGeneration = 0;
     QTimer m_repaint;  // coalesces the PDF results into one repaint per tick
+
+    std::unique_ptr<BackgroundFolderListing> m_lister;
+    quint64 m_listingGeneration = 0;
+    bool m_listing = false;
+    int m_listingSortColumn = -1;  // the sort the worker applied
+    int m_listingSortDirection = -1;
+    filelists::FileListItems m_arrived;  // the listed rows not yet in the list
+    std::size_t m_arrivedNext = 0;
+    std::size_t m_firstEntry = 0;  // m_items' first entry (after the ".." row)
+    bool m_listingComplete = false;
+    std::vector<int> m_listedOrder;  // see BackgroundFolderListing::takeOrder
+    QTimer m_addRows;          // adds the next batch of arrived rows
+    QTimer m_listingProgress;  // the status text's count while the worker lists
+    std::optional<QString> m_selectWhenListed;
+    bool m_selectFirstWhenListed = false;
 
     filelists::FileListItems m_items;  // the current listing's records
     filelists::FileListItems m_recursive;

@@ -20,6 +20,7 @@
 #include "filelists/filelistmodel.h"
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
+#include "support/listingwait.h"
 #include "support/scriptedmessageboxes.h"
 
 namespace tamvero::browser {
@@ -59,7 +60,11 @@ protected:
     {
         list->SetCurrentFolder(base);
         list->ListFolder(base);
+        waitForListing();
     }
+    // The folder is listed on a worker thread: runs the event loop until
+    // every row is in the list.
+    void waitForListing() { ASSERT_TRUE(test::waitForListing(*list)); }
     // Processes the list starts land in `launched` instead of running.
     void recordLaunches()
     {
@@ -148,10 +153,61 @@ TEST_F(FileBrowserTest, ChangingFolderCancelsPendingReads)
     list->ListFolder(base + QStringLiteral("/many"));
     list->SetCurrentFolder(base + QStringLiteral("/sub"));
     list->ListFolder(base + QStringLiteral("/sub"));
+    waitForListing();
     EXPECT_EQ(list->pendingPdfReads(), 0);  // no PDF in the new folder
+    EXPECT_EQ(names(), (QStringList{QStringLiteral(".."), QStringLiteral("three.png")}));
     processEventsFor(50);
     for (const filelists::FileListItem* row : list->core().GetItemPointers())
         EXPECT_TRUE(row->szPDFPages.isEmpty());
+}
+
+TEST_F(FileBrowserTest, StreamedRowsTakeTheListingOrderKeepingTheRowPickedMeanwhile)
+{
+    for (int i : {17, 3, 29, 8, 11, 25, 1, 20, 14, 6, 27, 9, 22, 4, 15})
+        test::writeFile(base + QStringLiteral("/file%1.jpg").arg(i), "x");
+    list->setListingStreamAfterMs(0);  // every row shows as soon as it is found
+    QString picked;
+    QStringList statusWhileListing;
+    QObject::connect(&list->core(), &filelists::FileListCore::rowsChanged, [&] {
+        if (!list->isListing())
+            return;
+        statusWhileListing << list->totalFilesStatusText();
+        if (picked.isEmpty() && list->core().rowCount() > 1) {
+            const int row = list->core().rowCount() - 1;  // a row in the order found
+            picked = list->core().GetItem(row)->szFileName;
+            list->core().setSelectedRows({row}, row);
+        }
+    });
+    list->SetCurrentFolder(base);
+    list->ListFolder(base);
+    EXPECT_TRUE(list->isListing());
+    EXPECT_EQ(names(), QStringList{QStringLiteral("..")});  // the parent row shows at once
+    waitForListing();
+    ASSERT_FALSE(picked.isEmpty());
+    QStringList expected;
+    for (const auto& row : listFolder(base).rows)
+        expected << row->szFileName;
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(focusedName(), picked);
+    EXPECT_EQ(list->core().selectedRows().size(), 1u);
+    ASSERT_FALSE(statusWhileListing.isEmpty());
+    EXPECT_TRUE(statusWhileListing.front().startsWith(u"Listing... ")) << statusWhileListing.front().toStdString();
+    EXPECT_TRUE(list->totalFilesStatusText().endsWith(u" in 17 files"));
+}
+
+TEST_F(FileBrowserTest, RefreshSelectsTheFocusedRowAgainUnlessAKeyWasPressedMeanwhile)
+{
+    listBase();
+    select({QStringLiteral("two.jpg")});
+    list->onCommand(browsercmd::Refresh);
+    EXPECT_TRUE(list->isListing());
+    waitForListing();
+    EXPECT_EQ(focusedName(), u"two.jpg");
+
+    list->onCommand(browsercmd::Refresh);
+    press(Qt::Key_Down);  // the user moved on: the old row is not forced back
+    waitForListing();
+    EXPECT_NE(focusedName(), u"two.jpg");
 }
 
 TEST_F(FileBrowserTest, RecursiveReadingAllAndSelection)
@@ -192,8 +248,10 @@ TEST_F(FileBrowserTest, TreeNavigationListsTheFolderAndUpSelectsTheFolderLeft)
     tree.SetFileListView(list.get());
     ASSERT_NE(tree.NavigateToPath(base + QStringLiteral("/sub")), nullptr);
     EXPECT_EQ(list->GetCurrentFolder(), base + QStringLiteral("/sub"));
+    waitForListing();
     list->UpOneLevel();
     EXPECT_EQ(list->GetCurrentFolder(), base);
+    waitForListing();
     const int row = list->core().firstSelectedFocusedRow();
     ASSERT_GE(row, 0);
     EXPECT_EQ(list->core().GetItem(row)->szFileName, u"sub");
@@ -283,6 +341,7 @@ TEST_F(FileBrowserTest, MoveAndRemoveActOnTheRowsShownOnlyAndRefreshBringsThemBa
     EXPECT_TRUE(QFileInfo::exists(base + u'/' + listed[4]));
 
     list->onCommand(browsercmd::Refresh);
+    waitForListing();
     EXPECT_EQ(names().size(), 5);
     platform::CmdUI ui(browsercmd::MoveUpMenu);
     list->core().setSelectedRows({}, -1);
@@ -427,6 +486,7 @@ TEST_F(FileBrowserTest, DeleteMovesToTheTrashLeavingTheParentRowOut)
 
     confirm = true;
     list->onCommand(browsercmd::DeleteFiles);
+    waitForListing();
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/one.pdf")));
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/sub")));
     const QString trash = dataHome() + QStringLiteral("/Trash");
@@ -452,6 +512,7 @@ TEST_F(FileBrowserTest, RenameRefusesTakenNamesAndSelectsTheNewName)
 
     answer = QStringLiteral("renamed.pdf");
     list->onCommand(browsercmd::RenameFile);
+    waitForListing();
     EXPECT_EQ(focusedName(), u"renamed.pdf");
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/one.pdf")));
 
@@ -462,6 +523,7 @@ TEST_F(FileBrowserTest, RenameRefusesTakenNamesAndSelectsTheNewName)
     select({QStringLiteral("sub")});
     answer = QStringLiteral("folder");
     list->onCommand(browsercmd::RenameFile);
+    waitForListing();
     EXPECT_EQ(changed, QStringList{base});
     EXPECT_EQ(focusedName(), u"folder");
 
