@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace tamvero::engine {
@@ -19,20 +18,17 @@ CConvertImagesToPDFAdmin::~CConvertImagesToPDFAdmin() { Join(); }
 
 bool CConvertImagesToPDFAdmin::Start()
 {
-    if (m_thread.joinable())
+    if (m_thread.wasStarted())
         return false;
     m_running = true;
-    try {
-        m_thread = std::thread([this] {
-            m_tid = int(::syscall(SYS_gettid));
-            m_run();
-            m_running = false;
-        });
-    } catch (const std::system_error&) {
+    const bool started = m_thread.start([this] {
+        m_tid = int(::syscall(SYS_gettid));
+        m_run();
         m_running = false;
-        return false;
-    }
-    return true;
+    });
+    if (!started)
+        m_running = false;
+    return started;
 }
 
 bool CConvertImagesToPDFAdmin::LowerPriority()
@@ -53,10 +49,6 @@ int CConvertImagesToPDFAdmin::Priority() const
     return ::getpriority(PRIO_PROCESS, id_t(tid));
 }
 
-void CConvertImagesToPDFAdmin::Join()
-{
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
-}
+void CConvertImagesToPDFAdmin::Join() { m_thread.wait(); }
 
 }  // namespace tamvero::engine

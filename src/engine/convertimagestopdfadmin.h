@@ -5,7 +5,8 @@
 // (the worker may still ask the GUI thread questions until then).
 #include <atomic>
 #include <functional>
-#include <thread>
+
+#include "platform/jobthread.h"
 
 namespace tamvero::engine {
 
@@ -24,11 +25,12 @@ public:
     bool LowerPriority();
     // The nice value the worker runs with (for tests); 0 when unknown.
     int Priority() const;
+    // Waits until the job body has returned (see platform::JobThread).
     void Join();
 
 private:
     std::function<void()> m_run;
-    std::thread m_thread;
+    platform::JobThread m_thread;
     std::atomic<bool> m_running{false};
     std::atomic<int> m_tid{0};
 };

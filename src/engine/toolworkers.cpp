@@ -2,7 +2,6 @@
 
 #include "platform/messagebox.h"
 
-#include <system_error>
 
 namespace tamvero::engine {
 
@@ -16,23 +15,16 @@ ToolJobWorker::~ToolJobWorker() { Join(); }
 
 bool ToolJobWorker::Start()
 {
-    if (m_thread.joinable())
+    if (m_thread.wasStarted())
         return false;
     m_running = true;
-    try {
-        m_thread = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
+    const bool started = m_thread.start([this] { Run(); });
+    if (!started)
         m_running = false;
-        return false;
-    }
-    return true;
+    return started;
 }
 
-void ToolJobWorker::Join()
-{
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
-}
+void ToolJobWorker::Join() { m_thread.wait(); }
 
 ToolJobResult ToolJobWorker::result() const
 {

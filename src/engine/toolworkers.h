@@ -10,11 +10,11 @@
 // "... process has been canceled." or "No PDF file has been created.".
 #include "engine/tooljobs.h"
 #include "platform/jobcontrol.h"
+#include "platform/jobthread.h"
 
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace tamvero::engine {
 
@@ -28,6 +28,7 @@ public:
 
     // Starts the thread; false when it could not be created.
     bool Start();
+    // Waits until the job body has returned (see platform::JobThread).
     void Join();
     // The worker's flags: running while its thread works, paused while it
     // waits at a checkpoint of a paused job.
@@ -48,7 +49,7 @@ private:
     platform::JobProgress& m_progress;
     ToolJobUi& m_ui;
     std::function<void()> m_done;
-    std::thread m_thread;
+    platform::JobThread m_thread;
     std::atomic<bool> m_running{false};
     mutable std::mutex m_resultMutex;
     ToolJobResult m_result;
