@@ -7,9 +7,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "platform/pathutil.h"
 
 namespace tamvero::browser::detail {
+
+namespace {
+
+// Names read from the folder before they are stat'ed together.
+constexpr std::size_t kNamesPerBlock = 4096;
+// A block this large is stat'ed by several threads: for a big folder the
+// kernel's lookups of the names are most of a listing's time.
+constexpr std::size_t kParallelStatFrom = 1024;
+constexpr unsigned kMaxStatHelpers = 3;
+
+struct NameStat {
+    bool ok = false;
+    struct stat st {};
+};
+
+void statNames(int fd, const std::vector<QByteArray>& names, std::vector<NameStat>& out)
+{
+    out.assign(names.size(), {});
+    auto statRange = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            out[i].ok = ::fstatat(fd, names[i].constData(), &out[i].st, 0) == 0;
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned helpers = names.size() >= kParallelStatFrom ? std::min(kMaxStatHelpers, cores - 1) : 0;
+    const std::size_t share = names.size() / (helpers + 1);
+    std::vector<std::thread> threads;
+    std::size_t begin = 0;
+    for (unsigned h = 0; h < helpers; ++h, begin += share) {
+        try {
+            threads.emplace_back(statRange, begin, begin + share);
+        } catch (const std::system_error&) {
+            break;  // no thread to spare: this one does the rest
+        }
+    }
+    statRange(begin, names.size());
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+}  // namespace
 
 bool forEachEntry(const QString& folder, const std::function<bool(const DirEntry&)>& visit,
                   const std::atomic<bool>* cancel)
@@ -19,27 +64,47 @@ bool forEachEntry(const QString& folder, const std::function<bool(const DirEntry
     if (!dir)
         return false;
     const int fd = ::dirfd(dir);
-    while (dirent* raw = ::readdir(dir)) {
+    std::vector<QByteArray> names;
+    std::vector<NameStat> stats;
+    bool more = true;
+    bool stopped = false;
+    while (more && !stopped) {
+        names.clear();
+        while (names.size() < kNamesPerBlock) {
+            const dirent* raw = ::readdir(dir);
+            if (!raw) {
+                more = false;
+                break;
+            }
+            const char* name = raw->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            names.emplace_back(name);
+        }
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
-        const char* name = raw->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        struct stat st {};
-        if (::fstatat(fd, name, &st, 0) != 0)
-            continue;  // vanished, no access or a dangling link
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
-            continue;
-        DirEntry entry;
-        entry.name = QFile::decodeName(name);
-        entry.folder = S_ISDIR(st.st_mode);
-        entry.size = entry.folder ? 0 : static_cast<quint64>(st.st_size);
-        entry.modifiedMs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        entry.writable = (st.st_mode & S_IWUSR) != 0;
-        entry.device = st.st_dev;
-        entry.inode = st.st_ino;
-        if (!visit(entry))
-            break;
+        statNames(fd, names, stats);
+        for (std::size_t i = 0; i < names.size() && !stopped; ++i) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                stopped = true;
+                break;
+            }
+            const struct stat& st = stats[i].st;
+            if (!stats[i].ok)
+                continue;  // vanished, no access or a dangling link
+            if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+                continue;
+            DirEntry entry;
+            entry.name = QFile::decodeName(names[i]);
+            entry.folder = S_ISDIR(st.st_mode);
+            entry.size = entry.folder ? 0 : static_cast<quint64>(st.st_size);
+            entry.modifiedMs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            entry.writable = (st.st_mode & S_IWUSR) != 0;
+            entry.device = st.st_dev;
+            entry.inode = st.st_ino;
+            if (!visit(entry))
+                stopped = true;
+        }
     }
     ::closedir(dir);
     return true;

@@ -98,6 +98,23 @@ TEST_F(FolderListingTest, SpecialFilesAreLeftOut)
     EXPECT_FALSE(shown.contains(QStringLiteral("dangling")));
 }
 
+TEST_F(FolderListingTest, AFolderReadInSeveralBlocksListsEveryEntryOnceInOrder)
+{
+    // More names than one block of the folder reader, stat'ed by several threads.
+    const QString many = base + QStringLiteral("/many");
+    QStringList expected{QStringLiteral(".."), QStringLiteral("sub")};
+    test::writeFile(many + QStringLiteral("/sub/x"), "x");
+    for (int i = 0; i < 9000; ++i) {
+        const QString name = QStringLiteral("f%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+        test::writeFile(many + u'/' + name, QByteArray(i % 7, 'x'));
+        expected << name;
+    }
+    const FolderListingResult listing = listFolder(many);
+    ASSERT_TRUE(listing.readable);
+    EXPECT_EQ(names(listing.rows), expected);
+    EXPECT_EQ(listing.rows.back()->nFileSize, 8999u % 7);
+}
+
 TEST_F(FolderListingTest, NearestExistingFolderClimbs)
 {
     EXPECT_EQ(nearestExistingFolder(base + QStringLiteral("/gone/deeper/")), base);
