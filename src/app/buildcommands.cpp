@@ -117,6 +117,7 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
         break;
     case BuildSourceList::FileBrowserList:
         if (browser) {
+            browser->CompleteListing();
             for (const int row : browser->GetFileIndexList(all))
                 if (const filelists::FileListItem* item = browser->GetFileListItem(row);
                     item && !item->isFolder() && !item->isParentRow())

@@ -491,6 +491,17 @@ void CRightFileListView::addListedRows()
         finishListing();
 }
 
+void CRightFileListView::CompleteListing()
+{
+    if (!m_listing)
+        return;
+    m_lister->waitForWorkers();
+    QCoreApplication::sendPostedEvents(m_lister.get(), QEvent::MetaCall);  // its deliveries
+    while (m_listing && m_listingComplete)
+        addListedRows();
+    m_addRows.stop();
+}
+
 void CRightFileListView::showListedOrder()
 {
     const std::vector<int> order = std::exchange(m_listedOrder, {});

@@ -138,6 +138,9 @@ public:
     void ListFolder(const QString& folder);
     // A folder listing is running or its rows are still joining the list.
     bool isListing() const { return m_listing; }
+    // Waits for the running listing and puts all its rows in the list at
+    // once (a build of the folder's files needs every one of them).
+    void CompleteListing();
     // Replaces the rows by the volumes of "Computer".
     void ListDrives();
     void SetItemToSelect(const QString& path) { m_strItemToSelect = path; }

@@ -210,6 +210,23 @@ TEST_F(FileBrowserTest, RefreshSelectsTheFocusedRowAgainUnlessAKeyWasPressedMean
     EXPECT_NE(focusedName(), u"two.jpg");
 }
 
+TEST_F(FileBrowserTest, ABuildDuringAListingTakesEveryFileOfTheFolder)
+{
+    for (int i = 0; i < 50; ++i)
+        test::writeFile(base + QStringLiteral("/many/%1.jpg").arg(i), "x");
+    for (int streamAfterMs : {0, 60000}) {
+        SCOPED_TRACE(testing::Message() << "stream after " << streamAfterMs << " ms");
+        list->setListingStreamAfterMs(streamAfterMs);
+        list->SetCurrentFolder(base + QStringLiteral("/many"));
+        list->ListFolder(base + QStringLiteral("/many"));
+        ASSERT_TRUE(list->isListing());
+        list->CompleteListing();
+        EXPECT_FALSE(list->isListing());
+        EXPECT_EQ(list->GetFileIndexList(true).size(), 50u);
+        EXPECT_EQ(list->core().GetItem(1)->szFileName, u"0.jpg");  // in listing order
+    }
+}
+
 TEST_F(FileBrowserTest, RecursiveReadingAllAndSelection)
 {
     listBase();
