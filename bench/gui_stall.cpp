@@ -38,6 +38,9 @@ namespace {
 constexpr double kStallGoalMs = 50.0;
 constexpr double kWarmListingGoalMs = 1000.0;
 constexpr const char* kSetUp = "set-up";
+// The two lists live as long as the main window: they are destroyed with a
+// hundred thousand records only when the program ends.
+constexpr const char* kAtExit = "at exit";
 
 double msSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
@@ -192,7 +195,7 @@ int browserListing(StallMeter& meter, const QString& folder)
     figure("  first listing: every row shown", shown);
     figure("  every PDF column filled", filled);
     figure("  warm listing, every row shown (median of 3)", warm[1], kWarmListingGoalMs);
-    meter.beginPhase("file browser: list closed");
+    meter.beginPhase(kAtExit);
     return 0;
 }
 
@@ -209,7 +212,7 @@ int buildListAdding(StallMeter& meter, const QString& folder)
         return 1;
     std::printf("build list: %d rows\n", list.core().rowCount());
     figure("  folder added, PDF information read", msSince(timer));
-    meter.beginPhase("build list: list closed");
+    meter.beginPhase(kAtExit);
     return 0;
 }
 
@@ -282,10 +285,13 @@ int run(const QString& listing, const QString& images, const QString& longPdf, c
     std::printf("longest GUI-thread stall per phase (zero timer's worst gap):\n");
     double worst = 0;
     double setUp = 0;
+    double atExit = 0;
     for (const StallMeter::Phase& phase : meter.phases()) {
         if (phase.name == kSetUp)
             setUp = std::max(setUp, phase.worstMs);
-        if (phase.name == "end" || phase.name == kSetUp)
+        if (phase.name == kAtExit)
+            atExit = std::max(atExit, phase.worstMs);
+        if (phase.name == "end" || phase.name == kSetUp || phase.name == kAtExit)
             continue;
         std::printf("  %-46s %8.1f ms   goal <= %2.0f ms  %-6s (%d gaps over; the worst ended %.0f ms into "
                     "the phase of %.0f ms)\n",
@@ -295,6 +301,7 @@ int run(const QString& listing, const QString& images, const QString& longPdf, c
     }
     figure("worst stall overall", worst, kStallGoalMs);
     figure("(the bench making the widgets of a phase)", setUp);
+    figure("(a list of 100 000 rows destroyed, at exit)", atExit);
     std::printf("%-44s %9.1f MB\n", "peak resident memory", static_cast<double>(bench::peakKb()) / 1024.0);
     return failed;
 }

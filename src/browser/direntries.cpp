@@ -7,11 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/parallelranges.h"
 #include "platform/pathutil.h"
 
 namespace tamvero::browser::detail {
@@ -23,7 +21,6 @@ constexpr std::size_t kNamesPerBlock = 4096;
 // A block this large is stat'ed by several threads: for a big folder the
 // kernel's lookups of the names are most of a listing's time.
 constexpr std::size_t kParallelStatFrom = 1024;
-constexpr unsigned kMaxStatHelpers = 3;
 
 struct NameStat {
     bool ok = false;
@@ -33,25 +30,10 @@ struct NameStat {
 void statNames(int fd, const std::vector<QByteArray>& names, std::vector<NameStat>& out)
 {
     out.assign(names.size(), {});
-    auto statRange = [&](std::size_t begin, std::size_t end) {
+    platform::forParallelRanges(names.size(), kParallelStatFrom, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             out[i].ok = ::fstatat(fd, names[i].constData(), &out[i].st, 0) == 0;
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned helpers = names.size() >= kParallelStatFrom ? std::min(kMaxStatHelpers, cores - 1) : 0;
-    const std::size_t share = names.size() / (helpers + 1);
-    std::vector<std::thread> threads;
-    std::size_t begin = 0;
-    for (unsigned h = 0; h < helpers; ++h, begin += share) {
-        try {
-            threads.emplace_back(statRange, begin, begin + share);
-        } catch (const std::system_error&) {
-            break;  // no thread to spare: this one does the rest
-        }
-    }
-    statRange(begin, names.size());
-    for (std::thread& thread : threads)
-        thread.join();
+    });
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 #include "browser/direntries.h"
 #include "platform/namecollation.h"
+#include "platform/parallelranges.h"
 #include "platform/pathutil.h"
 #include "platform/shellservices.h"
 
@@ -34,6 +36,8 @@ FileListItemPtr makeParentRow(const QString& folder)
 
 namespace {
 
+constexpr std::size_t kParallelKeysFrom = 2048;
+
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
 void sortByName(std::vector<FileListItem*>::iterator first, std::vector<FileListItem*>::iterator last,
@@ -45,19 +49,22 @@ void sortByName(std::vector<FileListItem*>::iterator first, std::vector<FileList
     // One collation key per name, made once: comparing keys is a byte
     // comparison, while comparing names by the locale's rules costs a
     // collation of both names on every one of the n log n comparisons.
-    const QCollator collator = platform::nameCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(n);
+    // The keys of a large folder are made by several threads, each with a
+    // collator of its own.
+    std::vector<std::optional<QCollatorSortKey>> keys(n);
+    platform::forParallelRanges(n, kParallelKeysFrom, [&](std::size_t begin, std::size_t end) {
+        const QCollator collator = platform::nameCollator();
+        for (std::size_t i = begin; i < end && !cancelled(cancel); ++i)
+            keys[i].emplace(collator.sortKey(first[static_cast<std::ptrdiff_t>(i)]->szFileName));
+    });
+    if (cancelled(cancel))
+        return;
     std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (cancelled(cancel))
-            return;
-        keys.push_back(collator.sortKey(first[static_cast<std::ptrdiff_t>(i)]->szFileName));
+    for (std::size_t i = 0; i < n; ++i)
         order[i] = i;
-    }
     const std::vector<FileListItem*> rows(first, last);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = keys[a].compare(keys[b]);
+        const int c = keys[a]->compare(*keys[b]);
         return c != 0 ? c < 0 : rows[a]->szFileName < rows[b]->szFileName;
     });
     for (std::size_t i = 0; i < n; ++i)

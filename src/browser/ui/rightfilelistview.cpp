@@ -327,6 +327,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     m_commands.on(b::MoveDown, [this] { m_core->OnMoveDown(); });
     m_commands.on(b::RemoveFromList, [this] { m_core->OnRemoveFromList(); });
     m_commands.on(b::ApplyFileFilter, [this] {
+        m_filterWhenListed = m_listing;  // the rows still to come are filtered too
         if (!m_showingDrives)
             m_core->ApplyFileFilter();
         Q_EMIT statusFiguresChanged();
@@ -387,6 +388,7 @@ void CRightFileListView::clearListing()
     m_listedOrder.clear();
     m_selectWhenListed.reset();
     m_selectFirstWhenListed = false;
+    m_filterWhenListed = false;
     m_ctrl->viewport()->unsetCursor();
     m_core->setBorrowedRows({});
     m_lister->discard(std::move(m_items));
@@ -460,7 +462,7 @@ void CRightFileListView::addListedRows()
 {
     QElapsedTimer turn;
     turn.start();
-    const bool filter = m_dlgFileFilter->GetFiltFileAutomatically();
+    const bool filter = m_filterWhenListed || m_dlgFileFilter->GetFiltFileAutomatically();
     const filelists::FilterChoices& choices = m_core->filterChoices();
     std::vector<FileListItem*> shown;
     std::vector<PdfColumnReader::Job> reads;
@@ -505,7 +507,7 @@ void CRightFileListView::CompleteListing()
 void CRightFileListView::showListedOrder()
 {
     const std::vector<int> order = std::exchange(m_listedOrder, {});
-    const bool filter = m_dlgFileFilter->GetFiltFileAutomatically();
+    const bool filter = m_filterWhenListed || m_dlgFileFilter->GetFiltFileAutomatically();
     const filelists::FilterChoices& choices = m_core->filterChoices();
     std::vector<FileListItem*> rows;
     rows.reserve(m_items.size());
@@ -534,7 +536,10 @@ void CRightFileListView::finishListing()
     const int column = sort.activeColumn();
     if (column != m_listingSortColumn || sort.direction(column) != m_listingSortDirection)
         m_core->ResortItems();
-    if (m_dlgFileFilter->GetFiltFileAutomatically() && m_core->rowCount() > 0 && m_core->selectedRows().empty())
+    if (std::exchange(m_filterWhenListed, false))
+        m_core->ApplyFileFilter();  // as the filter command does: row 0 selected
+    else if (m_dlgFileFilter->GetFiltFileAutomatically() && m_core->rowCount() > 0 &&
+             m_core->selectedRows().empty())
         m_core->setSelectedRows({0}, 0);
     applyPendingSelection();
     Q_EMIT statusFiguresChanged();

@@ -309,6 +309,7 @@ private:
     QTimer m_listingProgress;  // the status text's count while the worker lists
     std::optional<QString> m_selectWhenListed;
     bool m_selectFirstWhenListed = false;
+    bool m_filterWhenListed = false;  // the filter command came while rows were arriving
 
     filelists::FileListItems m_items;  // the current listing's records
     filelists::FileListItems m_recursive;

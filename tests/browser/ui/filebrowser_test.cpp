@@ -227,6 +227,17 @@ TEST_F(FileBrowserTest, ABuildDuringAListingTakesEveryFileOfTheFolder)
     }
 }
 
+TEST_F(FileBrowserTest, TheFilterCommandDuringAListingFiltersTheRowsStillToCome)
+{
+    list->core().setFilterChoices(filelists::FilterChoices::pdfOnly());
+    list->SetCurrentFolder(base);
+    list->ListFolder(base);  // the toolbar's Filter: a refresh, then the filter command
+    list->onCommand(browsercmd::ApplyFileFilter);
+    waitForListing();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral(".."), QStringLiteral("sub"), QStringLiteral("one.pdf")}));
+    EXPECT_EQ(focusedName(), u"..");
+}
+
 TEST_F(FileBrowserTest, RecursiveReadingAllAndSelection)
 {
     listBase();
