@@ -133,6 +133,15 @@ bool waitUntil(const std::function<bool()>& done)
     return true;
 }
 
+// Lets a window that was just shown paint for the first time (styles,
+// fonts and icons load then), which belongs to the set-up, not to a phase.
+void settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    waitUntil([&] { return timer.elapsed() >= 300; });
+}
+
 void figure(const char* what, double ms, double goalMs)
 {
     std::printf("%-44s %9.1f ms   goal <= %4.0f ms  %s\n", what, ms, goalMs, ms <= goalMs ? "ok" : "MISSED");
@@ -157,7 +166,7 @@ int browserListing(StallMeter& meter, const QString& folder)
     browser::CRightFileListView list(1424, platform::ProfileStore::application());
     list.resize(1000, 600);
     list.show();
-    waitUntil([] { return true; });
+    settle();
 
     // The first listing of the process; the system's cache may still hold the
     // folder, which the script cannot drop without root. The folder is listed
@@ -204,6 +213,7 @@ int buildListAdding(StallMeter& meter, const QString& folder)
     filelists::CDragDropFileListView list;
     list.resize(1000, 400);
     list.show();
+    settle();
     meter.beginPhase("build list: adding the folder");
     QElapsedTimer timer;
     timer.start();
