@@ -5,8 +5,8 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -51,10 +51,11 @@ namespace {
 constexpr int kStartupListOneToOne = 1426;
 constexpr int kStartupListAllToOne = 1428;
 
-// Listed rows join the list in turns of the event loop of about this
-// length: short enough for the window to stay responsive, long enough to
-// fill a large folder within a second.
-constexpr qint64 kListedRowsTurnNs = 12'000'000;
+// Listed rows join the list in turns of the event loop, each with about
+// this much work on the records (the turn's one model insertion and its PDF
+// reads cost about as much again): the window keeps painting and taking
+// input, and a large folder still fills within a second.
+constexpr qint64 kListedRowsWorkNsPerTurn = 6'000'000;
 constexpr std::size_t kListedRowsPerCheck = 512;  // rows between two looks at the clock
 
 filelists::FilterChoices choicesOf(const filelists::CFileFilterDialog& dialog)
@@ -289,9 +290,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     m_commands.onUpdate(b::SelectAll, notOnlyParent);
     m_commands.on(b::Refresh, [this] { OnRefresh(); });
     m_commands.on(b::BuildAll, [this] { Q_EMIT buildRequested(true); });
-    // A build of all files waits for every file of the folder.
-    m_commands.onUpdate(b::BuildAll,
-                        [this](platform::CmdUI& ui) { ui.setEnabled(!m_listing && hasRowOtherThanParent()); });
+    m_commands.onUpdate(b::BuildAll, notOnlyParent);
     m_commands.on(b::BuildSelected, [this] { Q_EMIT buildRequested(false); });
     m_commands.onUpdate(b::BuildSelected, selected);
     m_commands.on(b::PdfSettings, [this] { Q_EMIT pdfSettingsRequested(); });
@@ -466,9 +465,7 @@ void CRightFileListView::addListedRows()
     const filelists::FilterChoices& choices = m_core->filterChoices();
     std::vector<FileListItem*> shown;
     std::vector<PdfColumnReader::Job> reads;
-    // The model takes the rows in one insertion at the end of the turn, so
-    // the turn's length is judged by the records' own work.
-    while (m_arrivedNext < m_arrived.size() && turn.nsecsElapsed() < kListedRowsTurnNs / 2) {
+    while (m_arrivedNext < m_arrived.size() && turn.nsecsElapsed() < kListedRowsWorkNsPerTurn) {
         const std::size_t end = std::min(m_arrived.size(), m_arrivedNext + kListedRowsPerCheck);
         for (; m_arrivedNext < end; ++m_arrivedNext) {
             FileListItem* item = m_arrived[m_arrivedNext].get();
