@@ -8,9 +8,11 @@
 // sort them: listing order (see sortListingOrder), then by a sort column
 // when one is given.
 //
-// A listing that ends within streamAfterMs delivers its rows once, in their
-// final order, with `finished`. One that takes longer (a cold disk, a huge
-// folder) starts streaming: the rows found so far, then every few tenths of
+// A listing that ends within streamAfterMs (a second) delivers its rows
+// once, in their final order, with `finished`: a warm folder of 100 000
+// files shows sorted without a visible reordering, and the PDF reads that
+// start on the rows do not compete with the listing. One that takes longer
+// (a cold disk, a huge folder) starts streaming: the rows found so far, then every few tenths of
 // a second the next ones, arrive in the order found (`rowsArrived`), so that
 // the user sees the folder fill; `finished` then brings the last rows and
 // the final order as positions in arrival order (takeOrder()).
@@ -88,7 +90,7 @@ private:
     void complete(quint64 generation, filelists::FileListItems rows, std::vector<int> order, bool readable);
 
     QThreadPool m_pool;
-    int m_streamAfterMs = 400;
+    int m_streamAfterMs = 1000;
     quint64 m_generation = 0;
     bool m_running = false;
     std::shared_ptr<Job> m_job;
