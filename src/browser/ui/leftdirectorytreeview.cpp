@@ -48,13 +48,28 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     root->takeChildren();  // filled right away below
     addItem(root, QStringLiteral("Home"), platform::homeFolder(), Home, true);
     addItem(root, QStringLiteral("Computer"), QString(), Computer, false);
-    detail::forEachEntry(desktop, [&](const detail::DirEntry& entry) {
-        if (entry.folder && (m_showHidden || !entry.name.startsWith(u'.')))
-            addItem(root, entry.name, platform::joinPath(desktop, entry.name), Folder, true);
-        return true;
-    });
+    for (const QString& name : subfolderNames(desktop))
+        addItem(root, name, platform::joinPath(desktop, name), Folder, true);
     root->setData(0, kProbeRole, true);
     root->setExpanded(true);
+}
+
+std::vector<QString> CFolderTreeCtrl::subfolderNames(const QString& folder, bool* readable) const
+{
+    std::vector<QString> names;
+    const bool read = detail::forEachEntry(folder, [&](const detail::DirEntry& entry) {
+        if (entry.folder && (m_showHidden || !entry.name.startsWith(u'.')))
+            names.push_back(entry.name);
+        return true;
+    });
+    if (readable)
+        *readable = read;
+    const QCollator collator = platform::nameCollator();
+    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+        const int c = collator.compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
 }
 
 QTreeWidgetItem* CFolderTreeCtrl::addItem(QTreeWidgetItem* parent, const QString& text, const QString& path,
@@ -159,17 +174,8 @@ void CFolderTreeCtrl::fillChildren(QTreeWidgetItem* item)
         return;
     }
     const QString folder = itemPath(item);
-    std::vector<QString> names;
-    const bool readable = detail::forEachEntry(folder, [&](const detail::DirEntry& entry) {
-        if (entry.folder && (m_showHidden || !entry.name.startsWith(u'.')))
-            names.push_back(entry.name);
-        return true;
-    });
-    const QCollator collator = platform::nameCollator();
-    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
-        const int c = collator.compare(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
+    bool readable = true;
+    const std::vector<QString> names = subfolderNames(folder, &readable);
     const bool probe = item->data(0, kProbeRole).toBool();
     for (const QString& name : names)
         addItem(item, name, platform::joinPath(folder, name), Folder, probe);

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <vector>
+
 namespace tamvero::browser {
 
 class CRightFileListView;
@@ -50,6 +52,9 @@ private:
 
     QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& text, const QString& path, ItemKind kind,
                              bool probe);
+    // The folder's subfolders as the tree shows them (hidden ones only when
+    // asked for), in name order; `readable` tells whether it could be read.
+    std::vector<QString> subfolderNames(const QString& folder, bool* readable = nullptr) const;
     bool m_showHidden = false;
     QPersistentModelIndex m_pendingReveal;
     ScrollHint m_pendingHint = EnsureVisible;

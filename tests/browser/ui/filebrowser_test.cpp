@@ -18,6 +18,7 @@
 #include "browser/ui/recursivebuildingdialog.h"
 #include "browser/ui/rightfilelistview.h"
 #include "filelists/filelistmodel.h"
+#include "platform/places.h"
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
 #include "support/listingwait.h"
@@ -283,6 +284,30 @@ TEST_F(FileBrowserTest, TreeNavigationListsTheFolderAndUpSelectsTheFolderLeft)
     const int row = list->core().firstSelectedFocusedRow();
     ASSERT_GE(row, 0);
     EXPECT_EQ(list->core().GetItem(row)->szFileName, u"sub");
+}
+
+TEST_F(FileBrowserTest, TheDesktopLevelOfTheTreeListsItsFoldersInNameOrder)
+{
+    // Enough names, made in an order that is neither name order nor its
+    // reverse, that the folder's own order (hashed on ext4, newest first on
+    // tmpfs) is never name order.
+    const QString desktop = platform::desktopFolder();
+    QStringList made;
+    for (int k = 0; k < 30; ++k) {
+        const QString name = QStringLiteral("folder%1").arg(k * 11 % 30, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QDir().mkpath(desktop + u'/' + name));
+        made.append(name);
+    }
+    made.sort();
+    CFolderTreeCtrl tree;
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    QStringList shown;
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (CFolderTreeCtrl::itemKind(root->child(i)) == CFolderTreeCtrl::Folder)
+            shown.append(root->child(i)->text(0));
+    }
+    EXPECT_EQ(shown, made);
 }
 
 TEST_F(FileBrowserTest, DeepAndLongFolderNamesShowInFullAndTheSelectedOneIsScrolledIntoView)
