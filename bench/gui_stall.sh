@@ -19,5 +19,10 @@ export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$wor
 "$bin/bench_browser_listing" generate "$work/folder" "$files" "$pdfs"
 "$tool" images "$work/images" "$images" 2480 3508
 "$bin/bench_page_import" generate "$work/long" 1 "$pages"
+# The first listing is a cold one only when the folder is out of the page
+# cache: dropped here when the machine lets us (root), else it stays warm.
+first="warm (the page cache could not be dropped)"
+if sync && { echo 3 > /proc/sys/vm/drop_caches; } 2>/dev/null; then first="cold (page cache dropped)"; fi
 echo "== GUI thread stalls: $files files of which $pdfs PDFs, $images images of 2480x3508, $pages-page split, $(nproc) cores"
+echo "first listing: $first"
 "$tool" run "$work/folder" "$work/images" "$work/long/src0.pdf" "$work/parts"
