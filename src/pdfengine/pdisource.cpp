@@ -182,6 +182,20 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
 
 }  // namespace
 
+bool SourceObjectSet::insert(QPDFObjGen object)
+{
+    const int number = object.getObj();
+    if (object.getGen() != 0 || number < 0 || number >= MaxBitNumber)
+        return m_rest.insert(object).second;
+    const auto bit = static_cast<size_t>(number);
+    if (bit >= m_bits.size())
+        m_bits.resize(std::min(std::max(bit + 1, m_bits.size() * 2), static_cast<size_t>(MaxBitNumber)));
+    if (m_bits[bit])
+        return false;
+    m_bits[bit] = true;
+    return true;
+}
+
 std::uint32_t SourcePageList::addInheritedSet(const SourcePageInfo& inherited)
 {
     m_inheritedSets.push_back(inherited);
@@ -314,7 +328,7 @@ void checkReachable(SourceDocument& source, QPDFObjectHandle object, int depth)
     if (depth > MaxTreeDepth)
         return;  // the writer's own walk needs no bound on chains of references
     if (object.isIndirect()) {
-        if (!source.checkedObjects.insert(object.getObjGen()).second || isPageTreeNode(object))
+        if (!source.checkedObjects.insert(object.getObjGen()) || isPageTreeNode(object))
             return;
     }
     if (object.isStream())

@@ -51,6 +51,22 @@ private:
     std::vector<SourcePageInfo> m_inheritedSets;  // without a page
 };
 
+// A set of a source's objects, at one bit an object for the usual numbers
+// (generation 0, number below a bound), so that marking every object a
+// split reaches costs little more than the source's own cross-reference
+// table. The bits grow up to the highest number marked; other objects
+// (a hostile file's huge numbers) go to an ordinary set.
+class SourceObjectSet {
+public:
+    // True when `object` was not in the set before.
+    bool insert(QPDFObjGen object);
+
+private:
+    static constexpr int MaxBitNumber = 1 << 24;  // at most 2 MiB of bits
+    std::vector<bool> m_bits;
+    std::set<QPDFObjGen> m_rest;
+};
+
 struct SourceDocument {
     std::shared_ptr<InputSource> input;
     std::unique_ptr<QPDF> qpdf;
@@ -72,7 +88,7 @@ struct SourceDocument {
     std::map<QPDFObjGen, int> formStreams;
     // Objects reached from imported pages' resources that were read through
     // once already (see formForPage).
-    std::set<QPDFObjGen> checkedObjects;
+    SourceObjectSet checkedObjects;
 };
 
 struct ImportState {
