@@ -85,35 +85,42 @@ int treeDepth(QPDFObjectHandle node, int depth, int limit, std::set<QPDFObjGen>&
     return deepest;
 }
 
-// What each leaf of the page tree inherits, by the leaf's object. Nodes
-// and leaves are told apart as libqpdf's enumeration does (a node has
-// /Kids). Each indirect node is entered once.
-void collectInherited(QPDFObjectHandle node, SourcePageInfo inherited, int depth, std::set<QPDFObjGen>& seen,
-                      std::map<QPDFObjGen, SourcePageInfo>& leaves)
+// What the nodes above each leaf of the page tree pass down to it, by the
+// leaf's object: the index of a set in `list`, one set per node. Nodes and
+// leaves are told apart as libqpdf's enumeration does (a node has /Kids).
+// Each indirect node is entered once.
+void collectInherited(QPDFObjectHandle node, SourcePageInfo inherited, std::uint32_t parentSet, int depth,
+                      std::set<QPDFObjGen>& seen, SourcePageList& list, std::map<QPDFObjGen, std::uint32_t>& leaves)
 {
     if (depth > MaxTreeDepth || !node.isDictionary())
         return;
     if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
         return;
-    inheritFrom(node, inherited);
     if (depth == 0 || node.hasKey("/Kids")) {
+        inheritFrom(node, inherited);
         QPDFObjectHandle kids = node.getKey("/Kids");
-        for (int i = 0, n = kids.isArray() ? kids.getArrayNItems() : 0; i < n; ++i)
-            collectInherited(kids.getArrayItem(i), inherited, depth + 1, seen, leaves);
+        const int n = kids.isArray() ? kids.getArrayNItems() : 0;
+        if (n == 0)
+            return;
+        const std::uint32_t set = list.addInheritedSet(inherited);
+        for (int i = 0; i < n; ++i)
+            collectInherited(kids.getArrayItem(i), inherited, set, depth + 1, seen, list, leaves);
         return;
     }
     if (node.isIndirect())
-        leaves.emplace(node.getObjGen(), std::move(inherited));
+        leaves.emplace(node.getObjGen(), parentSet);
 }
 
 // What a page inherits through its /Parent chain (a page the walk above did
-// not reach).
+// not reach), without what the page sets itself.
 SourcePageInfo inheritedThroughParents(QPDFObjectHandle page)
 {
     std::vector<QPDFObjectHandle> chain;
     std::set<QPDFObjGen> seen;
-    for (QPDFObjectHandle node = page; node.isDictionary() && static_cast<int>(chain.size()) <= MaxTreeDepth;
-         node = node.getKey("/Parent")) {
+    if (page.isIndirect())
+        seen.insert(page.getObjGen());
+    for (QPDFObjectHandle node = page.getKey("/Parent");
+         node.isDictionary() && static_cast<int>(chain.size()) < MaxTreeDepth; node = node.getKey("/Parent")) {
         if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
             break;
         chain.push_back(node);
@@ -175,10 +182,39 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
 
 }  // namespace
 
-std::vector<SourcePageInfo>& sourcePages(SourceDocument& source)
+bool SourceObjectSet::insert(QPDFObjGen object)
+{
+    const int number = object.getObj();
+    if (object.getGen() != 0 || number < 0 || number >= MaxBitNumber)
+        return m_rest.insert(object).second;
+    const auto bit = static_cast<size_t>(number);
+    if (bit >= m_bits.size())
+        m_bits.resize(std::min(std::max(bit + 1, m_bits.size() * 2), static_cast<size_t>(MaxBitNumber)));
+    if (m_bits[bit])
+        return false;
+    m_bits[bit] = true;
+    return true;
+}
+
+std::uint32_t SourcePageList::addInheritedSet(const SourcePageInfo& inherited)
+{
+    m_inheritedSets.push_back(inherited);
+    return static_cast<std::uint32_t>(m_inheritedSets.size() - 1);
+}
+
+SourcePageInfo SourcePageList::at(size_t index) const
+{
+    const Entry& entry = m_pages.at(index);
+    SourcePageInfo info = m_inheritedSets.at(entry.inheritedSet);
+    inheritFrom(entry.page, info);
+    info.page = entry.page;
+    return info;
+}
+
+const SourcePageList& sourcePages(SourceDocument& source)
 {
     if (!source.pages) {
-        std::vector<SourcePageInfo> pages;
+        SourcePageList pages;
         try {
             QPDF& q = *source.qpdf;
             QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
@@ -193,9 +229,9 @@ std::vector<SourcePageInfo>& sourcePages(SourceDocument& source)
             const std::vector<QPDFObjectHandle>& all = q.getAllPages();
             if (all.size() > MaxPages)
                 throw unreadable();
-            std::map<QPDFObjGen, SourcePageInfo> inherited;
+            std::map<QPDFObjGen, std::uint32_t> inherited;
             seen.clear();
-            collectInherited(tree, {}, 0, seen, inherited);
+            collectInherited(tree, {}, 0, 0, seen, pages, inherited);
             pages.reserve(all.size());
             for (QPDFObjectHandle page : all) {
                 // libqpdf lists a kid that is no dictionary (a number, a
@@ -203,9 +239,8 @@ std::vector<SourcePageInfo>& sourcePages(SourceDocument& source)
                 if (!page.isDictionary())
                     continue;
                 auto found = page.isIndirect() ? inherited.find(page.getObjGen()) : inherited.end();
-                SourcePageInfo info = found != inherited.end() ? found->second : inheritedThroughParents(page);
-                info.page = page;
-                pages.push_back(std::move(info));
+                pages.add(page, found != inherited.end() ? found->second
+                                                         : pages.addInheritedSet(inheritedThroughParents(page)));
             }
             dropWarnings(q);
         } catch (const Error&) {
@@ -293,7 +328,7 @@ void checkReachable(SourceDocument& source, QPDFObjectHandle object, int depth)
     if (depth > MaxTreeDepth)
         return;  // the writer's own walk needs no bound on chains of references
     if (object.isIndirect()) {
-        if (!source.checkedObjects.insert(object.getObjGen()).second || isPageTreeNode(object))
+        if (!source.checkedObjects.insert(object.getObjGen()) || isPageTreeNode(object))
             return;
     }
     if (object.isStream())

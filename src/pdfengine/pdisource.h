@@ -1,6 +1,7 @@
 #pragma once
 // Open source PDFs of a Context (page import and queries). Private to the engine.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,11 +25,53 @@ struct SourcePageInfo {
     QPDFObjectHandle rotate;
 };
 
+// The page list of a source, kept small: a split or an extraction holds it
+// for as long as the source is open, one entry per page. A page keeps its
+// own object and the index of what the page-tree nodes above it pass down,
+// which all the pages below one node share; its own attributes are read
+// from its dictionary when asked for.
+class SourcePageList {
+public:
+    // Adds a page below the nodes whose attributes are `inheritedSet`.
+    void add(QPDFObjectHandle page, std::uint32_t inheritedSet) { m_pages.push_back({std::move(page), inheritedSet}); }
+    // Adds what a node passes down to its kids; returns its index.
+    std::uint32_t addInheritedSet(const SourcePageInfo& inherited);
+    void reserve(size_t pages) { m_pages.reserve(pages); }
+    size_t size() const { return m_pages.size(); }
+    bool empty() const { return m_pages.empty(); }
+    // Page `index` (below size()) with everything it sets or inherits.
+    SourcePageInfo at(size_t index) const;
+
+private:
+    struct Entry {
+        QPDFObjectHandle page;
+        std::uint32_t inheritedSet;
+    };
+    std::vector<Entry> m_pages;
+    std::vector<SourcePageInfo> m_inheritedSets;  // without a page
+};
+
+// A set of a source's objects, at one bit an object for the usual numbers
+// (generation 0, number below a bound), so that marking every object a
+// split reaches costs little more than the source's own cross-reference
+// table. The bits grow up to the highest number marked; other objects
+// (a hostile file's huge numbers) go to an ordinary set.
+class SourceObjectSet {
+public:
+    // True when `object` was not in the set before.
+    bool insert(QPDFObjGen object);
+
+private:
+    static constexpr int MaxBitNumber = 1 << 24;  // at most 2 MiB of bits
+    std::vector<bool> m_bits;
+    std::set<QPDFObjGen> m_rest;
+};
+
 struct SourceDocument {
     std::shared_ptr<InputSource> input;
     std::unique_ptr<QPDF> qpdf;
     bool infoMode = false;
-    std::optional<std::vector<SourcePageInfo>> pages;  // walked on first need
+    std::optional<SourcePageList> pages;  // walked on first need
     std::optional<std::map<std::string, std::string>> xmp;  // read on first need
     // Form XObjects made for pages of this source in the output document
     // (ContextImpl::documentSerial), by page index. A form made among one
@@ -45,7 +88,7 @@ struct SourceDocument {
     std::map<QPDFObjGen, int> formStreams;
     // Objects reached from imported pages' resources that were read through
     // once already (see formForPage).
-    std::set<QPDFObjGen> checkedObjects;
+    SourceObjectSet checkedObjects;
 };
 
 struct ImportState {
@@ -57,7 +100,7 @@ struct ImportState {
 // with the attributes it inherits. A tree that libqpdf cannot enumerate (a
 // loop), an absurdly deep tree or one beyond the page-count limit throws
 // Error(SourceUnreadable).
-std::vector<SourcePageInfo>& sourcePages(SourceDocument& source);
+const SourcePageList& sourcePages(SourceDocument& source);
 
 // Makes (once per output document) the form XObject of page `index` of `source`.
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index);

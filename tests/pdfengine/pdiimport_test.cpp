@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <limits>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <qpdf/QPDFMatrix.hh>
 
 #include "pdfengine/context.h"
+#include "pdfengine/pdisource.h"
 #include "pdffixtures.h"
 
 using namespace pdfengine;
@@ -291,5 +293,38 @@ TEST(PdiImportTest, ManySourcesStayWithinTheDescriptorBudget)
         auto data = form.getStreamData(qpdf_dl_all);
         std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
         EXPECT_NE(text.find("% source " + std::to_string(i) + "\n"), std::string::npos);
+    }
+}
+
+// The set of objects already read through for a source: each object is new
+// exactly once, whether it is kept as a bit or, with a generation or a number
+// beyond the bits, in the set beside them; growing the bits keeps them.
+TEST(SourceObjectSet, EachObjectIsNewExactlyOnce)
+{
+    constexpr int beyondBits = 1 << 24;
+    struct Step {
+        const char* name;
+        int number, generation;
+        bool isNew;
+    } steps[] = {
+        {"first object", 5, 0, true},
+        {"same object again", 5, 0, false},
+        {"same number, other generation", 5, 1, true},
+        {"that generation again", 5, 1, false},
+        {"object zero", 0, 0, true},
+        {"neighbour of a marked one", 6, 0, true},
+        {"last number kept as a bit", beyondBits - 1, 0, true},
+        {"earlier bits survive growing", 5, 0, false},
+        {"last bit again", beyondBits - 1, 0, false},
+        {"first number beyond the bits", beyondBits, 0, true},
+        {"beyond the bits again", beyondBits, 0, false},
+        {"largest number", std::numeric_limits<int>::max(), 0, true},
+        {"largest number again", std::numeric_limits<int>::max(), 0, false},
+        {"a bit between the marked ones", 1000, 0, true},
+    };
+    SourceObjectSet set;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(set.insert(QPDFObjGen(step.number, step.generation)), step.isNew);
     }
 }

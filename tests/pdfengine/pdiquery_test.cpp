@@ -161,6 +161,42 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
     }
 }
 
+// Each page's size comes from what it sets itself over what the nodes above
+// it pass down; what one subtree sets reaches no page outside it.
+TEST(PdiQueryTest, PagesInheritOnlyFromTheirOwnAncestors)
+{
+    const std::string bytes = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 7 0 R] /Count 4 /MediaBox [0 0 100 200] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 /Rotate 90 /CropBox [0 0 50 150] >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 3 0 R >>",
+        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 400] /Rotate 0 >>",
+        "<< /Type /Page /Parent 2 0 R /CropBox [0 0 20 30] >>",
+    });
+    struct Expected {
+        const char* name;
+        double width, height;
+    } pages[] = {
+        {"rotated and cropped by its subtree", 150, 50},
+        {"own size and rotation over its subtree's", 50, 150},
+        {"beside the subtree, the root's size", 100, 200},
+        {"after the subtree, its own crop unrotated", 20, 30},
+    };
+    Context c;
+    const int doc = c.openPdiData(bytes, "tree", "");
+    ASSERT_GE(doc, 0) << c.errmsg();
+    ASSERT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), 4);
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(pages[n - 1].name);
+        const int page = c.openPdiPage(doc, n, "");
+        ASSERT_GE(page, 0) << c.errmsg();
+        EXPECT_EQ(c.pdiValue("width", doc, page), pages[n - 1].width);
+        EXPECT_EQ(c.pdiValue("height", doc, page), pages[n - 1].height);
+        c.closePdiPage(page);
+    }
+}
+
 // A page tree deeper than any real one is refused before libqpdf's
 // unbounded walk runs over it.
 TEST(PdiQueryTest, AbsurdlyDeepPageTreeIsUnreadable)
