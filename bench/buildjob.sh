@@ -20,10 +20,12 @@ mkdir -p "$work"
 count=${BUILDJOB_COUNT:-2000}
 
 # time_run LABEL MODE FOLDER: the build, each run from a folder without the
-# last run's PDFs.
+# last run's PDFs, removed and synced outside the measured time (a build
+# that makes its files durable would otherwise also wait for the removal).
 time_run() {
-  sync
-  bench_single "$1" -- sh -c 'rm -f "$3"/*.pdf; exec "$1" build "$2" "$3"' sh "$tool" "$2" "$3"
+  bench_prepare="rm -f '$3'/*.pdf && sync"
+  bench_single "$1" -- "$tool" build "$2" "$3"
+  bench_prepare=
 }
 
 "$tool" make "$work/one" "$count"

@@ -16,6 +16,10 @@
 #       One run (for steps too long to repeat); sets bench_seconds, bench_kib.
 #   bench_verdict VALUE GOAL [max|min]
 #       "ok" when VALUE is within GOAL (at most, or at least with "min").
+#   bench_prepare
+#       When set, a shell command run before every measured run and outside
+#       its time (e.g. removing the last run's outputs and syncing, so that
+#       neither the removal nor its write-back is charged to the run).
 # Figures are only meaningful on a quiet machine.
 
 bench_runs=${TAMVERO_BENCH_RUNS:-5}
@@ -26,8 +30,10 @@ trap 'rm -rf "$bench_tmp"' EXIT
 # One measured run: wall seconds (from the clock, not /usr/bin/time's 10 ms
 # steps) and peak RSS in KiB into bench_seconds / bench_kib. A failing
 # command ends the script: a figure of a failed run means nothing.
+bench_prepare=
 bench_once_quiet() {
   local start end
+  if [ -n "$bench_prepare" ]; then eval "$bench_prepare"; fi
   start=$(date +%s%N)
   if ! /usr/bin/time -f "%M" -o "$bench_tmp/rss" "$@" > "$bench_tmp/out" 2> "$bench_tmp/err"; then
     echo "bench: failed: $*" >&2

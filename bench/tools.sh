@@ -45,8 +45,11 @@ done
 
 echo "== split, 1 file x $splitPages pages into single pages"
 mkdir -p "$work/parts-tool" "$work/parts-qpdf"
-# Each run starts from empty folders, so no run meets the last one's parts.
+# Each run starts from empty folders, so no run meets the last one's parts;
+# the removal and its write-back stay outside the measured time.
+bench_prepare="rm -rf '$work/parts-tool'/* '$work/parts-qpdf'/* && sync"
 bench_pair "split against qpdf" "$goal_time" "$goal_memory" \
-  -- sh -c 'rm -rf "$1"/*; exec "$2" split "$3" "$1"' sh "$work/parts-tool" "$bin/bench_tools_jobs" "$work/big/src0.pdf" \
-  -- sh -c 'rm -rf "$1"/*; exec qpdf --split-pages "$2" "$1/part.pdf"' sh "$work/parts-qpdf" "$work/big/src0.pdf"
+  -- "$bin/bench_tools_jobs" split "$work/big/src0.pdf" "$work/parts-tool" \
+  -- qpdf --split-pages "$work/big/src0.pdf" "$work/parts-qpdf/part.pdf"
+bench_prepare=
 echo "tool parts: $(ls "$work/parts-tool" | wc -l), qpdf parts: $(ls "$work/parts-qpdf" | wc -l)"

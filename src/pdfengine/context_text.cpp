@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <functional>
-#include <random>
 
 #include <hb.h>
 
@@ -23,6 +22,7 @@
 #include "pdfengine/font/winansi.h"
 #include "pdfengine/graphicsstate.h"
 #include "pdfengine/links.h"
+#include "pdfengine/randombits.h"
 
 namespace pdfengine {
 
@@ -45,7 +45,7 @@ struct TextState {
     double fontSize = 0;
     // Subset tags differ between documents and Contexts, so that documents
     // merged later never hold two different subsets under one name.
-    unsigned subsetCounter = std::random_device{}();
+    unsigned subsetCounter = static_cast<unsigned>(randomBits());
 
     // --- the current page ---
     unsigned page = 0;  // ContextImpl::pageSerial

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <unordered_set>
 
 #include "browser/backgroundfolderlisting.h"
 #include "browser/browserlistprofile.h"
@@ -504,15 +505,19 @@ void CRightFileListView::CompleteListing()
 void CRightFileListView::showListedOrder()
 {
     const std::vector<int> order = std::exchange(m_listedOrder, {});
-    const bool filter = m_filterWhenListed || m_dlgFileFilter->GetFiltFileAutomatically();
-    const filelists::FilterChoices& choices = m_core->filterChoices();
+    // Only the rows shown take the new order: rows the user removed from
+    // the list, and rows the filter left out, while they streamed stay out.
+    const std::vector<FileListItem*>& shownRows = m_core->GetItemPointers();
+    const std::unordered_set<const FileListItem*> shown(shownRows.begin(), shownRows.end());
     std::vector<FileListItem*> rows;
-    rows.reserve(m_items.size());
-    for (std::size_t i = 0; i < m_firstEntry; ++i)
-        rows.push_back(m_items[i].get());
+    rows.reserve(shown.size());
+    for (std::size_t i = 0; i < m_firstEntry; ++i) {
+        if (shown.count(m_items[i].get()))
+            rows.push_back(m_items[i].get());
+    }
     for (int position : order) {
         FileListItem* item = m_items[m_firstEntry + std::size_t(position)].get();
-        if (!filter || !choices.IsFilteredOut(*item))
+        if (shown.count(item))
             rows.push_back(item);
     }
     m_core->reorderRows(std::move(rows));

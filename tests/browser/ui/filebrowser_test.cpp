@@ -196,6 +196,32 @@ TEST_F(FileBrowserTest, StreamedRowsTakeTheListingOrderKeepingTheRowPickedMeanwh
     EXPECT_TRUE(list->totalFilesStatusText().endsWith(u" in 17 files"));
 }
 
+TEST_F(FileBrowserTest, RowsRemovedWhileTheyStreamStayOutOfTheListingOrder)
+{
+    for (int i : {17, 3, 29, 8, 11, 25, 1, 20, 14, 6})
+        test::writeFile(base + QStringLiteral("/file%1.jpg").arg(i), "x");
+    list->setListingStreamAfterMs(0);
+    QString removed;
+    QObject::connect(&list->core(), &filelists::FileListCore::rowsChanged, [&] {
+        if (!list->isListing() || !removed.isEmpty() || list->core().rowCount() < 2)
+            return;
+        const int row = list->core().rowCount() - 1;
+        removed = list->core().GetItem(row)->szFileName;
+        list->core().setSelectedRows({row}, row);
+        list->onCommand(browsercmd::RemoveFromList);
+    });
+    list->SetCurrentFolder(base);
+    list->ListFolder(base);
+    waitForListing();
+    ASSERT_FALSE(removed.isEmpty());
+    QStringList expected;
+    for (const auto& row : listFolder(base).rows) {
+        if (row->szFileName != removed)
+            expected << row->szFileName;
+    }
+    EXPECT_EQ(names(), expected);
+}
+
 TEST_F(FileBrowserTest, RefreshSelectsTheFocusedRowAgainUnlessAKeyWasPressedMeanwhile)
 {
     listBase();
