@@ -2,7 +2,8 @@
 # Peak memory of merging N PDFs of P pages through the merge tool job, side
 # by side with pdfunite, for several N; then the growth per merged page
 # between the smallest and the largest N (goal: a few bytes a page, and at
-# or below pdfunite at every size). Peak RSS does not depend on the load of
+# or below pdfunite at every size), and 200 small real-world PDFs of the
+# shared corpus. Peak RSS does not depend on the load of
 # the machine, so these figures hold on a busy machine as well.
 # Usage: merge_memory.sh <folder of bench_* programs>
 #   TAMVERO_BENCH_MERGE_COUNTS  file counts (default "10 100 300")
@@ -21,8 +22,8 @@ mkdir -p "$work/src"
 for ((i = 0; i < max; i++)); do ln "$work/one/src0.pdf" "$work/src/src$i.pdf"; done
 
 measure() {  # label, command... -> "seconds KiB"
-  /usr/bin/time -f "%e %M" -o "$work/time" "${@:2}" >/dev/null
-  cat "$work/time"
+  /usr/bin/time -f "%e %M" -o "$work/time" "${@:2}" >/dev/null 2>&1
+  tail -n 1 "$work/time"  # (a failing command adds a status line before it)
 }
 
 printf '%-7s %-8s %12s %10s %12s %10s %8s\n' files pages tool-KiB tool-s pdfunite-KiB unite-s memory
@@ -41,3 +42,21 @@ for n in $counts; do
 done
 awk 'NR == 1 { p0 = $2; k0 = $3 } { p1 = $2; k1 = $3 } END {
   if (p1 > p0) printf "tool growth per merged page: %.0f bytes\n", (k1 - k0) * 1024 / (p1 - p0) }' "$work/results"
+
+# Small real-world files: up to 200 PDFs of the shared corpus that pdfunite
+# merges on its own. With little to hold per file, the figure is mostly the
+# fixed start-up of each process (the shared libraries it maps and touches).
+corpus=${TAMVERO_BENCH_CORPUS:-$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus/pdf}
+if [ -d "$corpus" ] && command -v pdfunite >/dev/null; then
+  real=()
+  for f in "$corpus"/*.pdf; do
+    ((${#real[@]} < 200)) || break
+    pdfunite "$f" "$work/probe.pdf" >/dev/null 2>&1 && real+=("$f")
+  done
+  read -r ts tk < <(measure tool "$bin/bench_tools_jobs" merge "$work/merged.pdf" "${real[@]}")
+  read -r us uk < <(measure pdfunite pdfunite "${real[@]}" "$work/merged-unite.pdf")
+  read -r _ sk < <(measure start "$bin/bench_tools_jobs" merge "$work/one.pdf" "${real[0]}")
+  awk -v n="${#real[@]}" -v tk="$tk" -v ts="$ts" -v uk="$uk" -v us="$us" -v sk="$sk" 'BEGIN {
+    printf "%-7d %-8s %12d %10.2f %12d %10.2f %7.2fx\n", n, "real", tk, ts, uk, us, (uk > 0 ? tk / uk : 0)
+    printf "tool process merging one small file (about its start-up): %d KiB\n", sk }'
+fi
