@@ -19,7 +19,8 @@
 #   bench_prepare
 #       When set, a shell command run before every measured run and outside
 #       its time (e.g. removing the last run's outputs and syncing, so that
-#       neither the removal nor its write-back is charged to the run).
+#       neither the removal nor its write-back is charged to the run). In
+#       bench_pair, $bench_side tells which side is about to run (ours, peer).
 # Figures are only meaningful on a quiet machine.
 
 bench_runs=${TAMVERO_BENCH_RUNS:-5}
@@ -81,9 +82,9 @@ bench_pair() {
   local ours=("${bench_left[@]}") peer=("${bench_right[@]}")
   local ours_s=() ours_k=() peer_s=() peer_k=() i
   for ((i = 0; i < bench_runs; i++)); do
-    bench_once_quiet "${ours[@]}"
+    bench_side=ours bench_once_quiet "${ours[@]}"
     ours_s+=("$bench_seconds"); ours_k+=("$bench_kib")
-    bench_once_quiet "${peer[@]}"
+    bench_side=peer bench_once_quiet "${peer[@]}"
     peer_s+=("$bench_seconds"); peer_k+=("$bench_kib")
   done
   local os ok ps pk

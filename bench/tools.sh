@@ -44,12 +44,12 @@ for n in "${counts[@]}"; do
 done
 
 echo "== split, 1 file x $splitPages pages into single pages"
-mkdir -p "$work/parts-tool" "$work/parts-qpdf"
+mkdir -p "$work/parts-ours" "$work/parts-peer"
 # Each run starts from empty folders, so no run meets the last one's parts;
 # the removal and its write-back stay outside the measured time.
-bench_prepare="rm -rf '$work/parts-tool'/* '$work/parts-qpdf'/* && sync"
+bench_prepare='rm -rf "$work/parts-$bench_side"/* && sync'
 bench_pair "split against qpdf" "$goal_time" "$goal_memory" \
-  -- "$bin/bench_tools_jobs" split "$work/big/src0.pdf" "$work/parts-tool" \
-  -- qpdf --split-pages "$work/big/src0.pdf" "$work/parts-qpdf/part.pdf"
+  -- "$bin/bench_tools_jobs" split "$work/big/src0.pdf" "$work/parts-ours" \
+  -- qpdf --split-pages "$work/big/src0.pdf" "$work/parts-peer/part.pdf"
 bench_prepare=
-echo "tool parts: $(ls "$work/parts-tool" | wc -l), qpdf parts: $(ls "$work/parts-qpdf" | wc -l)"
+echo "tool parts: $(ls "$work/parts-ours" | wc -l), qpdf parts: $(ls "$work/parts-peer" | wc -l)"
