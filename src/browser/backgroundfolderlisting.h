@@ -12,10 +12,11 @@
 // once, in their final order, with `finished`: a warm folder of 100 000
 // files shows sorted without a visible reordering, and the PDF reads that
 // start on the rows do not compete with the listing. One that takes longer
-// (a cold disk, a huge folder) starts streaming: the rows found so far, then every few tenths of
-// a second the next ones, arrive in the order found (`rowsArrived`), so that
-// the user sees the folder fill; `finished` then brings the last rows and
-// the final order as positions in arrival order (takeOrder()).
+// (a cold disk, a huge folder) starts streaming: the rows found so far,
+// then every few tenths of a second the next ones, arrive in the order
+// found (`rowsArrived`), so that the user sees the folder fill; `finished`
+// then brings the last rows and the final order as positions in arrival
+// order (takeOrder()).
 //
 // While a listing runs, found() counts its entries. Records nobody wants
 // any more are freed on the worker pool too: freeing a hundred thousand
