@@ -496,8 +496,7 @@ std::vector<DesktopApplication> DesktopApplications::allApplications() const
     // By name as a reader scans a list: "editor" among the capitals, not after them.
     const QCollator collator = platform::nameCollator();
     std::sort(result.begin(), result.end(), [&collator](const DesktopApplication& a, const DesktopApplication& b) {
-        const int c = collator.compare(a.name, b.name);
-        return c != 0 ? c < 0 : a.name < b.name;
+        return platform::nameLess(collator, a.name, b.name);
     });
     return result;
 }

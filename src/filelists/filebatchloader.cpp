@@ -63,8 +63,7 @@ bool appendFolderFiles(const QString& folder, FileListItems& out, const std::ato
     // Listing order of the file system is arbitrary; add in name order.
     const QCollator collator = platform::nameCollator();
     std::sort(found.begin(), found.end(), [&collator](const FileListItemPtr& a, const FileListItemPtr& b) {
-        const int c = collator.compare(a->szFileName, b->szFileName);
-        return c != 0 ? c < 0 : a->szFileName < b->szFileName;
+        return platform::nameLess(collator, a->szFileName, b->szFileName);
     });
     out.reserve(out.size() + found.size());
     for (FileListItemPtr& item : found)

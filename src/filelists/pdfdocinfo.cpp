@@ -16,22 +16,24 @@ namespace {
 // The longest text taken from the engine per field before conversion.
 constexpr std::size_t kEngineTextBytes = 2047;
 
+// A record without values: `mark` stands in the pages and the four texts.
+void fillMarked(PDFDocInfoRecord& record, int count, int isProtected, const QString& mark, const QString& security)
+{
+    record.nPageCount = count;
+    record.bProtected = isProtected;
+    record.szPages = mark;
+    record.szSecurity = security;
+    record.szTitle = record.szAuthor = record.szSubject = record.szKeywords = mark;
+}
+
 void fillUnreadable(PDFDocInfoRecord& record)
 {
-    record.nPageCount = -1;
-    record.bProtected = 0;
-    record.szPages = QStringLiteral("-");
-    record.szSecurity = cantAccessPdfText();
-    record.szTitle = record.szAuthor = record.szSubject = record.szKeywords = QStringLiteral("-");
+    fillMarked(record, -1, 0, QStringLiteral("-"), cantAccessPdfText());
 }
 
 void fillProtected(PDFDocInfoRecord& record)
 {
-    record.nPageCount = -2;
-    record.bProtected = 1;
-    record.szPages = QStringLiteral("*");
-    record.szSecurity = passwordProtectedText();
-    record.szTitle = record.szAuthor = record.szSubject = record.szKeywords = QStringLiteral("*");
+    fillMarked(record, -2, 1, QStringLiteral("*"), passwordProtectedText());
 }
 
 QString infoText(pdfengine::Context& context, std::string_view key, int document, qsizetype maxChars)

@@ -15,4 +15,10 @@ QCollator nameCollator()
     return linguistic;
 }
 
+bool nameLess(const QCollator& collator, const QString& a, const QString& b)
+{
+    const int c = collator.compare(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
 }  // namespace tamvero::platform

@@ -13,4 +13,8 @@ namespace tamvero::platform {
 
 QCollator nameCollator();
 
+// Name order with `collator` (a nameCollator()), names it calls equal in
+// code-point order: a strict order that never depends on the input's.
+bool nameLess(const QCollator& collator, const QString& a, const QString& b);
+
 }  // namespace tamvero::platform

@@ -65,10 +65,8 @@ std::vector<QString> CFolderTreeCtrl::subfolderNames(const QString& folder, bool
     if (readable)
         *readable = read;
     const QCollator collator = platform::nameCollator();
-    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
-        const int c = collator.compare(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
+    std::sort(names.begin(), names.end(),
+              [&collator](const QString& a, const QString& b) { return platform::nameLess(collator, a, b); });
     return names;
 }
 

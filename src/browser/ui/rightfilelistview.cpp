@@ -540,9 +540,8 @@ void CRightFileListView::finishListing()
         m_core->ResortItems();
     if (std::exchange(m_filterWhenListed, false))
         m_core->ApplyFileFilter();  // as the filter command does: row 0 selected
-    else if (m_dlgFileFilter->GetFiltFileAutomatically() && m_core->rowCount() > 0 &&
-             m_core->selectedRows().empty())
-        m_core->setSelectedRows({0}, 0);
+    else if (m_dlgFileFilter->GetFiltFileAutomatically())
+        SelectFirstRowUnlessSelected();
     applyPendingSelection();
     Q_EMIT statusFiguresChanged();
     Q_EMIT listingFinished(m_strCurrentFolder);
