@@ -4,7 +4,7 @@
 # median of paired runs (bench/lib.sh):
 #   1. 5000 small PDFs with a proper cross-reference table (no read needs
 #      repair); every read must give back the fields written;
-#   2. the real-world PDFs of the shared corpus that pdfinfo opens; the
+#   2. the real-world PDFs of the test corpus that pdfinfo opens; the
 #      fields read must agree with pdfinfo's.
 # Usage: info_reads.sh <folder of bench_* programs>
 set -euo pipefail
@@ -13,8 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/lib.sh"
 bin=$1
 count=${TAMVERO_BENCH_INFO_FILES:-5000}
-corpus=${TAMVERO_BENCH_CORPUS:-$root/../shared/corpus/pdf}
-[ -d "$corpus" ] || corpus=/work/shared/corpus/pdf
+corpus=$("$root/scripts/corpus-dir.sh")/pdf
 goal_time=${GOAL_INFO_TIME:-1.0}
 work=$bench_tmp/work
 mkdir -p "$work"

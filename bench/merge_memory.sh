@@ -43,11 +43,11 @@ done
 awk 'NR == 1 { p0 = $2; k0 = $3 } { p1 = $2; k1 = $3 } END {
   if (p1 > p0) printf "tool growth per merged page: %.0f bytes\n", (k1 - k0) * 1024 / (p1 - p0) }' "$work/results"
 
-# Small real-world files: up to 200 PDFs of the shared corpus that pdfunite
+# Small real-world files: up to 200 PDFs of the test corpus that pdfunite
 # merges on its own. With little to hold per file, the figure is mostly the
 # fixed start-up of each process (the shared libraries it maps and touches).
-corpus=${TAMVERO_BENCH_CORPUS:-$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus/pdf}
-if [ -d "$corpus" ] && command -v pdfunite >/dev/null; then
+corpus=$("$(dirname "$0")/../scripts/corpus-dir.sh")/pdf
+if command -v pdfunite >/dev/null; then
   real=()
   for f in "$corpus"/*.pdf; do
     ((${#real[@]} < 200)) || break

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs every fuzzer in a folder for a while, seeded from the shared corpus
-# ($TAMVERO_CORPUS_DIR, else ../shared/corpus) where one fits.
+# Runs every fuzzer in a folder for a while, seeded from the test corpus
+# (scripts/corpus-dir.sh) where one fits.
 # Usage: run-fuzzers.sh <folder of fuzz_* programs> [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 seconds=${2:-20}
-corpus=${TAMVERO_CORPUS_DIR:-$root/../shared/corpus}
+corpus=$("$root/scripts/corpus-dir.sh")
 shopt -s nullglob
 for fuzzer in "$dir"/fuzz_*; do
   [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
@@ -14,8 +14,8 @@ for fuzzer in "$dir"/fuzz_*; do
   work=$(mktemp -d)
   seeds=()
   case "$name" in
-    *pdf*) [ -d "$corpus/pdf" ] && seeds+=("$corpus/pdf") ;;
-    *png*|*image*) [ -d "$corpus/png" ] && seeds+=("$corpus/png") ;;
+    *pdf*) seeds+=("$corpus/pdf") ;;
+    *png*|*image*) seeds+=("$corpus/png") ;;
   esac
   echo "-- $name for ${seconds}s"
   "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$work" "${seeds[@]}" \

@@ -113,12 +113,11 @@ TEST(CorpusTest, EveryCorpusPdfOpensAsRecordedAndImportsOrFailsCleanly)
 // exactly those pages, no fewer; one it cannot enumerate does not open.
 TEST(CorpusTest, PageCountsAreLibqpdfsOwnEnumeration)
 {
-    std::filesystem::path folder = std::filesystem::path(TAMVERO_SOURCE_DIR) / ".." / "shared" / "corpus" / "pdf";
-    if (!std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "no corpus";
+    const QString corpus = tamvero::test::corpusDir();
+    ASSERT_FALSE(corpus.isEmpty());
     int compared = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string path = entry.path().string();
+    for (const QString& name : QDir(corpus + QStringLiteral("/pdf")).entryList(QDir::Files, QDir::Name)) {
+        const std::string path = QFile::encodeName(corpus + QStringLiteral("/pdf/") + name).toStdString();
         SCOPED_TRACE(path);
         int expected = -1;  // libqpdf cannot read the file or its page tree
         try {

@@ -13,9 +13,9 @@ QString corpusDir()
     const QString configured = qEnvironmentVariableIsSet("TAMVERO_CORPUS_DIR")
                                    ? qEnvironmentVariable("TAMVERO_CORPUS_DIR")
                                    : QString::fromUtf8(TAMVERO_CORPUS_DIR);
-    if (!QFileInfo(configured).isDir()) {
+    if (!QFileInfo(configured + QStringLiteral("/pdf")).isDir() || !QFileInfo(configured + QStringLiteral("/png")).isDir()) {
         ADD_FAILURE() << "no corpus at " << configured.toStdString()
-                      << "; set TAMVERO_CORPUS_DIR to the shared corpus folder";
+                      << " (pdf/ and png/ expected); TAMVERO_CORPUS_DIR names another folder";
         return {};
     }
     return QDir(configured).absolutePath();

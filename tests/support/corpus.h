@@ -1,6 +1,6 @@
 #pragma once
-// The shared corpus of real and deliberately broken PDF and PNG files, and
-// what each PDF of it is known to give.
+// The corpus of real and deliberately broken PDF and PNG files (tests/corpus),
+// and what each PDF of it is known to give.
 #include <QString>
 
 #include <map>
@@ -8,8 +8,8 @@
 namespace tamvero::test {
 
 // The corpus folder: $TAMVERO_CORPUS_DIR when set, else the folder the build
-// was configured with (../shared/corpus beside the sources). A missing
-// corpus fails the calling test and answers an empty text.
+// was configured with (tests/corpus of the sources). A missing corpus fails
+// the calling test and answers an empty text.
 QString corpusDir();
 
 // What opening one corpus PDF gives, as tests/data/corpus-outcomes.txt
