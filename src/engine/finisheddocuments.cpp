@@ -1,20 +1,18 @@
 #include "engine/finisheddocuments.h"
 
 #include "engine/destinationnaming.h"
-#include "pdfengine/error.h"
-
-#include <QFile>
 
 namespace tamvero::engine {
 
-FinishedDocuments::FinishedDocuments(DestinationResolver& resolver, pdfengine::CommitGroup::Limits limits)
-    : m_resolver(resolver), m_group(limits)
+FinishedDocuments::FinishedDocuments(DestinationResolver& resolver, pdfengine::CommitGroup::Limits limits,
+                                     pdfengine::CommitCalls& calls)
+    : m_resolver(resolver), m_commits(limits, calls)
 {
 }
 
 FinishedDocuments::~FinishedDocuments()
 {
-    for (const Written& w : m_waiting)
+    for (const Written& w : m_commits.discardWaiting())
         m_resolver.dropPending(w.target);
 }
 
@@ -22,46 +20,27 @@ bool FinishedDocuments::add(DestinationDocument& doc, int sources, DocumentFailu
 {
     const QString target = doc.target();
     const bool writes = doc.isOpen() && doc.hasPages() && doc.hasTarget();
-    if (!doc.finish(failure, writes ? &m_group : nullptr))
+    if (!doc.finish(failure, writes ? &m_commits.group() : nullptr))
         return false;
     if (writes) {
-        m_waiting.push_back({target, sources});
+        m_commits.noteHandedOver({target, sources});
         m_resolver.notePending(target);
+        m_commits.queueIfDue();
     }
     return true;
 }
 
-bool FinishedDocuments::commit(std::vector<Written>* written, DocumentFailure* failure)
+FinishedDocuments::Report FinishedDocuments::collect() { return settle(m_commits.collect()); }
+
+FinishedDocuments::Report FinishedDocuments::finish() { return settle(m_commits.finish()); }
+
+FinishedDocuments::Report FinishedDocuments::settle(Report report)
 {
-    if (m_waiting.empty())
-        return true;
-    const std::vector<Written> waiting = std::move(m_waiting);
-    m_waiting.clear();
-    for (const Written& w : waiting)
-        m_resolver.dropPending(w.target);
-    std::vector<pdfengine::CommitGroup::Outcome> outcomes;
-    try {
-        outcomes = m_group.commit();
-    } catch (const pdfengine::Error& e) {
-        if (failure)
-            *failure = {e.number(),
-                        engineErrorText(e.number(), QString::fromStdString(e.what()), waiting.front().target),
-                        QString::fromUtf16(kBuildingCaption)};
-        return false;
-    }
-    bool allNamed = true;
-    for (std::size_t i = 0; i < outcomes.size() && i < waiting.size(); ++i) {
-        if (outcomes[i].named) {
-            m_resolver.noteCreated(waiting[i].target);
-            if (written)
-                written->push_back(waiting[i]);
-        } else {
-            allNamed = false;
-        }
-    }
-    if (!allNamed && failure)
-        *failure = {0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)};
-    return allNamed;
+    for (const Written& w : report.named)
+        m_resolver.noteCreated(w.target);
+    for (const OutputCommits::Lost& lost : report.lost)
+        m_resolver.dropPending(lost.file.target);
+    return report;
 }
 
 }  // namespace tamvero::engine

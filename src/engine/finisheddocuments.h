@@ -1,25 +1,23 @@
 #pragma once
 // The build's finished documents on their way to their names.
 //
-// Making one small document durable and naming it costs two disk cache
-// flushes, far more than writing it. A one-to-one build of thousands of
-// small sources therefore hands its finished documents to this batch, which
-// makes the data of all of them durable at once and then renames each (see
-// pdfengine/commitgroup.h). For every document, as for a single one:
+// A one-to-one build of thousands of small sources hands its finished
+// documents to this batch, which commits them in groups on a thread of its
+// own while the build makes the next documents (see outputcommits.h). For
+// every document, as for a single one:
 //   - it appears under its name only with all of its data on disk; a crash
 //     before the commit leaves only hidden temporary files;
-//   - it counts as written (returned by commit) only once it is named;
-//   - when the data cannot be made durable, no document of the batch is
-//     named and no temporary file is left.
+//   - it counts as written (answered as named) only once it is named;
+//   - when the data of its group cannot be made durable, no document of the
+//     group is named, no temporary file is left, and each is answered as
+//     lost with a line that names it.
 // While a document waits, its name counts as taken by the job for the
 // destination naming (DestinationResolver::notePending), so a later
-// document of the same batch never takes the same name.
+// document never takes the same name.
 #include "engine/enginedocument.h"
-#include "pdfengine/commitgroup.h"
+#include "engine/outputcommits.h"
 
 #include <QString>
-
-#include <vector>
 
 namespace tamvero::engine {
 
@@ -27,36 +25,31 @@ class DestinationResolver;
 
 class FinishedDocuments {
 public:
-    // A named document and the sources built into it.
-    struct Written {
-        QString target;
-        int sources = 0;
-    };
+    using Written = OutputCommits::File;
+    using Report = OutputCommits::Report;
 
-    FinishedDocuments(DestinationResolver& resolver, pdfengine::CommitGroup::Limits limits = {});
-    ~FinishedDocuments();  // discards documents still waiting (their names stay free)
+    FinishedDocuments(DestinationResolver& resolver, pdfengine::CommitGroup::Limits limits = {},
+                      pdfengine::CommitCalls& calls = pdfengine::systemCommitCalls());
+    ~FinishedDocuments();  // discards documents not yet queued (their names stay free)
     FinishedDocuments(const FinishedDocuments&) = delete;
     FinishedDocuments& operator=(const FinishedDocuments&) = delete;
 
     // Finishes doc as DestinationDocument::finish does, but leaves its
-    // syncing and naming to the batch. sources: the sources built into it.
+    // syncing and naming to the batch, which starts committing once enough
+    // documents wait (or the oldest waited long enough). sources: the
+    // sources built into it.
     bool add(DestinationDocument& doc, int sources, DocumentFailure* failure);
 
-    bool empty() const { return m_waiting.empty(); }
-    // True when the batch should be committed now (enough documents, or the
-    // oldest waited long enough).
-    bool due() const { return m_group.due(); }
-
-    // Makes the waiting documents durable and names them; *written receives
-    // the named ones in the order they were added. False with *failure when
-    // the data could not be made durable (nothing named) or a name was
-    // taken by someone else meanwhile (the other documents are named).
-    bool commit(std::vector<Written>* written, DocumentFailure* failure);
+    // The documents named or lost since the last call, without waiting.
+    Report collect();
+    // Commits every waiting document and answers those not yet answered.
+    Report finish();
 
 private:
+    Report settle(Report report);
+
     DestinationResolver& m_resolver;
-    pdfengine::CommitGroup m_group;
-    std::vector<Written> m_waiting;  // in the group's order
+    OutputCommits m_commits;
 };
 
 }  // namespace tamvero::engine

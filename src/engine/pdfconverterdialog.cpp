@@ -303,6 +303,11 @@ bool CPDFConverterDialog::AskContinueAfterLoadError(const BuildSource& source)
 void CPDFConverterDialog::showFailure(const DocumentFailure& failure)
 {
     noteProblem(failure.text);
+    showFailureBox(failure);
+}
+
+void CPDFConverterDialog::showFailureBox(const DocumentFailure& failure)
+{
     platform::messageBox(failure.text, failure.caption, platform::MB_OK | platform::MB_ICONERROR,
                          m_ui.messageOwner());
 }
@@ -339,22 +344,25 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
         showFailure(failure);
         return false;
     }
-    return !m_finished->due() || commitFinishedDocuments();
+    return takeFinishedDocuments(m_finished->collect());
 }
 
-bool CPDFConverterDialog::commitFinishedDocuments()
+bool CPDFConverterDialog::takeFinishedDocuments(const FinishedDocuments::Report& report)
 {
-    std::vector<FinishedDocuments::Written> written;
-    DocumentFailure failure;
-    const bool committed = m_finished->commit(&written, &failure);
-    for (const FinishedDocuments::Written& w : written) {
+    for (const FinishedDocuments::Written& w : report.named) {
         m_builtCount += w.sources;
         m_lastDestination = w.target;
         m_created.append(w.target);
     }
-    if (!committed)
-        showFailure(failure);
-    return committed;
+    if (report.lost.empty())
+        return true;
+    // A line for each document; one box for the documents lost together.
+    for (const OutputCommits::Lost& lost : report.lost)
+        noteProblem(lost.line);
+    const OutputCommits::Lost& first = report.lost.front();
+    showFailureBox({first.errorNumber, lostFileBoxText(first),
+                    QString::fromUtf16(first.errorNumber != 0 ? kBuildingCaption : kCreateFailedCaption)});
+    return false;
 }
 
 // ---------------------------------------------------------------- pipeline
@@ -369,7 +377,7 @@ void CPDFConverterDialog::BuildToPDF()
         m_input, [this](const QString& name, bool overwriteDisabled) {
             return m_ui.askNewFileName(name, overwriteDisabled);
         });
-    m_finished = std::make_unique<FinishedDocuments>(*m_resolver);
+    m_finished = std::make_unique<FinishedDocuments>(*m_resolver, m_commitLimits, *m_commitCalls);
     DestinationDocument doc(*m_job, m_input.jobTypes);
     const BuildSource* documentSource = nullptr;  // the source the open document was named by
     int pendingBuilt = 0;                         // sources in the open document
@@ -493,7 +501,7 @@ void CPDFConverterDialog::BuildToPDF()
         finishDocument(doc, pendingBuilt);
     // Finished documents are complete: they are named even after a cancel
     // or a failure of a later document.
-    commitFinishedDocuments();
+    takeFinishedDocuments(m_finished->finish());
     releaseTemporaryCopies();
     if (m_control.isCancelled())
         noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built")

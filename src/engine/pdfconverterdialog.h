@@ -85,6 +85,14 @@ public:
     // tries (GUI thread, before the worker starts).
     void setFallbackOwnerPassword(std::string password) { m_passwords.fallbackOwnerPassword = std::move(password); }
 
+    // How finished documents are committed (before the worker starts): the
+    // system calls and the group limits. Tests count and fail the calls.
+    void setCommitCalls(pdfengine::CommitCalls& calls, pdfengine::CommitGroup::Limits limits = {})
+    {
+        m_commitCalls = &calls;
+        m_commitLimits = limits;
+    }
+
 private:
     bool CheckSourceCount();
     bool CheckSecurityPasswords();
@@ -109,13 +117,15 @@ private:
     void notePageFailed(DestinationDocument& doc, const BuildSource& source, int page);
     // Removes the temporary TIFF copies of the document just finished.
     void releaseTemporaryCopies() { m_temporaryCopies.clear(); }
-    // Writes the open document and hands it to m_finished, committing that
-    // when due; false after a failure (shown).
+    // Writes the open document and hands it to m_finished, which commits
+    // it with others while the build goes on; takes the documents committed
+    // so far. False after a failure (shown).
     bool finishDocument(DestinationDocument& doc, int& pendingBuilt);
-    // Names the documents waiting in m_finished and counts them as built;
-    // false after a failure (shown).
-    bool commitFinishedDocuments();
-    void showFailure(const DocumentFailure& failure);
+    // Counts the named documents as built and notes a line for each lost
+    // one; false (after one box) when a document was lost.
+    bool takeFinishedDocuments(const FinishedDocuments::Report& report);
+    void showFailure(const DocumentFailure& failure);  // noted as a problem and shown
+    void showFailureBox(const DocumentFailure& failure);
     void RunAfterJobActions();
     void ShowBuildResult();
     int warningBox(const QString& text, unsigned icon);
@@ -138,6 +148,8 @@ private:
     std::unique_ptr<DestinationResolver> m_resolver;
     // Finished documents not yet named (made durable and named together).
     std::unique_ptr<FinishedDocuments> m_finished;
+    pdfengine::CommitCalls* m_commitCalls = &pdfengine::systemCommitCalls();
+    pdfengine::CommitGroup::Limits m_commitLimits;
     // Page composition of the open destination document (worker thread).
     std::unique_ptr<PageComposer> m_composer;
     // Headers, footers and watermarks drawn on every composed page.

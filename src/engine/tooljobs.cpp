@@ -5,8 +5,6 @@
 #include "platform/messagebox.h"
 #include "platform/pathutil.h"
 #include "platform/textconvert.h"
-#include "pdfengine/commitgroup.h"
-#include "pdfengine/commitqueue.h"
 #include "pdfengine/context.h"
 #include "pdfengine/error.h"
 #include "pdfengine/folders.h"
@@ -202,7 +200,7 @@ private:
 ToolJobEngine::ToolJobEngine(ToolJobInput input, platform::JobControl& control,
                              platform::JobProgress& progress, ToolJobUi& ui)
     : m_input(std::move(input)), m_control(control), m_progress(progress), m_ui(ui),
-      m_group(std::make_unique<pdfengine::CommitGroup>()), m_commits(std::make_unique<pdfengine::CommitQueue>())
+      m_commits(std::make_unique<OutputCommits>())
 {
     m_rememberedPassword = m_input.ownerPassword;
     m_tryRemembered = m_input.passwordMode == 1;
@@ -231,7 +229,12 @@ ToolJobEngine::~ToolJobEngine() = default;
 
 ToolJobResult ToolJobEngine::result() const
 {
-    return {m_control.isCancelled(), m_sourcesWithPages, m_created};
+    return {m_control.isCancelled(), m_sourcesWithPages, m_created, m_notWritten};
+}
+
+void ToolJobEngine::setCommitCalls(pdfengine::CommitCalls& calls, pdfengine::CommitGroup::Limits limits)
+{
+    m_commits = std::make_unique<OutputCommits>(limits, calls);
 }
 
 void ToolJobEngine::run()
@@ -543,8 +546,8 @@ void ToolJobEngine::MergePDFFiles()
     if (output && !failed && !cancelled() && pagesInOutput) {
         int number = 0;
         QString text;
-        if (output->finish(*m_group, target, overwrite, &number, &text))
-            m_pendingTargets.append(target);
+        if (output->finish(m_commits->group(), target, overwrite, &number, &text))
+            noteHandedOver(target);
         else
             showFailure(text, {});
         commitPending();
@@ -607,21 +610,19 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
                 return added;
             if (inFile > 0)
                 output.notePages();
-            if (!output.finish(*m_group, target, overwrite, &number, &text)) {
+            if (!output.finish(m_commits->group(), target, overwrite, &number, &text)) {
                 showFailure(text, {});
                 return added;
             }
             if (inFile > 0) {
-                m_pendingTargets.append(target);
+                noteHandedOver(target);
                 added += inFile;
                 ++fileNumber;
             }
-            if (m_group->due()) {
-                // The group's sync runs while the next parts are made.
-                m_commits->add(*m_group);
-                if (!collectCommits(m_commits->take()))
-                    return added;
-            }
+            // A due group is synced while the next parts are made.
+            m_commits->queueIfDue();
+            if (!takeCommitted(m_commits->collect()))
+                return added;
         }
         context->closePdi(document);
     } catch (const pdfengine::Error& e) {
@@ -649,36 +650,29 @@ void ToolJobEngine::runPerSource(const SourcePlan& plan)
     commitPending();
 }
 
-bool ToolJobEngine::commitPending()
+void ToolJobEngine::noteHandedOver(const QString& target)
 {
-    m_commits->add(*m_group);
-    return collectCommits(m_commits->finish());
+    m_commits->noteHandedOver({target, 0});
+    m_pendingTargets.insert(target);
 }
 
-bool ToolJobEngine::collectCommits(const std::vector<pdfengine::CommitQueue::Result>& results)
+bool ToolJobEngine::commitPending() { return takeCommitted(m_commits->finish()); }
+
+bool ToolJobEngine::takeCommitted(const OutputCommits::Report& report)
 {
-    bool ok = true;
-    bool refused = false;
-    for (const pdfengine::CommitQueue::Result& result : results) {
-        const qsizetype files = std::min(static_cast<qsizetype>(result.files), m_pendingTargets.size());
-        const QStringList targets = m_pendingTargets.mid(0, files);
-        m_pendingTargets.remove(0, files);
-        if (result.errorNumber != 0) {
-            showEngineError(result.errorNumber, QString::fromStdString(result.errorMessage),
-                            targets.isEmpty() ? QString() : targets.front());
-            ok = false;
-            continue;
-        }
-        for (std::size_t i = 0; i < result.outcomes.size() && i < static_cast<std::size_t>(targets.size()); ++i) {
-            if (result.outcomes[i].named)
-                m_created.append(targets[static_cast<qsizetype>(i)]);
-            else
-                refused = true;
-        }
+    for (const OutputCommits::File& file : report.named) {
+        m_pendingTargets.remove(file.target);
+        m_created.append(file.target);
     }
-    if (refused)
-        showFailure(createDestinationFailedText(), {});
-    return ok && !refused;
+    if (report.lost.empty())
+        return true;
+    // A line for each file; one box for the files lost together.
+    for (const OutputCommits::Lost& lost : report.lost) {
+        m_pendingTargets.remove(lost.file.target);
+        m_notWritten.append(lost.line);
+    }
+    showFailure(lostFileBoxText(report.lost.front()), {});
+    return false;
 }
 
 void ToolJobEngine::SplitPDFFiles()

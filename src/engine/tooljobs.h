@@ -17,11 +17,13 @@
 // a conflict takes the numbered name.
 #include "engine/destinationnaming.h"
 #include "engine/jobsettingsloader.h"
+#include "engine/outputcommits.h"
 #include "engine/pdfjobsettings.h"
 #include "engine/toolpagelists.h"
 #include "platform/jobcontrol.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +34,6 @@
 #include <utility>
 #include <vector>
 
-#include "pdfengine/commitqueue.h"
 #include "pdfengine/provisionalfiles.h"
 
 namespace pdfengine {
@@ -119,6 +120,9 @@ struct ToolJobResult {
     bool cancelled = false;
     int sourcesWithPages = 0;
     QStringList created;  // files written, in order
+    // One line for each finished file that did not get its name (it names
+    // the file and says why).
+    QStringList notWritten;
 };
 
 class ToolJobEngine {
@@ -139,6 +143,10 @@ public:
 
     ToolJobResult result() const;
 
+    // How finished files are committed (before run): the system calls and
+    // the group limits. Tests count and fail the calls.
+    void setCommitCalls(pdfengine::CommitCalls& calls, pdfengine::CommitGroup::Limits limits = {});
+
 private:
     class Output;
 
@@ -153,8 +161,10 @@ private:
     // commit queue); those named join the created files. False (after the
     // failure's box) when one of them could not be written or named.
     bool commitPending();
-    // Takes the results of committed groups, as commitPending().
-    bool collectCommits(const std::vector<pdfengine::CommitQueue::Result>& results);
+    // Takes the answers of committed files, as commitPending().
+    bool takeCommitted(const OutputCommits::Report& report);
+    // Notes the file just handed to the commit group.
+    void noteHandedOver(const QString& target);
 
     // Places one page; false when it could not be opened. Engine errors
     // propagate.
@@ -204,16 +214,13 @@ private:
     std::set<std::pair<quint64, quint64>> m_sourceIds;
     QStringList m_sourcePaths;
     QStringList m_created;
-    // Finished files waiting for their names: the commit group gathers them
-    // and, once due, goes to the commit queue, which makes their data
-    // durable together on a thread of its own (pdfengine/commitgroup.h,
-    // commitqueue.h). m_pendingTargets lists the targets of all files not
-    // yet reported, in order; they count as files of this job when later
-    // names are chosen.
-    std::unique_ptr<pdfengine::CommitGroup> m_group;
+    QStringList m_notWritten;
+    // Finished files on their way to their names (outputcommits.h);
+    // m_pendingTargets holds those not yet answered: they count as files of
+    // this job when later names are chosen.
+    std::unique_ptr<OutputCommits> m_commits;
+    QSet<QString> m_pendingTargets;
     pdfengine::ProvisionalSweep m_sweep;
-    std::unique_ptr<pdfengine::CommitQueue> m_commits;
-    QStringList m_pendingTargets;
     int m_sourcesWithPages = 0;
 };
 

@@ -19,13 +19,11 @@ namespace {
 // whole file system (which also writes other programs' unsaved data).
 constexpr std::size_t FileSystemSyncFrom = 4;
 
-Error syncFailed() { return Error(errc::WriteFailed, "Writing the output file failed"); }
-
 }  // namespace
 
 CommitGroup::CommitGroup() : CommitGroup(Limits{}) {}
 
-CommitGroup::CommitGroup(Limits limits) : m_limits(limits) {}
+CommitGroup::CommitGroup(Limits limits, CommitCalls& calls) : m_limits(limits), m_calls(calls) {}
 
 CommitGroup::~CommitGroup() { discard(); }
 
@@ -62,79 +60,87 @@ bool CommitGroup::due() const
     return m_pending.size() >= m_limits.files || std::chrono::steady_clock::now() - m_oldest >= m_limits.age;
 }
 
-void CommitGroup::syncData()
+int CommitGroup::syncData()
 {
     if (m_pending.size() < FileSystemSyncFrom) {
         for (const Pending& p : m_pending)
-            if (::fdatasync(p.fd) != 0)
-                throw syncFailed();
-        return;
+            if (int error = m_calls.syncFileData(p.fd))
+                return error;
+        return 0;
     }
     // One sync of each file system holding files of the group.
     std::set<dev_t> devices;
     for (const Pending& p : m_pending) {
         struct stat st {};
         if (::fstat(p.fd, &st) != 0)
-            throw syncFailed();
+            return errno;
         if (!devices.insert(st.st_dev).second)
             continue;
-        int folder = ::open(folderOf(p.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            throw syncFailed();
-        const bool synced = ::syncfs(folder) == 0;
-        ::close(folder);
-        if (!synced)
-            throw syncFailed();
+        if (int error = m_calls.syncFileSystem(folderOf(p.target)))
+            return error;
     }
     // The file system sync reports only errors that nobody has seen yet;
     // each file's own descriptor reports every write-back error of that file
     // since it was created. With the data already written this waits for
     // nothing and flushes no disk cache.
-    for (const Pending& p : m_pending) {
-        constexpr unsigned flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-        if (::sync_file_range(p.fd, 0, 0, flags) != 0 && ::fdatasync(p.fd) != 0)
-            throw syncFailed();
-    }
+    for (const Pending& p : m_pending)
+        if (int error = m_calls.waitWrittenBack(p.fd))
+            return error;
+    return 0;
 }
 
-std::vector<CommitGroup::Outcome> CommitGroup::commit()
+int CommitGroup::closeFiles()
 {
-    std::vector<Outcome> outcomes;
-    if (m_pending.empty())
-        return outcomes;
-    try {
-        syncData();
-    } catch (const Error&) {
-        discard();
-        throw;
-    }
-    bool closeFailed = false;
+    int firstError = 0;
     for (Pending& p : m_pending) {
-        closeFailed = ::close(p.fd) != 0 || closeFailed;
+        const int error = m_calls.closeFile(p.fd);
         p.fd = -1;
+        if (firstError == 0)
+            firstError = error;
     }
-    if (closeFailed) {
-        discard();
-        throw syncFailed();
-    }
+    return firstError;
+}
+
+CommitGroup::Result CommitGroup::failAll(int error)
+{
+    Result result;
+    result.errorNumber = errc::WriteFailed;
+    result.errorMessage = "Writing the output file failed";
+    result.outcomes.reserve(m_pending.size());
+    for (const Pending& p : m_pending)
+        result.outcomes.push_back({p.target, false, error});
+    discard();
+    return result;
+}
+
+CommitGroup::Result CommitGroup::commit()
+{
+    Result result;
+    if (m_pending.empty())
+        return result;
+    if (int error = syncData())
+        return failAll(error);
+    // A file whose close fails may have lost data that only the close
+    // reports (network file systems): nothing of the group is named.
+    if (int error = closeFiles())
+        return failAll(error);
     std::set<std::string> folders;
-    outcomes.reserve(m_pending.size());
+    result.outcomes.reserve(m_pending.size());
     for (Pending& p : m_pending) {
-        const bool named = p.replaceExisting ? ::rename(p.temporaryPath.c_str(), p.target.c_str()) == 0
-                                             : renameNoReplace(p.temporaryPath, p.target);
-        if (!named)
+        const int error = m_calls.rename(p.temporaryPath, p.target, p.replaceExisting);
+        if (error != 0)
             ::unlink(p.temporaryPath.c_str());
         else
             folders.insert(folderOf(p.target));
         p.temporaryPath.clear();
-        outcomes.push_back({p.target, named});
+        result.outcomes.push_back({p.target, error == 0, error});
     }
     m_pending.clear();
     // Make the new names durable as well: one folder sync for all of them.
     // The files are complete under either name, so a failure here loses no data.
     for (const std::string& folder : folders)
-        syncFolder(folder);
-    return outcomes;
+        m_calls.syncFolder(folder);
+    return result;
 }
 
 void CommitGroup::discard()

@@ -11,15 +11,18 @@
 // Guarantees, as for a single commit:
 //   - a file appears under its name only after all of its data is on disk
 //     (never a truncated or empty file under a final name after a crash);
-//   - when the data cannot be made durable, commit() removes every
-//     temporary file of the group, names none and throws Error 1014;
+//   - when the data cannot be made durable (a sync or a close fails),
+//     commit() removes every temporary file of the group and names none;
 //   - discard() and the destructor remove the temporary files still pending.
-// A crash before commit() leaves only hidden temporary files.
+// A crash before commit() leaves only hidden temporary files. The system
+// calls go through a CommitCalls (commitcalls.h).
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "pdfengine/commitcalls.h"
 
 namespace pdfengine {
 
@@ -29,14 +32,27 @@ public:
         std::size_t files = 64;                        // due at this many pending files
         std::chrono::milliseconds age{1000};           // or when the oldest waited this long
     };
-    // The outcome of one pending file, in the order they were added.
+    // The outcome of one pending file.
     struct Outcome {
         std::string target;
-        bool named = false;  // false: the name was taken (see add) or the rename failed
+        bool named = false;
+        // Why it was not named: EEXIST when another file held the name and
+        // replacing was not asked (see add), else the errno of the step
+        // that failed. 0 when named.
+        int error = 0;
+    };
+    // The outcome of a commit: one Outcome for each file, in the order
+    // they were added. errorNumber (Error 1014) and errorMessage are set
+    // when the group's data could not be made durable: then no file of
+    // the group is named.
+    struct Result {
+        std::vector<Outcome> outcomes;
+        int errorNumber = 0;
+        std::string errorMessage;
     };
 
     CommitGroup();
-    explicit CommitGroup(Limits limits);
+    explicit CommitGroup(Limits limits, CommitCalls& calls = systemCommitCalls());
     ~CommitGroup();
     CommitGroup(const CommitGroup&) = delete;
     CommitGroup& operator=(const CommitGroup&) = delete;
@@ -50,15 +66,18 @@ public:
     // Moves the pending files of `other` into this group (other ends empty).
     void takeOver(CommitGroup& other);
 
+    const Limits& limits() const { return m_limits; }
+    CommitCalls& calls() const { return m_calls; }
+
     bool empty() const { return m_pending.empty(); }
     std::size_t size() const { return m_pending.size(); }
     bool holds(const std::string& target) const;
     // True when the group should be committed now (see Limits).
     bool due() const;
 
-    // Makes the pending files durable and names them. Throws Error 1014 when
-    // syncing fails (then nothing is named and no temporary file is left).
-    std::vector<Outcome> commit();
+    // Makes the pending files durable and names them; the group ends empty.
+    // A failure leaves no temporary file behind.
+    Result commit();
     void discard();
 
 private:
@@ -68,8 +87,11 @@ private:
         std::string target;
         bool replaceExisting = false;
     };
-    void syncData();
+    int syncData();
+    int closeFiles();
+    Result failAll(int error);
     Limits m_limits;
+    CommitCalls& m_calls;
     std::vector<Pending> m_pending;
     std::chrono::steady_clock::time_point m_oldest;
 };

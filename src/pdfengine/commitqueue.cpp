@@ -27,7 +27,7 @@ void CommitQueue::add(CommitGroup& group)
 {
     if (group.empty())
         return;
-    auto moved = std::make_unique<CommitGroup>();
+    auto moved = std::make_unique<CommitGroup>(group.limits(), group.calls());
     moved->takeOver(group);
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_queue.size() < MaxQueued; });
@@ -61,14 +61,11 @@ void CommitQueue::run()
         CommitGroup& group = *m_queue.front();
         lock.unlock();
         Result result;
-        result.files = group.size();
         try {
-            result.outcomes = group.commit();
-        } catch (const Error& e) {
-            result.errorNumber = e.number();
-            result.errorMessage = e.what();
-        } catch (const std::exception&) {
+            result = group.commit();
+        } catch (const std::exception&) {  // out of memory: the group counts as not written
             group.discard();
+            result = {};
             result.errorNumber = errc::WriteFailed;
             result.errorMessage = "Writing the output file failed";
         }

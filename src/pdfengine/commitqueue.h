@@ -22,21 +22,18 @@ namespace pdfengine {
 
 class CommitQueue {
 public:
-    // The outcome of one group: its files' outcomes in order, or, when its
-    // data could not be made durable, the error (then no file was named).
-    struct Result {
-        std::vector<CommitGroup::Outcome> outcomes;
-        int errorNumber = 0;
-        std::string errorMessage;
-        std::size_t files = 0;  // files the group held
-    };
+    // The outcome of one group (see CommitGroup::Result). Should the commit
+    // itself fail (out of memory), the result holds only the error and
+    // fewer outcomes than files: the files without one count as not written.
+    using Result = CommitGroup::Result;
 
     CommitQueue() = default;
     ~CommitQueue();
     CommitQueue(const CommitQueue&) = delete;
     CommitQueue& operator=(const CommitQueue&) = delete;
 
-    // Queues the group's files for committing; an empty group is ignored.
+    // Queues the group's files for committing (with the group's calls); an
+    // empty group is ignored.
     void add(CommitGroup& group);
     // Results of the groups committed so far (not yet taken).
     std::vector<Result> take();

@@ -2,6 +2,7 @@
 // existing-file policies, prompts, cancel, failures that leave nothing
 // behind.
 #include "buildjob_fixture.h"
+#include "support/scriptedcommitcalls.h"
 
 #include "engine/jobsettingsloader.h"
 #include "engine/powerservice.h"
@@ -10,6 +11,8 @@
 
 #include <QProcess>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -494,4 +497,88 @@ TEST_F(BuildJobTest, SecurityWithoutAUsablePasswordWritesNothing)
     EXPECT_TRUE(boxes.last().text.contains(u"passwords could not be read"));
     EXPECT_EQ(job->problems().size(), 1);
     EXPECT_TRUE(pdfsInFolder().isEmpty());
+}
+
+// A one-to-one build makes its documents durable in groups: its data syncs
+// grow with the groups, not with the documents.
+class OneToOneSyncCountTest : public BuildJobTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OneToOneSyncCountTest, OneDataSyncForEachGroupOfDocuments)
+{
+    const int documents = GetParam();
+    for (int i = 0; i < documents; ++i)
+        addImage(QStringLiteral("s%1.bmp").arg(i, 4, 10, QLatin1Char('0')));
+    job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+    ScriptedCommitCalls calls;
+    job->setCommitCalls(calls, {64, std::chrono::hours(1)});
+    ASSERT_TRUE(job->ValidateBuildSources());
+    ASSERT_TRUE(runValidatedBuild());
+    EXPECT_EQ(job->createdFiles().size(), documents);
+    EXPECT_TRUE(job->problems().isEmpty()) << job->problems().join(u'\n').toStdString();
+    EXPECT_EQ(calls.dataSyncs(), (documents + 63) / 64);
+    EXPECT_EQ(calls.calls(ScriptedCommitCalls::Step::Rename), documents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, OneToOneSyncCountTest, ::testing::Values(10, 100, 2000));
+
+// A step of a group's commit fails in the middle of a one-to-one build:
+// every document of the group that was not named gets a line of its own
+// naming it (a data sync, write-back or close failure loses the whole
+// group, a rename failure one document), one box says so, no temporary
+// file is left, and the documents of the group before stay.
+TEST_F(BuildJobTest, AFailedGroupCommitNamesEveryDocumentItLost)
+{
+    using Step = ScriptedCommitCalls::Step;
+    struct Case {
+        const char* what;
+        Step step;
+        int nth;  // the groups hold 4 documents: the second group's calls
+        std::vector<int> lost;
+    };
+    const Case cases[] = {
+        {"data sync", Step::DataSync, 2, {5, 6, 7, 8}},
+        {"write-back", Step::WrittenBack, 4 + 3, {5, 6, 7, 8}},
+        {"close", Step::Close, 4 + 1, {5, 6, 7, 8}},
+        {"rename", Step::Rename, 4 + 2, {6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path();
+        input = {};
+        input.currentFolder = folder;
+        input.jobTypes = kImageTypes;
+        for (int i = 1; i <= 12; ++i)
+            addImage(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')));
+        boxes.clear();
+        ui.done = false;
+        job = std::make_unique<engine::CPDFConverterDialog>(input, nullptr, ui);
+        ScriptedCommitCalls calls;
+        calls.failCall(c.step, c.nth, EIO);
+        job->setCommitCalls(calls, {4, std::chrono::hours(1)});
+        ASSERT_TRUE(job->ValidateBuildSources());
+        ASSERT_TRUE(runValidatedBuild());
+
+        const QStringList problems = job->problems();
+        for (int i = 1; i <= 12; ++i) {
+            const QString name = QStringLiteral("s%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+            const QString path = folder + u'/' + name;
+            const qsizetype lines = problems.filter(name).size();
+            if (std::count(c.lost.begin(), c.lost.end(), i) != 0) {
+                EXPECT_EQ(lines, 1) << name.toStdString() << "\n" << problems.join(u'\n').toStdString();
+                EXPECT_FALSE(QFileInfo::exists(path)) << name.toStdString();
+                EXPECT_FALSE(job->createdFiles().contains(path)) << name.toStdString();
+            } else if (i <= 4) {
+                EXPECT_EQ(lines, 0) << name.toStdString();
+                EXPECT_TRUE(readFile(path).trimmed().endsWith("%%EOF")) << name.toStdString();
+                EXPECT_TRUE(job->createdFiles().contains(path)) << name.toStdString();
+            }
+        }
+        for (const QString& f : pdfsInFolder())
+            EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
+        ASSERT_GE(boxes.count(), 1u);
+        EXPECT_TRUE(boxes.shown().front().text.contains(c.step == Step::Rename ? u"Creating destination" : u"s05.pdf"))
+            << boxes.shown().front().text.toStdString();
+    }
 }

@@ -7,6 +7,8 @@
 #include "support/isolatedxdg.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -75,16 +77,16 @@ TEST_F(FinishedDocumentsTest, DocumentsAppearOnlyWhenTheBatchCommits)
     EXPECT_EQ(addDocument(batch, QStringLiteral("a.pdf")), folder + u"/a.pdf");
     EXPECT_EQ(addDocument(batch, QStringLiteral("b.pdf")), folder + u"/b.pdf");
     EXPECT_EQ(addDocument(batch, QStringLiteral("a.pdf")), folder + u"/a (1).pdf");
-    EXPECT_FALSE(batch.due());
+    EXPECT_TRUE(batch.collect().named.empty());  // not due: nothing committed yet
     EXPECT_TRUE(resolver->isOwnFile(folder + u"/a.pdf"));
     const QStringList waiting = entries();
     ASSERT_EQ(waiting.size(), 3);
     for (const QString& name : waiting)
         EXPECT_TRUE(name.startsWith(u'.')) << name.toStdString();
 
-    std::vector<FinishedDocuments::Written> written;
-    DocumentFailure failure;
-    ASSERT_TRUE(batch.commit(&written, &failure)) << failure.text.toStdString();
+    const FinishedDocuments::Report report = batch.finish();
+    EXPECT_TRUE(report.lost.empty());
+    const std::vector<FinishedDocuments::Written>& written = report.named;
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[0].target, folder + u"/a.pdf");
     EXPECT_EQ(written[1].target, folder + u"/b.pdf");
@@ -96,11 +98,11 @@ TEST_F(FinishedDocumentsTest, DocumentsAppearOnlyWhenTheBatchCommits)
         EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF")) << w.target.toStdString();
         EXPECT_TRUE(resolver->isOwnFile(w.target));
     }
-    EXPECT_TRUE(batch.empty());
 }
 
 // A file that takes a waiting document's name before the commit stays; the
-// other documents are named and the failure is reported.
+// other documents are named and the lost one is answered with a line that
+// names it.
 TEST_F(FinishedDocumentsTest, ANameTakenMeanwhileKeepsTheOtherFile)
 {
     FinishedDocuments batch(*resolver, {100, std::chrono::hours(1)});
@@ -111,10 +113,13 @@ TEST_F(FinishedDocumentsTest, ANameTakenMeanwhileKeepsTheOtherFile)
     other.write("someone else's");
     other.close();
 
-    std::vector<FinishedDocuments::Written> written;
-    DocumentFailure failure;
-    EXPECT_FALSE(batch.commit(&written, &failure));
-    EXPECT_EQ(failure.text, createDestinationFailedText());
+    const FinishedDocuments::Report report = batch.finish();
+    ASSERT_EQ(report.lost.size(), 1u);
+    EXPECT_EQ(report.lost[0].file.target, folder + u"/a.pdf");
+    EXPECT_EQ(report.lost[0].line, notWrittenLine(folder + u"/a.pdf", 0, EEXIST));
+    EXPECT_TRUE(report.lost[0].line.contains(folder + u"/a.pdf"));
+    EXPECT_EQ(lostFileBoxText(report.lost[0]), createDestinationFailedText());
+    const std::vector<FinishedDocuments::Written>& written = report.named;
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].target, folder + u"/b.pdf");
     EXPECT_EQ(contentsOf(folder + u"/a.pdf"), "someone else's");
@@ -122,18 +127,27 @@ TEST_F(FinishedDocumentsTest, ANameTakenMeanwhileKeepsTheOtherFile)
     EXPECT_FALSE(resolver->isOwnFile(folder + u"/a.pdf"));
 }
 
-// The batch commits when it holds its limit of documents; a batch dropped
-// without a commit leaves no file and frees the names it held.
-TEST_F(FinishedDocumentsTest, DueAtItsLimitAndDroppedWithoutATrace)
+// The batch starts committing when it holds its limit of documents; the
+// documents of a batch dropped before that leave no file and free their
+// names.
+TEST_F(FinishedDocumentsTest, CommitsAtItsLimitAndDropsTheRestWithoutATrace)
 {
     {
         FinishedDocuments batch(*resolver, {2, std::chrono::hours(1)});
+        addDocument(batch, QStringLiteral("x.pdf"));
+        addDocument(batch, QStringLiteral("y.pdf"));  // due: committed on the batch's thread
         addDocument(batch, QStringLiteral("a.pdf"));
-        EXPECT_FALSE(batch.due());
-        addDocument(batch, QStringLiteral("b.pdf"));
-        EXPECT_TRUE(batch.due());
+        QElapsedTimer waited;
+        waited.start();
+        FinishedDocuments::Report report = batch.collect();
+        while (report.named.empty() && !waited.hasExpired(30000)) {
+            QThread::msleep(5);
+            report = batch.collect();
+        }
+        ASSERT_EQ(report.named.size(), 2u);
+        EXPECT_EQ(report.named[1].target, folder + u"/y.pdf");
     }
-    EXPECT_TRUE(entries().isEmpty()) << entries().join(u' ').toStdString();
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("x.pdf"), QStringLiteral("y.pdf")}));
     EXPECT_FALSE(resolver->isOwnFile(folder + u"/a.pdf"));
     EXPECT_EQ(resolver->resolve(folder + u"/a.pdf"), folder + u"/a.pdf");
 }

@@ -6,6 +6,7 @@
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
 #include "engine/toolfixtures.h"
+#include "support/scriptedcommitcalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +89,8 @@ protected:
         platform::JobControl control(toolJobStates(in.kind));
         platform::JobProgress progress;
         ToolJobEngine engine(in, control, progress, m_ui);
+        if (m_commitCalls)
+            engine.setCommitCalls(*m_commitCalls, m_commitLimits);
         engine.run();
         m_lastProgress = progress.snapshot();
         return engine.result();
@@ -99,6 +104,9 @@ protected:
     FakeToolUi m_ui;
     test::ScriptedMessageBoxes m_boxes;
     platform::JobProgressSnapshot m_lastProgress;
+    // The commit calls and group limits of the next runs (the system's when null).
+    test::ScriptedCommitCalls* m_commitCalls = nullptr;
+    pdfengine::CommitGroup::Limits m_commitLimits;
 };
 
 TEST_F(ToolJobsTest, MergeKeepsEverySourcePageInListOrderWithItsSize)
@@ -489,5 +497,80 @@ TEST_F(ToolJobsTest, AJobRemovesTheProvisionalFilesOfEndedProcessesFromItsFolder
             EXPECT_FALSE(files.contains(name)) << name.toStdString();
         for (const QString& name : kept)
             EXPECT_TRUE(files.contains(name)) << name.toStdString();
+    }
+}
+
+// Split, extract and remove into many files make their parts durable in
+// groups: the data syncs grow with the groups, not with the parts.
+TEST_F(ToolJobsTest, SplitDataSyncsGrowWithTheGroupsNotTheParts)
+{
+    for (int parts : {10, 100, 2000}) {
+        SCOPED_TRACE(parts);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        test::ScriptedCommitCalls calls;
+        m_commitCalls = &calls;
+        m_commitLimits = {64, std::chrono::hours(1)};
+        auto in = input(ToolKind::Split, {source(u"doc.pdf"_s, "dd", parts)});
+        in.split = {1, 1, 1, 0, 1, 1};  // one page a part
+        const ToolJobResult r = run(in);
+        EXPECT_EQ(r.created.size(), parts);
+        EXPECT_TRUE(r.notWritten.isEmpty());
+        EXPECT_EQ(outputFiles().size(), parts);
+        EXPECT_EQ(calls.dataSyncs(), (parts + 63) / 64);
+    }
+}
+
+// A step of a group's commit fails in the middle of a split: every part of
+// the group that was not named gets a line of its own naming it (a data
+// sync, write-back or close failure loses the whole group, a rename
+// failure one part), one box says so, no temporary file is left, and the
+// parts of the group before stay.
+TEST_F(ToolJobsTest, AFailedGroupCommitNamesEveryPartItLost)
+{
+    using Step = test::ScriptedCommitCalls::Step;
+    struct Case {
+        const char* what;
+        Step step;
+        int nth;  // the groups hold 4 parts: the second group's calls
+        std::vector<int> lost;
+    };
+    const Case cases[] = {
+        {"data sync", Step::DataSync, 2, {5, 6, 7, 8}},
+        {"write-back", Step::WrittenBack, 4 + 4, {5, 6, 7, 8}},
+        {"close", Step::Close, 4 + 2, {5, 6, 7, 8}},
+        {"rename", Step::Rename, 4 + 3, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        m_boxes.clear();
+        test::ScriptedCommitCalls calls;
+        calls.failCall(c.step, c.nth, EIO);
+        m_commitCalls = &calls;
+        m_commitLimits = {4, std::chrono::hours(1)};
+        auto in = input(ToolKind::Split, {source(u"doc.pdf"_s, "dd", 12)});
+        in.split = {1, 1, 1, 0, 1, 1};
+        const ToolJobResult r = run(in);
+        for (int part = 1; part <= 12; ++part) {
+            const QString name = u"doc_"_s + QString::number(part) + u".pdf"_s;
+            const qsizetype lines = r.notWritten.filter(u'/' + name).size();
+            if (std::count(c.lost.begin(), c.lost.end(), part) != 0) {
+                EXPECT_EQ(lines, 1) << name.toStdString() << "\n" << r.notWritten.join(u'\n').toStdString();
+                EXPECT_FALSE(outputFiles().contains(name)) << name.toStdString();
+                EXPECT_FALSE(r.created.contains(out(name))) << name.toStdString();
+            } else if (part <= 4) {
+                EXPECT_EQ(lines, 0) << name.toStdString();
+                EXPECT_EQ(pageMarkers(out(name)), markers("dd", {part}));
+                EXPECT_TRUE(r.created.contains(out(name))) << name.toStdString();
+            }
+        }
+        for (const QString& f : outputFiles())
+            EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
+        ASSERT_GE(m_boxes.count(), 1u);
+        EXPECT_TRUE(m_boxes.shown().front().text.contains(c.step == Step::Rename ? u"Creating destination"_s
+                                                                                  : u"doc_5.pdf"_s))
+            << m_boxes.shown().front().text.toStdString();
     }
 }

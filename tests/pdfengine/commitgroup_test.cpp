@@ -4,6 +4,9 @@
 // discards and names already taken.
 
 #include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "pdfengine/commitqueue.h"
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
+#include "support/scriptedcommitcalls.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -60,7 +64,9 @@ TEST(CommitGroupTest, FilesGetTheirNamesOnlyAtTheCommitAndComplete)
         for (const std::string& entry : dir.entries())
             EXPECT_EQ(entry.front(), '.') << entry;  // nothing under a final name yet
 
-        std::vector<CommitGroup::Outcome> outcomes = group.commit();
+        const CommitGroup::Result result = group.commit();
+        EXPECT_EQ(result.errorNumber, 0);
+        const std::vector<CommitGroup::Outcome>& outcomes = result.outcomes;
         ASSERT_EQ(outcomes.size(), static_cast<size_t>(files));
         for (int i = 0; i < files; ++i) {
             EXPECT_TRUE(outcomes[static_cast<size_t>(i)].named);
@@ -82,13 +88,80 @@ TEST(CommitGroupTest, ANameTakenMeanwhileStaysUnlessReplacingWasAsked)
     writeInto(group, replaced, 3, true);
     writeFile(kept, "appeared meanwhile");  // another program takes the name before the commit
 
-    std::vector<CommitGroup::Outcome> outcomes = group.commit();
+    const std::vector<CommitGroup::Outcome> outcomes = group.commit().outcomes;
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_FALSE(outcomes[0].named);
+    EXPECT_EQ(outcomes[0].error, EEXIST);
     EXPECT_TRUE(outcomes[1].named);
     EXPECT_EQ(readFile(kept), "appeared meanwhile");
     EXPECT_EQ(pageCount(replaced), 3u);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"kept.pdf", "replaced.pdf"}));
+}
+
+// A step of a group's commit fails: after a data sync, a write-back wait or
+// a close fails, no file of the group is named (none can be vouched for);
+// after a rename fails, only that file is not. Either way no temporary
+// file is left, the file the failing one would have replaced keeps its
+// content, and the files of an earlier group stay.
+TEST(CommitGroupTest, AFailedStepNamesNoFileItCannotVouchFor)
+{
+    using tamvero::test::ScriptedCommitCalls;
+    using Step = ScriptedCommitCalls::Step;
+    struct Case {
+        const char* what;
+        Step step;
+        int nth;  // counted over the run: the earlier group of 5 files makes the first calls
+        int files;
+        bool wholeGroup;
+    };
+    const Case cases[] = {
+        {"file system sync", Step::DataSync, 2, 6, true},
+        {"sync of a file of a small group", Step::DataSync, 3, 3, true},
+        {"write-back wait", Step::WrittenBack, 5 + 2, 6, true},
+        {"close", Step::Close, 5 + 2, 6, true},
+        {"rename", Step::Rename, 5 + 2, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ScriptedCommitCalls calls;
+        calls.failCall(c.step, c.nth, EIO);
+        CommitGroup earlier(CommitGroup::Limits{}, calls);
+        std::vector<std::string> kept;
+        for (int i = 0; i < 5; ++i) {
+            kept.push_back("earlier_" + std::to_string(i) + ".pdf");
+            writeInto(earlier, dir.file(kept.back()), 1);
+        }
+        ASSERT_EQ(earlier.commit().errorNumber, 0);
+
+        writeFile(dir.file("old.pdf"), "old");
+        CommitGroup group(CommitGroup::Limits{}, calls);
+        std::vector<std::string> targets;
+        for (int i = 0; i < c.files; ++i) {
+            // The second file replaces old.pdf: its rename is the one that fails.
+            targets.push_back(i == 1 ? "old.pdf" : "part_" + std::to_string(i) + ".pdf");
+            writeInto(group, dir.file(targets.back()), 1, i == 1);
+        }
+        const CommitGroup::Result result = group.commit();
+        EXPECT_EQ(result.errorNumber, c.wholeGroup ? errc::WriteFailed : 0);
+        ASSERT_EQ(result.outcomes.size(), targets.size());
+        std::vector<std::string> expected = kept;
+        expected.push_back("old.pdf");
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const bool lost = c.wholeGroup || i == 1;
+            EXPECT_EQ(result.outcomes[i].target, dir.file(targets[i]));
+            EXPECT_EQ(result.outcomes[i].named, !lost) << targets[i];
+            EXPECT_EQ(result.outcomes[i].error, lost ? EIO : 0) << targets[i];
+            if (!lost)
+                expected.push_back(targets[i]);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(dir.entries(), expected);  // nothing hidden is left
+        EXPECT_EQ(readFile(dir.file("old.pdf")), "old");
+        for (const std::string& name : kept)
+            EXPECT_EQ(pageCount(dir.file(name)), 1u) << name;
+        EXPECT_TRUE(group.empty());
+    }
 }
 
 TEST(CommitGroupTest, DiscardAndDestructionRemoveThePendingFilesAndNameNone)
@@ -101,7 +174,7 @@ TEST(CommitGroupTest, DiscardAndDestructionRemoveThePendingFilesAndNameNone)
         writeInto(group, dir.file("old.pdf"), 1, true);
         group.discard();
         EXPECT_TRUE(group.empty());
-        EXPECT_TRUE(group.commit().empty());
+        EXPECT_TRUE(group.commit().outcomes.empty());
         writeInto(group, dir.file("b.pdf"), 1);
     }  // destroyed with b.pdf pending
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.pdf"});
@@ -137,7 +210,7 @@ TEST(CommitGroupTest, AFailedWriteLeavesNoFileWhileTheOthersOfTheGroupAreKept)
             if (e.number() != errc::WriteFailed)
                 _exit(3);
         }
-        auto outcomes = group.commit();
+        auto outcomes = group.commit().outcomes;
         _exit(outcomes.size() == 1 && outcomes[0].named ? 0 : 5);
     }
     int status = 0;
@@ -164,7 +237,7 @@ TEST(CommitGroupTest, DiscardingADocumentLeavesNothingAndTheContextReusable)
     ASSERT_EQ(c.beginDocument(dir.file("next.pdf"), ""), 1);
     c.beginPage(100, 100);
     c.close(group, false);
-    ASSERT_EQ(group.commit().size(), 1u);
+    ASSERT_EQ(group.commit().outcomes.size(), 1u);
     EXPECT_EQ(pageCount(dir.file("next.pdf")), 1u);
 }
 
@@ -192,10 +265,9 @@ TEST(CommitQueueTest, CommitsGroupsInOrderOnItsThreadAndReportsEachGroup)
     for (size_t g = 0; g < results.size(); ++g) {
         SCOPED_TRACE(g);
         EXPECT_EQ(results[g].errorNumber, 0);
-        ASSERT_EQ(results[g].files, g == 2 ? 4u : 3u);
-        ASSERT_EQ(results[g].outcomes.size(), results[g].files);
+        ASSERT_EQ(results[g].outcomes.size(), g == 2 ? 4u : 3u);
         EXPECT_EQ(results[g].outcomes[0].target, dir.file("g" + std::to_string(g) + "_0.pdf"));
-        for (size_t i = 0; i < results[g].files; ++i)
+        for (size_t i = 0; i < results[g].outcomes.size(); ++i)
             EXPECT_EQ(results[g].outcomes[i].named, i < 3);
     }
     EXPECT_EQ(readFile(dir.file("taken.pdf")), "old");

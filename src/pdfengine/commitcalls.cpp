@@ -1,0 +1,74 @@
+#include "pdfengine/commitcalls.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "pdfengine/folders.h"
+
+namespace pdfengine {
+
+namespace {
+
+int errorOf(bool ok) { return ok ? 0 : (errno != 0 ? errno : EIO); }
+
+int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+class SystemCommitCalls final : public CommitCalls {
+public:
+    int syncFileData(int fd) override { return errorOf(::fdatasync(fd) == 0); }
+
+    int syncFileSystem(const std::string& folder) override
+    {
+        const int fd = openFolder(folder);
+        if (fd < 0)
+            return errorOf(false);
+        const int error = errorOf(::syncfs(fd) == 0);
+        ::close(fd);
+        return error;
+    }
+
+    void startWriteBack(int fd) override { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+    int waitWrittenBack(int fd) override
+    {
+        constexpr unsigned flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+        const int error = errorOf(::sync_file_range(fd, 0, 0, flags) == 0);
+        // Only a file system without this call falls back to a data sync: a
+        // write-back error, once answered here, would not be answered again.
+        if (error == EINVAL || error == ENOSYS || error == ESPIPE)
+            return syncFileData(fd);
+        return error;
+    }
+
+    // Linux releases the descriptor even when close reports an error; it is
+    // never closed a second time.
+    int closeFile(int fd) override { return errorOf(::close(fd) == 0); }
+
+    int rename(const std::string& from, const std::string& to, bool replaceExisting) override
+    {
+        return errorOf(replaceExisting ? ::rename(from.c_str(), to.c_str()) == 0 : renameNoReplace(from, to));
+    }
+
+    int syncFolder(const std::string& folder) override
+    {
+        const int fd = openFolder(folder);
+        if (fd < 0)
+            return errorOf(false);
+        const int error = errorOf(::fsync(fd) == 0);
+        ::close(fd);
+        return error;
+    }
+};
+
+}  // namespace
+
+CommitCalls& systemCommitCalls()
+{
+    static SystemCommitCalls calls;
+    return calls;
+}
+
+}  // namespace pdfengine
