@@ -6,12 +6,14 @@
 #   bench_pair LABEL GOAL_TIME GOAL_MEMORY -- OUR COMMAND... -- PEER COMMAND...
 #       Runs ours and the peer in turn, $bench_runs times each (at least 5),
 #       so that both meet the same cache and machine state; prints each
-#       side's median seconds and median peak RSS, then "ours / peer" for
-#       time and memory, each with its goal (a bound on the ratio, e.g. 1.0
-#       for "no slower than the peer"; "-" when there is none).
+#       side's median seconds, its floor (best run) and median peak RSS, then
+#       "ours / peer" for time (the median of the runs' ratios, with their
+#       range) and memory, each with its goal (a bound on the ratio, e.g. 1.0
+#       for "no slower than the peer"; "-" when there is none). Sets
+#       bench_ratio to the time ratio.
 #   bench_single LABEL -- COMMAND...
 #       Median of $bench_runs runs of one command without a peer; sets
-#       bench_seconds and bench_kib to the medians.
+#       bench_seconds and bench_kib to the medians, bench_floor to the best.
 #   bench_once LABEL -- COMMAND...
 #       One run (for steps too long to repeat); sets bench_seconds, bench_kib.
 #   bench_verdict VALUE GOAL [max|min]
@@ -21,8 +23,11 @@
 #       its time (e.g. removing the last run's outputs and syncing, so that
 #       neither the removal nor its write-back is charged to the run). In
 #       bench_pair, $bench_side tells which side is about to run (ours, peer).
-# Figures are only meaningful on a quiet machine.
-
+#
+# Every timed figure is printed with the machine's load average over its
+# runs (lowest to highest 1-minute value, sampled before each run) and its
+# floor: the best run, which stays near the idle machine's figure while the
+# median rises with other work. Sourcing this file prints the machine line.
 bench_runs=${TAMVERO_BENCH_RUNS:-5}
 [ "$bench_runs" -ge 5 ] 2>/dev/null || bench_runs=5
 bench_tmp=$(mktemp -d)
@@ -32,9 +37,11 @@ trap 'rm -rf "$bench_tmp"' EXIT
 # steps) and peak RSS in KiB into bench_seconds / bench_kib. A failing
 # command ends the script: a figure of a failed run means nothing.
 bench_prepare=
+bench_loads=()
 bench_once_quiet() {
   local start end
   if [ -n "$bench_prepare" ]; then eval "$bench_prepare"; fi
+  bench_loads+=("$(bench_load)")
   start=$(date +%s%N)
   if ! /usr/bin/time -f "%M" -o "$bench_tmp/rss" "$@" > "$bench_tmp/out" 2> "$bench_tmp/err"; then
     echo "bench: failed: $*" >&2
@@ -45,6 +52,14 @@ bench_once_quiet() {
   bench_seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", (e - s) / 1e9 }')
   bench_kib=$(tail -n 1 "$bench_tmp/rss")
 }
+
+bench_load() { cut -d' ' -f1 /proc/loadavg; }
+
+# The machine a script runs on, printed once at its start.
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(uname -r)"
+
+bench_min() { printf '%s\n' "$@" | sort -g | head -n 1; }
+bench_max() { printf '%s\n' "$@" | sort -g | tail -n 1; }
 
 bench_median() {  # numbers... -> median
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -66,9 +81,16 @@ bench_split() {
   done
 }
 
-bench_row() {  # label seconds kib
-  printf '  %-36s %9.3f s %10d KiB\n' "$1" "$2" "$3"
+bench_row() {  # label seconds kib [floor seconds]
+  if [ -n "${4:-}" ]; then
+    printf '  %-36s %9.3f s (floor %.3f s) %10d KiB\n' "$1" "$2" "$4" "$3"
+  else
+    printf '  %-36s %9.3f s %10d KiB\n' "$1" "$2" "$3"
+  fi
 }
+
+# "load a-b" over the runs since bench_loads was last emptied.
+bench_load_range() { echo "load $(bench_min "${bench_loads[@]}")-$(bench_max "${bench_loads[@]}") on $(nproc) cores"; }
 
 bench_ratio_row() {  # what ratio goal
   printf '  %-36s %9.2f      goal <= %-6s %s\n' "$1" "$2" "$3" "$(bench_verdict "$2" "$3")"
@@ -80,20 +102,24 @@ bench_pair() {
   [ "$1" = "--" ] && shift
   bench_split "$@"
   local ours=("${bench_left[@]}") peer=("${bench_right[@]}")
-  local ours_s=() ours_k=() peer_s=() peer_k=() i
+  local ours_s=() ours_k=() peer_s=() peer_k=() ratios=() i
+  bench_loads=()
   for ((i = 0; i < bench_runs; i++)); do
     bench_side=ours bench_once_quiet "${ours[@]}"
     ours_s+=("$bench_seconds"); ours_k+=("$bench_kib")
     bench_side=peer bench_once_quiet "${peer[@]}"
     peer_s+=("$bench_seconds"); peer_k+=("$bench_kib")
+    ratios+=("$(awk -v a="${ours_s[i]}" -v b="$bench_seconds" 'BEGIN { printf "%.4f", (b > 0) ? a / b : 0 }')")
   done
   local os ok ps pk
   os=$(bench_median "${ours_s[@]}"); ok=$(bench_median "${ours_k[@]}")
   ps=$(bench_median "${peer_s[@]}"); pk=$(bench_median "${peer_k[@]}")
-  echo "$label (median of $bench_runs paired runs)"
-  bench_row "ours" "$os" "$ok"
-  bench_row "peer" "$ps" "$pk"
-  bench_ratio_row "time ours / peer" "$(awk -v a="$os" -v b="$ps" 'BEGIN { printf "%.3f", (b > 0) ? a / b : 0 }')" "$goal_time"
+  bench_ratio=$(awk -v r="$(bench_median "${ratios[@]}")" 'BEGIN { printf "%.3f", r }')
+  echo "$label (median of $bench_runs paired runs, $(bench_load_range))"
+  bench_row "ours" "$os" "$ok" "$(bench_min "${ours_s[@]}")"
+  bench_row "peer" "$ps" "$pk" "$(bench_min "${peer_s[@]}")"
+  bench_ratio_row "time ours / peer" "$bench_ratio" "$goal_time"
+  printf '  %-36s %.2f-%.2f\n' "  (ratio of each pair)" "$(bench_min "${ratios[@]}")" "$(bench_max "${ratios[@]}")"
   bench_ratio_row "memory ours / peer" "$(awk -v a="$ok" -v b="$pk" 'BEGIN { printf "%.3f", (b > 0) ? a / b : 0 }')" "$goal_memory"
 }
 
@@ -102,21 +128,24 @@ bench_single() {
   shift
   [ "$1" = "--" ] && shift
   local s=() k=() i
+  bench_loads=()
   for ((i = 0; i < bench_runs; i++)); do
     bench_once_quiet "$@"
     s+=("$bench_seconds"); k+=("$bench_kib")
   done
   bench_seconds=$(bench_median "${s[@]}")
   bench_kib=$(bench_median "${k[@]}")
-  bench_row "$label (median of $bench_runs)" "$bench_seconds" "$bench_kib"
+  bench_floor=$(bench_min "${s[@]}")
+  bench_row "$label (median of $bench_runs, $(bench_load_range))" "$bench_seconds" "$bench_kib" "$bench_floor"
 }
 
 bench_once() {
   local label=$1
   shift
   [ "$1" = "--" ] && shift
+  bench_loads=()
   bench_once_quiet "$@"
-  bench_row "$label" "$bench_seconds" "$bench_kib"
+  bench_row "$label ($(bench_load_range))" "$bench_seconds" "$bench_kib"
 }
 
 # The last measured command's standard output.

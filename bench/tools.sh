@@ -5,7 +5,8 @@
 #    size (time and memory), and vs qpdf --empty --pages up to 100 files
 #    (qpdf's merge time grows with the square of the file count: about
 #    200 s a run at 300 files, which would only lengthen the bench);
-#  - split a 10 000-page PDF into single pages: tool job vs qpdf --split-pages.
+#  - split a 10 000-page PDF into single pages: tool job vs qpdf --split-pages
+#    (goal 0.8 for the time).
 # Usage: tools.sh <folder of bench_* programs>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +18,9 @@ pages=${TAMVERO_BENCH_MERGE_PAGES:-500}
 splitPages=${TAMVERO_BENCH_SPLIT_PAGES:-10000}
 goal_time=${GOAL_TOOLS_TIME:-1.0}
 goal_memory=${GOAL_TOOLS_MEMORY:-1.0}
+# The split makes every part durable (qpdf does not) and still aims well
+# below qpdf's time.
+goal_split_time=${GOAL_SPLIT_TIME:-0.8}
 work=$bench_tmp/work
 mkdir -p "$work"
 most=0
@@ -48,7 +52,7 @@ mkdir -p "$work/parts-ours" "$work/parts-peer"
 # Each run starts from empty folders, so no run meets the last one's parts;
 # the removal and its write-back stay outside the measured time.
 bench_prepare='rm -rf "$work/parts-$bench_side"/* && sync'
-bench_pair "split against qpdf" "$goal_time" "$goal_memory" \
+bench_pair "split against qpdf" "$goal_split_time" "$goal_memory" \
   -- "$bin/bench_tools_jobs" split "$work/big/src0.pdf" "$work/parts-ours" \
   -- qpdf --split-pages "$work/big/src0.pdf" "$work/parts-peer/part.pdf"
 bench_prepare=

@@ -38,7 +38,10 @@ void OutputCommits::noteHandedOver(File file) { m_inGroup.push_back(std::move(fi
 
 void OutputCommits::queueIfDue()
 {
-    if (m_group.due())
+    // While the last group is still being committed, a due group keeps
+    // growing instead of waiting in the queue: a slow disk then gets fewer,
+    // larger groups, and the job goes on making files meanwhile.
+    if (m_group.full() || (m_group.due() && m_queue.idle()))
         queueGroup();
 }
 

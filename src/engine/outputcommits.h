@@ -57,8 +57,8 @@ public:
     pdfengine::CommitGroup& group() { return m_group; }
     // Notes the file just handed to group().
     void noteHandedOver(File file);
-    // Hands the group to the commit queue when it is due; waits while the
-    // queue is full.
+    // Hands the group to the commit queue when it is due and the queue is
+    // idle, or when it is full (then waits while the queue is full).
     void queueIfDue();
 
     Report collect();

@@ -468,13 +468,14 @@ void CPDFConverterDialog::BuildToPDF()
                     doc.discard();
                     result = false;
                     stopJob = mode == 1;  // the one destination is skipped
-                } else if (DestinationResolver::exists(path) && !DestinationDocument::canReplace(path)) {
+                } else if (const bool exists = DestinationResolver::exists(path);
+                           exists && !DestinationDocument::canReplace(path)) {
                     showFailure({0, createDestinationFailedText(),
                                  QString::fromUtf16(kCreateFailedCaption)});
                     doc.discard();
                     break;
                 } else {
-                    doc.setTarget(path, DestinationResolver::exists(path));
+                    doc.setTarget(path, exists);
                 }
             }
             if (result)

@@ -30,8 +30,6 @@ public:
         return error;
     }
 
-    void startWriteBack(int fd) override { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
-
     int waitWrittenBack(int fd) override
     {
         constexpr unsigned flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;

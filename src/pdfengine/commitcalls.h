@@ -21,11 +21,9 @@ public:
     // for any number of files.
     virtual int syncFileSystem(const std::string& folder) = 0;
 
-    // ---- Write-back of one file's data: neither commits nor flushes ---------
-    // Starts writing the file's data to the disk and returns at once.
-    virtual void startWriteBack(int fd) = 0;
-    // Waits until the file's data is written to the disk, and answers any
-    // write-back error of the file since it was opened.
+    // Waits until one file's data is written to the disk (neither commits
+    // nor flushes the disk's cache), and answers any write-back error of
+    // the file since it was opened.
     virtual int waitWrittenBack(int fd) = 0;
 
     virtual int closeFile(int fd) = 0;

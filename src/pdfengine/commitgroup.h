@@ -29,8 +29,11 @@ namespace pdfengine {
 class CommitGroup {
 public:
     struct Limits {
-        std::size_t files = 64;                        // due at this many pending files
-        std::chrono::milliseconds age{1000};           // or when the oldest waited this long
+        std::size_t files = 64;               // due at this many pending files
+        std::chrono::milliseconds age{1000};  // or when the oldest waited this long
+        // Full at this many: a due group may wait for the last one's commit
+        // and grow meanwhile, up to this size (bounds the open files).
+        std::size_t most = 256;
     };
     // The outcome of one pending file.
     struct Outcome {
@@ -74,6 +77,8 @@ public:
     bool holds(const std::string& target) const;
     // True when the group should be committed now (see Limits).
     bool due() const;
+    // True when the group may take no more files before its commit.
+    bool full() const { return m_pending.size() >= m_limits.most; }
 
     // Makes the pending files durable and names them; the group ends empty.
     // A failure leaves no temporary file behind.

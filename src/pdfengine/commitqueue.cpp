@@ -37,6 +37,12 @@ void CommitQueue::add(CommitGroup& group)
     m_changed.notify_all();
 }
 
+bool CommitQueue::idle()
+{
+    std::unique_lock lock(m_mutex);
+    return m_queue.empty();
+}
+
 std::vector<CommitQueue::Result> CommitQueue::take()
 {
     std::unique_lock lock(m_mutex);

@@ -35,6 +35,8 @@ public:
     // Queues the group's files for committing (with the group's calls); an
     // empty group is ignored.
     void add(CommitGroup& group);
+    // True when no group is being committed or waiting.
+    bool idle();
     // Results of the groups committed so far (not yet taken).
     std::vector<Result> take();
     // Waits until every queued group is committed; answers the results not yet taken.

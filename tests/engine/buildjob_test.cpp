@@ -510,7 +510,7 @@ TEST_P(OneToOneSyncCountTest, OneDataSyncForEachGroupOfDocuments)
         addImage(QStringLiteral("s%1.bmp").arg(i, 4, 10, QLatin1Char('0')));
     job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
     ScriptedCommitCalls calls;
-    job->setCommitCalls(calls, {64, std::chrono::hours(1)});
+    job->setCommitCalls(calls, {64, std::chrono::hours(1), 64});
     ASSERT_TRUE(job->ValidateBuildSources());
     ASSERT_TRUE(runValidatedBuild());
     EXPECT_EQ(job->createdFiles().size(), documents);
@@ -556,7 +556,7 @@ TEST_F(BuildJobTest, AFailedGroupCommitNamesEveryDocumentItLost)
         job = std::make_unique<engine::CPDFConverterDialog>(input, nullptr, ui);
         ScriptedCommitCalls calls;
         calls.failCall(c.step, c.nth, EIO);
-        job->setCommitCalls(calls, {4, std::chrono::hours(1)});
+        job->setCommitCalls(calls, {4, std::chrono::hours(1), 4});
         ASSERT_TRUE(job->ValidateBuildSources());
         ASSERT_TRUE(runValidatedBuild());
 

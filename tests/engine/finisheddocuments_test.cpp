@@ -133,7 +133,7 @@ TEST_F(FinishedDocumentsTest, ANameTakenMeanwhileKeepsTheOtherFile)
 TEST_F(FinishedDocumentsTest, CommitsAtItsLimitAndDropsTheRestWithoutATrace)
 {
     {
-        FinishedDocuments batch(*resolver, {2, std::chrono::hours(1)});
+        FinishedDocuments batch(*resolver, {2, std::chrono::hours(1), 2});
         addDocument(batch, QStringLiteral("x.pdf"));
         addDocument(batch, QStringLiteral("y.pdf"));  // due: committed on the batch's thread
         addDocument(batch, QStringLiteral("a.pdf"));

@@ -510,7 +510,7 @@ TEST_F(ToolJobsTest, SplitDataSyncsGrowWithTheGroupsNotTheParts)
             QFile::remove(out(f));
         test::ScriptedCommitCalls calls;
         m_commitCalls = &calls;
-        m_commitLimits = {64, std::chrono::hours(1)};
+        m_commitLimits = {64, std::chrono::hours(1), 64};
         auto in = input(ToolKind::Split, {source(u"doc.pdf"_s, "dd", parts)});
         in.split = {1, 1, 1, 0, 1, 1};  // one page a part
         const ToolJobResult r = run(in);
@@ -549,7 +549,7 @@ TEST_F(ToolJobsTest, AFailedGroupCommitNamesEveryPartItLost)
         test::ScriptedCommitCalls calls;
         calls.failCall(c.step, c.nth, EIO);
         m_commitCalls = &calls;
-        m_commitLimits = {4, std::chrono::hours(1)};
+        m_commitLimits = {4, std::chrono::hours(1), 4};
         auto in = input(ToolKind::Split, {source(u"doc.pdf"_s, "dd", 12)});
         in.split = {1, 1, 1, 0, 1, 1};
         const ToolJobResult r = run(in);

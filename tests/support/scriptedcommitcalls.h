@@ -4,7 +4,7 @@
 //
 //   tamvero::test::ScriptedCommitCalls calls;
 //   calls.failCall(ScriptedCommitCalls::Step::Close, 70, EIO);  // the 70th close fails
-//   job.setCommitCalls(calls, {64, std::chrono::hours(1)});
+//   job.setCommitCalls(calls, {64, std::chrono::hours(1), 64});
 //   ... EXPECT_EQ(calls.dataSyncs(), 2);
 //
 // Data and folder syncs are counted, not made: no test can observe what a
@@ -43,7 +43,6 @@ public:
 
     int syncFileData(int) override { return next(Step::DataSync); }
     int syncFileSystem(const std::string&) override { return next(Step::DataSync); }
-    void startWriteBack(int fd) override { pdfengine::systemCommitCalls().startWriteBack(fd); }
     int waitWrittenBack(int fd) override
     {
         const int error = next(Step::WrittenBack);
