@@ -23,15 +23,16 @@ namespace {
 
 std::string utf8(const QString& text) { return platform::toEngineText(text); }
 
+// A provisional name no other file holds: the counter sets it apart from
+// this process's other documents and the process id in it from those of
+// other live processes; the leftovers of ended processes are swept from
+// the folder before its first document (open()). No file system lookup is
+// needed, which a build of thousands of small documents would pay for each.
 QString provisionalNameIn(const QString& folder)
 {
     static std::atomic<unsigned> counter{0};
-    for (;;) {
-        const QString path = platform::joinPath(
-            folder, QString::fromStdString(pdfengine::provisionalBuildName(counter.fetch_add(1))));
-        if (!DestinationResolver::exists(path))
-            return path;
-    }
+    return platform::joinPath(folder,
+                              QString::fromStdString(pdfengine::provisionalBuildName(counter.fetch_add(1))));
 }
 
 void removeFile(const QString& path)
