@@ -1,10 +1,12 @@
 #include "pdfengine/commitgroup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <set>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,30 @@ constexpr std::size_t FileSystemSyncFrom = 4;
 
 CommitGroup::CommitGroup() : CommitGroup(Limits{}) {}
 
-CommitGroup::CommitGroup(Limits limits, CommitCalls& calls) : m_limits(limits), m_calls(calls) {}
+CommitGroup::CommitGroup(Limits limits, CommitCalls& calls) : m_limits(limits), m_calls(calls)
+{
+    if (m_limits.most == 0)
+        m_limits.most = openFileBudget();
+}
+
+std::size_t CommitGroup::openFileBudget()
+{
+    // Open files beyond the groups' own: sources, fonts, libraries, the GUI.
+    constexpr rlim_t Reserve = 128;
+    constexpr rlim_t Wanted = 4096;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 64;
+    if (limit.rlim_cur < Wanted && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = std::min<rlim_t>(Wanted, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    const rlim_t open = limit.rlim_cur == RLIM_INFINITY ? Wanted : limit.rlim_cur;
+    const rlim_t share = open > Reserve ? (open - Reserve) / 3 : 0;
+    return static_cast<std::size_t>(std::clamp<rlim_t>(share, 64, 1024));
+}
 
 CommitGroup::~CommitGroup() { discard(); }
 

@@ -32,8 +32,9 @@ public:
         std::size_t files = 64;               // due at this many pending files
         std::chrono::milliseconds age{1000};  // or when the oldest waited this long
         // Full at this many: a due group may wait for the last one's commit
-        // and grow meanwhile, up to this size (bounds the open files).
-        std::size_t most = 256;
+        // and grow meanwhile, up to this size. 0: as many as the process's
+        // limit of open files allows (see openFileBudget).
+        std::size_t most = 0;
     };
     // The outcome of one pending file.
     struct Outcome {
@@ -56,6 +57,12 @@ public:
 
     CommitGroup();
     explicit CommitGroup(Limits limits, CommitCalls& calls = systemCommitCalls());
+
+    // The most files a group may hold open when three groups are open at
+    // once (one committing, one waiting for it, one filling): a share of
+    // the process's limit of open files, which is first raised towards 4096
+    // where the hard limit allows. Between 64 and 1024.
+    static std::size_t openFileBudget();
     ~CommitGroup();
     CommitGroup(const CommitGroup&) = delete;
     CommitGroup& operator=(const CommitGroup&) = delete;

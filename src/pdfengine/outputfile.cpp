@@ -83,6 +83,10 @@ FILE* OutputFile::stream()
         if (!m_file)
             throw Error(errc::WriteFailed, "Cannot write the output file");
         m_fd = -1;
+        // A buffer of our size: the stream's own would be the file system's
+        // block (a write call every 4 KiB of a large document), sized by an
+        // extra system call on the first write of every small one.
+        std::setvbuf(m_file, nullptr, _IOFBF, 64 * 1024);
     }
     return m_file;
 }
