@@ -50,5 +50,8 @@ int main(int argc, char** argv)
     job.run();
     const engine::ToolJobResult result = job.result();
     std::printf("%lld files written\n", static_cast<long long>(result.created.size()));
-    return result.created.isEmpty() ? 1 : 0;
+    // A run that lost a file measured something else than the job.
+    for (const QString& line : result.notWritten)
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    return result.created.isEmpty() || !result.notWritten.isEmpty() ? 1 : 0;
 }
