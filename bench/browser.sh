@@ -7,12 +7,13 @@ set -euo pipefail
 bin=$1
 files=${TAMVERO_BENCH_BROWSER_FILES:-100000}
 pdfs=${TAMVERO_BENCH_BROWSER_PDFS:-10000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
+work=$bench_tmp
 "$bin/bench_browser_listing" generate "$work/many" "$files" 0
 "$bin/bench_browser_listing" generate "$work/pdfs" "$pdfs" "$pdfs"
 echo "== file browser list, $files files and $pdfs PDFs, $(nproc) cores"
-"$bin/bench_browser_listing" run "$work/many" "$work/pdfs"
+bench_repeat "figures" -- "$bin/bench_browser_listing" run "$work/many" "$work/pdfs"
 ls -l "$work/many" >/dev/null  # warm
 start=$(date +%s%N)
 ls -l "$work/many" >/dev/null

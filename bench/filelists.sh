@@ -7,8 +7,9 @@ set -euo pipefail
 bin=$1
 files=${TAMVERO_BENCH_LIST_FILES:-100000}
 pdfs=${TAMVERO_BENCH_LIST_PDFS:-10000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
+work=$bench_tmp
 "$bin/bench_filelists_lists" generate "$work/folder" "$files" "$pdfs"
 echo "== build list, $files files of which $pdfs PDFs, $(nproc) cores"
-"$bin/bench_filelists_lists" run "$work/folder"
+bench_repeat "figures" -- "$bin/bench_filelists_lists" run "$work/folder"

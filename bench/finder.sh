@@ -8,8 +8,9 @@ set -euo pipefail
 bin=$1
 files=${TAMVERO_BENCH_FINDER_FILES:-100000}
 pdfs=${TAMVERO_BENCH_FINDER_PDFS:-10000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
+work=$bench_tmp
 "$bin/bench_finder_search" generate "$work/tree" "$files" "$pdfs"
 echo "== document-info finder, $files files of which $pdfs PDFs, $(nproc) cores"
-"$bin/bench_finder_search" run "$work/tree"
+bench_repeat "figures" -- "$bin/bench_finder_search" run "$work/tree"

@@ -150,3 +150,41 @@ bench_once() {
 
 # The last measured command's standard output.
 bench_output() { cat "$bench_tmp/out"; }
+
+# bench_repeat LABEL -- COMMAND...
+#   For a program that times itself and prints one figure a line ("name
+#   value unit ..."): runs it $bench_repeats times (at least 3) and prints,
+#   for each line, the median value and its floor (the lowest of the runs),
+#   with the load over the runs.
+bench_repeats=${TAMVERO_BENCH_REPEATS:-3}
+[ "$bench_repeats" -ge 3 ] 2>/dev/null || bench_repeats=3
+bench_repeat() {
+  local label=$1 i
+  shift
+  [ "$1" = "--" ] && shift
+  bench_loads=()
+  for ((i = 0; i < bench_repeats; i++)); do
+    bench_loads+=("$(bench_load)")
+    "$@" > "$bench_tmp/repeat.$i"
+  done
+  echo "$label (median of $bench_repeats runs, $(bench_load_range))"
+  python3 - "$bench_tmp"/repeat.* <<'PY'
+import re, statistics, sys
+figure = re.compile(r"^(.*?\S)\s{2,}(-?\d+(?:\.\d+)?)(.*)$")
+runs = [open(path).read().splitlines() for path in sys.argv[1:]]
+for index, line in enumerate(runs[0]):
+    match = figure.match(line)
+    values = []
+    for run in runs:
+        other = figure.match(run[index]) if index < len(run) else None
+        if match and other and other.group(1) == match.group(1):
+            values.append(float(other.group(2)))
+    if not match or len(values) != len(runs):
+        print(line)
+        continue
+    if "." not in match.group(2) and len(set(values)) == 1:
+        print(line)  # a count, the same in every run
+        continue
+    print("%-40s %10.1f%s   (floor %.1f)" % (match.group(1), statistics.median(values), match.group(3), min(values)))
+PY
+}
