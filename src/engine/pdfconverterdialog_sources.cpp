@@ -13,13 +13,8 @@ namespace tamvero::engine {
 
 bool CPDFConverterDialog::askContinueAfterPageError(int page, const BuildSource& source, const QString& checkText)
 {
-    platform::MessageBoxRequest request;
-    request.text = pageLoadErrorText(page, source.name);
-    request.caption = QStringLiteral("Building...");
-    request.type = platform::MB_ICONWARNING | platform::MB_YESNO;
-    request.checkText = checkText;
-    request.owner = m_ui.messageOwner();
-    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    const platform::MessageBoxResult answer = platform::askToContinue(
+        pageLoadErrorText(page, source.name), QStringLiteral("Building..."), checkText, m_ui.messageOwner());
     if (answer.id != platform::IDYES)
         m_control.cancel();
     return answer.checked;
@@ -32,6 +27,7 @@ void CPDFConverterDialog::notePageFailed(DestinationDocument& doc, const BuildSo
                                  : QStringLiteral("page %1 of \"%2\" gave no page: %3")
                                        .arg(page)
                                        .arg(source.path, reason));
+    markNamed(indexOf(source));
 }
 
 bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index,
@@ -126,7 +122,7 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         if (!doc.isOpen()) {
             DocumentFailure failure;
             if (!doc.open(platform::folderPart(candidate), &failure)) {
-                showFailure(failure);
+                showFailure(failure, candidate);
                 m_control.cancel();
                 break;
             }
@@ -153,7 +149,7 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         }
         const bool exists = DestinationResolver::exists(path);
         if (exists && !DestinationDocument::canReplace(path)) {
-            showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)});
+            showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)}, path);
             doc.discard();
             m_control.cancel();
             break;

@@ -7,15 +7,12 @@
 #include "engine/powerservice.h"
 #include "platform/messagebox.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
+#include "support/watchdog.h"
 
 #include <QProcess>
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <sys/resource.h>
 
@@ -241,24 +238,11 @@ TEST_F(BuildJobTest, DestroyingTheEngineDuringAPendingQuestionCallsItOff)
     ASSERT_GT(ui.questionsAsked, 0) << "the worker never asked";
 
     // Waiting for each other never ends: a watchdog ends the test instead.
-    std::mutex mutex;
-    std::condition_variable destroyed;
-    bool finished = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (!destroyed.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) {
-            std::fprintf(stderr, "Destroying the build engine while its worker waits for an answer "
-                                 "did not return: the GUI thread and the worker wait for each other\n");
-            std::_Exit(1);
-        }
-    });
-    job.reset();
     {
-        const std::lock_guard lock(mutex);
-        finished = true;
+        const Watchdog watchdog(30, "destroying the build engine while its worker waits for an answer "
+                                    "did not return (the GUI thread and the worker wait for each other)");
+        job.reset();
     }
-    destroyed.notify_all();
-    watchdog.join();
 
     // The called-off question is never shown, even once the event loop runs
     // again, and the cancelled job left no document behind.
