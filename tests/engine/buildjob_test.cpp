@@ -11,9 +11,7 @@
 
 #include <QProcess>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 #include <sys/resource.h>
 
 using namespace tamvero;
@@ -231,11 +229,7 @@ TEST_F(BuildJobTest, DestroyingTheEngineDuringAPendingQuestionCallsItOff)
     ASSERT_TRUE(job->ValidateBuildSources());
     ui.questionsAsked = 0;
     ASSERT_TRUE(job->StartBuildThread());
-    QElapsedTimer timer;
-    timer.start();
-    while (ui.questionsAsked == 0 && timer.elapsed() < 30000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GT(ui.questionsAsked, 0) << "the worker never asked";
+    ASSERT_TRUE(waitWithoutEvents([&] { return ui.questionsAsked > 0; })) << "the worker never asked";
 
     // Waiting for each other never ends: a watchdog ends the test instead.
     {

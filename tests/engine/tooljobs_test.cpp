@@ -17,9 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <deque>
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -479,11 +477,7 @@ TEST_F(ToolJobsTest, DestroyingAToolWorkerDuringAPendingQuestionCallsItOff)
     platform::JobProgress progress;
     auto worker = makeToolJobWorker(in, control, progress, ui, {});
     ASSERT_TRUE(worker->Start());
-    QElapsedTimer timer;
-    timer.start();
-    while (ui.asked == 0 && timer.elapsed() < 30000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GT(ui.asked, 0) << "the worker never asked";
+    ASSERT_TRUE(test::waitWithoutEvents([&] { return ui.asked > 0; })) << "the worker never asked";
     {
         const test::Watchdog watchdog(30, "destroying a tool worker while it waits for an answer did not return");
         worker.reset();

@@ -1,7 +1,7 @@
 #pragma once
 // Ends the test program when a call that must return does not: two threads
 // waiting for each other never return, and a test cannot fail from inside
-// such a wait. Armed for its lifetime:
+// such a wait. Armed for its lifetime (Watchdog below):
 //
 //   {
 //       tamvero::test::Watchdog watchdog(30, "destroying the engine did not return");
@@ -16,6 +16,20 @@
 #include <thread>
 
 namespace tamvero::test {
+
+// Sleeps until condition() holds, without running the event loop (the GUI
+// thread playing one that does not answer); false after `ms`.
+template <class Condition>
+bool waitWithoutEvents(Condition condition, int ms = 30000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 class Watchdog {
 public:
