@@ -2,6 +2,7 @@
 
 #include "controls/questiondialog.h"
 #include "platform/messagebox.h"
+#include "platform/pathutil.h"
 #include "platform/questiongate.h"
 
 #include <QApplication>
@@ -89,14 +90,10 @@ bool CGetNewPDFFileNameDialog::IsValidFileName(const QString& name, QString* pro
             *problem = QStringLiteral("Please enter PDF file name.");
         return false;
     }
-    static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
-    for (const QChar c : name) {
-        if (kForbidden.contains(c)) {
-            if (problem)
-                *problem = QStringLiteral(
-                    "File name can't include following characters:\n\\ / : * ? \" < > |");
-            return false;
-        }
+    if (platform::hasRefusedNameCharacter(name)) {
+        if (problem)
+            *problem = platform::refusedNameCharactersText();
+        return false;
     }
     return true;
 }
