@@ -405,9 +405,7 @@ void CPDFConverterDialog::BuildToPDF()
     int pendingBuilt = 0;                         // sources in the open document
     const int total = int(m_working.size());
     m_sourceNamed.assign(m_working.size(), false);
-    // The first source lost to a failure that stopped the build: it and
-    // every later source without a line of their own are named at the end.
-    int lostFrom = -1;
+    m_lostFrom = -1;
 
     for (int i = 0; i < total;) {
         if (!m_control.checkpoint())
@@ -419,7 +417,7 @@ void CPDFConverterDialog::BuildToPDF()
             const QString candidate = MakeDestinationPath(m_input, source, mode);
             if (!doc.open(platform::folderPart(candidate), &failure)) {
                 showFailure(failure, candidate);
-                lostFrom = i;
+                stopAtFailure(i);
                 break;
             }
             documentSource = &source;
@@ -473,13 +471,13 @@ void CPDFConverterDialog::BuildToPDF()
             noteSourceFailed(source, QStringLiteral("its page could not be composed"));
             doc.discard();
             m_control.cancel();
-            lostFrom = int(indexOf(*documentSource));
+            stopAtFailure(int(indexOf(*documentSource)));
             break;
         }
         if (engineFailed) {
             // The sources in the dropped document are lost with it.
             doc.discard();
-            lostFrom = int(indexOf(*documentSource));
+            stopAtFailure(int(indexOf(*documentSource)));
             break;
         }
 
@@ -503,7 +501,7 @@ void CPDFConverterDialog::BuildToPDF()
                     showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)},
                                 path);
                     doc.discard();
-                    lostFrom = int(indexOf(*documentSource));
+                    stopAtFailure(int(indexOf(*documentSource)));
                     break;
                 } else {
                     doc.setTarget(path, DestinationResolver::exists(path));
@@ -527,20 +525,20 @@ void CPDFConverterDialog::BuildToPDF()
         }
         bool documentLost = false;
         if (mode == 0 && !finishDocument(doc, pendingBuilt, &documentLost)) {
-            lostFrom = documentLost ? i - 1 : i;
+            stopAtFailure(documentLost ? i - 1 : i);
             break;
         }
         UpdateJobProgressAfterSource(i);
     }
     bool documentLost = false;
-    if (doc.isOpen() && !finishDocument(doc, pendingBuilt, &documentLost) && documentLost && lostFrom < 0)
-        lostFrom = int(indexOf(*documentSource));
+    if (doc.isOpen() && !finishDocument(doc, pendingBuilt, &documentLost) && documentLost)
+        stopAtFailure(int(indexOf(*documentSource)));
     // Finished documents are complete: they are named even after a cancel
     // or a failure of a later document.
     commitFinishedDocuments();
     releaseTemporaryCopies();
-    if (lostFrom >= 0)
-        noteSourcesNotBuilt(lostFrom);
+    if (m_lostFrom >= 0)
+        noteSourcesNotBuilt(m_lostFrom);
     if (m_control.isCancelled())
         noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built")
                         .arg(m_builtCount)

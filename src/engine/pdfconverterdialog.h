@@ -127,8 +127,15 @@ private:
     void noteProblem(const QString& text);
     // Why the source gave no page, as far as the engine told.
     void noteSourceFailed(const BuildSource& source, const QString& reason);
-    // The build stopped at a failure: every working source from `first` on
-    // that has no line of its own yet did not become a document.
+    // A failure stops the build; `first` is the first source it lost (the
+    // earliest one counts when several stop it).
+    void stopAtFailure(int first)
+    {
+        if (m_lostFrom < 0 || first < m_lostFrom)
+            m_lostFrom = first;
+    }
+    // Names every working source from `first` on that has no line of its
+    // own yet: none of them became a document.
     void noteSourcesNotBuilt(int first);
     std::size_t indexOf(const BuildSource& source) const { return std::size_t(&source - m_working.data()); }
     void markNamed(std::size_t index)
@@ -175,6 +182,9 @@ private:
     QStringList m_problems;
     // Per working source: a line of m_problems names it (worker thread).
     std::vector<bool> m_sourceNamed;
+    // The first source lost to a failure that stopped the build; -1 while
+    // none did (worker thread).
+    int m_lostFrom = -1;
 };
 
 }  // namespace tamvero::engine

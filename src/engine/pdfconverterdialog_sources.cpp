@@ -117,13 +117,19 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
     };
     const int total = int(pages.size());
     int added = 0;  // files written so far: the next file's number
+    // A failure ends the job: the sources after this one are lost, and this
+    // one too when none of its files was written.
+    const auto stop = [&](int written) {
+        m_control.cancel();
+        stopAtFailure(written > 0 ? index + 1 : index);
+    };
     for (int k = 0; k < total && !m_control.isCancelled(); ++k) {
         const QString candidate = MakePageDestinationPath(m_input, source, 0, added);
         if (!doc.isOpen()) {
             DocumentFailure failure;
             if (!doc.open(platform::folderPart(candidate), &failure)) {
                 showFailure(failure, candidate);
-                m_control.cancel();
+                stop(added);
                 break;
             }
             m_composition = {};
@@ -151,15 +157,16 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         if (exists && !DestinationDocument::canReplace(path)) {
             showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)}, path);
             doc.discard();
-            m_control.cancel();
+            stop(added);
             break;
         }
         doc.notePages();
         doc.setTarget(path, exists);
         int pending = added == 0 ? 1 : 0;  // the source counts once among the built ones
         ++added;
-        if (!finishDocument(doc, pending)) {
-            m_control.cancel();
+        bool documentLost = false;
+        if (!finishDocument(doc, pending, &documentLost)) {
+            stop(documentLost ? added - 1 : added);
             break;
         }
     }
