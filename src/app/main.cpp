@@ -3,6 +3,7 @@
 #include "app/tamveromanagerapp.h"
 #include "controls/widgetmessageboxpresenter.h"
 #include "controls/windowfit.h"
+#include "platform/questiongate.h"
 #include "platform/terminationrequests.h"
 
 #include <QApplication>
@@ -17,13 +18,15 @@ int main(int argc, char** argv)
     // its last window closes: the main window stays hidden in some starts
     // and may sit in the notification area.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Boxes need a screen someone looks at. On a platform that shows no
-    // window (offscreen, minimal) no box could ever be answered, so none is
-    // installed: a box then answers as not shown, which its caller takes as
-    // a refusal, and the list modes still report every problem on stderr.
+    // Questions need a screen someone looks at. On a platform that shows no
+    // window (offscreen, minimal) none could ever be answered: every
+    // question (box, password or new-name dialog, continue prompt) then
+    // answers at once for an absent user, and the list modes still report
+    // every problem on stderr.
     const QString platformName = QGuiApplication::platformName();
-    if (platformName != QLatin1StringView("offscreen") && platformName != QLatin1StringView("minimal"))
-        tamvero::controls::installWidgetMessageBoxPresenter();
+    tamvero::platform::QuestionGate::setNoScreen(platformName == QLatin1StringView("offscreen")
+                                                 || platformName == QLatin1StringView("minimal"));
+    tamvero::controls::installWidgetMessageBoxPresenter();
     // Every window and dialog opens at the size of its contents, on screen.
     tamvero::controls::installWindowFitter();
 

@@ -7,6 +7,7 @@
 #include "platform/jobcontrol.h"
 #include "platform/places.h"
 #include "platform/messagebox.h"
+#include "platform/questiongate.h"
 
 #include <QFileInfo>
 #include <QTableView>
@@ -37,15 +38,6 @@ QString printablePath(const QString& path)
     return text;
 }
 
-// The boxes of a program that is ending: nobody is there to answer them.
-class DecliningMessageBoxes : public platform::MessageBoxPresenter {
-public:
-    platform::MessageBoxResult present(const platform::MessageBoxRequest& request) override
-    {
-        return {platform::messageBoxRefusal(request.type), request.checked};
-    }
-};
-
 }  // namespace
 
 CTamveroManagerApp::CTamveroManagerApp(const QStringList& arguments,
@@ -64,8 +56,8 @@ CTamveroManagerApp::~CTamveroManagerApp()
 {
     m_frame.reset();
     m_buildCommands.reset();
-    if (m_endingBoxes && platform::messageBoxPresenter() == m_endingBoxes.get())
-        platform::installMessageBoxPresenter(m_boxesBeforeEnding);
+    if (m_ending)
+        platform::QuestionGate::setEnding(false);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -266,11 +258,13 @@ void CTamveroManagerApp::ApplyShowPDFFilesSwitch(CMainFrame& frame, int value)
 
 void CTamveroManagerApp::RequestTermination()
 {
-    if (!m_endingBoxes) {
-        m_endingBoxes = std::make_unique<DecliningMessageBoxes>();
-        m_boxesBeforeEnding = platform::installMessageBoxPresenter(m_endingBoxes.get());
-    }
     platform::ActiveJob::cancelAll();
+    // Questions on screen close with their refusal, which lets a worker
+    // waiting for one see its cancel; later ones are not asked.
+    if (!m_ending) {
+        m_ending = true;
+        platform::QuestionGate::setEnding(true);
+    }
     if (!m_terminationPoll.isActive())
         m_terminationPoll.start();
     continueTermination();

@@ -1,5 +1,7 @@
 #include "controls/widgetmessageboxpresenter.h"
 
+#include "controls/questiondialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -95,7 +97,9 @@ MessageBoxResult WidgetMessageBoxPresenter::present(const MessageBoxRequest& req
         box->setCheckBox(check);  // the box takes ownership
     }
 
-    box->exec();
+    // A box still open when the program is asked to end closes as Esc
+    // closes it.
+    execQuestion(*box);
     if (!box)
         return {escapeId, false};
 

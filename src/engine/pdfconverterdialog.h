@@ -110,12 +110,15 @@ private:
     // Removes the temporary TIFF copies of the document just finished.
     void releaseTemporaryCopies() { m_temporaryCopies.clear(); }
     // Writes the open document and hands it to m_finished, committing that
-    // when due; false after a failure (shown).
-    bool finishDocument(DestinationDocument& doc, int& pendingBuilt);
+    // when due; false after a failure (shown). *documentLost: the failure
+    // was this document's own (it was not written), not the commit's.
+    bool finishDocument(DestinationDocument& doc, int& pendingBuilt, bool* documentLost = nullptr);
     // Names the documents waiting in m_finished and counts them as built;
     // false after a failure (shown).
     bool commitFinishedDocuments();
-    void showFailure(const DocumentFailure& failure);
+    // Shows a document's failure in its box and notes it; the line names
+    // `document` (the destination concerned) when the box text does not.
+    void showFailure(const DocumentFailure& failure, const QString& document);
     void RunAfterJobActions();
     void ShowBuildResult();
     int warningBox(const QString& text, unsigned icon);
@@ -124,6 +127,22 @@ private:
     void noteProblem(const QString& text);
     // Why the source gave no page, as far as the engine told.
     void noteSourceFailed(const BuildSource& source, const QString& reason);
+    // A failure stops the build; `first` is the first source it lost (the
+    // earliest one counts when several stop it).
+    void stopAtFailure(int first)
+    {
+        if (m_lostFrom < 0 || first < m_lostFrom)
+            m_lostFrom = first;
+    }
+    // Names every working source from `first` on that has no line of its
+    // own yet: none of them became a document.
+    void noteSourcesNotBuilt(int first);
+    std::size_t indexOf(const BuildSource& source) const { return std::size_t(&source - m_working.data()); }
+    void markNamed(std::size_t index)
+    {
+        if (index < m_sourceNamed.size())
+            m_sourceNamed[index] = true;
+    }
 
     BuildJobInput m_input;
     std::unique_ptr<PDFJobSettings> m_job;
@@ -161,6 +180,11 @@ private:
     // Written by the checks (GUI thread) before the worker starts and by the
     // worker; read after the worker has been joined.
     QStringList m_problems;
+    // Per working source: a line of m_problems names it (worker thread).
+    std::vector<bool> m_sourceNamed;
+    // The first source lost to a failure that stopped the build; -1 while
+    // none did (worker thread).
+    int m_lostFrom = -1;
 };
 
 }  // namespace tamvero::engine

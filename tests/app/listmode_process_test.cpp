@@ -3,6 +3,7 @@
 // start, builds hidden and ends; the PDFs it wrote are checked.
 #include "platform/dataprotection.h"
 #include "platform/profilestore.h"
+#include "protectedpdfs.h"
 #include "shellext/handofflist.h"
 #include "support/isolatedxdg.h"
 #include "support/pdfpages.h"
@@ -53,12 +54,12 @@ protected:
         return list;
     }
 
-    int runProgram(const QStringList& arguments, QByteArray* err)
+    int runProgram(const QStringList& arguments, QByteArray* err, int timeoutMs = 120000)
     {
         QProcess process;
         process.setProcessEnvironment(childEnvironment());
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
-        if (!process.waitForFinished(120000)) {
+        if (!process.waitForFinished(timeoutMs)) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << "the program did not end by itself";
@@ -148,7 +149,8 @@ TEST_F(ListModeRoundTripTest, EverySourceLeftOutIsReportedAndTheRunFails)
 }
 
 // A destination that cannot be written (a regular file stands where the
-// destination folder should be, which holds for root too) fails the run.
+// destination folder should be, which holds for root too) fails the run and
+// names the source it left unbuilt.
 TEST_F(ListModeRoundTripTest, AnUnwritableDestinationFailsTheRun)
 {
     const std::vector<std::string> images = writeImages(1);
@@ -159,9 +161,12 @@ TEST_F(ListModeRoundTripTest, AnUnwritableDestinationFailsTheRun)
     const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, images);
     QByteArray err;
     EXPECT_NE(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err), 0);
+    // The failure, then the source that did not become a document.
     const QList<QByteArray> problems = lines(err);
-    ASSERT_EQ(problems.size(), 1) << err.toStdString();
+    ASSERT_EQ(problems.size(), 2) << err.toStdString();
     EXPECT_TRUE(problems[0].contains("Creating destination PDF file failed")) << err.toStdString();
+    EXPECT_TRUE(problems[1].contains(QByteArray("\"" + QByteArray(images[0].c_str()) + "\" was not built")))
+        << err.toStdString();
     EXPECT_TRUE(pdfsInFolder().isEmpty());
 }
 
@@ -239,6 +244,36 @@ TEST_F(ListModeRoundTripTest, AProtectedBuildWithUnreadablePasswordsWritesNothin
         ASSERT_EQ(problems.size(), 1) << err.toStdString();
         EXPECT_TRUE(problems[0].contains("passwords could not be read")) << err.toStdString();
         EXPECT_TRUE(pdfsInFolder().isEmpty());
+    }
+}
+
+// With no screen (the offscreen platform), nobody can answer the password
+// question of a protected source: it is refused at once, the source ends as
+// one line, the run goes on with the next file and exits non-zero within
+// seconds, leaving no provisional file.
+TEST_F(ListModeRoundTripTest, ProtectedSourcesWithNoScreenEndAsOneLineEach)
+{
+    std::vector<std::string> images = writeImages(1);
+    for (const tamvero::test::ProtectedPdf& kind : tamvero::test::protectedPdfKinds()) {
+        SCOPED_TRACE(kind.name);
+        for (const QString& pdf : pdfsInFolder())
+            QFile::remove(folder() + u'/' + pdf);
+        const QString locked = folder() + u'/' + QString::fromLatin1(kind.name);
+        tamvero::test::writeProtectedPdf(locked, kind.protection);
+        // The image first: the list names the document after it.
+        const std::vector<std::string> paths = {images[0], QFile::encodeName(locked).toStdString()};
+        QByteArray err;
+        const int code = runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"),
+                                     writeList(tamvero::shellext::BuildMode::AllToOne, paths)},
+                                    &err, 30000);
+        EXPECT_NE(code, 0) << err.toStdString();
+        const QList<QByteArray> problems = lines(err);
+        ASSERT_EQ(problems.size(), 1) << err.toStdString();
+        EXPECT_TRUE(problems[0].contains(QFile::encodeName(locked))) << problems[0].toStdString();
+        // The image was built all the same; no hidden file is left.
+        EXPECT_EQ(pageCount(folder() + QStringLiteral("/page 1.pdf")), 1);
+        EXPECT_EQ(QDir(folder()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
+        QFile::remove(locked);
     }
 }
 
