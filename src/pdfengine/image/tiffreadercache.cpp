@@ -1,6 +1,7 @@
 #include "pdfengine/image/tiffreadercache.h"
 
 #include "pdfengine/image/sourcefile.h"
+#include "pdfengine/image/tiffpages.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -39,6 +40,7 @@ void TiffReaderCache::close()
         TIFFClose(m_tiff);
     m_tiff = nullptr;
     m_current = -1;
+    m_pages.clear();
     m_identity = FileIdentity{};
 }
 
@@ -49,9 +51,10 @@ std::string TiffReaderCache::takeError()
     return e;
 }
 
-TIFF* TiffReaderCache::directory(const SourceFile& file, int index, std::uint64_t maxAllocation, std::string& error)
+TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t maxAllocation, std::string& error)
 {
-    if (index < 0 || index > 65535) {
+    constexpr int MaxDirectories = 65536;
+    if (page < 0 || page >= MaxDirectories) {
         error = "TIFF page number out of range";
         return nullptr;
     }
@@ -79,24 +82,27 @@ TIFF* TiffReaderCache::directory(const SourceFile& file, int index, std::uint64_
             return nullptr;
         }
         m_identity = file.identity();
-        m_current = 0;
+        m_pages = tiffPageDirectories(m_tiff, MaxDirectories);
+        // The walk may have stopped in a directory libtiff could not read.
+        m_current = -1;
     }
-    if (index < m_current) {
-        if (!TIFFSetDirectory(m_tiff, static_cast<tdir_t>(index))) {
-            close();
-            error = "TIFF page not found";
-            return nullptr;
-        }
-        m_current = index;
+    if (std::size_t(page) >= m_pages.size()) {
+        error = "TIFF page not found";
+        return nullptr;
     }
-    while (m_current < index) {
-        if (!TIFFReadDirectory(m_tiff)) {
-            close();
-            error = "TIFF page not found";
-            return nullptr;
-        }
-        ++m_current;
+    const int wanted = m_pages[std::size_t(page)];
+    if (wanted == m_current)
+        return m_tiff;
+    // The next directory is read on from the current one; any other is
+    // found through libtiff's list of the directories it has seen.
+    const bool read = wanted == m_current + 1 && m_current >= 0 ? TIFFReadDirectory(m_tiff) != 0
+                                                                : TIFFSetDirectory(m_tiff, static_cast<tdir_t>(wanted)) != 0;
+    if (!read) {
+        close();
+        error = "TIFF page not found";
+        return nullptr;
     }
+    m_current = wanted;
     return m_tiff;
 }
 
