@@ -484,6 +484,20 @@ const std::vector<LenientCase>& lenientCases()
              f.left = 20; f.top = 15; return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 4, 0},
         {"GifFrameWhollyOutsideTheScreen", "a.gif", [](auto& p) { GifFixture f; f.screenWidth = 20; f.screenHeight = 10;
              f.left = 30; f.top = 12; return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 4, 0},
+        {"GifEmptyFrameOnItsScreen", "a.gif", [](auto& p) { GifFixture f; f.width = 1; f.height = 1; f.screenWidth = 20;
+             f.screenHeight = 10; writeGif(p, f);
+             // The image descriptor after the header and the global table: a frame of 0 x 0.
+             std::string bytes = readFile(p);
+             const std::size_t descriptor = 13 + 3 * (std::size_t(2) << (bytes[10] & 7));
+             EXPECT_EQ(bytes[descriptor], ',');
+             bytes.replace(descriptor + 5, 4, std::string(4, '\0'));
+             writeFile(p, bytes);
+             RgbImage picture = blankImage(20, 10);
+             for (int y = 0; y < 10; ++y)
+                 for (int x = 0; x < 20; ++x)
+                     for (int k = 0; k < 3; ++k)
+                         picture.at(x, y)[k] = gifFixtureColour(0, k);
+             return picture; }, "/FlateDecode", 4, 0},
         {"BmpOs2v2ShortHeader", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.headerSize = 16; return bmpCase(p, f); },
          "/FlateDecode", 8, 0},
         {"BmpOs2v2FullHeader", "a.bmp", [](auto& p) { BmpFixture f; f.headerSize = 64; return bmpCase(p, f); },

@@ -4,6 +4,12 @@
 
 namespace pdfengine::image {
 
+bool isReducedResolution(TIFF* tif)
+{
+    uint32_t type = 0;
+    return TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &type) && (type & FILETYPE_REDUCEDIMAGE);
+}
+
 std::vector<int> tiffPageDirectories(TIFF* tif, std::size_t maxDirectories,
                                      const std::function<void(int index)>& visit)
 {
@@ -12,8 +18,7 @@ std::vector<int> tiffPageDirectories(TIFF* tif, std::size_t maxDirectories,
     do {
         if (visit)
             visit(count);
-        uint32_t type = 0;
-        if (!(TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &type) && (type & FILETYPE_REDUCEDIMAGE)))
+        if (!isReducedResolution(tif))
             pages.push_back(count);
         ++count;
     } while (std::size_t(count) < maxDirectories && TIFFReadDirectory(tif));

@@ -11,6 +11,10 @@ struct tiff;
 
 namespace pdfengine::image {
 
+// Whether the current directory is a reduced-resolution copy of another
+// image.
+bool isReducedResolution(struct tiff* tif);
+
 // Walks the directory chain from the current directory, which must be the
 // first, and answers the 0-based indexes of the page directories in order.
 // `visit`, when given, is called at every directory read (the TIFF made

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the last multipage TIFF of a document open between loads, so that
-// loading its pages 1..N in order reads each directory once more after the
-// walk that finds its pages (tiffpages.h).
+// loading its pages 1..N in order reads each directory once. Which
+// directories are pages (tiffpages.h) is learnt on the way, as far as the
+// pages asked for.
 #include "pdfengine/image/imagedescription.h"
 
 #include <cstdarg>
@@ -32,10 +33,18 @@ public:
     std::string takeError();
 
 private:
+    // Reads on along the directory chain until page `page` is known or the
+    // chain ends. False when libtiff fails on the way.
+    bool walkTo(int page);
+    // Makes directory `index` current.
+    bool setDirectory(int index);
+
     struct tiff* m_tiff = nullptr;
     FileIdentity m_identity;
-    int m_current = -1;          // directory index; -1 when unknown
-    std::vector<int> m_pages;    // directory index of each page
+    int m_current = -1;          // current directory; -1 when unknown
+    std::vector<int> m_pages;    // directory of each page found so far
+    int m_walked = 0;            // directories looked at so far
+    bool m_walkEnded = false;    // the chain has no further directory
     std::string m_error;
     friend int tiffCacheErrorHandler(struct tiff*, void*, const char*, const char*, va_list);
 };
