@@ -73,6 +73,19 @@ void writeTiff(const QString& path, const std::vector<PageSpec>& pages)
     TIFFClose(tif);
 }
 
+// Marks a directory's Compression as 6 (old-style JPEG) in place: libtiff
+// cannot write such data, and the flag is what counting looks at (the data
+// stays readable as it was).
+void markOldStyleJpeg(const QString& path, int directory)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r+");
+    ASSERT_NE(tif, nullptr);
+    ASSERT_TRUE(TIFFSetDirectory(tif, tdir_t(directory)));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
+    TIFFRewriteDirectory(tif);
+    TIFFClose(tif);
+}
+
 class TIFFSourceTest : public tamvero::test::IsolatedXdgTest {
 protected:
     QString file(const QString& name) const { return root() + u"/"_s + name; }
@@ -97,16 +110,7 @@ TEST_F(TIFFSourceTest, CountsDirectoriesAndRefusesWhatIsNoTiff)
 TEST_F(TIFFSourceTest, OldStyleJpegIsFlaggedWhenAnyDirectorySaysSo)
 {
     writeTiff(file(u"mixed.tif"_s), {{}, {}});
-    // Mark the second directory's Compression as 6 in place (the tag is a
-    // SHORT in the directory entry; the data stays readable as it was).
-    {
-        TIFF* tif = TIFFOpen(QFile::encodeName(file(u"mixed.tif"_s)).constData(), "r+");
-        ASSERT_NE(tif, nullptr);
-        ASSERT_TRUE(TIFFSetDirectory(tif, 1));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
-        TIFFRewriteDirectory(tif);
-        TIFFClose(tif);
-    }
+    markOldStyleJpeg(file(u"mixed.tif"_s), 1);
     TIFFSourceInfo info;
     ASSERT_EQ(CountTIFFPages(file(u"mixed.tif"_s), info), 1);
     EXPECT_EQ(info.pageCount, 2);
@@ -126,14 +130,7 @@ TEST_F(TIFFSourceTest, ReducedResolutionCopiesAreNoPages)
     PageSpec second;
     second.width = 20;
     writeTiff(file(u"pyramid.tif"_s), {{}, thumbnail, second, thumbnail});
-    {
-        TIFF* tif = TIFFOpen(QFile::encodeName(file(u"pyramid.tif"_s)).constData(), "r+");
-        ASSERT_NE(tif, nullptr);
-        ASSERT_TRUE(TIFFSetDirectory(tif, 3));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
-        TIFFRewriteDirectory(tif);
-        TIFFClose(tif);
-    }
+    markOldStyleJpeg(file(u"pyramid.tif"_s), 3);
     TIFFSourceInfo info;
     ASSERT_EQ(CountTIFFPages(file(u"pyramid.tif"_s), info), 1);
     EXPECT_EQ(info.pageCount, 2);
@@ -262,14 +259,7 @@ namespace {
 TEST_F(TIFFSourceTest, MultipageOldStyleSourceIsLoadedFromATemporaryCopyThatIsRemoved)
 {
     writeTiff(file(u"old.tif"_s), {{}, {}});
-    {
-        TIFF* tif = TIFFOpen(QFile::encodeName(file(u"old.tif"_s)).constData(), "r+");
-        ASSERT_NE(tif, nullptr);
-        ASSERT_TRUE(TIFFSetDirectory(tif, 1));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
-        TIFFRewriteDirectory(tif);
-        TIFFClose(tif);
-    }
+    markOldStyleJpeg(file(u"old.tif"_s), 1);
     QString temporary;
     {
         TemporaryTIFFCopy copy;
@@ -295,13 +285,7 @@ namespace {
 TEST_F(TIFFSourceTest, SinglePageOldStyleSourceIsNotRewritten)
 {
     writeTiff(file(u"single.tif"_s), {{}});
-    {
-        TIFF* tif = TIFFOpen(QFile::encodeName(file(u"single.tif"_s)).constData(), "r+");
-        ASSERT_NE(tif, nullptr);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
-        TIFFRewriteDirectory(tif);
-        TIFFClose(tif);
-    }
+    markOldStyleJpeg(file(u"single.tif"_s), 0);
     TemporaryTIFFCopy copy;
     const PreparedTIFFSource prepared = PrepareTIFFSource(file(u"single.tif"_s), u"single.tif"_s, copy);
     EXPECT_TRUE(prepared.counted);

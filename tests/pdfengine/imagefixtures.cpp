@@ -453,6 +453,7 @@ void writeBmp(const std::string& path, const BmpFixture& f)
     }
     std::string header;
     const bool masksAfter = f.compression == 3 && f.headerSize == 40;
+    const bool os2v2 = f.headerSize >= 16 && f.headerSize <= 64 && f.headerSize != 40;
     const std::uint32_t paletteBytes = std::uint32_t(paletteEntries * (f.headerSize == 12 ? 3 : 4));
     const std::uint32_t offset = 14 + std::uint32_t(f.headerSize) + (masksAfter ? 12 : 0) + paletteBytes;
     header += "BM";
@@ -465,30 +466,24 @@ void writeBmp(const std::string& path, const BmpFixture& f)
         put16le(header, unsigned(h));
         put16le(header, 1);
         put16le(header, unsigned(f.bits));
-    } else if (f.headerSize >= 16 && f.headerSize <= 64 && f.headerSize != 40) {
-        // OS/2 2.x: the Windows fields, cut after the header's size.
+    } else {
         std::string info;
         put32le(info, std::uint32_t(w));
-        put32le(info, std::uint32_t(h));
+        put32le(info, std::uint32_t(f.topDown ? -h : h));
         put16le(info, 1);
         put16le(info, unsigned(f.bits));
         put32le(info, std::uint32_t(f.compression));
         put32le(info, std::uint32_t(pixels.size()));
         put32le(info, std::uint32_t(f.pixelsPerMetre));
         put32le(info, std::uint32_t(f.pixelsPerMetre));
-        info.resize(std::size_t(f.headerSize) - 4);
+        put32le(info, 0);
+        put32le(info, 0);
+        // OS/2 2.x: the same fields, cut after the header's size.
+        if (os2v2)
+            info.resize(std::size_t(f.headerSize) - 4);
         header += info;
-    } else {
-        put32le(header, std::uint32_t(w));
-        put32le(header, std::uint32_t(f.topDown ? -h : h));
-        put16le(header, 1);
-        put16le(header, unsigned(f.bits));
-        put32le(header, std::uint32_t(f.compression));
-        put32le(header, std::uint32_t(pixels.size()));
-        put32le(header, std::uint32_t(f.pixelsPerMetre));
-        put32le(header, std::uint32_t(f.pixelsPerMetre));
-        put32le(header, 0);
-        put32le(header, 0);
+    }
+    if (f.headerSize >= 40 && !os2v2) {
         std::uint32_t masks[4] = {0, 0, 0, 0};
         if (f.bits == 16)
             masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F;
