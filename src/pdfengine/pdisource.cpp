@@ -19,8 +19,7 @@ namespace {
 constexpr int MaxTreeDepth = 256;        // chains of references read through for a page
 // libqpdf walks the page tree by recursion without a bound: deeper than this
 // is refused before it runs (its own tool overflows its stack near 50 000
-// levels; the deepest real trees have a few dozen, naive writers' chains a
-// few hundred).
+// levels; real trees are far shallower).
 constexpr int MaxPageTreeDepth = 1000;
 constexpr size_t MaxPages = 4'000'000;
 constexpr size_t MaxXmpBytes = 4 * 1024 * 1024;
