@@ -205,7 +205,12 @@ void CTamveroManagerApp::reportListBuildOutcome()
 {
     // The file manager that started the build sees only the exit code: it
     // is 0 only when every listed source became pages, and every problem
-    // gets a line of its own.
+    // gets a line of its own. A damaged source that still became pages gets
+    // a warning line and leaves the exit code alone.
+    if (m_buildCommands) {
+        for (const QString& warning : m_buildCommands->lastBuildWarnings())
+            reportError(kProgramName + QStringLiteral(": warning: ") + printablePath(warning));
+    }
     const QStringList problems = m_buildCommands ? m_buildCommands->lastBuildProblems() : QStringList();
     for (const QString& problem : problems)
         reportError(kProgramName + QStringLiteral(": ") + printablePath(problem));

@@ -63,6 +63,7 @@ bool CPDFConverterDialog::ValidateBuildSources()
 {
     m_working.clear();
     m_problems.clear();
+    m_warnings.clear();
     for (const BuildSource& s : m_input.sources) {
         if (!platform::isKeyInTypeList(platform::extensionKey(s.path), m_input.jobTypes)) {
             // A file the user named in a list start is reported, not lost.
@@ -88,16 +89,30 @@ bool CPDFConverterDialog::ValidateBuildSources()
            && CheckFreeDiskSpace() && CheckDestinationAgainstSources() && CheckSourcesAccessible();
 }
 
-void CPDFConverterDialog::noteProblem(const QString& text)
+namespace {
+// A text as one printable line: the box texts break their lines, and names
+// taken from files may hold control characters.
+QString oneLine(const QString& text)
 {
-    // One line each: the box texts break their lines.
     QString line = text;
     line.replace(u'\n', u' ');
     for (QChar& c : line) {
         if (c.category() == QChar::Other_Control)
             c = u'?';
     }
-    m_problems.append(line.simplified());
+    return line.simplified();
+}
+}  // namespace
+
+void CPDFConverterDialog::noteProblem(const QString& text)
+{
+    m_problems.append(oneLine(text));
+}
+
+void CPDFConverterDialog::noteWarnings(const BuildSource& source, const QStringList& warnings)
+{
+    for (const QString& warning : warnings)
+        m_warnings.append(oneLine(QStringLiteral("\"%1\": %2").arg(source.path, warning)));
 }
 
 void CPDFConverterDialog::noteSourceFailed(const BuildSource& source, const QString& reason)
@@ -465,6 +480,7 @@ void CPDFConverterDialog::BuildToPDF()
                         where);
             engineFailed = true;
         }
+        noteWarnings(source, m_composer->takeLoadWarnings());
         if (m_composer->pageAborted()) {
             // The page could not be composed: the document is dropped
             // without further engine calls and the job ends.

@@ -74,6 +74,10 @@ public:
     // or was skipped, a cancel. Empty exactly when every working source
     // became pages and every document was written. The list modes print it.
     QStringList problems() const { return m_problems; }
+    // One line for each source that became pages although it is damaged,
+    // with what the engine worked around (data that ended early). Not a
+    // problem: the list modes print it and still succeed.
+    QStringList warnings() const { return m_warnings; }
 
     // ---- worker thread -----------------------------------------------------
     void BuildToPDF();
@@ -125,6 +129,7 @@ private:
     // A refusal of the build: noted and shown.
     bool refuse(const QString& text, unsigned icon);
     void noteProblem(const QString& text);
+    void noteWarnings(const BuildSource& source, const QStringList& warnings);
     // Why the source gave no page, as far as the engine told.
     void noteSourceFailed(const BuildSource& source, const QString& reason);
     // A failure stops the build; `first` is the first source it lost (the
@@ -185,6 +190,7 @@ private:
     // The first source lost to a failure that stopped the build; -1 while
     // none did (worker thread).
     int m_lostFrom = -1;
+    QStringList m_warnings;
 };
 
 }  // namespace tamvero::engine

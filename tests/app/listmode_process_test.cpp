@@ -291,6 +291,38 @@ TEST_F(ListModeRoundTripTest, AllToOneBuildsOneDocumentNamedByTheListAndEndsWith
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
 }
 
+// A JPEG cut short becomes a page all the same, drawn as libjpeg draws it
+// (as image viewers show it); the run names it in a warning line and still
+// succeeds.
+TEST_F(ListModeRoundTripTest, ACutShortJpegBecomesAPageWithAWarningLine)
+{
+    std::vector<std::string> paths = writeImages(1);
+    QDir().mkpath(folder());
+    // Busy enough that its coded data, not its header, is what is cut.
+    QImage photo(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, x * y % 256));
+    const QString jpeg = folder() + QStringLiteral("/photo.jpg");
+    ASSERT_TRUE(photo.save(jpeg, "JPEG", 90));
+    {
+        QFile file(jpeg);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() * 2 / 3));
+    }
+    paths.push_back(QFile::encodeName(jpeg).toStdString());
+    const QString list = writeList(tamvero::shellext::BuildMode::AllToOne, paths);
+    QByteArray err;
+    EXPECT_EQ(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"), list}, &err), 0)
+        << err.toStdString();
+    const QList<QByteArray> reported = lines(err);
+    ASSERT_EQ(reported.size(), 1) << err.toStdString();
+    EXPECT_TRUE(reported[0].startsWith("TamveroManager: warning: \"")) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].contains("photo.jpg")) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].contains("Premature end of JPEG file")) << reported[0].toStdString();
+    EXPECT_EQ(pageCount(folder() + QStringLiteral("/page 1.pdf")), 2);
+}
+
 TEST_F(ListModeRoundTripTest, OneToOneBuildsOneDocumentPerImage)
 {
     const std::vector<std::string> images = writeImages(2);
