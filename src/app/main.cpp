@@ -2,6 +2,7 @@
 #include "app/programidentity.h"
 #include "app/tamveromanagerapp.h"
 #include "controls/widgetmessageboxpresenter.h"
+#include "controls/topmostdialogs.h"
 #include "controls/windowfit.h"
 #include "platform/terminationrequests.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
         tamvero::controls::installWidgetMessageBoxPresenter();
     // Every window and dialog opens at the size of its contents, on screen.
     tamvero::controls::installWindowFitter();
+    // Dialogs and boxes open above a window that stays on top.
+    tamvero::controls::installTopmostDialogKeeper();
 
     tamvero::app::CTamveroManagerApp app(QCoreApplication::arguments());
     QObject::connect(&app, &tamvero::app::CTamveroManagerApp::finished, &application,

@@ -1,6 +1,7 @@
 // The build dialog offscreen: its buttons drive the job, Esc cancels
-// without closing before the worker has ended, and the background keeps
-// the windows reachable where the desktop has no notification area.
+// without closing before the worker has ended, the background keeps the
+// windows reachable where the desktop has no notification area, and its
+// counters tell what is on disk.
 #include "engine/pdfconverterdialog.h"
 #include "engine/ui/buildjobdialog.h"
 #include "support/isolatedxdg.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +48,18 @@ protected:
     static QPushButton* button(BuildJobDialog& dialog, const char16_t* name)
     {
         return dialog.findChild<QPushButton*>(QString::fromUtf16(name));
+    }
+    static QString label(BuildJobDialog& dialog, const char16_t* name)
+    {
+        const QLabel* found = dialog.findChild<QLabel*>(QString::fromUtf16(name));
+        EXPECT_NE(found, nullptr);
+        return found ? found->text() : QString();
+    }
+    // The PDF files of the folder that carry their names (finished
+    // documents waiting for their batch are hidden files).
+    static int namedPdfs(const QString& folder)
+    {
+        return int(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
     }
 };
 
@@ -112,6 +126,47 @@ TEST_F(BuildJobDialogTest, BackgroundWithoutATrayKeepsTheWindowsReachable)
     EXPECT_FALSE(dialog.isInBackground());
     EXPECT_TRUE(mainWindow.isVisible());
     EXPECT_EQ(job.builtCount(), 30);
+}
+
+TEST_F(BuildJobDialogTest, CountersTellWhatIsOnDiskAndThePageGroupNeverReadsNothingWhileItWorks)
+{
+    tamvero::test::ScriptedMessageBoxes boxes;
+    const struct {
+        const char* run;
+        bool cancelMidway;
+    } rows[] = {{"to its end", false}, {"cancelled", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.run);
+        QDir(homeDir() + QStringLiteral("/images")).removeRecursively();
+        BuildJobInput in = input(40);
+        in.general.buildMode = 0;  // one PDF file per image, named in batches
+        BuildJobDialog dialog;
+        CPDFConverterDialog job(in, nullptr, dialog);
+        // Every text the page group shows while the job runs.
+        QStringList pageCounts;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
+            dialog.pollProgress();
+            pageCounts << label(dialog, u"PageCount") + u' ' + label(dialog, u"PagePercent");
+            if (row.cancelMidway && job.progress().snapshot().doneCount >= 10 && !job.control().isCancelled())
+                button(dialog, u"CancelButton")->click();
+        });
+        QTimer::singleShot(0, &dialog, [&] { watch.start(2); });
+        EXPECT_TRUE(dialog.runJob(job));
+        watch.stop();
+        const int named = namedPdfs(in.currentFolder);
+        EXPECT_EQ(label(dialog, u"FileCount").toStdString(), QStringLiteral("%1/40").arg(named).toStdString())
+            << "the count names the files";
+        EXPECT_EQ(job.builtCount(), named);
+        if (row.cancelMidway) {
+            EXPECT_LT(named, 40);
+        } else {
+            EXPECT_EQ(named, 40);
+        }
+        ASSERT_FALSE(pageCounts.isEmpty());
+        EXPECT_FALSE(pageCounts.contains(QStringLiteral("0/0 0%"))) << pageCounts.join(u'|').toStdString();
+        EXPECT_TRUE(pageCounts.contains(QStringLiteral("1/1 100%"))) << "each image is one page";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "filelists/ui/filefilterdialog.h"
 #include "filelists/ui/sortheaderctrl.h"
 #include "platform/profilestore.h"
+#include "support/headerclick.h"
 #include "support/isolatedxdg.h"
 
 namespace tamvero::filelists {
@@ -88,6 +91,28 @@ TEST_F(BuildListTest, ShowsTwelveColumnsWithPdfInformation)
     EXPECT_EQ(cell(0, 7), u"Unprotected");
     EXPECT_EQ(cell(1, 6), QString());  // not a PDF
     EXPECT_EQ(m_view.core().selectedRows(), std::vector<int>{0});
+}
+
+TEST_F(BuildListTest, AHeaderClickSortsWithoutMovingTheListSideways)
+{
+    QStringList paths;
+    for (const char* name : {"c.pdf", "a.png", "b.jpg"})
+        paths << make(QString::fromLatin1(name));
+    add(paths);
+    m_view.resize(300, 300);
+    m_view.show();
+    QApplication::processEvents();
+    QTableView* list = m_view.GetListCtrl();
+    QScrollBar* sideways = list->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "the columns are wider than the list";
+    sideways->setValue(sideways->maximum() / 2);
+    const int position = sideways->value();
+    // A column in view at that position.
+    const int column = list->columnAt(list->viewport()->width() / 2);
+    ASSERT_GT(column, 0);
+    test::clickHeaderSection(list->horizontalHeader(), column);
+    EXPECT_NE(m_view.core().sortState().direction(column), SortState::kNone) << "the click sorted";
+    EXPECT_EQ(sideways->value(), position);
 }
 
 TEST_F(BuildListTest, CtrlIsReadFromTheKeyEvent)
