@@ -1,5 +1,7 @@
 #include "controls/minimizedwindows.h"
 
+#include "controls/applicationfilter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
@@ -39,13 +41,6 @@ protected:
 
 }  // namespace
 
-void installMinimizedWindowKeeper()
-{
-    static MinimizedWindowKeeper* keeper = nullptr;
-    if (keeper || !qApp)
-        return;
-    keeper = new MinimizedWindowKeeper(qApp);
-    qApp->installEventFilter(keeper);
-}
+void installMinimizedWindowKeeper() { installApplicationFilterOnce<MinimizedWindowKeeper>(); }
 
 }  // namespace tamvero::controls

@@ -1,5 +1,7 @@
 #include "controls/topmostdialogs.h"
 
+#include "controls/applicationfilter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -77,13 +79,6 @@ bool staysOnTop(const QWidget* window)
     return handle && handle->flags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-void installTopmostDialogKeeper()
-{
-    static TopmostDialogKeeper* keeper = nullptr;
-    if (keeper || !qApp)
-        return;
-    keeper = new TopmostDialogKeeper(qApp);
-    qApp->installEventFilter(keeper);
-}
+void installTopmostDialogKeeper() { installApplicationFilterOnce<TopmostDialogKeeper>(); }
 
 }  // namespace tamvero::controls

@@ -1,6 +1,6 @@
 // The desktop's opener, checked by its outcome: only an exit status of 0
-// counts as shown; an opener that is missing, reports a failure or dies
-// does not.
+// counts as shown (the help command's test walks the exit statuses and a
+// missing opener); the path reaches it as one argument.
 #include "platform/desktopopener.h"
 #include "support/fakeopener.h"
 
@@ -34,32 +34,28 @@ std::optional<bool> openAndWait(DesktopOpener& opener, const QString& path)
     return answer;
 }
 
-TEST(DesktopOpenerTest, OnlyASuccessfulOpenerCountsAsShown)
+TEST(DesktopOpenerTest, APathReachesTheOpenerWholeAndAnOpenerThatDiesShowedNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // A path with blanks, quotes and a dollar reaches the opener as one argument.
-    const QString path = dir.path() + QStringLiteral("/user's guide $HOME.html");
+    // Blanks, a quote, a dollar and a leading dash stay one argument, as
+    // given (never through a shell).
+    const QString path = dir.path() + QStringLiteral("/-user's guide $HOME.html");
     const struct {
         const char* opener;
-        std::optional<int> exitCode;  // nullopt: no opener on PATH
+        int exitCode;  // negative: killed by that signal
         bool shown;
     } rows[] = {
         {"opened", 0, true},
-        {"no program for the type", 3, false},
-        {"the program failed", 4, false},
-        {"no opener at all", std::nullopt, false},
+        {"killed", -9, false},
     };
     int folder = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.opener);
-        const QString bin = dir.path() + QStringLiteral("/bin%1").arg(folder++);
-        FakeOpener fake = row.exitCode ? FakeOpener(bin, *row.exitCode) : FakeOpener::none(bin);
+        FakeOpener fake(dir.path() + QStringLiteral("/bin%1").arg(folder++), row.exitCode);
         DesktopOpener opener;
         EXPECT_EQ(openAndWait(opener, path), std::optional(row.shown));
-        if (row.exitCode) {
-            EXPECT_EQ(fake.arguments(), QStringList{path});
-        }
+        EXPECT_EQ(fake.arguments(), QStringList{path});
     }
 }
 

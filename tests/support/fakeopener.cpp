@@ -24,10 +24,12 @@ FakeOpener::FakeOpener(const QString& folder, std::optional<int> exitCode) : m_f
         // Built-ins only: PATH holds nothing else.
         QFile script(folder + QStringLiteral("/xdg-open"));
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1/%2'; done\nexit %3\n")
+        const QString ending = *exitCode < 0 ? QStringLiteral("kill -%1 $$\n").arg(-*exitCode)
+                                             : QStringLiteral("exit %1\n").arg(*exitCode);
+        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1/%2'; done\n")
                          .arg(folder, recordName())
-                         .arg(*exitCode)
-                         .toUtf8());
+                         .toUtf8()
+                     + ending.toUtf8());
         script.close();
         EXPECT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }

@@ -13,7 +13,8 @@ namespace tamvero::test {
 
 class FakeOpener {
 public:
-    // folder: an empty folder of the test's own; exitCode: the script's status.
+    // folder: an empty folder of the test's own; exitCode: the script's
+    // status, or, when negative, the signal that kills it.
     FakeOpener(const QString& folder, int exitCode);
     // No opener on PATH at all.
     static FakeOpener none(const QString& folder);

@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -416,16 +415,10 @@ TEST_F(FileBrowserTest, AHeaderClickSortsWithoutMovingTheListSideways)
     list->resize(300, 300);
     list->show();
     QApplication::processEvents();
-    QTableView* ctrl = list->GetListCtrl();
-    QScrollBar* sideways = ctrl->horizontalScrollBar();
-    ASSERT_GT(sideways->maximum(), 0) << "the columns are wider than the list";
-    sideways->setValue(sideways->maximum() / 2);
-    const int position = sideways->value();
-    const int column = ctrl->columnAt(ctrl->viewport()->width() / 2);
-    ASSERT_GT(column, 0);
-    test::clickHeaderSection(ctrl->horizontalHeader(), column);
-    EXPECT_NE(list->core().sortState().direction(column), filelists::SortState::kNone) << "the click sorted";
-    EXPECT_EQ(sideways->value(), position);
+    const test::SidewaysClick click = test::clickHeaderScrolledSideways(list->GetListCtrl());
+    ASSERT_GT(click.column, 0) << "columns wider than the list, one in view past the first";
+    EXPECT_NE(list->core().sortState().direction(click.column), filelists::SortState::kNone) << "the click sorted";
+    EXPECT_EQ(click.after, click.before);
 }
 
 TEST_F(FileBrowserTest, MoveAndRemoveActOnTheRowsShownOnlyAndRefreshBringsThemBack)

@@ -7,8 +7,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QScrollBar>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,17 +100,10 @@ TEST_F(BuildListTest, AHeaderClickSortsWithoutMovingTheListSideways)
     m_view.resize(300, 300);
     m_view.show();
     QApplication::processEvents();
-    QTableView* list = m_view.GetListCtrl();
-    QScrollBar* sideways = list->horizontalScrollBar();
-    ASSERT_GT(sideways->maximum(), 0) << "the columns are wider than the list";
-    sideways->setValue(sideways->maximum() / 2);
-    const int position = sideways->value();
-    // A column in view at that position.
-    const int column = list->columnAt(list->viewport()->width() / 2);
-    ASSERT_GT(column, 0);
-    test::clickHeaderSection(list->horizontalHeader(), column);
-    EXPECT_NE(m_view.core().sortState().direction(column), SortState::kNone) << "the click sorted";
-    EXPECT_EQ(sideways->value(), position);
+    const test::SidewaysClick click = test::clickHeaderScrolledSideways(m_view.GetListCtrl());
+    ASSERT_GT(click.column, 0) << "columns wider than the list, one in view past the first";
+    EXPECT_NE(m_view.core().sortState().direction(click.column), SortState::kNone) << "the click sorted";
+    EXPECT_EQ(click.after, click.before);
 }
 
 TEST_F(BuildListTest, CtrlIsReadFromTheKeyEvent)
