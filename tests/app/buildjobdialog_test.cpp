@@ -130,16 +130,21 @@ TEST_F(BuildJobDialogTest, BackgroundWithoutATrayKeepsTheWindowsReachable)
 
 TEST_F(BuildJobDialogTest, CountersTellWhatIsOnDiskAndThePageGroupNeverReadsNothingWhileItWorks)
 {
-    tamvero::test::ScriptedMessageBoxes boxes;
     const struct {
         const char* run;
-        bool cancelMidway;
-    } rows[] = {{"to its end", false}, {"cancelled", true}};
+        int broken;  // the source that cannot load, answered "No": the job ends there (-1: none)
+        int named;
+    } rows[] = {{"to its end", -1, 40}, {"ended at a source", 20, 20}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.run);
+        tamvero::test::ScriptedMessageBoxes boxes;
+        boxes.answer(row.broken >= 0 ? tamvero::platform::IDNO : tamvero::platform::IDOK);
         QDir(homeDir() + QStringLiteral("/images")).removeRecursively();
         BuildJobInput in = input(40);
         in.general.buildMode = 0;  // one PDF file per image, named in batches
+        in.general.skipUnsupported = 0;
+        if (row.broken >= 0)
+            tamvero::test::writeFile(in.sources[std::size_t(row.broken)].path, "not an image at all");
         BuildJobDialog dialog;
         CPDFConverterDialog job(in, nullptr, dialog);
         // Every text the page group shows while the job runs.
@@ -148,24 +153,20 @@ TEST_F(BuildJobDialogTest, CountersTellWhatIsOnDiskAndThePageGroupNeverReadsNoth
         QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
             dialog.pollProgress();
             pageCounts << label(dialog, u"PageCount") + u' ' + label(dialog, u"PagePercent");
-            if (row.cancelMidway && job.progress().snapshot().doneCount >= 10 && !job.control().isCancelled())
-                button(dialog, u"CancelButton")->click();
         });
         QTimer::singleShot(0, &dialog, [&] { watch.start(2); });
         EXPECT_TRUE(dialog.runJob(job));
         watch.stop();
-        const int named = namedPdfs(in.currentFolder);
-        EXPECT_EQ(label(dialog, u"FileCount").toStdString(), QStringLiteral("%1/40").arg(named).toStdString())
+        EXPECT_EQ(namedPdfs(in.currentFolder), row.named);
+        EXPECT_EQ(job.builtCount(), row.named);
+        EXPECT_EQ(label(dialog, u"FileCount").toStdString(), QStringLiteral("%1/40").arg(row.named).toStdString())
             << "the count names the files";
-        EXPECT_EQ(job.builtCount(), named);
-        if (row.cancelMidway) {
-            EXPECT_LT(named, 40);
-        } else {
-            EXPECT_EQ(named, 40);
-        }
-        ASSERT_FALSE(pageCounts.isEmpty());
+        // What the page group showed whenever the window looked, and at the
+        // end: the last image placed is its one page, a source that failed
+        // claims no count.
+        pageCounts << label(dialog, u"PageCount") + u' ' + label(dialog, u"PagePercent");
         EXPECT_FALSE(pageCounts.contains(QStringLiteral("0/0 0%"))) << pageCounts.join(u'|').toStdString();
-        EXPECT_TRUE(pageCounts.contains(QStringLiteral("1/1 100%"))) << "each image is one page";
+        EXPECT_EQ(pageCounts.last().toStdString(), row.broken >= 0 ? std::string(" ") : std::string("1/1 100%"));
     }
 }
 
