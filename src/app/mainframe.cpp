@@ -43,6 +43,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <utility>
+
 namespace tamvero::app {
 
 using browser::CFolderTreeCtrl;
@@ -573,7 +575,10 @@ void CMainFrame::watchKeptState()
     // folder-tree and PDF-only switches and the shell-integration state
     // their commands.
     connect(&m_toolBars->addressBar()->GetHistoryCombo()->history(), &controls::ComboHistory::changed, this,
-            &CMainFrame::scheduleStateWrite);
+            [this] {
+                m_addressHistoryChanged = true;
+                scheduleStateWrite();
+            });
     connect(m_fileListView, &CRightFileListView::settingsChanged, this, &CMainFrame::scheduleStateWrite);
     for (controls::CToolBarEx* bar :
          {m_toolBars->pdfBuildToolBar(), m_toolBars->folderToolBar(), m_toolBars->goToolBar()})
@@ -593,7 +598,11 @@ void CMainFrame::WriteWindowState()
     m_stateWriteTimer.stop();
     SaveToolBarStates();
     m_toolBars->saveStates();
-    m_toolBars->addressBar()->SaveHistory();
+    // Only after a change: saving looks at every entry on disk (an entry of
+    // a network folder that went away may take long to answer), which a
+    // window being dragged must not wait for.
+    if (std::exchange(m_addressHistoryChanged, false))
+        m_toolBars->addressBar()->SaveHistory();
     m_fileListView->SaveSettings();
     SaveShellIntegrationState(QStringLiteral("ShellIntegrate"));
     m_toolsSheet->SaveToolsSheetState();
@@ -1172,6 +1181,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     m_settingsSheet->SaveAllSettings();
     m_toolsSheet->hide();  // a window of its own: it goes with the program
     hide();
+    m_addressHistoryChanged = true;  // the close path always writes it
     WriteWindowState();
     m_tray.StopIconAnimation();
     m_tray.RemoveIcon();

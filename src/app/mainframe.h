@@ -408,6 +408,7 @@ private:
     QMenu* m_driveMenu = nullptr;
     PaneFocusCycle m_paneCycle;
     QTimer m_stateWriteTimer;
+    bool m_addressHistoryChanged = false;
 
     BuildRunner m_buildRunner;
     ShellExtensionRunner m_shellExtRunner;
