@@ -228,10 +228,10 @@ public:
     // Writes the folder toolbar's two switches.
     void SaveToolBarStates();
     // Writes everything the window keeps in the profile but the settings
-    // pages: toolbar switches and layouts, the address-bar history, the
-    // file browser list's filter and view mode, the shell-integration
-    // state, the tools window's switch and the placement (the last two
-    // only when their loads ran). Runs soon after each change of these
+    // pages: toolbar switches and layouts, the address-bar history (once it
+    // changed, and always in the close path), the file browser list's
+    // filter and view mode, the shell-integration state and the placement
+    // (these two only when their loads ran), and the tools window's switch. Runs soon after each change of these
     // (kStateWriteDelayMs, changes meanwhile go with it) and in the close
     // path, so the profile's write-behind has them on disk within about a
     // second and a killed program loses nothing the user set.
