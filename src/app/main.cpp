@@ -2,6 +2,8 @@
 #include "app/programidentity.h"
 #include "app/tamveromanagerapp.h"
 #include "controls/widgetmessageboxpresenter.h"
+#include "controls/minimizedwindows.h"
+#include "controls/topmostdialogs.h"
 #include "controls/windowfit.h"
 #include "platform/questiongate.h"
 #include "platform/terminationrequests.h"
@@ -29,6 +31,10 @@ int main(int argc, char** argv)
     tamvero::controls::installWidgetMessageBoxPresenter();
     // Every window and dialog opens at the size of its contents, on screen.
     tamvero::controls::installWindowFitter();
+    // Dialogs and boxes open above a window that stays on top.
+    tamvero::controls::installTopmostDialogKeeper();
+    // A minimised window stays minimised while its contents change.
+    tamvero::controls::installMinimizedWindowKeeper();
 
     tamvero::app::CTamveroManagerApp app(QCoreApplication::arguments());
     QObject::connect(&app, &tamvero::app::CTamveroManagerApp::finished, &application,

@@ -1,6 +1,7 @@
 #include "app/tamveromanagerapp.h"
 
 #include "app/mainframetoolbars.h"
+#include "app/programidentity.h"
 #include "browser/ui/rightfilelistview.h"
 #include "controls/historycombo.h"
 #include "platform/appidentity.h"
@@ -22,7 +23,7 @@ CTamveroManagerApp* g_instance = nullptr;
 
 const QString kMainFrameSection = QStringLiteral("Main Frame");
 const QString kFoldersToolBarSection = QStringLiteral("Folders Tool Bar");
-const QString kProgramName = QStringLiteral("TamveroManager");
+const QString kProgramName = programName();
 // How often a requested end looks whether the cancelled jobs have ended.
 constexpr int kTerminationPollMs = 50;
 

@@ -82,8 +82,9 @@ bool CPDFConverterDialog::ValidateBuildSources()
         p.fileBar = {0, int(m_working.size()), 0};
         p.fileCountText = platform::progressCountText(0, int(m_working.size()));
         p.filePercentText = platform::progressPercentText(0, int(m_working.size()));
-        p.pageCountText = QStringLiteral("0/0");
-        p.pagePercentText = QStringLiteral("0%");
+        // No source has its pages counted yet: nothing to claim.
+        p.pageCountText.clear();
+        p.pagePercentText.clear();
     });
     return CheckSourceCount() && CheckSecurityPasswords() && CheckDestinationName()
            && CheckFreeDiskSpace() && CheckDestinationAgainstSources() && CheckSourcesAccessible();
@@ -293,6 +294,22 @@ void CPDFConverterDialog::UpdateJobProgress(int i)
         p.fileText = name;
         p.fileCountText = platform::progressCountText(built, total);
         p.filePercentText = platform::progressPercentText(i, total);
+        // The source's pages are not known yet: the page bar is busy and
+        // claims no count (never "0/0 0%" while the source is worked on).
+        p.pageBar = {0, 0, 0};
+        p.pageText = name;
+        p.pageCountText.clear();
+        p.pagePercentText.clear();
+    });
+}
+
+void CPDFConverterDialog::UpdateSinglePageProgress(const QString& name)
+{
+    m_progress.update([&](platform::JobProgressSnapshot& p) {
+        p.pageBar = {0, 1, 1};
+        p.pageText = name;
+        p.pageCountText = platform::progressCountText(1, 1);
+        p.pagePercentText = platform::progressPercentText(1, 1);
     });
 }
 
@@ -387,6 +404,14 @@ bool CPDFConverterDialog::commitFinishedDocuments()
         m_lastDestination = w.target;
         m_created.append(w.target);
     }
+    // The count shows the sources whose documents have their names now,
+    // also after the job's last batch (no source follows to show it).
+    const int built = m_builtCount;
+    const int total = int(m_working.size());
+    m_progress.update([&](platform::JobProgressSnapshot& p) {
+        p.builtCount = built;
+        p.fileCountText = platform::progressCountText(built, total);
+    });
     if (committed)
         return true;
     if (notNamed.isEmpty()) {
@@ -470,7 +495,9 @@ void CPDFConverterDialog::BuildToPDF()
                 image.sourceIndex = i;
                 m_composer->setSourcesBuilt(m_builtCount + pendingBuilt);
                 result = m_composer->AddImagePage(image, m_composition);
-                if (!result)
+                if (result)
+                    UpdateSinglePageProgress(source.name);  // an image is one page
+                else
                     failure = QString::fromStdString(doc.context().errmsg());
             }
         } catch (const pdfengine::Error& e) {
@@ -560,7 +587,6 @@ void CPDFConverterDialog::BuildToPDF()
                         .arg(m_builtCount)
                         .arg(total));
     m_jobFinished = true;
-    m_progress.update([this](platform::JobProgressSnapshot& p) { p.builtCount = m_builtCount; });
 
     RunAfterJobActions();
     if (!m_input.listMode)

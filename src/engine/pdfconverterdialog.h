@@ -99,6 +99,8 @@ private:
 
     void UpdateJobProgress(int i);
     void UpdateJobProgressAfterSource(int next);
+    // The page group once a single-page source (an image) is placed: 1/1.
+    void UpdateSinglePageProgress(const QString& name);
     bool AskContinueAfterLoadError(const BuildSource& source);
     // Multipage sources (pdfconverterdialog_sources.cpp): the pages of a
     // source PDF or of a counted TIFF into the open document. Answers

@@ -77,10 +77,12 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
         PrepareTIFFSource(source.path, source.name, *copy, [this, &source](int copied, int count) {
             // The analysing progress; a count beyond the pages is the end state.
             const bool done = copied > count;
+            // Done: every directory was read (the pages follow at once).
+            const int shown = done ? count : copied;
             m_progress.update([&](platform::JobProgressSnapshot& p) {
-                p.pageBar = {0, count, done ? 0 : copied};
-                p.pageCountText = done ? QStringLiteral("0/0") : platform::progressCountText(copied, count);
-                p.pagePercentText = done ? QStringLiteral("0%") : platform::progressPercentText(copied, count);
+                p.pageBar = {0, count, shown};
+                p.pageCountText = platform::progressCountText(shown, count);
+                p.pagePercentText = platform::progressPercentText(shown, count);
                 p.pageText = done ? QStringLiteral("Analyze ok.")
                                   : QStringLiteral("Analyzing... \"%1\"").arg(source.name);
             });

@@ -100,6 +100,7 @@ std::vector<ShownWindow> PrivateXServerTest::shownWindows()
                                        {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME"),
                                         QStringLiteral("WM_CLASS")});
         ShownWindow window;
+        window.id = id;
         window.title = unquoted(quotedValue(props, QStringLiteral("_NET_WM_NAME")));
         window.wmClass = quotedValue(props, QStringLiteral("WM_CLASS"));
         shown.push_back(window);
@@ -119,6 +120,42 @@ std::vector<ShownWindow> PrivateXServerTest::waitForWindow(const QString& title)
         QThread::msleep(200);
     }
     return shown;
+}
+
+ShownWindow PrivateXServerTest::windowTitled(const QString& title)
+{
+    for (const ShownWindow& window : waitForWindow(title))
+        if (window.title == title)
+            return window;
+    return {};
+}
+
+QRect PrivateXServerTest::windowGeometry(const QString& id)
+{
+    const QString info = x11Query(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const auto number = [&info](const char* label) {
+        const QRegularExpression line(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
+        return line.match(info).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+bool PrivateXServerTest::xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    EXPECT_EQ(process.exitCode(), 0) << "xdotool " << arguments.join(u' ').toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 std::string PrivateXServerTest::describe(const std::vector<ShownWindow>& windows)

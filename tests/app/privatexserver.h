@@ -7,6 +7,7 @@
 #include "support/isolatedxdg.h"
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@
 namespace tamvero::test {
 
 struct ShownWindow {
+    QString id;     // the X window, "0x..."
     QString title;  // _NET_WM_NAME, as the desktop shows it
     QString wmClass;
 };
@@ -34,6 +36,14 @@ protected:
     // Waits (30 s at most) until the program shows a window with this
     // caption; every window it shows meanwhile is returned.
     std::vector<ShownWindow> waitForWindow(const QString& title);
+    // The shown window with this caption; an empty id when there is none
+    // within 30 s.
+    ShownWindow windowTitled(const QString& title);
+    // The window's position and size on the screen, as the X server has it.
+    QRect windowGeometry(const QString& id);
+    // Runs xdotool against the private display as a user's keyboard and
+    // mouse would act; true when it succeeded.
+    bool xdotool(const QStringList& arguments);
     static std::string describe(const std::vector<ShownWindow>& windows);
 
     QProcess m_server;
