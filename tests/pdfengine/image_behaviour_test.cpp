@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include "allocationmeter.h"
 #include "imagefixtures.h"
 #include "image_testsupport.h"
 #include "pdfengine/image/imageerrors.h"
@@ -348,6 +349,63 @@ TEST(ImageDamage, TruncatedAndCorruptFilesFailCleanly)
             if (doc.load(type, dir.file("bad")) >= 0)
                 doc.finish();
         }
+    }
+}
+
+// A GIF whose image descriptor announces 65535 rows of 4096 pixels (within
+// every image limit) while its data holds 8 rows: the whole data and the
+// trailer after it, or the file cut inside the data. `whole` is written
+// beside it, the same file before its height was raised.
+std::string gifAnnouncingMoreRows(const std::string& whole, bool interlace, bool cutInsideTheData)
+{
+    GifFixture f;
+    f.width = 4096;
+    f.height = 8;
+    f.colours = 2;
+    f.interlace = interlace;
+    writeGif(whole, f);
+    std::string bytes = readFile(whole);
+    const auto screenFlags = std::uint8_t(bytes.at(10));
+    const std::size_t descriptor = 13 + ((screenFlags & 0x80) ? 3u << ((screenFlags & 7) + 1) : 0);
+    EXPECT_EQ(bytes.at(descriptor), ',');
+    bytes[descriptor + 7] = bytes[descriptor + 8] = char(0xFF);
+    if (cutInsideTheData)
+        bytes.resize((descriptor + 11 + bytes.size()) / 2);
+    return bytes;
+}
+
+// A frame whose data ends early is refused with its reason and costs what
+// the file holds: the rows its data gives, never the frame its descriptor
+// announces (256 MiB here).
+TEST(ImageDamage, GifFrameWhoseDataEndsEarlyCostsOnlyWhatItsDataHolds)
+{
+    TempDir dir;
+    const struct {
+        bool interlace;
+        bool cut;
+        const char* reason;
+    } cases[] = {
+        {true, true, "truncated GIF image data"},
+        {true, false, "GIF image data ending before the frame is full"},
+        {false, true, "truncated GIF image data"},
+        {false, false, "GIF image data ending before the frame is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.interlace ? "interlaced" : "plain") + (c.cut ? ", file cut" : ", data ends"));
+        writeFile(dir.file("announcing.gif"), gifAnnouncingMoreRows(dir.file("whole.gif"), c.interlace, c.cut));
+        ASSERT_GE(ImageDocument().load("gif", dir.file("whole.gif")), 0);
+
+        ImageDocument doc;
+        int handle = 0;
+        std::uint64_t allocated = 0;
+        {
+            AllocationMeter meter;
+            handle = doc.load("gif", dir.file("announcing.gif"));
+            allocated = meter.bytes();
+        }
+        EXPECT_EQ(handle, -1);
+        EXPECT_NE(doc.context().errmsg().find(c.reason), std::string::npos) << doc.context().errmsg();
+        EXPECT_LT(allocated, 8u << 20);
     }
 }
 

@@ -63,6 +63,64 @@ std::vector<GifColorType> greyRamp(std::uint8_t screenFlags)
     return ramp;
 }
 
+// The rows of a frame in the order its data gives them (pass by pass when
+// interlaced). A row takes memory only once its data has been decoded: a few
+// hundred bytes of file may announce a frame of 65535 x 4096 pixels, and a
+// frame whose data ends early must cost what the file holds, not what its
+// descriptor announces.
+using FrameRows = std::vector<std::vector<std::uint8_t>>;
+
+// Where row `row` (from the top) of an interlaced frame of `height` rows
+// comes in its data: after every row of the earlier passes, which take every
+// 8th row from 0, every 8th from 4, every 4th from 2 and every 2nd from 1.
+std::size_t interlacedDataIndex(int row, int height)
+{
+    static const int offsets[4] = {0, 4, 2, 1};
+    static const int steps[4] = {8, 8, 4, 2};
+    std::size_t before = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (row % steps[pass] == offsets[pass])
+            return before + std::size_t((row - offsets[pass]) / steps[pass]);
+        if (height > offsets[pass])
+            before += std::size_t((height - offsets[pass] + steps[pass] - 1) / steps[pass]);
+    }
+    return before + std::size_t(row / 2);  // the odd rows
+}
+
+// Why a frame's pixel data could not be decoded, from giflib's error code.
+const char* imageDataFailure(int error)
+{
+    switch (error) {
+    case D_GIF_ERR_READ_FAILED:
+        return "truncated GIF image data";
+    case D_GIF_ERR_EOF_TOO_SOON:
+        return "GIF image data ending before the frame is full";
+    default:
+        return "damaged GIF image data";
+    }
+}
+
+// Decodes the rows of the current frame (its descriptor read); indices
+// beyond the palette show the background. Stops at the first row the data
+// cannot give. Answers null when every row was decoded, else the reason.
+const char* decodeFrameRows(GifFileType& gif, int colours, std::uint8_t background, FrameRows& rows)
+{
+    const GifImageDesc& frame = gif.Image;
+    const auto width = static_cast<std::size_t>(frame.Width);
+    rows.clear();
+    if (width == 0)
+        return nullptr;  // an empty frame draws nothing on the screen
+    std::vector<GifPixelType> line(width);
+    for (int row = 0; row < frame.Height; ++row) {
+        if (DGifGetLine(&gif, line.data(), frame.Width) == GIF_ERROR)
+            return imageDataFailure(gif.Error);
+        std::vector<std::uint8_t>& target = rows.emplace_back(width);
+        for (std::size_t x = 0; x < width; ++x)
+            target[x] = line[x] < colours ? line[x] : background;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& environment)
@@ -131,34 +189,10 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         if (transparent >= 0)
             background = transparent;
 
-        // The frame's pixels, rows in display order; indices beyond the
-        // palette show the background.
+        FrameRows frameRows;
+        if (const char* failure = decodeFrameRows(*gif, colours, static_cast<std::uint8_t>(background), frameRows))
+            return loadFailure(failure);
         const auto frameWidth = static_cast<std::size_t>(frame.Width);
-        std::vector<std::uint8_t> framePixels(frameWidth * static_cast<std::size_t>(frame.Height));
-        std::vector<GifPixelType> line(frameWidth);
-        auto store = [&](int row) {
-            std::uint8_t* target = framePixels.data() + static_cast<std::size_t>(row) * frameWidth;
-            for (std::size_t x = 0; x < frameWidth; ++x)
-                target[x] = line[x] < colours ? line[x] : static_cast<std::uint8_t>(background);
-        };
-        if (frameWidth == 0 || frame.Height == 0) {
-            // An empty frame draws nothing on the screen.
-        } else if (frame.Interlace) {
-            static const int offsets[4] = {0, 4, 2, 1};
-            static const int steps[4] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass)
-                for (int row = offsets[pass]; row < frame.Height; row += steps[pass]) {
-                    if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
-                        return loadFailure("damaged GIF image data");
-                    store(row);
-                }
-        } else {
-            for (int row = 0; row < frame.Height; ++row) {
-                if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
-                    return loadFailure("damaged GIF image data");
-                store(row);
-            }
-        }
 
         ImageDescription d;
         d.width = width;
@@ -197,7 +231,9 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
                 out.write(backgroundRow.data(), backgroundRow.size());
                 continue;
             }
-            std::copy_n(framePixels.data() + std::size_t(row) * frameWidth, visible, indices.data() + left);
+            const std::size_t dataIndex =
+                frame.Interlace ? interlacedDataIndex(int(row), frame.Height) : std::size_t(row);
+            std::copy_n(frameRows[dataIndex].data(), visible, indices.data() + left);
             if (bits == 8) {
                 out.write(indices.data(), indices.size());
                 continue;
