@@ -11,6 +11,7 @@
 #include "platform/questiongate.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTableView>
 #include <QTimer>
 
@@ -222,8 +223,19 @@ void CTamveroManagerApp::reportListBuildOutcome()
         m_exitCode = kExitFailed;
 }
 
-void CTamveroManagerApp::OpenSettingsOnly(CMainFrame& /*frame*/)
+void CTamveroManagerApp::OpenSettingsOnly(CMainFrame& frame)
 {
+    // Where no one sees a window (offscreen, minimal platform) the sheet
+    // could never be closed: the start ends at once as Cancel ends it,
+    // nothing changed, and says why.
+    if (platform::QuestionGate::answerer() == platform::QuestionAnswerer::NoScreen) {
+        reportError(kProgramName + QStringLiteral(": the PDF settings need a screen (the \"")
+                    + QGuiApplication::platformName()
+                    + QStringLiteral("\" platform shows no window); nothing was changed"));
+        m_exitCode = kExitFailed;
+        frame.close();
+        return;
+    }
     // The settings command closes the window after the sheet, whatever
     // button closed it.
     m_router.sendCommand(CMainFrame::kCmdPDFSettings);

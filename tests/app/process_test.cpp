@@ -1,4 +1,6 @@
-// The built program itself: how a list-mode start with a bad list ends.
+// The built program itself: how a list-mode start with a bad list ends, and
+// how the settings-only start ends where no one sees its windows.
+#include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
 
 #include <QProcess>
@@ -17,13 +19,18 @@ protected:
         QByteArray err;
     };
 
-    Outcome run(const QStringList& arguments)
+    // Runs the program on Qt's `platform`; it must end by itself within
+    // timeoutMs.
+    Outcome run(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"),
+                int timeoutMs = 60000)
     {
         QProcess process;
-        process.setProcessEnvironment(childEnvironment());
+        QProcessEnvironment environment = childEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        process.setProcessEnvironment(environment);
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
         Outcome outcome;
-        if (!process.waitForFinished(60000)) {
+        if (!process.waitForFinished(timeoutMs)) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << "the program did not end by itself";
@@ -52,6 +59,32 @@ TEST_F(ProgramProcessTest, ListModeWithAMissingListEndsWithOneErrorLine)
         EXPECT_TRUE(lines.front().startsWith("TamveroManager: cannot read the file list"))
             << outcome.err.toStdString();
         EXPECT_TRUE(outcome.out.isEmpty());
+    }
+}
+
+// Where no one sees a window, no one could ever close the settings sheet:
+// the settings-only start ends at once as Cancel ends it, with one line and
+// a failure code, and leaves the stored settings as they were.
+TEST_F(ProgramProcessTest, SettingsOnlyWithNoScreenEndsAtOnceAsCancelWithOneLine)
+{
+    using tamvero::platform::ProfileStore;
+    const QString section = QStringLiteral("Settings\\GeneralSettings");
+    const QString name = QStringLiteral("GeneralSettings_SkipUnsupportedFile");
+    {
+        ProfileStore profile(ProfileStore::defaultFilePath());
+        ASSERT_TRUE(profile.writeProfileInt(section, name, 0));  // the default is 1
+        ASSERT_TRUE(profile.save()) << profile.lastProblem().toStdString();
+    }
+    for (const char* platform : {"offscreen", "minimal"}) {
+        SCOPED_TRACE(platform);
+        const Outcome outcome = run({QStringLiteral("TamveroExt_ShlInvoke_PDFSettings")}, QString::fromLatin1(platform), 30000);
+        EXPECT_EQ(outcome.status, QProcess::NormalExit);
+        EXPECT_NE(outcome.exitCode, 0);
+        const QList<QByteArray> lines = outcome.err.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << outcome.err.toStdString();
+        EXPECT_TRUE(lines.front().startsWith("TamveroManager: the PDF settings need a screen"))
+            << outcome.err.toStdString();
+        EXPECT_EQ(ProfileStore(ProfileStore::defaultFilePath()).getProfileInt(section, name, -1), 0);
     }
 }
 
