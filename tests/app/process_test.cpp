@@ -42,6 +42,18 @@ protected:
         outcome.err = process.readAllStandardError();
         return outcome;
     }
+
+    // The run failed by itself, with one stderr line that starts with
+    // `start` and nothing on stdout.
+    static void expectFailureWithOneLine(const Outcome& outcome, const char* start)
+    {
+        EXPECT_EQ(outcome.status, QProcess::NormalExit);
+        EXPECT_NE(outcome.exitCode, 0);
+        const QList<QByteArray> lines = outcome.err.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << outcome.err.toStdString();
+        EXPECT_TRUE(lines.front().startsWith(start)) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.isEmpty());
+    }
 };
 
 TEST_F(ProgramProcessTest, ListModeWithAMissingListEndsWithOneErrorLine)
@@ -50,15 +62,7 @@ TEST_F(ProgramProcessTest, ListModeWithAMissingListEndsWithOneErrorLine)
     for (const QStringList& arguments :
          {QStringList{QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), missing},
           QStringList{QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne")}}) {
-        const Outcome outcome = run(arguments);
-        EXPECT_EQ(outcome.status, QProcess::NormalExit);
-        EXPECT_NE(outcome.exitCode, 0);
-        // Exactly one line, naming the problem.
-        const QList<QByteArray> lines = outcome.err.trimmed().split('\n');
-        ASSERT_EQ(lines.size(), 1) << outcome.err.toStdString();
-        EXPECT_TRUE(lines.front().startsWith("TamveroManager: cannot read the file list"))
-            << outcome.err.toStdString();
-        EXPECT_TRUE(outcome.out.isEmpty());
+        expectFailureWithOneLine(run(arguments), "TamveroManager: cannot read the file list");
     }
 }
 
@@ -77,13 +81,9 @@ TEST_F(ProgramProcessTest, SettingsOnlyWithNoScreenEndsAtOnceAsCancelWithOneLine
     }
     for (const char* platform : {"offscreen", "minimal"}) {
         SCOPED_TRACE(platform);
-        const Outcome outcome = run({QStringLiteral("TamveroExt_ShlInvoke_PDFSettings")}, QString::fromLatin1(platform), 30000);
-        EXPECT_EQ(outcome.status, QProcess::NormalExit);
-        EXPECT_NE(outcome.exitCode, 0);
-        const QList<QByteArray> lines = outcome.err.trimmed().split('\n');
-        ASSERT_EQ(lines.size(), 1) << outcome.err.toStdString();
-        EXPECT_TRUE(lines.front().startsWith("TamveroManager: the PDF settings need a screen"))
-            << outcome.err.toStdString();
+        expectFailureWithOneLine(
+            run({QStringLiteral("TamveroExt_ShlInvoke_PDFSettings")}, QString::fromLatin1(platform), 30000),
+            "TamveroManager: the PDF settings need a screen");
         EXPECT_EQ(ProfileStore(ProfileStore::defaultFilePath()).getProfileInt(section, name, -1), 0);
     }
 }
