@@ -1,0 +1,205 @@
+#include "pdfengine/formfields.h"
+
+#include <memory>
+#include <vector>
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include "pdfengine/sourceimport.h"
+
+namespace pdfengine {
+
+namespace {
+
+constexpr std::size_t MaxFieldDepth = 64;  // ancestors followed above a widget
+
+}  // namespace
+
+void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, QPDFObjectHandle widget,
+                           QPDFObjectHandle copy)
+{
+    addSource(refs, serial, fields);
+    std::vector<QPDFObjectHandle> chain;
+    std::set<QPDFObjGen> seen{widget.getObjGen()};
+    for (QPDFObjectHandle node = widget.getKey("/Parent");
+         node.isIndirect() && node.isDictionary() && chain.size() < MaxFieldDepth; node = node.getKey("/Parent")) {
+        if (!seen.insert(node.getObjGen()).second)
+            break;
+        chain.push_back(node);
+    }
+    if (chain.empty()) {
+        // The widget is its own field (or a widget the source left out of
+        // its form: it becomes a field of its own too, as libqpdf reads it).
+        copy.removeKey("/Parent");
+        addTopLevel(refs, fields, copy);
+        return;
+    }
+    QPDFObjectHandle parent = nodeCopy(refs, fields, chain, 0);
+    copy.replaceKey("/Parent", refs.local(parent, refs.page()));
+    parent.getKey("/Kids").appendItem(refs.local(copy, refs.document()));
+}
+
+QPDFObjectHandle OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fields,
+                                      const std::vector<QPDFObjectHandle>& chain, std::size_t at)
+{
+    QPDFObjectHandle node = chain[at];
+    if (auto found = fields.nodes.find(node.getObjGen()); found != fields.nodes.end())
+        return found->second;
+    QPDF& document = refs.document();
+    QPDFObjectHandle copy = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    for (auto& [key, value] : node.getDictAsMap()) {
+        // A field's own /DR is left out, as readers use the form's.
+        if (key == "/Kids" || key == "/Parent" || key == "/DR")
+            continue;
+        if (key == "/DA" && value.isString())
+            copy.replaceKey(key, QPDFObjectHandle::newString(defaultAppearance(fields, value.getStringValue())));
+        else
+            copy.replaceKey(key, refs.value(value, document));
+    }
+    copy.replaceKey("/Kids", QPDFObjectHandle::newArray());
+    fields.nodes.emplace(node.getObjGen(), copy);
+    refs.holdBack(copy);  // later pages may add kids
+    if (at + 1 < chain.size()) {
+        QPDFObjectHandle parent = nodeCopy(refs, fields, chain, at + 1);
+        copy.replaceKey("/Parent", parent);
+        parent.getKey("/Kids").appendItem(copy);
+    } else {
+        addTopLevel(refs, fields, copy);
+    }
+    return copy;
+}
+
+void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle field)
+{
+    if (!m_fields.isInitialized())
+        m_fields = QPDFObjectHandle::newArray();
+    if (QPDFObjectHandle title = field.getKey("/T"); title.isString()) {
+        const std::string name = title.getUTF8Value();
+        auto [named, first] = fields.topNames.try_emplace(name);
+        if (first) {
+            std::string candidate = name;
+            for (int n = 1; m_topNames.count(candidate); ++n)
+                candidate = name + "+" + std::to_string(n);
+            m_topNames.insert(candidate);
+            named->second = candidate;
+        }
+        if (named->second != name)
+            field.replaceKey("/T", QPDFObjectHandle::newUnicodeString(named->second));
+    }
+    if (fields.defaultAppearance && !field.hasKey("/DA"))
+        field.replaceKey("/DA", QPDFObjectHandle::newString(*fields.defaultAppearance));
+    if (fields.quadding && !field.hasKey("/Q"))
+        field.replaceKey("/Q", QPDFObjectHandle::newInteger(*fields.quadding));
+    m_fields.appendItem(refs.local(field, refs.document()));
+}
+
+void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields& fields)
+{
+    if (fields.defaultsTaken)
+        return;
+    fields.defaultsTaken = true;
+    QPDFObjectHandle form = refs.sourceRoot().getKey("/AcroForm");
+    if (!form.isDictionary())
+        return;
+    if (QPDFObjectHandle need = form.getKey("/NeedAppearances"); need.isBool() && need.getBoolValue())
+        m_needAppearances = true;
+    if (QPDFObjectHandle flags = form.getKey("/SigFlags"); flags.isInteger())
+        m_sigFlags |= flags.getIntValue();
+
+    if (QPDFObjectHandle resources = form.getKey("/DR"); resources.isDictionary()) {
+        if (!m_resources.isInitialized())
+            m_resources = QPDFObjectHandle::newDictionary();
+        for (auto& [category, entries] : resources.getDictAsMap()) {
+            if (!entries.isDictionary())
+                continue;
+            QPDFObjectHandle target = m_resources.getKey(category);
+            if (!target.isDictionary()) {
+                m_resources.replaceKey(category, QPDFObjectHandle::newDictionary());
+                target = m_resources.getKey(category);
+            }
+            for (auto& [name, value] : entries.getDictAsMap()) {
+                const std::pair<unsigned, QPDFObjGen> owner{serial, value.isIndirect() ? value.getObjGen() : QPDFObjGen()};
+                std::string outName = name;
+                for (int n = 1;; ++n) {
+                    auto taken = m_resourceOwners.find({category, outName});
+                    if (taken == m_resourceOwners.end())
+                        break;
+                    if (taken->second == owner) {
+                        outName.clear();  // this very resource is there already
+                        break;
+                    }
+                    outName = name + "_" + std::to_string(n);
+                }
+                if (outName.empty())
+                    continue;
+                m_resourceOwners[{category, outName}] = owner;
+                target.replaceKey(outName, refs.value(value, refs.document()));
+                if (outName != name && category == "/Font")
+                    fields.resourceNames[name] = outName;
+            }
+        }
+    }
+
+    std::optional<std::string> appearance;
+    if (QPDFObjectHandle da = form.getKey("/DA"); da.isString())
+        appearance = defaultAppearance(fields, da.getStringValue());
+    std::optional<long long> quadding;
+    if (QPDFObjectHandle q = form.getKey("/Q"); q.isInteger())
+        quadding = q.getIntValue();
+    if (!m_defaultsSet) {
+        m_defaultsSet = true;
+        m_defaultAppearance = appearance;
+        m_quadding = quadding;
+        return;
+    }
+    if (appearance && appearance != m_defaultAppearance)
+        fields.defaultAppearance = appearance;
+    if (quadding.value_or(0) != m_quadding.value_or(0))
+        fields.quadding = quadding.value_or(0);
+}
+
+std::string OutputForm::defaultAppearance(const SourceFields& fields, const std::string& da) const
+{
+    if (fields.resourceNames.empty())
+        return da;
+    auto input = std::make_shared<BufferInputSource>("default appearance", da);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    tokenizer.includeIgnorable();
+    std::string renamed;
+    for (;;) {
+        QPDFTokenizer::Token token = tokenizer.readToken(input, "default appearance", true);
+        if (token.getType() == QPDFTokenizer::tt_eof)
+            break;
+        if (token.getType() == QPDFTokenizer::tt_name) {
+            if (auto found = fields.resourceNames.find(token.getValue()); found != fields.resourceNames.end()) {
+                renamed += QPDFObjectHandle::newName(found->second).unparse();
+                continue;
+            }
+        }
+        renamed += token.getRawValue();
+    }
+    return renamed;
+}
+
+void OutputForm::finish(QPDF& document)
+{
+    if (!m_fields.isInitialized())
+        return;
+    QPDFObjectHandle form = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    form.replaceKey("/Fields", m_fields);
+    if (m_resources.isInitialized() && !m_resources.getKeys().empty())
+        form.replaceKey("/DR", m_resources);
+    if (m_defaultAppearance)
+        form.replaceKey("/DA", QPDFObjectHandle::newString(*m_defaultAppearance));
+    if (m_quadding)
+        form.replaceKey("/Q", QPDFObjectHandle::newInteger(*m_quadding));
+    if (m_needAppearances)
+        form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    if (m_sigFlags)
+        form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(m_sigFlags));
+    document.getRoot().replaceKey("/AcroForm", form);
+}
+
+}  // namespace pdfengine

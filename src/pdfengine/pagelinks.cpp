@@ -1,0 +1,213 @@
+#include "pdfengine/pagelinks.h"
+
+#include <limits>
+
+#include "pdfengine/document.h"
+#include "pdfengine/sourceimport.h"
+
+namespace pdfengine {
+
+// The /Annots of a page with links that wait.
+struct PageLinks::Holder {
+    QPDFObjectHandle annots;         // the open page's array, or its copy among `objects` once the page is written
+    std::shared_ptr<QPDF> objects;   // where the array and its waiting links went
+    int number = 0;                  // the number by which the written page names the array
+    std::vector<std::weak_ptr<Waiting>> links;
+    int waiting = 0;
+};
+
+struct PageLinks::Waiting {
+    std::shared_ptr<Holder> holder;
+    QPDFObjectHandle link;
+    PageDestination destination;
+    std::string key;
+    bool settled = false;
+};
+
+namespace {
+
+constexpr int MaxNesting = 64;
+
+// A value of an output object for objects of `into`: direct parts copied,
+// indirect ones named across.
+QPDFObjectHandle carriedValue(ContextImpl& ctx, QPDFObjectHandle value, QPDF& into, int depth)
+{
+    if (value.isIndirect())
+        return outputReference(ctx, value, into);
+    if (depth > MaxNesting)
+        return QPDFObjectHandle::newNull();
+    if (value.isArray()) {
+        auto copy = QPDFObjectHandle::newArray();
+        for (QPDFObjectHandle& item : value.getArrayAsVector())
+            copy.appendItem(carriedValue(ctx, item, into, depth + 1));
+        return copy;
+    }
+    if (value.isDictionary()) {
+        auto copy = QPDFObjectHandle::newDictionary();
+        for (auto& [key, item] : value.getDictAsMap())
+            copy.replaceKey(key, carriedValue(ctx, item, into, depth + 1));
+        return copy;
+    }
+    return value;
+}
+
+QPDFObjectHandle carriedObject(ContextImpl& ctx, QPDFObjectHandle dict, QPDF& into)
+{
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (auto& [key, item] : dict.getDictAsMap())
+        copy.replaceKey(key, carriedValue(ctx, item, into, 0));
+    return into.makeIndirectObject(copy);
+}
+
+}  // namespace
+
+PageLinks::PageLinks() = default;
+PageLinks::~PageLinks() = default;
+
+void PageLinks::pagePlaced(ContextImpl& ctx, unsigned serial, int index, const Matrix& toPage)
+{
+    auto [at, first] = m_placed[serial].try_emplace(index);
+    if (!first)
+        return;  // links go to the first placement
+    Placed& placed = at->second;
+    placed.toPage = toPage;
+    PageState& page = ctx.currentPage("Placing a page");
+    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
+        placed.number = writer->numberNow(page.dict);
+    else
+        placed.page = page.dict;
+    auto waiting = m_waiting.find({serial, index});
+    if (waiting == m_waiting.end())
+        return;
+    std::vector<std::shared_ptr<Waiting>> links = std::move(waiting->second);
+    m_waiting.erase(waiting);
+    for (auto& link : links)
+        settle(ctx, *link, &placed);
+}
+
+QPDFObjectHandle PageLinks::destination(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
+                                        QPDF& into)
+{
+    auto source = m_placed.find(serial);
+    if (source == m_placed.end())
+        return {};
+    auto placed = source->second.find(destination.page);
+    if (placed == source->second.end())
+        return {};
+    return placedDestination(destination, pageReference(ctx, placed->second, into), placed->second.toPage);
+}
+
+void PageLinks::wait(unsigned serial, const PageDestination& destination, QPDFObjectHandle link,
+                     const std::string& key, QPDFObjectHandle annots)
+{
+    if (!m_openPage) {
+        m_openPage = std::make_shared<Holder>();
+        m_openPage->annots = annots;
+    }
+    auto waiting = std::make_shared<Waiting>();
+    waiting->holder = m_openPage;
+    waiting->link = link;
+    waiting->destination = destination;
+    waiting->key = key;
+    m_openPage->links.push_back(waiting);
+    ++m_openPage->waiting;
+    m_waiting[{serial, destination.page}].push_back(std::move(waiting));
+}
+
+void PageLinks::pageEnding(ContextImpl& ctx)
+{
+    std::shared_ptr<Holder> holder = std::move(m_openPage);
+    m_openPage.reset();
+    PlainDocumentWriter* writer = ctx.doc->writer.get();
+    if (!holder || holder->waiting == 0 || !writer)
+        return;  // written with the page, or kept in the document until it is written
+    PageState& page = ctx.currentPage("endPage");
+    auto objects = std::make_shared<QPDF>();
+    objects->setSuppressWarnings(true);
+    std::map<QPDFObjGen, std::shared_ptr<Waiting>> waiting;
+    for (auto& weak : holder->links)
+        if (std::shared_ptr<Waiting> link = weak.lock(); link && !link->settled)
+            waiting.emplace(link->link.getObjGen(), link);
+    QPDFObjectHandle annots = objects->makeIndirectObject(QPDFObjectHandle::newArray());
+    for (QPDFObjectHandle& item : holder->annots.getArrayAsVector()) {
+        auto found = item.isIndirect() ? waiting.find(item.getObjGen()) : waiting.end();
+        if (found == waiting.end()) {
+            annots.appendItem(outputReference(ctx, item, *objects));  // written with the page
+        } else {
+            found->second->link = carriedObject(ctx, item, *objects);
+            annots.appendItem(found->second->link);
+        }
+    }
+    holder->annots = annots;
+    holder->objects = objects;
+    holder->number = writer->reserveNumber();
+    page.dict.replaceKey("/Annots", numberedReference(*writer, ctx.pageObjects(), holder->number));
+}
+
+void PageLinks::pageWritten(ContextImpl& ctx)
+{
+    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
+        for (auto& objects : m_writtenWithPage)
+            writer->releaseObjects(*objects);
+    m_writtenWithPage.clear();
+}
+
+void PageLinks::sourceClosed(ContextImpl& ctx, unsigned serial)
+{
+    m_placed.erase(serial);
+    auto from = m_waiting.lower_bound({serial, std::numeric_limits<int>::min()});
+    auto to = m_waiting.lower_bound({serial + 1, std::numeric_limits<int>::min()});
+    std::vector<std::shared_ptr<Waiting>> dropped;
+    for (auto it = from; it != to; ++it)
+        dropped.insert(dropped.end(), it->second.begin(), it->second.end());
+    m_waiting.erase(from, to);
+    for (auto& link : dropped)
+        settle(ctx, *link, nullptr);
+}
+
+void PageLinks::finish(ContextImpl& ctx)
+{
+    std::map<std::pair<unsigned, int>, std::vector<std::shared_ptr<Waiting>>> waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (auto& [target, links] : waiting)
+        for (auto& link : links)
+            settle(ctx, *link, nullptr);
+    m_placed.clear();
+}
+
+QPDFObjectHandle PageLinks::pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into) const
+{
+    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
+        return numberedReference(*writer, into, placed.number);
+    return placed.page;
+}
+
+void PageLinks::settle(ContextImpl& ctx, Waiting& link, const Placed* placed)
+{
+    if (link.settled)
+        return;
+    link.settled = true;
+    Holder& holder = *link.holder;
+    if (placed) {
+        QPDFObjectHandle destination =
+            placedDestination(link.destination, pageReference(ctx, *placed, *link.link.getOwningQPDF()), placed->toPage);
+        if (link.key == "/A")
+            link.link.getKey("/A").replaceKey("/D", destination);
+        else
+            link.link.replaceKey("/Dest", destination);
+    } else {
+        // Its page never came: the link goes, cleanly.
+        for (int i = 0, n = holder.annots.getArrayNItems(); i < n; ++i) {
+            if (holder.annots.getArrayItem(i).getObjGen() == link.link.getObjGen()) {
+                holder.annots.eraseItem(i);
+                break;
+            }
+        }
+    }
+    if (--holder.waiting == 0 && holder.objects) {
+        ctx.doc->writer->writeReserved(holder.number, holder.annots);
+        m_writtenWithPage.push_back(holder.objects);
+    }
+}
+
+}  // namespace pdfengine
