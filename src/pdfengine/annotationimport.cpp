@@ -139,14 +139,22 @@ class PageImport {
 public:
     PageImport(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, const AnnotationPlacement& placement)
         : m_ctx(ctx), m_source(*source), m_refs(ctx, source), m_placement(placement),
-          m_interactive(interactiveDocument(ctx)), m_turns(turnsOrMirrors(placement.toPage))
+          m_interactive(interactiveDocument(ctx)), m_turns(turnsOrMirrors(placement.toPage)),
+          m_whole(contains(placement.visible, placement.page, Tolerance))
     {
     }
 
     void run(QPDFObjectHandle annots);
 
 private:
+    void collect(QPDFObjectHandle annots);
     void classify(Annotation& a);
+    void classifyPopup(Annotation& a);
+    void copyKept();
+    void listCopies();
+    void drawFlattened();
+    // The annotation of the page that `reference` names, if any.
+    const Annotation* listed(QPDFObjectHandle reference) const;
     QPDFObjectHandle copyOf(Annotation& a);
     QPDFObjectHandle copiedEntry(Annotation& a, const std::string& key, QPDFObjectHandle value);
     QPDFObjectHandle destination(Annotation& a, const std::string& key);
@@ -162,26 +170,19 @@ private:
     const AnnotationPlacement& m_placement;
     InteractiveDocument& m_interactive;
     const bool m_turns;
+    // The placed page fills the output page alone (the tool jobs' placement,
+    // a build's page of its own size): nothing of it can show over anything
+    // else, so every annotation stays, as on the source page.
+    const bool m_whole;
     std::map<QPDFObjGen, QPDFObjectHandle> m_turned;  // appearance streams copied with a new /Matrix
+    std::vector<Annotation> m_list;                   // the page's annotations, in order
+    std::map<QPDFObjGen, std::size_t> m_byObject;      // their places in m_list
 };
 
 void PageImport::run(QPDFObjectHandle annots)
 {
-    std::vector<Annotation> list;
-    std::map<QPDFObjGen, std::size_t> byObject;
-    for (int i = 0, n = std::min(annots.getArrayNItems(), MaxAnnotations); i < n; ++i) {
-        QPDFObjectHandle item = annots.getArrayItem(i);
-        if (!item.isDictionary())
-            continue;
-        if (item.isIndirect() && !byObject.emplace(item.getObjGen(), list.size()).second)
-            continue;  // listed twice: one copy
-        QPDFObjectHandle subtype = item.getKey("/Subtype");
-        Annotation a;
-        a.source = item;
-        a.subtype = subtype.isName() ? subtype.getName() : std::string();
-        list.push_back(std::move(a));
-    }
-    for (Annotation& a : list) {
+    collect(annots);
+    for (Annotation& a : m_list) {
         if (a.subtype == "/Popup")
             continue;
         try {
@@ -190,23 +191,49 @@ void PageImport::run(QPDFObjectHandle annots)
             a.fate = Fate::Drop;
         }
     }
-    // A popup goes with its parent: it is the parent's note, often laid in
-    // the margin beside the page.
-    for (Annotation& a : list) {
-        if (a.subtype != "/Popup")
-            continue;
-        QPDFObjectHandle parent = a.source.getKey("/Parent");
-        auto found = parent.isIndirect() ? byObject.find(parent.getObjGen()) : byObject.end();
-        const std::optional<Rect> rect = readRect(a.source.getKey("/Rect"), true);
-        if (found != byObject.end() && rect) {
-            const Fate parentFate = list[found->second].fate;
-            a.fate = parentFate == Fate::Keep || parentFate == Fate::KeepVisiblePart ? Fate::Keep : Fate::Drop;
-            a.rect = transformRect(m_placement.toPage, *rect);
-        }
-    }
+    for (Annotation& a : m_list)
+        if (a.subtype == "/Popup")
+            classifyPopup(a);
+    copyKept();
+    listCopies();
+    drawFlattened();
+}
 
+void PageImport::collect(QPDFObjectHandle annots)
+{
+    for (int i = 0, n = std::min(annots.getArrayNItems(), MaxAnnotations); i < n; ++i) {
+        QPDFObjectHandle item = annots.getArrayItem(i);
+        if (!item.isDictionary())
+            continue;
+        if (item.isIndirect() && !m_byObject.emplace(item.getObjGen(), m_list.size()).second)
+            continue;  // listed twice: one copy
+        QPDFObjectHandle subtype = item.getKey("/Subtype");
+        Annotation a;
+        a.source = item;
+        a.subtype = subtype.isName() ? subtype.getName() : std::string();
+        m_list.push_back(std::move(a));
+    }
+}
+
+// A popup goes with its parent: it is the parent's note, often laid in the
+// margin beside the page.
+void PageImport::classifyPopup(Annotation& a)
+{
+    const std::optional<Rect> rect = readRect(a.source.getKey("/Rect"), true);
+    if (!rect)
+        return;
+    a.rect = transformRect(m_placement.toPage, *rect);
+    if (const Annotation* parent = listed(a.source.getKey("/Parent"))) {
+        a.fate = parent->fate == Fate::Keep || parent->fate == Fate::KeepVisiblePart ? Fate::Keep : Fate::Drop;
+    } else if (m_whole) {
+        a.fate = Fate::Keep;  // a popup whose parent the page does not list stays as it was
+    }
+}
+
+void PageImport::copyKept()
+{
     SourceFields& fields = fieldsFor(m_ctx, m_source);
-    for (Annotation& a : list) {
+    for (Annotation& a : m_list) {
         if (a.fate != Fate::Keep && a.fate != Fate::KeepVisiblePart)
             continue;
         try {
@@ -219,31 +246,34 @@ void PageImport::run(QPDFObjectHandle annots)
             a.copy = QPDFObjectHandle();  // left out; the page still comes
         }
     }
+}
 
-    // References between the copies; what names an annotation left out goes.
-    auto copyOfReference = [&](QPDFObjectHandle reference) {
-        auto found = reference.isIndirect() ? byObject.find(reference.getObjGen()) : byObject.end();
-        return found == byObject.end() ? QPDFObjectHandle() : list[found->second].copy;
-    };
-    QPDFObjectHandle annotsOut;
-    for (Annotation& a : list) {
+// The copies go into the page's /Annots, naming each other where their
+// sources did; what names an annotation left out goes.
+void PageImport::listCopies()
+{
+    QPDFObjectHandle annots;
+    for (Annotation& a : m_list) {
         if (!a.copy.isInitialized())
             continue;
         for (const char* key : {"/Popup", "/IRT", "/Parent"}) {
             if (std::string_view(key) == "/Parent" && a.subtype != "/Popup")
                 continue;  // a widget's parent is its field
-            if (QPDFObjectHandle copied = copyOfReference(a.source.getKey(key)); copied.isInitialized())
-                a.copy.replaceKey(key, copied);
+            if (const Annotation* other = listed(a.source.getKey(key)); other && other->copy.isInitialized())
+                a.copy.replaceKey(key, other->copy);
         }
-        if (!annotsOut.isInitialized())
-            annotsOut = pageAnnots();
-        annotsOut.appendItem(a.copy);
+        if (!annots.isInitialized())
+            annots = pageAnnots();
+        annots.appendItem(a.copy);
         if (!a.waitsIn.empty())
-            m_interactive.links.wait(m_source.serial, *a.destination, a.copy, a.waitsIn, annotsOut);
+            m_interactive.links.wait(m_source.serial, *a.destination, a.copy, a.waitsIn, annots);
     }
+}
 
+void PageImport::drawFlattened()
+{
     std::string drawn;
-    for (const Annotation& a : list) {
+    for (const Annotation& a : m_list) {
         if (a.fate != Fate::Flatten)
             continue;
         try {
@@ -252,12 +282,17 @@ void PageImport::run(QPDFObjectHandle annots)
             // What cannot be drawn is left out.
         }
     }
-    if (!drawn.empty()) {
-        const Rect& v = m_placement.visible;
-        m_ctx.appendContent("q\n" + pdfNumber(v.llx) + " " + pdfNumber(v.lly) + " " + pdfNumber(v.width()) + " " +
-                            pdfNumber(v.height()) + " re W n\n" + pdfMatrix(m_placement.toPage) + "cm\n" + drawn +
-                            "Q");
-    }
+    if (drawn.empty())
+        return;
+    const Rect& v = m_placement.visible;
+    m_ctx.appendContent("q\n" + pdfNumber(v.llx) + " " + pdfNumber(v.lly) + " " + pdfNumber(v.width()) + " " +
+                        pdfNumber(v.height()) + " re W n\n" + pdfMatrix(m_placement.toPage) + "cm\n" + drawn + "Q");
+}
+
+const Annotation* PageImport::listed(QPDFObjectHandle reference) const
+{
+    auto found = reference.isIndirect() ? m_byObject.find(reference.getObjGen()) : m_byObject.end();
+    return found == m_byObject.end() ? nullptr : &m_list[found->second];
 }
 
 void PageImport::classify(Annotation& a)
@@ -272,7 +307,7 @@ void PageImport::classify(Annotation& a)
             return;  // a link to no page of its source
     }
     QPDFObjectHandle flags = a.source.getKey("/F");
-    if ((flags.isInteger() && (flags.getIntValue() & NeverShown)) || rect->empty()) {
+    if (m_whole || (flags.isInteger() && (flags.getIntValue() & NeverShown)) || rect->empty()) {
         a.fate = Fate::Keep;
         return;
     }
@@ -467,14 +502,18 @@ void annotationsPageEnding(ContextImpl& ctx)
 
 void annotationsPageWritten(ContextImpl& ctx)
 {
-    if (ctx.interactive)
-        ctx.interactive->links.pageWritten(ctx);
+    if (!ctx.interactive)
+        return;
+    ctx.interactive->links.pageWritten(ctx);
+    ctx.interactive->form.pageWritten(ctx);
 }
 
 void annotationsSourceClosed(ContextImpl& ctx, const SourceDocument& source)
 {
-    if (ctx.interactive && ctx.out)
-        ctx.interactive->links.sourceClosed(ctx, source.serial);
+    if (!ctx.interactive || !ctx.out)
+        return;
+    ctx.interactive->links.sourceClosed(ctx, source.serial);
+    ctx.interactive->form.sourceClosed(ctx, source.serial);
 }
 
 void finishAnnotations(ContextImpl& ctx)
@@ -482,7 +521,7 @@ void finishAnnotations(ContextImpl& ctx)
     if (!ctx.interactive)
         return;
     ctx.interactive->links.finish(ctx);
-    ctx.interactive->form.finish(*ctx.out);
+    ctx.interactive->form.finish(ctx);
 }
 
 }  // namespace pdfengine

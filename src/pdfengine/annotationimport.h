@@ -9,9 +9,13 @@
 // placement turns or mirrors the page, the /Matrix of its appearance
 // streams (the pattern of libqpdf's
 // QPDFAcroFormDocumentHelper::transformAnnotations). Where it lands:
+//   - a page that fills the output page alone (the tool jobs' placement, a
+//     build's page of its own size) keeps every annotation, as its source
+//     page has it; otherwise:
 //   - hidden and no-view annotations and zero-size ones are kept: nothing of
 //     them shows, and they may carry data (a hidden field's value);
-//   - popups follow their parent annotation;
+//   - popups follow their parent annotation (one whose parent the page does
+//     not list goes);
 //   - an annotation outside the part of the output page where the placed page
 //     shows is left out;
 //   - one that reaches beyond that part onto the rest of the output page (a

@@ -6,6 +6,8 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
+#include "pdfengine/document.h"
+#include "pdfengine/plainwriter.h"
 #include "pdfengine/sourceimport.h"
 
 namespace pdfengine {
@@ -20,6 +22,7 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
                            QPDFObjectHandle copy)
 {
     addSource(refs, serial, fields);
+    PlainDocumentWriter* writer = refs.writer();
     std::vector<QPDFObjectHandle> chain;
     std::set<QPDFObjGen> seen{widget.getObjGen()};
     for (QPDFObjectHandle node = widget.getKey("/Parent");
@@ -32,48 +35,59 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
         // The widget is its own field (or a widget the source left out of
         // its form: it becomes a field of its own too, as libqpdf reads it).
         copy.removeKey("/Parent");
-        addTopLevel(refs, fields, copy);
+        addTopLevel(refs, fields, copy, writer ? writer->numberNow(copy) : 0);
         return;
     }
-    QPDFObjectHandle parent = nodeCopy(refs, fields, chain, 0);
-    copy.replaceKey("/Parent", refs.local(parent, refs.page()));
-    parent.getKey("/Kids").appendItem(refs.local(copy, refs.document()));
+    SourceNodes& nodes = m_nodes[serial];
+    Node& parent = nodeCopy(refs, fields, nodes, chain, 0);
+    if (writer) {
+        copy.replaceKey("/Parent", numberedReference(*writer, refs.page(), parent.number));
+        parent.copy.getKey("/Kids").appendItem(numberedReference(*writer, *nodes.objects, writer->numberNow(copy)));
+    } else {
+        copy.replaceKey("/Parent", parent.copy);
+        parent.copy.getKey("/Kids").appendItem(copy);
+    }
 }
 
-QPDFObjectHandle OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fields,
-                                      const std::vector<QPDFObjectHandle>& chain, std::size_t at)
+OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fields, SourceNodes& nodes,
+                                             const std::vector<QPDFObjectHandle>& chain, std::size_t at)
 {
     QPDFObjectHandle node = chain[at];
-    if (auto found = fields.nodes.find(node.getObjGen()); found != fields.nodes.end())
+    if (auto found = nodes.nodes.find(node.getObjGen()); found != nodes.nodes.end())
         return found->second;
-    QPDF& document = refs.document();
-    QPDFObjectHandle copy = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    PlainDocumentWriter* writer = refs.writer();
+    if (writer && !nodes.objects) {
+        nodes.objects = std::make_shared<QPDF>();
+        nodes.objects->setSuppressWarnings(true);
+    }
+    QPDF& into = writer ? *nodes.objects : refs.document();
+    Node made;
+    made.copy = into.makeIndirectObject(QPDFObjectHandle::newDictionary());
     for (auto& [key, value] : node.getDictAsMap()) {
         // A field's own /DR is left out, as readers use the form's.
         if (key == "/Kids" || key == "/Parent" || key == "/DR")
             continue;
         if (key == "/DA" && value.isString())
-            copy.replaceKey(key, QPDFObjectHandle::newString(defaultAppearance(fields, value.getStringValue())));
+            made.copy.replaceKey(key, QPDFObjectHandle::newString(defaultAppearance(fields, value.getStringValue())));
         else
-            copy.replaceKey(key, refs.value(value, document));
+            made.copy.replaceKey(key, refs.value(value, into));
     }
-    copy.replaceKey("/Kids", QPDFObjectHandle::newArray());
-    fields.nodes.emplace(node.getObjGen(), copy);
-    refs.holdBack(copy);  // later pages may add kids
+    made.copy.replaceKey("/Kids", QPDFObjectHandle::newArray());
+    if (writer)
+        made.number = writer->reserveNumber();  // written once no kid can come any more
+    Node& copy = nodes.nodes.emplace(node.getObjGen(), made).first->second;
     if (at + 1 < chain.size()) {
-        QPDFObjectHandle parent = nodeCopy(refs, fields, chain, at + 1);
-        copy.replaceKey("/Parent", parent);
-        parent.getKey("/Kids").appendItem(copy);
+        Node& parent = nodeCopy(refs, fields, nodes, chain, at + 1);
+        copy.copy.replaceKey("/Parent", parent.copy);
+        parent.copy.getKey("/Kids").appendItem(copy.copy);
     } else {
-        addTopLevel(refs, fields, copy);
+        addTopLevel(refs, fields, copy.copy, copy.number);
     }
     return copy;
 }
 
-void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle field)
+void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle field, int number)
 {
-    if (!m_fields.isInitialized())
-        m_fields = QPDFObjectHandle::newArray();
     if (QPDFObjectHandle title = field.getKey("/T"); title.isString()) {
         const std::string name = title.getUTF8Value();
         auto [named, first] = fields.topNames.try_emplace(name);
@@ -91,7 +105,37 @@ void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFO
         field.replaceKey("/DA", QPDFObjectHandle::newString(*fields.defaultAppearance));
     if (fields.quadding && !field.hasKey("/Q"))
         field.replaceKey("/Q", QPDFObjectHandle::newInteger(*fields.quadding));
-    m_fields.appendItem(refs.local(field, refs.document()));
+    if (refs.writer())
+        m_topNumbers.push_back(number);
+    else
+        m_topFields.push_back(field);
+}
+
+void OutputForm::sourceClosed(ContextImpl& ctx, unsigned serial)
+{
+    auto found = m_nodes.find(serial);
+    if (found == m_nodes.end())
+        return;
+    writeNodes(ctx, found->second);
+    m_nodes.erase(found);
+}
+
+void OutputForm::writeNodes(ContextImpl& ctx, SourceNodes& nodes)
+{
+    PlainDocumentWriter* writer = ctx.doc->writer.get();
+    if (!writer || !nodes.objects)
+        return;  // the output document holds them
+    for (auto& [source, node] : nodes.nodes)
+        writer->writeReserved(node.number, node.copy);
+    m_writtenWithPage.push_back(nodes.objects);
+}
+
+void OutputForm::pageWritten(ContextImpl& ctx)
+{
+    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
+        for (auto& objects : m_writtenWithPage)
+            writer->releaseObjects(*objects);
+    m_writtenWithPage.clear();
 }
 
 void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields& fields)
@@ -183,12 +227,20 @@ std::string OutputForm::defaultAppearance(const SourceFields& fields, const std:
     return renamed;
 }
 
-void OutputForm::finish(QPDF& document)
+void OutputForm::finish(ContextImpl& ctx)
 {
-    if (!m_fields.isInitialized())
+    for (auto& [serial, nodes] : m_nodes)
+        writeNodes(ctx, nodes);
+    m_nodes.clear();
+    if (m_topNumbers.empty() && m_topFields.empty())
         return;
+    QPDF& document = *ctx.out;
+    auto fields = QPDFObjectHandle::newArray(m_topFields);
+    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
+        for (int number : m_topNumbers)
+            fields.appendItem(numberedReference(*writer, document, number));
     QPDFObjectHandle form = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    form.replaceKey("/Fields", m_fields);
+    form.replaceKey("/Fields", fields);
     if (m_resources.isInitialized() && !m_resources.getKeys().empty())
         form.replaceKey("/DR", m_resources);
     if (m_defaultAppearance)

@@ -66,35 +66,59 @@ PageLinks::~PageLinks() = default;
 
 void PageLinks::pagePlaced(ContextImpl& ctx, unsigned serial, int index, const Matrix& toPage)
 {
-    auto [at, first] = m_placed[serial].try_emplace(index);
-    if (!first)
+    if (index < 0 || placed(serial, index))
         return;  // links go to the first placement
-    Placed& placed = at->second;
-    placed.toPage = toPage;
+    SourcePlacements& source = m_placed[serial];
+    const auto at = static_cast<std::size_t>(index);
+    if (source.matrix.size() <= at)
+        source.matrix.resize(at + 1, 0);
+    auto [known, added] = source.matrixIndex.try_emplace(toPage, static_cast<std::uint32_t>(source.matrices.size()));
+    if (added)
+        source.matrices.push_back(toPage);
+    source.matrix[at] = known->second + 1;
     PageState& page = ctx.currentPage("Placing a page");
-    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
-        placed.number = writer->numberNow(page.dict);
-    else
-        placed.page = page.dict;
+    if (PlainDocumentWriter* writer = ctx.doc->writer.get()) {
+        if (source.number.size() <= at)
+            source.number.resize(at + 1, 0);
+        source.number[at] = static_cast<std::uint32_t>(writer->numberNow(page.dict));
+    } else {
+        if (source.page.size() <= at)
+            source.page.resize(at + 1);
+        source.page[at] = page.dict;
+    }
     auto waiting = m_waiting.find({serial, index});
     if (waiting == m_waiting.end())
         return;
     std::vector<std::shared_ptr<Waiting>> links = std::move(waiting->second);
     m_waiting.erase(waiting);
+    const Placed target = *placed(serial, index);
     for (auto& link : links)
-        settle(ctx, *link, &placed);
+        settle(ctx, *link, &target);
 }
 
 QPDFObjectHandle PageLinks::destination(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
                                         QPDF& into)
 {
+    const std::optional<Placed> target = placed(serial, destination.page);
+    if (!target)
+        return {};
+    return placedDestination(destination, pageReference(ctx, *target, into), target->toPage);
+}
+
+std::optional<PageLinks::Placed> PageLinks::placed(unsigned serial, int index) const
+{
     auto source = m_placed.find(serial);
-    if (source == m_placed.end())
-        return {};
-    auto placed = source->second.find(destination.page);
-    if (placed == source->second.end())
-        return {};
-    return placedDestination(destination, pageReference(ctx, placed->second, into), placed->second.toPage);
+    const auto at = static_cast<std::size_t>(index);
+    if (source == m_placed.end() || index < 0 || at >= source->second.matrix.size() || !source->second.matrix[at])
+        return std::nullopt;
+    const SourcePlacements& s = source->second;
+    Placed result;
+    result.toPage = s.matrices[s.matrix[at] - 1];
+    if (at < s.number.size())
+        result.number = static_cast<int>(s.number[at]);
+    if (at < s.page.size())
+        result.page = s.page[at];
+    return result;
 }
 
 void PageLinks::wait(unsigned serial, const PageDestination& destination, QPDFObjectHandle link,

@@ -12,8 +12,10 @@
 // a reserved number, and array and links are written once the last of them
 // is settled.
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,17 +57,28 @@ public:
     void finish(ContextImpl& ctx);
 
 private:
+    // Where a page went.
     struct Placed {
         QPDFObjectHandle page;  // the output page, in a document written at close
         int number = 0;         // its number, in a document written page by page
         Matrix toPage;
     };
+    // Where the pages of one source went, by page index, in a few bytes a
+    // page: a source with links keeps this while it is open.
+    struct SourcePlacements {
+        std::vector<std::uint32_t> matrix;        // 1 + index into `matrices`; 0: not placed
+        std::vector<std::uint32_t> number;        // page by page: the output page's number
+        std::vector<QPDFObjectHandle> page;       // at close: the output page
+        std::vector<Matrix> matrices;             // the placements met (most pages share a few)
+        std::map<Matrix, std::uint32_t> matrixIndex;
+    };
     struct Holder;
     struct Waiting;
+    std::optional<Placed> placed(unsigned serial, int index) const;
     QPDFObjectHandle pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into) const;
     void settle(ContextImpl& ctx, Waiting& link, const Placed* placed);
 
-    std::map<unsigned, std::map<int, Placed>> m_placed;  // by source serial and page index
+    std::map<unsigned, SourcePlacements> m_placed;  // by source serial
     std::map<std::pair<unsigned, int>, std::vector<std::shared_ptr<Waiting>>> m_waiting;
     std::shared_ptr<Holder> m_openPage;  // the open page's links that wait
     std::vector<std::shared_ptr<QPDF>> m_writtenWithPage;  // to release once the next page is written

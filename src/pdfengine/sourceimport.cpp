@@ -54,7 +54,7 @@ void SourceStreamData::provideStreamData(QPDFObjGen const&, Pipeline* pipeline)
     bool filtered = false;
     if (!m_stream.pipeStreamData(pipeline, &filtered, 0, qpdf_dl_none, true, false))
         throw Error(errc::SourceUnreadable,
-                    "a content stream of the source PDF '" + m_source->qpdf->getFilename() + "' cannot be read");
+                    "a stream of the source PDF '" + m_source->qpdf->getFilename() + "' cannot be read");
 }
 
 QPDFObjectHandle directCopy(QPDFObjectHandle value)
@@ -152,12 +152,6 @@ QPDFObjectHandle SourceReferences::local(QPDFObjectHandle object, QPDF& into)
 }
 
 QPDFObjectHandle SourceReferences::sourceRoot() { return m_source->qpdf->getRoot(); }
-
-void SourceReferences::holdBack(QPDFObjectHandle object)
-{
-    if (m_writer)
-        m_writer->holdBack(std::move(object));
-}
 
 QPDFObjectHandle SourceReferences::streamCopy(QPDFObjectHandle stream)
 {

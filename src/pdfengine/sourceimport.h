@@ -58,12 +58,11 @@ public:
     // The output document, for objects that outlive the page (held back
     // until the document is written when it is written page by page).
     QPDF& document() { return m_document; }
-    bool pageByPage() const { return m_writer != nullptr; }
+    // The writer of a document written page by page; null when it is
+    // written at close.
+    PlainDocumentWriter* writer() const { return m_writer; }
     // The source's catalog.
     QPDFObjectHandle sourceRoot();
-    // Keeps `object`, an object of document() that later pages may still
-    // change, from being written before the document is.
-    void holdBack(QPDFObjectHandle object);
 
     // Object `object` of the source as objects of `into` refer to it: page(),
     // document() or a QPDF of the document's side (its objects written by
