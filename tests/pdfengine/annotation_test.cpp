@@ -354,20 +354,36 @@ TEST(AnnotationImport, LinksGoWhereTheirPagesWentAndFieldsKeepTheirValues)
     }
 }
 
-// The second copy's fields name the default resources of their own source:
-// a clashing font name is renamed in /DR and in the fields' /DA.
-TEST(AnnotationImport, ClashingDefaultResourcesAreRenamedWithTheirAppearances)
+// Two forms whose fields share their names: each keeps its own value, the
+// second's top-level fields renamed; its default appearances name its own
+// font, renamed in /DR where the names clash; a source that needs its
+// appearances made anew says so in the output.
+TEST(AnnotationImport, FieldsOfTwoFormsKeepTheirOwnValuesAndResources)
 {
     TempDir dir;
     const std::string out = dir.file("out.pdf");
-    writeDocument(out, {annotatedPdf(), annotatedPdf()},
+    tamvero::test::AnnotatedPdfOptions second;
+    second.nameValue = "Grace Hopper";
+    second.needAppearances = true;
+    writeDocument(out, {annotatedPdf(), annotatedPdf(second)},
                   {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 1, 0, 0, "adjustpage"}}}}, Writing::PageByPage);
+    EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
     const SeenDocument seen = tamvero::test::readAnnotations(out);
+    ASSERT_EQ(seen.pages.size(), 2u);
     EXPECT_EQ(seen.resourceFonts, (std::vector<std::string>{"/Helv", "/Helv_1"}));
-    for (std::size_t p = 0; p < 2; ++p)
-        for (const auto& a : seen.pages[p].annotations)
-            if (a.subtype == "Widget") {
-                EXPECT_EQ(a.defaultAppearance.rfind(p == 0 ? "/Helv " : "/Helv_1 ", 0), 0u)
-                    << a.field << ": " << a.defaultAppearance;
-            }
+    EXPECT_TRUE(seen.needAppearances);
+    std::vector<std::string> names;
+    for (std::size_t p = 0; p < 2; ++p) {
+        for (const auto& a : seen.pages[p].annotations) {
+            if (a.subtype != "Widget")
+                continue;
+            names.push_back(a.field + "=" + a.value);
+            EXPECT_EQ(a.defaultAppearance.rfind(p == 0 ? "/Helv " : "/Helv_1 ", 0), 0u)
+                << a.field << ": " << a.defaultAppearance;
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"agree+1=/Yes", "agree=/Yes", "colour+1=Green", "colour=Green",
+                                               "name+1=Grace Hopper", "name=Ada Lovelace",
+                                               "shared+1=Both pages", "shared=Both pages"}));
 }

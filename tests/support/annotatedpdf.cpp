@@ -165,7 +165,7 @@ std::string annotatedPdf(const AnnotatedPdfOptions& options)
         return w;
     };
     QPDFObjectHandle nameField = widget("name", "/Tx", "/Tx BMC q BT /Helv 12 Tf 0 g 2 7 Td (Ada Lovelace) Tj ET Q EMC");
-    nameField.replaceKey("/V", text("Ada Lovelace"));
+    nameField.replaceKey("/V", text(options.nameValue));
 
     QPDFObjectHandle agree = annotation(q, "agree");
     agree.replaceKey("/FT", name("/Btn"));
@@ -248,6 +248,8 @@ std::string annotatedPdf(const AnnotatedPdfOptions& options)
     form.replaceKey("/Fields", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{nameField, agree, colour, shared}));
     form.replaceKey("/DR", fontResources);
     form.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
+    if (options.needAppearances)
+        form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
     q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
 
     QPDFWriter writer(q);

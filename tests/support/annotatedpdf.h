@@ -44,6 +44,8 @@ struct AnnotatedPdfOptions {
     double width = 612, height = 792;
     std::optional<std::array<double, 4>> cropBox;
     int rotate = 0;
+    std::string nameValue = "Ada Lovelace";  // the value of field "name"
+    bool needAppearances = false;            // /AcroForm /NeedAppearances
 };
 std::string annotatedPdf(const AnnotatedPdfOptions& options = {});
 
