@@ -237,7 +237,8 @@ void PageImport::copyKept()
         if (a.fate != Fate::Keep && a.fate != Fate::KeepVisiblePart)
             continue;
         try {
-            if (a.subtype == "/Widget")
+            // Widgets and free text name the form's default resources.
+            if (a.subtype == "/Widget" || a.source.hasKey("/DA"))
                 m_interactive.form.addSource(m_refs, m_source.serial, fields);
             a.copy = copyOf(a);
             if (a.subtype == "/Widget")

@@ -127,16 +127,10 @@ void OutputForm::writeNodes(ContextImpl& ctx, SourceNodes& nodes)
         return;  // the output document holds them
     for (auto& [source, node] : nodes.nodes)
         writer->writeReserved(node.number, node.copy);
-    m_writtenWithPage.push_back(nodes.objects);
+    m_written.add(nodes.objects);
 }
 
-void OutputForm::pageWritten(ContextImpl& ctx)
-{
-    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
-        for (auto& objects : m_writtenWithPage)
-            writer->releaseObjects(*objects);
-    m_writtenWithPage.clear();
-}
+void OutputForm::pageWritten(ContextImpl& ctx) { m_written.pageWritten(ctx.doc->writer.get()); }
 
 void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields& fields)
 {

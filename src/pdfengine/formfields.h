@@ -26,10 +26,10 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfengine/sourceimport.h"
+
 namespace pdfengine {
 
-struct ContextImpl;
-class SourceReferences;
 
 // What one source gave the output's form so far.
 struct SourceFields {
@@ -77,7 +77,7 @@ private:
     void writeNodes(ContextImpl& ctx, SourceNodes& nodes);
 
     std::map<unsigned, SourceNodes> m_nodes;  // by source serial, until written
-    std::vector<std::shared_ptr<QPDF>> m_writtenWithPage;
+    QueuedObjects m_written;  // written with the next page
     // The top-level fields: page by page their numbers, else the copies.
     std::vector<int> m_topNumbers;
     std::vector<QPDFObjectHandle> m_topFields;

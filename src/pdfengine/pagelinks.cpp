@@ -168,13 +168,7 @@ void PageLinks::pageEnding(ContextImpl& ctx)
     page.dict.replaceKey("/Annots", numberedReference(*writer, ctx.pageObjects(), holder->number));
 }
 
-void PageLinks::pageWritten(ContextImpl& ctx)
-{
-    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
-        for (auto& objects : m_writtenWithPage)
-            writer->releaseObjects(*objects);
-    m_writtenWithPage.clear();
-}
+void PageLinks::pageWritten(ContextImpl& ctx) { m_written.pageWritten(ctx.doc->writer.get()); }
 
 void PageLinks::sourceClosed(ContextImpl& ctx, unsigned serial)
 {
@@ -230,7 +224,7 @@ void PageLinks::settle(ContextImpl& ctx, Waiting& link, const Placed* placed)
     }
     if (--holder.waiting == 0 && holder.objects) {
         ctx.doc->writer->writeReserved(holder.number, holder.annots);
-        m_writtenWithPage.push_back(holder.objects);
+        m_written.add(holder.objects);
     }
 }
 

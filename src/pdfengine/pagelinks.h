@@ -24,6 +24,7 @@
 
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/destinations.h"
+#include "pdfengine/sourceimport.h"
 
 namespace pdfengine {
 
@@ -81,7 +82,7 @@ private:
     std::map<unsigned, SourcePlacements> m_placed;  // by source serial
     std::map<std::pair<unsigned, int>, std::vector<std::shared_ptr<Waiting>>> m_waiting;
     std::shared_ptr<Holder> m_openPage;  // the open page's links that wait
-    std::vector<std::shared_ptr<QPDF>> m_writtenWithPage;  // to release once the next page is written
+    QueuedObjects m_written;  // written with the next page
 };
 
 }  // namespace pdfengine

@@ -66,6 +66,14 @@ QPDFObjectHandle directCopy(QPDFObjectHandle value)
     return QPDFObjectHandle::parse(value.unparseResolved());
 }
 
+void QueuedObjects::pageWritten(PlainDocumentWriter* writer)
+{
+    if (writer)
+        for (auto& objects : m_sets)
+            writer->releaseObjects(*objects);
+    m_sets.clear();
+}
+
 SourceReferences::SourceReferences(ContextImpl& ctx, std::shared_ptr<SourceDocument> source)
     : m_ctx(ctx), m_source(std::move(source)), m_page(ctx.pageObjects()), m_document(ctx.output()),
       m_writer(ctx.doc->writer.get())

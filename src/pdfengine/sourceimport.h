@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -45,6 +46,19 @@ QPDFObjectHandle outputReference(ContextImpl& ctx, QPDFObjectHandle object, QPDF
 // A placeholder among the objects of `into` for output object `number` (see
 // PlainDocumentWriter::alias).
 QPDFObjectHandle numberedReference(PlainDocumentWriter& writer, QPDF& into, int number);
+
+// QPDFs of the document's side whose objects were queued to be written by
+// number (PlainDocumentWriter::writeReserved): kept until the next page, or
+// the document, is written, then released.
+class QueuedObjects {
+public:
+    void add(std::shared_ptr<QPDF> objects) { m_sets.push_back(std::move(objects)); }
+    // The page after them was written.
+    void pageWritten(PlainDocumentWriter* writer);
+
+private:
+    std::vector<std::shared_ptr<QPDF>> m_sets;
+};
 
 // References from the open page's objects and from objects of the output
 // document to one source and to each other. Throws what reading the source
