@@ -266,8 +266,12 @@ void PageImport::listCopies()
         if (!annots.isInitialized())
             annots = pageAnnots();
         annots.appendItem(a.copy);
-        if (!a.waitsIn.empty())
+        if (a.waitsIn.empty())
+            continue;
+        if (a.subtype == "/Link")
             m_interactive.links.wait(m_source.serial, *a.destination, a.copy, a.waitsIn, annots);
+        else if (a.waitsIn == "/A")
+            m_interactive.links.waitAction(m_ctx, m_source.serial, *a.destination, a.copy);
     }
 }
 
@@ -389,8 +393,8 @@ QPDFObjectHandle PageImport::destination(Annotation& a, const std::string& key)
     if (!a.destination)
         return {};
     QPDFObjectHandle placed = m_interactive.links.destination(m_ctx, m_source.serial, *a.destination, m_refs.page());
-    if (!placed.isInitialized() && a.subtype == "/Link")
-        a.waitsIn = key;  // set once its page is placed, or the link goes
+    if (!placed.isInitialized())
+        a.waitsIn = key;  // set once its page is placed, or the link (another annotation's action) goes
     return placed;
 }
 
@@ -402,11 +406,10 @@ QPDFObjectHandle PageImport::action(Annotation& a, QPDFObjectHandle action)
     for (auto& [key, item] : action.getDictAsMap())
         if (key != "/D")
             copy.replaceKey(key, m_refs.value(item, m_refs.page()));
-    QPDFObjectHandle target = destination(a, "/A");
-    if (target.isInitialized())
+    if (QPDFObjectHandle target = destination(a, "/A"); target.isInitialized())
         copy.replaceKey("/D", target);
     else if (a.waitsIn.empty())
-        return {};  // a jump to a page the output does not hold (yet): dropped
+        return {};  // a jump to no page of the source
     return copy;
 }
 

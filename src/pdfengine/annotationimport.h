@@ -26,7 +26,8 @@
 //     any other stays whole;
 //   - a link to another page of its source goes where that page was placed
 //     (pagelinks.h); a link to a page the output does not hold is left out;
-//     another annotation's action to such a page is dropped;
+//     another annotation (a button) keeps its jump the same way, or stays
+//     without it;
 //   - widgets join the output's form (formfields.h).
 // An annotation that cannot be read is left out; the page still comes.
 

@@ -16,11 +16,18 @@ struct PageLinks::Holder {
     int waiting = 0;
 };
 
+// A link, or another annotation's GoTo action, whose target page was not
+// placed yet.
 struct PageLinks::Waiting {
-    std::shared_ptr<Holder> holder;
-    QPDFObjectHandle link;
+    std::shared_ptr<Holder> holder;  // links: the /Annots that lists them; null for an action
+    QPDFObjectHandle link;           // the annotation
     PageDestination destination;
-    std::string key;
+    std::string key;                 // where the destination goes: "/Dest", or "/D" of "/A"
+    // An action page by page: its copy among objects of its own, under a
+    // reserved number that the annotation names.
+    QPDFObjectHandle action;
+    std::shared_ptr<QPDF> actionObjects;
+    int actionNumber = 0;
     bool settled = false;
 };
 
@@ -138,6 +145,24 @@ void PageLinks::wait(unsigned serial, const PageDestination& destination, QPDFOb
     m_waiting[{serial, destination.page}].push_back(std::move(waiting));
 }
 
+void PageLinks::waitAction(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
+                           QPDFObjectHandle annotation)
+{
+    auto waiting = std::make_shared<Waiting>();
+    waiting->link = annotation;
+    waiting->destination = destination;
+    waiting->key = "/A";
+    if (PlainDocumentWriter* writer = ctx.doc->writer.get()) {
+        // The annotation is written with its page; its action once settled.
+        waiting->actionObjects = std::make_shared<QPDF>();
+        waiting->actionObjects->setSuppressWarnings(true);
+        waiting->action = carriedObject(ctx, annotation.getKey("/A"), *waiting->actionObjects);
+        waiting->actionNumber = writer->reserveNumber();
+        annotation.replaceKey("/A", numberedReference(*writer, *annotation.getOwningQPDF(), waiting->actionNumber));
+    }
+    m_waiting[{serial, destination.page}].push_back(std::move(waiting));
+}
+
 void PageLinks::pageEnding(ContextImpl& ctx)
 {
     std::shared_ptr<Holder> holder = std::move(m_openPage);
@@ -205,6 +230,10 @@ void PageLinks::settle(ContextImpl& ctx, Waiting& link, const Placed* placed)
     if (link.settled)
         return;
     link.settled = true;
+    if (!link.holder) {
+        settleAction(ctx, link, placed);
+        return;
+    }
     Holder& holder = *link.holder;
     if (placed) {
         QPDFObjectHandle destination =
@@ -225,6 +254,28 @@ void PageLinks::settle(ContextImpl& ctx, Waiting& link, const Placed* placed)
     if (--holder.waiting == 0 && holder.objects) {
         ctx.doc->writer->writeReserved(holder.number, holder.annots);
         m_written.add(holder.objects);
+    }
+}
+
+// An action that waited: it jumps where its page was placed; when its page
+// never came, the annotation stays without it (page by page, the number it
+// names holds null, which reads as no action).
+void PageLinks::settleAction(ContextImpl& ctx, Waiting& link, const Placed* placed)
+{
+    PlainDocumentWriter* writer = ctx.doc->writer.get();
+    QPDFObjectHandle action = writer ? link.action : link.link.getKey("/A");
+    if (placed) {
+        action.replaceKey("/D", placedDestination(link.destination,
+                                                  pageReference(ctx, *placed, writer ? *link.actionObjects : *ctx.out),
+                                                  placed->toPage));
+    } else if (writer) {
+        action = link.actionObjects->makeIndirectObject(QPDFObjectHandle::newNull());
+    } else {
+        link.link.removeKey("/A");
+    }
+    if (writer) {
+        writer->writeReserved(link.actionNumber, action);
+        m_written.add(link.actionObjects);
     }
 }
 

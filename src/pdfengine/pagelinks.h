@@ -7,6 +7,8 @@
 // placement moved the page. A link whose target page is placed later waits
 // for it; one whose target never comes is dropped when its source is closed
 // or the document ends, so the output never names a page it does not hold.
+// Another annotation's GoTo action waits the same way; the annotation itself
+// stays, without the action when its page never comes.
 // A page written page by page (plainwriter.h) while links of it still wait
 // keeps its /Annots array and those links back: the page names the array by
 // a reserved number, and array and links are written once the last of them
@@ -47,6 +49,11 @@ public:
     // /Dest, or into /D of its action when `key` is "/A".
     void wait(unsigned serial, const PageDestination& destination, QPDFObjectHandle link, const std::string& key,
               QPDFObjectHandle annots);
+    // `annotation`, a copy on the open page that is no link, has a GoTo
+    // action (its /A, without /D) that waits for the page of `destination`;
+    // the annotation stays whatever becomes of its action.
+    void waitAction(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
+                    QPDFObjectHandle annotation);
 
     // The open page is about to be written (see above).
     void pageEnding(ContextImpl& ctx);
@@ -78,6 +85,7 @@ private:
     std::optional<Placed> placed(unsigned serial, int index) const;
     QPDFObjectHandle pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into) const;
     void settle(ContextImpl& ctx, Waiting& link, const Placed* placed);
+    void settleAction(ContextImpl& ctx, Waiting& link, const Placed* placed);
 
     std::map<unsigned, SourcePlacements> m_placed;  // by source serial
     std::map<std::pair<unsigned, int>, std::vector<std::shared_ptr<Waiting>>> m_waiting;

@@ -387,3 +387,40 @@ TEST(AnnotationImport, FieldsOfTwoFormsKeepTheirOwnValuesAndResources)
                                                "name+1=Grace Hopper", "name=Ada Lovelace",
                                                "shared+1=Both pages", "shared=Both pages"}));
 }
+
+// A button's jump to a later page waits for that page like a link; where the
+// page never comes the button stays, without its jump.
+TEST(AnnotationImport, AButtonKeepsItsJumpWhereItsPageIsPlaced)
+{
+    const std::string source = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 6 0 R /Annots [5 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 6 0 R >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (next) /Rect [10 10 90 40] "
+        "/A << /S /GoTo /D [4 0 R /XYZ 0 300 0] >> >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+    });
+    struct Case {
+        std::vector<int> pages;  // 1-based source pages, one per output page
+        int target;              // where the button jumps; -1: it has no jump
+    };
+    for (const Case& c : {Case{{1, 2}, 1}, Case{{1}, -1}, Case{{2, 1}, 0}}) {
+        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::to_string(c.pages.size()) + " pages, written " + writingName(writing));
+            TempDir dir;
+            const std::string out = dir.file("out.pdf");
+            std::vector<OutputPage> pages;
+            for (int page : c.pages)
+                pages.push_back({0, 0, {{0, page, 0, 0, "adjustpage"}}});
+            writeDocument(out, {source}, pages, writing);
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+            const SeenDocument seen = readOutput(out, writing);
+            const auto& first = seen.pages[c.pages[0] == 1 ? 0 : 1];
+            ASSERT_EQ(first.annotations.size(), 1u);
+            EXPECT_EQ(first.annotations[0].field, "next");
+            EXPECT_EQ(first.annotations[0].target, c.target);
+            EXPECT_FALSE(first.annotations[0].targetDangles);
+        }
+    }
+}
