@@ -78,10 +78,11 @@ SeenDocument readOutput(const std::string& path, Writing writing)
         return tamvero::test::readAnnotations(path);
     QPDF q;
     q.processFile(path.c_str(), passwordOf(writing).c_str());
-    QPDFWriter w(q, (path + ".plain.pdf").c_str());
+    const std::string plain = path + ".plain.pdf";  // the writer keeps the name until it writes
+    QPDFWriter w(q, plain.c_str());
     w.setPreserveEncryption(false);
     w.write();
-    return tamvero::test::readAnnotations(path + ".plain.pdf");
+    return tamvero::test::readAnnotations(plain);
 }
 
 void expectRectNear(const std::array<double, 4>& actual, const std::array<double, 4>& expected, const std::string& what)
