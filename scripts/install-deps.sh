@@ -22,7 +22,7 @@ packages=(
   # file-manager extension
   libglib2.0-dev libnautilus-extension-dev libcaja-extension-dev libnemo-extension-dev libthunarx-3-dev
   # tests and their oracles
-  googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth x11-utils
+  googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth x11-utils xdotool
   # a decimal-comma locale and a linguistic collation for the locale tests
   locales
 )

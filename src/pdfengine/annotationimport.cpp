@@ -495,7 +495,7 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
     QPDFObjectHandle annots = sourcePages(s).pageObject(static_cast<std::size_t>(index)).getKey("/Annots");
     if (annots.isArray())
         PageImport(ctx, source, placement).run(annots);
-    checkSourceWarnings(*s.qpdf);
+    dropSourceWarnings(*s.qpdf);
 }
 
 void annotationsPageEnding(ContextImpl& ctx)

@@ -875,4 +875,6 @@ int Context::errnum() const { return m_impl->lastErrnum; }
 
 const std::string& Context::errmsg() const { return m_impl->lastErrmsg; }
 
+const std::string& Context::imageLoadWarning() const { return m_impl->lastImageWarning; }
+
 }  // namespace pdfengine

@@ -133,6 +133,11 @@ public:
     // Loads an image of `type` (auto, bmp, gif, jpeg, jpeg2000, png, tiff). Returns an image
     // handle, or -1 when loading fails and the "imagewarning" parameter is false.
     int loadImage(std::string_view type, const std::string& filename, std::string_view options);
+    // What the last loadImage noted of a file it loaded although it is
+    // damaged, the way the usual decoders load it (data that ends early is
+    // drawn as the decoder fills it): one line, empty for a whole file and
+    // after a failed load.
+    const std::string& imageLoadWarning() const;
     void closeImage(int image);
     // Places the image with the same fit options as fitPdiPage (dpi applies to images).
     void fitImage(int image, double x, double y, std::string_view options);

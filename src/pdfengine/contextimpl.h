@@ -236,6 +236,8 @@ struct ContextImpl {
     // --- last error for calls that answer -1 ---
     int lastErrnum = 0;
     std::string lastErrmsg;
+    // --- what the last image load noted of a file it loaded ---
+    std::string lastImageWarning;
 
     // --- helpers for engine code ---
     // Drops the output document with everything that refers to its objects:

@@ -19,8 +19,10 @@ namespace pdfengine {
 namespace {
 
 // Limits against hostile files.
-constexpr size_t MaxWarnings = 5000;     // more warnings than this: the file is too damaged to trust
-constexpr int MaxTreeDepth = 256;
+// libqpdf walks the page tree by recursion without a bound: deeper than this
+// is refused before it runs (its own tool overflows its stack near 50 000
+// levels; real trees are far shallower).
+constexpr int MaxPageTreeDepth = 1000;
 constexpr size_t MaxPages = 4'000'000;
 constexpr size_t MaxXmpBytes = 4 * 1024 * 1024;
 
@@ -67,7 +69,7 @@ int treeDepth(QPDFObjectHandle node, int depth, int limit, std::set<QPDFObjGen>&
 void collectInherited(QPDFObjectHandle node, SourcePageInfo inherited, std::uint32_t parentSet, int depth,
                       std::set<QPDFObjGen>& seen, SourcePageList& list, std::map<QPDFObjGen, std::uint32_t>& leaves)
 {
-    if (depth > MaxTreeDepth || !node.isDictionary())
+    if (depth > MaxPageTreeDepth || !node.isDictionary())
         return;
     if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
         return;
@@ -95,7 +97,7 @@ SourcePageInfo inheritedThroughParents(QPDFObjectHandle page)
     if (page.isIndirect())
         seen.insert(page.getObjGen());
     for (QPDFObjectHandle node = page.getKey("/Parent");
-         node.isDictionary() && static_cast<int>(chain.size()) < MaxTreeDepth; node = node.getKey("/Parent")) {
+         node.isDictionary() && static_cast<int>(chain.size()) < MaxPageTreeDepth; node = node.getKey("/Parent")) {
         if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
             break;
         chain.push_back(node);
@@ -139,15 +141,21 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
                 throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
             throw unreadable();
         }
-        checkSourceWarnings(q);
+        dropSourceWarnings(q);
         if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
             throw Error(errc::ProtectedSource,
                         "The source PDF is protected; importing its pages needs its owner password");
         if (!q.getRoot().isDictionary())
             throw unreadable();
         sourcePages(*source);
-        if (!source->infoMode && source->pages->empty())
-            throw Error(errc::SourceUnreadable, "The source PDF has no pages");
+        if (!source->infoMode && source->pages->empty()) {
+            const size_t unreadable = source->pages->unreadableCount();
+            throw Error(errc::SourceUnreadable,
+                        unreadable == 0 ? std::string("The source PDF has no pages")
+                                        : "The source PDF has no page that can be read: the " +
+                                              std::to_string(unreadable) +
+                                              " objects its page tree lists are damaged or missing");
+        }
         return c.sources.add(std::move(source));
     } catch (const Error& e) {
         return c.recordError(e);
@@ -158,10 +166,8 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
 
 }  // namespace
 
-void checkSourceWarnings(QPDF& q)
+void dropSourceWarnings(QPDF& q)
 {
-    if (q.numWarnings() > MaxWarnings)
-        throw unreadable();
     if (q.numWarnings() > 0)
         q.getWarnings();
 }
@@ -213,30 +219,43 @@ const SourcePageList& sourcePages(SourceDocument& source)
             QPDF& q = *source.qpdf;
             QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
             std::set<QPDFObjGen> seen;
-            if (treeDepth(tree, 0, MaxTreeDepth, seen) > MaxTreeDepth)
-                throw unreadable();
+            if (treeDepth(tree, 0, MaxPageTreeDepth, seen) > MaxPageTreeDepth)
+                throw Error(errc::SourceUnreadable, "The source PDF's page tree is nested more than " +
+                                                        std::to_string(MaxPageTreeDepth) + " levels deep");
             // The pages are libqpdf's own enumeration, after its repairs: a
             // page object listed twice becomes two pages (a copy is made),
             // a leaf without /Type /Page is still a page, a node with /Kids
-            // is never one. A tree it cannot
-            // enumerate (a loop) makes the source unreadable.
-            const std::vector<QPDFObjectHandle>& all = q.getAllPages();
+            // is never one. A tree it cannot enumerate (a loop) makes the
+            // source unreadable.
+            const std::vector<QPDFObjectHandle>* listed = nullptr;
+            try {
+                listed = &q.getAllPages();
+            } catch (const QPDFExc& e) {
+                throw Error(errc::SourceUnreadable,
+                            "The source PDF is damaged beyond repair: its page tree cannot be read (" +
+                                e.getMessageDetail() + ")");
+            }
+            const std::vector<QPDFObjectHandle>& all = *listed;
             if (all.size() > MaxPages)
-                throw unreadable();
+                throw Error(errc::SourceUnreadable,
+                            "The source PDF has more than " + std::to_string(MaxPages) + " pages");
             std::map<QPDFObjGen, std::uint32_t> inherited;
             seen.clear();
             collectInherited(tree, {}, 0, 0, seen, pages, inherited);
             pages.reserve(all.size());
             for (QPDFObjectHandle page : all) {
                 // libqpdf lists a kid that is no dictionary (a number, a
-                // string) as a page too; it has nothing to show.
-                if (!page.isDictionary())
+                // string, a missing object) as a page too; it has nothing
+                // to show.
+                if (!page.isDictionary()) {
+                    pages.noteUnreadable();
                     continue;
+                }
                 auto found = page.isIndirect() ? inherited.find(page.getObjGen()) : inherited.end();
                 pages.add(page, found != inherited.end() ? found->second
                                                          : pages.addInheritedSet(inheritedThroughParents(page)));
             }
-            checkSourceWarnings(q);
+            dropSourceWarnings(q);
         } catch (const Error&) {
             throw;
         } catch (const std::exception&) {
@@ -367,7 +386,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     if (QPDFObjectHandle group = info.page.getKey("/Group"); group.isDictionary())
         importEntry(ctx, sourceHandle, dict, "/Group", group);
-    checkSourceWarnings(q);
+    dropSourceWarnings(q);
 
     Placeable placeable;
     placeable.xobject = form;
@@ -632,7 +651,7 @@ std::string Context::pdiParameter(std::string_view key, int document, int)
             if (auto it = source.xmp->find(field); it != source.xmp->end())
                 text = it->second;
         }
-        checkSourceWarnings(*source.qpdf);
+        dropSourceWarnings(*source.qpdf);
         return text;
     } catch (const Error&) {
         throw;

@@ -42,6 +42,10 @@ public:
     void reserve(size_t pages) { m_pages.reserve(pages); }
     size_t size() const { return m_pages.size(); }
     bool empty() const { return m_pages.empty(); }
+    // Entries of the page tree that are no page (not a dictionary: damaged
+    // or missing objects), left out of the list.
+    void noteUnreadable() { ++m_unreadable; }
+    size_t unreadableCount() const { return m_unreadable; }
     // Page `index` (below size()) with everything it sets or inherits.
     SourcePageInfo at(size_t index) const;
     // The dictionary of page `index` alone.
@@ -56,6 +60,7 @@ private:
     };
     std::vector<Entry> m_pages;
     std::vector<SourcePageInfo> m_inheritedSets;  // without a page
+    size_t m_unreadable = 0;
 };
 
 // A set of a source's objects, at one bit an object for the usual numbers
@@ -116,7 +121,7 @@ struct ImportState {
 // The pages of a source: libqpdf's own enumeration after its repairs, each
 // with the attributes it inherits. A tree that libqpdf cannot enumerate (a
 // loop), an absurdly deep tree or one beyond the page-count limit throws
-// Error(SourceUnreadable).
+// Error(SourceUnreadable) naming which.
 const SourcePageList& sourcePages(SourceDocument& source);
 
 // Makes (once per output document) the form XObject of page `index` of `source`.
@@ -125,9 +130,10 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
 // The numbers of page `index` of `source`: its visible box, rotation and form.
 PageGeometry sourcePageGeometry(SourceDocument& source, int index);
 
-// Throws Error(SourceUnreadable) when reading a source gave too many warnings
-// to trust it; forgets the warnings otherwise.
-void checkSourceWarnings(QPDF& q);
+// libqpdf keeps every warning of a file until they are taken. A source is
+// judged by what libqpdf makes of it (its pages), never by how many repairs
+// that took: the warnings are dropped.
+void dropSourceWarnings(QPDF& q);
 
 // Text of a PDF string object (PDFDocEncoding or UTF-16 with BOM, or UTF-8 with BOM) as UTF-8.
 std::string textOf(QPDFObjectHandle string);

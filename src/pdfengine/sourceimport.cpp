@@ -8,7 +8,7 @@ namespace pdfengine {
 
 namespace {
 
-constexpr int MaxNesting = 256;
+constexpr int MaxNesting = 256;  // chains of references read through for a page, nested direct values
 
 QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
 {

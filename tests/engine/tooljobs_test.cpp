@@ -2,10 +2,12 @@
 // checked page by page through the markers of the fixtures; names,
 // existing destinations, protected sources, prompts, pause and cancel.
 #include "engine/tooljobs.h"
+#include "engine/enginedocument.h"
 #include "engine/toolworkers.h"
 #include "support/annotatedpdf.h"
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
+#include "support/watchdog.h"
 #include "engine/toolfixtures.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <sys/wait.h>
@@ -451,6 +454,82 @@ TEST_F(ToolJobsTest, CancelWhilePausedEndsTheJobWithTheCancelWarningAndNoFile)
     }
 }
 
+// A window that puts the password question on the GUI thread, as the tool
+// pages do.
+class GuiThreadToolUi : public FakeToolUi {
+public:
+    OwnerPasswordAnswer askOwnerPassword(const QString&) override
+    {
+        ++asked;
+        return platform::callOnGuiThread([this] {
+                   answeredOnGuiThread = true;
+                   return OwnerPasswordAnswer{true, "owner", false};
+               })
+            .value_or(OwnerPasswordAnswer{});
+    }
+    std::atomic<int> asked{0};
+    std::atomic<bool> answeredOnGuiThread{false};
+};
+
+// The worker asks for a source's password and waits for the GUI thread,
+// which is busy destroying the worker instead of running its event loop:
+// the question is called off, and so is every later one (the outcome box).
+TEST_F(ToolJobsTest, DestroyingAToolWorkerDuringAPendingQuestionCallsItOff)
+{
+    auto in = input(ToolKind::Merge, {source(u"locked.pdf"_s, "ll", 1, "owner"), source(u"b.pdf"_s, "bb", 1)});
+    GuiThreadToolUi ui;
+    platform::JobControl control(platform::kMergerJobStates);
+    platform::JobProgress progress;
+    auto worker = makeToolJobWorker(in, control, progress, ui, {});
+    ASSERT_TRUE(worker->Start());
+    ASSERT_TRUE(test::waitWithoutEvents([&] { return ui.asked > 0; })) << "the worker never asked";
+    {
+        const test::Watchdog watchdog(30, "destroying a tool worker while it waits for an answer did not return");
+        worker.reset();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ui.answeredOnGuiThread);
+    EXPECT_EQ(m_boxes.count(), 0u);
+    EXPECT_TRUE(control.isCancelled());
+    EXPECT_TRUE(outputFiles().isEmpty());
+}
+
+// A window whose password question lets the test act while the worker
+// waits for the answer; the question is then cancelled.
+class ActingToolUi : public FakeToolUi {
+public:
+    OwnerPasswordAnswer askOwnerPassword(const QString& path) override
+    {
+        if (whileAsked)
+            whileAsked();
+        return FakeToolUi::askOwnerPassword(path);
+    }
+    std::function<void()> whileAsked;
+};
+
+// Finished parts wait for their names until their group is committed; a
+// file that takes a part's name meanwhile stays, and the box names the part
+// that was lost.
+TEST_F(ToolJobsTest, ANameTakenMeanwhileIsNamedInTheBox)
+{
+    auto in = input(ToolKind::Split, {source(u"doc.pdf"_s, "aa", 2), source(u"locked.pdf"_s, "ll", 1, "owner")});
+    in.split = {1, 1, 1, 0, 1, 1};
+    in.skipUnsupportedFile = 1;
+    ActingToolUi ui;
+    // By the time locked.pdf asks for its password, doc's parts wait.
+    ui.whileAsked = [&] { test::writeFile(out(u"doc_1.pdf"_s), "someone else's"); };
+    platform::JobControl control(toolJobStates(in.kind));
+    platform::JobProgress progress;
+    ToolJobEngine engine(in, control, progress, ui);
+    engine.run();
+    EXPECT_EQ(engine.result().created, QStringList{out(u"doc_2.pdf"_s)});
+    EXPECT_EQ(test::readFile(out(u"doc_1.pdf"_s)), QByteArray("someone else's"));
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_TRUE(m_boxes.last().text.startsWith(createDestinationFailedText())) << m_boxes.last().text.toStdString();
+    EXPECT_TRUE(m_boxes.last().text.endsWith(u'\n' + out(u"doc_1.pdf"_s))) << m_boxes.last().text.toStdString();
+    EXPECT_EQ(outputFiles(), (QStringList{u"doc_1.pdf"_s, u"doc_2.pdf"_s}));  // no hidden file is left
+}
+
 TEST_F(ToolJobsTest, AJobThatWritesNothingSaysSo)
 {
     ToolJobResult nothing;
@@ -476,11 +555,12 @@ TEST_F(ToolJobsTest, AJobRemovesTheProvisionalFilesOfEndedProcessesFromItsFolder
     if (ended == 0)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    const QString pid = QString::number(ended);
-    const QStringList stale = {u".merged.pdf.tamvero-"_s + pid + u"-0badf00d.part"_s,
-                               u".tamvero-build-"_s + pid + u"-0.pdf"_s};
+    pdfengine::ProvisionalWriter writer = pdfengine::ProvisionalWriter::current();
+    writer.pid = ended;
+    const QStringList stale = {QString::fromStdString(pdfengine::provisionalOutputName("merged.pdf", 0x0badf00du, writer)),
+                               QString::fromStdString(pdfengine::provisionalBuildName(0, writer))};
     const QStringList kept = {u".merged.pdf.0badf00d.part"_s,  // not named by us
-                              u".x.pdf.tamvero-"_s + QString::number(::getpid()) + u"-0badf00d.part"_s};
+                              QString::fromStdString(pdfengine::provisionalOutputName("x.pdf", 0x0badf00du))};
     for (ToolKind kind : {ToolKind::Merge, ToolKind::Split}) {
         SCOPED_TRACE(int(kind));
         for (const QString& name : stale + kept)

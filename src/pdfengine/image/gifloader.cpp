@@ -1,4 +1,5 @@
-// GIF files: the first frame, drawn onto the logical screen, with its palette
+// GIF files: the first frame, drawn onto the logical screen (widened to hold
+// the frame where the frame reaches past it), with its palette
 // (the frame's local table, else the global one, else a grey ramp) as /Indexed
 // and its transparent colour as a colour-key mask.
 #include "pdfengine/image/imageloader.h"
@@ -108,10 +109,18 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         }
         const GifColorType* entries = map ? map->Colors : ramp.data();
         const int colours = map ? map->ColorCount : int(ramp.size());
-        if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
+        // giflib reads every field as an unsigned 16-bit number.
+        if (frame.Width < 0 || frame.Height < 0 || frame.Left < 0 || frame.Top < 0)
             return loadFailure("damaged GIF image descriptor");
-        std::uint32_t width = gif->SWidth > 0 ? std::uint32_t(gif->SWidth) : std::uint32_t(frame.Width);
-        std::uint32_t height = gif->SHeight > 0 ? std::uint32_t(gif->SHeight) : std::uint32_t(frame.Height);
+        // A frame that reaches past the logical screen, or lies wholly
+        // outside it, widens the picture to hold it at its place (a screen
+        // of 0 x 0 included), as web browsers draw a first frame.
+        const std::uint32_t width = std::max(std::uint32_t(std::max(gif->SWidth, 0)),
+                                             std::uint32_t(frame.Left) + std::uint32_t(frame.Width));
+        const std::uint32_t height = std::max(std::uint32_t(std::max(gif->SHeight, 0)),
+                                              std::uint32_t(frame.Top) + std::uint32_t(frame.Height));
+        if (width == 0 || height == 0)
+            return loadFailure("GIF image without pixels (a frame of 0 x 0 on a screen of 0 x 0)");
         if (!pixelCountAllowed(width, height, environment.limits) ||
             std::uint64_t(width) * height > environment.limits.maxDecodedBytes ||
             std::uint64_t(frame.Width) * std::uint64_t(frame.Height) > environment.limits.maxDecodedBytes)
@@ -132,7 +141,9 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
             for (std::size_t x = 0; x < frameWidth; ++x)
                 target[x] = line[x] < colours ? line[x] : static_cast<std::uint8_t>(background);
         };
-        if (frame.Interlace) {
+        if (frameWidth == 0 || frame.Height == 0) {
+            // An empty frame draws nothing on the screen.
+        } else if (frame.Interlace) {
             static const int offsets[4] = {0, 4, 2, 1};
             static const int steps[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)
@@ -163,9 +174,9 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         if (transparent >= 0)
             d.colorKeyMask = {transparent, transparent};
         d.filter = Filter::Flate;
-        // The logical screen row by row: the background with the frame drawn
-        // where it lies (pixels outside the screen are cut). A large screen
-        // around a small frame costs one row of memory, not a canvas.
+        // The picture row by row: the background with the frame drawn where
+        // it lies. A large screen around a small frame costs one row of
+        // memory, not a canvas.
         SpoolWriter out(environment.spool, d.data, true);
         const int bits = d.bitsPerComponent;
         const std::size_t packedBytes = (std::size_t(width) * bits + 7) / 8;

@@ -1,9 +1,10 @@
 // The tools sheet and its tool pages offscreen: the "Always on top" switch
-// through the profile, holding the sheet while a tool dialog is open, the
-// options dialogs' commit and cancel, a whole merge from the page, and a
-// progress dialog that Esc and the close box cancel without leaving before
-// the worker.
+// through the profile, dialogs that open above the sheet on top, holding the
+// sheet while a tool dialog is open, the options dialogs' commit and cancel,
+// a whole merge from the page, and a progress dialog that Esc and the close
+// box cancel without leaving before the worker.
 #include "controls/enterpdffilepassworddialog.h"
+#include "controls/topmostdialogs.h"
 #include "engine/toolfixtures.h"
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
@@ -63,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfileOnlyWhenSaved)
+TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfile)
 {
     {
         ProfileStore profile(profilePath());
@@ -84,7 +85,7 @@ TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfileOnlyWhenSaved)
         EXPECT_TRUE(sheet.IsAlwaysOnTop());
         EXPECT_TRUE(sheet.isTopmost());
         EXPECT_TRUE(sheet.isVisible());
-        EXPECT_EQ(profile.getProfileInt(kSection, u"General_AlwaysOnTop"_s, -1), -1) << "written before closing";
+        EXPECT_EQ(profile.getProfileInt(kSection, u"General_AlwaysOnTop"_s, -1), 1) << "kept as it is clicked";
 
         // Esc and the close box only hide the sheet.
         QTest::keyClick(&sheet, Qt::Key_Escape);
@@ -107,6 +108,41 @@ TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfileOnlyWhenSaved)
     CPDFToolsPropertySheet unset(profile);
     unset.SetProfileSection(QString(), u"General"_s);
     EXPECT_FALSE(unset.IsAlwaysOnTop());
+    unset.alwaysOnTopCheck()->click();
+    unset.alwaysOnTopCheck()->click();
+    EXPECT_EQ(profile.getProfileInt(kSection, u"General_AlwaysOnTop"_s, -1), 1);
+}
+
+TEST_F(ToolsSheetTest, DialogsOpenedFromTheSheetOnTopOpenAboveItAndTakeInput)
+{
+    tamvero::controls::installTopmostDialogKeeper();
+    ProfileStore profile(profilePath());
+    CPDFToolsPropertySheet sheet(profile);
+    sheet.SetProfileSection(kSection, u"General"_s);
+    sheet.showPage(CPDFToolsPropertySheet::kMergerPage);
+    sheet.alwaysOnTopCheck()->click();
+    ASSERT_TRUE(sheet.isTopmost());
+    QWidget* list = sheet.GetFileMergerPage()->sourceList()->GetListCtrl();
+    list->setFocus();
+
+    // Ctrl+I in the merger list: the list's "File Filter" dialog.
+    QString caption;
+    bool onTop = false;
+    bool active = false;
+    QTimer::singleShot(0, &sheet, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        onTop = tamvero::controls::staysOnTop(dialog);
+        active = QTest::qWaitForWindowActive(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::keyClick(list, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(caption, u"File Filter"_s);
+    EXPECT_TRUE(onTop) << "above the sheet";
+    EXPECT_TRUE(active) << "takes the input";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Esc closed it";
+    EXPECT_TRUE(sheet.isTopmost());
 }
 
 TEST_F(ToolsSheetTest, CtrlTabAndCtrlPageKeysChangeTabsFromInsideAPage)
