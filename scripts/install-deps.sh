@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   # application framework
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # PDF engine and codecs
