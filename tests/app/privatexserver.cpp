@@ -30,11 +30,14 @@ QString unquoted(const QString& value)
 void PrivateXServerTest::SetUp()
 {
     IsolatedXdgTest::SetUp();
-    // The server picks a free display itself and tells it on its output.
+    // The server picks a free display itself and tells it on its output. It
+    // must not reset when its last client leaves: a program started next
+    // (or an xwininfo) would meet a server that refuses connections while
+    // it resets.
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                             QStringLiteral("-screen"), QStringLiteral("0"),
                                             QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")});
+                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
     ASSERT_TRUE(m_server.waitForStarted(10000)) << "Xvfb is needed (scripts/install-deps.sh)";
     QDeadlineTimer deadline(15000);
     while (!m_server.canReadLine() && !deadline.hasExpired())
