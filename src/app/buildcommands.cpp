@@ -145,6 +145,7 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
 bool BuildCommands::BuildFilesToPDF(bool all)
 {
     m_lastProblems.clear();
+    m_lastWarnings.clear();
     const BuildSourceList from = ChooseBuildSource();
     if (from == BuildSourceList::RecursiveScan) {
         CRightFileListView* browser = m_frame.GetRightFileListView();
@@ -201,6 +202,7 @@ bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
         m_dialogHook(dialog);
     const bool ran = dialog.runJob(converter);
     m_lastProblems = converter.problems();
+    m_lastWarnings = converter.warnings();
     return ran;
 }
 

@@ -331,14 +331,9 @@ int ToolJobEngine::promptForOwnerPassword(pdfengine::Context& context, const QSt
 
 bool ToolJobEngine::askContinueAfterLoadError(const QString& path)
 {
-    platform::MessageBoxRequest request;
-    request.text = QStringLiteral("Can't load PDF file \"%1\".\nDo you want to continue processing next file?")
-                       .arg(path);
-    request.caption = toolCaption(m_input.kind);
-    request.type = platform::MB_YESNO | platform::MB_ICONWARNING;
-    request.checkText = toolSkipCheckText(m_input.kind);
-    request.owner = m_ui.messageOwner();
-    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    const platform::MessageBoxResult answer = platform::askToContinue(
+        QStringLiteral("Can't load PDF file \"%1\".\nDo you want to continue processing next file?").arg(path),
+        toolCaption(m_input.kind), toolSkipCheckText(m_input.kind), m_ui.messageOwner());
     m_skipFiles = answer.checked;
     if (answer.id != platform::IDYES) {
         m_control.cancel();
@@ -349,15 +344,11 @@ bool ToolJobEngine::askContinueAfterLoadError(const QString& path)
 
 bool ToolJobEngine::askContinueAfterPageError(int page, const QString& path)
 {
-    platform::MessageBoxRequest request;
-    request.text = QStringLiteral("Can't load page %1 of \"%2\".\nDo you want to continue processing next page?")
-                       .arg(page)
-                       .arg(path);
-    request.caption = toolCaption(m_input.kind);
-    request.type = platform::MB_YESNO | platform::MB_ICONWARNING;
-    request.checkText = toolSkipCheckText(m_input.kind);
-    request.owner = m_ui.messageOwner();
-    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    const platform::MessageBoxResult answer = platform::askToContinue(
+        QStringLiteral("Can't load page %1 of \"%2\".\nDo you want to continue processing next page?")
+            .arg(page)
+            .arg(path),
+        toolCaption(m_input.kind), toolSkipCheckText(m_input.kind), m_ui.messageOwner());
     m_skipPages = answer.checked;
     if (answer.id != platform::IDYES) {
         m_control.cancel();
@@ -650,11 +641,13 @@ bool ToolJobEngine::takeCommitted(const OutputCommits::Report& report)
     if (report.lost.empty())
         return true;
     // A line for each file; one box for the files lost together.
+    QStringList lostTargets;
     for (const OutputCommits::Lost& lost : report.lost) {
         m_pendingTargets.remove(lost.file.target);
         m_notWritten.append(lost.line);
+        lostTargets.append(lost.file.target);
     }
-    showFailure(lostFileBoxText(report.lost.front()), {});
+    showFailure(textNamingDocuments(lostFileBoxText(report.lost.front()), lostTargets), {});
     return false;
 }
 
