@@ -15,6 +15,7 @@
 #include "settings/pdfsettingsgeneralpropertypage.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 namespace tamvero::app {
 
@@ -117,7 +118,6 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
         break;
     case BuildSourceList::FileBrowserList:
         if (browser) {
-            browser->CompleteListing();
             for (const int row : browser->GetFileIndexList(all))
                 if (const filelists::FileListItem* item = browser->GetFileListItem(row);
                     item && !item->isFolder() && !item->isParentRow())
@@ -142,10 +142,42 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
     return input;
 }
 
+bool BuildCommands::waitForSourceList(bool all, BuildSourceList from)
+{
+    CRightFileListView* browser = m_frame.GetRightFileListView();
+    CDragDropFileListView* buildList = m_frame.GetDragDropFileListView();
+    const quint64 ticket = ++m_buildTickets;
+    const auto start = [this, ticket, all, from] {
+        // Started from the event loop, not from inside the list that was
+        // waited for.
+        QTimer::singleShot(0, &m_lifetime, [this, ticket, all, from] {
+            if (ticket != m_waitingBuild)
+                return;  // a later build replaced this one
+            m_waitingBuild = 0;
+            m_sourceOfWaitingBuild = from;
+            m_frame.BuildFilesToPDF(all);
+            m_sourceOfWaitingBuild.reset();
+        });
+    };
+    if (from == BuildSourceList::FileBrowserList && browser && browser->isListing())
+        browser->whenListed(&m_lifetime, start);
+    else if (from == BuildSourceList::FileBrowserList && browser && browser->core().isSorting())
+        browser->core().whenSorted(&m_lifetime, start);
+    else if (from == BuildSourceList::BuildList && buildList && buildList->core().isSorting())
+        buildList->core().whenSorted(&m_lifetime, start);
+    else
+        return false;
+    m_waitingBuild = ticket;
+    return true;
+}
+
 bool BuildCommands::BuildFilesToPDF(bool all)
 {
     m_lastProblems.clear();
-    const BuildSourceList from = ChooseBuildSource();
+    const BuildSourceList from = m_sourceOfWaitingBuild.value_or(ChooseBuildSource());
+    if (waitForSourceList(all, from))
+        return false;
+    m_waitingBuild = 0;  // a build asked earlier and still waiting is replaced by this one
     if (from == BuildSourceList::RecursiveScan) {
         CRightFileListView* browser = m_frame.GetRightFileListView();
         if (!browser || browser->GetCurrentFolder().isEmpty()) {

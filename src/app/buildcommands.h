@@ -8,6 +8,13 @@
 // Order of sources: the hand-off list in the list modes; else the recursive
 // scan while recursive building is on; else the build list when it held
 // the keyboard focus; else the file browser list's files.
+//
+// A build takes its list's rows in the order shown, so a build of a list
+// whose rows are still arriving (the file browser list's listing) or still
+// taking a new order (a sort on a worker thread) waits for them without
+// holding up the window, then starts from the same list whatever has the
+// focus by then. A second build asked meanwhile replaces the waiting one;
+// a new listing drops it.
 #include "engine/buildjobinput.h"
 #include "filelists/filelistitem.h"
 #include "engine/shellinvokedialog.h"
@@ -18,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tamvero::filelists {
 class CDragDropFileListView;
@@ -54,7 +62,8 @@ public:
     // file browser list loaded (CRightFileListView::OpenShellInvokeFileList).
     void install();
 
-    // The build routine (CMainFrame::BuildRunner). True when a build ran.
+    // The build routine (CMainFrame::BuildRunner). True when a build ran;
+    // false also when it waits for its list (see above).
     bool BuildFilesToPDF(bool all);
     // What the last build left undone, one line each (the engine's
     // CPDFConverterDialog::problems()); empty when it built every source.
@@ -81,9 +90,16 @@ public:
 
 private:
     bool runBuildJob(bool all, BuildSourceList from);
+    // True when the source list is not ready: the build then starts through
+    // the frame again once it is.
+    bool waitForSourceList(bool all, BuildSourceList from);
     settings::PDFSettings* settingsPages() const;
 
     CMainFrame& m_frame;
+    QObject m_lifetime;  // what waits for a list goes with this object
+    quint64 m_waitingBuild = 0;   // the ticket of the build waiting for its list
+    quint64 m_buildTickets = 0;
+    std::optional<BuildSourceList> m_sourceOfWaitingBuild;
     RememberedGeneralValues m_remembered;
     bool m_settingsApplied = false;
     QStringList m_lastProblems;

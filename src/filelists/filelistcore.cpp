@@ -1,11 +1,18 @@
 #include "filelists/filelistcore.h"
 
+#include <QMetaObject>
 #include <algorithm>
 #include <unordered_set>
+
+#include "filelists/listworkers.h"
 
 namespace tamvero::filelists {
 
 namespace {
+
+// Sorting this many rows takes a few milliseconds; more are sorted on a
+// worker thread.
+constexpr std::size_t kBackgroundSortFrom = 5000;
 
 // Row numbers (ascending, unique) as a selection of whole rows.
 QItemSelection rowsAsSelection(const QAbstractItemModel& model, const std::vector<int>& rows)
@@ -35,11 +42,16 @@ FileListCore::FileListCore(const ListProfile& profile, QObject* parent)
       m_profile(profile),
       m_filter(profile.fixedPdfFilter ? FilterChoices::pdfOnly() : FilterChoices{}),
       m_model(new FileListModel(profile, m_display, this)),
-      m_selection(new QItemSelectionModel(m_model, this))
+      m_selection(new QItemSelectionModel(m_model, this)),
+      m_backgroundSortFrom(kBackgroundSortFrom)
 {
 }
 
-FileListCore::~FileListCore() = default;
+FileListCore::~FileListCore()
+{
+    m_sort.cancel();
+    freeRecordsLater(std::move(m_items));
+}
 
 FileListItem* FileListCore::GetItem(int row) const
 {
@@ -57,6 +69,7 @@ void FileListCore::resetDisplay(std::vector<FileListItem*> rows)
 {
     m_model->beginChange();
     m_display = std::move(rows);
+    ++m_displayVersion;
     m_model->endChange();
     Q_EMIT rowsChanged();
 }
@@ -84,6 +97,7 @@ void FileListCore::commitBatch(FileListItems records)
 
 void FileListCore::setBorrowedRows(std::vector<FileListItem*> rows)
 {
+    dropSort();
     rows.erase(std::remove(rows.begin(), rows.end(), nullptr), rows.end());
     resetDisplay(std::move(rows));
 }
@@ -99,6 +113,7 @@ void FileListCore::appendBorrowedRows(const std::vector<FileListItem*>& rows)
         if (row)
             m_display.push_back(row);
     }
+    ++m_displayVersion;
     m_model->endAppend();
     Q_EMIT rowsChanged();
 }
@@ -107,6 +122,7 @@ void FileListCore::RebuildDisplay()
 {
     if (!m_profile.ownsRecords)
         return;
+    dropSort();
     std::vector<FileListItem*> rows;
     rows.reserve(m_items.size());
     for (const FileListItemPtr& record : m_items)
@@ -116,9 +132,12 @@ void FileListCore::RebuildDisplay()
 
 void FileListCore::FreeItems()
 {
+    dropSort();
     resetDisplay({});
-    if (m_profile.ownsRecords)
+    if (m_profile.ownsRecords) {
+        freeRecordsLater(std::move(m_items));
         m_items.clear();
+    }
 }
 
 // ---- Filter ------------------------------------------------------------------
@@ -172,13 +191,96 @@ void FileListCore::sortRange(int column, bool ascending)
 {
     if (column < 0 || column >= m_profile.columnCount())
         return;
-    std::vector<FileListItem*> rows = m_display;
-    sortRows(rows, firstRowIsParent() ? 1 : 0, m_profile.columns[static_cast<std::size_t>(column)].content,
-             ascending);
-    reorderRows(std::move(rows));
+    const std::size_t first = firstRowIsParent() ? 1 : 0;
+    const ColumnContent content = m_profile.columns[static_cast<std::size_t>(column)].content;
+    if (m_display.size() - first < std::max<std::size_t>(m_backgroundSortFrom, 2)) {
+        dropSort();
+        std::vector<FileListItem*> rows = m_display;
+        sortRows(rows, first, content, ascending);
+        applyOrder(std::move(rows));
+        return;
+    }
+    const bool wasSorting = isSorting();
+    std::vector<FileListItem*> rows(m_display.begin() + static_cast<std::ptrdiff_t>(first), m_display.end());
+    m_sort.start(SortKeys(m_display, first, content), ascending,
+                 [this, rows = std::move(rows), version = m_displayVersion](std::vector<int> positions) {
+                     std::vector<FileListItem*> sorted;
+                     sorted.reserve(positions.size());
+                     for (int position : positions)
+                         sorted.push_back(rows[static_cast<std::size_t>(position)]);
+                     takeSortedRows(sorted, version);
+                 });
+    if (!wasSorting)
+        Q_EMIT sortingChanged(true);
+}
+
+void FileListCore::takeSortedRows(const std::vector<FileListItem*>& sorted, quint64 version)
+{
+    // Rows before the sorted ones (the parent row) stay first.
+    const std::size_t lead = firstRowIsParent() ? 1 : 0;
+    std::vector<FileListItem*> rows(m_display.begin(), m_display.begin() + static_cast<std::ptrdiff_t>(lead));
+    rows.reserve(m_display.size());
+    if (version == m_displayVersion) {
+        rows.insert(rows.end(), sorted.begin(), sorted.end());
+    } else {
+        // The rows changed while they were sorted: the sorted ones still
+        // shown take their order, the others follow in the order shown.
+        // Records are only compared here, never read: a record no longer
+        // shown may have been freed.
+        std::unordered_set<const FileListItem*> unsorted(m_display.begin() + static_cast<std::ptrdiff_t>(lead),
+                                                         m_display.end());
+        for (FileListItem* row : sorted) {
+            if (unsorted.erase(row) != 0)
+                rows.push_back(row);
+        }
+        for (auto it = m_display.begin() + static_cast<std::ptrdiff_t>(lead); it != m_display.end(); ++it) {
+            if (unsorted.count(*it) != 0)
+                rows.push_back(*it);
+        }
+    }
+    applyOrder(std::move(rows));
+    Q_EMIT sortingChanged(false);
+    runWhenSorted();
+}
+
+void FileListCore::dropSort()
+{
+    if (!isSorting())
+        return;
+    m_sort.cancel();
+    Q_EMIT sortingChanged(false);
+    // Those waiting hear of it once the caller has finished what dropped
+    // the sort, which may start another.
+    if (!m_whenSorted.empty())
+        QMetaObject::invokeMethod(this, &FileListCore::runWhenSorted, Qt::QueuedConnection);
+}
+
+void FileListCore::whenSorted(QObject* context, std::function<void()> then)
+{
+    if (!context || !then)
+        return;
+    if (isSorting())
+        m_whenSorted.emplace_back(context, std::move(then));
+    else
+        then();
+}
+
+void FileListCore::runWhenSorted()
+{
+    auto waiting = std::exchange(m_whenSorted, {});
+    for (auto& [context, then] : waiting) {
+        if (context)
+            whenSorted(context, std::move(then));
+    }
 }
 
 void FileListCore::reorderRows(std::vector<FileListItem*> rows)
+{
+    dropSort();
+    applyOrder(std::move(rows));
+}
+
+void FileListCore::applyOrder(std::vector<FileListItem*> rows)
 {
     const std::vector<int> selected = selectedRows();
     std::unordered_set<const FileListItem*> selectedItems;
@@ -229,8 +331,13 @@ void FileListCore::OnRestoreFileList()
     if (!m_profile.ownsRecords)
         return;
     RebuildDisplay();
-    ResortItems();
+    // Filtering first leaves fewer rows to sort, in the same order.
     ApplyFileFilter();
+    ResortItems();
+    whenSorted(this, [this] {
+        if (!m_display.empty())
+            setSelectedRows({0}, 0);
+    });
 }
 
 void FileListCore::OnClearList()

@@ -34,6 +34,7 @@
 #include "controls/shellui.h"
 #include "filelists/dragdata.h"
 #include "filelists/filetypes.h"
+#include "filelists/listworkers.h"
 #include "filelists/pdfinforeader.h"
 #include "filelists/ui/filefilterdialog.h"
 #include "filelists/ui/sortheaderctrl.h"
@@ -255,6 +256,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     connect(m_core->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Q_EMIT statusFiguresChanged(); });
     connect(m_core.get(), &filelists::FileListCore::rowsChanged, this, [this] { Q_EMIT statusFiguresChanged(); });
+    connect(m_core.get(), &filelists::FileListCore::sortingChanged, this, &CRightFileListView::updateBusyCursor);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -363,6 +365,12 @@ CRightFileListView::~CRightFileListView()
     // No result may arrive at a half-destroyed view.
     m_lister.reset();
     m_pdfReader.reset();
+    // A large listing's records take a while to free: not on the GUI thread.
+    // Nothing reads them any more (the list shows nothing between here and
+    // its own end).
+    filelists::freeRecordsLater(std::move(m_items));
+    filelists::freeRecordsLater(std::move(m_arrived));
+    filelists::freeRecordsLater(std::move(m_recursive));
 }
 
 void CRightFileListView::setPdfInfoReader(filelists::PdfInfoReader reader)
@@ -389,11 +397,12 @@ void CRightFileListView::clearListing()
     m_selectWhenListed.reset();
     m_selectFirstWhenListed = false;
     m_filterWhenListed = false;
-    m_ctrl->viewport()->unsetCursor();
+    m_whenListed.clear();
     m_core->setBorrowedRows({});
-    m_lister->discard(std::move(m_items));
+    updateBusyCursor();
+    filelists::freeRecordsLater(std::move(m_items));
     m_items.clear();
-    m_lister->discard(std::move(m_arrived));
+    filelists::freeRecordsLater(std::move(m_arrived));
     m_arrived.clear();
     m_arrivedNext = 0;
     m_firstEntry = 0;
@@ -436,7 +445,7 @@ void CRightFileListView::ListFolder(const QString& folder)
     m_listing = true;
     m_listingGeneration = m_lister->start(folder, m_listingOptions, order);
     m_listingProgress.start();
-    m_ctrl->viewport()->setCursor(Qt::BusyCursor);
+    updateBusyCursor();
     Q_EMIT statusFiguresChanged();
     Q_EMIT folderListed(m_strCurrentFolder);
 }
@@ -491,15 +500,14 @@ void CRightFileListView::addListedRows()
         finishListing();
 }
 
-void CRightFileListView::CompleteListing()
+void CRightFileListView::whenListed(QObject* context, std::function<void()> then)
 {
-    if (!m_listing)
+    if (!context || !then)
         return;
-    m_lister->waitForWorkers();
-    QCoreApplication::sendPostedEvents(m_lister.get(), QEvent::MetaCall);  // its deliveries
-    while (m_listing && m_listingComplete)
-        addListedRows();
-    m_addRows.stop();
+    if (m_listing)
+        m_whenListed.emplace_back(context, std::move(then));
+    else
+        then();
 }
 
 void CRightFileListView::showListedOrder()
@@ -530,14 +538,22 @@ void CRightFileListView::finishListing()
 {
     if (!m_listedOrder.empty())
         showListedOrder();
-    m_listing = false;
-    m_listingComplete = false;
-    m_ctrl->viewport()->unsetCursor();
     // A sort the user chose while the rows were arriving covers them all.
     const filelists::SortState& sort = m_core->sortState();
     const int column = sort.activeColumn();
     if (column != m_listingSortColumn || sort.direction(column) != m_listingSortDirection)
         m_core->ResortItems();
+    m_core->whenSorted(this, [this, generation = m_listingGeneration] {
+        if (m_listing && generation == m_listingGeneration)
+            endListing();
+    });
+}
+
+void CRightFileListView::endListing()
+{
+    m_listing = false;
+    m_listingComplete = false;
+    updateBusyCursor();
     if (std::exchange(m_filterWhenListed, false))
         m_core->ApplyFileFilter();  // as the filter command does: row 0 selected
     else if (m_dlgFileFilter->GetFiltFileAutomatically())
@@ -545,6 +561,18 @@ void CRightFileListView::finishListing()
     applyPendingSelection();
     Q_EMIT statusFiguresChanged();
     Q_EMIT listingFinished(m_strCurrentFolder);
+    for (auto& [context, then] : std::exchange(m_whenListed, {})) {
+        if (context)
+            then();
+    }
+}
+
+void CRightFileListView::updateBusyCursor()
+{
+    if (m_listing || m_core->isSorting())
+        m_ctrl->viewport()->setCursor(Qt::BusyCursor);
+    else
+        m_ctrl->viewport()->unsetCursor();
 }
 
 void CRightFileListView::applyPendingSelection()

@@ -317,6 +317,12 @@ DragDropListView::DragDropListView(const ListProfile& profile, DragDropListCtrl*
     connect(&m_core, &FileListCore::ensureVisibleRequested, this,
             [this](int row) { m_ctrl->scrollTo(m_core.model()->index(row, 0)); });
     connect(&m_core, &FileListCore::rowsChanged, this, &DragDropListView::listChanged);
+    connect(&m_core, &FileListCore::sortingChanged, this, [this](bool sorting) {
+        if (sorting)
+            m_ctrl->viewport()->setCursor(Qt::BusyCursor);
+        else
+            m_ctrl->viewport()->unsetCursor();
+    });
 
     m_router.addTarget(this);
     m_poll.setInterval(50);
