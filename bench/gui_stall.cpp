@@ -16,6 +16,7 @@
 //
 //   bench_gui_stall images <folder> <count> <width> <height>   writes JPEGs
 //   bench_gui_stall run <listing folder> <image folder> <long PDF> <split folder>
+#include "app/buildsourcecollector.h"
 #include "browser/ui/rightfilelistview.h"
 #include "engine/pdfconverterdialog.h"
 #include "engine/tooljobs.h"
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,9 +111,23 @@ public:
         }
         if (gap > phase.floorMs + kStallGoalMs)
             ++phase.overGoal;
+        if (m_traceFromMs > 0 && gap >= m_traceFromMs)
+            traceGap(gap, phase.name);
     }
 
 private:
+    // With TAMVERO_BENCH_STALL_TRACE=<ms>, every gap of that length or more
+    // is printed with its CLOCK_MONOTONIC end, to be matched with a
+    // profiler's samples (perf record -k CLOCK_MONOTONIC).
+    static void traceGap(double gapMs, const std::string& phase)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::fprintf(stderr, "stall %.1f ms ending at %lld.%09ld s (%s)\n", gapMs, static_cast<long long>(now.tv_sec),
+                     now.tv_nsec, phase.c_str());
+    }
+
+    const double m_traceFromMs = qEnvironmentVariableIntValue("TAMVERO_BENCH_STALL_TRACE");
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -208,14 +224,6 @@ void clickEveryHeader(StallMeter& meter, const std::string& list, QHeaderView& h
     }
 }
 
-// The build's copy of the file rows, as the build command takes it.
-struct BuildSourceCopy {
-    QString path;
-    QString name;
-    quint64 size;
-    QString rotation;
-};
-
 int browserListing(StallMeter& meter, const QString& folder)
 {
     auto list = std::make_unique<browser::CRightFileListView>(1424, platform::ProfileStore::application());
@@ -264,18 +272,20 @@ int browserListing(StallMeter& meter, const QString& folder)
 
     clickEveryHeader(meter, "file browser", list->GetSortHeaderCtrl(), list->core());
 
-    // "Build all" asked as the listing starts: the build takes its sources
-    // once every row is in, in the order shown.
+    // "Build all" asked as the listing starts: as the build command does, the
+    // sources are taken once every row is in, in the order shown, in turns.
     meter.beginPhase("file browser: build asked during a listing");
     timer.restart();
     list->ListFolder(folder);
-    std::vector<BuildSourceCopy> sources;
+    std::vector<engine::BuildSource> sources;
     QObject context;
+    app::BuildSourceCollector collector;
     list->whenListed(&context, [&] {
-        for (int row : list->GetFileIndexList(true)) {
-            const filelists::FileListItem* item = list->GetFileListItem(row);
-            sources.push_back({item->pszFullPath, item->szFileName, item->nFileSize, item->szRotation});
-        }
+        QTimer::singleShot(0, &context, [&] {
+            const std::vector<filelists::FileListItem*>& shown = list->core().GetItemPointers();
+            collector.start(list->core(), {shown.begin(), shown.end()},
+                            [&](std::vector<engine::BuildSource> taken) { sources = std::move(taken); });
+        });
     });
     const double asked = msSince(timer);
     if (!waitUntil([&] { return !sources.empty(); }))
@@ -285,6 +295,9 @@ int browserListing(StallMeter& meter, const QString& folder)
     figure("  the sources taken", msSince(timer));
     waitUntil([&] { return list->pendingPdfReads() == 0; });
     settle(kAfterPhaseMs);
+    // The build's copy goes when the build ends, which is not measured here.
+    meter.beginUnmeasured(kSetUp);
+    sources = {};
 
     meter.beginPhase("file browser: list of " + std::to_string(rows) + " rows destroyed");
     list.reset();

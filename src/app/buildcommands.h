@@ -12,9 +12,11 @@
 // A build takes its list's rows in the order shown, so a build of a list
 // whose rows are still arriving (the file browser list's listing) or still
 // taking a new order (a sort on a worker thread) waits for them without
-// holding up the window, then starts from the same list whatever has the
-// focus by then. A second build asked meanwhile replaces the waiting one;
-// a new listing drops it.
+// holding up the window; many rows are then copied in turns of the event
+// loop. The build then starts from the same list whatever has the focus by
+// then. A second build asked meanwhile replaces the waiting one; a new
+// listing drops it.
+#include "app/buildsourcecollector.h"
 #include "engine/buildjobinput.h"
 #include "filelists/filelistitem.h"
 #include "engine/shellinvokedialog.h"
@@ -26,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tamvero::filelists {
 class CDragDropFileListView;
@@ -77,26 +80,48 @@ public:
 
     // Which list supplies the sources of the next build.
     BuildSourceList ChooseBuildSource() const;
-    // The build's copy of its sources and of the General page's values.
-    engine::BuildJobInput takeBuildInput(bool all, BuildSourceList from) const;
+    // The build's copy of its sources and of the General page's values;
+    // `collected`: the sources, taken already (BuildSourceCollector).
+    engine::BuildJobInput takeBuildInput(bool all, BuildSourceList from,
+                                         std::optional<std::vector<engine::BuildSource>> collected = {}) const;
 
     // For tests: called with the dialog before it runs a job.
     void setDialogHook(std::function<void(engine::ui::BuildJobDialog&)> hook)
     {
         m_dialogHook = std::move(hook);
     }
+    // For tests: builds of this many rows or more take their sources in
+    // turns (BuildSourceCollector).
+    void setSourcesTakenInTurnsFrom(std::size_t rows) { m_sourcesTakenInTurnsFrom = rows; }
     // The hand-off list of a list-mode start; null in a normal start.
     const engine::CShellInvokeDialog* shellInvokeList() const;
 
 private:
     bool runBuildJob(bool all, BuildSourceList from);
-    // True when the source list is not ready: the build then starts through
-    // the frame again once it is.
+    // True when the source list is not ready, or its many rows are being
+    // taken in turns: the build then starts through the frame again once
+    // they are.
     bool waitForSourceList(bool all, BuildSourceList from);
+    // What starts the build again later; a later build replaces it.
+    std::function<void()> startAgainLater(bool all, BuildSourceList from);
+    // The list a build of `from` takes its rows from; null for the others.
+    filelists::FileListCore* sourceListOf(BuildSourceList from) const;
+    // The rows of that list the build takes (all or the selected ones), in
+    // the order shown.
+    std::vector<const filelists::FileListItem*> sourceRows(bool all, BuildSourceList from) const;
     settings::PDFSettings* settingsPages() const;
+
+    struct CollectedSources {
+        BuildSourceList from;
+        bool all;
+        std::vector<engine::BuildSource> sources;
+    };
 
     CMainFrame& m_frame;
     QObject m_lifetime;  // what waits for a list goes with this object
+    BuildSourceCollector m_collector;
+    std::optional<CollectedSources> m_collected;  // for the build started again
+    std::size_t m_sourcesTakenInTurnsFrom;
     quint64 m_waitingBuild = 0;   // the ticket of the build waiting for its list
     quint64 m_buildTickets = 0;
     std::optional<BuildSourceList> m_sourceOfWaitingBuild;

@@ -1,10 +1,11 @@
 #include "filelists/filelistcore.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <algorithm>
-#include <unordered_set>
 
 #include "filelists/listworkers.h"
+#include "filelists/rowset.h"
 
 namespace tamvero::filelists {
 
@@ -13,6 +14,10 @@ namespace {
 // Sorting this many rows takes a few milliseconds; more are sorted on a
 // worker thread.
 constexpr std::size_t kBackgroundSortFrom = 5000;
+// The keys of a sort bound for the worker are taken in turns of about this
+// much work; a turn looks at the clock every so many rows.
+constexpr qint64 kKeyTakingNsPerTurn = 4'000'000;
+constexpr std::size_t kKeysBetweenLooks = 1024;
 
 // Row numbers (ascending, unique) as a selection of whole rows.
 QItemSelection rowsAsSelection(const QAbstractItemModel& model, const std::vector<int>& rows)
@@ -45,10 +50,14 @@ FileListCore::FileListCore(const ListProfile& profile, QObject* parent)
       m_selection(new QItemSelectionModel(m_model, this)),
       m_backgroundSortFrom(kBackgroundSortFrom)
 {
+    m_takeKeys.setInterval(0);
+    m_takeKeys.setSingleShot(true);
+    connect(&m_takeKeys, &QTimer::timeout, this, &FileListCore::takeSomeKeys);
 }
 
 FileListCore::~FileListCore()
 {
+    m_takeKeys.stop();
     m_sort.cancel();
     freeRecordsLater(std::move(m_items));
 }
@@ -98,6 +107,7 @@ void FileListCore::commitBatch(FileListItems records)
 void FileListCore::setBorrowedRows(std::vector<FileListItem*> rows)
 {
     dropSort();
+    ++m_recordGeneration;
     rows.erase(std::remove(rows.begin(), rows.end(), nullptr), rows.end());
     resetDisplay(std::move(rows));
 }
@@ -133,6 +143,7 @@ void FileListCore::RebuildDisplay()
 void FileListCore::FreeItems()
 {
     dropSort();
+    ++m_recordGeneration;
     resetDisplay({});
     if (m_profile.ownsRecords) {
         freeRecordsLater(std::move(m_items));
@@ -201,17 +212,44 @@ void FileListCore::sortRange(int column, bool ascending)
         return;
     }
     const bool wasSorting = isSorting();
-    std::vector<FileListItem*> rows(m_display.begin() + static_cast<std::ptrdiff_t>(first), m_display.end());
-    m_sort.start(SortKeys(m_display, first, content), ascending,
-                 [this, rows = std::move(rows), version = m_displayVersion](std::vector<int> positions) {
+    m_sort.cancel();
+    m_keyTaking.emplace(KeyTaking{{m_display.begin() + static_cast<std::ptrdiff_t>(first), m_display.end()},
+                                  SortKeys(content), ascending, m_displayVersion});
+    m_keyTaking->keys.reserve(m_keyTaking->rows.size());
+    takeSomeKeys();
+    if (!wasSorting)
+        Q_EMIT sortingChanged(true);
+}
+
+void FileListCore::takeSomeKeys()
+{
+    if (!m_keyTaking)
+        return;
+    // The records stay alive meanwhile: whatever frees them replaces the
+    // rows first, which drops this sort.
+    KeyTaking& taking = *m_keyTaking;
+    QElapsedTimer turn;
+    turn.start();
+    std::size_t next = taking.keys.size();
+    while (next < taking.rows.size() && turn.nsecsElapsed() < kKeyTakingNsPerTurn) {
+        const std::size_t end = std::min(taking.rows.size(), next + kKeysBetweenLooks);
+        for (; next < end; ++next)
+            taking.keys.add(*taking.rows[next]);
+    }
+    if (next < taking.rows.size()) {
+        m_takeKeys.start();
+        return;
+    }
+    KeyTaking taken = std::move(taking);
+    m_keyTaking.reset();
+    m_sort.start(std::move(taken.keys), taken.ascending,
+                 [this, rows = std::move(taken.rows), version = taken.version](std::vector<int> positions) {
                      std::vector<FileListItem*> sorted;
                      sorted.reserve(positions.size());
                      for (int position : positions)
                          sorted.push_back(rows[static_cast<std::size_t>(position)]);
                      takeSortedRows(sorted, version);
                  });
-    if (!wasSorting)
-        Q_EMIT sortingChanged(true);
 }
 
 void FileListCore::takeSortedRows(const std::vector<FileListItem*>& sorted, quint64 version)
@@ -227,14 +265,15 @@ void FileListCore::takeSortedRows(const std::vector<FileListItem*>& sorted, quin
         // shown take their order, the others follow in the order shown.
         // Records are only compared here, never read: a record no longer
         // shown may have been freed.
-        std::unordered_set<const FileListItem*> unsorted(m_display.begin() + static_cast<std::ptrdiff_t>(lead),
-                                                         m_display.end());
+        const auto shownFrom = m_display.begin() + static_cast<std::ptrdiff_t>(lead);
+        const RowSet shown(shownFrom, m_display.end());
+        const RowSet wasSorted(sorted.begin(), sorted.end());
         for (FileListItem* row : sorted) {
-            if (unsorted.erase(row) != 0)
+            if (shown.contains(row))
                 rows.push_back(row);
         }
-        for (auto it = m_display.begin() + static_cast<std::ptrdiff_t>(lead); it != m_display.end(); ++it) {
-            if (unsorted.count(*it) != 0)
+        for (auto it = shownFrom; it != m_display.end(); ++it) {
+            if (!wasSorted.contains(*it))
                 rows.push_back(*it);
         }
     }
@@ -247,6 +286,8 @@ void FileListCore::dropSort()
 {
     if (!isSorting())
         return;
+    m_takeKeys.stop();
+    m_keyTaking.reset();
     m_sort.cancel();
     Q_EMIT sortingChanged(false);
     // Those waiting hear of it once the caller has finished what dropped
@@ -282,11 +323,10 @@ void FileListCore::reorderRows(std::vector<FileListItem*> rows)
 
 void FileListCore::applyOrder(std::vector<FileListItem*> rows)
 {
-    const std::vector<int> selected = selectedRows();
-    std::unordered_set<const FileListItem*> selectedItems;
-    selectedItems.reserve(selected.size());
-    for (int row : selected)
-        selectedItems.insert(GetItem(row));
+    std::vector<const FileListItem*> selectedItems;
+    for (int row : selectedRows())
+        selectedItems.push_back(GetItem(row));
+    const RowSet selected(selectedItems.begin(), selectedItems.end());
     const FileListItem* current = GetItem(m_selection->currentIndex().row());
 
     resetDisplay(std::move(rows));
@@ -295,7 +335,7 @@ void FileListCore::applyOrder(std::vector<FileListItem*> rows)
     int currentRow = -1;
     for (int row = 0; row < rowCount(); ++row) {
         const FileListItem* item = m_display[static_cast<std::size_t>(row)];
-        if (!selectedItems.empty() && selectedItems.count(item))
+        if (!selected.empty() && selected.contains(item))
             reselect.push_back(row);
         if (item == current)
             currentRow = row;

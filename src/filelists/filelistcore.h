@@ -19,7 +19,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "filelists/backgroundsort.h"
@@ -64,6 +66,10 @@ public:
     void RebuildDisplay();
     // Frees every record and empties the display.
     void FreeItems();
+    // Changes whenever the records of the rows may be freed: the rows are
+    // replaced (setBorrowedRows) or the records freed (FreeItems). Who
+    // keeps row records across turns of the event loop checks it.
+    quint64 recordGeneration() const { return m_recordGeneration; }
 
     // ---- Filter ------------------------------------------------------------
     const FilterChoices& filterChoices() const { return m_filter; }
@@ -93,8 +99,9 @@ public:
     // Replaces the display order by `rows`; the selection and the current
     // row stay with their records.
     void reorderRows(std::vector<FileListItem*> rows);
-    // A sort runs on a worker thread; the rows have their old order.
-    bool isSorting() const { return m_sort.isRunning(); }
+    // A sort runs (its keys being taken, or on a worker thread); the rows
+    // have their old order.
+    bool isSorting() const { return m_keyTaking.has_value() || m_sort.isRunning(); }
     // Runs `then` once no sort runs: at once when none does, else when the
     // rows have taken their new order or the sort was dropped. Nothing runs
     // once `context` has been destroyed.
@@ -147,6 +154,9 @@ private:
     // The rows take this order, the selection and the current row staying
     // with their records.
     void applyOrder(std::vector<FileListItem*> rows);
+    // Takes the keys of the next rows of the sort bound for the worker, for
+    // a few milliseconds; hands them over once all are taken.
+    void takeSomeKeys();
     // A worker's result: rows[first..] of the display as it was at
     // `version`, in sorted order.
     void takeSortedRows(const std::vector<FileListItem*>& sorted, quint64 version);
@@ -157,9 +167,20 @@ private:
     FileListItems m_items;                 // owned records in adding order
     std::vector<FileListItem*> m_display;  // row order
     quint64 m_displayVersion = 0;          // counts the changes of m_display
+    quint64 m_recordGeneration = 0;
     FilterChoices m_filter;
     FileListModel* m_model;
     QItemSelectionModel* m_selection;
+    // A sort bound for the worker whose keys are being taken from the
+    // records, in turns of the event loop so that none is long.
+    struct KeyTaking {
+        std::vector<FileListItem*> rows;  // the rows to sort, as shown when it began
+        SortKeys keys;
+        bool ascending;
+        quint64 version;
+    };
+    std::optional<KeyTaking> m_keyTaking;
+    QTimer m_takeKeys;
     BackgroundSort m_sort{this};
     std::size_t m_backgroundSortFrom;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_whenSorted;

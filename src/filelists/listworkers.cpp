@@ -1,7 +1,14 @@
 #include "filelists/listworkers.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QThreadPool>
 #include <memory>
+#include <mutex>
+
+#include "filelists/filetypes.h"
+#include "platform/namecollation.h"
+#include "platform/pathutil.h"
 
 namespace tamvero::filelists {
 
@@ -33,6 +40,28 @@ void freeRecordsLater(FileListItems records)
         return;  // freed as `records` goes out of scope
     auto doomed = std::make_shared<FileListItems>(std::move(records));
     runListWork([doomed]() mutable { doomed.reset(); });
+}
+
+QStringList likelyTypeSampleNames()
+{
+    QStringList names;
+    for (const QString& key : QString(platform::kAllSupportedTypes).split(u' ', Qt::SkipEmptyParts))
+        names.append(QStringLiteral("x") + key);
+    names.append(QStringLiteral("x"));
+    return names;
+}
+
+void prepareListLookups()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        runListWork([] {
+            for (const QString& name : likelyTypeSampleNames())
+                FileTypeTable::instance().indexFor(name, false);
+            platform::nameCollator().sortKey(QStringLiteral("x"));
+            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+        });
+    });
 }
 
 }  // namespace tamvero::filelists

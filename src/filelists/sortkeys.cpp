@@ -182,25 +182,27 @@ SortKeys::SortKeys(const std::vector<FileListItem*>& rows, std::size_t first, Co
     if (first >= rows.size())
         return;
     m_rows.reserve(rows.size() - first);
-    const bool text = content != ColumnContent::Name && isTextColumn(content);
-    for (std::size_t i = first; i < rows.size(); ++i) {
-        const FileListItem& item = *rows[i];
-        Row row{item.szFileName, {}, item.nFileSize, 0, item.isFolder(), false};
-        if (content == ColumnContent::Type) {
-            // A type is a matter of the name alone, so it can be looked up
-            // on the sorting thread; volumes carry a type of their own.
-            row.typeFromName = item.iIcon == -1;
-            if (!row.typeFromName)
-                row.text = item.szTypeName;
-        } else if (content == ColumnContent::Location) {
-            row.text = item.pszFullPath;
-        } else if (text) {
-            row.text = heldText(item, content);
-        } else if (content != ColumnContent::Name && content != ColumnContent::Size) {
-            row.number = numberKey(item, content);
-        }
-        m_rows.push_back(std::move(row));
+    for (std::size_t i = first; i < rows.size(); ++i)
+        add(*rows[i]);
+}
+
+void SortKeys::add(const FileListItem& item)
+{
+    Row row{item.szFileName, {}, item.nFileSize, 0, item.isFolder(), false};
+    if (m_content == ColumnContent::Type) {
+        // A type is a matter of the name alone, so it can be looked up on
+        // the sorting thread; volumes carry a type of their own.
+        row.typeFromName = item.iIcon == -1;
+        if (!row.typeFromName)
+            row.text = item.szTypeName;
+    } else if (m_content == ColumnContent::Location) {
+        row.text = item.pszFullPath;
+    } else if (m_content != ColumnContent::Name && isTextColumn(m_content)) {
+        row.text = heldText(item, m_content);
+    } else if (m_content != ColumnContent::Name && m_content != ColumnContent::Size) {
+        row.number = numberKey(item, m_content);
     }
+    m_rows.push_back(std::move(row));
 }
 
 QString SortKeys::textKey(const Row& row) const

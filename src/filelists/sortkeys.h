@@ -49,8 +49,12 @@ QString columnText(FileListItem& item, ColumnContent content);
 // while the records change (PDF columns arriving, types being fetched).
 class SortKeys {
 public:
+    explicit SortKeys(ColumnContent content) : m_content(content) {}
     SortKeys(const std::vector<FileListItem*>& rows, std::size_t first, ColumnContent content);
 
+    void reserve(std::size_t rows) { m_rows.reserve(rows); }
+    // Takes the keys of the next row (position size()).
+    void add(const FileListItem& item);
     std::size_t size() const { return m_rows.size(); }
     // The rows' positions (0 is rows[first]) in sorted order, ascending or
     // descending. Empty when `cancel` was set before it was done.

@@ -1,14 +1,16 @@
 // The build command and its source list: a build asked while the file
 // browser list still lists its folder waits for every row without holding
-// up the window, then builds them.
+// up the window, then builds them; many rows are taken in turns.
 #include "apptestsupport.h"
 #include "support/listingwait.h"
 #include "support/scriptedmessageboxes.h"
 
 #include "app/buildcommands.h"
+#include "app/buildsourcecollector.h"
 #include "app/mainframe.h"
 #include "browser/ui/rightfilelistview.h"
 #include "engine/ui/buildjobdialog.h"
+#include "filelists/listprofile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,6 +88,7 @@ TEST_F(BuildCommandsTest, ABuildAskedDuringAListingStartsOnceEveryRowIsIn)
 {
     test::ScriptedMessageBoxes boxes;
     const QString folder = imageFolder(QStringLiteral("images"), 30);
+    commands->setSourcesTakenInTurnsFrom(0);  // as for a large folder
     browser->setListingStreamAfterMs(60000);
     startListing(folder);
     ASSERT_TRUE(browser->isListing());
@@ -119,6 +122,47 @@ TEST_F(BuildCommandsTest, ANewListingDropsTheBuildThatWaitedForTheOldOne)
     QApplication::processEvents();
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+}
+
+// The collector takes the file rows in the order given and hands them over
+// in a later turn; records replaced meanwhile drop it.
+TEST(BuildSourceCollector, TakesTheFileRowsInTurnsAndIsDroppedWithItsRecords)
+{
+    filelists::FileListCore list(filelists::buildListProfile());
+    filelists::FileListItems records;
+    for (const char* name : {"b.png", "a.jpg", "c.pdf"}) {
+        auto record = std::make_unique<filelists::FileListItem>();
+        record->szFileName = QString::fromLatin1(name);
+        record->pszFullPath = QStringLiteral("/data/") + record->szFileName;
+        records.push_back(std::move(record));
+    }
+    records.front()->dwAttributes = filelists::kAttributeDirectory;  // a folder is no source
+    list.commitBatch(std::move(records));
+    list.GetItem(2)->szRotation = QStringLiteral("90");
+
+    BuildSourceCollector collector;
+    std::vector<engine::BuildSource> taken;
+    bool done = false;
+    const std::vector<filelists::FileListItem*>& rows = list.GetItemPointers();
+    collector.start(list, {rows.rbegin(), rows.rend()}, [&](std::vector<engine::BuildSource> sources) {
+        taken = std::move(sources);
+        done = true;
+    });
+    EXPECT_FALSE(done);  // handed over in a later turn
+    ASSERT_TRUE(processUntil([&] { return done; }));
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].path, u"/data/c.pdf");
+    EXPECT_EQ(taken[0].rotation, u"90");
+    EXPECT_EQ(taken[1].path, u"/data/a.jpg");
+    EXPECT_FALSE(collector.isRunning());
+
+    done = false;
+    collector.start(list, {rows.begin(), rows.end()}, [&](std::vector<engine::BuildSource>) { done = true; });
+    list.OnClearList();  // the records go
+    processUntil([&] { return !collector.isRunning(); }, 5000);
+    QApplication::processEvents();
+    EXPECT_FALSE(collector.isRunning());
+    EXPECT_FALSE(done);
 }
 
 }  // namespace

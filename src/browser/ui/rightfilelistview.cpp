@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <optional>
-#include <unordered_set>
 
 #include "browser/backgroundfolderlisting.h"
 #include "browser/browserlistprofile.h"
@@ -35,8 +34,10 @@
 #include "filelists/dragdata.h"
 #include "filelists/filetypes.h"
 #include "filelists/listworkers.h"
+#include "filelists/rowset.h"
 #include "filelists/pdfinforeader.h"
 #include "filelists/ui/filefilterdialog.h"
+#include "filelists/ui/listwarmup.h"
 #include "filelists/ui/sortheaderctrl.h"
 #include "platform/messagebox.h"
 #include "platform/pathutil.h"
@@ -243,6 +244,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     const auto& columns = browserListProfile().columns;
     for (int i = 0; i < int(columns.size()); ++i)
         m_ctrl->setColumnWidth(i, columns[std::size_t(i)].width);
+    filelists::prepareFirstListing();
     m_core->model()->setDecorationProvider([](const FileListItem& item) -> QVariant {
         if (item.isFolder())
             return controls::folderIcon(item.isParentRow());
@@ -515,17 +517,21 @@ void CRightFileListView::showListedOrder()
     const std::vector<int> order = std::exchange(m_listedOrder, {});
     // Only the rows shown take the new order: rows the user removed from
     // the list, and rows the filter left out, while they streamed stay out.
+    // The rows shown are records of this listing, each once: when there
+    // are as many as records, every record is shown and none is looked up.
     const std::vector<FileListItem*>& shownRows = m_core->GetItemPointers();
-    const std::unordered_set<const FileListItem*> shown(shownRows.begin(), shownRows.end());
+    const bool allShown = shownRows.size() == m_items.size();
+    const filelists::RowSet shown = allShown ? filelists::RowSet() : filelists::RowSet(shownRows.begin(), shownRows.end());
+    const auto isShown = [&](const FileListItem* item) { return allShown || shown.contains(item); };
     std::vector<FileListItem*> rows;
-    rows.reserve(shown.size());
+    rows.reserve(shownRows.size());
     for (std::size_t i = 0; i < m_firstEntry; ++i) {
-        if (shown.count(m_items[i].get()))
+        if (isShown(m_items[i].get()))
             rows.push_back(m_items[i].get());
     }
     for (int position : order) {
         FileListItem* item = m_items[m_firstEntry + std::size_t(position)].get();
-        if (shown.count(item))
+        if (isShown(item))
             rows.push_back(item);
     }
     m_core->reorderRows(std::move(rows));

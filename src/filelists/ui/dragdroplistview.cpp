@@ -23,6 +23,7 @@
 #include "filelists/filetypes.h"
 #include "filelists/pdfinforeader.h"
 #include "filelists/ui/filefilterdialog.h"
+#include "filelists/ui/listwarmup.h"
 #include "filelists/ui/sortheaderctrl.h"
 #include "platform/pathutil.h"
 
@@ -296,6 +297,7 @@ DragDropListView::DragDropListView(const ListProfile& profile, DragDropListCtrl*
     m_ctrl->setParent(this);
     m_ctrl->setObjectName(QStringLiteral("list%1").arg(profile.controlId));
 
+    prepareFirstListing();
     m_core.model()->setDecorationProvider(&typeIcon);
     m_ctrl->setModel(m_core.model());
     m_ctrl->setSelectionModel(m_core.selectionModel());
