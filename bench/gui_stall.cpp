@@ -282,8 +282,8 @@ int browserListing(StallMeter& meter, const QString& folder)
     app::BuildSourceCollector collector;
     list->whenListed(&context, [&] {
         QTimer::singleShot(0, &context, [&] {
-            const std::vector<filelists::FileListItem*>& shown = list->core().GetItemPointers();
-            collector.start(list->core(), {shown.begin(), shown.end()},
+            const std::vector<filelists::FileListItem*>& listed = list->core().GetItemPointers();
+            collector.start(list->core(), {listed.begin(), listed.end()},
                             [&](std::vector<engine::BuildSource> taken) { sources = std::move(taken); });
         });
     });
