@@ -28,10 +28,12 @@ void BackgroundSort::start(SortKeys keys, bool ascending, Done done)
     job->sort = this;
     m_job = job;
     m_done = std::move(done);
+    // The work holds the only reference to the keys, so they are let go on
+    // the pool.
     auto shared = std::make_shared<SortKeys>(std::move(keys));
-    runListWork([job, shared, ascending, owner = m_owner]() mutable {
+    runListWork([job, shared = std::move(shared), ascending, owner = m_owner]() mutable {
         std::vector<int> positions = shared->order(ascending, &job->cancel);
-        shared.reset();  // the keys' texts are let go here, not on the owner's thread
+        shared.reset();
         const std::lock_guard lock(job->mutex);
         if (!job->sort)
             return;

@@ -38,8 +38,10 @@ void freeRecordsLater(FileListItems records)
 {
     if (records.size() < kRecordsFreedAtOnce)
         return;  // freed as `records` goes out of scope
+    // The work holds the only reference, so the records go on the pool
+    // whenever it runs.
     auto doomed = std::make_shared<FileListItems>(std::move(records));
-    runListWork([doomed]() mutable { doomed.reset(); });
+    runListWork([doomed = std::move(doomed)]() mutable { doomed.reset(); });
 }
 
 QStringList likelyTypeSampleNames()
