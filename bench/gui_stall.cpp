@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ public:
         double floorMs = 0;  // the worst gap of the idle window before it
         double worstMs = 0;
         double worstEndsAtMs = 0;  // from the phase's start: tells a stall at the start from one at the end
+        // The most CPU time the GUI thread used between two ticks: on a busy
+        // machine a gap is longer than the work in it, this is the work.
+        double worstCpuMs = 0;
         double lengthMs = 0;
         int overGoal = 0;
         long ticks = 0;
@@ -100,6 +104,9 @@ public:
         const qint64 now = m_clock.nsecsElapsed();
         const double gap = static_cast<double>(now - m_last) / 1e6;
         m_last = now;
+        const qint64 cpu = threadCpuNs();
+        const double gapCpu = static_cast<double>(cpu - m_lastCpu) / 1e6;
+        m_lastCpu = cpu;
         if (m_phases.empty())
             return;
         Phase& phase = m_phases.back();
@@ -109,6 +116,7 @@ public:
             phase.worstMs = gap;
             phase.worstEndsAtMs = phase.lengthMs;
         }
+        phase.worstCpuMs = std::max(phase.worstCpuMs, gapCpu);
         if (gap > phase.floorMs + kStallGoalMs)
             ++phase.overGoal;
         if (m_traceFromMs > 0 && gap >= m_traceFromMs)
@@ -127,7 +135,15 @@ private:
                      now.tv_nsec, phase.c_str());
     }
 
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
     const double m_traceFromMs = qEnvironmentVariableIntValue("TAMVERO_BENCH_STALL_TRACE");
+    qint64 m_lastCpu = threadCpuNs();
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -208,9 +224,12 @@ int writeImages(const QString& folder, int count, int width, int height)
 
 // A click on each column header in turn (the first sorts ascending), each
 // measured from the click until the rows show their new order.
-void clickEveryHeader(StallMeter& meter, const std::string& list, QHeaderView& header,
-                      const filelists::FileListCore& core)
+// With TAMVERO_BENCH_STALL_SORT_AT_ONCE=1 every sort runs on the GUI
+// thread, as all did before they went to a worker: the figures to compare.
+void clickEveryHeader(StallMeter& meter, const std::string& list, QHeaderView& header, filelists::FileListCore& core)
 {
+    if (qEnvironmentVariableIntValue("TAMVERO_BENCH_STALL_SORT_AT_ONCE") == 1)
+        core.setBackgroundSortFrom(std::numeric_limits<std::size_t>::max());
     std::printf("%s: header clicks, until the rows show their new order:\n", list.c_str());
     for (int column = 0; column < core.profile().columnCount(); ++column) {
         const QString heading = core.profile().columns[std::size_t(column)].heading;
@@ -397,7 +416,8 @@ int run(const QString& listing, const QString& images, const QString& longPdf, c
     platform::installMessageBoxPresenter(nullptr);
 
     std::printf("longest GUI-thread stall per phase (zero timer's worst gap), beside the idle loop's own\n"
-                "(its worst gap in %d ms just before the phase); goal: at most %.0f ms above it\n",
+                "(its worst gap in %d ms just before the phase); goal: at most %.0f ms above it. cpu: the most\n"
+                "CPU time the GUI thread used between two ticks (on a loaded machine gaps outgrow the work)\n",
                 kIdleMs, kStallGoalMs);
     double worstAbove = 0;
     double setUp = 0;
@@ -407,10 +427,10 @@ int run(const QString& listing, const QString& images, const QString& longPdf, c
         if (!phase.measured())
             continue;
         const double above = phase.worstMs - phase.floorMs;
-        std::printf("  %-50s %7.1f ms  floor %5.1f ms  above %6.1f ms  %-6s (%d gaps over; the worst ended %.0f ms "
-                    "into the phase of %.0f ms)\n",
+        std::printf("  %-50s %7.1f ms  floor %5.1f ms  above %6.1f ms  %-6s cpu %5.1f ms  (%d gaps over; the worst "
+                    "ended %.0f ms into the phase of %.0f ms)\n",
                     phase.name.c_str(), phase.worstMs, phase.floorMs, above, above <= kStallGoalMs ? "ok" : "MISSED",
-                    phase.overGoal, phase.worstEndsAtMs, phase.lengthMs);
+                    phase.worstCpuMs, phase.overGoal, phase.worstEndsAtMs, phase.lengthMs);
         worstAbove = std::max(worstAbove, above);
     }
     figure("worst stall above the floor, any phase", worstAbove, kStallGoalMs);
