@@ -49,7 +49,7 @@ void BuildCommands::install()
     m_frame.SetBuildRunner([this](CMainFrame&, bool all) { return BuildFilesToPDF(all); });
 }
 
-const engine::CShellInvokeDialog* BuildCommands::shellInvokeList() const
+const browser::CShellInvokeDialog* BuildCommands::shellInvokeList() const
 {
     const CRightFileListView* list = m_frame.GetRightFileListView();
     return list && list->ServesShellInvokeList() ? &list->GetShellInvokeDialog() : nullptr;
@@ -117,8 +117,8 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
     switch (from) {
     case BuildSourceList::ShellInvokeList:
         input.jobTypes = QString(platform::kAllSupportedTypes);
-        if (const engine::CShellInvokeDialog* handOff = shellInvokeList()) {
-            const engine::CShellInvokeDialog& list = *handOff;
+        if (const browser::CShellInvokeDialog* handOff = shellInvokeList()) {
+            const browser::CShellInvokeDialog& list = *handOff;
             input.currentFolder = list.GetCurrentFolder();
             for (const QString& path : list.GetFilePaths()) {
                 engine::BuildSource source;
@@ -234,7 +234,7 @@ bool BuildCommands::BuildFilesToPDF(bool all)
         // is reported by the build's own source check.
         browser->RunRecursiveReading(all);
     }
-    if (const engine::CShellInvokeDialog* handOff = shellInvokeList();
+    if (const browser::CShellInvokeDialog* handOff = shellInvokeList();
         from == BuildSourceList::ShellInvokeList && handOff)
         ApplyShellInvokeSettings(*handOff, m_frame.GetStartupMode());
     const bool ran = runBuildJob(all, from);
@@ -284,7 +284,7 @@ bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
     return ran;
 }
 
-void BuildCommands::ApplyShellInvokeSettings(const engine::CShellInvokeDialog& list, int mode)
+void BuildCommands::ApplyShellInvokeSettings(const browser::CShellInvokeDialog& list, int mode)
 {
     settings::PDFSettings* pages = settingsPages();
     if (!pages)

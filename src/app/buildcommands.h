@@ -19,7 +19,7 @@
 #include "app/buildsourcecollector.h"
 #include "engine/buildjobinput.h"
 #include "filelists/filelistitem.h"
-#include "engine/shellinvokedialog.h"
+#include "browser/shellinvokedialog.h"
 
 #include <QObject>
 #include <QString>
@@ -75,7 +75,7 @@ public:
     // List modes: the General page values for the one build (mode 1426
     // one-to-one, any other all-to-one with the list's destination name),
     // and back to the user's values after it.
-    void ApplyShellInvokeSettings(const engine::CShellInvokeDialog& list, int mode);
+    void ApplyShellInvokeSettings(const browser::CShellInvokeDialog& list, int mode);
     void RestoreGeneralSettings(int mode);
 
     // Which list supplies the sources of the next build.
@@ -94,7 +94,7 @@ public:
     // turns (BuildSourceCollector).
     void setSourcesTakenInTurnsFrom(std::size_t rows) { m_sourcesTakenInTurnsFrom = rows; }
     // The hand-off list of a list-mode start; null in a normal start.
-    const engine::CShellInvokeDialog* shellInvokeList() const;
+    const browser::CShellInvokeDialog* shellInvokeList() const;
 
 private:
     bool runBuildJob(bool all, BuildSourceList from);

@@ -12,15 +12,10 @@
 
 namespace tamvero::browser {
 
-bool isValidEntryName(const QString& name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
-}
-
 RenameOutcome renameEntry(const QString& folder, const QString& oldName, const QString& newName)
 {
     RenameOutcome outcome;
-    if (!isValidEntryName(oldName) || !isValidEntryName(newName) || folder.isEmpty())
+    if (!platform::isPlainFileName(oldName) || !platform::isPlainFileName(newName) || folder.isEmpty())
         return outcome;
     const QString oldPath = platform::joinPath(folder, oldName);
     const QString newPath = platform::joinPath(folder, newName);

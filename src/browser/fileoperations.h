@@ -21,11 +21,8 @@ struct RenameOutcome {
     QString newPath;  // the entry's path after a rename
 };
 
-// Whether `name` can name an entry of a folder: not empty, not "." or "..",
-// no "/" and no NUL character.
-bool isValidEntryName(const QString& name);
-
-// Renames folder/oldName to folder/newName without replacing anything.
+// Renames folder/oldName to folder/newName without replacing anything; both
+// names must be plain file names (platform::isPlainFileName).
 RenameOutcome renameEntry(const QString& folder, const QString& oldName, const QString& newName);
 
 }  // namespace tamvero::browser

@@ -40,13 +40,17 @@ bool CConvertImagesToPDFAdmin::LowerPriority()
     return ::setpriority(PRIO_PROCESS, id_t(tid), kBackgroundNice) == 0;
 }
 
-int CConvertImagesToPDFAdmin::Priority() const
+std::optional<int> CConvertImagesToPDFAdmin::Priority() const
 {
     const int tid = m_tid.load();
-    if (tid == 0)
-        return 0;
+    if (!m_running || tid == 0)
+        return std::nullopt;
+    // -1 is both a nice value and the error answer: errno tells them apart.
     errno = 0;
-    return ::getpriority(PRIO_PROCESS, id_t(tid));
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(tid));
+    if (nice == -1 && errno != 0)
+        return std::nullopt;
+    return nice;
 }
 
 void CConvertImagesToPDFAdmin::Join() { m_thread.wait(); }

@@ -5,6 +5,7 @@
 // (the worker may still ask the GUI thread questions until then).
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "platform/jobthread.h"
 
@@ -23,8 +24,10 @@ public:
     // Below-normal priority (a higher nice value) for the rest of the job.
     // False when the worker is not running or the system refused.
     bool LowerPriority();
-    // The nice value the worker runs with (for tests); 0 when unknown.
-    int Priority() const;
+    // The nice value the running worker has; none once it has ended (its
+    // thread id may name another thread by then) or when the system cannot
+    // tell.
+    std::optional<int> Priority() const;
     // Waits until the job body has returned (see platform::JobThread).
     void Join();
 

@@ -169,10 +169,10 @@ bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)
         return fail(e.number(), engineErrorText(e.number(), QString::fromStdString(e.what()), folder),
                     kBuildingCaption);
     }
-    m_sweep.visit(QFile::encodeName(folder).toStdString());
+    m_sweep.visit(platform::nativePath(folder));
     m_provisional = provisionalNameIn(folder);
     try {
-        if (m_context->beginDocument(QFile::encodeName(m_provisional).toStdString(),
+        if (m_context->beginDocument(platform::nativePath(m_provisional),
                                      m_job.DocumentOptionList) == -1) {
             m_provisional.clear();
             return fail(0, createDestinationFailedText(), kCreateFailedCaption);
@@ -211,7 +211,7 @@ bool DestinationDocument::finish(DocumentFailure* failure, pdfengine::CommitGrou
     const QString target = m_target;
     try {
         if (group) {
-            m_context->close(*group, m_overwrite, QFile::encodeName(target).toStdString());
+            m_context->close(*group, m_overwrite, platform::nativePath(target));
             m_context.reset();
             m_provisional.clear();
             return true;
@@ -226,8 +226,8 @@ bool DestinationDocument::finish(DocumentFailure* failure, pdfengine::CommitGrou
         return false;
     }
     m_context.reset();
-    const std::string from = QFile::encodeName(m_provisional).toStdString();
-    const std::string to = QFile::encodeName(target).toStdString();
+    const std::string from = platform::nativePath(m_provisional);
+    const std::string to = platform::nativePath(target);
     const bool renamed = m_overwrite ? ::rename(from.c_str(), to.c_str()) == 0 : pdfengine::renameNoReplace(from, to);
     removeFile(renamed ? QString() : m_provisional);
     m_provisional.clear();

@@ -144,9 +144,13 @@ bool CPDFConverterDialog::CheckDestinationName()
         return true;
     if (g.buildMode == 1 && g.name.trimmed().isEmpty())
         return refuse(QStringLiteral("Please enter destination PDF file name."), platform::MB_ICONWARNING);
-    if (g.name.contains(u'/') || g.name == u"." || g.name == u"..")
-        return refuse(QStringLiteral("File name can't include following characters:\n\\ / : * ? \" < > |"),
-                      platform::MB_ICONERROR);
+    // A name from the settings follows the rule of every name the user
+    // gives; the list modes take the name of a selected file, which this
+    // system already holds, so it needs only be a plain name.
+    const bool usable = m_input.listMode ? platform::isPlainFileName(g.name) : !platform::hasRefusedNameCharacter(g.name)
+                                                                                     && platform::isPlainFileName(g.name);
+    if (!usable)
+        return refuse(platform::refusedNameCharactersText(), platform::MB_ICONERROR);
     return true;
 }
 

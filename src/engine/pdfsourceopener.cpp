@@ -4,9 +4,9 @@
 #include "pdfengine/context.h"
 #include "platform/dataprotection.h"
 #include "platform/messagebox.h"
+#include "platform/pathutil.h"
 #include "platform/profilestore.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -17,11 +17,6 @@ namespace {
 constexpr auto kPasswordCaption = u"Enter PDF Password";
 const QString kPasswordSection = QStringLiteral("Settings\\PDFPasswordOptions");
 const QString kFallbackValue = QStringLiteral("FallbackOwnerPassword");
-
-std::string nativePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 // The probe document of a page count: an in-memory document with one page.
 void beginProbe(pdfengine::Context& context)
@@ -50,7 +45,7 @@ int PDFSourceOpener::OpenSourcePDF(pdfengine::Context& context, const QString& p
 {
     if (!QFileInfo(path).isFile())
         return -1;
-    const std::string file = nativePath(path);
+    const std::string file = platform::nativePath(path);
     int document = context.openPdi(file, "");
     if (document != -1)
         return document;
@@ -73,7 +68,7 @@ int PDFSourceOpener::OpenSourcePDF(pdfengine::Context& context, const QString& p
 
 int PDFSourceOpener::OpenPDFWithOwnerPassword(pdfengine::Context& context, const QString& path)
 {
-    const std::string file = nativePath(path);
+    const std::string file = platform::nativePath(path);
     for (;;) {
         if (m_state.skipChosen || !m_ask)
             return -1;
@@ -127,7 +122,7 @@ int TryGetPDFPageCount(const QString& path, int& count, int& protectedFlag)
     try {
         pdfengine::Context context;
         beginProbe(context);
-        const int document = QFileInfo(path).isFile() ? context.openPdi(nativePath(path), "") : -1;
+        const int document = QFileInfo(path).isFile() ? context.openPdi(platform::nativePath(path), "") : -1;
         if (document == -1) {
             count = -2;
             protectedFlag = 1;

@@ -11,19 +11,12 @@
 #include "pdfengine/error.h"
 #include "pdfengine/folders.h"
 
-#include <QFile>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace tamvero::engine {
 
 namespace {
-
-std::string nativePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 QString baseNameOf(const QString& fileName)
 {
@@ -37,15 +30,6 @@ QString toolName(const ToolJobInput& input, const ToolSource& source, const QStr
     if (input.nameMode == 1)
         name = input.prefix + u'_' + name;
     return platform::joinPath(input.folder, QString(name + suffix + u".pdf"));
-}
-
-bool fileIdentity(const QString& path, std::pair<quint64, quint64>* id)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    *id = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
-    return true;
 }
 
 constexpr const char16_t* kPasswordCaption = u"Enter PDF Password";
@@ -161,9 +145,9 @@ public:
     // that ended processes left there.
     bool begin(const QString& target, const PDFJobSettings& job, JobKind kind, int* number, QString* text)
     {
-        m_sweep.visit(pdfengine::folderOf(nativePath(target)));
+        m_sweep.visit(pdfengine::folderOf(platform::nativePath(target)));
         m_context.setParameter("compatibility", compatibilityFor(job, QStringLiteral(".pdf ")).toStdString());
-        if (m_context.beginDocument(nativePath(target), job.DocumentOptionList) == -1) {
+        if (m_context.beginDocument(platform::nativePath(target), job.DocumentOptionList) == -1) {
             *number = 0;
             *text = createDestinationFailedText();
             return false;
@@ -211,9 +195,8 @@ ToolJobEngine::ToolJobEngine(ToolJobInput input, platform::JobControl& control,
     m_job->SkipUnsupportedFile = m_input.skipUnsupportedFile;
     for (const ToolSource& s : m_input.sources) {
         m_sourcePaths.append(s.path);
-        std::pair<quint64, quint64> id;
-        if (fileIdentity(s.path, &id))
-            m_sourceIds.insert(id);
+        if (const auto id = sysfile::identityOfPath(platform::nativePath(s.path).c_str()))
+            m_sourceIds.insert(*id);
     }
     const int n = static_cast<int>(m_input.sources.size());
     m_progress.update([n](platform::JobProgressSnapshot& s) {
@@ -248,8 +231,8 @@ bool ToolJobEngine::isSourceOfJob(const QString& path) const
 {
     if (m_sourcePaths.contains(path))
         return true;
-    std::pair<quint64, quint64> id;
-    return fileIdentity(path, &id) && m_sourceIds.count(id) != 0;
+    const auto id = sysfile::identityOfPath(platform::nativePath(path).c_str());
+    return id && m_sourceIds.count(*id) != 0;
 }
 
 QString ToolJobEngine::resolveDestination(const QString& candidate, bool* overwrite)
@@ -289,7 +272,7 @@ QString ToolJobEngine::resolveDestination(const QString& candidate, bool* overwr
 
 int ToolJobEngine::OpenSourcePDF(pdfengine::Context& context, const QString& path)
 {
-    const std::string file = nativePath(path);
+    const std::string file = platform::nativePath(path);
     int document = context.openPdi(file, "");
     if (document != -1)
         return document;
@@ -314,7 +297,7 @@ int ToolJobEngine::OpenSourcePDF(pdfengine::Context& context, const QString& pat
 
 int ToolJobEngine::promptForOwnerPassword(pdfengine::Context& context, const QString& path)
 {
-    const std::string file = nativePath(path);
+    const std::string file = platform::nativePath(path);
     for (;;) {
         if (m_passwordSkip)
             return -1;

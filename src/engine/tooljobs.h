@@ -20,6 +20,7 @@
 #include "engine/pdfjobsettings.h"
 #include "engine/toolpagelists.h"
 #include "platform/jobcontrol.h"
+#include "sysfile/unixfile.h"
 
 #include <QObject>
 #include <QString>
@@ -201,7 +202,7 @@ private:
     bool m_skipFiles = false;
     bool m_skipPages = false;
     int m_rememberedChoice = -1;
-    std::set<std::pair<quint64, quint64>> m_sourceIds;
+    std::set<sysfile::FileIdentity> m_sourceIds;
     QStringList m_sourcePaths;
     QStringList m_created;
     // Finished files waiting for their names: the commit group gathers them

@@ -1,12 +1,12 @@
 #include "filelists/pdfdocinfo.h"
 
-#include <QFile>
 #include <cmath>
 #include <exception>
 #include <string>
 
 #include "pdfengine/context.h"
 #include "pdfengine/error.h"
+#include "platform/pathutil.h"
 #include "platform/textconvert.h"
 
 namespace tamvero::filelists {
@@ -81,7 +81,7 @@ int ReadPDFFileInfo(const QString& path, PDFDocInfoRecord& record)
         fillUnreadable(record);
         return 0;
     }
-    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string file = platform::nativePath(path);
     try {
         pdfengine::Context context;
         context.setParameter("pdiwarning", "false");

@@ -1,5 +1,9 @@
 #include "platform/pathutil.h"
 
+#include <QFile>
+
+#include <algorithm>
+
 namespace tamvero::platform {
 namespace {
 
@@ -97,6 +101,23 @@ QString joinPath(QStringView folder, QStringView name)
 bool isSamePath(QStringView a, QStringView b)
 {
     return withoutTrailingSeparator(a) == withoutTrailingSeparator(b);
+}
+
+std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool isPlainFileName(QStringView name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(kSeparator) && !name.contains(QChar(0));
+}
+
+bool hasRefusedNameCharacter(QStringView name)
+{
+    return std::any_of(name.cbegin(), name.cend(), [](QChar c) { return kRefusedNameCharacters.contains(c); });
+}
+
+QString refusedNameCharactersText()
+{
+    return QStringLiteral("File name can't include following characters:\n\\ / : * ? \" < > |");
 }
 
 QString extensionOf(QStringView path) { return extensionView(path).toString(); }

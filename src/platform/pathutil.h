@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
+
 namespace tamvero::platform {
 
 // ---- Folders and names ---------------------------------------------------------
@@ -41,6 +43,27 @@ QString joinPath(QStringView folder, QStringView name);
 // Two paths name the same place when they are equal after trailing "/" are
 // removed (case-sensitive; no resolving of "..", links or relative parts).
 bool isSamePath(QStringView a, QStringView b);
+
+// The path in the file system's own encoding, for the calls that take one
+// (the PDF engine, POSIX).
+std::string nativePath(const QString& path);
+
+// ---- Names of new files ------------------------------------------------------------
+
+// A plain name of one folder entry: not empty, not "." or "..", and without
+// "/" or NUL. Any such name can be created in a folder of this system.
+bool isPlainFileName(QStringView name);
+
+// The characters a name the user gives a new document may not hold: the nine
+// that Windows file systems refuse, so that documents keep their names when
+// they are copied to a USB stick or a network share. Every dialog, settings
+// page and tool that takes such a name refuses them alike.
+inline constexpr QStringView kRefusedNameCharacters = u"\\/:*?\"<>|";
+// Whether name holds one of kRefusedNameCharacters.
+bool hasRefusedNameCharacter(QStringView name);
+// The message that names them: "File name can't include following
+// characters:" and the nine characters.
+QString refusedNameCharactersText();
 
 // ---- Extensions ------------------------------------------------------------------
 

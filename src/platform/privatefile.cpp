@@ -1,5 +1,7 @@
 #include "platform/privatefile.h"
 
+#include "sysfile/unixfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,46 +25,6 @@ void setError(QString* errorText, const QString& text)
         *errorText = text;
 }
 
-// Closes a descriptor on scope exit.
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : m_fd(fd) {}
-    ~FdGuard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 void syncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -83,13 +45,13 @@ QByteArray writeTemporarySibling(const QString& path, const QByteArray& bytes, Q
         setError(errorText, systemErrorText(errno));
         return {};
     }
-    FdGuard guard(fd);
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    sysfile::UniqueFd guard(fd);
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !sysfile::writeAll(fd, std::string_view(bytes.constData(), std::size_t(bytes.size()))) || ::fsync(fd) != 0) {
         setError(errorText, systemErrorText(errno));
         ::unlink(pattern.constData());
         return {};
     }
-    if (::close(guard.release()) != 0) {
+    if (!guard.close()) {
         setError(errorText, systemErrorText(errno));
         ::unlink(pattern.constData());
         return {};
@@ -124,7 +86,7 @@ ReadResult readRegularFile(const QString& path, qint64 maxSize)
         result.errorText = systemErrorText(errno);
         return result;
     }
-    FdGuard guard(fd);
+    sysfile::UniqueFd guard(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         result.errorText = systemErrorText(errno);
@@ -267,10 +229,8 @@ namespace {
 // True when path names the file open at fd (not a newer file of that name).
 bool pathNamesOpenFile(const QByteArray& path, int fd)
 {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
-           && open.st_ino == named.st_ino;
+    const auto open = sysfile::identityOfOpenFile(fd);
+    return open && open == sysfile::identityOfEntry(path.constData());
 }
 
 // A waiter that gives up may have created the file it waited on (after the
@@ -313,7 +273,7 @@ bool FileLock::lock(int timeoutMs, QString* errorText)
             setError(errorText, systemErrorText(errno));
             return false;
         }
-        FdGuard guard(fd);
+        sysfile::UniqueFd guard(fd);
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             setError(errorText, systemErrorText(EINVAL));

@@ -1,5 +1,7 @@
 #include "platform/registryhive.h"
 
+#include "sysfile/unixfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -137,29 +139,19 @@ QByteArray asciiRootName(const QString& rootName)
 
 // ---- Reading a file safely ------------------------------------------------------
 
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // The whole regular file at path, at most maxSize bytes. Links are followed;
 // FIFOs, devices and folders are refused without blocking on them.
 std::optional<QByteArray> readWholeRegularFile(const QString& path, qint64 maxSize,
                                                QString* errorText)
 {
     const QByteArray native = QFile::encodeName(path);
-    FileDescriptor file;
-    file.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (file.fd < 0) {
+    const sysfile::UniqueFd file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.valid()) {
         *errorText = QStringLiteral("cannot open the file: ") + QString::fromLocal8Bit(std::strerror(errno));
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         *errorText = QStringLiteral("not a regular file");
         return std::nullopt;
     }
@@ -171,7 +163,7 @@ std::optional<QByteArray> readWholeRegularFile(const QString& path, qint64 maxSi
     bytes.resize(qsizetype(info.st_size));
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
+        const ssize_t got = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {

@@ -1,6 +1,7 @@
 #include "settings/pdfsettingsgeneralpropertypage.h"
 
 #include "platform/messagebox.h"
+#include "platform/pathutil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,15 +23,6 @@ constexpr auto kHideWhenMinimized = u"HideMainWindowWhenMinimized";
 constexpr auto kSkipUnsupported = u"SkipUnsupportedFile";
 constexpr auto kOpenAfterBuilding = u"OpenPDFFileAutomatically";
 constexpr auto kTurnOffWhenFinished = u"TurnPCOffAutomatically";
-
-// The characters a destination name may not hold.
-constexpr QStringView kForbiddenNameCharacters = u"\\/:*?\"<>|";
-
-bool hasForbiddenCharacter(const QString& name)
-{
-    return std::any_of(name.cbegin(), name.cend(),
-                       [](QChar c) { return kForbiddenNameCharacters.contains(c); });
-}
 
 // An existing folder named by an absolute path. A relative path would
 // depend on the program's working folder and is refused.
@@ -171,9 +163,8 @@ bool CPDFSettingsGeneralPropertyPage::OnApply()
         if (m_working.name.isEmpty())
             return refuse(u"Please enter destination PDF file name."_s, MB_OK | MB_ICONWARNING,
                           NameField);
-        if (hasForbiddenCharacter(m_working.name))
-            return refuse(u"File name can't include following characters:\n\\ / : * ? \" < > |"_s,
-                          MB_OK | MB_ICONERROR, NameField);
+        if (platform::hasRefusedNameCharacter(m_working.name))
+            return refuse(platform::refusedNameCharactersText(), MB_OK | MB_ICONERROR, NameField);
     }
     if (m_working.folderOption == 1) {
         if (m_working.folder.isEmpty())

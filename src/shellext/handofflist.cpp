@@ -1,6 +1,7 @@
 #include "shellext/handofflist.h"
 
 #include "shellext/menuitems.h"
+#include "sysfile/unixfile.h"
 
 #include <glib.h>
 
@@ -23,58 +24,15 @@ std::string systemError(std::string_view what, int error)
     return std::string(what) + ": " + std::strerror(error);
 }
 
-// Owns one file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now and reports whether the close succeeded (it may report a
-    // delayed write error).
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // Creates name in the folder dirFd (or a path with AT_FDCWD) exclusively,
 // writes the bytes and closes. errno tells why on failure.
 bool writeNewFileAt(int dirFd, const std::string& name, std::string_view bytes)
 {
-    FileDescriptor fd(::openat(dirFd, name.c_str(),
+    sysfile::UniqueFd fd(::openat(dirFd, name.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid())
         return false;
-    if (!writeAll(fd.get(), bytes) || !fd.close()) {
+    if (!sysfile::writeAll(fd.get(), bytes) || !fd.close()) {
         const int saved = errno;
         ::unlinkat(dirFd, name.c_str(), 0);
         errno = saved;
@@ -103,25 +61,25 @@ std::string randomListName()
 
 // Opens the private folder, creating it when missing, and makes sure it is a
 // real folder of this user with mode 0700.
-FileDescriptor openPrivateFolder(const std::string& folder, std::string& error)
+sysfile::UniqueFd openPrivateFolder(const std::string& folder, std::string& error)
 {
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
         error = systemError("cannot create " + folder, errno);
-        return FileDescriptor();
+        return sysfile::UniqueFd();
     }
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    sysfile::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
         error = systemError("cannot open " + folder, errno);
-        return FileDescriptor();
+        return sysfile::UniqueFd();
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
         error = folder + " is not a private folder of this user";
-        return FileDescriptor();
+        return sysfile::UniqueFd();
     }
     if ((info.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) {
         error = systemError("cannot protect " + folder, errno);
-        return FileDescriptor();
+        return sysfile::UniqueFd();
     }
     return fd;
 }
@@ -171,7 +129,7 @@ HandOffListFolder::HandOffListFolder(std::string folder) : m_folder(std::move(fo
 std::optional<std::string> HandOffListFolder::writeNewList(std::string_view bytes,
                                                            std::string& error) const
 {
-    const FileDescriptor folder = openPrivateFolder(m_folder, error);
+    const sysfile::UniqueFd folder = openPrivateFolder(m_folder, error);
     if (!folder.valid())
         return std::nullopt;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {

@@ -3,12 +3,11 @@
 #include "platform/pathutil.h"
 #include "platform/textconvert.h"
 #include "settings/pagerangeparser.h"
+#include "sysfile/unixfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
-#include <sys/stat.h>
 
 namespace tamvero::tools {
 
@@ -19,21 +18,10 @@ ToolWarning warn(ToolKind kind, const QString& text)
     return {text, engine::toolCaption(kind)};
 }
 
-bool hasForbiddenCharacter(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'/' || c == u'?')
-            return true;
-    }
-    return false;
-}
-
 bool sameFile(const QString& a, const QString& b)
 {
-    struct stat sa {}, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const auto identity = sysfile::identityOfPath(platform::nativePath(a).c_str());
+    return identity && identity == sysfile::identityOfPath(platform::nativePath(b).c_str());
 }
 
 }  // namespace
@@ -80,16 +68,14 @@ ToolCheck ValidateDestination(ToolKind kind, int nameMode, QString& name, QStrin
         return warn(kind, QStringLiteral("Please enter destination PDF file name."));
     if (location.isEmpty())
         return warn(kind, QStringLiteral("Please set location of destination PDF file."));
-    if (nameUsed && hasForbiddenCharacter(name))
+    if (nameUsed && platform::hasRefusedNameCharacter(name))
         return warn(kind, QStringLiteral("Current destination PDF file name is invalid,\n"
                                          "please enter destination PDF file name again."));
     const QString badLocation = QStringLiteral("Current destination PDF file location is invalid,\n"
                                                "please set location of destination PDF file again.");
-    // The location is a folder path: "/" separates its parts, so only the
-    // other five characters are refused in it.
-    QString withoutSlashes = location;
-    withoutSlashes.remove(u'/');
-    if (hasForbiddenCharacter(withoutSlashes) || !QFileInfo(location).isDir())
+    // The location is a folder that exists: any name the file system gave
+    // a folder is a good one, so no characters are refused in it.
+    if (!QFileInfo(location).isDir())
         return warn(kind, badLocation);
     if (path)
         *path = platform::joinPath(location, QString(name + u".pdf"));

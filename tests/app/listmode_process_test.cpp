@@ -5,6 +5,7 @@
 #include "platform/profilestore.h"
 #include "shellext/handofflist.h"
 #include "support/isolatedxdg.h"
+#include "support/pdfpages.h"
 
 #include <QColor>
 #include <QDir>
@@ -67,18 +68,7 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
 
-    static int pageCount(const QString& pdf)
-    {
-        QFile file(pdf);
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray bytes = file.readAll();
-        if (!bytes.startsWith("%PDF-"))
-            return -1;
-        return int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page ")
-                   + bytes.count("/Type/Page/") + bytes.count("/Type /Page/")
-                   + bytes.count("/Type/Page\n") + bytes.count("/Type/Page "));
-    }
+    static int pageCount(const QString& pdf) { return tamvero::test::pdfPageCount(pdf); }
 
     QStringList pdfsInFolder() const
     {

@@ -5,11 +5,13 @@
 // were killed outright.
 #include "shellext/handofflist.h"
 #include "support/isolatedxdg.h"
+#include "support/pdfpages.h"
 
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -150,26 +152,32 @@ TEST_F(TerminationProcessTest, SigtermCancelsAListModeBuildAndTheNextBuildSweeps
     QProcess process;
     const QString list = writeList();
     start(process, {u"TamveroExt_ShlInvoke_FileList_AllToOne"_s, list});
-    // The build is under way once its own provisional file is there.
+    // The build is under way once its own provisional file is there, and
+    // has built a page once that file holds more than one page's image
+    // (about 3.2 MB of noise that does not compress).
     const QString own = u".tamvero-"_s + QString::number(process.processId());
     ASSERT_TRUE(waitFor([&] {
         for (const QString& name : hiddenFiles())
-            if (name.contains(own))
+            if (name.contains(own) && QFileInfo(folder + u'/' + name).size() > 4 * 1024 * 1024)
                 return catchesSignal(process.processId(), SIGTERM);
         return false;
     }));
     ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
     finish(process);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    // The run did not build what the list named: the file manager that
+    // started it learns so from the exit code and a line.
+    EXPECT_NE(process.exitCode(), 0);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_TRUE(err.contains("TamveroManager: ")) << err.toStdString();
     // Cancelled: the document holds the pages built so far and is complete
     // under its name; no provisional file is left, and the sweep took the
     // files of the ended process only.
     const QStringList documents = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
-    EXPECT_LE(documents.size(), 1);
-    for (const QString& document : documents) {
-        const QByteArray bytes = tamvero::test::readFile(folder + u'/' + document);
-        EXPECT_TRUE(bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF")) << document.toStdString();
-    }
+    ASSERT_EQ(documents.size(), 1);
+    const int pages = tamvero::test::pdfPageCount(folder + u'/' + documents[0]);
+    EXPECT_GE(pages, 1) << documents[0].toStdString();
+    EXPECT_LT(pages, 200) << documents[0].toStdString();
     EXPECT_EQ(hiddenFiles(), QStringList{foreign});
     // The list named the user's files; it is gone once read.
     EXPECT_FALSE(QFile::exists(list));

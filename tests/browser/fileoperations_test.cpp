@@ -10,6 +10,7 @@
 #include "browser/fileoperations.h"
 #include "browser/typeahead.h"
 #include "filelists/filelistitem.h"
+#include "platform/pathutil.h"
 #include "support/isolatedxdg.h"
 
 namespace tamvero::browser {
@@ -84,11 +85,11 @@ TEST_F(RenameTest, RefusesNamesThatAreNotOneEntry)
                                 QStringLiteral("x/y.pdf"), QStringLiteral("nul") + QChar(0)};
     for (const QString& name : badNames) {
         SCOPED_TRACE(testing::Message() << "name " << testing::PrintToString(name.toStdString()));
-        EXPECT_FALSE(isValidEntryName(name));
+        EXPECT_FALSE(tamvero::platform::isPlainFileName(name));
         EXPECT_EQ(renameEntry(folder(), QStringLiteral("a.pdf"), name).result, RenameResult::Refused);
     }
     EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("a.pdf"))));
-    EXPECT_TRUE(isValidEntryName(QStringLiteral(" spaced name .pdf")));
+    EXPECT_TRUE(tamvero::platform::isPlainFileName(QStringLiteral(" spaced name .pdf")));
 }
 
 // ---- Properties texts ---------------------------------------------------------------

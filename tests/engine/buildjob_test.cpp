@@ -6,6 +6,7 @@
 #include "engine/jobsettingsloader.h"
 #include "engine/powerservice.h"
 #include "platform/messagebox.h"
+#include "platform/pathutil.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
 
 #include <QProcess>
@@ -382,21 +383,30 @@ TEST_F(BuildJobTest, CancelInTheMiddleOfABatchNamesTheFinishedDocuments)
     }
 }
 
+// The job is paused before its worker starts, so the worker is held at its
+// first source however fast it is: its nice value is read from a thread that
+// is alive.
 TEST_F(BuildJobTest, BackgroundLowersTheWorkerPriority)
 {
     for (int i = 0; i < 10; ++i)
         addImage(QStringLiteral("s%1.bmp").arg(i));
-    ASSERT_TRUE(runBuild([](engine::CPDFConverterDialog& j) {
-        j.OnPause();
+    job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+    ASSERT_TRUE(job->ValidateBuildSources());
+    job->OnPause();
+    ASSERT_TRUE(runValidatedBuild([](engine::CPDFConverterDialog& j) {
         QElapsedTimer t;
         t.start();
-        while (!j.control().isWorkerHeld() && t.elapsed() < 10000)
+        while (!j.control().isWorkerHeld() && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(j.control().isWorkerHeld());
+        EXPECT_TRUE(j.worker()->Priority().has_value());
         j.OnBackground();
         EXPECT_TRUE(j.isBackground());
-        EXPECT_GT(j.worker()->Priority(), 0);
+        EXPECT_GE(j.worker()->Priority().value_or(-100), 10);
         j.OnContinue();
     }));
+    EXPECT_EQ(job->builtCount(), 10);
+    EXPECT_FALSE(job->worker()->Priority().has_value()) << "an ended worker has no nice value";
     EXPECT_TRUE(ui.restored);
 }
 
@@ -450,6 +460,48 @@ TEST_F(BuildJobTest, ListModeShowsNoResultAndKeepsSmallSources)
     EXPECT_FALSE(ui.restored);
     EXPECT_EQ(ui.refreshes, 0);
 }
+
+// The set name of an all-to-one build: one the user gave in the settings
+// follows the rule of every new name; one a list start takes from a selected
+// file only needs to be one plain name, so a file named with a colon still
+// becomes its document.
+struct SetNameCase {
+    const char* label;
+    bool listMode;
+    const char* name;
+    const char* document;  // nullptr: refused
+};
+
+class SetNameTest : public BuildJobTest, public ::testing::WithParamInterface<SetNameCase> {};
+
+TEST_P(SetNameTest, SetNamesFollowTheNameRuleAndListNamesOnlyNeedToBePlain)
+{
+    const SetNameCase& c = GetParam();
+    input.listMode = c.listMode;
+    input.general.buildMode = 1;
+    input.general.name = QString::fromUtf8(c.name);
+    addImage(QStringLiteral("a.bmp"));
+    const bool ran = runBuild();
+    EXPECT_EQ(ran, c.document != nullptr);
+    if (c.document) {
+        EXPECT_EQ(pdfsInFolder(), QStringList{QString::fromUtf8(c.document)});
+    } else {
+        EXPECT_TRUE(pdfsInFolder().isEmpty());
+        EXPECT_EQ(boxes.last().text, tamvero::platform::refusedNameCharactersText());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SetNameTest,
+    ::testing::Values(SetNameCase{"settings_plain", false, "scan 12.30", "scan 12.30.pdf"},
+                      SetNameCase{"settings_colon", false, "scan 12:30", nullptr},
+                      SetNameCase{"settings_bar", false, "a|b", nullptr},
+                      SetNameCase{"settings_dots", false, "..", nullptr},
+                      SetNameCase{"list_colon", true, "scan 12:30", "scan 12:30.pdf"},
+                      SetNameCase{"list_bar", true, "a|b", "a|b.pdf"},
+                      SetNameCase{"list_other_folder", true, "../up", nullptr},
+                      SetNameCase{"list_dots", true, "..", nullptr}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 // Sources that went away or were cut short after the build started give no
 // page: each is reported with the engine's reason (a list start exits

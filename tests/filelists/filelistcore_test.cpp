@@ -630,11 +630,23 @@ TEST_P(EveryList, SelectionCommandsAndIndexLists)
     EXPECT_TRUE(list.GetSelectedIndices().empty());
 }
 
-TEST_P(EveryList, PdfOnlyListsNeverShowOtherFiles)
+// The lists that hold records of their own filter them; a list that borrows
+// another's rows shows what its owner passes it.
+class EveryOwningList : public ListCoreTest, public ::testing::WithParamInterface<const ListProfile*> {};
+
+std::vector<const ListProfile*> owningListProfiles()
+{
+    std::vector<const ListProfile*> owning;
+    for (const ListProfile* profile : allListProfiles()) {
+        if (profile->ownsRecords)
+            owning.push_back(profile);
+    }
+    return owning;
+}
+
+TEST_P(EveryOwningList, PdfOnlyListsNeverShowOtherFiles)
 {
     const ListProfile& profile = *GetParam();
-    if (!profile.ownsRecords)
-        GTEST_SKIP() << "borrows its rows";
     FileListCore list(profile);
     list.commitBatch(namedFiles("a.pdf b.jpg C.PDF"));
     FilterChoices all;
@@ -664,6 +676,8 @@ TEST_P(EveryList, ProfileIsComplete)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLists, EveryList, ::testing::ValuesIn(allListProfiles()),
+                         [](const auto& p) { return p.param->className.toStdString(); });
+INSTANTIATE_TEST_SUITE_P(AllLists, EveryOwningList, ::testing::ValuesIn(owningListProfiles()),
                          [](const auto& p) { return p.param->className.toStdString(); });
 
 TEST(KeyTable, CtrlKeysSendTheListCommands)

@@ -41,6 +41,7 @@ TEST(ToolChecks, DestinationTable)
     QTemporaryDir dir;
     const QString folder = dir.path();
     QDir().mkpath(folder + u"/ends."_s);
+    QDir().mkpath(folder + u"/x|y: z"_s);
     struct Case {
         ToolKind kind;
         int nameMode;
@@ -54,7 +55,13 @@ TEST(ToolChecks, DestinationTable)
         {ToolKind::Merge, 0, u"out"_s, u"  "_s, u"Please set location of destination PDF file."_s, {}},
         {ToolKind::Merge, 0, u"a?b"_s, folder, kBadName, {}},
         {ToolKind::Merge, 0, u"a/b"_s, folder, kBadName, {}},
-        {ToolKind::Merge, 0, u"a:b*"_s, folder, {}, folder + u"/a:b*.pdf"_s},
+        // Names refuse the characters every new-name check refuses.
+        {ToolKind::Merge, 0, u"a:b"_s, folder, kBadName, {}},
+        {ToolKind::Merge, 0, u"a*b"_s, folder, kBadName, {}},
+        {ToolKind::Merge, 0, u"a\\b"_s, folder, kBadName, {}},
+        {ToolKind::Merge, 0, u"a.b (2), c"_s, folder, {}, folder + u"/a.b (2), c.pdf"_s},
+        // A location is any existing folder, whatever characters its name holds.
+        {ToolKind::Merge, 0, u"out"_s, folder + u"/x|y: z"_s, {}, folder + u"/x|y: z/out.pdf"_s},
         {ToolKind::Merge, 0, u"out"_s, folder + u"/x|y"_s, kBadLocation, {}},
         {ToolKind::Merge, 0, u"out"_s, folder + u"/missing"_s, kBadLocation, {}},
         // A folder whose name ends in a dot is that folder: no dots are cut.

@@ -33,7 +33,7 @@
 #include "browser/desktopapplications.h"
 #include "browser/folderlisting.h"
 #include "browser/typeahead.h"
-#include "engine/shellinvokedialog.h"
+#include "browser/shellinvokedialog.h"
 #include "filelists/filebatchloader.h"
 #include "filelists/filelistcore.h"
 #include "platform/commandrouter.h"
@@ -198,7 +198,7 @@ public:
     // Loads the hand-off list; false with a one-line reason when it is
     // missing or unreadable (or this list does not serve one).
     bool OpenShellInvokeFileList(const QString& path, QString* problem);
-    const engine::CShellInvokeDialog& GetShellInvokeDialog() const { return m_shellInvoke; }
+    const browser::CShellInvokeDialog& GetShellInvokeDialog() const { return m_shellInvoke; }
 
     // ---- Commands ------------------------------------------------------------
     bool onCommand(platform::CommandId id) override;
@@ -333,7 +333,7 @@ private:
     bool m_pdfFilesOnly = false;
 
     bool m_servesShellInvokeList;
-    engine::CShellInvokeDialog m_shellInvoke;
+    browser::CShellInvokeDialog m_shellInvoke;
 
     platform::CommandMap m_commands;
     QMenu* m_menu = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/ui/getnewpdffilenamedialog.h"
 
 #include "platform/messagebox.h"
+#include "platform/pathutil.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -87,14 +88,10 @@ bool CGetNewPDFFileNameDialog::IsValidFileName(const QString& name, QString* pro
             *problem = QStringLiteral("Please enter PDF file name.");
         return false;
     }
-    static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
-    for (const QChar c : name) {
-        if (kForbidden.contains(c)) {
-            if (problem)
-                *problem = QStringLiteral(
-                    "File name can't include following characters:\n\\ / : * ? \" < > |");
-            return false;
-        }
+    if (platform::hasRefusedNameCharacter(name)) {
+        if (problem)
+            *problem = platform::refusedNameCharactersText();
+        return false;
     }
     return true;
 }

@@ -27,6 +27,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -119,13 +120,16 @@ TEST_F(WindowFitTest, SettingsSheetAsksForItsWholePageWhereTheScreenHasRoom)
     const QWidget* content = sheet.pageArea()->widget();
     const QSize page = content->sizeHint();
     const QRect room = controls::windowRoom(&sheet, available());
-    // The first page shows without scrolling when the room allows it.
-    if (sheet.height() < room.height()) {
-        EXPECT_GE(sheet.pageArea()->viewport()->height(), page.height());
-    }
-    if (sheet.width() < room.width()) {
-        EXPECT_GE(sheet.pageArea()->viewport()->width(), page.width());
-    }
+    const QSize viewport = sheet.pageArea()->viewport()->size();
+    // What the sheet puts around its page (tabs, buttons, margins).
+    const QSize around = sheet.size() - viewport;
+    // The first page shows without scrolling where the room allows it, and
+    // as much of it as the room allows where it does not: a sheet that
+    // scrolls its page has grown to the room's edge.
+    EXPECT_GE(viewport.height(), std::min(page.height(), room.height() - around.height()))
+        << "sheet " << text(sheet.geometry()) << " room " << text(room) << " page " << page.height();
+    EXPECT_GE(viewport.width(), std::min(page.width(), room.width() - around.width()))
+        << "sheet " << text(sheet.geometry()) << " room " << text(room) << " page " << page.width();
 }
 
 TEST_F(WindowFitTest, ToolsWindowFitsWithEveryTabAndShowsItsTabsInFull)

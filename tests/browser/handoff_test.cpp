@@ -1,6 +1,6 @@
 // The hand-off list reader: the extension's exact bytes, markers as whole
 // lines, unsafe names refused, only regular files of this user read.
-#include "engine/shellinvokedialog.h"
+#include "browser/shellinvokedialog.h"
 #include "support/isolatedxdg.h"
 
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using tamvero::engine::CShellInvokeDialog;
+using tamvero::browser::CShellInvokeDialog;
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST_F(HandOffFileTest, ReadsOnlyARegularFileOfThisUser)
     const QString big = dir.path() + QStringLiteral("/big.out");
     QFile f(big);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.resize(tamvero::engine::kMaxShellInvokeListBytes + 1));
+    ASSERT_TRUE(f.resize(tamvero::browser::kMaxShellInvokeListBytes + 1));
     f.close();
     reader.SetFileListPath(big);
     EXPECT_FALSE(reader.LoadShellInvokeFileList(&problem));
@@ -198,7 +198,7 @@ TEST_F(HandOffFileTest, TheExtensionsListIsRemovedOnceReadAndOtherFilesStay)
         const QString path = dir.path() + u'/' + QString::fromLatin1(row.name);
         tamvero::test::writeFile(path, list("0", "/in", QByteArray(), {"a.jpg"}));
         if (row.tooLarge) {
-            ASSERT_TRUE(QFile::resize(path, tamvero::engine::kMaxShellInvokeListBytes + 1));
+            ASSERT_TRUE(QFile::resize(path, tamvero::browser::kMaxShellInvokeListBytes + 1));
         }
         CShellInvokeDialog reader;
         reader.SetFileListPath(path);

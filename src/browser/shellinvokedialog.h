@@ -21,7 +21,7 @@
 #include <QByteArray>
 #include <vector>
 
-namespace tamvero::engine {
+namespace tamvero::browser {
 
 inline constexpr qint64 kMaxShellInvokeListBytes = 16 * 1024 * 1024;
 
@@ -58,9 +58,6 @@ public:
     // list itself); empty when none was.
     QString GetRefusal() const { return m_refusal; }
 
-    // True when name is a plain file name: not empty, no "/", not "." or "..".
-    static bool isPlainName(QStringView name);
-
 private:
     void takeFileLine(const QString& line, qsizetype lineNumber);
     void refuse(const QString& why);
@@ -74,4 +71,4 @@ private:
     QString m_refusal;
 };
 
-}  // namespace tamvero::engine
+}  // namespace tamvero::browser

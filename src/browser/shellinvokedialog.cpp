@@ -1,4 +1,7 @@
-#include "engine/shellinvokedialog.h"
+#include "browser/shellinvokedialog.h"
+
+#include "platform/pathutil.h"
+#include "sysfile/unixfile.h"
 
 #include <QFile>
 
@@ -7,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tamvero::engine {
+namespace tamvero::browser {
 
 namespace {
 
@@ -52,9 +55,7 @@ bool isHandOffListName(const QByteArray& path)
 // list names, so that a file given by hand on the command line stays.
 void removeReadList(const QByteArray& path, const struct stat& read)
 {
-    struct stat now {};
-    if (isHandOffListName(path) && ::lstat(path.constData(), &now) == 0 && now.st_dev == read.st_dev
-        && now.st_ino == read.st_ino)
+    if (isHandOffListName(path) && sysfile::identityOfEntry(path.constData()) == sysfile::identityOf(read))
         ::unlink(path.constData());
 }
 
@@ -67,11 +68,6 @@ bool hasDotComponent(QStringView path)
 }
 
 }  // namespace
-
-bool CShellInvokeDialog::isPlainName(QStringView name)
-{
-    return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
-}
 
 bool CShellInvokeDialog::LoadShellInvokeFileList(QString* problem)
 {
@@ -166,7 +162,7 @@ void CShellInvokeDialog::ReadShellInvokeText(const QByteArray& text)
             destinationSeen = true;
             // Named but unusable (empty, leaving the folder, too long): no
             // other name stands in for it.
-            if (isPlainName(value))
+            if (platform::isPlainFileName(value))
                 m_destinationPDFFile = value;
             else
                 refuse(QStringLiteral("the destination name is not a file name in the folder"));
@@ -195,7 +191,7 @@ void CShellInvokeDialog::takeFileLine(const QString& line, qsizetype lineNumber)
             m_fileNames.append(line);
         return;
     }
-    if (!isPlainName(line) || m_currentFolder.isEmpty()) {
+    if (!platform::isPlainFileName(line) || m_currentFolder.isEmpty()) {
         refuse(QStringLiteral("line %1 is not the name of a file in the folder").arg(lineNumber));
         return;
     }
@@ -215,4 +211,4 @@ QString CShellInvokeDialog::GetFilePath(int i) const
     return i >= 0 && i < m_fileNames.size() ? m_fileNames[i] : QString();
 }
 
-}  // namespace tamvero::engine
+}  // namespace tamvero::browser
