@@ -212,7 +212,8 @@ FileListItems collidingRows(int count)
     };
     for (int i = 0; i < count; ++i) {
         const bool folder = next(8) == 0;
-        const QString name = QString::fromUtf16(kNames[next(10)]) + (folder ? QString() : QString::fromUtf16(kExtensions[next(5)]));
+        const QString extension = folder ? QString() : QString::fromUtf16(kExtensions[next(5)]);
+        const QString name = QString::fromUtf16(kNames[next(10)]) + extension;
         auto row = test::record({name, folder ? 0 : next(4) * 100, folder, QString::fromUtf16(kPages[next(6)]),
                                  qint64(next(3)) * 1000, QString::fromUtf16(kRotations[next(4)]),
                                  QString::fromUtf16(kFolders[next(4)])});

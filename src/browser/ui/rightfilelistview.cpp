@@ -521,7 +521,8 @@ void CRightFileListView::showListedOrder()
     // are as many as records, every record is shown and none is looked up.
     const std::vector<FileListItem*>& shownRows = m_core->GetItemPointers();
     const bool allShown = shownRows.size() == m_items.size();
-    const filelists::RowSet shown = allShown ? filelists::RowSet() : filelists::RowSet(shownRows.begin(), shownRows.end());
+    const filelists::RowSet shown =
+        allShown ? filelists::RowSet() : filelists::RowSet(shownRows.begin(), shownRows.end());
     const auto isShown = [&](const FileListItem* item) { return allShown || shown.contains(item); };
     std::vector<FileListItem*> rows;
     rows.reserve(shownRows.size());
