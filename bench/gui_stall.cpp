@@ -119,20 +119,21 @@ public:
         phase.worstCpuMs = std::max(phase.worstCpuMs, gapCpu);
         if (gap > phase.floorMs + kStallGoalMs)
             ++phase.overGoal;
-        if (m_traceFromMs > 0 && gap >= m_traceFromMs)
-            traceGap(gap, phase.name);
+        if (m_traceFromMs > 0 && (gap >= m_traceFromMs || gapCpu >= m_traceFromMs))
+            traceGap(gap, gapCpu, phase.name);
     }
 
 private:
     // With TAMVERO_BENCH_STALL_TRACE=<ms>, every gap of that length or more
-    // is printed with its CLOCK_MONOTONIC end, to be matched with a
-    // profiler's samples (perf record -k CLOCK_MONOTONIC).
-    static void traceGap(double gapMs, const std::string& phase)
+    // (or with that much CPU time) is printed with its CLOCK_MONOTONIC end,
+    // to be matched with a profiler's samples (perf record -k
+    // CLOCK_MONOTONIC).
+    static void traceGap(double gapMs, double cpuMs, const std::string& phase)
     {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        std::fprintf(stderr, "stall %.1f ms ending at %lld.%09ld s (%s)\n", gapMs, static_cast<long long>(now.tv_sec),
-                     now.tv_nsec, phase.c_str());
+        std::fprintf(stderr, "stall %.1f ms ending at %lld.%09ld s, cpu %.1f ms (%s)\n", gapMs,
+                     static_cast<long long>(now.tv_sec), now.tv_nsec, cpuMs, phase.c_str());
     }
 
     static qint64 threadCpuNs()
