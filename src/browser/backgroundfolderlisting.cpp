@@ -143,10 +143,7 @@ void BackgroundFolderListing::arrive(quint64 generation, FileListItems rows)
         filelists::freeRecordsLater(std::move(rows));  // cancelled after the worker had posted them
         return;
     }
-    if (m_rows.empty())
-        m_rows = std::move(rows);
-    else
-        std::move(rows.begin(), rows.end(), std::back_inserter(m_rows));
+    filelists::appendRecords(m_rows, std::move(rows));
     Q_EMIT rowsArrived(generation);
 }
 
@@ -158,7 +155,7 @@ void BackgroundFolderListing::complete(quint64 generation, FileListItems rows, s
     }
     m_running = false;
     m_job.reset();
-    std::move(rows.begin(), rows.end(), std::back_inserter(m_rows));
+    filelists::appendRecords(m_rows, std::move(rows));
     m_order = std::move(order);
     Q_EMIT finished(generation, readable);
 }

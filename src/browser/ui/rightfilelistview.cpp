@@ -464,7 +464,8 @@ void CRightFileListView::onRowsDelivered(quint64 generation, bool complete)
     }
     m_arrived.erase(m_arrived.begin(), m_arrived.begin() + std::ptrdiff_t(m_arrivedNext));
     m_arrivedNext = 0;
-    std::move(rows.begin(), rows.end(), std::back_inserter(m_arrived));
+    filelists::appendRecords(m_arrived, std::move(rows));
+    m_items.reserve(m_items.size() + m_arrived.size());  // the turns then only move pointers
     if (!m_addRows.isActive())
         addListedRows();
 }
