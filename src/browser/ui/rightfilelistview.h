@@ -14,7 +14,9 @@
 // and taking input: sorted rows at once when the folder was listed quickly,
 // else the rows in the order found, which take the listing's order at the
 // end with the selection and the current row kept. A listing started while
-// another runs cancels it; selecting a row by name waits for the listing.
+// another runs cancels it; selecting a row by name, and a build of the
+// folder's files (whenListed), wait for the listing without holding up the
+// window. Sorting many rows runs on a worker thread (FileListCore).
 //
 // Navigation: the view never walks the tree itself; it asks the owner
 // (navigateRequested) to go to a folder, and the folder tree then calls
