@@ -37,3 +37,29 @@ if(TAMVERO_BUILD_FUZZ)
     -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   target_link_options(tamvero_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# lld links the large test programs several times faster than the default
+# linker; builds use it wherever it is installed (scripts/install-deps.sh
+# installs it).
+option(TAMVERO_USE_LLD "Link with lld when it is installed" ON)
+if(TAMVERO_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" TAMVERO_LINKER_LLD)
+  if(TAMVERO_LINKER_LLD)
+    target_link_options(tamvero_options INTERFACE -fuse-ld=lld)
+  endif()
+endif()
+
+# How much debug information the build type's flags give way to: "full" keeps
+# them, "lines" (-g1) keeps what stack traces and sanitizer reports need,
+# "none" (-g0) none. CI builds with less: debug information is a large part of
+# compile and link time, and nobody steps through CI's binaries.
+set(TAMVERO_DEBUG_INFO "full" CACHE STRING "Debug information: full, lines or none")
+set_property(CACHE TAMVERO_DEBUG_INFO PROPERTY STRINGS full lines none)
+if(TAMVERO_DEBUG_INFO STREQUAL "lines")
+  target_compile_options(tamvero_options INTERFACE -g1)
+elseif(TAMVERO_DEBUG_INFO STREQUAL "none")
+  target_compile_options(tamvero_options INTERFACE -g0)
+elseif(NOT TAMVERO_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "TAMVERO_DEBUG_INFO must be full, lines or none, not \"${TAMVERO_DEBUG_INFO}\"")
+endif()

@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   # application framework
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # PDF engine and codecs
@@ -22,7 +22,7 @@ packages=(
   # file-manager extension
   libglib2.0-dev libnautilus-extension-dev libcaja-extension-dev libnemo-extension-dev libthunarx-3-dev
   # tests and their oracles
-  googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth x11-utils
+  googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth x11-utils xdotool
   # a decimal-comma locale and a linguistic collation for the locale tests
   locales
 )

@@ -213,6 +213,7 @@ bool BuildCommands::waitForSourceList(bool all, BuildSourceList from)
 bool BuildCommands::BuildFilesToPDF(bool all)
 {
     m_lastProblems.clear();
+    m_lastWarnings.clear();
     const bool startedAgain = m_sourceOfWaitingBuild.has_value();
     const BuildSourceList from = m_sourceOfWaitingBuild.value_or(ChooseBuildSource());
     // A build asked earlier and still waiting is replaced by this one.
@@ -281,6 +282,7 @@ bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
         m_dialogHook(dialog);
     const bool ran = dialog.runJob(converter);
     m_lastProblems = converter.problems();
+    m_lastWarnings = converter.warnings();
     return ran;
 }
 

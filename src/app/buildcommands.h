@@ -71,6 +71,9 @@ public:
     // What the last build left undone, one line each (the engine's
     // CPDFConverterDialog::problems()); empty when it built every source.
     QStringList lastBuildProblems() const { return m_lastProblems; }
+    // The sources of the last build that became pages although damaged
+    // (CPDFConverterDialog::warnings()).
+    QStringList lastBuildWarnings() const { return m_lastWarnings; }
 
     // List modes: the General page values for the one build (mode 1426
     // one-to-one, any other all-to-one with the list's destination name),
@@ -128,6 +131,7 @@ private:
     RememberedGeneralValues m_remembered;
     bool m_settingsApplied = false;
     QStringList m_lastProblems;
+    QStringList m_lastWarnings;
     std::function<void(engine::ui::BuildJobDialog&)> m_dialogHook;
 };
 

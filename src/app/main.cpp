@@ -2,7 +2,10 @@
 #include "app/programidentity.h"
 #include "app/tamveromanagerapp.h"
 #include "controls/widgetmessageboxpresenter.h"
+#include "controls/minimizedwindows.h"
+#include "controls/topmostdialogs.h"
 #include "controls/windowfit.h"
+#include "platform/questiongate.h"
 #include "platform/terminationrequests.h"
 
 #include <QApplication>
@@ -17,15 +20,21 @@ int main(int argc, char** argv)
     // its last window closes: the main window stays hidden in some starts
     // and may sit in the notification area.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Boxes need a screen someone looks at. On a platform that shows no
-    // window (offscreen, minimal) no box could ever be answered, so none is
-    // installed: a box then answers as not shown, which its caller takes as
-    // a refusal, and the list modes still report every problem on stderr.
+    // Questions need a screen someone looks at. On a platform that shows no
+    // window (offscreen, minimal) none could ever be answered: every
+    // question (box, password or new-name dialog, continue prompt) then
+    // answers at once for an absent user, and the list modes still report
+    // every problem on stderr.
     const QString platformName = QGuiApplication::platformName();
-    if (platformName != QLatin1StringView("offscreen") && platformName != QLatin1StringView("minimal"))
-        tamvero::controls::installWidgetMessageBoxPresenter();
+    tamvero::platform::QuestionGate::setNoScreen(platformName == QLatin1StringView("offscreen")
+                                                 || platformName == QLatin1StringView("minimal"));
+    tamvero::controls::installWidgetMessageBoxPresenter();
     // Every window and dialog opens at the size of its contents, on screen.
     tamvero::controls::installWindowFitter();
+    // Dialogs and boxes open above a window that stays on top.
+    tamvero::controls::installTopmostDialogKeeper();
+    // A minimised window stays minimised while its contents change.
+    tamvero::controls::installMinimizedWindowKeeper();
 
     tamvero::app::CTamveroManagerApp app(QCoreApplication::arguments());
     QObject::connect(&app, &tamvero::app::CTamveroManagerApp::finished, &application,

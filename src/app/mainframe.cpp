@@ -17,6 +17,7 @@
 #include "browser/ui/rightfilelistview.h"
 #include "controls/commandactions.h"
 #include "controls/pathedit.h"
+#include "controls/listscrolling.h"
 
 #include "controls/folderdialog.h"
 #include "engine/pdfsourceopener.h"
@@ -29,11 +30,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUrl>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -43,6 +42,8 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
+
+#include <utility>
 
 namespace tamvero::app {
 
@@ -91,6 +92,9 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
       m_actions(std::make_unique<controls::CommandActions>(router))
 {
     setObjectName(QStringLiteral("MainFrame"));
+    m_stateWriteTimer.setSingleShot(true);
+    m_stateWriteTimer.setInterval(kStateWriteDelayMs);
+    connect(&m_stateWriteTimer, &QTimer::timeout, this, &CMainFrame::WriteWindowState);
     // The application title, as the window's caption stands (nothing is
     // appended to it).
     setWindowTitle(platform::applicationTitle());
@@ -121,6 +125,7 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     // runs, as the menus do each time they open.
     m_actions->startIdleUpdates();
     connectAddressBar();
+    setUpPaneFocusCycle();
     m_toolBars->addressBar()->GetHistoryCombo()->history().setStore(&m_profile);
     m_toolBars->addressBar()->LoadHistory();
     m_driveMenu = new QMenu(this);
@@ -136,6 +141,7 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     setMinimumSize(160, 120);
     setGeometry(centredDefaultGeometry());
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::onFocusChanged);
+    watchKeptState();
 }
 
 CMainFrame::~CMainFrame()
@@ -207,7 +213,7 @@ void CMainFrame::createClient()
     connect(m_buildListView, &CDragDropFileListView::pdfSettingsRequested, this,
             [this] { m_router.sendCommand(kCmdPDFSettings); });
     connect(m_buildListView, &CDragDropFileListView::focusNextRequested, this,
-            [this] { m_fileListView->GetListCtrl()->setFocus(Qt::TabFocusReason); });
+            [this] { m_paneCycle.move(m_buildListView->GetListCtrl(), true); });
 
     // The file browser list's own commands that reach beyond the list.
     connect(m_fileListView, &CRightFileListView::buildRequested, this,
@@ -563,6 +569,46 @@ void CMainFrame::SaveShellIntegrationState(const QString& prefix)
                               m_shellIntegrationDisabled);
 }
 
+void CMainFrame::watchKeptState()
+{
+    // The placement follows moveEvent, resizeEvent and changeEvent; the
+    // folder-tree and PDF-only switches and the shell-integration state
+    // their commands.
+    connect(&m_toolBars->addressBar()->GetHistoryCombo()->history(), &controls::ComboHistory::changed, this,
+            [this] {
+                m_addressHistoryChanged = true;
+                scheduleStateWrite();
+            });
+    connect(m_fileListView, &CRightFileListView::settingsChanged, this, &CMainFrame::scheduleStateWrite);
+    for (controls::CToolBarEx* bar :
+         {m_toolBars->pdfBuildToolBar(), m_toolBars->folderToolBar(), m_toolBars->goToolBar()})
+        connect(bar, &controls::CToolBarEx::layoutChanged, this, &CMainFrame::scheduleStateWrite);
+}
+
+void CMainFrame::scheduleStateWrite()
+{
+    // Not restarted by further changes: a window dragged for a while is
+    // written as it goes, not only once it rests.
+    if (!m_closed && !m_stateWriteTimer.isActive())
+        m_stateWriteTimer.start();
+}
+
+void CMainFrame::WriteWindowState()
+{
+    m_stateWriteTimer.stop();
+    SaveToolBarStates();
+    m_toolBars->saveStates();
+    // Only after a change: saving looks at every entry on disk (an entry of
+    // a network folder that went away may take long to answer), which a
+    // window being dragged must not wait for.
+    if (std::exchange(m_addressHistoryChanged, false))
+        m_toolBars->addressBar()->SaveHistory();
+    m_fileListView->SaveSettings();
+    SaveShellIntegrationState(QStringLiteral("ShellIntegrate"));
+    m_toolsSheet->SaveToolsSheetState();
+    SaveWindowPlacement(QStringLiteral("Position"));
+}
+
 void CMainFrame::SaveToolBarStates()
 {
     m_profile.writeProfileInt(kFoldersToolBarSection, kShowFoldersTree,
@@ -597,7 +643,10 @@ void CMainFrame::ShowFolderTree(bool show)
 {
     // The Folders button and its menu item show the pane's state at once,
     // whoever asked (the start-up switch, the button, the menu).
-    const auto refreshLater = qScopeGuard([this] { refreshFolderTreeActions(); });
+    const auto refreshLater = qScopeGuard([this] {
+        refreshFolderTreeActions();
+        scheduleStateWrite();
+    });
     if (show == IsFolderTreeShown())
         return;
     const QList<int> sizes = m_innerSplitter->sizes();
@@ -659,6 +708,7 @@ void CMainFrame::SetShowPDFFilesOnly(bool pdfOnly)
 {
     m_showPdfFilesOnly = pdfOnly;
     m_fileListView->ShowPDFFilesOnly(pdfOnly);
+    scheduleStateWrite();
 }
 
 void CMainFrame::OnReproportionRows()
@@ -831,21 +881,23 @@ QString CMainFrame::helpFilePath()
 void CMainFrame::OnHelpContents()
 {
     const QString path = helpFilePath();
-    const auto open = [this](const QString& file) {
-        return m_fileOpener ? m_fileOpener(file) : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    };
     if (!QFileInfo(path).isFile()) {
         platform::messageBox(QStringLiteral("Can't find help file."), QStringLiteral("Error"),
                              platform::MB_OK | platform::MB_ICONERROR, this);
         return;
     }
-    if (open(path))
-        return;
-    // The guide is there but no viewer took it (no program for HTML on
-    // this desktop): it opens in a window of the program's own.
-    if (!m_helpWindow)
-        m_helpWindow = new CHelpWindow(this);
-    m_helpWindow->ShowGuide(path);
+    if (!m_desktopOpener)
+        m_desktopOpener = new platform::DesktopOpener(this);
+    m_desktopOpener->open(path, [this, path](bool shown) {
+        if (shown)
+            return;
+        // The guide is there but the desktop could not show it (no opener,
+        // no program for HTML, or one that failed): it opens in a window of
+        // the program's own.
+        if (!m_helpWindow)
+            m_helpWindow = new CHelpWindow(this);
+        m_helpWindow->ShowGuide(path);
+    });
 }
 
 bool CMainFrame::SetShellIntegration(bool on)
@@ -874,6 +926,7 @@ bool CMainFrame::SetShellIntegration(bool on)
     if (ok) {
         m_shellIntegrationEnabled = on ? 1 : 0;
         m_shellIntegrationDisabled = on ? 0 : 1;
+        scheduleStateWrite();
     }
     const QString text = (on ? QStringLiteral("Enable") : QStringLiteral("Disable"))
                          + QStringLiteral(" creating PDF from File Manager (Context Menu) ")
@@ -906,8 +959,10 @@ void CMainFrame::OnGo()
         if (platform::messageBox(QStringLiteral("Path \"%1\" is not accessible").arg(text),
                                  QStringLiteral("Error"),
                                  platform::MB_RETRYCANCEL | platform::MB_ICONERROR, this)
-            != platform::IDRETRY)
+            != platform::IDRETRY) {
+            showListedFolderInAddressBar();
             return;
+        }
     }
     combo->AddString(text);
     NavigateTo(computer ? QString() : text);
@@ -950,7 +1005,9 @@ void CMainFrame::connectAddressBar()
     bar->pathEdit()->setSyncWithFileSystem(
         [tree](const QString& path) { syncFolderTreeWithFileSystem(*tree, path); });
     connect(bar, &controls::CAddressBar::navigateRequested, this, &CMainFrame::NavigateTo);
-    connect(bar, &controls::CAddressBar::focusNextPaneRequested, this, &CMainFrame::focusNextPane);
+    connect(bar, &controls::CAddressBar::navigationCancelled, this, &CMainFrame::showListedFolderInAddressBar);
+    connect(bar, &controls::CAddressBar::focusNextPaneRequested, this,
+            [this, bar] { m_paneCycle.move(bar, true); });
     // Wherever the lists go (the tree, the list's own navigation, Up, Go),
     // the address bar shows that folder at the top of its history.
     connect(m_treeView, &CLeftDirectoryTreeView::folderListed, this, [this, combo, tree](const QString& path) {
@@ -960,6 +1017,13 @@ void CMainFrame::connectAddressBar()
         if (path.isEmpty())
             BuildDriveList(false);
     });
+}
+
+void CMainFrame::showListedFolderInAddressBar()
+{
+    const QString folder = m_fileListView->GetCurrentFolder();
+    m_toolBars->addressBar()->GetHistoryCombo()->setEditText(
+        folder.isEmpty() ? computerDisplayName(*m_treeView->GetTreeCtrl()) : folder);
 }
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
@@ -975,17 +1039,31 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
     QMainWindow::contextMenuEvent(event);
 }
 
-void CMainFrame::focusNextPane()
+void CMainFrame::setUpPaneFocusCycle()
 {
-    if (m_treeView->isVisible()) {
-        m_treeView->GetTreeCtrl()->setFocus(Qt::TabFocusReason);
-        if (QTreeWidgetItem* item = m_treeView->GetTreeCtrl()->currentItem())
-            m_treeView->GetTreeCtrl()->scrollToItem(item);
-    } else if (m_buildListView->isVisible()) {
-        m_buildListView->GetListCtrl()->setFocus(Qt::TabFocusReason);
-    } else if (m_fileListView->isVisible()) {
-        m_fileListView->GetListCtrl()->setFocus(Qt::TabFocusReason);
-    }
+    CFolderTreeCtrl* tree = m_treeView->GetTreeCtrl();
+    controls::CAddressBar* bar = m_toolBars->addressBar();
+    m_paneCycle.addPane({bar, bar->GetHistoryCombo(), {}});
+    m_paneCycle.addPane({m_treeView, tree, [tree] {
+                             if (QTreeWidgetItem* item = tree->currentItem())
+                                 tree->scrollToItem(item);
+                         }});
+    // A list shows its current row (the one the arrows move from), selected
+    // or not.
+    const auto revealCurrentRow = [](QTableView* list) {
+        return [list] { controls::revealRow(list, list->currentIndex().row()); };
+    };
+    m_paneCycle.addPane({m_buildListView, m_buildListView->GetListCtrl(),
+                         revealCurrentRow(m_buildListView->GetListCtrl())});
+    m_paneCycle.addPane({m_fileListView, m_fileListView->GetListCtrl(),
+                         revealCurrentRow(m_fileListView->GetListCtrl())});
+}
+
+bool CMainFrame::focusNextPrevChild(bool next)
+{
+    if (m_paneCycle.move(QApplication::focusWidget(), next))
+        return true;
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void CMainFrame::OnSearchPDF()
@@ -1070,13 +1148,21 @@ void CMainFrame::changeEvent(QEvent* event)
         if (windowState().testFlag(Qt::WindowMinimized))
             onMinimized();
         m_router.sendCommand(kCmdReproportionRows);
+        scheduleStateWrite();
     }
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    scheduleStateWrite();
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     m_router.sendCommand(kCmdReproportionRows);
+    scheduleStateWrite();
 }
 
 void CMainFrame::showEvent(QShowEvent* event)
@@ -1092,16 +1178,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    SaveToolBarStates();
-    m_toolBars->saveStates();
-    m_toolBars->addressBar()->SaveHistory();
-    m_fileListView->SaveSettings();
     m_settingsSheet->SaveAllSettings();
-    SaveShellIntegrationState(QStringLiteral("ShellIntegrate"));
-    m_toolsSheet->SaveToolsSheetState();
     m_toolsSheet->hide();  // a window of its own: it goes with the program
     hide();
-    SaveWindowPlacement(QStringLiteral("Position"));
+    m_addressHistoryChanged = true;  // the close path always writes it
+    WriteWindowState();
     m_tray.StopIconAnimation();
     m_tray.RemoveIcon();
     m_closed = true;

@@ -5,20 +5,24 @@
 //
 // The window keeps its placement and a few switches in the profile: read at
 // start (the placement and the shell-integration state only in a normal
-// start) and written by the close path, each only when it was read.
+// start, and written only when they were read), written soon after each
+// change (WriteWindowState) and again by the close path.
 //
 // Commands reach the window through the command router: the window is one
 // target of the chain (commandTarget()); it handles the commands its own
 // parts need (settings, build hook, tray, About, Exit, row layout).
 #include "app/drivelist.h"
+#include "app/panefocuscycle.h"
 #include "app/settingssheet.h"
 #include "app/windowplacement.h"
 #include "controls/systemtray.h"
 #include "platform/commandrouter.h"
+#include "platform/desktopopener.h"
 #include "platform/profilestore.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -223,6 +227,16 @@ public:
     void SaveShellIntegrationState(const QString& prefix);
     // Writes the folder toolbar's two switches.
     void SaveToolBarStates();
+    // Writes everything the window keeps in the profile but the settings
+    // pages: toolbar switches and layouts, the address-bar history (once it
+    // changed, and always in the close path), the file browser list's
+    // filter and view mode, the shell-integration state and the placement
+    // (these two only when their loads ran), and the tools window's switch. Runs soon after each change of these
+    // (kStateWriteDelayMs, changes meanwhile go with it) and in the close
+    // path, so the profile's write-behind has them on disk within about a
+    // second and a killed program loses nothing the user set.
+    void WriteWindowState();
+    static constexpr int kStateWriteDelayMs = 100;
     // A commit point (settings sheet confirmed, settings file loaded, a
     // list-mode build's General values put back): every settings page's
     // committed values and every other change reach the profile file now.
@@ -291,16 +305,14 @@ public:
     // Loads or saves a settings file chosen with the file dialog.
     void OnLoadSettings();
     void OnSaveSettings();
-    // Opens the user guide with the desktop's viewer, else in the
-    // program's own help window; "Can't find help file." only when the
+    // Opens the user guide with the desktop's opener; when that cannot show
+    // it (no opener, or the opener reports a failure), the guide opens in
+    // the program's own help window. "Can't find help file." only when the
     // guide is missing. helpFilePath: help/index.html beside the program,
     // else the installed copy in the data folder.
     void OnHelpContents();
     // The program's own help window (null until the guide needed it).
     CHelpWindow* GetHelpWindow() const { return m_helpWindow; }
-    // Opens a local file with the desktop's viewer; tests replace it.
-    using FileOpener = std::function<bool(const QString& path)>;
-    void SetFileOpener(FileOpener opener) { m_fileOpener = std::move(opener); }
     static QString helpFilePath();
 
     // True once the window has been shown in this process.
@@ -315,12 +327,15 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // The toolbar rows' free area offers the rebar's menu; the widget
     // set's own toolbar menu is never shown.
     void contextMenuEvent(QContextMenuEvent* event) override;
     QMenu* createPopupMenu() override { return nullptr; }
+    // Tab and Shift+Tab anywhere in the window move between its panes.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void createTrayIcon();
@@ -338,7 +353,16 @@ private:
     void OnAppAbout();
     QRect centredDefaultGeometry() const;
     void connectAddressBar();
-    void focusNextPane();
+    // The panes in their Tab order: address bar, folder tree, build list,
+    // file browser list.
+    void setUpPaneFocusCycle();
+    // The address bar's field shows the folder that the lists show (after
+    // a typed path that was not accessible).
+    void showListedFolderInAddressBar();
+    // Runs WriteWindowState soon (kStateWriteDelayMs); a write already due
+    // takes this change too.
+    void scheduleStateWrite();
+    void watchKeptState();
     // The Folders button (1010) and "Show folders tree" (1108) take the
     // pane's state.
     void refreshFolderTreeActions();
@@ -382,10 +406,13 @@ private:
     bool m_folderTreeShownOnce = false;  // without an application object
     DriveList m_drives;
     QMenu* m_driveMenu = nullptr;
+    PaneFocusCycle m_paneCycle;
+    QTimer m_stateWriteTimer;
+    bool m_addressHistoryChanged = false;
 
     BuildRunner m_buildRunner;
     ShellExtensionRunner m_shellExtRunner;
-    FileOpener m_fileOpener;
+    platform::DesktopOpener* m_desktopOpener = nullptr;
     bool m_buildAll = true;
     bool m_recursiveBuilding = false;
     bool m_buildRunning = false;

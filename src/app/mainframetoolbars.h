@@ -2,7 +2,8 @@
 // The main window's three toolbars on its rebar: the PDF build toolbar, the
 // folder toolbar and the Go toolbar, each a CToolBarEx with its button table,
 // image strips and the drop-down menus of its split buttons. Their layouts are
-// restored as they are made and saved by saveStates (the window's close path).
+// restored as they are made and saved by saveStates (the window runs it soon
+// after a layout changes, and in its close path).
 #include "controls/addressbar.h"
 #include "controls/commandactions.h"
 #include "controls/rebar.h"

@@ -9,10 +9,12 @@ namespace tamvero::app {
 
 QString desktopEntryName() { return QStringLiteral("tamveromanager"); }
 
+QString programName() { return QStringLiteral("TamveroManager"); }
+
 void applyProgramIdentity()
 {
     QApplication::setOrganizationName(platform::companyName());
-    QApplication::setApplicationName(platform::applicationTitle());
+    QApplication::setApplicationName(programName());
     QGuiApplication::setDesktopFileName(desktopEntryName());
     QApplication::setWindowIcon(mainIcon());
 }

@@ -1,14 +1,17 @@
 #include "app/tamveromanagerapp.h"
 
 #include "app/mainframetoolbars.h"
+#include "app/programidentity.h"
 #include "browser/ui/rightfilelistview.h"
 #include "controls/historycombo.h"
 #include "platform/appidentity.h"
 #include "platform/jobcontrol.h"
 #include "platform/places.h"
 #include "platform/messagebox.h"
+#include "platform/questiongate.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTableView>
 #include <QTimer>
 
@@ -21,7 +24,7 @@ CTamveroManagerApp* g_instance = nullptr;
 
 const QString kMainFrameSection = QStringLiteral("Main Frame");
 const QString kFoldersToolBarSection = QStringLiteral("Folders Tool Bar");
-const QString kProgramName = QStringLiteral("TamveroManager");
+const QString kProgramName = programName();
 // How often a requested end looks whether the cancelled jobs have ended.
 constexpr int kTerminationPollMs = 50;
 
@@ -36,15 +39,6 @@ QString printablePath(const QString& path)
     }
     return text;
 }
-
-// The boxes of a program that is ending: nobody is there to answer them.
-class DecliningMessageBoxes : public platform::MessageBoxPresenter {
-public:
-    platform::MessageBoxResult present(const platform::MessageBoxRequest& request) override
-    {
-        return {platform::messageBoxRefusal(request.type), request.checked};
-    }
-};
 
 }  // namespace
 
@@ -64,8 +58,8 @@ CTamveroManagerApp::~CTamveroManagerApp()
 {
     m_frame.reset();
     m_buildCommands.reset();
-    if (m_endingBoxes && platform::messageBoxPresenter() == m_endingBoxes.get())
-        platform::installMessageBoxPresenter(m_boxesBeforeEnding);
+    if (m_ending)
+        platform::QuestionGate::setEnding(false);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -213,7 +207,12 @@ void CTamveroManagerApp::reportListBuildOutcome()
 {
     // The file manager that started the build sees only the exit code: it
     // is 0 only when every listed source became pages, and every problem
-    // gets a line of its own.
+    // gets a line of its own. A damaged source that still became pages gets
+    // a warning line and leaves the exit code alone.
+    if (m_buildCommands) {
+        for (const QString& warning : m_buildCommands->lastBuildWarnings())
+            reportError(kProgramName + QStringLiteral(": warning: ") + printablePath(warning));
+    }
     const QStringList problems = m_buildCommands ? m_buildCommands->lastBuildProblems() : QStringList();
     for (const QString& problem : problems)
         reportError(kProgramName + QStringLiteral(": ") + printablePath(problem));
@@ -224,8 +223,19 @@ void CTamveroManagerApp::reportListBuildOutcome()
         m_exitCode = kExitFailed;
 }
 
-void CTamveroManagerApp::OpenSettingsOnly(CMainFrame& /*frame*/)
+void CTamveroManagerApp::OpenSettingsOnly(CMainFrame& frame)
 {
+    // Where no one sees a window (offscreen, minimal platform) the sheet
+    // could never be closed: the start ends at once as Cancel ends it,
+    // nothing changed, and says why.
+    if (platform::QuestionGate::answerer() == platform::QuestionAnswerer::NoScreen) {
+        reportError(kProgramName + QStringLiteral(": the PDF settings need a screen (the \"")
+                    + QGuiApplication::platformName()
+                    + QStringLiteral("\" platform shows no window); nothing was changed"));
+        m_exitCode = kExitFailed;
+        frame.close();
+        return;
+    }
     // The settings command closes the window after the sheet, whatever
     // button closed it.
     m_router.sendCommand(CMainFrame::kCmdPDFSettings);
@@ -266,11 +276,13 @@ void CTamveroManagerApp::ApplyShowPDFFilesSwitch(CMainFrame& frame, int value)
 
 void CTamveroManagerApp::RequestTermination()
 {
-    if (!m_endingBoxes) {
-        m_endingBoxes = std::make_unique<DecliningMessageBoxes>();
-        m_boxesBeforeEnding = platform::installMessageBoxPresenter(m_endingBoxes.get());
-    }
     platform::ActiveJob::cancelAll();
+    // Questions on screen close with their refusal, which lets a worker
+    // waiting for one see its cancel; later ones are not asked.
+    if (!m_ending) {
+        m_ending = true;
+        platform::QuestionGate::setEnding(true);
+    }
     if (!m_terminationPoll.isActive())
         m_terminationPoll.start();
     continueTermination();

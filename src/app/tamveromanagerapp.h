@@ -77,8 +77,9 @@ public:
     // A request from outside to end the program (a termination signal):
     // every running job is cancelled, which removes its provisional files,
     // and once none runs any more the window closes as File > Exit closes
-    // it, saving the settings. Message boxes asked from then on are not
-    // shown; each answers its declining button (Cancel, No, OK).
+    // it, saving the settings. Questions on screen (boxes, the password
+    // and new-name dialogs) close with their refusal, and questions asked
+    // from then on are not shown (platform/questiongate.h).
     void RequestTermination();
 
     bool IsFinished() const { return m_finished; }
@@ -111,9 +112,8 @@ private:
     platform::ProfileStore& m_profile;
     platform::ProfileWriteBehind m_writeBehind;
     QTimer m_terminationPoll;
-    // Answers the boxes asked while the program ends, without showing them.
-    std::unique_ptr<platform::MessageBoxPresenter> m_endingBoxes;
-    platform::MessageBoxPresenter* m_boxesBeforeEnding = nullptr;
+    // The program was asked to end: questions are no longer asked.
+    bool m_ending = false;
     platform::CommandRouter m_router;
     int m_startupMode = kStartupNormal;
     QString m_listPath;

@@ -32,6 +32,7 @@ CAddressBar::CAddressBar(QWidget* parent)
     layout->addWidget(m_combo, 1);
     m_label->setBuddy(m_combo);
     connect(pathEdit(), &CPathEdit::navigateRequested, this, &CAddressBar::navigateRequested);
+    connect(pathEdit(), &CPathEdit::navigationCancelled, this, &CAddressBar::navigationCancelled);
     connect(pathEdit(), &CPathEdit::focusNextPaneRequested, this,
             &CAddressBar::focusNextPaneRequested);
 }

@@ -40,6 +40,8 @@ public:
 
 Q_SIGNALS:
     void navigateRequested(const QString& path);
+    // A typed path was not accessible and the user gave up on it.
+    void navigationCancelled();
     void focusNextPaneRequested();
 
 private:

@@ -65,6 +65,7 @@ int ComboHistory::addString(const QString& text)
     while (m_combo->count() > m_maximum)
         m_combo->removeItem(m_combo->count() - 1);
     m_combo->setCurrentIndex(0);
+    Q_EMIT changed();
     return 0;
 }
 

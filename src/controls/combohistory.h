@@ -57,6 +57,10 @@ public:
     // Adds the edit text unless it is empty and ignoreEmpty is set.
     void storeCurrentText(bool ignoreEmpty);
 
+Q_SIGNALS:
+    // addString() changed the list (not emitted by load()).
+    void changed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

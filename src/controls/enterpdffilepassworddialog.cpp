@@ -1,6 +1,8 @@
 #include "controls/enterpdffilepassworddialog.h"
 
+#include "controls/questiondialog.h"
 #include "platform/guithreadcall.h"
+#include "platform/questiongate.h"
 #include "platform/messagebox.h"
 
 #include <QCheckBox>
@@ -122,10 +124,15 @@ void CEnterPDFFilePasswordDialog::OnOK()
 int CEnterPDFFilePasswordDialog::DoModal()
 {
     setResult(QDialog::Rejected);
+    // With no one to answer, the dialog is cancelled without being shown
+    // (the source stays closed and the job goes on); an answerer stands
+    // for a person.
+    if (!platform::QuestionGate::personAnswers())
+        return platform::IDCANCEL;
     if (const Answerer& answer = answerer()) {
         answer(*this);
     } else {
-        exec();
+        execQuestion(*this);
     }
     return result() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
@@ -137,6 +144,10 @@ OwnerPasswordPrompt::OwnerPasswordPrompt(QWidget* owner, QString fallbackOwnerPa
 
 OwnerPasswordPromptAnswer OwnerPasswordPrompt::ask(const QString& path)
 {
+    // Refused here, without a trip to the GUI thread, when no one can
+    // answer (DoModal refuses there as well, should that change meanwhile).
+    if (!platform::QuestionGate::personAnswers())
+        return {};
     const std::lock_guard lock(m_mutex);
     const std::optional<OwnerPasswordPromptAnswer> answer = platform::callOnGuiThread([&] {
         CEnterPDFFilePasswordDialog dialog(m_owner.data());

@@ -45,8 +45,10 @@ void CPathEdit::navigateToText()
                                                 u"Error"_s,
                                                 platform::MB_RETRYCANCEL | platform::MB_ICONERROR,
                                                 this);
-        if (answer != platform::IDRETRY)
+        if (answer != platform::IDRETRY) {
+            Q_EMIT navigationCancelled();
             return;
+        }
         exists = CHistoryCombo::PathExists(text);
         computer = !exists && m_combo->IsMyComputer(text);
     }

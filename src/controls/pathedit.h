@@ -33,8 +33,11 @@ Q_SIGNALS:
     // path: the folder to show; empty for the Computer level. The file
     // browser list selects itemToSelect (the same path) when it shows it.
     void navigateRequested(const QString& path);
-    // Tab was pressed: the first visible of folder tree, build list and file
-    // browser list takes the focus.
+    // The user cancelled the navigation to a text that names nothing: the
+    // field should show the folder that is listed again.
+    void navigationCancelled();
+    // Tab was pressed: the window moves the focus to its next pane (Shift+Tab
+    // goes up the window's focus chain as usual).
     void focusNextPaneRequested();
 
 protected:

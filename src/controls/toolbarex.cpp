@@ -190,6 +190,7 @@ void CToolBarEx::rebuild(const std::vector<int>& ids)
     for (const auto& [command, menu] : m_menus)
         SetButtonMenu(command, menu);
     applyButtonStyles();
+    Q_EMIT layoutChanged();
 }
 
 void CToolBarEx::SetTextOptions(int option, bool update)
@@ -199,6 +200,7 @@ void CToolBarEx::SetTextOptions(int option, bool update)
     m_textOption = option;
     if (update)
         applyButtonStyles();
+    Q_EMIT layoutChanged();
 }
 
 void CToolBarEx::applyButtonStyles()

@@ -136,6 +136,10 @@ public:
     // widget set has none).
     QToolButton* chevronButton() const { return m_chevron; }
 
+Q_SIGNALS:
+    // The buttons or the text option changed (what SaveState keeps).
+    void layoutChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "controls/widgetmessageboxpresenter.h"
 
+#include "controls/questiondialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -55,15 +57,28 @@ QMessageBox::Icon iconFor(MessageBoxIcon icon)
 
 }  // namespace
 
+QWidget* WidgetMessageBoxPresenter::boxOwner(QObject* requested)
+{
+    // A box opens centred on its owner's window. A window that is not on
+    // screen (a job's dialog before it shows, or after it has gone) has no
+    // place to centre on: the box would open in a corner of the screen,
+    // away from everything it is about. It then belongs to the window the
+    // user works in; minimised windows count as on screen.
+    const auto* widget = qobject_cast<QWidget*>(requested);
+    QWidget* window = widget ? widget->window() : nullptr;
+    if (window && window->isVisible())
+        return window;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 MessageBoxResult WidgetMessageBoxPresenter::present(const MessageBoxRequest& request)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return {};
 
-    QWidget* owner = qobject_cast<QWidget*>(request.owner);
-    if (!owner)
-        owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                  : QApplication::activeWindow();
+    QWidget* owner = boxOwner(request.owner);
 
     // The box lives on the heap with a guard: the nested event loop may
     // delete its owner (and so the box) before exec() returns.
@@ -95,7 +110,9 @@ MessageBoxResult WidgetMessageBoxPresenter::present(const MessageBoxRequest& req
         box->setCheckBox(check);  // the box takes ownership
     }
 
-    box->exec();
+    // A box still open when the program is asked to end closes as Esc
+    // closes it.
+    execQuestion(*box);
     if (!box)
         return {escapeId, false};
 

@@ -6,6 +6,9 @@
 //   tamvero::platform::installMessageBoxPresenter(&presenter);
 #include "platform/messagebox.h"
 
+class QObject;
+class QWidget;
+
 namespace tamvero::controls {
 
 class WidgetMessageBoxPresenter : public platform::MessageBoxPresenter {
@@ -15,6 +18,12 @@ public:
     // is reported whichever button closed the box. Answers id 0 when there is
     // no widget application.
     platform::MessageBoxResult present(const platform::MessageBoxRequest& request) override;
+
+    // The window a box opens centred on: the requested owner's window when
+    // it is on screen (minimised counts), else the modal window, else the
+    // active window; null when there is none (the box then opens centred
+    // on the screen).
+    static QWidget* boxOwner(QObject* requested);
 };
 
 // Installs a process-wide widget presenter (kept until the end of the

@@ -1,5 +1,7 @@
 #include "controls/windowfit.h"
 
+#include "controls/applicationfilter.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
@@ -241,14 +243,7 @@ void growWindowToContents(QWidget* window)
     placeClient(window, keptInside(QRect(before.topLeft(), size), room));
 }
 
-void installWindowFitter()
-{
-    static WindowFitter* fitter = nullptr;
-    if (fitter || !qApp)
-        return;
-    fitter = new WindowFitter(qApp);
-    qApp->installEventFilter(fitter);
-}
+void installWindowFitter() { installApplicationFilterOnce<WindowFitter>(); }
 
 // ---- ScrollingPageArea --------------------------------------------------------------------
 

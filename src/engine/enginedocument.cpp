@@ -50,6 +50,19 @@ QString createDestinationFailedText()
         "'Read-only' or 'Hidden' attributes.");
 }
 
+QString textNamingDocuments(const QString& text, const QStringList& documents)
+{
+    constexpr qsizetype kShown = 10;
+    QString named = text;
+    if (!documents.isEmpty())
+        named += u'\n';
+    for (qsizetype i = 0; i < documents.size() && i < kShown; ++i)
+        named += u'\n' + documents[i];
+    if (documents.size() > kShown)
+        named += QStringLiteral("\n(and %1 more)").arg(documents.size() - kShown);
+    return named;
+}
+
 QString engineErrorText(int number, const QString& engineMessage, const QString& path)
 {
     switch (number) {

@@ -17,6 +17,7 @@
 #include "pdfengine/provisionalfiles.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,6 +27,9 @@ namespace tamvero::engine {
 QString engineErrorText(int number, const QString& engineMessage, const QString& path);
 // The box shown when a destination cannot be created.
 QString createDestinationFailedText();
+// A failure box's text followed by the documents it concerns, one a line
+// (the first ten, then how many more), so that the box names what was lost.
+QString textNamingDocuments(const QString& text, const QStringList& documents);
 inline constexpr const char16_t* kBuildingCaption = u"Building";
 inline constexpr const char16_t* kCreateFailedCaption = u"Building ";
 

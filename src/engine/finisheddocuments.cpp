@@ -31,7 +31,14 @@ bool FinishedDocuments::add(DestinationDocument& doc, int sources, DocumentFailu
     return true;
 }
 
-bool FinishedDocuments::commit(std::vector<Written>* written, DocumentFailure* failure)
+QString notNamedText(const QString& target)
+{
+    return DestinationResolver::exists(target)
+               ? QStringLiteral("\"%1\" was not written: another file took its name meanwhile").arg(target)
+               : QStringLiteral("\"%1\" was not written: it could not be given its name").arg(target);
+}
+
+bool FinishedDocuments::commit(std::vector<Written>* written, DocumentFailure* failure, QStringList* notNamed)
 {
     if (m_waiting.empty())
         return true;
@@ -57,6 +64,8 @@ bool FinishedDocuments::commit(std::vector<Written>* written, DocumentFailure* f
                 written->push_back(waiting[i]);
         } else {
             allNamed = false;
+            if (notNamed)
+                notNamed->append(waiting[i].target);
         }
     }
     if (!allNamed && failure)

@@ -18,12 +18,17 @@
 #include "pdfengine/commitgroup.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
 namespace tamvero::engine {
 
 class DestinationResolver;
+
+// The line of a document that was complete but could not take its name
+// `target`: it says whether another file holds the name now.
+QString notNamedText(const QString& target);
 
 class FinishedDocuments {
 public:
@@ -49,9 +54,11 @@ public:
 
     // Makes the waiting documents durable and names them; *written receives
     // the named ones in the order they were added. False with *failure when
-    // the data could not be made durable (nothing named) or a name was
-    // taken by someone else meanwhile (the other documents are named).
-    bool commit(std::vector<Written>* written, DocumentFailure* failure);
+    // the data could not be made durable (nothing named) or a document
+    // could not take its name, for instance because another file took it
+    // meanwhile (the other documents are named; *notNamed, when given,
+    // receives the targets of those that were not).
+    bool commit(std::vector<Written>* written, DocumentFailure* failure, QStringList* notNamed = nullptr);
 
 private:
     DestinationResolver& m_resolver;

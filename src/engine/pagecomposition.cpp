@@ -11,6 +11,7 @@
 
 #include <array>
 #include <exception>
+#include <utility>
 
 namespace tamvero::engine {
 
@@ -286,10 +287,19 @@ bool PageComposer::AddImagePage(const ImageSource& source, CompositionState& sta
     const int image = loadImageWithFallbacks(*m_context, GetImageType(source.kind), path, source.page);
     if (image == -1)
         return false;
+    if (const std::string& warning = m_context->imageLoadWarning(); !warning.empty()) {
+        const QString text = QString::fromStdString(warning);
+        m_loadWarnings.append(source.page > 0 ? QStringLiteral("page %1: %2").arg(source.page).arg(text) : text);
+    }
     return composePlacement(state, source.sourceIndex, [&](const CompositionState& at) {
         PlaceImage(image, at, source.rotation);
         m_context->closeImage(image);
     });
+}
+
+QStringList PageComposer::takeLoadWarnings()
+{
+    return std::exchange(m_loadWarnings, {});
 }
 
 bool PageComposer::AddImportedPage(const ImportedPageSource& source, CompositionState& state)

@@ -20,6 +20,7 @@
 #include "engine/placementgeometry.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -148,6 +149,10 @@ public:
     int pageNumber() const { return m_pageNumber; }
     void resetPageNumber() { m_pageNumber = 0; }
     bool pageAborted() const { return m_pageAborted; }
+    // What the engine noted of the images placed since the last call, one
+    // line each ("page N: " before it for a page of a multipage source):
+    // damage worked around the way the usual decoders do. Cleared by the call.
+    QStringList takeLoadWarnings();
 
     // Loads the source with its load attempts, begins a page when needed,
     // places the image, draws the decorations and ends the page when it is
@@ -190,6 +195,7 @@ private:
     int m_sourcesBuilt = 0;
     int m_pageNumber = 0;
     bool m_pageAborted = false;
+    QStringList m_loadWarnings;
 };
 
 }  // namespace tamvero::engine

@@ -63,6 +63,7 @@ bool CPDFConverterDialog::ValidateBuildSources()
 {
     m_working.clear();
     m_problems.clear();
+    m_warnings.clear();
     for (const BuildSource& s : m_input.sources) {
         if (!platform::isKeyInTypeList(platform::extensionKey(s.path), m_input.jobTypes)) {
             // A file the user named in a list start is reported, not lost.
@@ -81,29 +82,55 @@ bool CPDFConverterDialog::ValidateBuildSources()
         p.fileBar = {0, int(m_working.size()), 0};
         p.fileCountText = platform::progressCountText(0, int(m_working.size()));
         p.filePercentText = platform::progressPercentText(0, int(m_working.size()));
-        p.pageCountText = QStringLiteral("0/0");
-        p.pagePercentText = QStringLiteral("0%");
+        // No source has its pages counted yet: nothing to claim.
+        p.pageCountText.clear();
+        p.pagePercentText.clear();
     });
     return CheckSourceCount() && CheckSecurityPasswords() && CheckDestinationName()
            && CheckFreeDiskSpace() && CheckDestinationAgainstSources() && CheckSourcesAccessible();
 }
 
-void CPDFConverterDialog::noteProblem(const QString& text)
+namespace {
+// A text as one printable line: the box texts break their lines, and names
+// taken from files may hold control characters.
+QString oneLine(const QString& text)
 {
-    // One line each: the box texts break their lines.
     QString line = text;
     line.replace(u'\n', u' ');
     for (QChar& c : line) {
         if (c.category() == QChar::Other_Control)
             c = u'?';
     }
-    m_problems.append(line.simplified());
+    return line.simplified();
+}
+}  // namespace
+
+void CPDFConverterDialog::noteProblem(const QString& text)
+{
+    m_problems.append(oneLine(text));
+}
+
+void CPDFConverterDialog::noteWarnings(const BuildSource& source, const QStringList& warnings)
+{
+    for (const QString& warning : warnings)
+        m_warnings.append(oneLine(QStringLiteral("\"%1\": %2").arg(source.path, warning)));
 }
 
 void CPDFConverterDialog::noteSourceFailed(const BuildSource& source, const QString& reason)
 {
     noteProblem(reason.isEmpty() ? QStringLiteral("\"%1\" gave no page").arg(source.path)
                                  : QStringLiteral("\"%1\" gave no page: %2").arg(source.path, reason));
+    markNamed(indexOf(source));
+}
+
+void CPDFConverterDialog::noteSourcesNotBuilt(int first)
+{
+    for (std::size_t k = std::size_t(std::max(first, 0)); k < m_working.size(); ++k) {
+        if (k < m_sourceNamed.size() && m_sourceNamed[k])
+            continue;
+        noteProblem(QStringLiteral("\"%1\" was not built: the build stopped at a failure").arg(m_working[k].path));
+        markNamed(k);
+    }
 }
 
 bool CPDFConverterDialog::refuse(const QString& text, unsigned icon)
@@ -267,6 +294,22 @@ void CPDFConverterDialog::UpdateJobProgress(int i)
         p.fileText = name;
         p.fileCountText = platform::progressCountText(built, total);
         p.filePercentText = platform::progressPercentText(i, total);
+        // The source's pages are not known yet: the page bar is busy and
+        // claims no count (never "0/0 0%" while the source is worked on).
+        p.pageBar = {0, 0, 0};
+        p.pageText = name;
+        p.pageCountText.clear();
+        p.pagePercentText.clear();
+    });
+}
+
+void CPDFConverterDialog::UpdateSinglePageProgress(const QString& name)
+{
+    m_progress.update([&](platform::JobProgressSnapshot& p) {
+        p.pageBar = {0, 1, 1};
+        p.pageText = name;
+        p.pageCountText = platform::progressCountText(1, 1);
+        p.pagePercentText = platform::progressPercentText(1, 1);
     });
 }
 
@@ -290,29 +333,27 @@ void CPDFConverterDialog::UpdateJobProgressAfterSource(int next)
 
 bool CPDFConverterDialog::AskContinueAfterLoadError(const BuildSource& source)
 {
-    platform::MessageBoxRequest request;
-    request.text = QStringLiteral("Can't load image file \"%1\".\nDo you want to continue building "
-                                  "next file?")
-                       .arg(source.name);
-    request.caption = kCaption;
-    request.type = platform::MB_ICONWARNING | platform::MB_YESNO;
-    request.checkText = QStringLiteral("Always skip building unsupported image files");
-    request.owner = m_ui.messageOwner();
-    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    const platform::MessageBoxResult answer = platform::askToContinue(
+        QStringLiteral("Can't load image file \"%1\".\nDo you want to continue building next file?").arg(source.name),
+        kCaption, QStringLiteral("Always skip building unsupported image files"), m_ui.messageOwner());
     if (answer.id != platform::IDYES)
         m_control.cancel();  // No, or a box that could not be shown
     return answer.checked;
 }
 
-void CPDFConverterDialog::showFailure(const DocumentFailure& failure)
+void CPDFConverterDialog::showFailure(const DocumentFailure& failure, const QString& document)
 {
-    noteProblem(failure.text);
+    noteProblem(document.isEmpty() || failure.text.contains(document)
+                    ? failure.text
+                    : QStringLiteral("\"%1\": %2").arg(document, failure.text));
     platform::messageBox(failure.text, failure.caption, platform::MB_OK | platform::MB_ICONERROR,
                          m_ui.messageOwner());
 }
 
-bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingBuilt)
+bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingBuilt, bool* documentLost)
 {
+    if (documentLost)
+        *documentLost = false;
     // The page being composed belongs to this document: it is ended before
     // the document is, and the next document counts its pages from 1.
     if (m_composer) {
@@ -321,9 +362,12 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
                 m_composer->EndPage(m_composition);
             } catch (const pdfengine::Error& e) {
                 pendingBuilt = 0;
+                if (documentLost)
+                    *documentLost = true;
                 showFailure({e.number(),
                              engineErrorText(e.number(), QString::fromUtf8(e.what()), doc.target()),
-                             QString::fromUtf16(kBuildingCaption)});
+                             QString::fromUtf16(kBuildingCaption)},
+                            doc.target());
                 doc.discard();
                 m_composition = {};
                 m_composer->resetPageNumber();
@@ -336,11 +380,14 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
     if (m_decorations)
         m_decorations->documentFinished(doc.isOpen() ? &doc.context() : nullptr, *m_job);
     DocumentFailure failure;
+    const QString target = doc.target();
     const bool finished = m_finished->add(doc, pendingBuilt, &failure);
     releaseTemporaryCopies();  // the document no longer reads them
     pendingBuilt = 0;
     if (!finished) {
-        showFailure(failure);
+        if (documentLost)
+            *documentLost = true;
+        showFailure(failure, target);
         return false;
     }
     return !m_finished->due() || commitFinishedDocuments();
@@ -350,15 +397,34 @@ bool CPDFConverterDialog::commitFinishedDocuments()
 {
     std::vector<FinishedDocuments::Written> written;
     DocumentFailure failure;
-    const bool committed = m_finished->commit(&written, &failure);
+    QStringList notNamed;
+    const bool committed = m_finished->commit(&written, &failure, &notNamed);
     for (const FinishedDocuments::Written& w : written) {
         m_builtCount += w.sources;
         m_lastDestination = w.target;
         m_created.append(w.target);
     }
-    if (!committed)
-        showFailure(failure);
-    return committed;
+    // The count shows the sources whose documents have their names now,
+    // also after the job's last batch (no source follows to show it).
+    const int built = m_builtCount;
+    const int total = int(m_working.size());
+    m_progress.update([&](platform::JobProgressSnapshot& p) {
+        p.builtCount = built;
+        p.fileCountText = platform::progressCountText(built, total);
+    });
+    if (committed)
+        return true;
+    if (notNamed.isEmpty()) {
+        showFailure(failure, QString());
+        return false;
+    }
+    // Each document that did not get its name has a line of its own; one
+    // box names them all.
+    for (const QString& target : notNamed)
+        noteProblem(notNamedText(target));
+    platform::messageBox(textNamingDocuments(failure.text, notNamed), failure.caption,
+                         platform::MB_OK | platform::MB_ICONERROR, m_ui.messageOwner());
+    return false;
 }
 
 // ---------------------------------------------------------------- pipeline
@@ -378,6 +444,8 @@ void CPDFConverterDialog::BuildToPDF()
     const BuildSource* documentSource = nullptr;  // the source the open document was named by
     int pendingBuilt = 0;                         // sources in the open document
     const int total = int(m_working.size());
+    m_sourceNamed.assign(m_working.size(), false);
+    m_lostFrom = -1;
 
     for (int i = 0; i < total;) {
         if (!m_control.checkpoint())
@@ -388,7 +456,8 @@ void CPDFConverterDialog::BuildToPDF()
             DocumentFailure failure;
             const QString candidate = MakeDestinationPath(m_input, source, mode);
             if (!doc.open(platform::folderPart(candidate), &failure)) {
-                showFailure(failure);
+                showFailure(failure, candidate);
+                stopAtFailure(i);
                 break;
             }
             documentSource = &source;
@@ -426,25 +495,32 @@ void CPDFConverterDialog::BuildToPDF()
                 image.sourceIndex = i;
                 m_composer->setSourcesBuilt(m_builtCount + pendingBuilt);
                 result = m_composer->AddImagePage(image, m_composition);
-                if (!result)
+                if (result)
+                    UpdateSinglePageProgress(source.name);  // an image is one page
+                else
                     failure = QString::fromStdString(doc.context().errmsg());
             }
         } catch (const pdfengine::Error& e) {
             const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
             showFailure({e.number(), engineErrorText(e.number(), QString::fromUtf8(e.what()), where),
-                         QString::fromUtf16(kBuildingCaption)});
+                         QString::fromUtf16(kBuildingCaption)},
+                        where);
             engineFailed = true;
         }
+        noteWarnings(source, m_composer->takeLoadWarnings());
         if (m_composer->pageAborted()) {
             // The page could not be composed: the document is dropped
             // without further engine calls and the job ends.
             noteSourceFailed(source, QStringLiteral("its page could not be composed"));
             doc.discard();
             m_control.cancel();
+            stopAtFailure(int(indexOf(*documentSource)));
             break;
         }
         if (engineFailed) {
+            // The sources in the dropped document are lost with it.
             doc.discard();
+            stopAtFailure(int(indexOf(*documentSource)));
             break;
         }
 
@@ -465,9 +541,10 @@ void CPDFConverterDialog::BuildToPDF()
                     result = false;
                     stopJob = mode == 1;  // the one destination is skipped
                 } else if (DestinationResolver::exists(path) && !DestinationDocument::canReplace(path)) {
-                    showFailure({0, createDestinationFailedText(),
-                                 QString::fromUtf16(kCreateFailedCaption)});
+                    showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)},
+                                path);
                     doc.discard();
+                    stopAtFailure(int(indexOf(*documentSource)));
                     break;
                 } else {
                     doc.setTarget(path, DestinationResolver::exists(path));
@@ -489,22 +566,27 @@ void CPDFConverterDialog::BuildToPDF()
             UpdateJobProgressAfterSource(i);
             break;
         }
-        if (mode == 0 && !finishDocument(doc, pendingBuilt))
+        bool documentLost = false;
+        if (mode == 0 && !finishDocument(doc, pendingBuilt, &documentLost)) {
+            stopAtFailure(documentLost ? i - 1 : i);
             break;
+        }
         UpdateJobProgressAfterSource(i);
     }
-    if (doc.isOpen())
-        finishDocument(doc, pendingBuilt);
+    bool documentLost = false;
+    if (doc.isOpen() && !finishDocument(doc, pendingBuilt, &documentLost) && documentLost)
+        stopAtFailure(int(indexOf(*documentSource)));
     // Finished documents are complete: they are named even after a cancel
     // or a failure of a later document.
     commitFinishedDocuments();
     releaseTemporaryCopies();
+    if (m_lostFrom >= 0)
+        noteSourcesNotBuilt(m_lostFrom);
     if (m_control.isCancelled())
         noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built")
                         .arg(m_builtCount)
                         .arg(total));
     m_jobFinished = true;
-    m_progress.update([this](platform::JobProgressSnapshot& p) { p.builtCount = m_builtCount; });
 
     RunAfterJobActions();
     if (!m_input.listMode)

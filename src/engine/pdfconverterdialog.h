@@ -74,6 +74,10 @@ public:
     // or was skipped, a cancel. Empty exactly when every working source
     // became pages and every document was written. The list modes print it.
     QStringList problems() const { return m_problems; }
+    // One line for each source that became pages although it is damaged,
+    // with what the engine worked around (data that ended early). Not a
+    // problem: the list modes print it and still succeed.
+    QStringList warnings() const { return m_warnings; }
 
     // ---- worker thread -----------------------------------------------------
     void BuildToPDF();
@@ -95,6 +99,8 @@ private:
 
     void UpdateJobProgress(int i);
     void UpdateJobProgressAfterSource(int next);
+    // The page group once a single-page source (an image) is placed: 1/1.
+    void UpdateSinglePageProgress(const QString& name);
     bool AskContinueAfterLoadError(const BuildSource& source);
     // Multipage sources (pdfconverterdialog_sources.cpp): the pages of a
     // source PDF or of a counted TIFF into the open document. Answers
@@ -110,20 +116,40 @@ private:
     // Removes the temporary TIFF copies of the document just finished.
     void releaseTemporaryCopies() { m_temporaryCopies.clear(); }
     // Writes the open document and hands it to m_finished, committing that
-    // when due; false after a failure (shown).
-    bool finishDocument(DestinationDocument& doc, int& pendingBuilt);
+    // when due; false after a failure (shown). *documentLost: the failure
+    // was this document's own (it was not written), not the commit's.
+    bool finishDocument(DestinationDocument& doc, int& pendingBuilt, bool* documentLost = nullptr);
     // Names the documents waiting in m_finished and counts them as built;
     // false after a failure (shown).
     bool commitFinishedDocuments();
-    void showFailure(const DocumentFailure& failure);
+    // Shows a document's failure in its box and notes it; the line names
+    // `document` (the destination concerned) when the box text does not.
+    void showFailure(const DocumentFailure& failure, const QString& document);
     void RunAfterJobActions();
     void ShowBuildResult();
     int warningBox(const QString& text, unsigned icon);
     // A refusal of the build: noted and shown.
     bool refuse(const QString& text, unsigned icon);
     void noteProblem(const QString& text);
+    void noteWarnings(const BuildSource& source, const QStringList& warnings);
     // Why the source gave no page, as far as the engine told.
     void noteSourceFailed(const BuildSource& source, const QString& reason);
+    // A failure stops the build; `first` is the first source it lost (the
+    // earliest one counts when several stop it).
+    void stopAtFailure(int first)
+    {
+        if (m_lostFrom < 0 || first < m_lostFrom)
+            m_lostFrom = first;
+    }
+    // Names every working source from `first` on that has no line of its
+    // own yet: none of them became a document.
+    void noteSourcesNotBuilt(int first);
+    std::size_t indexOf(const BuildSource& source) const { return std::size_t(&source - m_working.data()); }
+    void markNamed(std::size_t index)
+    {
+        if (index < m_sourceNamed.size())
+            m_sourceNamed[index] = true;
+    }
 
     BuildJobInput m_input;
     std::unique_ptr<PDFJobSettings> m_job;
@@ -161,6 +187,12 @@ private:
     // Written by the checks (GUI thread) before the worker starts and by the
     // worker; read after the worker has been joined.
     QStringList m_problems;
+    // Per working source: a line of m_problems names it (worker thread).
+    std::vector<bool> m_sourceNamed;
+    // The first source lost to a failure that stopped the build; -1 while
+    // none did (worker thread).
+    int m_lostFrom = -1;
+    QStringList m_warnings;
 };
 
 }  // namespace tamvero::engine

@@ -13,13 +13,8 @@ namespace tamvero::engine {
 
 bool CPDFConverterDialog::askContinueAfterPageError(int page, const BuildSource& source, const QString& checkText)
 {
-    platform::MessageBoxRequest request;
-    request.text = pageLoadErrorText(page, source.name);
-    request.caption = QStringLiteral("Building...");
-    request.type = platform::MB_ICONWARNING | platform::MB_YESNO;
-    request.checkText = checkText;
-    request.owner = m_ui.messageOwner();
-    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    const platform::MessageBoxResult answer = platform::askToContinue(
+        pageLoadErrorText(page, source.name), QStringLiteral("Building..."), checkText, m_ui.messageOwner());
     if (answer.id != platform::IDYES)
         m_control.cancel();
     return answer.checked;
@@ -32,6 +27,7 @@ void CPDFConverterDialog::notePageFailed(DestinationDocument& doc, const BuildSo
                                  : QStringLiteral("page %1 of \"%2\" gave no page: %3")
                                        .arg(page)
                                        .arg(source.path, reason));
+    markNamed(indexOf(source));
 }
 
 bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index,
@@ -81,10 +77,12 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
         PrepareTIFFSource(source.path, source.name, *copy, [this, &source](int copied, int count) {
             // The analysing progress; a count beyond the pages is the end state.
             const bool done = copied > count;
+            // Done: every directory was read (the pages follow at once).
+            const int shown = done ? count : copied;
             m_progress.update([&](platform::JobProgressSnapshot& p) {
-                p.pageBar = {0, count, done ? 0 : copied};
-                p.pageCountText = done ? QStringLiteral("0/0") : platform::progressCountText(copied, count);
-                p.pagePercentText = done ? QStringLiteral("0%") : platform::progressPercentText(copied, count);
+                p.pageBar = {0, count, shown};
+                p.pageCountText = platform::progressCountText(shown, count);
+                p.pagePercentText = platform::progressPercentText(shown, count);
                 p.pageText = done ? QStringLiteral("Analyze ok.")
                                   : QStringLiteral("Analyzing... \"%1\"").arg(source.name);
             });
@@ -121,13 +119,19 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
     };
     const int total = int(pages.size());
     int added = 0;  // files written so far: the next file's number
+    // A failure ends the job: the sources after this one are lost, and this
+    // one too when none of its files was written.
+    const auto stop = [&](int written) {
+        m_control.cancel();
+        stopAtFailure(written > 0 ? index + 1 : index);
+    };
     for (int k = 0; k < total && !m_control.isCancelled(); ++k) {
         const QString candidate = MakePageDestinationPath(m_input, source, 0, added);
         if (!doc.isOpen()) {
             DocumentFailure failure;
             if (!doc.open(platform::folderPart(candidate), &failure)) {
-                showFailure(failure);
-                m_control.cancel();
+                showFailure(failure, candidate);
+                stop(added);
                 break;
             }
             m_composition = {};
@@ -153,17 +157,18 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         }
         const bool exists = DestinationResolver::exists(path);
         if (exists && !DestinationDocument::canReplace(path)) {
-            showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)});
+            showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)}, path);
             doc.discard();
-            m_control.cancel();
+            stop(added);
             break;
         }
         doc.notePages();
         doc.setTarget(path, exists);
         int pending = added == 0 ? 1 : 0;  // the source counts once among the built ones
         ++added;
-        if (!finishDocument(doc, pending)) {
-            m_control.cancel();
+        bool documentLost = false;
+        if (!finishDocument(doc, pending, &documentLost)) {
+            stop(documentLost ? added - 1 : added);
             break;
         }
     }

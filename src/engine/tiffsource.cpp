@@ -1,5 +1,6 @@
 #include "engine/tiffsource.h"
 
+#include "pdfengine/image/tiffpages.h"
 #include "platform/places.h"
 #include "platform/privatefile.h"
 
@@ -26,6 +27,8 @@ constexpr int kOldJpeg = 6;
 constexpr int kJpegQuality = 30;
 // The largest decoded page the rewrite holds in memory.
 constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t(1) << 31;
+// The most directories read of one file (the engine loads no page beyond).
+constexpr std::size_t kMaxDirectories = 65536;
 
 // libtiff's handlers are process-wide: they are silenced once, for good;
 // the program never shows libtiff's diagnostics.
@@ -197,12 +200,16 @@ int CountTIFFPages(const QString& path, TIFFSourceInfo& info)
     }
     // Directory chains can loop in damaged files: libtiff stops at a
     // directory it has seen, so the count stays finite.
-    do {
-        ++info.pageCount;
+    std::vector<bool> oldJpeg;
+    const std::vector<int> pages = pdfengine::image::tiffPageDirectories(tif.get(), kMaxDirectories, [&](int) {
         uint16_t compression = 0;
-        if (TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression) && compression == kOldJpeg)
+        oldJpeg.push_back(TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression) && compression == kOldJpeg);
+    });
+    info.pageCount = int(pages.size());
+    for (const int directory : pages) {
+        if (oldJpeg[std::size_t(directory)])
             info.compression = kOldJpeg;
-    } while (TIFFReadDirectory(tif.get()));
+    }
     return 1;
 }
 
@@ -227,8 +234,11 @@ int RewriteOldJPEGTIFF(const QString& source, const QString& output, const TIFFS
         discardOutput();
         return 1;  // stopped before anything was copied: nothing to load
     }
-    for (;;) {
-        if (!tiffcp(in.get(), out.get(), copied, info.pageCount) || !TIFFWriteDirectory(out.get())) {
+    // The pages only: the copy's directories are its pages one to one.
+    const std::vector<int> pages = pdfengine::image::tiffPageDirectories(in.get(), kMaxDirectories);
+    for (const int directory : pages) {
+        const bool current = TIFFSetDirectory(in.get(), tdir_t(directory)) != 0;
+        if (!current || !tiffcp(in.get(), out.get(), copied, info.pageCount) || !TIFFWriteDirectory(out.get())) {
             if (copied == 0) {
                 discardOutput();
                 return 0;
@@ -237,8 +247,6 @@ int RewriteOldJPEGTIFF(const QString& source, const QString& output, const TIFFS
         }
         ++copied;
         if (progress && !progress(copied, info.pageCount))
-            break;
-        if (!TIFFReadDirectory(in.get()))
             break;
     }
     in.reset();

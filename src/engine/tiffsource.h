@@ -1,8 +1,10 @@
 #pragma once
-// Multipage TIFF sources: counting their pages (directories) with libtiff,
-// and rewriting a multipage file with old-style JPEG compression (TIFF
-// compression 6, which the PDF engine cannot take page by page) into a
-// temporary JPEG-compressed TIFF whose pages the engine then loads.
+// Multipage TIFF sources: counting their pages with libtiff (directories,
+// less the reduced-resolution copies of another image, as
+// pdfengine/image/tiffpages.h tells them), and rewriting a multipage file
+// with old-style JPEG compression (TIFF compression 6, which the PDF engine
+// cannot take page by page) into a temporary JPEG-compressed TIFF whose
+// pages the engine then loads.
 //
 // libtiff reports nothing to the user: its error and warning handlers are
 // silenced for the calls made here, and every failure is told by return
@@ -15,11 +17,11 @@
 namespace tamvero::engine {
 
 struct TIFFSourceInfo {
-    int pageCount = 0;     // directories; 0 before counting
+    int pageCount = 0;     // page directories; 0 before counting
     int compression = -1;  // -1 not counted / not opened, 1 none old-style, 6 some old-style JPEG
 };
 
-// Counts the directories and looks for old-style JPEG. 1 when counted, 0
+// Counts the pages and looks for old-style JPEG among them. 1 when counted, 0
 // when the file does not open (info.compression -1). Only regular files.
 int CountTIFFPages(const QString& path, TIFFSourceInfo& info);
 
@@ -27,10 +29,10 @@ int CountTIFFPages(const QString& path, TIFFSourceInfo& info);
 // where a paused job waits; answer false to stop (the job was cancelled).
 using RewriteProgress = std::function<bool(int copied, int pageCount)>;
 
-// Rewrites every directory of `source` into `output` (JPEG, quality 30,
+// Rewrites every page of `source` into `output` (JPEG, quality 30,
 // YCbCr from RGB). Returns -2 when the output cannot be created, -3 when the
-// source cannot be opened, 0 when the first directory fails, 1 when done
-// (also after a stop, and after a failure at a later directory). On 0 and
+// source cannot be opened, 0 when the first page fails, 1 when done
+// (also after a stop, and after a failure at a later page). On 0 and
 // negative results no output file is left behind.
 int RewriteOldJPEGTIFF(const QString& source, const QString& output, const TIFFSourceInfo& info,
                        const RewriteProgress& progress = {});

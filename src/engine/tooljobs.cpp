@@ -328,14 +328,9 @@ int ToolJobEngine::promptForOwnerPassword(pdfengine::Context& context, const QSt
 
 bool ToolJobEngine::askContinueAfterLoadError(const QString& path)
 {
-    platform::MessageBoxRequest request;
-    request.text = QStringLiteral("Can't load PDF file \"%1\".\nDo you want to continue processing next file?")
-                       .arg(path);
-    request.caption = toolCaption(m_input.kind);
-    request.type = platform::MB_YESNO | platform::MB_ICONWARNING;
-    request.checkText = toolSkipCheckText(m_input.kind);
-    request.owner = m_ui.messageOwner();
-    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    const platform::MessageBoxResult answer = platform::askToContinue(
+        QStringLiteral("Can't load PDF file \"%1\".\nDo you want to continue processing next file?").arg(path),
+        toolCaption(m_input.kind), toolSkipCheckText(m_input.kind), m_ui.messageOwner());
     m_skipFiles = answer.checked;
     if (answer.id != platform::IDYES) {
         m_control.cancel();
@@ -346,15 +341,11 @@ bool ToolJobEngine::askContinueAfterLoadError(const QString& path)
 
 bool ToolJobEngine::askContinueAfterPageError(int page, const QString& path)
 {
-    platform::MessageBoxRequest request;
-    request.text = QStringLiteral("Can't load page %1 of \"%2\".\nDo you want to continue processing next page?")
-                       .arg(page)
-                       .arg(path);
-    request.caption = toolCaption(m_input.kind);
-    request.type = platform::MB_YESNO | platform::MB_ICONWARNING;
-    request.checkText = toolSkipCheckText(m_input.kind);
-    request.owner = m_ui.messageOwner();
-    const platform::MessageBoxResult answer = platform::showMessageBox(request);
+    const platform::MessageBoxResult answer = platform::askToContinue(
+        QStringLiteral("Can't load page %1 of \"%2\".\nDo you want to continue processing next page?")
+            .arg(page)
+            .arg(path),
+        toolCaption(m_input.kind), toolSkipCheckText(m_input.kind), m_ui.messageOwner());
     m_skipPages = answer.checked;
     if (answer.id != platform::IDYES) {
         m_control.cancel();
@@ -641,7 +632,7 @@ bool ToolJobEngine::commitPending()
 bool ToolJobEngine::collectCommits(const std::vector<pdfengine::CommitQueue::Result>& results)
 {
     bool ok = true;
-    bool refused = false;
+    QStringList refused;  // complete files that could not take their names
     for (const pdfengine::CommitQueue::Result& result : results) {
         const qsizetype files = std::min(static_cast<qsizetype>(result.files), m_pendingTargets.size());
         const QStringList targets = m_pendingTargets.mid(0, files);
@@ -656,12 +647,12 @@ bool ToolJobEngine::collectCommits(const std::vector<pdfengine::CommitQueue::Res
             if (result.outcomes[i].named)
                 m_created.append(targets[static_cast<qsizetype>(i)]);
             else
-                refused = true;
+                refused.append(targets[static_cast<qsizetype>(i)]);
         }
     }
-    if (refused)
-        showFailure(createDestinationFailedText(), {});
-    return ok && !refused;
+    if (!refused.isEmpty())
+        showFailure(textNamingDocuments(createDestinationFailedText(), refused), {});
+    return ok && refused.isEmpty();
 }
 
 void ToolJobEngine::SplitPDFFiles()

@@ -11,14 +11,27 @@ ToolJobWorker::ToolJobWorker(ToolJobInput input, platform::JobControl& control,
 {
 }
 
-ToolJobWorker::~ToolJobWorker() { Join(); }
+ToolJobWorker::~ToolJobWorker()
+{
+    // This may run on the GUI thread while the worker waits for its answer
+    // to a question: the question is called off before the join, or the
+    // two would wait for each other. A worker that has ended is untouched.
+    if (m_running) {
+        m_control.cancel();
+        m_questions.close();
+    }
+    Join();
+}
 
 bool ToolJobWorker::Start()
 {
     if (m_thread.wasStarted())
         return false;
     m_running = true;
-    const bool started = m_thread.start([this] { Run(); });
+    const bool started = m_thread.start([this] {
+        const platform::GuiQuestionGate::Attachment questions(m_questions);
+        Run();
+    });
     if (!started)
         m_running = false;
     return started;

@@ -5,10 +5,17 @@
 // dialog, and then calls `done` (the dialog ends on it and joins the
 // worker afterwards; see platform/guithreadcall.h for why never before).
 //
+// The worker's questions (continue prompts, new names, owner passwords, the
+// outcome box) go through its own question gate: destroying the worker
+// calls off a question still waiting for the GUI thread and every later
+// one (they answer their refusal), cancels the job and then joins, so the
+// GUI thread never waits for a worker that waits for it.
+//
 // The outcome box: the tool's success text when the job was not cancelled
 // and wrote at least one file; otherwise a warning with the tool's caption,
 // "... process has been canceled." or "No PDF file has been created.".
 #include "engine/tooljobs.h"
+#include "platform/guithreadcall.h"
 #include "platform/jobcontrol.h"
 #include "platform/jobthread.h"
 
@@ -22,7 +29,7 @@ class ToolJobWorker {
 public:
     ToolJobWorker(ToolJobInput input, platform::JobControl& control, platform::JobProgress& progress,
                   ToolJobUi& ui, std::function<void()> done);
-    virtual ~ToolJobWorker();  // joins
+    virtual ~ToolJobWorker();  // calls off its questions, cancels and joins
     ToolJobWorker(const ToolJobWorker&) = delete;
     ToolJobWorker& operator=(const ToolJobWorker&) = delete;
 
@@ -49,6 +56,7 @@ private:
     platform::JobProgress& m_progress;
     ToolJobUi& m_ui;
     std::function<void()> m_done;
+    platform::GuiQuestionGate m_questions;
     platform::JobThread m_thread;
     std::atomic<bool> m_running{false};
     mutable std::mutex m_resultMutex;

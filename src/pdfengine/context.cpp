@@ -8,6 +8,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include "pdfengine/annotationimport.h"
 #include "pdfengine/commitgroup.h"
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/document.h"
@@ -71,6 +72,7 @@ ContextImpl::~ContextImpl() { releaseOutput(); }
 void ContextImpl::releaseOutput()
 {
     // Everything here refers to objects of the output document: drop it first.
+    interactive.reset();
     doc->writer.reset();
     page.reset();
     doc->pages.clear();
@@ -561,17 +563,21 @@ void Context::endPage()
         d.firstPage = p.dict;
         d.firstMediaBox = p.dict.getKey("/MediaBox");
     }
-    if (!d.writer)
+    if (!d.writer) {
+        annotationsPageEnding(c);
         d.pages.push_back(p.dict);
+    }
     if (d.writer && !d.writeError) {
         // A failure to write is reported by close(), which then leaves no
         // partial file, as for a document written at close.
         try {
             // The page tree gets its kids, and fonts their glyphs, until close.
+            annotationsPageEnding(c);
             d.writer->holdBack(pageTree);
             for (QPDFObjectHandle& font : p.fonts)
                 d.writer->holdBack(font);
             d.writer->writePage(p.dict);
+            annotationsPageWritten(c);
         } catch (const Error& e) {
             d.writeError = e;
         } catch (const std::exception&) {
@@ -817,6 +823,7 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting, const std:
 
     int minor = std::max(c.compatibility, std::min(c.highestSourceMinor, 7));
     try {
+        finishAnnotations(c);
         if (d.writer) {
             // The common case: the pages are written already (see plainwriter.h).
             d.writer->finish(minor);
@@ -867,5 +874,7 @@ const std::string& Context::buffer() const { return m_impl->doc->memoryResult; }
 int Context::errnum() const { return m_impl->lastErrnum; }
 
 const std::string& Context::errmsg() const { return m_impl->lastErrmsg; }
+
+const std::string& Context::imageLoadWarning() const { return m_impl->lastImageWarning; }
 
 }  // namespace pdfengine

@@ -108,12 +108,18 @@ public:
     // The same on a PDF held in memory; `name` only labels errors.
     int openPdiData(std::string data, std::string_view name, std::string_view options,
                     std::string_view password = {});
+    // Links of the source's pages that still wait for a page of it (see
+    // fitPdiPage) go.
     void closePdi(int document);
     // Opens page `pageNumber` (1-based) of an open source. Returns a page handle or -1.
     int openPdiPage(int document, int pageNumber, std::string_view options);
     // Places the page on the current output page at (x, y) with fit options:
     // boxsize {w h}, position {px py} (percent), fitmethod nofit|clip|meet|slice|entire,
     // scale s | {sx sy}, orientate north|west|south|east, adjustpage, dpi (ignored for pages).
+    // The page's annotations come with it, moved with the placement: form
+    // fields join the document's form, links to pages of the same source go
+    // where those pages are placed (a link whose page never comes goes); what
+    // the placement cuts is left out or drawn into the page (annotationimport.h).
     void fitPdiPage(int page, double x, double y, std::string_view options);
     void closePdiPage(int page);
     // Queries on an open source. page is -1 for document-level keys.
@@ -127,6 +133,11 @@ public:
     // Loads an image of `type` (auto, bmp, gif, jpeg, jpeg2000, png, tiff). Returns an image
     // handle, or -1 when loading fails and the "imagewarning" parameter is false.
     int loadImage(std::string_view type, const std::string& filename, std::string_view options);
+    // What the last loadImage noted of a file it loaded although it is
+    // damaged, the way the usual decoders load it (data that ends early is
+    // drawn as the decoder fills it): one line, empty for a whole file and
+    // after a failed load.
+    const std::string& imageLoadWarning() const;
     void closeImage(int image);
     // Places the image with the same fit options as fitPdiPage (dpi applies to images).
     void fitImage(int image, double x, double y, std::string_view options);

@@ -239,6 +239,7 @@ constexpr OptionSpec LoadSchema[] = {
 int Context::loadImage(std::string_view type, const std::string& filename, std::string_view options)
 {
     ContextImpl& ctx = impl();
+    ctx.lastImageWarning.clear();
     try {
         ctx.requireDocument("loadImage");
         const auto parsedType = image::parseImageType(type);
@@ -302,7 +303,9 @@ int Context::loadImage(std::string_view type, const std::string& filename, std::
             xobject = form;
         }
         p.xobject = xobject;
-        return ctx.images.add(std::move(p));
+        const int handle = ctx.images.add(std::move(p));
+        ctx.lastImageWarning = std::move(result.warning);
+        return handle;
     } catch (const Error& e) {
         return ctx.failSoft(e, ctx.imageWarning);
     } catch (const image::ImageDataError& e) {

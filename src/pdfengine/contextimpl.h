@@ -144,9 +144,10 @@ FitPlacement placeInFit(const Matrix& objectToBox, double width, double height, 
 
 struct ContextImpl;
 class PlainDocumentWriter;
-// Draws `object` on the current page at (x, y) as the fit options say.
-void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& options);
-void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options);
+// Draws `object` on the current page at (x, y) as the fit options say and
+// answers where it went.
+FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& options);
+FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options);
 
 // The page being built between beginPage and endPage.
 struct PageState {
@@ -191,6 +192,9 @@ struct TextState;
 // The images' state of the output document: spool file, open multipage TIFF,
 // stream data provider (context_images.cpp); made by the first loadImage.
 class ImageDocument;
+// The interactive parts (form fields, links between pages) that imported
+// pages brought into the output document (annotationimport.h).
+struct InteractiveDocument;
 // The error with which an image's data could not be read while the document
 // was written (its source changed or went away), if any: qpdf's writer does
 // not pass the provider's own exception through.
@@ -222,6 +226,8 @@ struct ContextImpl {
     HandleTable<SourcePage> sourcePages;                    // openPdiPage handles
     std::shared_ptr<TextState> text;                        // see TextState
     std::shared_ptr<ImageDocument> imageDocument;           // see ImageDocument
+    std::unique_ptr<InteractiveDocument> interactive;       // made by the first page import that needs it
+    unsigned sourceSerial = 0;                              // counts sources opened (SourceDocument::serial)
 
     // Everything else of the document (settings, temp file, info) lives here.
     struct Document;
@@ -230,6 +236,8 @@ struct ContextImpl {
     // --- last error for calls that answer -1 ---
     int lastErrnum = 0;
     std::string lastErrmsg;
+    // --- what the last image load noted of a file it loaded ---
+    std::string lastImageWarning;
 
     // --- helpers for engine code ---
     // Drops the output document with everything that refers to its objects:

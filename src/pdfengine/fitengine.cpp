@@ -180,12 +180,12 @@ FitPlacement placeInFit(const Matrix& objectToBox, double w0, double h0, double 
     return placed;
 }
 
-void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options)
+FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options)
 {
-    fitObject(ctx, object, x, y, parseFitOptions(options));
+    return fitObject(ctx, object, x, y, parseFitOptions(options));
 }
 
-void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& fit)
+FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& fit)
 {
     PageState& page = ctx.currentPage("Placing an object");
 
@@ -210,6 +210,7 @@ void fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, co
         if (page.dict.hasKey("/CropBox"))
             page.dict.removeKey("/CropBox");
     }
+    return placed;
 }
 
 }  // namespace pdfengine

@@ -6,50 +6,27 @@
 
 #include <qpdf/QPDFExc.hh>
 
+#include "pdfengine/annotationimport.h"
 #include "pdfengine/context.h"
 #include "pdfengine/document.h"
 #include "pdfengine/memoryinput.h"
+#include "pdfengine/pagegeometry.h"
 #include "pdfengine/plainwriter.h"
+#include "pdfengine/sourceimport.h"
 
 namespace pdfengine {
 
 namespace {
 
 // Limits against hostile files.
-constexpr size_t MaxWarnings = 5000;     // more warnings than this: the file is too damaged to trust
-constexpr int MaxTreeDepth = 256;
+// libqpdf walks the page tree by recursion without a bound: deeper than this
+// is refused before it runs (its own tool overflows its stack near 50 000
+// levels; real trees are far shallower).
+constexpr int MaxPageTreeDepth = 1000;
 constexpr size_t MaxPages = 4'000'000;
 constexpr size_t MaxXmpBytes = 4 * 1024 * 1024;
 
 Error unreadable() { return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair or is no PDF"); }
-
-void dropWarnings(QPDF& q)
-{
-    if (q.numWarnings() > MaxWarnings)
-        throw unreadable();
-    if (q.numWarnings() > 0)
-        q.getWarnings();
-}
-
-struct Rect {
-    double llx = 0, lly = 0, urx = 0, ury = 0;
-    double width() const { return urx - llx; }
-    double height() const { return ury - lly; }
-};
-
-std::optional<Rect> rectOf(QPDFObjectHandle box)
-{
-    if (!box.isArray() || box.getArrayNItems() != 4)
-        return std::nullopt;
-    double v[4];
-    for (int i = 0; i < 4; ++i)
-        if (!box.getArrayItem(i).getValueAsNumber(v[i]) || !std::isfinite(v[i]) || std::fabs(v[i]) > 1e7)
-            return std::nullopt;
-    Rect r{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
-    if (r.width() <= 0 || r.height() <= 0)
-        return std::nullopt;
-    return r;
-}
 
 // Takes the inheritable attributes that `node` sets itself.
 void inheritFrom(QPDFObjectHandle node, SourcePageInfo& inherited)
@@ -92,7 +69,7 @@ int treeDepth(QPDFObjectHandle node, int depth, int limit, std::set<QPDFObjGen>&
 void collectInherited(QPDFObjectHandle node, SourcePageInfo inherited, std::uint32_t parentSet, int depth,
                       std::set<QPDFObjGen>& seen, SourcePageList& list, std::map<QPDFObjGen, std::uint32_t>& leaves)
 {
-    if (depth > MaxTreeDepth || !node.isDictionary())
+    if (depth > MaxPageTreeDepth || !node.isDictionary())
         return;
     if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
         return;
@@ -120,7 +97,7 @@ SourcePageInfo inheritedThroughParents(QPDFObjectHandle page)
     if (page.isIndirect())
         seen.insert(page.getObjGen());
     for (QPDFObjectHandle node = page.getKey("/Parent");
-         node.isDictionary() && static_cast<int>(chain.size()) < MaxTreeDepth; node = node.getKey("/Parent")) {
+         node.isDictionary() && static_cast<int>(chain.size()) < MaxPageTreeDepth; node = node.getKey("/Parent")) {
         if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
             break;
         chain.push_back(node);
@@ -147,6 +124,7 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
     OptionList list = OptionList::parse(options, {{"infomode", OptionType::Boolean}});
     try {
         auto source = std::make_shared<SourceDocument>();
+        source->serial = ++c.sourceSerial;
         source->infoMode = list.boolean("infomode");
         source->input = makeInput();
         if (password.find('\0') != std::string_view::npos)
@@ -163,15 +141,21 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
                 throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
             throw unreadable();
         }
-        dropWarnings(q);
+        dropSourceWarnings(q);
         if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
             throw Error(errc::ProtectedSource,
                         "The source PDF is protected; importing its pages needs its owner password");
         if (!q.getRoot().isDictionary())
             throw unreadable();
         sourcePages(*source);
-        if (!source->infoMode && source->pages->empty())
-            throw Error(errc::SourceUnreadable, "The source PDF has no pages");
+        if (!source->infoMode && source->pages->empty()) {
+            const size_t unreadable = source->pages->unreadableCount();
+            throw Error(errc::SourceUnreadable,
+                        unreadable == 0 ? std::string("The source PDF has no pages")
+                                        : "The source PDF has no page that can be read: the " +
+                                              std::to_string(unreadable) +
+                                              " objects its page tree lists are damaged or missing");
+        }
         return c.sources.add(std::move(source));
     } catch (const Error& e) {
         return c.recordError(e);
@@ -181,6 +165,12 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
 }
 
 }  // namespace
+
+void dropSourceWarnings(QPDF& q)
+{
+    if (q.numWarnings() > 0)
+        q.getWarnings();
+}
 
 bool SourceObjectSet::insert(QPDFObjGen object)
 {
@@ -211,6 +201,16 @@ SourcePageInfo SourcePageList::at(size_t index) const
     return info;
 }
 
+bool SourcePageList::anyPageHas(const std::string& key) const
+{
+    return std::any_of(m_pages.begin(), m_pages.end(), [&](Entry entry) { return entry.page.hasKey(key); });
+}
+
+PageGeometry sourcePageGeometry(SourceDocument& source, int index)
+{
+    return pageGeometry(sourcePages(source).at(static_cast<size_t>(index)));
+}
+
 const SourcePageList& sourcePages(SourceDocument& source)
 {
     if (!source.pages) {
@@ -219,30 +219,43 @@ const SourcePageList& sourcePages(SourceDocument& source)
             QPDF& q = *source.qpdf;
             QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
             std::set<QPDFObjGen> seen;
-            if (treeDepth(tree, 0, MaxTreeDepth, seen) > MaxTreeDepth)
-                throw unreadable();
+            if (treeDepth(tree, 0, MaxPageTreeDepth, seen) > MaxPageTreeDepth)
+                throw Error(errc::SourceUnreadable, "The source PDF's page tree is nested more than " +
+                                                        std::to_string(MaxPageTreeDepth) + " levels deep");
             // The pages are libqpdf's own enumeration, after its repairs: a
             // page object listed twice becomes two pages (a copy is made),
             // a leaf without /Type /Page is still a page, a node with /Kids
-            // is never one. A tree it cannot
-            // enumerate (a loop) makes the source unreadable.
-            const std::vector<QPDFObjectHandle>& all = q.getAllPages();
+            // is never one. A tree it cannot enumerate (a loop) makes the
+            // source unreadable.
+            const std::vector<QPDFObjectHandle>* listed = nullptr;
+            try {
+                listed = &q.getAllPages();
+            } catch (const QPDFExc& e) {
+                throw Error(errc::SourceUnreadable,
+                            "The source PDF is damaged beyond repair: its page tree cannot be read (" +
+                                e.getMessageDetail() + ")");
+            }
+            const std::vector<QPDFObjectHandle>& all = *listed;
             if (all.size() > MaxPages)
-                throw unreadable();
+                throw Error(errc::SourceUnreadable,
+                            "The source PDF has more than " + std::to_string(MaxPages) + " pages");
             std::map<QPDFObjGen, std::uint32_t> inherited;
             seen.clear();
             collectInherited(tree, {}, 0, 0, seen, pages, inherited);
             pages.reserve(all.size());
             for (QPDFObjectHandle page : all) {
                 // libqpdf lists a kid that is no dictionary (a number, a
-                // string) as a page too; it has nothing to show.
-                if (!page.isDictionary())
+                // string, a missing object) as a page too; it has nothing
+                // to show.
+                if (!page.isDictionary()) {
+                    pages.noteUnreadable();
                     continue;
+                }
                 auto found = page.isIndirect() ? inherited.find(page.getObjGen()) : inherited.end();
                 pages.add(page, found != inherited.end() ? found->second
                                                          : pages.addInheritedSet(inheritedThroughParents(page)));
             }
-            dropWarnings(q);
+            dropSourceWarnings(q);
         } catch (const Error&) {
             throw;
         } catch (const std::exception&) {
@@ -277,85 +290,13 @@ std::string concatenatedContent(std::vector<QPDFObjectHandle>& parts)
     return data;
 }
 
-// The data of a source stream as it is stored (decrypted, still filtered),
-// read when the output is written. Holding the source keeps it readable
-// after closePdi; the output writes and frees the form with its page.
-class SourceStreamData : public QPDFObjectHandle::StreamDataProvider {
-public:
-    SourceStreamData(std::shared_ptr<SourceDocument> source, QPDFObjectHandle stream)
-        : m_source(std::move(source)), m_stream(std::move(stream))
-    {
-    }
-    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
-    {
-        bool filtered = false;
-        if (!m_stream.pipeStreamData(pipeline, &filtered, 0, qpdf_dl_none, true, false))
-            throw Error(errc::SourceUnreadable, "a content stream of the source PDF '" +
-                                                    m_source->qpdf->getFilename() + "' cannot be read");
-    }
-
-private:
-    std::shared_ptr<SourceDocument> m_source;
-    QPDFObjectHandle m_stream;
-};
-
-// A direct object of a source as a direct object of the output (references
-// resolved); null for null.
-QPDFObjectHandle directCopy(QPDFObjectHandle value)
-{
-    if (value.isNull())
-        return QPDFObjectHandle::newNull();
-    if (value.isName())  // the usual /Filter, without a round trip through text
-        return QPDFObjectHandle::newName(value.getName());
-    return QPDFObjectHandle::parse(value.unparseResolved());
-}
-
-QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
-{
-    if (object.isNull())
-        return object;
-    if (!object.isIndirect())
-        object = source.makeIndirectObject(object);
-    return out.copyForeignObject(object);
-}
-
-// Reads through everything `object` reaches in its source, as a copy would,
-// so that damage shows when the page is imported rather than when it is
-// written. Page objects and page-tree nodes are not entered (the writer
-// leaves them out); objects checked for an earlier page are skipped.
-void checkReachable(SourceDocument& source, QPDFObjectHandle object, int depth)
-{
-    if (depth > MaxTreeDepth)
-        return;  // the writer's own walk needs no bound on chains of references
-    if (object.isIndirect()) {
-        if (!source.checkedObjects.insert(object.getObjGen()) || isPageTreeNode(object))
-            return;
-    }
-    if (object.isStream())
-        object = object.getDict();
-    if (object.isArray()) {
-        for (QPDFObjectHandle& item : object.getArrayAsVector())
-            checkReachable(source, item, depth + 1);
-    } else if (object.isDictionary()) {
-        for (auto& [key, value] : object.getDictAsMap())
-            checkReachable(source, value, depth + 1);
-    }
-}
-
 // Sets `key` of a form's dictionary to a source page's `value`: written by
 // the plain writer straight from the source, else copied into the output.
 void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
                  const std::string& key, QPDFObjectHandle value)
 {
-    QPDF& out = ctx.pageObjects();
-    if (ctx.doc->writer) {
-        checkReachable(*source, value, 0);
-        QPDFObjectHandle placeholder = out.makeIndirectObject(QPDFObjectHandle::newInteger(0));
-        ctx.doc->writer->substitute(placeholder, *source->qpdf, value, source);
-        dict.replaceKey(key, placeholder);
-    } else {
-        dict.replaceKey(key, copyInto(out, *source->qpdf, value));
-    }
+    SourceReferences refs(ctx, source);
+    dict.replaceKey(key, refs.source(value, refs.page()));
 }
 
 }  // namespace
@@ -384,25 +325,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     }
     QPDF& q = *source.qpdf;
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
-    Rect media = rectOf(info.mediaBox).value_or(Rect{0, 0, 612, 792});
-    Rect crop = rectOf(info.cropBox).value_or(media);
-    crop = {std::max(crop.llx, media.llx), std::max(crop.lly, media.lly), std::min(crop.urx, media.urx),
-            std::min(crop.ury, media.ury)};
-    if (crop.width() <= 0 || crop.height() <= 0)
-        crop = media;
-    long long rotate = 0;
-    if (info.rotate.isInteger())
-        rotate = ((info.rotate.getIntValue() % 360) + 360) % 360;
-    if (rotate % 90 != 0)
-        rotate = 0;
-    double cw = crop.width(), ch = crop.height();
-    Matrix m{1, 0, 0, 1, -crop.llx, -crop.lly};
-    if (rotate == 90)
-        m = {0, -1, 1, 0, -crop.lly, crop.llx + cw};
-    else if (rotate == 180)
-        m = {-1, 0, 0, -1, cw + crop.llx, ch + crop.lly};
-    else if (rotate == 270)
-        m = {0, 1, -1, 0, crop.lly + ch, -crop.llx};
+    const PageGeometry geometry = pageGeometry(info);
 
     std::vector<QPDFObjectHandle> streams;
     QPDFObjectHandle contents = info.page.getKey("/Contents");
@@ -451,9 +374,10 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
+    const Rect& crop = geometry.crop;
     dict.replaceKey("/BBox", pdfRectangle(crop.llx, crop.lly, crop.urx, crop.ury));
     auto matrix = QPDFObjectHandle::newArray();
-    for (double v : m)
+    for (double v : geometry.toBox)
         matrix.appendItem(pdfReal(v));
     dict.replaceKey("/Matrix", matrix);
     if (info.resources.isDictionary())
@@ -462,12 +386,12 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     if (QPDFObjectHandle group = info.page.getKey("/Group"); group.isDictionary())
         importEntry(ctx, sourceHandle, dict, "/Group", group);
-    dropWarnings(q);
+    dropSourceWarnings(q);
 
     Placeable placeable;
     placeable.xobject = form;
-    placeable.width = (rotate == 90 || rotate == 270) ? ch : cw;
-    placeable.height = (rotate == 90 || rotate == 270) ? cw : ch;
+    placeable.width = geometry.width;
+    placeable.height = geometry.height;
     if (ctx.doc->writer) {
         ctx.currentPage("fitPdiPage").afterWrite.push_back(
             [weak = std::weak_ptr<SourceDocument>(sourceHandle), index,
@@ -588,6 +512,30 @@ std::string textOf(QPDFObjectHandle string)
 // ---------------------------------------------------------------------------
 // Context calls
 
+namespace {
+
+// Where page `index` of `source`, placed as `placed` says, lands on the open page.
+AnnotationPlacement annotationPlacement(ContextImpl& ctx, SourceDocument& source, int index,
+                                        const FitPlacement& placed)
+{
+    const PageGeometry geometry = sourcePageGeometry(source, index);
+    PageState& page = ctx.currentPage("fitPdiPage");
+    AnnotationPlacement p;
+    p.toPage = composeMatrices(geometry.toBox, placed.matrix);
+    p.sourceRotate = geometry.rotate;
+    p.page = {0, 0, page.width, page.height};
+    if (std::optional<Rect> crop = readRect(page.dict.getKey("/CropBox")))
+        p.page = intersection(p.page, *crop);
+    p.visible = intersection(transformRect(p.toPage, geometry.crop), p.page);
+    if (placed.clip) {
+        const auto& [x, y, w, h] = *placed.clip;
+        p.visible = intersection(p.visible, Rect{x, y, x + w, y + h});
+    }
+    return p;
+}
+
+}  // namespace
+
 int Context::openPdi(const std::string& filename, std::string_view options, std::string_view password)
 {
     ContextImpl& c = *m_impl;
@@ -609,7 +557,12 @@ int Context::openPdiData(std::string data, std::string_view name, std::string_vi
         password);
 }
 
-void Context::closePdi(int document) { m_impl->sources.remove(document, "document"); }
+void Context::closePdi(int document)
+{
+    ContextImpl& c = *m_impl;
+    annotationsSourceClosed(c, *c.sources.get(document, "document"));
+    c.sources.remove(document, "document");
+}
 
 int Context::openPdiPage(int document, int pageNumber, std::string_view options)
 {
@@ -638,8 +591,10 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     const std::shared_ptr<SourceDocument>& source = c.sources.get(sp.document, "document");
     c.currentPage("fitPdiPage");
     try {
-        const Placeable& form = formForPage(c, source, sp.pageNumber - 1);
-        fitObject(c, form, x, y, fit);
+        const int index = sp.pageNumber - 1;
+        const Placeable& form = formForPage(c, source, index);
+        const FitPlacement placed = fitObject(c, form, x, y, fit);
+        importAnnotations(c, source, index, annotationPlacement(c, *source, index, placed));
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {
         throw;
@@ -660,12 +615,8 @@ double Context::pdiValue(std::string_view key, int document, int page)
         SourcePage sp = c.sourcePages.get(page, "page");
         if (sp.document != document)
             throw Error(errc::BadHandle, "The page belongs to another document");
-        SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(sp.pageNumber - 1));
-        Rect media = rectOf(info.mediaBox).value_or(Rect{0, 0, 612, 792});
-        Rect crop = rectOf(info.cropBox).value_or(media);
-        long long rotate = info.rotate.isInteger() ? ((info.rotate.getIntValue() % 360) + 360) % 360 : 0;
-        bool swap = rotate == 90 || rotate == 270;
-        return (key == "width") != swap ? crop.width() : crop.height();
+        const PageGeometry geometry = sourcePageGeometry(source, sp.pageNumber - 1);
+        return key == "width" ? geometry.width : geometry.height;
     }
     throw Error(errc::UnknownParameter, "Unknown document value");
 }
@@ -700,7 +651,7 @@ std::string Context::pdiParameter(std::string_view key, int document, int)
             if (auto it = source.xmp->find(field); it != source.xmp->end())
                 text = it->second;
         }
-        dropWarnings(*source.qpdf);
+        dropSourceWarnings(*source.qpdf);
         return text;
     } catch (const Error&) {
         throw;

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 
 #include "pdfengine/contextimpl.h"
+#include "pdfengine/formfields.h"
+#include "pdfengine/pagegeometry.h"
 #include "pdfengine/safefileinput.h"
 
 namespace pdfengine {
@@ -39,8 +42,16 @@ public:
     void reserve(size_t pages) { m_pages.reserve(pages); }
     size_t size() const { return m_pages.size(); }
     bool empty() const { return m_pages.empty(); }
+    // Entries of the page tree that are no page (not a dictionary: damaged
+    // or missing objects), left out of the list.
+    void noteUnreadable() { ++m_unreadable; }
+    size_t unreadableCount() const { return m_unreadable; }
     // Page `index` (below size()) with everything it sets or inherits.
     SourcePageInfo at(size_t index) const;
+    // The dictionary of page `index` alone.
+    QPDFObjectHandle pageObject(size_t index) const { return m_pages.at(index).page; }
+    // Whether any page's own dictionary has `key`.
+    bool anyPageHas(const std::string& key) const;
 
 private:
     struct Entry {
@@ -49,6 +60,7 @@ private:
     };
     std::vector<Entry> m_pages;
     std::vector<SourcePageInfo> m_inheritedSets;  // without a page
+    size_t m_unreadable = 0;
 };
 
 // A set of a source's objects, at one bit an object for the usual numbers
@@ -68,6 +80,7 @@ private:
 };
 
 struct SourceDocument {
+    unsigned serial = 0;  // tells the sources of a Context apart; never reused
     std::shared_ptr<InputSource> input;
     std::unique_ptr<QPDF> qpdf;
     bool infoMode = false;
@@ -89,6 +102,15 @@ struct SourceDocument {
     // Objects reached from imported pages' resources that were read through
     // once already (see formForPage).
     SourceObjectSet checkedObjects;
+
+    // Annotations (annotationimport.h): whether any page has some (read on
+    // first need), the name tree of named destinations (made on first
+    // need), and what the source gave the output document's form
+    // (ContextImpl::documentSerial).
+    std::optional<bool> hasAnnotations;
+    std::unique_ptr<QPDFNameTreeObjectHelper> destinationNames;
+    unsigned fieldsForDocument = 0;
+    SourceFields fields;
 };
 
 struct ImportState {
@@ -99,11 +121,19 @@ struct ImportState {
 // The pages of a source: libqpdf's own enumeration after its repairs, each
 // with the attributes it inherits. A tree that libqpdf cannot enumerate (a
 // loop), an absurdly deep tree or one beyond the page-count limit throws
-// Error(SourceUnreadable).
+// Error(SourceUnreadable) naming which.
 const SourcePageList& sourcePages(SourceDocument& source);
 
 // Makes (once per output document) the form XObject of page `index` of `source`.
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index);
+
+// The numbers of page `index` of `source`: its visible box, rotation and form.
+PageGeometry sourcePageGeometry(SourceDocument& source, int index);
+
+// libqpdf keeps every warning of a file until they are taken. A source is
+// judged by what libqpdf makes of it (its pages), never by how many repairs
+// that took: the warnings are dropped.
+void dropSourceWarnings(QPDF& q);
 
 // Text of a PDF string object (PDFDocEncoding or UTF-16 with BOM, or UTF-8 with BOM) as UTF-8.
 std::string textOf(QPDFObjectHandle string);

@@ -343,6 +343,23 @@ public:
         m_owners.at(documentOwnerOf(placeholder)).numbers[keyOf(placeholder.getObjGen())] = number;
     }
 
+    int numberNow(QPDFObjectHandle& object)
+    {
+        if (!object.isIndirect())
+            throw std::logic_error("only an indirect object gets a number");
+        return numberOf(object, documentOwnerOf(object));
+    }
+
+    void writeReserved(int number, QPDFObjectHandle& object)
+    {
+        if (!object.isIndirect() || number <= 0 || static_cast<std::size_t>(number) > m_offsets.size())
+            throw std::logic_error("a reserved number needs an indirect object");
+        const Owner owner = documentOwnerOf(object);
+        if (!m_owners.at(owner).numbers.try_emplace(keyOf(object.getObjGen()), number).second)
+            throw std::logic_error("the object has a number already");
+        m_pending.push_back(Pending{object, owner, {}, DocumentOwner});
+    }
+
     void documentSide(const std::shared_ptr<QPDF>& objects)
     {
         OwnerState& state = m_owners.at(ownerOf(*objects, true));
@@ -820,6 +837,15 @@ int PlainDocumentWriter::writtenNumber(QPDFObjectHandle object) { return m_write
 void PlainDocumentWriter::alias(QPDFObjectHandle placeholder, int number)
 {
     m_writer->alias(placeholder, number);
+}
+
+int PlainDocumentWriter::numberNow(QPDFObjectHandle object) { return m_writer->numberNow(object); }
+
+int PlainDocumentWriter::reserveNumber() { return m_writer->reserveNumber(); }
+
+void PlainDocumentWriter::writeReserved(int number, QPDFObjectHandle object)
+{
+    m_writer->writeReserved(number, object);
 }
 
 void PlainDocumentWriter::finish(int minor) { m_writer->finish(minor); }

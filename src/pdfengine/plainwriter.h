@@ -99,8 +99,20 @@ public:
     // document's or a page's own), or 0. Ask before releaseObjects.
     int writtenNumber(QPDFObjectHandle object);
     // Makes `placeholder` (an indirect object of the document or of a page's
-    // own objects) stand for output object `number`, written already.
+    // own objects) stand for output object `number`, written already or
+    // numbered by numberNow() or reserveNumber().
     void alias(QPDFObjectHandle placeholder, int number);
+    // The output number of `object`, an indirect object of the document's
+    // side; met for the first time, it is numbered now and written, with
+    // what it reaches, along with the next page (or by finish()). For
+    // objects that objects of another QPDF name by number (alias).
+    int numberNow(QPDFObjectHandle object);
+    // A number for an object that is written later with writeReserved().
+    int reserveNumber();
+    // Writes `object`, an indirect object of the document's side that has
+    // no number yet, under `number` (from reserveNumber()) along with the
+    // next page or by finish(). Every reserved number must be written so.
+    void writeReserved(int number, QPDFObjectHandle object);
     // Writes what remains reachable from the trailer's /Root and /Info, the
     // cross-reference table and the trailer, and marks the file PDF 1.`minor`.
     void finish(int minor);

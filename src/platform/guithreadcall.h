@@ -14,6 +14,8 @@
 // destroyed while its job runs), it first closes the worker's
 // GuiQuestionGate: a question still waiting for the GUI thread, and every
 // later one, then returns without being asked, and the worker can end.
+// (Whether anyone can answer a question at all, with no screen or once the
+// program is ending, is the process-wide rule of questiongate.h.)
 //
 // The GUI thread is the thread of the QCoreApplication object.
 #include <functional>

@@ -1,9 +1,11 @@
 #include "platform/messagebox.h"
 
 #include "platform/guithreadcall.h"
+#include "platform/questiongate.h"
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace tamvero::platform {
 namespace {
@@ -14,6 +16,22 @@ bool offers(unsigned type, int id)
 {
     const std::vector<int> buttons = messageBoxButtons(type);
     return std::find(buttons.begin(), buttons.end(), id) != buttons.end();
+}
+
+// The answer of a box that no one is asked; nothing when a person answers.
+std::optional<MessageBoxResult> answerWithoutAsking(const MessageBoxRequest& request)
+{
+    switch (QuestionGate::answerer()) {
+    case QuestionAnswerer::Person:
+        return std::nullopt;
+    case QuestionAnswerer::NoScreen:
+        if (request.noScreenAnswer != 0)
+            return MessageBoxResult{request.noScreenAnswer, request.checked};
+        break;
+    case QuestionAnswerer::Ending:
+        break;
+    }
+    return MessageBoxResult{messageBoxRefusal(request.type), request.checked};
 }
 
 }  // namespace
@@ -88,11 +106,18 @@ MessageBoxPresenter* messageBoxPresenter() { return g_presenter.load(std::memory
 
 MessageBoxResult showMessageBox(const MessageBoxRequest& request)
 {
+    // Answered here, without a trip to the GUI thread, when no one can be
+    // asked; asked again there, as the program may have begun to end
+    // while the box waited for its turn.
+    if (const std::optional<MessageBoxResult> answer = answerWithoutAsking(request))
+        return *answer;
     MessageBoxResult result;
     // The presenter is looked up on the GUI thread, where it is installed
     // and removed, so it cannot go away while it shows the box.
     const bool asked = runOnGuiThread([&] {
-        if (MessageBoxPresenter* presenter = messageBoxPresenter())
+        if (const std::optional<MessageBoxResult> answer = answerWithoutAsking(request))
+            result = *answer;
+        else if (MessageBoxPresenter* presenter = messageBoxPresenter())
             result = presenter->present(request);
     });
     // A box called off before it was shown (its worker is being ended)
@@ -100,6 +125,19 @@ MessageBoxResult showMessageBox(const MessageBoxRequest& request)
     if (!asked && hasGuiThread())
         result.id = messageBoxRefusal(request.type);
     return result;
+}
+
+MessageBoxResult askToContinue(const QString& text, const QString& caption, const QString& checkText,
+                               QObject* owner)
+{
+    MessageBoxRequest request;
+    request.text = text;
+    request.caption = caption;
+    request.type = MB_ICONWARNING | MB_YESNO;
+    request.checkText = checkText;
+    request.owner = owner;
+    request.noScreenAnswer = IDYES;
+    return showMessageBox(request);
 }
 
 int messageBox(const QString& text, const QString& caption, unsigned type, QObject* owner)

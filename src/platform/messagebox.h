@@ -7,10 +7,13 @@
 // guithreadcall.h for the rule that goes with it). Tests install a scripted
 // presenter instead (tests/support/scriptedmessageboxes.h).
 //
-// With no presenter installed, or no application object, the box cannot be
-// shown and answers 0, as the platform's message box does on failure. A box
-// of a worker whose questions were called off (GuiQuestionGate) is not shown
-// and answers its refusal (messageBoxRefusal): Cancel, No or Abort.
+// A box is a question (questiongate.h): where no one can answer it (no
+// screen) it is not shown and answers the request's noScreenAnswer at once;
+// once the program is ending it answers its refusal (messageBoxRefusal:
+// Cancel, No or Abort), and so does a box of a worker whose questions were
+// called off (GuiQuestionGate). With no presenter installed, or no
+// application object, the box cannot be shown and answers 0, as the
+// platform's message box does on failure.
 #include <QObject>
 #include <QString>
 
@@ -76,6 +79,9 @@ struct MessageBoxRequest {
     // The window the box belongs to (a QWidget for the widget presenter);
     // null for the active window.
     QObject* owner = nullptr;
+    // The answer where no one can be asked (no screen): 0 for the refusal;
+    // a prompt whose Yes lets the job go on with the next file names it.
+    int noScreenAnswer = 0;
 };
 
 struct MessageBoxResult {
@@ -98,6 +104,13 @@ MessageBoxPresenter* messageBoxPresenter();
 
 // Shows the box through the installed presenter, from any thread.
 MessageBoxResult showMessageBox(const MessageBoxRequest& request);
+
+// A job's continue prompt (a warning with Yes and No and a check box): Yes
+// goes on with the next file or page, No cancels the job, and the check
+// box skips further failures of the kind. Where no one can be asked it
+// answers Yes, so that the run goes on; once the program is ending, No.
+MessageBoxResult askToContinue(const QString& text, const QString& caption, const QString& checkText,
+                               QObject* owner);
 
 // The plain message box: the pressed button's id (IDOK, IDYES, ...), or 0
 // when it cannot be shown.

@@ -1,6 +1,7 @@
 // The build dialog offscreen: its buttons drive the job, Esc cancels
-// without closing before the worker has ended, and the background keeps
-// the windows reachable where the desktop has no notification area.
+// without closing before the worker has ended, the background keeps the
+// windows reachable where the desktop has no notification area, and its
+// counters tell what is on disk.
 #include "engine/pdfconverterdialog.h"
 #include "engine/ui/buildjobdialog.h"
 #include "support/isolatedxdg.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +48,18 @@ protected:
     static QPushButton* button(BuildJobDialog& dialog, const char16_t* name)
     {
         return dialog.findChild<QPushButton*>(QString::fromUtf16(name));
+    }
+    static QString label(BuildJobDialog& dialog, const char16_t* name)
+    {
+        const QLabel* found = dialog.findChild<QLabel*>(QString::fromUtf16(name));
+        EXPECT_NE(found, nullptr);
+        return found ? found->text() : QString();
+    }
+    // The PDF files of the folder that carry their names (finished
+    // documents waiting for their batch are hidden files).
+    static int namedPdfs(const QString& folder)
+    {
+        return int(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
     }
 };
 
@@ -112,6 +126,48 @@ TEST_F(BuildJobDialogTest, BackgroundWithoutATrayKeepsTheWindowsReachable)
     EXPECT_FALSE(dialog.isInBackground());
     EXPECT_TRUE(mainWindow.isVisible());
     EXPECT_EQ(job.builtCount(), 30);
+}
+
+TEST_F(BuildJobDialogTest, CountersTellWhatIsOnDiskAndThePageGroupNeverReadsNothingWhileItWorks)
+{
+    const struct {
+        const char* run;
+        int broken;  // the source that cannot load, answered "No": the job ends there (-1: none)
+        int named;
+    } rows[] = {{"to its end", -1, 40}, {"ended at a source", 20, 20}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.run);
+        tamvero::test::ScriptedMessageBoxes boxes;
+        boxes.answer(row.broken >= 0 ? tamvero::platform::IDNO : tamvero::platform::IDOK);
+        QDir(homeDir() + QStringLiteral("/images")).removeRecursively();
+        BuildJobInput in = input(40);
+        in.general.buildMode = 0;  // one PDF file per image, named in batches
+        in.general.skipUnsupported = 0;
+        if (row.broken >= 0)
+            tamvero::test::writeFile(in.sources[std::size_t(row.broken)].path, "not an image at all");
+        BuildJobDialog dialog;
+        CPDFConverterDialog job(in, nullptr, dialog);
+        // Every text the page group shows while the job runs.
+        QStringList pageCounts;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
+            dialog.pollProgress();
+            pageCounts << label(dialog, u"PageCount") + u' ' + label(dialog, u"PagePercent");
+        });
+        QTimer::singleShot(0, &dialog, [&] { watch.start(2); });
+        EXPECT_TRUE(dialog.runJob(job));
+        watch.stop();
+        EXPECT_EQ(namedPdfs(in.currentFolder), row.named);
+        EXPECT_EQ(job.builtCount(), row.named);
+        EXPECT_EQ(label(dialog, u"FileCount").toStdString(), QStringLiteral("%1/40").arg(row.named).toStdString())
+            << "the count names the files";
+        // What the page group showed whenever the window looked, and at the
+        // end: the last image placed is its one page, a source that failed
+        // claims no count.
+        pageCounts << label(dialog, u"PageCount") + u' ' + label(dialog, u"PagePercent");
+        EXPECT_FALSE(pageCounts.contains(QStringLiteral("0/0 0%"))) << pageCounts.join(u'|').toStdString();
+        EXPECT_EQ(pageCounts.last().toStdString(), row.broken >= 0 ? std::string(" ") : std::string("1/1 100%"));
+    }
 }
 
 }  // namespace

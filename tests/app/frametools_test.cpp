@@ -1,6 +1,7 @@
 // The main window's tools window, the fallback owner password the tool jobs
 // and builds take, and the user guide command.
 #include "apptestsupport.h"
+#include "support/fakeopener.h"
 
 #include "app/dragdropsplitterwnd.h"
 #include "app/helpwindow.h"
@@ -20,11 +21,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -105,20 +109,19 @@ TEST_F(FrameToolsTest, ToolJobInputTakesTheCurrentFallbackOwnerPassword)
         << "a password set after the start reaches the next job";
 }
 
-TEST_F(FrameToolsTest, HelpCommandReportsOnlyAMissingGuideAndShowsAPresentOne)
+TEST_F(FrameToolsTest, HelpShowsTheGuideWithTheDesktopsOpenerElseInItsOwnWindow)
 {
     RecordingBoxes boxes;
     platform::MessageBoxPresenter* previous = platform::installMessageBoxPresenter(&boxes);
     CMainFrame& frame = startNormal();
     const QString path = CMainFrame::helpFilePath();
     const bool shipped = QFile::exists(path);
-
-    QStringList opened;
-    bool viewerOpens = true;
-    frame.SetFileOpener([&](const QString& file) {
-        opened << file;
-        return viewerOpens;
-    });
+    // The command's whole outcome: the opener has ended (or never ran).
+    const auto help = [&frame] {
+        frame.commandRouter().sendCommand(CMainFrame::kCmdHelpContents);
+        EXPECT_TRUE(QTest::qWaitFor([&frame] { return frame.findChildren<QProcess*>().isEmpty(); }, 30000));
+        QCoreApplication::processEvents();
+    };
 
     // The test program's folder has a guide only when the build copied one
     // there; it is moved aside for the missing case and put back after.
@@ -126,11 +129,13 @@ TEST_F(FrameToolsTest, HelpCommandReportsOnlyAMissingGuideAndShowsAPresentOne)
     if (shipped) {
         ASSERT_TRUE(QFile::rename(path, aside));
     }
-    frame.commandRouter().sendCommand(CMainFrame::kCmdHelpContents);
-    EXPECT_TRUE(opened.isEmpty());
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_EQ(boxes.texts.back(), QStringLiteral("Can't find help file."));
-
+    {
+        test::FakeOpener opener(root() + QStringLiteral("/missing"), 0);
+        help();
+        EXPECT_TRUE(opener.arguments().isEmpty());
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.texts.back(), QStringLiteral("Can't find help file."));
+    }
     if (shipped) {
         ASSERT_TRUE(QFile::rename(aside, path));
     } else {
@@ -139,20 +144,37 @@ TEST_F(FrameToolsTest, HelpCommandReportsOnlyAMissingGuideAndShowsAPresentOne)
         ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
         guide.write("<html></html>");
     }
-    frame.commandRouter().sendCommand(CMainFrame::kCmdHelpContents);
-    EXPECT_EQ(opened, QStringList{path});
-    EXPECT_EQ(boxes.texts.size(), 1) << "no error when the viewer opens it";
 
-    // No viewer for HTML on this desktop: the guide opens in the program's
-    // own window, without an error.
-    viewerOpens = false;
-    EXPECT_EQ(frame.GetHelpWindow(), nullptr);
-    frame.commandRouter().sendCommand(CMainFrame::kCmdHelpContents);
-    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(u'|').toStdString();
-    ASSERT_NE(frame.GetHelpWindow(), nullptr);
-    EXPECT_TRUE(frame.GetHelpWindow()->isVisible());
-    EXPECT_TRUE(frame.GetHelpWindow()->isWindow());
-    EXPECT_EQ(frame.GetHelpWindow()->browser()->source(), QUrl::fromLocalFile(path));
+    const struct {
+        const char* opener;
+        std::optional<int> exitCode;  // nullopt: no opener on PATH
+        bool ownWindow;
+    } rows[] = {
+        {"the desktop shows it", 0, false},
+        {"no program for HTML", 3, true},
+        {"the browser failed", 4, true},
+        {"no opener", std::nullopt, true},
+    };
+    int folder = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.opener);
+        if (frame.GetHelpWindow())
+            frame.GetHelpWindow()->hide();
+        const QString bin = root() + QStringLiteral("/bin%1").arg(folder++);
+        test::FakeOpener opener = row.exitCode ? test::FakeOpener(bin, *row.exitCode) : test::FakeOpener::none(bin);
+        help();
+        if (row.exitCode) {
+            EXPECT_EQ(opener.arguments(), QStringList{path});
+        }
+        const CHelpWindow* window = frame.GetHelpWindow();
+        EXPECT_EQ(window && window->isVisible(), row.ownWindow);
+        if (row.ownWindow) {
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->isWindow());
+            EXPECT_EQ(window->browser()->source(), QUrl::fromLocalFile(path));
+        }
+    }
+    EXPECT_EQ(boxes.texts.size(), 1) << "no error while the guide is there: " << boxes.texts.join(u'|').toStdString();
     if (!shipped)
         QFile::remove(path);
     platform::installMessageBoxPresenter(previous);

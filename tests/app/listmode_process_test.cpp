@@ -3,6 +3,7 @@
 // start, builds hidden and ends; the PDFs it wrote are checked.
 #include "platform/dataprotection.h"
 #include "platform/profilestore.h"
+#include "protectedpdfs.h"
 #include "shellext/handofflist.h"
 #include "support/isolatedxdg.h"
 #include "support/pdfpages.h"
@@ -53,12 +54,12 @@ protected:
         return list;
     }
 
-    int runProgram(const QStringList& arguments, QByteArray* err)
+    int runProgram(const QStringList& arguments, QByteArray* err, int timeoutMs = 120000)
     {
         QProcess process;
         process.setProcessEnvironment(childEnvironment());
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
-        if (!process.waitForFinished(120000)) {
+        if (!process.waitForFinished(timeoutMs)) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << "the program did not end by itself";
@@ -148,7 +149,8 @@ TEST_F(ListModeRoundTripTest, EverySourceLeftOutIsReportedAndTheRunFails)
 }
 
 // A destination that cannot be written (a regular file stands where the
-// destination folder should be, which holds for root too) fails the run.
+// destination folder should be, which holds for root too) fails the run and
+// names the source it left unbuilt.
 TEST_F(ListModeRoundTripTest, AnUnwritableDestinationFailsTheRun)
 {
     const std::vector<std::string> images = writeImages(1);
@@ -159,9 +161,12 @@ TEST_F(ListModeRoundTripTest, AnUnwritableDestinationFailsTheRun)
     const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, images);
     QByteArray err;
     EXPECT_NE(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err), 0);
+    // The failure, then the source that did not become a document.
     const QList<QByteArray> problems = lines(err);
-    ASSERT_EQ(problems.size(), 1) << err.toStdString();
+    ASSERT_EQ(problems.size(), 2) << err.toStdString();
     EXPECT_TRUE(problems[0].contains("Creating destination PDF file failed")) << err.toStdString();
+    EXPECT_TRUE(problems[1].contains(QByteArray("\"" + QByteArray(images[0].c_str()) + "\" was not built")))
+        << err.toStdString();
     EXPECT_TRUE(pdfsInFolder().isEmpty());
 }
 
@@ -242,6 +247,36 @@ TEST_F(ListModeRoundTripTest, AProtectedBuildWithUnreadablePasswordsWritesNothin
     }
 }
 
+// With no screen (the offscreen platform), nobody can answer the password
+// question of a protected source: it is refused at once, the source ends as
+// one line, the run goes on with the next file and exits non-zero within
+// seconds, leaving no provisional file.
+TEST_F(ListModeRoundTripTest, ProtectedSourcesWithNoScreenEndAsOneLineEach)
+{
+    std::vector<std::string> images = writeImages(1);
+    for (const tamvero::test::ProtectedPdf& kind : tamvero::test::protectedPdfKinds()) {
+        SCOPED_TRACE(kind.name);
+        for (const QString& pdf : pdfsInFolder())
+            QFile::remove(folder() + u'/' + pdf);
+        const QString locked = folder() + u'/' + QString::fromLatin1(kind.name);
+        tamvero::test::writeProtectedPdf(locked, kind.protection);
+        // The image first: the list names the document after it.
+        const std::vector<std::string> paths = {images[0], QFile::encodeName(locked).toStdString()};
+        QByteArray err;
+        const int code = runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"),
+                                     writeList(tamvero::shellext::BuildMode::AllToOne, paths)},
+                                    &err, 30000);
+        EXPECT_NE(code, 0) << err.toStdString();
+        const QList<QByteArray> problems = lines(err);
+        ASSERT_EQ(problems.size(), 1) << err.toStdString();
+        EXPECT_TRUE(problems[0].contains(QFile::encodeName(locked))) << problems[0].toStdString();
+        // The image was built all the same; no hidden file is left.
+        EXPECT_EQ(pageCount(folder() + QStringLiteral("/page 1.pdf")), 1);
+        EXPECT_EQ(QDir(folder()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
+        QFile::remove(locked);
+    }
+}
+
 TEST_F(ListModeRoundTripTest, AllToOneBuildsOneDocumentNamedByTheListAndEndsWithZero)
 {
     const std::vector<std::string> images = writeImages(3);
@@ -254,6 +289,38 @@ TEST_F(ListModeRoundTripTest, AllToOneBuildsOneDocumentNamedByTheListAndEndsWith
     EXPECT_EQ(pageCount(folder() + QStringLiteral("/page 1.pdf")), 3);
     // No provisional or temporary file is left beside it.
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+}
+
+// A JPEG cut short becomes a page all the same, drawn as libjpeg draws it
+// (as image viewers show it); the run names it in a warning line and still
+// succeeds.
+TEST_F(ListModeRoundTripTest, ACutShortJpegBecomesAPageWithAWarningLine)
+{
+    std::vector<std::string> paths = writeImages(1);
+    QDir().mkpath(folder());
+    // Busy enough that its coded data, not its header, is what is cut.
+    QImage photo(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, x * y % 256));
+    const QString jpeg = folder() + QStringLiteral("/photo.jpg");
+    ASSERT_TRUE(photo.save(jpeg, "JPEG", 90));
+    {
+        QFile file(jpeg);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() * 2 / 3));
+    }
+    paths.push_back(QFile::encodeName(jpeg).toStdString());
+    const QString list = writeList(tamvero::shellext::BuildMode::AllToOne, paths);
+    QByteArray err;
+    EXPECT_EQ(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"), list}, &err), 0)
+        << err.toStdString();
+    const QList<QByteArray> reported = lines(err);
+    ASSERT_EQ(reported.size(), 1) << err.toStdString();
+    EXPECT_TRUE(reported[0].startsWith("TamveroManager: warning: \"")) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].contains("photo.jpg")) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].contains("Premature end of JPEG file")) << reported[0].toStdString();
+    EXPECT_EQ(pageCount(folder() + QStringLiteral("/page 1.pdf")), 2);
 }
 
 TEST_F(ListModeRoundTripTest, OneToOneBuildsOneDocumentPerImage)

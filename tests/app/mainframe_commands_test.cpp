@@ -3,6 +3,7 @@
 // modes with the rebar's bands, the address bar following the lists, the
 // folder tree's first width, and commands that travel on to other commands.
 #include "apptestsupport.h"
+#include "support/fakeopener.h"
 #include "support/listingwait.h"
 
 #include "app/dragdropsplitterwnd.h"
@@ -405,7 +406,8 @@ TEST_F(MainFrameCommandsTest, CommandsThatTravelOnReachTheirTargetsInOrder)
 {
     CMainFrame& frame = startNormal();
     platform::CommandRouter& router = frame.commandRouter();
-    frame.SetFileOpener([](const QString&) { return true; });
+    // Help's opener reports success at once.
+    test::FakeOpener opener(root() + QStringLiteral("/bin"), 0);
     const struct {
         int command;
         std::vector<int> completed;  // innermost first

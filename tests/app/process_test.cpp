@@ -1,4 +1,6 @@
-// The built program itself: how a list-mode start with a bad list ends.
+// The built program itself: how a list-mode start with a bad list ends, and
+// how the settings-only start ends where no one sees its windows.
+#include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
 
 #include <QProcess>
@@ -17,13 +19,18 @@ protected:
         QByteArray err;
     };
 
-    Outcome run(const QStringList& arguments)
+    // Runs the program on Qt's `platform`; it must end by itself within
+    // timeoutMs.
+    Outcome run(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"),
+                int timeoutMs = 60000)
     {
         QProcess process;
-        process.setProcessEnvironment(childEnvironment());
+        QProcessEnvironment environment = childEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        process.setProcessEnvironment(environment);
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
         Outcome outcome;
-        if (!process.waitForFinished(60000)) {
+        if (!process.waitForFinished(timeoutMs)) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << "the program did not end by itself";
@@ -35,6 +42,18 @@ protected:
         outcome.err = process.readAllStandardError();
         return outcome;
     }
+
+    // The run failed by itself, with one stderr line that starts with
+    // `start` and nothing on stdout.
+    static void expectFailureWithOneLine(const Outcome& outcome, const char* start)
+    {
+        EXPECT_EQ(outcome.status, QProcess::NormalExit);
+        EXPECT_NE(outcome.exitCode, 0);
+        const QList<QByteArray> lines = outcome.err.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << outcome.err.toStdString();
+        EXPECT_TRUE(lines.front().startsWith(start)) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.isEmpty());
+    }
 };
 
 TEST_F(ProgramProcessTest, ListModeWithAMissingListEndsWithOneErrorLine)
@@ -43,15 +62,29 @@ TEST_F(ProgramProcessTest, ListModeWithAMissingListEndsWithOneErrorLine)
     for (const QStringList& arguments :
          {QStringList{QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), missing},
           QStringList{QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne")}}) {
-        const Outcome outcome = run(arguments);
-        EXPECT_EQ(outcome.status, QProcess::NormalExit);
-        EXPECT_NE(outcome.exitCode, 0);
-        // Exactly one line, naming the problem.
-        const QList<QByteArray> lines = outcome.err.trimmed().split('\n');
-        ASSERT_EQ(lines.size(), 1) << outcome.err.toStdString();
-        EXPECT_TRUE(lines.front().startsWith("TamveroManager: cannot read the file list"))
-            << outcome.err.toStdString();
-        EXPECT_TRUE(outcome.out.isEmpty());
+        expectFailureWithOneLine(run(arguments), "TamveroManager: cannot read the file list");
+    }
+}
+
+// Where no one sees a window, no one could ever close the settings sheet:
+// the settings-only start ends at once as Cancel ends it, with one line and
+// a failure code, and leaves the stored settings as they were.
+TEST_F(ProgramProcessTest, SettingsOnlyWithNoScreenEndsAtOnceAsCancelWithOneLine)
+{
+    using tamvero::platform::ProfileStore;
+    const QString section = QStringLiteral("Settings\\GeneralSettings");
+    const QString name = QStringLiteral("GeneralSettings_SkipUnsupportedFile");
+    {
+        ProfileStore profile(ProfileStore::defaultFilePath());
+        ASSERT_TRUE(profile.writeProfileInt(section, name, 0));  // the default is 1
+        ASSERT_TRUE(profile.save()) << profile.lastProblem().toStdString();
+    }
+    for (const char* platform : {"offscreen", "minimal"}) {
+        SCOPED_TRACE(platform);
+        expectFailureWithOneLine(
+            run({QStringLiteral("TamveroExt_ShlInvoke_PDFSettings")}, QString::fromLatin1(platform), 30000),
+            "TamveroManager: the PDF settings need a screen");
+        EXPECT_EQ(ProfileStore(ProfileStore::defaultFilePath()).getProfileInt(section, name, -1), 0);
     }
 }
 

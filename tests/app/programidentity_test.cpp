@@ -87,9 +87,12 @@ TEST_F(ProgramIdentityTest, WindowsBelongToTheInstalledDesktopEntry)
     EXPECT_EQ(QGuiApplication::desktopFileName(), desktopEntryName());
     const QStringList lines = desktopEntryLines();
     EXPECT_TRUE(lines.contains(QStringLiteral("Icon=") + desktopEntryName()));
-    // X11 names a program's windows after its file name (their WM_CLASS);
-    // desktops match that against the entry's StartupWMClass.
+    // X11 names a program's windows after its file name and its
+    // application name (their WM_CLASS instance and class); desktops match
+    // the class against the entry's StartupWMClass.
     const QString program = QFileInfo(QStringLiteral(TAMVERO_MANAGER_EXE)).fileName();
+    EXPECT_EQ(programName(), program);
+    EXPECT_EQ(QGuiApplication::applicationName(), program);
     EXPECT_TRUE(lines.contains(QStringLiteral("StartupWMClass=") + program));
 }
 

@@ -3,6 +3,7 @@
 // build running at that moment is cancelled without leaving a provisional
 // file, and the next build removes the provisional files of processes that
 // were killed outright.
+#include "pdfengine/provisionalfiles.h"
 #include "shellext/handofflist.h"
 #include "support/isolatedxdg.h"
 #include "support/pdfpages.h"
@@ -18,6 +19,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -142,9 +145,11 @@ TEST_F(TerminationProcessTest, SigtermCancelsAListModeBuildAndTheNextBuildSweeps
     auto hiddenFiles = [&] { return QDir(folder).entryList({u".*"_s}, QDir::Files | QDir::Hidden, QDir::Name); };
 
     // A build killed outright and one of another program left these.
-    const QString ended = QString::number(endedProcessId());
-    const QStringList stale = {u"..tamvero-build-"_s + ended + u"-0.pdf.tamvero-"_s + ended + u"-0badf00d.part"_s,
-                               u".tamvero-build-"_s + ended + u"-1.pdf"_s};
+    pdfengine::ProvisionalWriter killed = pdfengine::ProvisionalWriter::current();
+    killed.pid = endedProcessId();
+    const QStringList stale = {
+        QString::fromStdString(pdfengine::provisionalOutputName(pdfengine::provisionalBuildName(0, killed), 0x0badf00du, killed)),
+        QString::fromStdString(pdfengine::provisionalBuildName(1, killed))};
     const QString foreign = u".page 0.pdf.part"_s;
     for (const QString& name : stale + QStringList{foreign})
         tamvero::test::writeFile(folder + u'/' + name, "left behind");
@@ -155,7 +160,12 @@ TEST_F(TerminationProcessTest, SigtermCancelsAListModeBuildAndTheNextBuildSweeps
     // The build is under way once its own provisional file is there, and
     // has built a page once that file holds more than one page's image
     // (about 3.2 MB of noise that does not compress).
-    const QString own = u".tamvero-"_s + QString::number(process.processId());
+    pdfengine::ProvisionalWriter program = pdfengine::ProvisionalWriter::current();
+    program.pid = static_cast<long>(process.processId());
+    // "<identity>-<pid>-", in every provisional name the program writes.
+    const QString own = QString::fromStdString(pdfengine::provisionalBuildName(0, program))
+                            .mid(int(std::strlen(".tamvero-build-")))
+                            .chopped(int(std::strlen("0.pdf")));
     ASSERT_TRUE(waitFor([&] {
         for (const QString& name : hiddenFiles())
             if (name.contains(own) && QFileInfo(folder + u'/' + name).size() > 4 * 1024 * 1024)

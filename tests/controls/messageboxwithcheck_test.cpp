@@ -302,3 +302,44 @@ TEST(WidgetMessageBox, AWorkerThreadsBoxShowsOnTheGuiThread)
     EXPECT_EQ(answer, IDYES);
     EXPECT_TRUE(checked);
 }
+
+TEST(WidgetMessageBox, ABoxOpensCentredOnTheWindowOnScreenNeverOnAHiddenOwner)
+{
+    WidgetPresenterInstalled installed;
+    QWidget shown;
+    shown.setGeometry(400, 300, 600, 400);
+    shown.show();
+    QWidget child(&shown);
+    QWidget hidden;  // a job's window before it shows
+    hidden.setGeometry(0, 0, 300, 200);
+    // The window the user works in (again after each box).
+    const auto activate = [&shown] {
+        shown.activateWindow();
+        return processEventsUntil([&] { return QApplication::activeWindow() == &shown; });
+    };
+
+    const struct {
+        const char* owner;
+        QObject* requested;
+        QWidget* expected;
+    } rows[] = {
+        {"a widget on screen: its window", &child, &shown},
+        {"a window not on screen: the window in use", &hidden, &shown},
+        {"no widget: the window in use", nullptr, &shown},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.owner);
+        ASSERT_TRUE(activate());
+        EXPECT_EQ(WidgetMessageBoxPresenter::boxOwner(row.requested), row.expected);
+        QWidget* parent = nullptr;
+        QPoint centre;
+        whenBoxOpens([&](QMessageBox* box) {
+            parent = box->parentWidget();
+            centre = box->frameGeometry().center();
+            pressKey(box, Qt::Key_Escape);
+        });
+        messageBox(QStringLiteral("Path is not accessible"), QStringLiteral("Error"), MB_OK, row.requested);
+        EXPECT_EQ(parent, row.expected);
+        EXPECT_LE((centre - shown.frameGeometry().center()).manhattanLength(), 60);
+    }
+}

@@ -51,13 +51,18 @@ inline QByteArray bmpBytes(int w, int h)
 }
 
 // A multipage RGB TIFF written with libtiff: page p (from 0) is 10 + p
-// pixels wide and 8 high, of one grey level each.
-inline void writeRgbTiff(const QString& path, int pages)
+// pixels wide and 8 high, of one grey level each. With thumbnails, each
+// page is followed by a reduced-resolution copy of 4 x 3 pixels.
+inline void writeRgbTiff(const QString& path, int pages, bool thumbnails = false)
 {
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
     ASSERT_NE(tif, nullptr);
-    for (int p = 0; p < pages; ++p) {
-        const uint32_t w = 10 + uint32_t(p), h = 8;  // each page its own width
+    for (int directory = 0; directory < pages * (thumbnails ? 2 : 1); ++directory) {
+        const int p = thumbnails ? directory / 2 : directory;
+        const bool thumbnail = thumbnails && directory % 2 == 1;
+        if (thumbnail)
+            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+        const uint32_t w = thumbnail ? 4 : 10 + uint32_t(p), h = thumbnail ? 3 : 8;  // each page its own width
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);

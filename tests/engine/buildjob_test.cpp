@@ -8,16 +8,11 @@
 #include "platform/messagebox.h"
 #include "platform/pathutil.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
+#include "support/watchdog.h"
 
 #include <QProcess>
 
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
 #include <sys/resource.h>
 
 using namespace tamvero;
@@ -235,31 +230,14 @@ TEST_F(BuildJobTest, DestroyingTheEngineDuringAPendingQuestionCallsItOff)
     ASSERT_TRUE(job->ValidateBuildSources());
     ui.questionsAsked = 0;
     ASSERT_TRUE(job->StartBuildThread());
-    QElapsedTimer timer;
-    timer.start();
-    while (ui.questionsAsked == 0 && timer.elapsed() < 30000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GT(ui.questionsAsked, 0) << "the worker never asked";
+    ASSERT_TRUE(waitWithoutEvents([&] { return ui.questionsAsked > 0; })) << "the worker never asked";
 
     // Waiting for each other never ends: a watchdog ends the test instead.
-    std::mutex mutex;
-    std::condition_variable destroyed;
-    bool finished = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (!destroyed.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) {
-            std::fprintf(stderr, "Destroying the build engine while its worker waits for an answer "
-                                 "did not return: the GUI thread and the worker wait for each other\n");
-            std::_Exit(1);
-        }
-    });
-    job.reset();
     {
-        const std::lock_guard lock(mutex);
-        finished = true;
+        const Watchdog watchdog(30, "destroying the build engine while its worker waits for an answer "
+                                    "did not return (the GUI thread and the worker wait for each other)");
+        job.reset();
     }
-    destroyed.notify_all();
-    watchdog.join();
 
     // The called-off question is never shown, even once the event loop runs
     // again, and the cancelled job left no document behind.

@@ -100,7 +100,8 @@ TEST_F(FinishedDocumentsTest, DocumentsAppearOnlyWhenTheBatchCommits)
 }
 
 // A file that takes a waiting document's name before the commit stays; the
-// other documents are named and the failure is reported.
+// other documents are named and the failure is reported, naming the lost
+// document.
 TEST_F(FinishedDocumentsTest, ANameTakenMeanwhileKeepsTheOtherFile)
 {
     FinishedDocuments batch(*resolver, {100, std::chrono::hours(1)});
@@ -113,8 +114,13 @@ TEST_F(FinishedDocumentsTest, ANameTakenMeanwhileKeepsTheOtherFile)
 
     std::vector<FinishedDocuments::Written> written;
     DocumentFailure failure;
-    EXPECT_FALSE(batch.commit(&written, &failure));
+    QStringList notNamed;
+    EXPECT_FALSE(batch.commit(&written, &failure, &notNamed));
     EXPECT_EQ(failure.text, createDestinationFailedText());
+    // The lost document is named, and its line says why.
+    EXPECT_EQ(notNamed, QStringList{folder + u"/a.pdf"});
+    EXPECT_EQ(notNamedText(folder + u"/a.pdf"),
+              u"\"" + folder + u"/a.pdf\" was not written: another file took its name meanwhile");
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].target, folder + u"/b.pdf");
     EXPECT_EQ(contentsOf(folder + u"/a.pdf"), "someone else's");

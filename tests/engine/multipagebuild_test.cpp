@@ -96,10 +96,12 @@ TEST_F(MultipageBuildTest, TiffPageNumberListKeepsTokenOrder)
     ASSERT_EQ(sizes.size(), 6);
 }
 
+// Every page of each TIFF, and only the pages: the thumbnails that follow
+// b.tif's pages are not pages.
 TEST_F(MultipageBuildTest, AllToOneBuildTakesEveryTiffPageIntoTheOneFile)
 {
     writeRgbTiff(folder + u"/a.tif"_s, 3);
-    writeRgbTiff(folder + u"/b.tif"_s, 2);
+    writeRgbTiff(folder + u"/b.tif"_s, 2, true);
     addSource(u"a.tif"_s);
     addSource(u"b.tif"_s);
     input.general.buildMode = 1;

@@ -26,6 +26,7 @@ struct PageSpec {
     bool tiled = false;
     uint16_t planar = PLANARCONFIG_CONTIG;
     bool pageNumber = false;
+    bool reduced = false;  // a reduced-resolution copy of another image (a thumbnail)
 };
 
 // Writes an RGB multipage TIFF; every page is a gradient.
@@ -43,6 +44,8 @@ void writeTiff(const QString& path, const std::vector<PageSpec>& pages)
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, s.planar);
         TIFFSetField(tif, TIFFTAG_COMPRESSION, s.compression);
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, 150.0f);
+        if (s.reduced)
+            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
         if (s.pageNumber)
             TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(p), uint16_t(pages.size()));
         const int planes = s.planar == PLANARCONFIG_SEPARATE ? 3 : 1;
@@ -70,6 +73,19 @@ void writeTiff(const QString& path, const std::vector<PageSpec>& pages)
     TIFFClose(tif);
 }
 
+// Marks a directory's Compression as 6 (old-style JPEG) in place: libtiff
+// cannot write such data, and the flag is what counting looks at (the data
+// stays readable as it was).
+void markOldStyleJpeg(const QString& path, int directory)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r+");
+    ASSERT_NE(tif, nullptr);
+    ASSERT_TRUE(TIFFSetDirectory(tif, tdir_t(directory)));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
+    TIFFRewriteDirectory(tif);
+    TIFFClose(tif);
+}
+
 class TIFFSourceTest : public tamvero::test::IsolatedXdgTest {
 protected:
     QString file(const QString& name) const { return root() + u"/"_s + name; }
@@ -94,20 +110,48 @@ TEST_F(TIFFSourceTest, CountsDirectoriesAndRefusesWhatIsNoTiff)
 TEST_F(TIFFSourceTest, OldStyleJpegIsFlaggedWhenAnyDirectorySaysSo)
 {
     writeTiff(file(u"mixed.tif"_s), {{}, {}});
-    // Mark the second directory's Compression as 6 in place (the tag is a
-    // SHORT in the directory entry; the data stays readable as it was).
-    {
-        TIFF* tif = TIFFOpen(QFile::encodeName(file(u"mixed.tif"_s)).constData(), "r+");
-        ASSERT_NE(tif, nullptr);
-        ASSERT_TRUE(TIFFSetDirectory(tif, 1));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
-        TIFFRewriteDirectory(tif);
-        TIFFClose(tif);
-    }
+    markOldStyleJpeg(file(u"mixed.tif"_s), 1);
     TIFFSourceInfo info;
     ASSERT_EQ(CountTIFFPages(file(u"mixed.tif"_s), info), 1);
     EXPECT_EQ(info.pageCount, 2);
     EXPECT_EQ(info.compression, 6);
+}
+
+// Thumbnails and the smaller levels of a pyramid (NewSubfileType bit 0) are
+// no pages: they are not counted, their compression does not ask for a
+// rewrite, and a rewrite leaves them out, so that the copy's directories are
+// the pages one to one.
+TEST_F(TIFFSourceTest, ReducedResolutionCopiesAreNoPages)
+{
+    PageSpec thumbnail;
+    thumbnail.width = 8;
+    thumbnail.height = 6;
+    thumbnail.reduced = true;
+    PageSpec second;
+    second.width = 20;
+    writeTiff(file(u"pyramid.tif"_s), {{}, thumbnail, second, thumbnail});
+    markOldStyleJpeg(file(u"pyramid.tif"_s), 3);
+    TIFFSourceInfo info;
+    ASSERT_EQ(CountTIFFPages(file(u"pyramid.tif"_s), info), 1);
+    EXPECT_EQ(info.pageCount, 2);
+    EXPECT_EQ(info.compression, 1);
+
+    ASSERT_EQ(RewriteOldJPEGTIFF(file(u"pyramid.tif"_s), file(u"out.tif"_s), info), 1);
+    TIFF* tif = TIFFOpen(QFile::encodeName(file(u"out.tif"_s)).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<uint32_t> widths;
+    do {
+        uint32_t width = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        widths.push_back(width);
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    EXPECT_EQ(widths, (std::vector<uint32_t>{16, 20}));
+
+    // A file of thumbnails only: each is a page.
+    writeTiff(file(u"thumbs.tif"_s), {thumbnail, thumbnail, thumbnail});
+    ASSERT_EQ(CountTIFFPages(file(u"thumbs.tif"_s), info), 1);
+    EXPECT_EQ(info.pageCount, 3);
 }
 
 TEST_F(TIFFSourceTest, RewriteCopiesEveryLayoutToJpegPages)
@@ -215,14 +259,7 @@ namespace {
 TEST_F(TIFFSourceTest, MultipageOldStyleSourceIsLoadedFromATemporaryCopyThatIsRemoved)
 {
     writeTiff(file(u"old.tif"_s), {{}, {}});
-    {
-        TIFF* tif = TIFFOpen(QFile::encodeName(file(u"old.tif"_s)).constData(), "r+");
-        ASSERT_NE(tif, nullptr);
-        ASSERT_TRUE(TIFFSetDirectory(tif, 1));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
-        TIFFRewriteDirectory(tif);
-        TIFFClose(tif);
-    }
+    markOldStyleJpeg(file(u"old.tif"_s), 1);
     QString temporary;
     {
         TemporaryTIFFCopy copy;
@@ -248,13 +285,7 @@ namespace {
 TEST_F(TIFFSourceTest, SinglePageOldStyleSourceIsNotRewritten)
 {
     writeTiff(file(u"single.tif"_s), {{}});
-    {
-        TIFF* tif = TIFFOpen(QFile::encodeName(file(u"single.tif"_s)).constData(), "r+");
-        ASSERT_NE(tif, nullptr);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(6));
-        TIFFRewriteDirectory(tif);
-        TIFFClose(tif);
-    }
+    markOldStyleJpeg(file(u"single.tif"_s), 0);
     TemporaryTIFFCopy copy;
     const PreparedTIFFSource prepared = PrepareTIFFSource(file(u"single.tif"_s), u"single.tif"_s, copy);
     EXPECT_TRUE(prepared.counted);

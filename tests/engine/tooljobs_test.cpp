@@ -2,9 +2,12 @@
 // checked page by page through the markers of the fixtures; names,
 // existing destinations, protected sources, prompts, pause and cancel.
 #include "engine/tooljobs.h"
+#include "engine/enginedocument.h"
 #include "engine/toolworkers.h"
+#include "support/annotatedpdf.h"
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
+#include "support/watchdog.h"
 #include "engine/toolfixtures.h"
 
 #include <QCoreApplication>
@@ -14,7 +17,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,8 +178,9 @@ TEST_F(ToolJobsTest, SplitNamesPartsFromOneAndSizesThemByTheOptions)
         const ToolJobResult r = run(in);
         SCOPED_TRACE(c.files.join(u',').toStdString());
         ASSERT_EQ(outputFiles(), c.files);
-        for (std::size_t i = 0; i < c.pages.size(); ++i)
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
             EXPECT_EQ(pageMarkers(out(c.files[static_cast<qsizetype>(i)])), c.pages[i]);
+        }
         EXPECT_EQ(r.created.size(), c.files.size());
     }
 }
@@ -210,8 +216,9 @@ TEST_F(ToolJobsTest, ExtractTakesTheChosenPagesIntoOneFileOrOneFilePerPage)
         run(in);
         SCOPED_TRACE(c.numbers.toStdString() + " index " + std::to_string(c.index));
         ASSERT_EQ(outputFiles(), c.files);
-        for (std::size_t i = 0; i < c.pages.size(); ++i)
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
             EXPECT_EQ(pageMarkers(out(c.files[static_cast<qsizetype>(i)])), c.pages[i]);
+        }
     }
 }
 
@@ -335,8 +342,9 @@ TEST_F(ToolJobsTest, SplitOfManyPartsNamesEveryPartAndNumbersNamesOfEarlierParts
         expected.append(u"doc_"_s + QString::number(i) + u".pdf"_s);
     expected.append({u"doc_1 (1).pdf"_s, u"doc_2 (1).pdf"_s});
     EXPECT_EQ(r.created.size(), expected.size());
-    for (qsizetype i = 0; i < r.created.size() && i < expected.size(); ++i)
+    for (qsizetype i = 0; i < r.created.size() && i < expected.size(); ++i) {
         EXPECT_EQ(r.created[i], out(expected[i]));
+    }
     expected.sort();
     EXPECT_EQ(outputFiles(), expected);  // no hidden temporary file is left
     EXPECT_EQ(pageMarkers(out(u"doc_70.pdf"_s)), markers("aa", {70}));
@@ -446,6 +454,82 @@ TEST_F(ToolJobsTest, CancelWhilePausedEndsTheJobWithTheCancelWarningAndNoFile)
     }
 }
 
+// A window that puts the password question on the GUI thread, as the tool
+// pages do.
+class GuiThreadToolUi : public FakeToolUi {
+public:
+    OwnerPasswordAnswer askOwnerPassword(const QString&) override
+    {
+        ++asked;
+        return platform::callOnGuiThread([this] {
+                   answeredOnGuiThread = true;
+                   return OwnerPasswordAnswer{true, "owner", false};
+               })
+            .value_or(OwnerPasswordAnswer{});
+    }
+    std::atomic<int> asked{0};
+    std::atomic<bool> answeredOnGuiThread{false};
+};
+
+// The worker asks for a source's password and waits for the GUI thread,
+// which is busy destroying the worker instead of running its event loop:
+// the question is called off, and so is every later one (the outcome box).
+TEST_F(ToolJobsTest, DestroyingAToolWorkerDuringAPendingQuestionCallsItOff)
+{
+    auto in = input(ToolKind::Merge, {source(u"locked.pdf"_s, "ll", 1, "owner"), source(u"b.pdf"_s, "bb", 1)});
+    GuiThreadToolUi ui;
+    platform::JobControl control(platform::kMergerJobStates);
+    platform::JobProgress progress;
+    auto worker = makeToolJobWorker(in, control, progress, ui, {});
+    ASSERT_TRUE(worker->Start());
+    ASSERT_TRUE(test::waitWithoutEvents([&] { return ui.asked > 0; })) << "the worker never asked";
+    {
+        const test::Watchdog watchdog(30, "destroying a tool worker while it waits for an answer did not return");
+        worker.reset();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ui.answeredOnGuiThread);
+    EXPECT_EQ(m_boxes.count(), 0u);
+    EXPECT_TRUE(control.isCancelled());
+    EXPECT_TRUE(outputFiles().isEmpty());
+}
+
+// A window whose password question lets the test act while the worker
+// waits for the answer; the question is then cancelled.
+class ActingToolUi : public FakeToolUi {
+public:
+    OwnerPasswordAnswer askOwnerPassword(const QString& path) override
+    {
+        if (whileAsked)
+            whileAsked();
+        return FakeToolUi::askOwnerPassword(path);
+    }
+    std::function<void()> whileAsked;
+};
+
+// Finished parts wait for their names until their group is committed; a
+// file that takes a part's name meanwhile stays, and the box names the part
+// that was lost.
+TEST_F(ToolJobsTest, ANameTakenMeanwhileIsNamedInTheBox)
+{
+    auto in = input(ToolKind::Split, {source(u"doc.pdf"_s, "aa", 2), source(u"locked.pdf"_s, "ll", 1, "owner")});
+    in.split = {1, 1, 1, 0, 1, 1};
+    in.skipUnsupportedFile = 1;
+    ActingToolUi ui;
+    // By the time locked.pdf asks for its password, doc's parts wait.
+    ui.whileAsked = [&] { test::writeFile(out(u"doc_1.pdf"_s), "someone else's"); };
+    platform::JobControl control(toolJobStates(in.kind));
+    platform::JobProgress progress;
+    ToolJobEngine engine(in, control, progress, ui);
+    engine.run();
+    EXPECT_EQ(engine.result().created, QStringList{out(u"doc_2.pdf"_s)});
+    EXPECT_EQ(test::readFile(out(u"doc_1.pdf"_s)), QByteArray("someone else's"));
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_TRUE(m_boxes.last().text.startsWith(createDestinationFailedText())) << m_boxes.last().text.toStdString();
+    EXPECT_TRUE(m_boxes.last().text.endsWith(u'\n' + out(u"doc_1.pdf"_s))) << m_boxes.last().text.toStdString();
+    EXPECT_EQ(outputFiles(), (QStringList{u"doc_1.pdf"_s, u"doc_2.pdf"_s}));  // no hidden file is left
+}
+
 TEST_F(ToolJobsTest, AJobThatWritesNothingSaysSo)
 {
     ToolJobResult nothing;
@@ -471,11 +555,12 @@ TEST_F(ToolJobsTest, AJobRemovesTheProvisionalFilesOfEndedProcessesFromItsFolder
     if (ended == 0)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    const QString pid = QString::number(ended);
-    const QStringList stale = {u".merged.pdf.tamvero-"_s + pid + u"-0badf00d.part"_s,
-                               u".tamvero-build-"_s + pid + u"-0.pdf"_s};
+    pdfengine::ProvisionalWriter writer = pdfengine::ProvisionalWriter::current();
+    writer.pid = ended;
+    const QStringList stale = {QString::fromStdString(pdfengine::provisionalOutputName("merged.pdf", 0x0badf00du, writer)),
+                               QString::fromStdString(pdfengine::provisionalBuildName(0, writer))};
     const QStringList kept = {u".merged.pdf.0badf00d.part"_s,  // not named by us
-                              u".x.pdf.tamvero-"_s + QString::number(::getpid()) + u"-0badf00d.part"_s};
+                              QString::fromStdString(pdfengine::provisionalOutputName("x.pdf", 0x0badf00du))};
     for (ToolKind kind : {ToolKind::Merge, ToolKind::Split}) {
         SCOPED_TRACE(int(kind));
         for (const QString& name : stale + kept)
@@ -485,9 +570,98 @@ TEST_F(ToolJobsTest, AJobRemovesTheProvisionalFilesOfEndedProcessesFromItsFolder
         const ToolJobResult r = run(in);
         EXPECT_FALSE(r.created.isEmpty());
         const QStringList files = outputFiles();
-        for (const QString& name : stale)
+        for (const QString& name : stale) {
             EXPECT_FALSE(files.contains(name)) << name.toStdString();
-        for (const QString& name : kept)
+        }
+        for (const QString& name : kept) {
             EXPECT_TRUE(files.contains(name)) << name.toStdString();
+        }
+    }
+}
+
+// Pages come out as they went in: every annotation with its appearance,
+// fields with their values in the output's form (renamed where two sources'
+// names clash), links to pages that are in the output going there and links
+// to pages that are not gone; each output checked clean by qpdf, and drawn
+// like its source page where nothing had to go.
+TEST_F(ToolJobsTest, PagesComeOutWithTheirAnnotationsFieldsAndLinks)
+{
+    using test::fixtureKinds;
+    struct Page {
+        std::vector<std::string> kinds;
+        int sourcePage;  // 1-based, for the render; 0: not compared (something went)
+    };
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        std::function<void(ToolJobInput&)> options;
+        std::vector<std::pair<QString, std::vector<Page>>> files;
+    };
+    const std::vector<Case> cases = {
+        {"merge of two copies of the form", ToolKind::Merge, [](ToolJobInput&) {},
+         {{u"merged.pdf"_s,
+           {{fixtureKinds(0, {0, 1}), 1}, {fixtureKinds(1, {0, 1}), 2}, {fixtureKinds(0, {2, 3}, "+1"), 1},
+            {fixtureKinds(1, {2, 3}, "+1"), 2}}}}},
+        {"split into pages", ToolKind::Split, [](ToolJobInput& in) { in.split = {1, 1, 1, 0, 1, 1}; },
+         {{u"form_1.pdf"_s, {{fixtureKinds(0, {0, -1}), 0}}}, {u"form_2.pdf"_s, {{fixtureKinds(1, {-1, 0}), 0}}}}},
+        {"extract of the first page", ToolKind::Extract,
+         [](ToolJobInput& in) {
+             in.pages.rangeMode = 2;
+             in.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
+         },
+         {{u"form_ExtractedOk.pdf"_s, {{fixtureKinds(0, {0, -1}), 0}}}}},
+        {"extract of both pages turned round", ToolKind::Extract,
+         [](ToolJobInput& in) {
+             in.pages.rangeMode = 2;
+             in.pages.pageRanges = settings::parsePageNumberText(u"2, 1"_s);
+         },
+         {{u"form_ExtractedOk.pdf"_s, {{fixtureKinds(1, {1, 0}), 2}, {fixtureKinds(0, {1, 0}), 1}}}}},
+        {"remove of the first page", ToolKind::Remove,
+         [](ToolJobInput& in) {
+             in.pages.rangeMode = 2;
+             in.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
+         },
+         {{u"form_RemovedOk.pdf"_s, {{fixtureKinds(1, {-1, 0}), 0}}}}},
+    };
+    const std::string form = test::annotatedPdf();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        std::vector<ToolSource> sources;
+        for (const QString& name : c.kind == ToolKind::Merge ? QStringList{u"form.pdf"_s, u"copy.pdf"_s}
+                                                             : QStringList{u"form.pdf"_s}) {
+            QFile file(src(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(form.data(), qint64(form.size()));
+            sources.push_back({src(name), name});
+        }
+        auto in = input(c.kind, sources);
+        c.options(in);
+        run(in);
+        QStringList expectedFiles;
+        for (const auto& [file, pages] : c.files)
+            expectedFiles.append(file);
+        ASSERT_EQ(outputFiles(), expectedFiles);
+        for (const auto& [file, pages] : c.files) {
+            SCOPED_TRACE(file.toStdString());
+            const std::string path = QFile::encodeName(out(file)).toStdString();
+            EXPECT_EQ(test::qpdfCheckProblems(path), "");
+            const test::SeenDocument seen = test::readAnnotations(path);
+            ASSERT_EQ(seen.pages.size(), pages.size());
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                SCOPED_TRACE("page " + std::to_string(p + 1));
+                EXPECT_EQ(test::annotationKinds(seen.pages[p]), pages[p].kinds);
+                for (const test::SeenAnnotation& a : seen.pages[p].annotations)
+                    if (a.subtype == "Widget") {
+                        EXPECT_TRUE(a.inForm) << a.field << " reachable from /AcroForm";
+                    }
+                if (pages[p].sourcePage > 0) {
+                    EXPECT_LT(test::renderDifference(QFile::encodeName(src(u"form.pdf"_s)).toStdString(),
+                                                     pages[p].sourcePage, path, int(p) + 1),
+                              0.002);
+                }
+            }
+        }
     }
 }

@@ -12,9 +12,13 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include "allocationmeter.h"
 #include "imagefixtures.h"
 #include "image_testsupport.h"
 #include "pdfengine/image/imageerrors.h"
+#include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/spoolfile.h"
+#include "pdfengine/image/tiffreadercache.h"
 #include "pdffixtures.h"
 #include "support/corpus.h"
 
@@ -143,6 +147,54 @@ TEST(ImageTiffPages, PagesLoadInOrderAndBeyondTheLastFail)
     EXPECT_EQ(widths, (std::set<long long>{10, 11, 12}));
 }
 
+// Reduced-resolution copies (thumbnails, NewSubfileType bit 0) are no pages:
+// page 2 is the second full image. A file made of such copies only has
+// each of them as a page.
+TEST(ImageTiffPages, ReducedResolutionCopiesAreNoPages)
+{
+    TempDir dir;
+    const auto thumbnail = [](int width) {
+        TiffPageFixture f;
+        f.width = width;
+        f.height = 8;
+        f.reducedResolution = true;
+        return f;
+    };
+    TiffPageFixture first, second;
+    first.width = 40;
+    second.width = 30;
+    writeTiff(dir.file("pages.tif"), {thumbnail(9), first, thumbnail(10), second, thumbnail(6)});
+    writeTiff(dir.file("thumbs.tif"), {thumbnail(9), thumbnail(7)});
+    const auto widthOf = [&](const std::string& file, int page) -> long long {
+        image::SpoolFile spool;
+        image::TiffReaderCache cache;
+        image::LoadEnvironment environment {spool, cache, image::ImageLimits{}};
+        image::LoadOptions options;
+        options.page = page;
+        const auto result = image::loadImageFile(image::ImageType::Tiff, dir.file(file), options, environment);
+        return result.image ? static_cast<long long>(result.image->width) : -1;
+    };
+    EXPECT_EQ(widthOf("pages.tif", 1), 40);
+    EXPECT_EQ(widthOf("pages.tif", 2), 30);
+    EXPECT_EQ(widthOf("pages.tif", 3), -1);
+    EXPECT_EQ(widthOf("thumbs.tif", 1), 9);
+    EXPECT_EQ(widthOf("thumbs.tif", 2), 7);
+
+    // One cache over the pages in any order, as a document loads them.
+    ImageDocument doc;
+    for (int page : {2, 1, 2}) {
+        const int handle = doc.load("tiff", dir.file("pages.tif"), "page=" + std::to_string(page));
+        ASSERT_GE(handle, 0) << page << ": " << doc.context().errmsg();
+        doc.context().fitImage(handle, 0, 0, "");
+    }
+    auto pdf = doc.finish();
+    std::set<long long> widths;
+    for (auto& object : pdf->getAllObjects())
+        if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+            widths.insert(object.getDict().getKey("/Width").getIntValue());
+    EXPECT_EQ(widths, (std::set<long long>{30, 40}));
+}
+
 TEST(ImageLoadAttempts, TypeAndProfileRefusalsLeaveTheNextAttempt)
 {
     TempDir dir;
@@ -185,7 +237,10 @@ TEST(ImageLoadAttempts, BmpProfilesFollowTheSameRules)
     }
 }
 
-TEST(ImageLoadAttempts, JpegCodingsWithoutDctDecodeAreRefused)
+// Arithmetic coding is decoded (libjpeg reads it, DCTDecode does not);
+// 12-bit and lossless coding, which libjpeg here does not decode either, are
+// refused with their reason.
+TEST(ImageLoadAttempts, JpegCodingsLibjpegCannotDecodeAreRefused)
 {
     TempDir dir;
     JpegFixture f;
@@ -202,9 +257,30 @@ TEST(ImageLoadAttempts, JpegCodingsWithoutDctDecodeAreRefused)
     writeFile(dir.file("twelve.jpg"), twelve);
     writeFile(dir.file("lossless.jpg"), lossless);
     ImageDocument doc;
-    for (const char* name : {"arith.jpg", "twelve.jpg", "lossless.jpg"})
+    for (const char* name : {"twelve.jpg", "lossless.jpg"}) {
         EXPECT_EQ(doc.load("jpeg", dir.file(name)), -1) << name;
+        EXPECT_NE(doc.context().errmsg().find("JPEG coding not supported"), std::string::npos) << doc.context().errmsg();
+    }
+    EXPECT_GE(doc.load("jpeg", dir.file("arith.jpg")), 0) << doc.context().errmsg();
     EXPECT_GE(doc.load("jpeg", dir.file("base.jpg")), 0);
+}
+
+// A file that libjpeg decodes with a warning of data ending early loads with
+// that warning; a whole file and a failed load leave none.
+TEST(ImageLoadAttempts, CutShortJpegLoadsWithAWarning)
+{
+    TempDir dir;
+    writeJpeg(dir.file("whole.jpg"), {});
+    const std::string bytes = readFile(dir.file("whole.jpg"));
+    writeFile(dir.file("cut.jpg"), bytes.substr(0, bytes.size() - bytes.size() / 3));
+    ImageDocument doc;
+    ASSERT_GE(doc.load("jpeg", dir.file("cut.jpg")), 0) << doc.context().errmsg();
+    EXPECT_EQ(doc.context().imageLoadWarning(), "Premature end of JPEG file");
+    ASSERT_GE(doc.load("jpeg", dir.file("whole.jpg")), 0);
+    EXPECT_EQ(doc.context().imageLoadWarning(), "");
+    ASSERT_GE(doc.load("jpeg", dir.file("cut.jpg")), 0);
+    EXPECT_EQ(doc.load("jpeg", dir.file("missing.jpg")), -1);
+    EXPECT_EQ(doc.context().imageLoadWarning(), "");
 }
 
 TEST(ImageLoadAttempts, Jpeg2000NeedsPdf15)
@@ -219,24 +295,33 @@ TEST(ImageLoadAttempts, Jpeg2000NeedsPdf15)
 }
 
 // Every fixture type, cut short and damaged: a clean -1, never a crash.
+// A file cut short fails, except where the usual decoders draw what data
+// there is (JPEG, JPEG 2000 codestreams): then it loads with a warning. A
+// file cut inside its header fails always.
 TEST(ImageDamage, TruncatedAndCorruptFilesFailCleanly)
 {
     TempDir dir;
-    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> makers = {
-        {"jpeg", [](auto& p) { writeJpeg(p, {}); }},
-        {"jpeg2000", [](auto& p) { writeJp2(p, {}); }},
-        {"jpeg2000", [](auto& p) { Jp2Fixture f; f.precision = 9; writeJp2(p, f); }},
-        {"png", [](auto& p) { writePng(p, {}); }},
-        {"png", [](auto& p) { PngFixture f; f.interlace = true; f.colorType = 6; writePng(p, f); }},
-        {"gif", [](auto& p) { writeGif(p, {}); }},
-        {"bmp", [](auto& p) { writeBmp(p, {}); }},
-        {"bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; writeBmp(p, f); }},
-        {"tiff", [](auto& p) { writeTiff(p, {TiffPageFixture{}}); }},
-        {"tiff", [](auto& p) { TiffPageFixture f; f.bits = 1; f.photometric = 0; f.compression = COMPRESSION_CCITTFAX4; writeTiff(p, {f}); }},
-        {"tiff", [](auto& p) { TiffPageFixture f; f.compression = COMPRESSION_LZW; writeTiff(p, {f}); }},
+    struct Maker {
+        const char* type;
+        std::function<void(const std::string&)> make;
+        bool cutDataLoads;
     };
-    for (const auto& [type, make] : makers) {
-        make(dir.file("good"));
+    const std::vector<Maker> makers = {
+        {"jpeg", [](auto& p) { writeJpeg(p, {}); }, true},
+        {"jpeg2000", [](auto& p) { writeJp2(p, {}); }, true},
+        {"jpeg2000", [](auto& p) { Jp2Fixture f; f.precision = 9; writeJp2(p, f); }, true},
+        {"png", [](auto& p) { writePng(p, {}); }, false},
+        {"png", [](auto& p) { PngFixture f; f.interlace = true; f.colorType = 6; writePng(p, f); }, false},
+        {"gif", [](auto& p) { writeGif(p, {}); }, false},
+        {"bmp", [](auto& p) { writeBmp(p, {}); }, false},
+        {"bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; writeBmp(p, f); }, false},
+        {"tiff", [](auto& p) { writeTiff(p, {TiffPageFixture{}}); }, false},
+        {"tiff", [](auto& p) { TiffPageFixture f; f.bits = 1; f.photometric = 0; f.compression = COMPRESSION_CCITTFAX4; writeTiff(p, {f}); }, false},
+        {"tiff", [](auto& p) { TiffPageFixture f; f.compression = COMPRESSION_LZW; writeTiff(p, {f}); }, false},
+    };
+    for (const Maker& maker : makers) {
+        const std::string type = maker.type;
+        maker.make(dir.file("good"));
         const std::string bytes = readFile(dir.file("good"));
         {
             ImageDocument doc;
@@ -246,7 +331,14 @@ TEST(ImageDamage, TruncatedAndCorruptFilesFailCleanly)
         for (size_t keep : {size_t(0), size_t(10), bytes.size() / 2, bytes.size() * 3 / 4}) {
             writeFile(dir.file("cut"), bytes.substr(0, keep));
             ImageDocument doc;
-            EXPECT_EQ(doc.load(type, dir.file("cut")), -1) << type << " cut to " << keep;
+            const bool loads = maker.cutDataLoads && keep >= bytes.size() / 2;
+            const int handle = doc.load(type, dir.file("cut"));
+            EXPECT_EQ(handle >= 0, loads) << type << " cut to " << keep << ": " << doc.context().errmsg();
+            EXPECT_EQ(doc.context().imageLoadWarning().empty(), !loads) << type << " cut to " << keep;
+            if (handle >= 0) {
+                doc.context().fitImage(handle, 0, 0, "");
+                doc.finish();
+            }
         }
         // Damage in the data: loading may succeed or fail, but must not crash.
         for (size_t at = 8; at < bytes.size(); at += std::max<size_t>(1, bytes.size() / 16)) {
@@ -257,6 +349,63 @@ TEST(ImageDamage, TruncatedAndCorruptFilesFailCleanly)
             if (doc.load(type, dir.file("bad")) >= 0)
                 doc.finish();
         }
+    }
+}
+
+// A GIF whose image descriptor announces 65535 rows of 4096 pixels (within
+// every image limit) while its data holds 8 rows: the whole data and the
+// trailer after it, or the file cut inside the data. `whole` is written
+// beside it, the same file before its height was raised.
+std::string gifAnnouncingMoreRows(const std::string& whole, bool interlace, bool cutInsideTheData)
+{
+    GifFixture f;
+    f.width = 4096;
+    f.height = 8;
+    f.colours = 2;
+    f.interlace = interlace;
+    writeGif(whole, f);
+    std::string bytes = readFile(whole);
+    const auto screenFlags = std::uint8_t(bytes.at(10));
+    const std::size_t descriptor = 13 + ((screenFlags & 0x80) ? 3u << ((screenFlags & 7) + 1) : 0);
+    EXPECT_EQ(bytes.at(descriptor), ',');
+    bytes[descriptor + 7] = bytes[descriptor + 8] = char(0xFF);
+    if (cutInsideTheData)
+        bytes.resize((descriptor + 11 + bytes.size()) / 2);
+    return bytes;
+}
+
+// A frame whose data ends early is refused with its reason and costs what
+// the file holds: the rows its data gives, never the frame its descriptor
+// announces (256 MiB here).
+TEST(ImageDamage, GifFrameWhoseDataEndsEarlyCostsOnlyWhatItsDataHolds)
+{
+    TempDir dir;
+    const struct {
+        bool interlace;
+        bool cut;
+        const char* reason;
+    } cases[] = {
+        {true, true, "truncated GIF image data"},
+        {true, false, "GIF image data ending before the frame is full"},
+        {false, true, "truncated GIF image data"},
+        {false, false, "GIF image data ending before the frame is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.interlace ? "interlaced" : "plain") + (c.cut ? ", file cut" : ", data ends"));
+        writeFile(dir.file("announcing.gif"), gifAnnouncingMoreRows(dir.file("whole.gif"), c.interlace, c.cut));
+        ASSERT_GE(ImageDocument().load("gif", dir.file("whole.gif")), 0);
+
+        ImageDocument doc;
+        int handle = 0;
+        std::uint64_t allocated = 0;
+        {
+            AllocationMeter meter;
+            handle = doc.load("gif", dir.file("announcing.gif"));
+            allocated = meter.bytes();
+        }
+        EXPECT_EQ(handle, -1);
+        EXPECT_NE(doc.context().errmsg().find(c.reason), std::string::npos) << doc.context().errmsg();
+        EXPECT_LT(allocated, 8u << 20);
     }
 }
 

@@ -285,4 +285,23 @@ TEST(ImagePixels, GifIndicesPackedAtPaletteDepth)
         }
 }
 
+// An interlaced frame's rows come pass by pass; each lands on its own row,
+// for every height (the short ones leave passes empty).
+TEST(ImagePixels, GifInterlacedRowsLandInPlaceForEveryHeight)
+{
+    TempDir dir;
+    for (int height = 1; height <= 17; ++height) {
+        GifFixture f;
+        f.width = 3;
+        f.height = height;
+        f.colours = 32;  // row y starts with index y: every row tells its place
+        f.interlace = true;
+        writeGif(dir.file("a.gif"), f);
+        const std::string pixels = loadAndDecode(dir.file("a.gif")).pixels;
+        ASSERT_EQ(pixels.size(), size_t(f.width * height)) << "height " << height;
+        for (int y = 0; y < height; ++y)
+            EXPECT_EQ(uint8_t(pixels[size_t(y) * size_t(f.width)]), y) << "height " << height << ", row " << y;
+    }
+}
+
 }  // namespace

@@ -1,10 +1,13 @@
-// Images that the usual decoders read although they bend their format: stray
-// bytes between JPEG markers, TIFF samples of odd depths, planes and floats,
-// JPEG 2000 of odd depths, GIFs without a global palette, top-down run-length
-// BMPs. Each is loaded, placed at its natural size, rendered with pdftoppm and
-// compared pixel by pixel with the picture that a reference decoder (libjpeg,
-// openjpeg) or the fixture's own values give. Files that even the reference
-// decoder refuses fail to load with a reason.
+// Images that the usual decoders read although they bend their format or
+// are damaged: stray bytes between JPEG markers, arithmetic-coded and cut
+// short JPEGs, TIFF samples of odd depths, planes, floats and wide palettes,
+// JPEG 2000 of odd depths or without an end marker, GIFs without a global
+// palette or with frames beyond their screen, top-down run-length and OS/2
+// BMPs. Each is loaded with the type its name gives (as a build does),
+// placed at its natural size, rendered with pdftoppm and compared pixel by
+// pixel with the picture that a reference decoder (libjpeg, openjpeg) or the
+// fixture's own values give. Files that even the reference decoder refuses
+// fail to load with a reason.
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
@@ -72,17 +75,32 @@ RgbImage renderFirstPage(const std::string& pdfPath)
     return image;
 }
 
+// The image type a build asks for a file of this name.
+std::string typeByName(const std::string& path)
+{
+    const std::string extension = path.substr(path.rfind('.') + 1);
+    if (extension == "jpg")
+        return "jpeg";
+    if (extension == "jp2" || extension == "j2k")
+        return "jpeg2000";
+    if (extension == "tif")
+        return "tiff";
+    return extension;  // bmp, gif, png
+}
+
 // Loads the file into a one-page document whose page takes the image's size,
-// writes the PDF and renders it; `xobject` gets the image's dictionary.
+// writes the PDF and renders it; `xobject` gets the image's dictionary and
+// `warning` what the engine noted of the file.
 RgbImage loadAndRender(const std::string& path, const TempDir& dir, QPDFObjectHandle& image,
-                       std::unique_ptr<QPDF>& pdf, std::string& error)
+                       std::unique_ptr<QPDF>& pdf, std::string& error, std::string& warning)
 {
     ImageDocument doc;
-    const int handle = doc.load("auto", path);
+    const int handle = doc.load(typeByName(path), path);
     if (handle < 0) {
         error = doc.context().errmsg();
         return {};
     }
+    warning = doc.context().imageLoadWarning();
     doc.context().fitImage(handle, 0, 0, "adjustpage");
     pdf = doc.finish();
     image = firstPageImage(*pdf);
@@ -99,9 +117,11 @@ struct JpegErrorExit {
     char message[JMSG_LENGTH_MAX];
 };
 
-// libjpeg's picture of a JPEG file in RGB; empty (with libjpeg's message)
-// when libjpeg refuses it.
-RgbImage decodeWithLibjpeg(const std::string& bytes, std::string& message)
+// libjpeg's samples of a JPEG file in the colour space asked for, rows
+// top-down; empty (with libjpeg's message) when libjpeg refuses it. Data
+// that ends early is drawn as libjpeg draws it.
+std::vector<std::uint8_t> decodeLibjpeg(const std::string& bytes, J_COLOR_SPACE space, int& width, int& height,
+                                        std::string& message)
 {
     jpeg_decompress_struct cinfo {};
     JpegErrorExit error {};
@@ -112,8 +132,7 @@ RgbImage decodeWithLibjpeg(const std::string& bytes, std::string& message)
         std::longjmp(e->jump, 1);
     };
     error.manager.output_message = [](j_common_ptr) {};
-    RgbImage image;
-    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> samples;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&cinfo);
         message = error.message;
@@ -122,29 +141,41 @@ RgbImage decodeWithLibjpeg(const std::string& bytes, std::string& message)
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = space;
     jpeg_start_decompress(&cinfo);
-    image.width = int(cinfo.output_width);
-    image.height = int(cinfo.output_height);
-    image.pixels.resize(std::size_t(image.width) * image.height * 3);
+    width = int(cinfo.output_width);
+    height = int(cinfo.output_height);
+    const std::size_t stride = std::size_t(width) * std::size_t(cinfo.output_components);
+    samples.resize(stride * std::size_t(height));
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW rows[1] = {image.pixels.data() + std::size_t(cinfo.output_scanline) * image.width * 3};
+        JSAMPROW rows[1] = {samples.data() + std::size_t(cinfo.output_scanline) * stride};
         jpeg_read_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    return samples;
+}
+
+// libjpeg's picture of a JPEG file in RGB; empty (with libjpeg's message)
+// when libjpeg refuses it.
+RgbImage decodeWithLibjpeg(const std::string& bytes, std::string& message)
+{
+    RgbImage image;
+    image.pixels = decodeLibjpeg(bytes, JCS_RGB, image.width, image.height, message);
     return image;
 }
 
-// openjpeg's picture of a JPEG 2000 file (grey or RGB, with an opacity
-// component put over the white page), each component scaled from its
-// precision to 8 bits.
+// openjpeg's picture of a JPEG 2000 file, decoded as far as its data goes
+// (grey or RGB, with an opacity component put over the white page), each
+// component scaled from its precision to 8 bits.
 RgbImage decodeWithOpenjpeg(const std::string& path, bool codestream)
 {
     opj_codec_t* codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     opj_setup_decoder(codec, &parameters);
+    // Damaged data as far as it goes (openjpeg's lenient mode).
+    opj_decoder_set_strict_mode(codec, OPJ_FALSE);
     opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
     opj_image_t* decoded = nullptr;
     RgbImage image;
@@ -216,6 +247,34 @@ std::string jpegWithInsert(const std::string& before, const std::string& extra)
     return bytes.insert(at, extra);
 }
 
+// The bytes of a JPEG fixture.
+std::string jpegBytes(const JpegFixture& f)
+{
+    TempDir dir;
+    writeJpeg(dir.file("a.jpg"), f);
+    return readFile(dir.file("a.jpg"));
+}
+
+// A JPEG cut short in its coded data: the first `share` of the bytes after
+// the start of the first scan.
+std::string cutJpeg(const std::string& bytes, double share)
+{
+    const std::size_t scan = bytes.find("\xFF\xDA");
+    if (scan == std::string::npos)
+        throw std::runtime_error("no scan");
+    return bytes.substr(0, scan + std::size_t(double(bytes.size() - scan) * share));
+}
+
+// The codestream of a JPEG 2000 fixture changed in place.
+std::string changedJ2k(const Jp2Fixture& f, const std::function<void(std::string&)>& change)
+{
+    TempDir dir;
+    writeJp2(dir.file("a.j2k"), f);
+    std::string bytes = readFile(dir.file("a.j2k"));
+    change(bytes);
+    return bytes;
+}
+
 struct LenientCase {
     const char* name;
     const char* file;
@@ -224,6 +283,7 @@ struct LenientCase {
     const char* filter;        // of the image XObject
     int bitsPerComponent;      // 0: not checked
     int tolerance;             // per channel, for the renderer's rounding
+    const char* warning = "";  // a part of the warning the load gives; "" none
 };
 
 RgbImage jpegCase(const std::string& path, const std::string& bytes)
@@ -241,6 +301,49 @@ RgbImage tiffCase(const std::string& path, const TiffPageFixture& f)
     return tiffFixturePicture(f);
 }
 
+// A palette TIFF: each pattern index looked up in the fixtures' colour map.
+RgbImage tiffPaletteCase(const std::string& path, const TiffPageFixture& f)
+{
+    writeTiff(path, {f});
+    RgbImage picture = blankImage(f.width, f.height);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const auto index = std::size_t(tiffFixtureSample(f, x, y, 0));
+                picture.at(x, y)[k] = std::uint8_t((tiffFixturePaletteEntry(f.bits, index, k) * 255 + 32767) / 65535);
+            }
+    return picture;
+}
+
+// A JPEG 2000 file as openjpeg decodes it (checked against the fixture's
+// pattern where the file is whole).
+RgbImage jp2Bytes(const std::string& path, const std::string& bytes, bool codestream)
+{
+    writeFile(path, bytes);
+    RgbImage picture = decodeWithOpenjpeg(path, codestream);
+    EXPECT_FALSE(picture.pixels.empty()) << "openjpeg refuses the fixture";
+    return picture;
+}
+
+// The BMP fixture's picture, from the pattern or the fixtures' palette.
+RgbImage bmpCase(const std::string& path, const BmpFixture& f)
+{
+    writeBmp(path, f);
+    RgbImage picture = blankImage(f.width, f.height);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            if (f.bits <= 8) {
+                const int index = (x + 2 * y) % (1 << f.bits);
+                const std::uint8_t rgb[3] = {std::uint8_t(index * 9), std::uint8_t(255 - index), std::uint8_t(index * 5)};
+                std::copy(rgb, rgb + 3, picture.at(x, y));
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    picture.at(x, y)[k] = patternSample(x, y, k);
+            }
+        }
+    return picture;
+}
+
 RgbImage jp2Case(const std::string& path, const Jp2Fixture& f)
 {
     writeJp2(path, f);
@@ -254,11 +357,13 @@ RgbImage jp2Case(const std::string& path, const Jp2Fixture& f)
 }
 
 // The GIF fixture's picture: the frame's pattern where it lies on the
-// screen, the background (entry 0) around it.
+// screen, the background (entry 0) around it; a frame reaching past the
+// screen widens the picture to hold it, as web browsers draw it.
 RgbImage gifCase(const std::string& path, const GifFixture& f, const std::function<std::uint8_t(int index, int channel)>& colour)
 {
     writeGif(path, f);
-    RgbImage picture = blankImage(f.screenWidth ? f.screenWidth : f.width, f.screenHeight ? f.screenHeight : f.height);
+    RgbImage picture = blankImage(std::max(f.screenWidth ? f.screenWidth : f.width, f.left + f.width),
+                                  std::max(f.screenHeight ? f.screenHeight : f.height, f.top + f.height));
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const int fx = x - f.left, fy = y - f.top;
@@ -284,6 +389,14 @@ const std::vector<LenientCase>& lenientCases()
          "/DCTDecode", 8, 2},
         {"JpegRestartMarkerBeforeFrame", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xC0", "\xFF\xD3")); },
          "/DCTDecode", 8, 2},
+        {"JpegArithmeticCoded", "a.jpg", [](auto& p) { JpegFixture f; f.arithmetic = true; return jpegCase(p, jpegBytes(f)); },
+         "/FlateDecode", 8, 0},
+        {"JpegArithmeticProgressiveGray", "a.jpg", [](auto& p) { JpegFixture f; f.arithmetic = true; f.progressive = true;
+             f.components = 1; return jpegCase(p, jpegBytes(f)); }, "/FlateDecode", 8, 0},
+        {"JpegCutShort", "a.jpg", [](auto& p) { JpegFixture f; f.width = 96; f.height = 80; return jpegCase(p, cutJpeg(jpegBytes(f), 0.5)); },
+         "/FlateDecode", 8, 0, "Premature end of JPEG file"},
+        {"JpegProgressiveCutShort", "a.jpg", [](auto& p) { JpegFixture f; f.progressive = true; f.width = 80; f.height = 64;
+             return jpegCase(p, cutJpeg(jpegBytes(f), 0.7)); }, "/FlateDecode", 8, 0, "Premature end of JPEG file"},
         {"Tiff12BitGray", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 12; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
         {"Tiff12BitRgbSeparatePlanesLzw", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 12; f.samples = 3; f.photometric = PHOTOMETRIC_RGB;
              f.separatePlanes = true; f.rowsPerStrip = 7; f.compression = COMPRESSION_LZW; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
@@ -297,6 +410,23 @@ const std::vector<LenientCase>& lenientCases()
              f.photometric = PHOTOMETRIC_RGB; f.rowsPerStrip = 9; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
         {"TiffFloat32GrayPredictorTiles", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 32; f.sampleFormat = SAMPLEFORMAT_IEEEFP; f.tiled = true;
              f.compression = COMPRESSION_ADOBE_DEFLATE; f.predictor = PREDICTOR_FLOATINGPOINT; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"Tiff24BitRgb", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 24; f.samples = 3; f.photometric = PHOTOMETRIC_RGB;
+             f.rowsPerStrip = 9; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"Tiff24BitGrayBigEndianLzw", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 24; f.bigEndian = true;
+             f.compression = COMPRESSION_LZW; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"TiffSigned24BitGray", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 24; f.sampleFormat = SAMPLEFORMAT_INT;
+             return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"TiffHalfFloatGray", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; f.sampleFormat = SAMPLEFORMAT_IEEEFP;
+             return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"TiffHalfFloatRgbBigEndianTiles", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; f.sampleFormat = SAMPLEFORMAT_IEEEFP;
+             f.samples = 3; f.photometric = PHOTOMETRIC_RGB; f.tiled = true; f.bigEndian = true;
+             f.compression = COMPRESSION_ADOBE_DEFLATE; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"TiffFloat32WithoutPhotometric", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 32; f.sampleFormat = SAMPLEFORMAT_IEEEFP;
+             f.withoutPhotometric = true; return tiffCase(p, f); }, "/FlateDecode", 16, 1},
+        {"TiffPalette16Bit", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; f.photometric = PHOTOMETRIC_PALETTE;
+             return tiffPaletteCase(p, f); }, "/FlateDecode", 16, 1},
+        {"TiffPalette12BitLzw", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 12; f.photometric = PHOTOMETRIC_PALETTE;
+             f.compression = COMPRESSION_LZW; return tiffPaletteCase(p, f); }, "/FlateDecode", 16, 1},
         {"TiffSigned16BitGray", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; f.sampleFormat = SAMPLEFORMAT_INT; return tiffCase(p, f); },
          "/FlateDecode", 16, 1},
         {"TiffSigned8BitRgb", "a.tif", [](auto& p) { TiffPageFixture f; f.sampleFormat = SAMPLEFORMAT_INT; f.samples = 3;
@@ -309,6 +439,40 @@ const std::vector<LenientCase>& lenientCases()
         {"Jp2FourBitRgb", "a.jp2", [](auto& p) { Jp2Fixture f; f.precision = 4; return jp2Case(p, f); }, "/FlateDecode", 8, 1},
         {"J2kOneBitGrayCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.components = 1; f.precision = 1;
              return jp2Case(p, f); }, "/FlateDecode", 8, 0},
+        {"J2kWithoutEndMarker", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true;
+             return jp2Bytes(p, changedJ2k(f, [](std::string& b) { b.resize(b.size() - 2); }), true); },
+         "/FlateDecode", 8, 1, "Stream too short"},
+        {"J2kCutShort", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.width = 64; f.height = 64;
+             return jp2Bytes(p, changedJ2k(f, [](std::string& b) { b.resize(b.size() * 3 / 4); }), true); },
+         "/FlateDecode", 8, 1, "damaged or cut short JPEG 2000 data"},
+        {"J2kTilePartLengthZero", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true;
+             return jp2Bytes(p, changedJ2k(f, [](std::string& b) {
+                 // SOT: marker, Lsot 10, Isot, then Psot (the tile-part's
+                 // length), which 0 leaves to the end of the codestream.
+                 const std::size_t sot = b.find(std::string("\xFF\x90\x00\x0A", 4));
+                 ASSERT_NE(sot, std::string::npos);
+                 b.replace(sot + 6, 4, std::string(4, '\0'));
+             }), true); }, "/JPXDecode", 0, 2},
+        {"J2kLastTilePartLengthZeroWithoutEndMarker", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true;
+             return jp2Bytes(p, changedJ2k(f, [](std::string& b) {
+                 const std::size_t sot = b.rfind(std::string("\xFF\x90\x00\x0A", 4));
+                 ASSERT_NE(sot, std::string::npos);
+                 b.replace(sot + 6, 4, std::string(4, '\0'));
+                 b.resize(b.size() - 2);
+             }), true); }, "/FlateDecode", 8, 1, "damaged or cut short JPEG 2000 data"},
+        {"J2kWithDataAfterItsEnd", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true;
+             return jp2Bytes(p, changedJ2k(f, [](std::string& b) { b += "trailing bytes"; }), true); },
+         "/FlateDecode", 8, 0},
+        {"Jp2CutShort", "a.jp2", [](auto& p) { Jp2Fixture f; f.width = 64; f.height = 64; writeJp2(p, f);
+             const std::string whole = readFile(p);
+             return jp2Bytes(p, whole.substr(0, whole.size() * 3 / 4), false); },
+         "/FlateDecode", 8, 1, "damaged or cut short JPEG 2000 data"},
+        {"J2kSixteenBitCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.precision = 16;
+             return jp2Case(p, f); }, "/JPXDecode", 0, 2},
+        {"Jp2SixteenBitGray", "a.jp2", [](auto& p) { Jp2Fixture f; f.components = 1; f.precision = 16; return jp2Case(p, f); },
+         "/JPXDecode", 0, 2},
+        {"J2kCodestreamNamedJp2", "a.jp2", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; return jp2Case(p, f); },
+         "/JPXDecode", 0, 2},
         {"GifLocalColourTableOnly", "a.gif", [](auto& p) { GifFixture f; f.table = GifFixture::ColourTable::LocalOnly;
              return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 4, 0},
         {"GifWithoutColourTable", "a.gif", [](auto& p) { GifFixture f; f.table = GifFixture::ColourTable::None;
@@ -318,6 +482,28 @@ const std::vector<LenientCase>& lenientCases()
              f.left = 30; f.top = 20; f.interlace = true; return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 2, 0},
         {"GifFrameReachingPastTheScreen", "a.gif", [](auto& p) { GifFixture f; f.screenWidth = 40; f.screenHeight = 30;
              f.left = 20; f.top = 15; return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 4, 0},
+        {"GifFrameWhollyOutsideTheScreen", "a.gif", [](auto& p) { GifFixture f; f.screenWidth = 20; f.screenHeight = 10;
+             f.left = 30; f.top = 12; return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 4, 0},
+        {"GifEmptyFrameOnItsScreen", "a.gif", [](auto& p) { GifFixture f; f.width = 1; f.height = 1; f.screenWidth = 20;
+             f.screenHeight = 10; writeGif(p, f);
+             // The image descriptor after the header and the global table: a frame of 0 x 0.
+             std::string bytes = readFile(p);
+             const std::size_t descriptor = 13 + 3 * (std::size_t(2) << (bytes[10] & 7));
+             EXPECT_EQ(bytes[descriptor], ',');
+             bytes.replace(descriptor + 5, 4, std::string(4, '\0'));
+             writeFile(p, bytes);
+             RgbImage picture = blankImage(20, 10);
+             for (int y = 0; y < 10; ++y)
+                 for (int x = 0; x < 20; ++x)
+                     for (int k = 0; k < 3; ++k)
+                         picture.at(x, y)[k] = gifFixtureColour(0, k);
+             return picture; }, "/FlateDecode", 4, 0},
+        {"BmpOs2v2ShortHeader", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.headerSize = 16; return bmpCase(p, f); },
+         "/FlateDecode", 8, 0},
+        {"BmpOs2v2FullHeader", "a.bmp", [](auto& p) { BmpFixture f; f.headerSize = 64; return bmpCase(p, f); },
+         "/FlateDecode", 8, 0},
+        {"BmpOs2v2HeaderOf24Bytes4Bit", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 4; f.headerSize = 24; return bmpCase(p, f); },
+         "/FlateDecode", 4, 0},
         {"BmpRle8TopDown", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; f.topDown = true; writeBmp(p, f);
              RgbImage picture = blankImage(f.width, f.height);
              for (int y = 0; y < f.height; ++y)
@@ -349,9 +535,14 @@ TEST_P(LenientImages, RenderAsTheReferenceDecoderShowsThem)
 
     QPDFObjectHandle image;
     std::unique_ptr<QPDF> pdf;
-    std::string error;
-    const RgbImage rendered = loadAndRender(path, dir, image, pdf, error);
+    std::string error, warning;
+    const RgbImage rendered = loadAndRender(path, dir, image, pdf, error, warning);
     ASSERT_TRUE(error.empty()) << "not loaded: " << error;
+    if (*c.warning) {
+        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+    } else {
+        EXPECT_EQ(warning, "");
+    }
     ASSERT_TRUE(image.isStream());
     auto filter = image.getDict().getKey("/Filter");
     if (*c.filter) {
@@ -376,6 +567,40 @@ TEST_P(LenientImages, RenderAsTheReferenceDecoderShowsThem)
     EXPECT_EQ(wrong, 0) << "first difference at " << first;
 }
 
+// CMYK JPEGs that libjpeg decodes (arithmetic coding, data ending early)
+// keep libjpeg's samples exactly, Adobe's inverted values with the /Decode
+// that turns them back, as DCTDecode data of the same file would.
+TEST(LenientImages, CmykJpegsKeepLibjpegsSamples)
+{
+    TempDir dir;
+    JpegFixture f;
+    f.components = 4;
+    f.arithmetic = true;
+    const std::string arithmetic = jpegBytes(f);
+    f.arithmetic = false;
+    f.progressive = true;
+    const std::string cut = cutJpeg(jpegBytes(f), 0.6);
+    for (const std::string& bytes : {arithmetic, cut}) {
+        writeFile(dir.file("a.jpg"), bytes);
+        int width = 0, height = 0;
+        std::string message;
+        const std::vector<std::uint8_t> expected = decodeLibjpeg(bytes, JCS_CMYK, width, height, message);
+        ASSERT_FALSE(expected.empty()) << message;
+        ImageDocument doc;
+        const int handle = doc.load("jpeg", dir.file("a.jpg"));
+        ASSERT_GE(handle, 0) << doc.context().errmsg();
+        doc.context().fitImage(handle, 0, 0, "");
+        auto pdf = doc.finish();
+        QPDFObjectHandle image = firstPageImage(*pdf);
+        ASSERT_TRUE(image.isStream());
+        EXPECT_TRUE(image.getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceCMYK"));
+        EXPECT_EQ(image.getDict().getKey("/Decode").unparse(), "[ 1 0 1 0 1 0 1 0 ]");
+        auto data = image.getStreamData(qpdf_dl_all);
+        const std::vector<std::uint8_t> got(data->getBuffer(), data->getBuffer() + data->getSize());
+        EXPECT_TRUE(got == expected) << "the samples differ from libjpeg's";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, LenientImages, ::testing::ValuesIn(lenientCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
@@ -387,6 +612,7 @@ TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
         const char* name;
         std::function<void(const std::string&)> make;
         const char* type;
+        const char* reason;  // a part of the error message
     };
     // JPEG fixtures are checked against libjpeg first.
     const auto refusedJpeg = [](const std::string& bytes) {
@@ -397,17 +623,20 @@ TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
         };
     };
     const Refused cases[] = {
-        {"jpeg with bytes before its start marker", refusedJpeg(std::string("\x00\x00", 2) + jpegWithInsert("\xFF\xE0", "")), "jpeg"},
-        {"jpeg with a second start marker", refusedJpeg(jpegWithInsert("\xFF\xDB", "\xFF\xD8")), "jpeg"},
-        {"jpeg with an end marker before the frame", refusedJpeg(jpegWithInsert("\xFF\xC0", "\xFF\xD9")), "jpeg"},
-        {"tiff with 24-bit samples", [](auto& p) { TiffPageFixture f; f.bits = 24; writeTiff(p, {f}); }, "tiff"},
+        {"jpeg with bytes before its start marker", refusedJpeg(std::string("\x00\x00", 2) + jpegWithInsert("\xFF\xE0", "")), "jpeg",
+         "not an image of the requested type"},
+        {"jpeg with a second start marker", refusedJpeg(jpegWithInsert("\xFF\xDB", "\xFF\xD8")), "jpeg", "damaged JPEG header"},
+        {"jpeg with an end marker before the frame", refusedJpeg(jpegWithInsert("\xFF\xC0", "\xFF\xD9")), "jpeg", "damaged JPEG header"},
+        {"jpeg cut short inside its header", refusedJpeg(jpegBytes({}).substr(0, 200)), "jpeg", "damaged JPEG header"},
+        {"tiff with 20-bit samples", [](auto& p) { TiffPageFixture f; f.bits = 20; writeTiff(p, {f}); }, "tiff",
+         "unsupported TIFF sample layout (20-bit samples)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.make(dir.file("bad"));
         ImageDocument doc;
         EXPECT_EQ(doc.load(c.type, dir.file("bad")), -1);
-        EXPECT_FALSE(doc.context().errmsg().empty());
+        EXPECT_NE(doc.context().errmsg().find(c.reason), std::string::npos) << doc.context().errmsg();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "imagefixtures.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -150,6 +152,10 @@ double tiffFixtureSample(const TiffPageFixture& p, int x, int y, int k)
     const unsigned v = patternSample(x, y, k);
     if (p.sampleFormat == SAMPLEFORMAT_IEEEFP)
         return v / 255.0;
+    // Three different bytes, so that a reader taking them in the wrong order
+    // shows wrong colours.
+    if (p.bits == 24)
+        return double((v << 16) | (((v * 3) & 0xFF) << 8) | ((v * 7) & 0xFF));
     if (p.bits == 1)
         return ((x / 4 + y / 3) % 2) ? 1 : 0;
     if (p.bits < 8)
@@ -162,11 +168,73 @@ double tiffFixtureSample(const TiffPageFixture& p, int x, int y, int k)
     return double(wide >> extra);
 }
 
+std::uint16_t tiffFixturePaletteEntry(int bits, std::size_t i, int channel)
+{
+    if (bits <= 8) {
+        switch (channel) {
+        case 0: return uint16_t(i * 257);
+        case 1: return uint16_t((255 - i % 256) * 257);
+        default: return uint16_t(((i * 5) % 256) * 257);
+        }
+    }
+    switch (channel) {
+    case 0: return uint16_t(i);
+    case 1: return uint16_t(65535 - i);
+    default: return uint16_t((i * 5) & 0xFFFF);
+    }
+}
+
+namespace {
+// An IEEE 754 half-precision value of a float in [0, 1], rounded to nearest.
+std::uint16_t toHalf(float value)
+{
+    if (value <= 0)
+        return 0;
+    int exponent = 0;
+    const float mantissa = std::frexp(value, &exponent);  // value = mantissa * 2^exponent, mantissa in [0.5, 1)
+    if (exponent < -13)                                   // subnormal: value / 2^-24
+        return uint16_t(std::lround(std::ldexp(value, 24)));
+    const long bits = std::lround(std::ldexp(mantissa, 11));  // 11 significant bits
+    return uint16_t(((exponent + 14) << 10) + (bits - 1024));
+}
+}  // namespace
+
+namespace {
+// Turns every PhotometricInterpretation entry (262) of a classic TIFF into
+// a Threshholding entry (263, a SHORT too, which readers ignore): the file
+// then says nothing of its photometric interpretation, which libtiff will
+// not write.
+void renamePhotometricTags(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const bool little = bytes[0] == 'I';
+    const auto get = [&](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= std::uint32_t(std::uint8_t(bytes[at + std::size_t(little ? i : n - 1 - i)])) << (8 * i);
+        return v;
+    };
+    for (std::uint32_t ifd = get(4, 4); ifd != 0 && ifd + 2 <= bytes.size();) {
+        const std::uint32_t count = get(ifd, 2);
+        for (std::uint32_t e = 0; e < count; ++e) {
+            const std::size_t entry = ifd + 2 + std::size_t(e) * 12;
+            if (get(entry, 2) == 262)
+                bytes[entry + (little ? 0 : 1)] = char(263 & 0xFF);  // 0x0106 -> 0x0107
+        }
+        ifd = get(ifd + 2 + std::size_t(count) * 12, 4);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+}  // namespace
+
 void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& pages)
 {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFF* tif = TIFFOpen(path.c_str(), !pages.empty() && pages.front().bigEndian ? "wb" : "w");
     if (!tif)
         throw std::runtime_error("cannot write " + path);
+    const bool little = std::endian::native == std::endian::little;
     for (const auto& p : pages) {
         const int samples = p.samples + (p.extraAlpha ? 1 : 0);
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
@@ -174,6 +242,8 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+        if (p.reducedResolution)
+            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
         TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
@@ -190,8 +260,11 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
         }
         if (p.photometric == PHOTOMETRIC_PALETTE) {
             std::vector<uint16_t> r(1u << p.bits), g(r.size()), b(r.size());
-            for (std::size_t i = 0; i < r.size(); ++i)
-                r[i] = uint16_t(i * 257), g[i] = uint16_t((255 - i % 256) * 257), b[i] = uint16_t(((i * 5) % 256) * 257);
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                r[i] = tiffFixturePaletteEntry(p.bits, i, 0);
+                g[i] = tiffFixturePaletteEntry(p.bits, i, 1);
+                b[i] = tiffFixturePaletteEntry(p.bits, i, 2);
+            }
             TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
         }
         if (p.compression == COMPRESSION_JPEG)
@@ -213,8 +286,17 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
                     const std::size_t sample = std::size_t(x) * planeSamples + (p.separatePlanes ? 0 : k);
                     uint8_t* row = image.data() + std::size_t(plane) * planeBytes + std::size_t(y) * rowBytes;
                     const double v = tiffFixtureSample(p, x, y, k);
-                    if (p.sampleFormat == SAMPLEFORMAT_IEEEFP) {
+                    // libtiff takes samples of 16 and more bits in the
+                    // machine's byte order (and swaps them for the file).
+                    if (p.sampleFormat == SAMPLEFORMAT_IEEEFP && p.bits == 16) {
+                        reinterpret_cast<uint16_t*>(row)[sample] = toHalf(float(v));
+                    } else if (p.sampleFormat == SAMPLEFORMAT_IEEEFP) {
                         reinterpret_cast<float*>(row)[sample] = float(v);
+                    } else if (p.bits == 24) {
+                        const auto value = std::uint32_t(v);
+                        const int shifts[3] = {0, 8, 16};
+                        for (int b = 0; b < 3; ++b)
+                            row[sample * 3 + std::size_t(b)] = uint8_t(value >> shifts[little ? b : 2 - b]);
                     } else if (p.bits == 8) {
                         row[sample] = uint8_t(v);
                     } else if (p.bits == 16) {
@@ -254,6 +336,11 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
         TIFFWriteDirectory(tif);
     }
     TIFFClose(tif);
+    bool dropPhotometric = false;
+    for (const auto& p : pages)
+        dropPhotometric = dropPhotometric || p.withoutPhotometric;
+    if (dropPhotometric)
+        renamePhotometricTags(path);
 }
 
 std::uint8_t gifFixtureColour(int index, int channel)
@@ -366,6 +453,7 @@ void writeBmp(const std::string& path, const BmpFixture& f)
     }
     std::string header;
     const bool masksAfter = f.compression == 3 && f.headerSize == 40;
+    const bool os2v2 = f.headerSize >= 16 && f.headerSize <= 64 && f.headerSize != 40;
     const std::uint32_t paletteBytes = std::uint32_t(paletteEntries * (f.headerSize == 12 ? 3 : 4));
     const std::uint32_t offset = 14 + std::uint32_t(f.headerSize) + (masksAfter ? 12 : 0) + paletteBytes;
     header += "BM";
@@ -379,16 +467,23 @@ void writeBmp(const std::string& path, const BmpFixture& f)
         put16le(header, 1);
         put16le(header, unsigned(f.bits));
     } else {
-        put32le(header, std::uint32_t(w));
-        put32le(header, std::uint32_t(f.topDown ? -h : h));
-        put16le(header, 1);
-        put16le(header, unsigned(f.bits));
-        put32le(header, std::uint32_t(f.compression));
-        put32le(header, std::uint32_t(pixels.size()));
-        put32le(header, std::uint32_t(f.pixelsPerMetre));
-        put32le(header, std::uint32_t(f.pixelsPerMetre));
-        put32le(header, 0);
-        put32le(header, 0);
+        std::string info;
+        put32le(info, std::uint32_t(w));
+        put32le(info, std::uint32_t(f.topDown ? -h : h));
+        put16le(info, 1);
+        put16le(info, unsigned(f.bits));
+        put32le(info, std::uint32_t(f.compression));
+        put32le(info, std::uint32_t(pixels.size()));
+        put32le(info, std::uint32_t(f.pixelsPerMetre));
+        put32le(info, std::uint32_t(f.pixelsPerMetre));
+        put32le(info, 0);
+        put32le(info, 0);
+        // OS/2 2.x: the same fields, cut after the header's size.
+        if (os2v2)
+            info.resize(std::size_t(f.headerSize) - 4);
+        header += info;
+    }
+    if (f.headerSize >= 40 && !os2v2) {
         std::uint32_t masks[4] = {0, 0, 0, 0};
         if (f.bits == 16)
             masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F;

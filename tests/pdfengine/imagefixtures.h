@@ -42,12 +42,19 @@ struct TiffPageFixture {
     float dpiX = 0, dpiY = 0;
     int extraAlpha = 0;             // EXTRASAMPLE_* + 1 when an alpha sample is added
     bool separatePlanes = false;    // PlanarConfig 2 (strips only)
-    int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 2 signed, 3 IEEE float (32 bits)
+    int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 2 signed, 3 IEEE float (16 or 32 bits)
+    bool bigEndian = false;         // the file's byte order (else the machine's)
+    bool reducedResolution = false; // NewSubfileType bit 0: a thumbnail of another page
+    bool withoutPhotometric = false;  // the PhotometricInterpretation tag left out
 };
 // The stored value of a pattern sample at a TIFF depth: 1 bit a checker
-// board, 32-bit floats the fraction of 255, other depths the 8-bit pattern
-// widened by repeating its high bits (or cut to its low bits below 8).
+// board, floats the fraction of 255, 24 bits the 8-bit pattern in the high
+// byte and other values below it, other depths the 8-bit pattern widened by
+// repeating its high bits (or cut to its low bits below 8).
 double tiffFixtureSample(const TiffPageFixture& p, int x, int y, int k);
+// Entry i of the fixtures' TIFF colour maps (16-bit values) for a palette
+// of `bits` bits; channel 0 red, 1 green, 2 blue.
+std::uint16_t tiffFixturePaletteEntry(int bits, std::size_t i, int channel);
 void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& pages);
 
 struct GifFixture {
@@ -73,7 +80,7 @@ struct BmpFixture {
     int bits = 24;                  // 1 4 8 16 24 32
     bool topDown = false;
     int compression = 0;            // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS
-    int headerSize = 40;            // 12, 40, 108 (V4), 124 (V5)
+    int headerSize = 40;            // 12, 40, 108 (V4), 124 (V5); OS/2 2.x: 16 to 64 but 40
     bool alpha = false;             // 32-bit bitfields with an alpha mask
     int pixelsPerMetre = 0;
     std::vector<std::uint8_t> icc;  // embedded after the pixels (V5 header only)

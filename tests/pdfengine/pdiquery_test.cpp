@@ -197,18 +197,62 @@ TEST(PdiQueryTest, PagesInheritOnlyFromTheirOwnAncestors)
     }
 }
 
-// A page tree deeper than any real one is refused before libqpdf's
-// unbounded walk runs over it.
-TEST(PdiQueryTest, AbsurdlyDeepPageTreeIsUnreadable)
+// A chain of page-tree nodes: libqpdf lists its page at any depth its stack
+// takes (its own tool lists one at 20 000 levels), and so does the import up
+// to a depth no real tree nears; deeper, libqpdf's unbounded walk is not
+// run, and the refusal says why.
+TEST(PdiQueryTest, DeepPageTreesOpenUpToTheLimitAndBeyondItAreRefusedWithTheReason)
 {
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
-    const int depth = 2000;
-    for (int i = 0; i < depth; ++i)
-        objects.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] /Count 1 >>");
-    objects.push_back("<< /Type /Page /MediaBox [0 0 10 10] >>");
+    const auto chain = [](int depth) {
+        std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+        for (int i = 0; i < depth; ++i)
+            objects.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] /Count 1 >>");
+        objects.push_back("<< /Type /Page /MediaBox [0 0 10 10] >>");
+        return makeRawPdf(objects);
+    };
+    {
+        Context c;
+        const int doc = c.openPdiData(chain(900), "deep", "");
+        ASSERT_GE(doc, 0) << c.errmsg();
+        EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), 1);
+    }
     Context c;
-    EXPECT_EQ(c.openPdiData(makeRawPdf(objects), "deep", ""), -1);
+    EXPECT_EQ(c.openPdiData(chain(2000), "deeper", ""), -1);
     EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
+    EXPECT_EQ(c.errmsg(), "The source PDF's page tree is nested more than 1000 levels deep");
+}
+
+// How many repairs libqpdf made is no measure of a file: a long document
+// whose every page has a token libqpdf reads past (thousands of warnings)
+// gives every page, as libqpdf's own tool lists them.
+TEST(PdiQueryTest, AFileWithThousandsOfRepairsGivesAllItsPages)
+{
+    const int count = 2500;
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < count; ++i) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Junk1 @@ /Junk2 @@ /Junk3 @@ >>");
+        kids += std::to_string(i + 3) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
+    const std::string bytes = makeRawPdf(objects);
+    QPDF oracle;
+    oracle.setSuppressWarnings(true);
+    oracle.processMemoryFile("oracle", bytes.data(), bytes.size());
+    ASSERT_EQ(oracle.getAllPages().size(), size_t(count));
+    ASSERT_GT(oracle.numWarnings(), size_t(5000));
+
+    Context c;
+    const int doc = c.openPdiData(bytes, "repaired", "");
+    ASSERT_GE(doc, 0) << c.errmsg();
+    EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), count);
+    ASSERT_EQ(c.beginDocument("", ""), 1);
+    const int page = c.openPdiPage(doc, count, "");
+    ASSERT_GE(page, 0) << c.errmsg();
+    c.beginPage(200, 200);
+    c.fitPdiPage(page, 0, 0, "");
+    c.endPage();
+    c.close();
 }
 
 TEST(PdiQueryTest, DamagedAndForeignInputsFailCleanly)
@@ -226,6 +270,8 @@ TEST(PdiQueryTest, DamagedAndForeignInputsFailCleanly)
         {"garbage", std::string(5000, '\x7f'), false},
         {"empty", "", false},
         {"no pages", makeRawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}), false},
+        {"only missing and broken pages", makeRawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                      "<< /Type /Pages /Kids [7 0 R (x)] /Count 2 >>"}), false},
         {"text", "%PDF-1.4\nhello\n", false},
     };
     for (const Case& k : cases) {
@@ -237,6 +283,11 @@ TEST(PdiQueryTest, DamagedAndForeignInputsFailCleanly)
             EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
         }
     }
+    // Why a file without a readable page gives none.
+    Context named;
+    EXPECT_EQ(named.openPdiData(cases[5].bytes, "broken", ""), -1);
+    EXPECT_EQ(named.errmsg(),
+              "The source PDF has no page that can be read: the 2 objects its page tree lists are damaged or missing");
     std::string fifo = dir.file("x.pdf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Context c;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -151,9 +152,21 @@ void CFolderTreeCtrl::revealPending()
 
 void CFolderTreeCtrl::resizeEvent(QResizeEvent* event)
 {
+    // The viewport has its new size already; the selected folder counts as
+    // shown before when its row lay within the viewport's old height.
+    const QModelIndex current = currentIndex();
+    const int oldHeight = viewport()->height() - (event->size().height() - event->oldSize().height());
+    const QRect row = current.isValid() ? visualRect(current) : QRect();
+    const bool wasShown = event->oldSize().isValid() && !row.isEmpty() && row.top() >= 0 && row.bottom() < oldHeight;
     QTreeWidget::resizeEvent(event);
-    if (m_pendingReveal.isValid())
+    if (m_pendingReveal.isValid()) {
         QTimer::singleShot(0, this, &CFolderTreeCtrl::revealPending);  // once laid out
+        return;
+    }
+    // A pane made smaller keeps the selected folder in view when it was.
+    const QRect now = visualRect(current);
+    if (wasShown && (now.top() < 0 || now.bottom() >= viewport()->height()))
+        scrollTo(current, EnsureVisible);
 }
 
 QString CFolderTreeCtrl::GetSelectedPath() const { return itemPath(currentItem()); }

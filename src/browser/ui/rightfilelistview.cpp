@@ -30,6 +30,7 @@
 #include "browser/ui/applicationchooserdialog.h"
 #include "browser/ui/entrypropertiesdialog.h"
 #include "browser/ui/recursivebuildingdialog.h"
+#include "controls/listscrolling.h"
 #include "controls/shellui.h"
 #include "filelists/dragdata.h"
 #include "filelists/filetypes.h"
@@ -92,6 +93,9 @@ CRightFileListCtrl::CRightFileListCtrl(CRightFileListView* view) : QTableView(vi
     setShowGrid(false);
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
+    // Tab leaves the list for the window's next pane; the arrows move
+    // between rows (and columns) inside it.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -239,6 +243,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
 {
     setObjectName(QStringLiteral("RightFileListView"));
     m_ctrl->setModel(m_core->model());
+    controls::keepSidewaysPositionAcrossResets(m_ctrl);
     m_ctrl->setSelectionModel(m_core->selectionModel());
     m_sortHeader->SubclassListHeader(m_ctrl);
     const auto& columns = browserListProfile().columns;
@@ -254,7 +259,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     connect(m_core.get(), &filelists::FileListCore::sortArrowChanged, this,
             [this](int column, int image) { m_sortHeader->SetSortArrow(column, image); });
     connect(m_core.get(), &filelists::FileListCore::ensureVisibleRequested, this,
-            [this](int row) { m_ctrl->scrollTo(m_core->model()->index(row, 0)); });
+            [this](int row) { controls::revealRow(m_ctrl, row); });
     connect(m_core->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Q_EMIT statusFiguresChanged(); });
     connect(m_core.get(), &filelists::FileListCore::rowsChanged, this, [this] { Q_EMIT statusFiguresChanged(); });
@@ -691,6 +696,7 @@ void CRightFileListView::SetViewMode(unsigned index)
     const int iconSize = m_viewMode == kViewIcons ? 32 : 16;
     m_ctrl->setIconSize(QSize(iconSize, iconSize));
     m_ctrl->verticalHeader()->setDefaultSectionSize(qMax(iconSize, m_ctrl->fontMetrics().height()) + 6);
+    Q_EMIT settingsChanged();
 }
 
 void CRightFileListView::SaveSettings()
@@ -716,6 +722,7 @@ void CRightFileListView::ShowPDFFilesOnly(bool pdfOnly)
     dialog.SetFiltFileAutomatically(true);
     dialog.EnableAutoApplyOption(true);
     m_core->setFilterChoices(choicesOf(dialog));
+    Q_EMIT settingsChanged();
     OnRefresh();
 }
 
@@ -724,6 +731,7 @@ int CRightFileListView::ShowFileFilterOptions()
     const int result = m_dlgFileFilter->DoModal();
     if (result == QDialog::Accepted) {
         m_core->setFilterChoices(choicesOf(*m_dlgFileFilter));
+        Q_EMIT settingsChanged();
         OnRefresh();
     }
     return result;

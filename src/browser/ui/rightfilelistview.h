@@ -270,6 +270,8 @@ Q_SIGNALS:
     void listingFinished(const QString& folder);
     // Subfolders of this folder were renamed: trees showing it read it again.
     void subfoldersChanged(const QString& folder);
+    // The view mode or the filter criteria changed (what SaveSettings writes).
+    void settingsChanged();
 
 private:
     friend class CRightFileListCtrl;

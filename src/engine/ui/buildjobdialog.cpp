@@ -248,10 +248,14 @@ void BuildJobDialog::OnBackground()
     m_inBackground = true;
     m_mainWindowWasVisible = m_mainWindow && m_mainWindow->isVisible();
     // Without a notification area MinimiseToTray only minimises, so that
-    // the windows stay reachable from the task bar.
-    m_tray.MinimiseToTray(this);
+    // the windows stay reachable from the task bar. The main window goes
+    // first: were it still shown once this dialog is gone, the window
+    // manager would give it the focus, and a window that this dialog
+    // blocks hands any focus it gets on to the dialog, which brings the
+    // dialog back from the task bar at once or at some later focus change.
     if (m_mainWindowWasVisible)
         m_tray.MinimiseToTray(m_mainWindow);
+    m_tray.MinimiseToTray(this);
     startTrayAnimation();
     m_tray.SetMenuDefaultItem(kTrayRestore, false);
 }

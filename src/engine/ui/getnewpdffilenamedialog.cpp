@@ -1,7 +1,9 @@
 #include "engine/ui/getnewpdffilenamedialog.h"
 
+#include "controls/questiondialog.h"
 #include "platform/messagebox.h"
 #include "platform/pathutil.h"
+#include "platform/questiongate.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -125,10 +127,13 @@ NewFileNameAnswer CGetNewPDFFileNameDialog::ask(const QString& existingFileName,
     m_choices->button(shown)->setChecked(true);
     m_nameEdit->setText(m_newName);
     updateEditState();
-    QApplication::beep();
-
     NewFileNameAnswer answer;
-    if (exec() != QDialog::Accepted)
+    // With no one to answer (no screen, or the program is ending) the
+    // dialog is not shown: the destination is skipped.
+    if (!platform::QuestionGate::personAnswers())
+        return answer;
+    QApplication::beep();
+    if (controls::execQuestion(*this) != QDialog::Accepted)
         return answer;  // not accepted: the destination is skipped
     answer.accepted = true;
     answer.choice = m_choice;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "controls/commandactions.h"
+#include "controls/listscrolling.h"
 #include "controls/shellui.h"
 #include "filelists/dragdata.h"
 #include "filelists/filetypes.h"
@@ -301,6 +302,7 @@ DragDropListView::DragDropListView(const ListProfile& profile, DragDropListCtrl*
     m_core.model()->setDecorationProvider(&typeIcon);
     m_ctrl->setModel(m_core.model());
     m_ctrl->setSelectionModel(m_core.selectionModel());
+    controls::keepSidewaysPositionAcrossResets(m_ctrl);
     m_ctrl->attach(this);
     m_sortHeader->SubclassListHeader(m_ctrl);
     for (int c = 0; c < profile.columnCount(); ++c)
@@ -317,7 +319,7 @@ DragDropListView::DragDropListView(const ListProfile& profile, DragDropListCtrl*
     connect(&m_core, &FileListCore::sortArrowChanged, this,
             [this](int column, int image) { m_sortHeader->SetSortArrow(column, image); });
     connect(&m_core, &FileListCore::ensureVisibleRequested, this,
-            [this](int row) { m_ctrl->scrollTo(m_core.model()->index(row, 0)); });
+            [this](int row) { controls::revealRow(m_ctrl, row); });
     connect(&m_core, &FileListCore::rowsChanged, this, &DragDropListView::listChanged);
     connect(&m_core, &FileListCore::sortingChanged, this, [this](bool sorting) {
         if (sorting)

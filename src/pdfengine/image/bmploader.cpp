@@ -37,6 +37,14 @@ struct BmpHeader {
 // linked profile ('LINK') names a file elsewhere and is never opened.
 constexpr std::uint32_t ProfileEmbedded = 0x4D424544;
 
+// The header sizes of OS/2 2.x bitmaps: 16 to 64 bytes (the format lets a
+// writer leave out any tail of the 64-byte header), other than those of
+// Windows' headers of 40, 52 and 56 bytes.
+bool isOs2v2Header(std::uint32_t size)
+{
+    return size >= 16 && size <= 64 && size != 40 && size != 52 && size != 56;
+}
+
 bool readHeader(const SourceFile& file, BmpHeader& h, std::string& error)
 {
     ByteReader in(file, 0);
@@ -52,6 +60,30 @@ bool readHeader(const SourceFile& file, BmpHeader& h, std::string& error)
         h.height = in.u16le();
         in.skip(2);
         h.bitCount = in.u16le();
+    } else if (isOs2v2Header(h.infoSize)) {
+        // OS/2 2.x: the Windows layout of the first 40 bytes, cut anywhere
+        // after the bit count; what is cut is 0. Its compression 3 is
+        // Huffman 1D and 4 RLE24, which nothing here reads.
+        std::uint8_t fields[60] = {};
+        if (!in.bytes(fields, h.infoSize - 4)) {
+            error = "truncated BMP header";
+            return false;
+        }
+        const auto field32 = [&fields](int at) {
+            return std::uint32_t(fields[at]) | (std::uint32_t(fields[at + 1]) << 8) |
+                   (std::uint32_t(fields[at + 2]) << 16) | (std::uint32_t(fields[at + 3]) << 24);
+        };
+        h.width = static_cast<std::int32_t>(field32(0));
+        h.height = static_cast<std::int32_t>(field32(4));
+        h.bitCount = fields[10] | (fields[11] << 8);
+        h.compression = field32(12);
+        h.xPerMetre = static_cast<std::int32_t>(field32(20));
+        h.yPerMetre = static_cast<std::int32_t>(field32(24));
+        h.coloursUsed = field32(28);
+        if (h.compression > biRle4) {
+            error = "unsupported OS/2 BMP compression";  // Huffman 1D and RLE24
+            return false;
+        }
     } else if (h.infoSize >= 40 && h.infoSize <= 4096) {
         h.width = static_cast<std::int32_t>(in.u32le());
         h.height = static_cast<std::int32_t>(in.u32le());
@@ -63,10 +95,6 @@ bool readHeader(const SourceFile& file, BmpHeader& h, std::string& error)
         h.yPerMetre = static_cast<std::int32_t>(in.u32le());
         h.coloursUsed = in.u32le();
         in.skip(4);
-        if (h.infoSize == 64 && h.compression > biRle4) {
-            error = "unsupported OS/2 BMP compression";  // Huffman 1D and RLE24
-            return false;
-        }
         if (h.compression == biBitfields || h.compression == biAlphaBitfields) {
             // Masks follow a 40-byte header, or are part of a larger one.
             const int count = (h.compression == biAlphaBitfields || h.infoSize >= 56) ? 4 : 3;

@@ -1,4 +1,5 @@
-// GIF files: the first frame, drawn onto the logical screen, with its palette
+// GIF files: the first frame, drawn onto the logical screen (widened to hold
+// the frame where the frame reaches past it), with its palette
 // (the frame's local table, else the global one, else a grey ramp) as /Indexed
 // and its transparent colour as a colour-key mask.
 #include "pdfengine/image/imageloader.h"
@@ -62,6 +63,64 @@ std::vector<GifColorType> greyRamp(std::uint8_t screenFlags)
     return ramp;
 }
 
+// The rows of a frame in the order its data gives them (pass by pass when
+// interlaced). A row takes memory only once its data has been decoded: a few
+// hundred bytes of file may announce a frame of 65535 x 4096 pixels, and a
+// frame whose data ends early must cost what the file holds, not what its
+// descriptor announces.
+using FrameRows = std::vector<std::vector<std::uint8_t>>;
+
+// Where row `row` (from the top) of an interlaced frame of `height` rows
+// comes in its data: after every row of the earlier passes, which take every
+// 8th row from 0, every 8th from 4, every 4th from 2 and every 2nd from 1.
+std::size_t interlacedDataIndex(int row, int height)
+{
+    static const int offsets[4] = {0, 4, 2, 1};
+    static const int steps[4] = {8, 8, 4, 2};
+    std::size_t before = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (row % steps[pass] == offsets[pass])
+            return before + std::size_t((row - offsets[pass]) / steps[pass]);
+        if (height > offsets[pass])
+            before += std::size_t((height - offsets[pass] + steps[pass] - 1) / steps[pass]);
+    }
+    return before + std::size_t(row / 2);  // the odd rows
+}
+
+// Why a frame's pixel data could not be decoded, from giflib's error code.
+const char* imageDataFailure(int error)
+{
+    switch (error) {
+    case D_GIF_ERR_READ_FAILED:
+        return "truncated GIF image data";
+    case D_GIF_ERR_EOF_TOO_SOON:
+        return "GIF image data ending before the frame is full";
+    default:
+        return "damaged GIF image data";
+    }
+}
+
+// Decodes the rows of the current frame (its descriptor read); indices
+// beyond the palette show the background. Stops at the first row the data
+// cannot give. Answers null when every row was decoded, else the reason.
+const char* decodeFrameRows(GifFileType& gif, int colours, std::uint8_t background, FrameRows& rows)
+{
+    const GifImageDesc& frame = gif.Image;
+    const auto width = static_cast<std::size_t>(frame.Width);
+    rows.clear();
+    if (width == 0)
+        return nullptr;  // an empty frame draws nothing on the screen
+    std::vector<GifPixelType> line(width);
+    for (int row = 0; row < frame.Height; ++row) {
+        if (DGifGetLine(&gif, line.data(), frame.Width) == GIF_ERROR)
+            return imageDataFailure(gif.Error);
+        std::vector<std::uint8_t>& target = rows.emplace_back(width);
+        for (std::size_t x = 0; x < width; ++x)
+            target[x] = line[x] < colours ? line[x] : background;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& environment)
@@ -108,10 +167,18 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         }
         const GifColorType* entries = map ? map->Colors : ramp.data();
         const int colours = map ? map->ColorCount : int(ramp.size());
-        if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
+        // giflib reads every field as an unsigned 16-bit number.
+        if (frame.Width < 0 || frame.Height < 0 || frame.Left < 0 || frame.Top < 0)
             return loadFailure("damaged GIF image descriptor");
-        std::uint32_t width = gif->SWidth > 0 ? std::uint32_t(gif->SWidth) : std::uint32_t(frame.Width);
-        std::uint32_t height = gif->SHeight > 0 ? std::uint32_t(gif->SHeight) : std::uint32_t(frame.Height);
+        // A frame that reaches past the logical screen, or lies wholly
+        // outside it, widens the picture to hold it at its place (a screen
+        // of 0 x 0 included), as web browsers draw a first frame.
+        const std::uint32_t width = std::max(std::uint32_t(std::max(gif->SWidth, 0)),
+                                             std::uint32_t(frame.Left) + std::uint32_t(frame.Width));
+        const std::uint32_t height = std::max(std::uint32_t(std::max(gif->SHeight, 0)),
+                                              std::uint32_t(frame.Top) + std::uint32_t(frame.Height));
+        if (width == 0 || height == 0)
+            return loadFailure("GIF image without pixels (a frame of 0 x 0 on a screen of 0 x 0)");
         if (!pixelCountAllowed(width, height, environment.limits) ||
             std::uint64_t(width) * height > environment.limits.maxDecodedBytes ||
             std::uint64_t(frame.Width) * std::uint64_t(frame.Height) > environment.limits.maxDecodedBytes)
@@ -122,32 +189,10 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         if (transparent >= 0)
             background = transparent;
 
-        // The frame's pixels, rows in display order; indices beyond the
-        // palette show the background.
+        FrameRows frameRows;
+        if (const char* failure = decodeFrameRows(*gif, colours, static_cast<std::uint8_t>(background), frameRows))
+            return loadFailure(failure);
         const auto frameWidth = static_cast<std::size_t>(frame.Width);
-        std::vector<std::uint8_t> framePixels(frameWidth * static_cast<std::size_t>(frame.Height));
-        std::vector<GifPixelType> line(frameWidth);
-        auto store = [&](int row) {
-            std::uint8_t* target = framePixels.data() + static_cast<std::size_t>(row) * frameWidth;
-            for (std::size_t x = 0; x < frameWidth; ++x)
-                target[x] = line[x] < colours ? line[x] : static_cast<std::uint8_t>(background);
-        };
-        if (frame.Interlace) {
-            static const int offsets[4] = {0, 4, 2, 1};
-            static const int steps[4] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass)
-                for (int row = offsets[pass]; row < frame.Height; row += steps[pass]) {
-                    if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
-                        return loadFailure("damaged GIF image data");
-                    store(row);
-                }
-        } else {
-            for (int row = 0; row < frame.Height; ++row) {
-                if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
-                    return loadFailure("damaged GIF image data");
-                store(row);
-            }
-        }
 
         ImageDescription d;
         d.width = width;
@@ -163,9 +208,9 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         if (transparent >= 0)
             d.colorKeyMask = {transparent, transparent};
         d.filter = Filter::Flate;
-        // The logical screen row by row: the background with the frame drawn
-        // where it lies (pixels outside the screen are cut). A large screen
-        // around a small frame costs one row of memory, not a canvas.
+        // The picture row by row: the background with the frame drawn where
+        // it lies. A large screen around a small frame costs one row of
+        // memory, not a canvas.
         SpoolWriter out(environment.spool, d.data, true);
         const int bits = d.bitsPerComponent;
         const std::size_t packedBytes = (std::size_t(width) * bits + 7) / 8;
@@ -186,7 +231,9 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
                 out.write(backgroundRow.data(), backgroundRow.size());
                 continue;
             }
-            std::copy_n(framePixels.data() + std::size_t(row) * frameWidth, visible, indices.data() + left);
+            const std::size_t dataIndex =
+                frame.Interlace ? interlacedDataIndex(int(row), frame.Height) : std::size_t(row);
+            std::copy_n(frameRows[dataIndex].data(), visible, indices.data() + left);
             if (bits == 8) {
                 out.write(indices.data(), indices.size());
                 continue;

@@ -46,6 +46,10 @@ struct LoadEnvironment {
 struct LoadResult {
     std::optional<ImageDescription> image;
     std::string error;              // why the file was refused, when image is empty
+    // What the reader should know of a loaded file: damage that the decoder
+    // worked around as the usual decoders do (data ending early). Empty
+    // when the file is whole.
+    std::string warning;
 };
 
 // "auto" and the other type names; an unknown name is an error of the call.

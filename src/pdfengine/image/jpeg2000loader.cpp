@@ -2,13 +2,17 @@
 // unchanged as JPXDecode data; only the boxes and the SIZ marker are read.
 // Samples of other depths than 8 and 16 bits, or signed ones, are drawn
 // differently by the usual PDF readers (some shift instead of scaling): such
-// files are decoded with openjpeg and written losslessly instead.
+// files are decoded with openjpeg and written losslessly instead. So is a
+// codestream that does not end with its end marker (cut short, or with data
+// after it), which openjpeg decodes as far as its data goes, with a warning
+// where it is damaged, and other readers may refuse.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <openjpeg.h>
@@ -102,12 +106,32 @@ struct OpjImageCloser {
 
 enum class Decoded { Done, Unsuited, Failed };
 
+// The first warning openjpeg gave while decoding, as one line.
+struct OpjWarning {
+    char text[200] = {};
+};
+
+void keepFirstWarning(const char* message, void* user)
+{
+    auto* warning = static_cast<OpjWarning*>(user);
+    if (warning->text[0] != '\0' || !message)
+        return;
+    std::snprintf(warning->text, sizeof warning->text, "%s", message);
+    // openjpeg ends its messages with a line break.
+    for (char& c : warning->text)
+        if (c == '\n' || c == '\r')
+            c = '\0';
+}
+
 // Decodes the image into 8-bit (depths below 9) or 16-bit samples, Flate
 // compressed, with an alpha component as a soft mask. Layouts a PDF image
 // cannot take as they are (subsampled components, YCC colour, unusual
 // component counts) answer Unsuited: the file then goes in as JPXDecode data.
+// Damaged or cut short data is decoded as far as it goes (openjpeg's
+// lenient mode, as the readers that use it allow), with openjpeg's first
+// warning in `warning`.
 Decoded decodeSamples(const SourceFile& file, bool codestream, int components, const LoadOptions& options,
-                      LoadEnvironment& environment, ImageDescription& d, std::string& error)
+                      LoadEnvironment& environment, ImageDescription& d, std::string& error, std::string& warning)
 {
     // openjpeg holds every sample as a 32-bit integer.
     if (std::uint64_t(d.width) * d.height * 4 * std::uint64_t(components) > environment.limits.maxDecodedBytes) {
@@ -119,9 +143,11 @@ Decoded decodeSamples(const SourceFile& file, bool codestream, int components, c
     opj_set_default_decoder_parameters(&parameters);
     if (!codec || !opj_setup_decoder(codec.get(), &parameters))
         return Decoded::Failed;
+    OpjWarning firstWarning;
     opj_set_info_handler(codec.get(), nullptr, nullptr);
-    opj_set_warning_handler(codec.get(), nullptr, nullptr);
+    opj_set_warning_handler(codec.get(), keepFirstWarning, &firstWarning);
     opj_set_error_handler(codec.get(), nullptr, nullptr);
+    opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE);
     std::unique_ptr<opj_stream_t, OpjStreamCloser> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
     if (!stream)
         return Decoded::Failed;
@@ -141,6 +167,7 @@ Decoded decodeSamples(const SourceFile& file, bool codestream, int components, c
         error = "damaged JPEG 2000 image data";
         return Decoded::Failed;
     }
+    warning = firstWarning.text;
     const OPJ_UINT32 count = image->numcomps;
     int alphaIndex = -1;
     std::vector<int> colourIndex;
@@ -218,9 +245,12 @@ struct Box {
     std::uint32_t type = 0;
     std::uint64_t contentStart = 0;
     std::uint64_t end = 0;
+    bool cut = false;  // its length passes the limit: it was cut at the limit
 };
 
-bool readBox(ByteReader& in, std::uint64_t limit, Box& box)
+// Reads a box header. A box whose length passes the limit is refused unless
+// `allowCut`: it then ends at the limit, marked cut.
+bool readBox(ByteReader& in, std::uint64_t limit, Box& box, bool allowCut = false)
 {
     const std::uint64_t start = in.position();
     std::uint64_t length = in.u32be();
@@ -232,10 +262,13 @@ bool readBox(ByteReader& in, std::uint64_t limit, Box& box)
     } else if (length == 0) {
         length = limit - start;
     }
-    if (in.failed() || length < headerLength || length > limit - start)
+    if (in.failed() || length < headerLength || start + headerLength > limit)
+        return false;
+    box.cut = length > limit - start;
+    if (box.cut && !allowCut)
         return false;
     box.contentStart = start + headerLength;
-    box.end = start + length;
+    box.end = box.cut ? limit : start + length;
     return true;
 }
 
@@ -264,12 +297,14 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
     d.data.append(DataSegment::Origin::SourceFile, 0, file.size());
 
     CodestreamSize siz;
+    bool complete = false;  // the codestream ends with its EOC marker
     unsigned char head[4] = {};
     file.readSome(0, head, 4);
     if (head[0] == 0xFF && head[1] == 0x4F) {
         // A bare codestream has no colour space of its own.
-        if (!readSiz(file, 0, siz) || !endsWithEoc(file, file.size()))
+        if (!readSiz(file, 0, siz))
             return loadFailure("damaged JPEG 2000 codestream");
+        complete = endsWithEoc(file, file.size());
         if (siz.components != 1 && siz.components != 3 && siz.components != 4)
             return loadFailure("JPEG 2000 codestream with an unusual number of components");
         d.colorSpace = ColorSpace::device(siz.components == 1 ? ColorFamily::Gray
@@ -284,8 +319,10 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         int components = 0;
         std::uint32_t width = 0, height = 0;
         for (int count = 0; in.position() < file.size() && count < 10000 && !haveCodestream; ++count) {
+            // A file cut short leaves its codestream box, the last one,
+            // running past the end: it is read as far as it goes.
             Box box;
-            if (!readBox(in, file.size(), box))
+            if (!readBox(in, file.size(), box, true) || (box.cut && box.type != fourcc("jp2c")))
                 return loadFailure("damaged JPEG 2000 box");
             if (box.type == fourcc("jp2h")) {
                 ByteReader sub(file, box.contentStart);
@@ -333,8 +370,9 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
                     sub.seek(inner.end);
                 }
             } else if (box.type == fourcc("jp2c")) {
-                if (!readSiz(file, box.contentStart, siz) || !endsWithEoc(file, box.end))
+                if (!readSiz(file, box.contentStart, siz))
                     return loadFailure("damaged JPEG 2000 codestream");
+                complete = endsWithEoc(file, box.end);
                 haveCodestream = true;
             }
             in.seek(box.end);
@@ -358,17 +396,19 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         return loadFailure("JPEG 2000 image size out of range");
     d.width = siz.width;
     d.height = siz.height;
-    if (siz.unusualSamples) {
+    LoadResult r;
+    if (siz.unusualSamples || !complete) {
         ImageDescription decoded = d.geometryOnly();
         decoded.minimumPdfVersion = d.minimumPdfVersion;
-        std::string error;
-        switch (decodeSamples(file, head[0] == 0xFF, siz.components, options, environment, decoded, error)) {
+        std::string error, warning;
+        switch (decodeSamples(file, head[0] == 0xFF, siz.components, options, environment, decoded, error, warning)) {
         case Decoded::Done: d = std::move(decoded); break;
         case Decoded::Failed: return loadFailure(error.empty() ? "damaged JPEG 2000 file" : error);
-        case Decoded::Unsuited: break;
+        case Decoded::Unsuited: break;  // openjpeg reads it: so do the readers that use it
         }
+        if (!warning.empty())
+            r.warning = "damaged or cut short JPEG 2000 data, drawn as far as it goes (openjpeg: " + warning + ")";
     }
-    LoadResult r;
     r.image = std::move(d);
     return r;
 }

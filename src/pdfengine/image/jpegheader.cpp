@@ -71,6 +71,12 @@ bool JpegHeader::decodableByDct() const
            (components == 1 || components == 3 || components == 4) && width > 0 && height > 0;
 }
 
+bool JpegHeader::decodableByLibjpeg() const
+{
+    return (frameType == 0 || frameType == 1 || frameType == 2 || frameType == 9 || frameType == 10) &&
+           precision == 8 && (components == 1 || components == 3 || components == 4) && width > 0 && height > 0;
+}
+
 double JpegHeader::dpiX() const
 {
     if (densityUnits == 1 || densityUnits == 2)

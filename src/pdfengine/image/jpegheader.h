@@ -35,6 +35,9 @@ struct JpegHeader {
     // Baseline, extended sequential or progressive Huffman, 8-bit: what a
     // DCTDecode filter reads.
     bool decodableByDct() const;
+    // What libjpeg decodes: the above, and arithmetic coding (sequential or
+    // progressive), 8-bit.
+    bool decodableByLibjpeg() const;
     // True when the header holds bytes that a clean stream leaves out.
     bool hasStrayBytes() const { return cleanRanges.size() != 1; }
     double dpiX() const;

@@ -1,7 +1,11 @@
 // JPEG files go into the PDF as DCTDecode data, unchanged but for stray bytes
 // between the markers; only the markers are read, to learn size, components,
-// resolution and colour profile.
+// resolution and colour profile. Files that DCTDecode cannot take (arithmetic
+// coding) or that end before their end-of-image marker are decoded with
+// libjpeg and written losslessly instead; a file cut short then loads with a
+// warning, showing what libjpeg shows of it.
 #include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/jpegdecoder.h"
 #include "pdfengine/image/jpegheader.h"
 #include "pdfengine/image/sourcefile.h"
 
@@ -14,21 +18,16 @@ ColorFamily familyOf(int components)
 {
     return components == 1 ? ColorFamily::Gray : components == 3 ? ColorFamily::Rgb : ColorFamily::Cmyk;
 }
-}  // namespace
 
-// Fills the colour and filter part of a description from a JPEG header; false
-// when the stream is not plain DCTDecode data or its profile does not fit.
-bool describeJpegStream(const JpegHeader& header, const LoadOptions& options, ImageDescription& d,
+// Fills the colour part of a description from a JPEG header, for samples as
+// libjpeg gives them and as DCTDecode reads them; false when the embedded
+// profile does not fit.
+bool describeJpegColour(const JpegHeader& header, const LoadOptions& options, ImageDescription& d,
                         std::string& error)
 {
-    if (!header.decodableByDct()) {
-        error = "JPEG coding not supported (12-bit, arithmetic, lossless or hierarchical)";
-        return false;
-    }
     d.width = header.width;
     d.height = header.height;
     d.bitsPerComponent = 8;
-    d.filter = Filter::Dct;
     const ColorFamily family = familyOf(header.components);
     d.colorSpace = ColorSpace::device(family);
     if (options.honorIccProfile && (header.iccIncomplete || !header.iccProfile.empty())) {
@@ -42,6 +41,23 @@ bool describeJpegStream(const JpegHeader& header, const LoadOptions& options, Im
     // Adobe's CMYK JPEGs store inverted values.
     if (header.components == 4 && header.adobe)
         d.decode = {1, 0, 1, 0, 1, 0, 1, 0};
+    return true;
+}
+
+}  // namespace
+
+// Fills the colour and filter part of a description from a JPEG header; false
+// when the stream is not plain DCTDecode data or its profile does not fit.
+bool describeJpegStream(const JpegHeader& header, const LoadOptions& options, ImageDescription& d,
+                        std::string& error)
+{
+    if (!header.decodableByDct()) {
+        error = "JPEG coding not supported (12-bit, arithmetic, lossless or hierarchical)";
+        return false;
+    }
+    if (!describeJpegColour(header, options, d, error))
+        return false;
+    d.filter = Filter::Dct;
     if (header.components == 3 && header.adobe && header.adobeTransform == 0)
         d.decodeParms.emplace_back("ColorTransform", 0);
     return true;
@@ -77,21 +93,30 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
         return loadFailure("JPEG image size out of range");
     ImageDescription d;
     std::string error;
-    if (!describeJpegStream(header, options, d, error))
-        return loadFailure(error);
-    if (!hasEndOfImage(file, header.scanStart))
-        return loadFailure("truncated JPEG file");
+    LoadResult r;
+    if (header.decodableByDct() && hasEndOfImage(file, header.scanStart)) {
+        if (!describeJpegStream(header, options, d, error))
+            return loadFailure(error);
+        d.data.source = file.identity();
+        // Stray bytes that libjpeg skips between the markers are left out, so
+        // that every reader meets a well-formed stream; the coded data follows
+        // as it is.
+        for (const auto& [from, to] : header.cleanRanges)
+            d.data.append(DataSegment::Origin::SourceFile, from, to - from);
+        d.data.append(DataSegment::Origin::SourceFile, header.scanStart, file.size() - header.scanStart);
+    } else {
+        if (!header.decodableByLibjpeg())
+            return loadFailure("JPEG coding not supported (12-bit, lossless or hierarchical)");
+        if (!describeJpegColour(header, options, d, error))
+            return loadFailure(error);
+        JpegDecodeResult decoded = decodeJpegSamples(file, environment.spool, environment.limits, d);
+        if (!decoded.ok)
+            return loadFailure(decoded.error);
+        r.warning = std::move(decoded.warning);
+    }
     d.dpiX = header.dpiX();
     d.dpiY = header.dpiY();
     d.orientation = header.exifOrientation;
-    d.data.source = file.identity();
-    // Stray bytes that libjpeg skips between the markers are left out, so
-    // that every reader meets a well-formed stream; the coded data follows
-    // as it is.
-    for (const auto& [from, to] : header.cleanRanges)
-        d.data.append(DataSegment::Origin::SourceFile, from, to - from);
-    d.data.append(DataSegment::Origin::SourceFile, header.scanStart, file.size() - header.scanStart);
-    LoadResult r;
     r.image = std::move(d);
     return r;
 }

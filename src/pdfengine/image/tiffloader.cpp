@@ -3,7 +3,8 @@
 // Deflate single strips, PackBits and uncompressed strips. Everything else is
 // decoded, by scanline where libtiff allows it and through RGBA bands
 // otherwise, and Flate-compressed into the spool. Bilevel pages stay 1-bit,
-// palettes stay indexed, the Orientation tag is kept for the placement.
+// palettes of up to 8 bits stay indexed (wider ones, which a PDF palette
+// cannot hold, become RGB), the Orientation tag is kept for the placement.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/jpegheader.h"
 #include "pdfengine/image/sourcefile.h"
@@ -11,8 +12,10 @@
 #include "pdfengine/image/tiffreadercache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <tiffio.h>
 
 namespace pdfengine::image {
@@ -40,7 +43,11 @@ struct TiffPage {
     std::uint32_t strips = 0;
     std::vector<std::uint8_t> icc;
     std::vector<std::uint8_t> jpegTables;
-    std::vector<std::uint8_t> palette;  // RGB triples (8-bit)
+    std::vector<std::uint8_t> palette;  // RGB triples (8-bit), palettes of up to 8 bits
+    // Palettes of 9 to 16 bits: the colour map's RGB triples as stored, and
+    // whether they hold 8-bit values (as some writers put them).
+    std::vector<std::uint16_t> widePalette;
+    bool widePaletteEightBit = false;
 };
 
 bool readPage(TIFF* tif, const ImageLimits& limits, TiffPage& p, std::string& error)
@@ -87,9 +94,25 @@ bool readPage(TIFF* tif, const ImageLimits& limits, TiffPage& p, std::string& er
     if (p.compression == COMPRESSION_JPEG && TIFFGetField(tif, TIFFTAG_JPEGTABLES, &count, &data) && data &&
         count <= limits.maxMetadataBytes)
         p.jpegTables.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + count);
+    // Without the tag, libtiff reads one colour sample as grey and three as
+    // RGB; so do the usual readers.
+    if (p.photometric < 0 && p.samplesPerPixel - p.extraSamples == 1)
+        p.photometric = PHOTOMETRIC_MINISBLACK;
+    else if (p.photometric < 0 && p.samplesPerPixel - p.extraSamples == 3)
+        p.photometric = PHOTOMETRIC_RGB;
+    // Samples beyond the colour model's that no ExtraSamples tag declares are
+    // read past, as libtiff does.
+    const int modelSamples = p.photometric == PHOTOMETRIC_RGB ? 3
+                             : (p.photometric == PHOTOMETRIC_MINISBLACK || p.photometric == PHOTOMETRIC_MINISWHITE) ? 1
+                                                                                                                     : 0;
+    if (modelSamples > 0 && p.samplesPerPixel > modelSamples + p.extraSamples) {
+        if (p.extraSamples == 0)
+            p.firstExtraType = EXTRASAMPLE_UNSPECIFIED;
+        p.extraSamples = p.samplesPerPixel - modelSamples;
+    }
     if (p.photometric == PHOTOMETRIC_PALETTE) {
         uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-        if (p.bitsPerSample > 8 || !TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
+        if (p.bitsPerSample > 16 || p.sampleFormat != SAMPLEFORMAT_UINT || !TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
             error = "TIFF palette image without a usable colour map";
             return false;
         }
@@ -98,16 +121,26 @@ bool readPage(TIFF* tif, const ImageLimits& limits, TiffPage& p, std::string& er
         bool eightBit = true;
         for (std::size_t i = 0; i < n; ++i)
             eightBit = eightBit && r[i] < 256 && g[i] < 256 && b[i] < 256;
-        for (std::size_t i = 0; i < n; ++i)
-            for (const uint16_t* c : {r, g, b})
-                p.palette.push_back(static_cast<std::uint8_t>(eightBit ? c[i] : c[i] >> 8));
+        for (std::size_t i = 0; i < n; ++i) {
+            for (const uint16_t* c : {r, g, b}) {
+                if (p.bitsPerSample <= 8)
+                    p.palette.push_back(static_cast<std::uint8_t>(eightBit ? c[i] : c[i] >> 8));
+                else
+                    p.widePalette.push_back(c[i]);
+            }
+        }
+        p.widePaletteEightBit = eightBit;
     }
-    const bool wideSamples = (p.bitsPerSample == 32 && (p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_INT ||
-                                                        p.sampleFormat == SAMPLEFORMAT_IEEEFP)) ||
-                             (p.bitsPerSample == 64 && p.sampleFormat == SAMPLEFORMAT_IEEEFP);
+    // Integers of up to 16 bits, and of 24 and 32; floats of 16 (half), 32
+    // and 64 bits.
+    const bool integer = p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_INT;
+    const bool floating = p.sampleFormat == SAMPLEFORMAT_IEEEFP;
+    const bool wideSamples = (integer && (p.bitsPerSample == 24 || p.bitsPerSample == 32)) ||
+                             (floating && (p.bitsPerSample == 32 || p.bitsPerSample == 64));
     if (p.samplesPerPixel < 1 || p.samplesPerPixel > 16 || p.bitsPerSample < 1 ||
         (p.bitsPerSample > 16 && !wideSamples)) {
-        error = "unsupported TIFF sample layout";
+        error = "unsupported TIFF sample layout (" + std::to_string(p.bitsPerSample) + "-bit " +
+                (floating ? "floating-point " : "") + "samples)";
         return false;
     }
     return true;
@@ -445,7 +478,8 @@ private:
 // the output depth, signed ones first moved up by half their range (so that
 // the most negative value is black, as the usual decoders show them); floats
 // are mapped from their sample range (SMinSampleValue to SMaxSampleValue,
-// else 0 to 1) with clipping.
+// else 0 to 1) with clipping. Samples of 16, 24, 32 and 64 bits are in the
+// machine's byte order, as libtiff hands them out.
 class SampleScaler {
 public:
     SampleScaler(const TiffPage& p, int outBits, bool keep, double floatMin, double floatMax)
@@ -462,6 +496,10 @@ public:
             double v;
             if (m_bits == 64) {
                 std::memcpy(&v, row + index * 8, 8);
+            } else if (m_bits == 16) {
+                std::uint16_t h;
+                std::memcpy(&h, row + index * 2, 2);
+                v = halfToDouble(h);
             } else {
                 float f;
                 std::memcpy(&f, row + index * 4, 4);
@@ -481,6 +519,11 @@ public:
             v = w;
         } else if (m_bits == 32) {
             std::memcpy(&v, row + index * 4, 4);
+        } else if (m_bits == 24) {
+            const std::uint8_t* at = row + index * 3;
+            v = std::endian::native == std::endian::little
+                    ? std::uint32_t(at[0]) | (std::uint32_t(at[1]) << 8) | (std::uint32_t(at[2]) << 16)
+                    : (std::uint32_t(at[0]) << 16) | (std::uint32_t(at[1]) << 8) | std::uint32_t(at[2]);
         } else {
             // Packed, most significant bit first, at most 16 bits over three bytes.
             const std::uint64_t bit = index * std::uint64_t(m_bits);
@@ -498,6 +541,21 @@ public:
     }
 
 private:
+    // An IEEE 754 half-precision value.
+    static double halfToDouble(std::uint16_t h)
+    {
+        const int exponent = (h >> 10) & 0x1F;
+        const double mantissa = h & 0x3FF;
+        double magnitude;
+        if (exponent == 0)
+            magnitude = std::ldexp(mantissa, -24);  // subnormal
+        else if (exponent == 31)
+            magnitude = mantissa ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+        else
+            magnitude = std::ldexp(mantissa + 1024, exponent - 25);
+        return (h & 0x8000) ? -magnitude : magnitude;
+    }
+
     int m_bits;
     bool m_float;
     std::uint32_t m_signBit;
@@ -520,29 +578,35 @@ std::pair<double, double> floatRange(TIFF* tif)
 }
 
 // Decodes the samples of a page whose colour model a PDF names directly, at
-// any unsigned depth up to 16 bits, 8, 16 and 32-bit signed and 32-bit
-// unsigned integers, 32- or 64-bit floats,
-// in strips or tiles, with contiguous or separate planes. Depths a PDF takes
-// (1, 2, 4, 8, 16) stay; others are scaled to 8 bits (below 8) or 16 bits
-// (above; 8 below PDF 1.5). An alpha sample becomes a soft mask.
+// any unsigned depth up to 16 bits, 8, 16, 24 and 32-bit signed and 24 and
+// 32-bit unsigned integers, 16-, 32- or 64-bit floats, in strips or tiles,
+// with contiguous or separate planes. Depths a PDF takes (1, 2, 4, 8, 16)
+// stay; others are scaled to 8 bits (below 8) or 16 bits (above; 8 below
+// PDF 1.5). An alpha sample becomes a soft mask. Palettes of more than 8
+// bits are looked up into RGB.
 bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEnvironment& environment,
                    ImageDescription& d, std::string& error)
 {
     const int colours = colourSamples(p);
     const int bps = p.bitsPerSample;
     const bool palette = p.photometric == PHOTOMETRIC_PALETTE;
+    const bool widePalette = palette && bps > 8;
+    const int outColours = widePalette ? 3 : colours;
     const bool alphaSample = p.extraSamples > 0 && (p.firstExtraType == EXTRASAMPLE_ASSOCALPHA ||
                                                     p.firstExtraType == EXTRASAMPLE_UNASSALPHA);
-    const bool integer = (p.sampleFormat == SAMPLEFORMAT_UINT && (bps <= 16 || bps == 32)) ||
-                         (p.sampleFormat == SAMPLEFORMAT_INT && !palette && (bps == 8 || bps == 16 || bps == 32));
-    const bool floating = p.sampleFormat == SAMPLEFORMAT_IEEEFP && (bps == 32 || bps == 64) && !palette;
+    const bool integer = (p.sampleFormat == SAMPLEFORMAT_UINT && (bps <= 16 || bps == 24 || bps == 32)) ||
+                         (p.sampleFormat == SAMPLEFORMAT_INT && !palette && (bps == 8 || bps == 16 || bps == 24 || bps == 32));
+    const bool floating = p.sampleFormat == SAMPLEFORMAT_IEEEFP && (bps == 16 || bps == 32 || bps == 64) && !palette;
     if (colours == 0 || !(integer || floating) || p.compression == COMPRESSION_OJPEG ||
         (p.planar != PLANARCONFIG_CONTIG && p.planar != PLANARCONFIG_SEPARATE) ||
-        p.samplesPerPixel != colours + p.extraSamples || (p.extraSamples > 0 && palette))
+        p.samplesPerPixel != colours + p.extraSamples || (p.extraSamples > 0 && palette) ||
+        (widePalette && p.widePalette.size() != (std::size_t(3) << bps)))
         return false;
     const bool pdfDepth = integer && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16);
     int outBits;
-    if (palette)
+    if (widePalette)
+        outBits = p.widePaletteEightBit ? 8 : 16;
+    else if (palette)
         outBits = pdfDepth ? bps : 8;  // indices keep their values
     else if (pdfDepth && !(alphaSample && bps < 8))
         outBits = bps;
@@ -553,6 +617,13 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     const bool keep = palette || (pdfDepth && outBits == bps);
     const auto [floatMin, floatMax] = floating ? floatRange(tif) : std::pair<double, double>(0.0, 1.0);
     const SampleScaler scale(p, outBits, keep, floatMin, floatMax);
+    // A wide palette's entry at the output depth.
+    const auto paletteSample = [&](std::uint32_t index, int k) -> std::uint32_t {
+        const std::uint32_t c = p.widePalette[std::size_t(index) * 3 + std::size_t(k)];
+        if (p.widePaletteEightBit)
+            return c;
+        return outBits == 16 ? c : c >> 8;
+    };
 
     const bool separate = p.planar == PLANARCONFIG_SEPARATE && p.samplesPerPixel > 1;
     const int planeSamples = separate ? 1 : p.samplesPerPixel;
@@ -567,13 +638,16 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     d.bitsPerComponent = outBits;
     if (outBits == 16)
         d.minimumPdfVersion = 15;
-    setColourSpace(p, options, d);
+    if (widePalette)
+        d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
+    else
+        setColourSpace(p, options, d);
     d.filter = Filter::Flate;
     const bool premultiplied = p.firstExtraType == EXTRASAMPLE_ASSOCALPHA;
     const bool keepAlpha = options.pdfVersion >= 14;
     DecodedRowSpool out(environment.spool, d, alphaSample && keepAlpha);
     const std::uint32_t outMax = (1u << outBits) - 1;
-    const std::size_t colourRowBytes = static_cast<std::size_t>((std::uint64_t(p.width) * colours * outBits + 7) / 8);
+    const std::size_t colourRowBytes = static_cast<std::size_t>((std::uint64_t(p.width) * outColours * outBits + 7) / 8);
     std::vector<std::uint8_t> colourRow(colourRowBytes);
     std::vector<std::uint8_t> alphaRow(static_cast<std::size_t>(std::uint64_t(p.width) * outBits / 8));
     // Rows that are already what the PDF reads go out as they are.
@@ -604,8 +678,13 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
                 }
                 putSample(alphaRow.data(), x, outBits, pixel[colours]);
             }
-            for (int k = 0; k < colours; ++k)
-                putSample(colourRow.data(), std::uint64_t(x) * colours + k, outBits, pixel[k]);
+            if (widePalette) {
+                const std::uint32_t index = pixel[0];
+                for (int k = 0; k < 3; ++k)
+                    pixel[k] = paletteSample(index, k);
+            }
+            for (int k = 0; k < outColours; ++k)
+                putSample(colourRow.data(), std::uint64_t(x) * outColours + k, outBits, pixel[k]);
         }
         out.writeRow(colourRow.data(), colourRow.size(), alphaRow.data(), alphaRow.size());
     }

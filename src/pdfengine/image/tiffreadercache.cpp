@@ -1,6 +1,7 @@
 #include "pdfengine/image/tiffreadercache.h"
 
 #include "pdfengine/image/sourcefile.h"
+#include "pdfengine/image/tiffpages.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +23,9 @@ int tiffCacheErrorHandler(TIFF*, void* userData, const char* module, const char*
 }
 
 namespace {
+// The most directories looked at in one file (pages are numbered to 65536).
+constexpr int MaxDirectories = 65536;
+
 int silentWarningHandler(TIFF*, void*, const char*, const char*, va_list)
 {
     return 1;
@@ -39,6 +43,9 @@ void TiffReaderCache::close()
         TIFFClose(m_tiff);
     m_tiff = nullptr;
     m_current = -1;
+    m_pages.clear();
+    m_walked = 0;
+    m_walkEnded = false;
     m_identity = FileIdentity{};
 }
 
@@ -49,9 +56,9 @@ std::string TiffReaderCache::takeError()
     return e;
 }
 
-TIFF* TiffReaderCache::directory(const SourceFile& file, int index, std::uint64_t maxAllocation, std::string& error)
+TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t maxAllocation, std::string& error)
 {
-    if (index < 0 || index > 65535) {
+    if (page < 0 || page >= MaxDirectories) {
         error = "TIFF page number out of range";
         return nullptr;
     }
@@ -81,23 +88,52 @@ TIFF* TiffReaderCache::directory(const SourceFile& file, int index, std::uint64_
         m_identity = file.identity();
         m_current = 0;
     }
-    if (index < m_current) {
-        if (!TIFFSetDirectory(m_tiff, static_cast<tdir_t>(index))) {
-            close();
-            error = "TIFF page not found";
-            return nullptr;
-        }
-        m_current = index;
+    if (!walkTo(page) || std::size_t(page) >= m_pages.size()) {
+        close();
+        error = "TIFF page not found";
+        return nullptr;
     }
-    while (m_current < index) {
-        if (!TIFFReadDirectory(m_tiff)) {
-            close();
-            error = "TIFF page not found";
-            return nullptr;
-        }
-        ++m_current;
+    if (!setDirectory(m_pages[std::size_t(page)])) {
+        close();
+        error = "TIFF page not found";
+        return nullptr;
     }
     return m_tiff;
+}
+
+bool TiffReaderCache::setDirectory(int index)
+{
+    if (index == m_current)
+        return true;
+    // The next directory is read on from the current one; any other is
+    // found through libtiff's list of the directories it has seen.
+    const bool read = m_current >= 0 && index == m_current + 1 ? TIFFReadDirectory(m_tiff) != 0
+                                                                : TIFFSetDirectory(m_tiff, static_cast<tdir_t>(index)) != 0;
+    m_current = read ? index : -1;
+    return read;
+}
+
+bool TiffReaderCache::walkTo(int page)
+{
+    while (std::size_t(page) >= m_pages.size() && !m_walkEnded) {
+        if (m_walked > 0 && !setDirectory(m_walked - 1))
+            return false;
+        if (m_walked > 0 && !TIFFReadDirectory(m_tiff)) {
+            m_walkEnded = true;  // the end of the chain, a loop or a damaged directory
+            m_current = -1;
+            break;
+        }
+        m_current = m_walked;
+        if (!isReducedResolution(m_tiff))
+            m_pages.push_back(m_walked);
+        m_walkEnded = ++m_walked >= MaxDirectories;
+    }
+    // A file of reduced-resolution copies only: each is a page.
+    if (m_walkEnded && m_pages.empty()) {
+        for (int i = 0; i < m_walked; ++i)
+            m_pages.push_back(i);
+    }
+    return true;
 }
 
 }  // namespace pdfengine::image

@@ -94,6 +94,7 @@ void CPDFToolsPropertySheet::SaveToolsSheetState()
 void CPDFToolsPropertySheet::OnAlwaysOnTopClicked(bool checked)
 {
     m_alwaysOnTop = checked;
+    SaveToolsSheetState();  // kept at once, as every other setting is
     if (m_holds == 0)
         setTopmost(m_alwaysOnTop);
 }

@@ -13,7 +13,8 @@
 // Ctrl+PgDn and Ctrl+PgUp change tabs wherever the focus is.
 //
 // "Always on top" is the sheet's only stored state (the profile value
-// "<prefix>_AlwaysOnTop", 0 or 1, written only by SaveToolsSheetState).
+// "<prefix>_AlwaysOnTop", 0 or 1, written by SaveToolsSheetState, which a
+// click on the switch runs).
 // While a tool's options or progress dialog is open the sheet's contents
 // take no input, its close box does nothing and it leaves the topmost band
 // (ToolSheetAccess); afterwards it is topmost again when the switch is on.

@@ -23,6 +23,7 @@
 #include "platform/namecollation.h"
 #include "platform/places.h"
 #include "platform/profilestore.h"
+#include "support/headerclick.h"
 #include "support/isolatedxdg.h"
 #include "support/listingwait.h"
 #include "support/scriptedmessageboxes.h"
@@ -445,6 +446,49 @@ TEST_F(FileBrowserTest, DeepAndLongFolderNamesShowInFullAndTheSelectedOneIsScrol
     const QRect homeRow = tree->visualRect(tree->indexFromItem(home));
     EXPECT_GE(homeRow.left(), 0);
     EXPECT_LE(homeRow.left() + tree->sizeHintForIndex(tree->indexFromItem(home)).width(), tree->viewport()->width());
+}
+
+TEST_F(FileBrowserTest, APaneMadeSmallerKeepsTheSelectedFolderInView)
+{
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/folder %1").arg(i, 2, 10, QLatin1Char('0'))));
+    const QString chosen = base + QStringLiteral("/folder 40");
+    CLeftDirectoryTreeView pane;
+    pane.SetFileListView(list.get());
+    pane.resize(240, 600);
+    pane.show();
+    ASSERT_NE(pane.NavigateToPath(chosen), nullptr);
+    CFolderTreeCtrl* tree = pane.GetTreeCtrl();
+    processEventsFor(200);
+    const auto shown = [tree] {
+        const QRect row = tree->visualRect(tree->currentIndex());
+        return row.top() >= 0 && row.bottom() < tree->viewport()->height();
+    };
+    ASSERT_EQ(CFolderTreeCtrl::itemPath(tree->currentItem()), chosen);
+    // The selected folder at the pane's foot, as after scrolling up.
+    tree->scrollTo(tree->currentIndex(), QAbstractItemView::PositionAtBottom);
+    processEventsFor(50);
+    ASSERT_TRUE(shown());
+    // Smaller step by step, as a window edge dragged up.
+    for (const int height : {450, 300, 160}) {
+        SCOPED_TRACE(height);
+        pane.resize(240, height);
+        processEventsFor(50);
+        EXPECT_TRUE(shown());
+    }
+}
+
+TEST_F(FileBrowserTest, AHeaderClickSortsWithoutMovingTheListSideways)
+{
+    listBase();
+    list->SetViewMode(3);  // details: every column
+    list->resize(300, 300);
+    list->show();
+    QApplication::processEvents();
+    const test::SidewaysClick click = test::clickHeaderScrolledSideways(list->GetListCtrl());
+    ASSERT_GT(click.column, 0) << "columns wider than the list, one in view past the first";
+    EXPECT_NE(list->core().sortState().direction(click.column), filelists::SortState::kNone) << "the click sorted";
+    EXPECT_EQ(click.after, click.before);
 }
 
 TEST_F(FileBrowserTest, MoveAndRemoveActOnTheRowsShownOnlyAndRefreshBringsThemBack)

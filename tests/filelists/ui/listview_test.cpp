@@ -15,6 +15,7 @@
 #include "filelists/ui/filefilterdialog.h"
 #include "filelists/ui/sortheaderctrl.h"
 #include "platform/profilestore.h"
+#include "support/headerclick.h"
 #include "support/isolatedxdg.h"
 
 namespace tamvero::filelists {
@@ -88,6 +89,21 @@ TEST_F(BuildListTest, ShowsTwelveColumnsWithPdfInformation)
     EXPECT_EQ(cell(0, 7), u"Unprotected");
     EXPECT_EQ(cell(1, 6), QString());  // not a PDF
     EXPECT_EQ(m_view.core().selectedRows(), std::vector<int>{0});
+}
+
+TEST_F(BuildListTest, AHeaderClickSortsWithoutMovingTheListSideways)
+{
+    QStringList paths;
+    for (const char* name : {"c.pdf", "a.png", "b.jpg"})
+        paths << make(QString::fromLatin1(name));
+    add(paths);
+    m_view.resize(300, 300);
+    m_view.show();
+    QApplication::processEvents();
+    const test::SidewaysClick click = test::clickHeaderScrolledSideways(m_view.GetListCtrl());
+    ASSERT_GT(click.column, 0) << "columns wider than the list, one in view past the first";
+    EXPECT_NE(m_view.core().sortState().direction(click.column), SortState::kNone) << "the click sorted";
+    EXPECT_EQ(click.after, click.before);
 }
 
 TEST_F(BuildListTest, CtrlIsReadFromTheKeyEvent)

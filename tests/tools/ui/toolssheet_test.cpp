@@ -1,9 +1,10 @@
 // The tools sheet and its tool pages offscreen: the "Always on top" switch
-// through the profile, holding the sheet while a tool dialog is open, the
-// options dialogs' commit and cancel, a whole merge from the page, and a
-// progress dialog that Esc and the close box cancel without leaving before
-// the worker.
+// through the profile, dialogs that open above the sheet on top, holding the
+// sheet while a tool dialog is open, the options dialogs' commit and cancel,
+// a whole merge from the page, and a progress dialog that Esc and the close
+// box cancel without leaving before the worker.
 #include "controls/enterpdffilepassworddialog.h"
+#include "controls/topmostdialogs.h"
 #include "engine/toolfixtures.h"
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
@@ -63,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfileOnlyWhenSaved)
+TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfile)
 {
     {
         ProfileStore profile(profilePath());
@@ -84,7 +85,7 @@ TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfileOnlyWhenSaved)
         EXPECT_TRUE(sheet.IsAlwaysOnTop());
         EXPECT_TRUE(sheet.isTopmost());
         EXPECT_TRUE(sheet.isVisible());
-        EXPECT_EQ(profile.getProfileInt(kSection, u"General_AlwaysOnTop"_s, -1), -1) << "written before closing";
+        EXPECT_EQ(profile.getProfileInt(kSection, u"General_AlwaysOnTop"_s, -1), 1) << "kept as it is clicked";
 
         // Esc and the close box only hide the sheet.
         QTest::keyClick(&sheet, Qt::Key_Escape);
@@ -107,6 +108,41 @@ TEST_F(ToolsSheetTest, AlwaysOnTopGoesThroughTheProfileOnlyWhenSaved)
     CPDFToolsPropertySheet unset(profile);
     unset.SetProfileSection(QString(), u"General"_s);
     EXPECT_FALSE(unset.IsAlwaysOnTop());
+    unset.alwaysOnTopCheck()->click();
+    unset.alwaysOnTopCheck()->click();
+    EXPECT_EQ(profile.getProfileInt(kSection, u"General_AlwaysOnTop"_s, -1), 1);
+}
+
+TEST_F(ToolsSheetTest, DialogsOpenedFromTheSheetOnTopOpenAboveItAndTakeInput)
+{
+    tamvero::controls::installTopmostDialogKeeper();
+    ProfileStore profile(profilePath());
+    CPDFToolsPropertySheet sheet(profile);
+    sheet.SetProfileSection(kSection, u"General"_s);
+    sheet.showPage(CPDFToolsPropertySheet::kMergerPage);
+    sheet.alwaysOnTopCheck()->click();
+    ASSERT_TRUE(sheet.isTopmost());
+    QWidget* list = sheet.GetFileMergerPage()->sourceList()->GetListCtrl();
+    list->setFocus();
+
+    // Ctrl+I in the merger list: the list's "File Filter" dialog.
+    QString caption;
+    bool onTop = false;
+    bool active = false;
+    QTimer::singleShot(0, &sheet, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        onTop = tamvero::controls::staysOnTop(dialog);
+        active = QTest::qWaitForWindowActive(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::keyClick(list, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(caption, u"File Filter"_s);
+    EXPECT_TRUE(onTop) << "above the sheet";
+    EXPECT_TRUE(active) << "takes the input";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Esc closed it";
+    EXPECT_TRUE(sheet.isTopmost());
 }
 
 TEST_F(ToolsSheetTest, CtrlTabAndCtrlPageKeysChangeTabsFromInsideAPage)
@@ -278,6 +314,56 @@ private:
     QObject* m_owner;
 };
 
+// Runs the event loop until `done` or ten seconds have passed.
+bool processEventsUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Answers "overwrite" to the question about the existing destination only
+// once the test opens the gate: the worker waits in that question, at its
+// first source, so the test's clicks meet a running job however fast the
+// machine merges.
+class GatedToolUi : public SilentToolUi {
+public:
+    using SilentToolUi::SilentToolUi;
+    tamvero::engine::NewFileNameAnswer askNewFileName(const QString&) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_asked = true;
+        m_changed.wait(lock, [this] { return m_open; });
+        return {true, 1, {}};
+    }
+    bool asked() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+    void open()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void close()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = m_asked = false;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_open = false;
+};
+
 TEST_F(ToolsSheetTest, EscAndTheCloseBoxCancelButTheDialogEndsOnlyWithTheWorker)
 {
     tamvero::test::ScriptedMessageBoxes boxes;
@@ -292,15 +378,21 @@ TEST_F(ToolsSheetTest, EscAndTheCloseBoxCancelButTheDialogEndsOnlyWithTheWorker)
     input.destinationPath = folder(u"out"_s) + u"/all.pdf"_s;
 
     CPDFMergerProgressDialog dialog;
-    SilentToolUi ui(&dialog);
+    GatedToolUi ui(&dialog);
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Esc" : "close box");
+        // The existing destination makes the worker ask, and wait.
+        tamvero::test::writeFile(input.destinationPath, "earlier");
+        ui.close();
+        bool asked = false;
         bool visibleAfterCancel = false;
         int pausedState = 0;
         int cancelledState = 0;
         QTimer::singleShot(0, &dialog, [&] {
+            asked = processEventsUntil([&] { return ui.asked(); });
             dialog.findChild<QPushButton*>(u"PauseButton"_s)->click();
             pausedState = dialog.GetJobState();
+            ui.open();
             QTest::qWait(50);
             if (escape)
                 QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -310,6 +402,7 @@ TEST_F(ToolsSheetTest, EscAndTheCloseBoxCancelButTheDialogEndsOnlyWithTheWorker)
             cancelledState = dialog.GetJobState();
         });
         EXPECT_TRUE(dialog.runJob(input, ui));
+        EXPECT_TRUE(asked);
         EXPECT_EQ(pausedState, 1312);
         EXPECT_EQ(cancelledState, 1308);
         EXPECT_TRUE(visibleAfterCancel);
@@ -318,18 +411,6 @@ TEST_F(ToolsSheetTest, EscAndTheCloseBoxCancelButTheDialogEndsOnlyWithTheWorker)
         EXPECT_EQ(boxes.last().text, u"Merging process has been canceled."_s);
         EXPECT_EQ(boxes.last().caption, u"PDF File Merger"_s);
     }
-}
-
-// Runs the event loop until `done` or ten seconds have passed.
-bool processEventsUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 // A document-information reader that holds every read until it is opened,

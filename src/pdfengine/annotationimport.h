@@ -1,0 +1,72 @@
+#pragma once
+// Annotations of imported pages: links, form fields, stamps, comments and
+// the rest come out with the page that shows them. Private to the engine.
+//
+// Each annotation of a placed source page is copied onto the output page
+// with its appearance streams, transformed with the page's placement: its
+// /Rect (the bounding box of the placed rectangle), its point lists
+// (/QuadPoints, /InkList, /Vertices, /L, /CL) and /RD, and, where the
+// placement turns or mirrors the page, the /Matrix of its appearance
+// streams (the pattern of libqpdf's
+// QPDFAcroFormDocumentHelper::transformAnnotations). Where it lands:
+//   - a page that fills the output page alone (the tool jobs' placement, a
+//     build's page of its own size) keeps every annotation, as its source
+//     page has it; otherwise:
+//   - hidden and no-view annotations and zero-size ones are kept: nothing of
+//     them shows, and they may carry data (a hidden field's value);
+//   - popups follow their parent annotation (one whose parent the page does
+//     not list goes);
+//   - an annotation outside the part of the output page where the placed page
+//     shows is left out;
+//   - one that reaches beyond that part onto the rest of the output page (a
+//     page in a cell, clipped or with a crop box smaller than its media box)
+//     cannot stay as it is: a link keeps the part that shows, one with an
+//     appearance has it drawn into the page, clipped (flattened, with
+//     libqpdf's QPDFAnnotationObjectHelper::getPageContentForAppearance),
+//     any other stays whole;
+//   - a link to another page of its source goes where that page was placed
+//     (pagelinks.h); a link to a page the output does not hold is left out;
+//     another annotation (a button) keeps its jump the same way, or stays
+//     without it;
+//   - widgets join the output's form (formfields.h).
+// An annotation that cannot be read is left out; the page still comes.
+
+#include <memory>
+
+#include "pdfengine/contextimpl.h"
+#include "pdfengine/formfields.h"
+#include "pdfengine/pagegeometry.h"
+#include "pdfengine/pagelinks.h"
+
+namespace pdfengine {
+
+struct SourceDocument;
+
+// Where a placed source page landed on the open page.
+struct AnnotationPlacement {
+    Matrix toPage{1, 0, 0, 1, 0, 0};  // the source page's default space onto the output page
+    Rect visible;                      // the part of the output page where the placed page shows
+    Rect page;                         // the output page's own visible box
+    int sourceRotate = 0;              // the source page's /Rotate
+};
+
+// The interactive parts of the output document that imported pages brought.
+struct InteractiveDocument {
+    OutputForm form;
+    PageLinks links;
+};
+
+// Copies the annotations of page `index` of `source`, which was just placed
+// on the open page as `placement` says.
+void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
+                       const AnnotationPlacement& placement);
+
+// The document's life: the open page is about to be written, was written; a
+// source was closed; the document is about to be written (links that still
+// wait go, the /AcroForm is made).
+void annotationsPageEnding(ContextImpl& ctx);
+void annotationsPageWritten(ContextImpl& ctx);
+void annotationsSourceClosed(ContextImpl& ctx, const SourceDocument& source);
+void finishAnnotations(ContextImpl& ctx);
+
+}  // namespace pdfengine

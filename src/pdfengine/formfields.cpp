@@ -1,0 +1,251 @@
+#include "pdfengine/formfields.h"
+
+#include <memory>
+#include <vector>
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include "pdfengine/document.h"
+#include "pdfengine/plainwriter.h"
+#include "pdfengine/sourceimport.h"
+
+namespace pdfengine {
+
+namespace {
+
+constexpr std::size_t MaxFieldDepth = 64;  // ancestors followed above a widget
+
+}  // namespace
+
+void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, QPDFObjectHandle widget,
+                           QPDFObjectHandle copy)
+{
+    addSource(refs, serial, fields);
+    PlainDocumentWriter* writer = refs.writer();
+    std::vector<QPDFObjectHandle> chain;
+    std::set<QPDFObjGen> seen{widget.getObjGen()};
+    for (QPDFObjectHandle node = widget.getKey("/Parent");
+         node.isIndirect() && node.isDictionary() && chain.size() < MaxFieldDepth; node = node.getKey("/Parent")) {
+        if (!seen.insert(node.getObjGen()).second)
+            break;
+        chain.push_back(node);
+    }
+    if (chain.empty()) {
+        // The widget is its own field (or a widget the source left out of
+        // its form: it becomes a field of its own too, as libqpdf reads it).
+        copy.removeKey("/Parent");
+        addTopLevel(refs, fields, copy, writer ? writer->numberNow(copy) : 0);
+        return;
+    }
+    SourceNodes& nodes = m_nodes[serial];
+    Node& parent = nodeCopy(refs, fields, nodes, chain, 0);
+    if (writer) {
+        copy.replaceKey("/Parent", numberedReference(*writer, refs.page(), parent.number));
+        parent.copy.getKey("/Kids").appendItem(numberedReference(*writer, *nodes.objects, writer->numberNow(copy)));
+    } else {
+        copy.replaceKey("/Parent", parent.copy);
+        parent.copy.getKey("/Kids").appendItem(copy);
+    }
+}
+
+OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fields, SourceNodes& nodes,
+                                             const std::vector<QPDFObjectHandle>& chain, std::size_t at)
+{
+    QPDFObjectHandle node = chain[at];
+    if (auto found = nodes.nodes.find(node.getObjGen()); found != nodes.nodes.end())
+        return found->second;
+    PlainDocumentWriter* writer = refs.writer();
+    if (writer && !nodes.objects) {
+        nodes.objects = std::make_shared<QPDF>();
+        nodes.objects->setSuppressWarnings(true);
+    }
+    QPDF& into = writer ? *nodes.objects : refs.document();
+    Node made;
+    made.copy = into.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    for (auto& [key, value] : node.getDictAsMap()) {
+        // A field's own /DR is left out, as readers use the form's.
+        if (key == "/Kids" || key == "/Parent" || key == "/DR")
+            continue;
+        if (key == "/DA" && value.isString())
+            made.copy.replaceKey(key, QPDFObjectHandle::newString(defaultAppearance(fields, value.getStringValue())));
+        else
+            made.copy.replaceKey(key, refs.value(value, into));
+    }
+    made.copy.replaceKey("/Kids", QPDFObjectHandle::newArray());
+    if (writer)
+        made.number = writer->reserveNumber();  // written once no kid can come any more
+    Node& copy = nodes.nodes.emplace(node.getObjGen(), made).first->second;
+    if (at + 1 < chain.size()) {
+        Node& parent = nodeCopy(refs, fields, nodes, chain, at + 1);
+        copy.copy.replaceKey("/Parent", parent.copy);
+        parent.copy.getKey("/Kids").appendItem(copy.copy);
+    } else {
+        addTopLevel(refs, fields, copy.copy, copy.number);
+    }
+    return copy;
+}
+
+void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle field, int number)
+{
+    if (QPDFObjectHandle title = field.getKey("/T"); title.isString()) {
+        const std::string name = title.getUTF8Value();
+        auto [named, first] = fields.topNames.try_emplace(name);
+        if (first) {
+            std::string candidate = name;
+            for (int n = 1; m_topNames.count(candidate); ++n)
+                candidate = name + "+" + std::to_string(n);
+            m_topNames.insert(candidate);
+            named->second = candidate;
+        }
+        if (named->second != name)
+            field.replaceKey("/T", QPDFObjectHandle::newUnicodeString(named->second));
+    }
+    if (fields.defaultAppearance && !field.hasKey("/DA"))
+        field.replaceKey("/DA", QPDFObjectHandle::newString(*fields.defaultAppearance));
+    if (fields.quadding && !field.hasKey("/Q"))
+        field.replaceKey("/Q", QPDFObjectHandle::newInteger(*fields.quadding));
+    if (refs.writer())
+        m_topNumbers.push_back(number);
+    else
+        m_topFields.push_back(field);
+}
+
+void OutputForm::sourceClosed(ContextImpl& ctx, unsigned serial)
+{
+    auto found = m_nodes.find(serial);
+    if (found == m_nodes.end())
+        return;
+    writeNodes(ctx, found->second);
+    m_nodes.erase(found);
+}
+
+void OutputForm::writeNodes(ContextImpl& ctx, SourceNodes& nodes)
+{
+    PlainDocumentWriter* writer = ctx.doc->writer.get();
+    if (!writer || !nodes.objects)
+        return;  // the output document holds them
+    for (auto& [source, node] : nodes.nodes)
+        writer->writeReserved(node.number, node.copy);
+    m_written.add(nodes.objects);
+}
+
+void OutputForm::pageWritten(ContextImpl& ctx) { m_written.pageWritten(ctx.doc->writer.get()); }
+
+void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields& fields)
+{
+    if (fields.defaultsTaken)
+        return;
+    fields.defaultsTaken = true;
+    QPDFObjectHandle form = refs.sourceRoot().getKey("/AcroForm");
+    if (!form.isDictionary())
+        return;
+    if (QPDFObjectHandle need = form.getKey("/NeedAppearances"); need.isBool() && need.getBoolValue())
+        m_needAppearances = true;
+    if (QPDFObjectHandle flags = form.getKey("/SigFlags"); flags.isInteger())
+        m_sigFlags |= flags.getIntValue();
+
+    if (QPDFObjectHandle resources = form.getKey("/DR"); resources.isDictionary()) {
+        if (!m_resources.isInitialized())
+            m_resources = QPDFObjectHandle::newDictionary();
+        for (auto& [category, entries] : resources.getDictAsMap()) {
+            if (!entries.isDictionary())
+                continue;
+            QPDFObjectHandle target = m_resources.getKey(category);
+            if (!target.isDictionary()) {
+                m_resources.replaceKey(category, QPDFObjectHandle::newDictionary());
+                target = m_resources.getKey(category);
+            }
+            for (auto& [name, value] : entries.getDictAsMap()) {
+                const std::pair<unsigned, QPDFObjGen> owner{serial, value.isIndirect() ? value.getObjGen() : QPDFObjGen()};
+                std::string outName = name;
+                for (int n = 1;; ++n) {
+                    auto taken = m_resourceOwners.find({category, outName});
+                    if (taken == m_resourceOwners.end())
+                        break;
+                    if (taken->second == owner) {
+                        outName.clear();  // this very resource is there already
+                        break;
+                    }
+                    outName = name + "_" + std::to_string(n);
+                }
+                if (outName.empty())
+                    continue;
+                m_resourceOwners[{category, outName}] = owner;
+                target.replaceKey(outName, refs.value(value, refs.document()));
+                if (outName != name && category == "/Font")
+                    fields.resourceNames[name] = outName;
+            }
+        }
+    }
+
+    std::optional<std::string> appearance;
+    if (QPDFObjectHandle da = form.getKey("/DA"); da.isString())
+        appearance = defaultAppearance(fields, da.getStringValue());
+    std::optional<long long> quadding;
+    if (QPDFObjectHandle q = form.getKey("/Q"); q.isInteger())
+        quadding = q.getIntValue();
+    if (!m_defaultsSet) {
+        m_defaultsSet = true;
+        m_defaultAppearance = appearance;
+        m_quadding = quadding;
+        return;
+    }
+    if (appearance && appearance != m_defaultAppearance)
+        fields.defaultAppearance = appearance;
+    if (quadding.value_or(0) != m_quadding.value_or(0))
+        fields.quadding = quadding.value_or(0);
+}
+
+std::string OutputForm::defaultAppearance(const SourceFields& fields, const std::string& da) const
+{
+    if (fields.resourceNames.empty())
+        return da;
+    auto input = std::make_shared<BufferInputSource>("default appearance", da);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    tokenizer.includeIgnorable();
+    std::string renamed;
+    for (;;) {
+        QPDFTokenizer::Token token = tokenizer.readToken(input, "default appearance", true);
+        if (token.getType() == QPDFTokenizer::tt_eof)
+            break;
+        if (token.getType() == QPDFTokenizer::tt_name) {
+            if (auto found = fields.resourceNames.find(token.getValue()); found != fields.resourceNames.end()) {
+                renamed += QPDFObjectHandle::newName(found->second).unparse();
+                continue;
+            }
+        }
+        renamed += token.getRawValue();
+    }
+    return renamed;
+}
+
+void OutputForm::finish(ContextImpl& ctx)
+{
+    for (auto& [serial, nodes] : m_nodes)
+        writeNodes(ctx, nodes);
+    m_nodes.clear();
+    if (m_topNumbers.empty() && m_topFields.empty())
+        return;
+    QPDF& document = *ctx.out;
+    auto fields = QPDFObjectHandle::newArray(m_topFields);
+    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
+        for (int number : m_topNumbers)
+            fields.appendItem(numberedReference(*writer, document, number));
+    QPDFObjectHandle form = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    form.replaceKey("/Fields", fields);
+    if (m_resources.isInitialized() && !m_resources.getKeys().empty())
+        form.replaceKey("/DR", m_resources);
+    if (m_defaultAppearance)
+        form.replaceKey("/DA", QPDFObjectHandle::newString(*m_defaultAppearance));
+    if (m_quadding)
+        form.replaceKey("/Q", QPDFObjectHandle::newInteger(*m_quadding));
+    if (m_needAppearances)
+        form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    if (m_sigFlags)
+        form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(m_sigFlags));
+    document.getRoot().replaceKey("/AcroForm", form);
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,95 @@
+#pragma once
+// The output document's interactive form, gathered from the widgets of the
+// imported pages. Private to the engine.
+//
+// Fields are copied with the first widget of theirs that a page keeps: the
+// widget itself with its page, its ancestors once per source and output
+// document, as objects that later pages of the source may still add widgets
+// to. A document written page by page keeps those ancestors in a QPDF of
+// their own under reserved numbers and writes them when their source is
+// closed (no widget of theirs can come any more) or the document ends; of
+// the fields written it keeps only the numbers of the top-level ones. Top-level fields of different sources whose names
+// clash are renamed as libqpdf's helpers do ("name+1"), so that each keeps
+// its own value; the fields of one source keep sharing their names. The
+// sources' default resources (/DR) are merged, a clashing resource name is
+// renamed and the fields' default appearances (/DA) follow; a source whose
+// default appearance or quadding differs from the output's passes it to its
+// top-level fields; /NeedAppearances and /SigFlags are carried over.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/sourceimport.h"
+
+namespace pdfengine {
+
+
+// What one source gave the output's form so far.
+struct SourceFields {
+    std::map<std::string, std::string> topNames;   // a top-level field name -> its name in the output
+    std::map<std::string, std::string> resourceNames;  // a /DR resource name -> its name in the output's /DR
+    bool defaultsTaken = false;
+    std::optional<std::string> defaultAppearance;  // for top-level fields without their own /DA
+    std::optional<long long> quadding;             // for top-level fields without their own /Q
+};
+
+class OutputForm {
+public:
+    // Takes what the form of source `serial` gives the output's form as a
+    // whole (default resources and appearance, flags), once; before any of
+    // the source's widgets or /DA strings are copied.
+    void addSource(SourceReferences& refs, unsigned serial, SourceFields& fields);
+    // Joins `copy`, the copy of the source's widget `widget` on the open page,
+    // to the form: its /Parent and its field's place in /Fields. `serial`
+    // tells sources apart.
+    void addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, QPDFObjectHandle widget,
+                   QPDFObjectHandle copy);
+    // A /DA string of the source with its resource names as the output's /DR has them.
+    std::string defaultAppearance(const SourceFields& fields, const std::string& da) const;
+    // Source `serial` was closed: no widget of its fields can come any more.
+    void sourceClosed(ContextImpl& ctx, unsigned serial);
+    // The open page was written: what was written with it goes.
+    void pageWritten(ContextImpl& ctx);
+    // Sets the catalog's /AcroForm of the output document when any field came.
+    void finish(ContextImpl& ctx);
+
+private:
+    // A field with kids, copied.
+    struct Node {
+        QPDFObjectHandle copy;
+        int number = 0;  // page by page: its reserved number
+    };
+    // The copied fields with kids of one source.
+    struct SourceNodes {
+        std::shared_ptr<QPDF> objects;  // page by page: where the copies are; else the output document holds them
+        std::map<QPDFObjGen, Node> nodes;
+    };
+    Node& nodeCopy(SourceReferences& refs, SourceFields& fields, SourceNodes& nodes,
+                         const std::vector<QPDFObjectHandle>& chain, std::size_t at);
+    void addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle field, int number);
+    void writeNodes(ContextImpl& ctx, SourceNodes& nodes);
+
+    std::map<unsigned, SourceNodes> m_nodes;  // by source serial, until written
+    QueuedObjects m_written;  // written with the next page
+    // The top-level fields: page by page their numbers, else the copies.
+    std::vector<int> m_topNumbers;
+    std::vector<QPDFObjectHandle> m_topFields;
+    QPDFObjectHandle m_resources;  // /DR
+    // The source (serial) and object of each /DR entry, by category and name.
+    std::map<std::pair<std::string, std::string>, std::pair<unsigned, QPDFObjGen>> m_resourceOwners;
+    bool m_defaultsSet = false;
+    std::optional<std::string> m_defaultAppearance;
+    std::optional<long long> m_quadding;
+    bool m_needAppearances = false;
+    long long m_sigFlags = 0;
+    std::set<std::string> m_topNames;  // names of the output's top-level fields
+};
+
+}  // namespace pdfengine

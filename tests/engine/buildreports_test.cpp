@@ -1,0 +1,148 @@
+// What a build reports when documents are lost: every source that did not
+// become a document and every document that did not get its name has a
+// line of its own (a list start prints them and exits non-zero); and with
+// no one to answer its questions a build goes on with the next file.
+#include "buildjob_fixture.h"
+#include "platform/messagebox.h"
+#include "platform/questiongate.h"
+#include "settings/pdfsettingsgeneralpropertypage.h"
+#include "toolfixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace tamvero;
+using tamvero::test::BuildJobTest;
+
+// The lines of `problems` that name `path` (quoted, as every line does).
+int linesNaming(const QStringList& problems, const QString& path)
+{
+    int count = 0;
+    for (const QString& line : problems)
+        count += line.contains(u'"' + path + u'"') ? 1 : 0;
+    return count;
+}
+
+std::string joined(const QStringList& lines) { return lines.join(u'\n').toStdString(); }
+
+}  // namespace
+
+// A destination folder that cannot be used (a plain file stands where it
+// should be, which holds for root too) stops a one-to-one build at its
+// first source: every source is named, not only the first, beside the
+// failure itself, which names the destination.
+TEST_F(BuildJobTest, AnUnusableDestinationNamesEverySourceNotBuilt)
+{
+    input.listMode = true;
+    const QStringList sources = {addImage(u"a.bmp"_s), addImage(u"b.bmp"_s), addImage(u"c.bmp"_s)};
+    input.general.pathOption = 1;
+    input.general.folder = folder + u"/not a folder"_s;
+    test::writeFile(input.general.folder, "x");
+    ASSERT_TRUE(runBuild());
+    const QStringList problems = job->problems();
+    ASSERT_EQ(problems.size(), 4) << joined(problems);
+    EXPECT_TRUE(problems[0].contains(u"Creating destination PDF file failed"_s)) << joined(problems);
+    EXPECT_EQ(linesNaming(problems, input.general.folder + u"/a.pdf"_s), 1) << joined(problems);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(problems[i + 1].startsWith(u'"' + sources[i] + u'"')) << joined(problems);
+        EXPECT_TRUE(problems[i + 1].contains(u"not built"_s)) << joined(problems);
+    }
+    EXPECT_EQ(pdfsInFolder(), QStringList{});
+}
+
+// A failure in the middle of a one-to-one build keeps what was written
+// and names the source whose document failed and every source after it.
+TEST_F(BuildJobTest, AFailureNamesTheSourcesTheBuildStoppedBefore)
+{
+    input.listMode = true;
+    input.general.existingFilePolicy = settings::kExistingFileOverwrite;
+    addImage(u"a.bmp"_s);
+    const QString b = addImage(u"b.bmp"_s);
+    const QString c = addImage(u"c.bmp"_s);
+    // b's destination is a folder: it cannot be replaced.
+    ASSERT_TRUE(QDir(folder).mkdir(u"b.pdf"_s));
+    ASSERT_TRUE(runBuild());
+    const QStringList problems = job->problems();
+    ASSERT_EQ(problems.size(), 3) << joined(problems);
+    EXPECT_TRUE(problems[0].startsWith(u"\""_s + folder + u"/b.pdf\""_s)) << joined(problems);
+    EXPECT_EQ(linesNaming(problems, b), 1) << joined(problems);
+    EXPECT_EQ(linesNaming(problems, c), 1) << joined(problems);
+    EXPECT_EQ(linesNaming(problems, folder + u"/a.bmp"_s), 0) << joined(problems);
+    EXPECT_EQ(job->createdFiles(), QStringList{folder + u"/a.pdf"_s});
+}
+
+namespace {
+
+// A window whose owner-password question lets the test act while the
+// worker waits for it; the question is then cancelled.
+class ActingJobUi : public test::ScriptedJobUi {
+public:
+    engine::OwnerPasswordAnswer askOwnerPassword(const QString&) override
+    {
+        if (whileAsked)
+            whileAsked();
+        return {};
+    }
+    std::function<void()> whileAsked;
+};
+
+}  // namespace
+
+// A finished document waits for its name until its batch is committed; a
+// file that takes the name meanwhile stays, and the lost document is named.
+TEST_F(BuildJobTest, ANameTakenMeanwhileNamesTheDocument)
+{
+    input.listMode = true;
+    input.jobTypes = test::kAllTypes;
+    addImage(u"a.bmp"_s);
+    test::writeMarkedPdf(folder + u"/locked.pdf"_s, "l", 1, "owner");
+    addSource(u"locked.pdf"_s);
+    addImage(u"c.bmp"_s);
+    const QString taken = folder + u"/a.pdf"_s;
+    ActingJobUi acting;
+    // By the time locked.pdf asks for its password, a.pdf's document is
+    // finished and waits in its batch.
+    acting.whileAsked = [&] { test::writeFile(taken, "someone else's"); };
+    job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), acting);
+    ASSERT_TRUE(job->ValidateBuildSources());
+    ASSERT_TRUE(job->StartBuildThread());
+    QElapsedTimer timer;
+    timer.start();
+    while (!acting.done && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    job->Join();
+    ASSERT_TRUE(acting.done);
+
+    const QStringList problems = job->problems();
+    EXPECT_EQ(test::readFile(taken), "someone else's");
+    EXPECT_EQ(linesNaming(problems, taken), 1) << joined(problems);
+    EXPECT_TRUE(problems.filter(u'"' + taken + u'"').value(0).contains(u"took its name meanwhile"_s)) << joined(problems);
+    EXPECT_EQ(linesNaming(problems, folder + u"/locked.pdf"_s), 1) << joined(problems);
+    EXPECT_FALSE(job->createdFiles().contains(taken));
+    // No hidden file of the lost document is left.
+    for (const QString& name : pdfsInFolder())
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+}
+
+// With no one to answer, a continue prompt goes on with the next file
+// instead of cancelling the build; the failed source is still reported.
+TEST_F(BuildJobTest, WithNoScreenThePromptsLetTheBuildGoOn)
+{
+    input.general.skipUnsupported = 0;
+    addImage(u"a.bmp"_s);
+    const QString bad = addBroken(u"bad.bmp"_s);
+    addImage(u"c.bmp"_s);
+    platform::QuestionGate::setNoScreen(true);
+    const bool ran = runBuild();
+    platform::QuestionGate::setNoScreen(false);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_FALSE(job->control().isCancelled());
+    EXPECT_EQ(pdfsInFolder(), (QStringList{u"a.pdf"_s, u"c.pdf"_s}));
+    const QStringList problems = job->problems();
+    ASSERT_EQ(problems.size(), 1) << joined(problems);
+    EXPECT_TRUE(problems[0].startsWith(u'"' + bad + u'"')) << joined(problems);
+}

@@ -1,0 +1,502 @@
+#include "support/annotatedpdf.h"
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+
+namespace tamvero::test {
+
+namespace {
+
+using Box = std::array<double, 4>;
+
+QPDFObjectHandle name(const std::string& n) { return QPDFObjectHandle::newName(n); }
+QPDFObjectHandle text(const std::string& t) { return QPDFObjectHandle::newUnicodeString(t); }
+QPDFObjectHandle box(const Box& b) { return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(b[0], b[1], b[2], b[3])); }
+QPDFObjectHandle numbers(std::initializer_list<double> values)
+{
+    auto array = QPDFObjectHandle::newArray();
+    for (double v : values)
+        array.appendItem(QPDFObjectHandle::newReal(v, 2, true));
+    return array;
+}
+
+// A form XObject of the given size drawing `content`.
+QPDFObjectHandle appearance(QPDF& q, double width, double height, const std::string& content,
+                            QPDFObjectHandle resources = QPDFObjectHandle::newNull())
+{
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&q, content);
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", name("/XObject"));
+    dict.replaceKey("/Subtype", name("/Form"));
+    dict.replaceKey("/BBox", box({0, 0, width, height}));
+    if (resources.isDictionary())
+        dict.replaceKey("/Resources", resources);
+    return stream;
+}
+
+const FixtureAnnotation& fixture(const std::string& id)
+{
+    for (const FixtureAnnotation& a : fixtureAnnotations())
+        if (a.id == id)
+            return a;
+    throw std::logic_error("no fixture annotation " + id);
+}
+
+QPDFObjectHandle annotation(QPDF& q, const std::string& id)
+{
+    const FixtureAnnotation& f = fixture(id);
+    QPDFObjectHandle a = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    a.replaceKey("/Type", name("/Annot"));
+    a.replaceKey("/Subtype", name("/" + f.subtype));
+    a.replaceKey("/Rect", box(f.rect));
+    a.replaceKey("/F", QPDFObjectHandle::newInteger(4));  // print
+    a.replaceKey("/NM", text(id));
+    return a;
+}
+
+double width(const Box& b) { return b[2] - b[0]; }
+double height(const Box& b) { return b[3] - b[1]; }
+
+}  // namespace
+
+const std::vector<FixtureAnnotation>& fixtureAnnotations()
+{
+    static const std::vector<FixtureAnnotation> all = {
+        {"uri", 0, "Link", {72, 700, 252, 720}, "", "", -1},
+        {"next", 0, "Link", {72, 660, 252, 680}, "", "", 1},
+        {"name", 0, "Widget", {300, 700, 540, 724}, "name", "Ada Lovelace", -1},
+        {"agree", 0, "Widget", {300, 660, 320, 680}, "agree", "/Yes", -1},
+        {"colour", 0, "Widget", {300, 560, 420, 640}, "colour", "Green", -1},
+        {"stamp", 0, "Stamp", {72, 540, 252, 600}, "", "", -1},
+        {"stamp-note", 0, "Popup", {620, 500, 800, 600}, "", "", -1},
+        {"marker", 0, "Highlight", {72, 440, 252, 460}, "", "", -1},
+        {"shared-1", 0, "Widget", {300, 500, 540, 524}, "shared", "Both pages", -1},
+        {"back", 1, "Link", {72, 700, 252, 720}, "", "", 0},
+        {"shared-2", 1, "Widget", {300, 700, 540, 724}, "shared", "Both pages", -1},
+        {"named", 1, "Link", {72, 660, 252, 680}, "", "", 0},
+    };
+    return all;
+}
+
+std::vector<FixtureAnnotation> fixtureAnnotationsOf(int page)
+{
+    std::vector<FixtureAnnotation> result;
+    for (const FixtureAnnotation& a : fixtureAnnotations())
+        if (a.page == page)
+            result.push_back(a);
+    return result;
+}
+
+std::string annotatedPdf(const AnnotatedPdfOptions& options)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle helvetica = q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    auto fonts = QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/Helv", helvetica);
+    auto fontResources = QPDFObjectHandle::newDictionary();
+    fontResources.replaceKey("/Font", fonts);
+
+    QPDFObjectHandle pageTree = q.getRoot().getKey("/Pages");
+    std::vector<QPDFObjectHandle> pages;
+    for (int p = 0; p < 2; ++p) {
+        QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        page.replaceKey("/Type", name("/Page"));
+        page.replaceKey("/Parent", pageTree);
+        page.replaceKey("/MediaBox", box({0, 0, options.width, options.height}));
+        if (options.cropBox)
+            page.replaceKey("/CropBox", box(*options.cropBox));
+        if (options.rotate)
+            page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(options.rotate));
+        page.replaceKey("/Resources", fontResources);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                         &q, "0.8 g 40 40 532 20 re f BT /Helv 18 Tf 0 g 72 750 Td (Page " +
+                                                 std::to_string(p + 1) + " of the form) Tj ET\n"));
+        pages.push_back(page);
+    }
+    pageTree.replaceKey("/Kids", QPDFObjectHandle::newArray(pages));
+    pageTree.replaceKey("/Count", QPDFObjectHandle::newInteger(2));
+
+    auto destination = [&](int page, const std::string& view, std::initializer_list<double> args) {
+        auto d = QPDFObjectHandle::newArray();
+        d.appendItem(pages[static_cast<std::size_t>(page)]);
+        d.appendItem(name(view));
+        for (double v : args)
+            d.appendItem(QPDFObjectHandle::newReal(v, 2, true));
+        return d;
+    };
+    auto border = [&](QPDFObjectHandle a, std::initializer_list<double> colour) {
+        a.replaceKey("/Border", numbers({0, 0, 2}));
+        a.replaceKey("/C", numbers(colour));
+    };
+
+    QPDFObjectHandle uri = annotation(q, "uri");
+    border(uri, {0, 0, 1});
+    uri.replaceKey("/A", QPDFObjectHandle::parse("<< /S /URI /URI (https://example.com/uri) >>"));
+    QPDFObjectHandle next = annotation(q, "next");
+    border(next, {1, 0, 0});
+    next.replaceKey("/Dest", destination(1, "/XYZ", {72, 720, 0}));
+
+    auto widget = [&](const std::string& id, const std::string& fieldType, const std::string& content) {
+        QPDFObjectHandle w = annotation(q, id);
+        const Box& r = fixture(id).rect;
+        w.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+        w.getKey("/AP").replaceKey("/N", appearance(q, width(r), height(r), content, fontResources));
+        if (!fieldType.empty()) {
+            w.replaceKey("/FT", name(fieldType));
+            w.replaceKey("/T", text(fixture(id).field));
+            w.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 12 Tf 0 g"));
+        }
+        return w;
+    };
+    QPDFObjectHandle nameField = widget("name", "/Tx", "/Tx BMC q BT /Helv 12 Tf 0 g 2 7 Td (Ada Lovelace) Tj ET Q EMC");
+    nameField.replaceKey("/V", text(options.nameValue));
+
+    QPDFObjectHandle agree = annotation(q, "agree");
+    agree.replaceKey("/FT", name("/Btn"));
+    agree.replaceKey("/T", text("agree"));
+    agree.replaceKey("/V", name("/Yes"));
+    agree.replaceKey("/AS", name("/Yes"));
+    auto states = QPDFObjectHandle::newDictionary();
+    states.replaceKey("/Yes", appearance(q, 20, 20, "0 0 0.6 rg 3 3 14 14 re f 0 g 0.5 0.5 19 19 re S"));
+    states.replaceKey("/Off", appearance(q, 20, 20, "0 g 0.5 0.5 19 19 re S"));
+    agree.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+    agree.getKey("/AP").replaceKey("/N", states);
+    agree.replaceKey("/MK", QPDFObjectHandle::parse("<< /CA (4) >>"));
+
+    QPDFObjectHandle colour = widget("colour", "/Ch",
+                                     "/Tx BMC q 0.6 0.75 0.85 rg 1 29 118 24 re f "
+                                     "BT /Helv 14 Tf 0 g 4 60 Td (Red) Tj 0 -26 Td (Green) Tj 0 -26 Td (Blue) Tj "
+                                     "ET Q EMC");
+    colour.replaceKey("/Opt", QPDFObjectHandle::parse("[(Red) (Green) (Blue)]"));
+    colour.replaceKey("/V", text("Green"));
+    colour.replaceKey("/I", QPDFObjectHandle::parse("[1]"));
+
+    QPDFObjectHandle stamp = annotation(q, "stamp");
+    stamp.replaceKey("/Name", name("/Approved"));
+    stamp.replaceKey("/Contents", text("Approved by QA"));
+    stamp.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+    stamp.getKey("/AP").replaceKey("/N", appearance(q, 180, 60,
+                                                     "0.8 0 0 rg 0 0 180 60 re f 1 g BT /Helv 28 Tf 30 20 Td (STAMP) "
+                                                     "Tj ET",
+                                                     fontResources));
+    QPDFObjectHandle note = annotation(q, "stamp-note");
+    note.replaceKey("/Parent", stamp);
+    note.replaceKey("/Open", QPDFObjectHandle::newBool(false));
+    stamp.replaceKey("/Popup", note);
+
+    QPDFObjectHandle marker = annotation(q, "marker");
+    marker.replaceKey("/C", numbers({1, 1, 0}));
+    marker.replaceKey("/QuadPoints", numbers({72, 460, 252, 460, 72, 440, 252, 440}));
+    auto blend = QPDFObjectHandle::parse("<< /ExtGState << /GS0 << /BM /Multiply >> >> >>");
+    marker.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+    marker.getKey("/AP").replaceKey("/N", appearance(q, 180, 20, "/GS0 gs 1 1 0 rg 0 0 180 20 re f", blend));
+
+    QPDFObjectHandle shared = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    shared.replaceKey("/FT", name("/Tx"));
+    shared.replaceKey("/T", text("shared"));
+    shared.replaceKey("/V", text("Both pages"));
+    shared.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 12 Tf 0 g"));
+    auto kids = QPDFObjectHandle::newArray();
+    for (const char* id : {"shared-1", "shared-2"}) {
+        QPDFObjectHandle w = widget(id, "", "/Tx BMC q BT /Helv 12 Tf 0 g 2 7 Td (Both pages) Tj ET Q EMC");
+        w.replaceKey("/Parent", shared);
+        kids.appendItem(w);
+    }
+    shared.replaceKey("/Kids", kids);
+
+    QPDFObjectHandle back = annotation(q, "back");
+    border(back, {0, 0.5, 0});
+    back.replaceKey("/A", QPDFObjectHandle::newDictionary());
+    back.getKey("/A").replaceKey("/S", name("/GoTo"));
+    back.getKey("/A").replaceKey("/D", destination(0, "/Fit", {}));
+    QPDFObjectHandle named = annotation(q, "named");
+    border(named, {0.5, 0, 0.5});
+    named.replaceKey("/Dest", QPDFObjectHandle::newString("chapter1"));
+    auto names = QPDFObjectHandle::newArray();
+    names.appendItem(QPDFObjectHandle::newString("chapter1"));
+    names.appendItem(destination(0, "/XYZ", {0, 792, 0}));
+    auto tree = QPDFObjectHandle::newDictionary();
+    tree.replaceKey("/Names", names);
+    q.getRoot().replaceKey("/Names", QPDFObjectHandle::newDictionary());
+    q.getRoot().getKey("/Names").replaceKey("/Dests", q.makeIndirectObject(tree));
+
+    pages[0].replaceKey("/Annots", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                        uri, next, nameField, agree, colour, stamp, note, marker, kids.getArrayItem(0)}));
+    pages[1].replaceKey("/Annots",
+                        QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{back, kids.getArrayItem(1), named}));
+    for (QPDFObjectHandle& page : pages)
+        for (QPDFObjectHandle& a : page.getKey("/Annots").getArrayAsVector())
+            a.replaceKey("/P", page);
+
+    auto form = QPDFObjectHandle::newDictionary();
+    form.replaceKey("/Fields", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{nameField, agree, colour, shared}));
+    form.replaceKey("/DR", fontResources);
+    form.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
+    if (options.needAppearances)
+        form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
+
+    QPDFWriter writer(q);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::array<double, 4> movedRect(const std::array<double, 6>& m, const std::array<double, 4>& r)
+{
+    const double xs[] = {r[0], r[2]}, ys[] = {r[1], r[3]};
+    Box out{1e300, 1e300, -1e300, -1e300};
+    for (double x : xs)
+        for (double y : ys) {
+            const double px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
+            out = {std::min(out[0], px), std::min(out[1], py), std::max(out[2], px), std::max(out[3], py)};
+        }
+    return out;
+}
+
+std::vector<std::string> misplacedAnnotations(const SeenPage& seen, int page, const std::array<double, 6>& placement)
+{
+    std::vector<SeenAnnotation> unmatched = seen.annotations;
+    std::vector<std::string> missing;
+    for (const FixtureAnnotation& f : fixtureAnnotationsOf(page)) {
+        if (f.subtype == "Link" && f.target >= 0)
+            continue;
+        const Box expected = movedRect(placement, f.rect);
+        auto found = std::find_if(unmatched.begin(), unmatched.end(), [&](const SeenAnnotation& a) {
+            for (std::size_t i = 0; i < 4; ++i)
+                if (std::fabs(a.rect[i] - expected[i]) > 0.5)
+                    return false;
+            return a.subtype == f.subtype;
+        });
+        if (found == unmatched.end())
+            missing.push_back(f.id);
+        else
+            unmatched.erase(found);
+    }
+    return missing;
+}
+
+SeenDocument readAnnotations(const std::string& path)
+{
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(path.c_str());
+    QPDFAcroFormDocumentHelper form(q);
+    SeenDocument seen;
+
+    std::set<QPDFObjGen> inForm;
+    QPDFObjectHandle acroForm = q.getRoot().getKey("/AcroForm");
+    if (acroForm.isDictionary() && acroForm.getKey("/Fields").isArray()) {
+        seen.hasForm = true;
+        seen.fieldCount = acroForm.getKey("/Fields").getArrayNItems();
+        seen.needAppearances = acroForm.getKey("/NeedAppearances").isBool() &&
+                               acroForm.getKey("/NeedAppearances").getBoolValue();
+        std::function<void(QPDFObjectHandle, int)> walk = [&](QPDFObjectHandle node, int depth) {
+            if (depth > 32 || !node.isDictionary() || !inForm.insert(node.getObjGen()).second)
+                return;
+            if (QPDFObjectHandle kids = node.getKey("/Kids"); kids.isArray())
+                for (QPDFObjectHandle& kid : kids.getArrayAsVector())
+                    walk(kid, depth + 1);
+        };
+        for (QPDFObjectHandle& field : acroForm.getKey("/Fields").getArrayAsVector())
+            walk(field, 0);
+        if (QPDFObjectHandle fonts = acroForm.getKey("/DR").getKey("/Font"); fonts.isDictionary())
+            for (const std::string& key : fonts.getKeys())
+                seen.resourceFonts.push_back(key);
+    }
+
+    std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    for (QPDFObjectHandle& page : pages) {
+        SeenPage sp;
+        QPDFObjectHandle annots = page.getKey("/Annots");
+        for (QPDFObjectHandle& annot : annots.isArray() ? annots.getArrayAsVector() : std::vector<QPDFObjectHandle>{}) {
+            if (!annot.isDictionary())
+                continue;
+            SeenAnnotation a;
+            a.subtype = annot.getKey("/Subtype").isName() ? annot.getKey("/Subtype").getName().substr(1) : "";
+            const QPDFObjectHandle::Rectangle r = annot.getKey("/Rect").getArrayAsRectangle();
+            a.rect = {std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx), std::max(r.lly, r.ury)};
+            if (QPDFObjectHandle quads = annot.getKey("/QuadPoints"); quads.isArray())
+                for (QPDFObjectHandle& v : quads.getArrayAsVector())
+                    a.quadPoints.push_back(v.getNumericValue());
+            QPDFObjectHandle action = annot.getKey("/A");
+            if (action.isDictionary() && action.getKey("/URI").isString())
+                a.uri = action.getKey("/URI").getUTF8Value();
+            QPDFObjectHandle destination = annot.getKey("/Dest");
+            if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
+                destination = action.getKey("/D");
+            if (destination.isInitialized() && !destination.isNull()) {
+                QPDFObjectHandle target = destination.isArray() && destination.getArrayNItems() > 0
+                                              ? destination.getArrayItem(0)
+                                              : QPDFObjectHandle::newNull();
+                a.targetDangles = true;
+                for (std::size_t i = 0; i < pages.size(); ++i)
+                    if (target.isIndirect() && target.getObjGen() == pages[i].getObjGen()) {
+                        a.target = static_cast<int>(i);
+                        a.targetDangles = false;
+                    }
+            }
+            if (a.subtype == "Widget") {
+                QPDFFormFieldObjectHelper field = form.getFieldForAnnotation(QPDFAnnotationObjectHelper(annot));
+                a.field = field.getFullyQualifiedName();
+                QPDFObjectHandle value = field.getInheritableFieldValue("/V");
+                a.value = value.isString() ? value.getUTF8Value() : value.isName() ? value.getName() : "";
+                a.inForm = inForm.count(annot.getObjGen()) != 0;
+                a.defaultAppearance = field.getDefaultAppearance();
+            }
+            if (QPDFObjectHandle ap = QPDFAnnotationObjectHelper(annot).getAppearanceStream("/N"); ap.isStream()) {
+                a.hasAppearance = true;
+                std::array<double, 6> m{1, 0, 0, 1, 0, 0};
+                if (QPDFObjectHandle matrix = ap.getDict().getKey("/Matrix"); matrix.isArray())
+                    for (int i = 0; i < 6; ++i)
+                        m[static_cast<std::size_t>(i)] = matrix.getArrayItem(i).getNumericValue();
+                const QPDFObjectHandle::Rectangle b = ap.getDict().getKey("/BBox").getArrayAsRectangle();
+                const Box moved = movedRect(m, {b.llx, b.lly, b.urx, b.ury});
+                a.appearanceSize = {moved[2] - moved[0], moved[3] - moved[1]};
+            }
+            if (annot.getKey("/Contents").isString())
+                a.contents = annot.getKey("/Contents").getUTF8Value();
+            sp.annotations.push_back(a);
+        }
+        Pl_Buffer buffer("contents");
+        QPDFPageObjectHelper(page).pipeContents(&buffer);
+        auto data = buffer.getBufferSharedPointer();
+        sp.content.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        static const std::regex placed(
+            R"(([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) cm\s*/(Fm\w*) Do)");
+        QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
+        for (auto it = std::sregex_iterator(sp.content.begin(), sp.content.end(), placed);
+             it != std::sregex_iterator(); ++it) {
+            std::array<double, 6> cm{};
+            for (int i = 0; i < 6; ++i)
+                cm[static_cast<std::size_t>(i)] = std::stod((*it)[i + 1]);
+            std::array<double, 6> m{1, 0, 0, 1, 0, 0};
+            if (QPDFObjectHandle matrix = xobjects.getKey("/" + (*it)[7].str()).getDict().getKey("/Matrix");
+                matrix.isArray()) {
+                for (int i = 0; i < 6; ++i)
+                    m[static_cast<std::size_t>(i)] = matrix.getArrayItem(i).getNumericValue();
+            }
+            // The form's matrix first, then the page's cm.
+            sp.placements.push_back({m[0] * cm[0] + m[1] * cm[2], m[0] * cm[1] + m[1] * cm[3],
+                                     m[2] * cm[0] + m[3] * cm[2], m[2] * cm[1] + m[3] * cm[3],
+                                     m[4] * cm[0] + m[5] * cm[2] + cm[4], m[4] * cm[1] + m[5] * cm[3] + cm[5]});
+        }
+        seen.pages.push_back(std::move(sp));
+    }
+    return seen;
+}
+
+std::vector<std::string> annotationKinds(const SeenPage& page)
+{
+    std::vector<std::string> kinds;
+    for (const SeenAnnotation& a : page.annotations) {
+        if (a.subtype == "Link")
+            kinds.push_back(!a.uri.empty() ? "Link:" + a.uri
+                                           : a.targetDangles ? std::string("Link->dangling")
+                                                             : "Link->" + std::to_string(a.target));
+        else if (a.subtype == "Widget")
+            kinds.push_back("Widget:" + a.field + "=" + a.value);
+        else
+            kinds.push_back(a.subtype);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+std::vector<std::string> fixtureKinds(int page, const std::vector<int>& targetOf, const std::string& fieldSuffix)
+{
+    std::vector<std::string> kinds;
+    for (const FixtureAnnotation& a : fixtureAnnotationsOf(page)) {
+        if (a.subtype == "Link" && a.target < 0)
+            kinds.push_back("Link:https://example.com/uri");
+        else if (a.subtype == "Link" && targetOf.at(static_cast<std::size_t>(a.target)) >= 0)
+            kinds.push_back("Link->" + std::to_string(targetOf.at(static_cast<std::size_t>(a.target))));
+        else if (a.subtype == "Widget")
+            kinds.push_back("Widget:" + a.field + fieldSuffix + "=" + a.value);
+        else if (a.subtype != "Link")
+            kinds.push_back(a.subtype);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+std::string qpdfCheckProblems(const std::string& path, const std::string& password)
+{
+    const std::string command =
+        "qpdf " + (password.empty() ? std::string() : "--password='" + password + "' ") + "--check '" + path + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return "qpdf did not start";
+    std::string output;
+    char chunk[4096];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        output.append(chunk, n);
+    const int status = ::pclose(pipe);
+    return status == 0 ? std::string() : output.empty() ? std::string("qpdf --check failed") : output;
+}
+
+namespace {
+
+struct GreyPage {
+    int width = 0, height = 0;
+    std::string pixels;
+};
+
+GreyPage render(const std::string& pdf, int page, const std::filesystem::path& prefix)
+{
+    const std::string command = "pdftoppm -r 36 -gray -cropbox -singlefile -f " + std::to_string(page) + " -l " +
+                                std::to_string(page) + " '" + pdf + "' '" + prefix.string() + "' 2>/dev/null";
+    GreyPage image;
+    if (std::system(command.c_str()) != 0)
+        return image;
+    std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> image.width >> image.height >> maxValue;
+    in.get();
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    in.read(image.pixels.data(), static_cast<std::streamsize>(image.pixels.size()));
+    if (magic != "P5" || !in)
+        image = {};
+    return image;
+}
+
+}  // namespace
+
+double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB)
+{
+    char pattern[] = "/tmp/tamvero-render-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return 1;
+    const std::filesystem::path folder(pattern);
+    const GreyPage first = render(a, pageA, folder / "a");
+    const GreyPage second = render(b, pageB, folder / "b");
+    std::filesystem::remove_all(folder);
+    if (first.pixels.empty() || first.width != second.width || first.height != second.height)
+        return 1;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < first.pixels.size(); ++i)
+        if (std::abs(int(static_cast<unsigned char>(first.pixels[i])) - int(static_cast<unsigned char>(second.pixels[i]))) > 48)
+            ++differing;
+    return double(differing) / double(first.pixels.size());
+}
+
+}  // namespace tamvero::test

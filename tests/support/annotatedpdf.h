@@ -1,0 +1,111 @@
+#pragma once
+// A two-page PDF whose pages carry one of each kind of annotation a reader
+// meets (made with libqpdf), and the reading back of the annotations of an
+// output: what lands where, which fields and values, where links go. For the
+// tests of page import, tool jobs and builds.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamvero::test {
+
+// The annotations of the fixture, in page order as its /Annots list them.
+// Page 1:
+//   "uri"        Link to https://example.com/uri, blue border
+//   "next"       Link to page 2 (/Dest, /XYZ), red border
+//   "name"       text field, value "Ada Lovelace"
+//   "agree"      check box, on (/Yes)
+//   "colour"     list box of Red Green Blue, Green chosen and highlighted
+//   "stamp"      Stamp with an appearance and a popup
+//   "stamp-note" its Popup, laid in the margin beyond the page
+//   "marker"     Highlight with /QuadPoints
+//   "shared-1"   first widget of field "shared" (value "Both pages")
+// Page 2:
+//   "back"       Link to page 1 (GoTo action, /Fit)
+//   "shared-2"   second widget of field "shared"
+//   "named"      Link to the named destination "chapter1" (page 1)
+struct FixtureAnnotation {
+    std::string id;
+    int page = 0;                    // 0-based
+    std::string subtype;
+    std::array<double, 4> rect{};    // on the source page
+    std::string field;               // widgets: the field's full name
+    std::string value;               // widgets: the field's value as text
+    int target = -1;                 // links: the 0-based page they go to
+};
+const std::vector<FixtureAnnotation>& fixtureAnnotations();
+// The annotations of one page of the fixture.
+std::vector<FixtureAnnotation> fixtureAnnotationsOf(int page);
+
+// The bytes of the fixture; the page size, crop box and /Rotate of both pages
+// may be set.
+struct AnnotatedPdfOptions {
+    double width = 612, height = 792;
+    std::optional<std::array<double, 4>> cropBox;
+    int rotate = 0;
+    std::string nameValue = "Ada Lovelace";  // the value of field "name"
+    bool needAppearances = false;            // /AcroForm /NeedAppearances
+};
+std::string annotatedPdf(const AnnotatedPdfOptions& options = {});
+
+// One annotation of an output page, as read back with libqpdf.
+struct SeenAnnotation {
+    std::string subtype;
+    std::array<double, 4> rect{};     // llx lly urx ury
+    std::vector<double> quadPoints;
+    std::string uri;
+    int target = -1;                  // links and GoTo actions: 0-based output page; -1 none
+    bool targetDangles = false;       // a destination that names no page of the output
+    std::string field;                // widgets: the field's full name
+    std::string value;                // widgets: the field's value as text
+    bool inForm = false;              // widgets: reachable from /AcroForm /Fields
+    bool hasAppearance = false;       // a normal appearance stream
+    // Width and height of the normal appearance's /BBox once its /Matrix
+    // applies: a reader stretches that onto /Rect.
+    std::array<double, 2> appearanceSize{};
+    std::string defaultAppearance;    // widgets: /DA, own or inherited
+    std::string contents;             // /Contents
+};
+struct SeenPage {
+    std::vector<SeenAnnotation> annotations;
+    // Where each imported page was placed: its form's /Matrix and the page's
+    // cm before "Do", composed (source page space onto this page).
+    std::vector<std::array<double, 6>> placements;
+    std::string content;              // the page's content, decoded
+};
+struct SeenDocument {
+    std::vector<SeenPage> pages;
+    bool hasForm = false;             // /AcroForm with /Fields
+    bool needAppearances = false;
+    int fieldCount = 0;               // top-level fields
+    std::vector<std::string> resourceFonts;  // keys of /AcroForm /DR /Font
+};
+SeenDocument readAnnotations(const std::string& path);
+
+// Annotations of a page by subtype; with field names for widgets
+// ("Widget:name"), targets for links ("Link->1", "Link:uri"), sorted: for
+// comparing what a page holds.
+std::vector<std::string> annotationKinds(const SeenPage& page);
+// The same for what the fixture's page `page` holds, links to pages given
+// with the output pages `targetOf` maps them to (-1: the link goes).
+std::vector<std::string> fixtureKinds(int page, const std::vector<int>& targetOf,
+                                      const std::string& fieldSuffix = {});
+
+// The rectangle `rect` moved by `m` (bounding box).
+std::array<double, 4> movedRect(const std::array<double, 6>& m, const std::array<double, 4>& rect);
+// The ids of the fixture's annotations of page `page` that `seen` does not
+// hold, by subtype, where `placement` moved them (within 0.5 pt); links to
+// pages, which go or stay by what else the output holds, aside.
+std::vector<std::string> misplacedAnnotations(const SeenPage& seen, int page, const std::array<double, 6>& placement);
+
+// "" when `qpdf --check` finds the file clean, else what it said.
+std::string qpdfCheckProblems(const std::string& path, const std::string& password = {});
+
+// Renders page `pageA` of `a` and `pageB` of `b` (1-based, their crop boxes)
+// in grey with pdftoppm at 36 dpi and answers the share of pixels whose grey levels
+// differ by more than 48; 1 when either page does not render or their sizes
+// differ.
+double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB);
+
+}  // namespace tamvero::test
