@@ -63,3 +63,19 @@ elseif(TAMVERO_DEBUG_INFO STREQUAL "none")
 elseif(NOT TAMVERO_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "TAMVERO_DEBUG_INFO must be full, lines or none, not \"${TAMVERO_DEBUG_INFO}\"")
 endif()
+
+# Unity builds compile a folder's sources a few at a time in one translation
+# unit, so the Qt, libqpdf and GoogleTest headers are parsed once a batch
+# instead of once a file: about half the build's time on a small machine.
+# CI builds this way; a developer's build keeps one unit a file, which also
+# checks that every file includes what it uses. In a batch the files that
+# follow a .cpp see it as included, so GCC's warning about members of types
+# from an anonymous namespace (meant for headers) does not apply.
+option(TAMVERO_UNITY_BUILD "Compile sources in batches (faster clean builds)" OFF)
+if(TAMVERO_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(tamvero_options INTERFACE -Wno-subobject-linkage)
+  endif()
+endif()

@@ -13,24 +13,24 @@ constexpr auto kBaseLink = u"BaseLink";
 
 }  // namespace
 
-using Page = CPDFSettingsDocumentInfoPropertyPage;
+using DocumentInfoPage = CPDFSettingsDocumentInfoPropertyPage;
 
-Page::CPDFSettingsDocumentInfoPropertyPage(platform::ProfileStore& store)
+DocumentInfoPage::CPDFSettingsDocumentInfoPropertyPage(platform::ProfileStore& store)
     : ValuesPage(u"PDF Document Info"_s, u"PDF Document Info"_s, store)
 {
 }
 
-QString Page::creatorText()
+QString DocumentInfoPage::creatorText()
 {
     return u"Tamvero PDF Manager Professional 5.0"_s;
 }
 
-void Page::OnInitDialog()
+void DocumentInfoPage::OnInitDialog()
 {
     m_working.creator = creatorText();
 }
 
-void Page::readValues(const PageProfile& profile)
+void DocumentInfoPage::readValues(const PageProfile& profile)
 {
     WorkingValues v;
     v.title = profile.readText(kTitle);
@@ -42,7 +42,7 @@ void Page::readValues(const PageProfile& profile)
     takeReadValues(v);
 }
 
-void Page::writeValues(PageProfile& profile) const
+void DocumentInfoPage::writeValues(PageProfile& profile) const
 {
     profile.writeText(kTitle, m_committed.title);
     profile.writeText(kAuthor, m_committed.author);

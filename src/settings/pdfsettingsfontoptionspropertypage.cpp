@@ -19,21 +19,21 @@ constexpr int kMaximumStoredFonts = 100000;
 
 }  // namespace
 
-using Page = CPDFSettingsFontOptionsPropertyPage;
+using FontOptionsPage = CPDFSettingsFontOptionsPropertyPage;
 
-Page::CPDFSettingsFontOptionsPropertyPage(platform::ProfileStore& store)
+FontOptionsPage::CPDFSettingsFontOptionsPropertyPage(platform::ProfileStore& store)
     : ValuesPage(u"Font Embedding"_s, u"Font Embedding"_s, store)
 {
 }
 
-void Page::addFonts(const QStringList& names)
+void FontOptionsPage::addFonts(const QStringList& names)
 {
     for (const QString& name : names)
         if (!m_working.selectedFonts.contains(name, Qt::CaseSensitive))
             m_working.selectedFonts.append(name);
 }
 
-void Page::removeFonts(const QStringList& names)
+void FontOptionsPage::removeFonts(const QStringList& names)
 {
     for (const QString& name : names) {
         const qsizetype at = m_working.selectedFonts.indexOf(name);
@@ -42,7 +42,7 @@ void Page::removeFonts(const QStringList& names)
     }
 }
 
-void Page::readValues(const PageProfile& profile)
+void FontOptionsPage::readValues(const PageProfile& profile)
 {
     WorkingValues v;
     v.embeddingEnabled = readStoredSwitch(profile, kEnabled, 0);
@@ -54,7 +54,7 @@ void Page::readValues(const PageProfile& profile)
     takeReadValues(v);
 }
 
-void Page::writeValues(PageProfile& profile) const
+void FontOptionsPage::writeValues(PageProfile& profile) const
 {
     profile.writeInt(kEnabled, m_committed.embeddingEnabled);
     profile.writeInt(kMode, m_committed.embeddingMode);

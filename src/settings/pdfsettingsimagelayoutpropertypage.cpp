@@ -28,42 +28,42 @@ int readRanged(const PageProfile& profile, QStringView key, int defaultValue, in
 
 }  // namespace
 
-using Page = CPDFSettingsImageLayoutPropertyPage;
+using ImageLayoutPage = CPDFSettingsImageLayoutPropertyPage;
 
-Page::CPDFSettingsImageLayoutPropertyPage(platform::ProfileStore& store)
+ImageLayoutPage::CPDFSettingsImageLayoutPropertyPage(platform::ProfileStore& store)
     : ValuesPage(u"PDF / Image Layout"_s, u"PDF / Image Layout"_s, store)
 {
 }
 
-QStringList Page::rotationComboTexts()
+QStringList ImageLayoutPage::rotationComboTexts()
 {
     return {u"0 degree"_s, u"90 degrees"_s, u"180 degrees"_s, u"270 degrees"_s};
 }
 
-QStringList Page::horizontalComboTexts()
+QStringList ImageLayoutPage::horizontalComboTexts()
 {
     return {u"Left"_s, u"Center"_s, u"Right"_s};
 }
 
-QStringList Page::verticalComboTexts()
+QStringList ImageLayoutPage::verticalComboTexts()
 {
     return {u"Top"_s, u"Center"_s, u"Bottom"_s};
 }
 
-QStringList Page::scalingAutoComboTexts()
+QStringList ImageLayoutPage::scalingAutoComboTexts()
 {
     return {u"Fit into the destination PDF page while preserving aspect ratio"_s,
             u"Stretch to the destination PDF page in horizontal and vertical direction"_s,
             u"Stretch to the destination PDF page in horizontal or vertical direction"_s};
 }
 
-QStringList Page::withoutScalingComboTexts()
+QStringList ImageLayoutPage::withoutScalingComboTexts()
 {
     return {u"Only position source PDF page or image without scaling and clipping"_s,
             u"Place and clipping source PDF page or image if it exceeds the destination PDF page"_s};
 }
 
-QStringList Page::resolutionComboTexts()
+QStringList ImageLayoutPage::resolutionComboTexts()
 {
     QStringList texts{u"Default"_s};
     for (int dpi : {72, 96, 100, 144, 150, 200, 288, 300, 400, 600, 1200, 2400, 2540})
@@ -72,7 +72,7 @@ QStringList Page::resolutionComboTexts()
     return texts;
 }
 
-void Page::readValues(const PageProfile& profile)
+void ImageLayoutPage::readValues(const PageProfile& profile)
 {
     WorkingValues v;
     v.rotationOption = readStoredIndex(profile, kRotationOption, RotationPerFile, 2);
@@ -90,7 +90,7 @@ void Page::readValues(const PageProfile& profile)
     takeReadValues(v);
 }
 
-void Page::writeValues(PageProfile& profile) const
+void ImageLayoutPage::writeValues(PageProfile& profile) const
 {
     const WorkingValues& v = m_committed;
     profile.writeInt(kRotationOption, v.rotationOption);

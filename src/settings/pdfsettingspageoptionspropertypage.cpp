@@ -8,7 +8,7 @@ namespace tamvero::settings {
 namespace {
 
 using namespace Qt::StringLiterals;
-using Page = CPDFSettingsPageOptionsPropertyPage;
+using PageOptionsPage = CPDFSettingsPageOptionsPropertyPage;
 
 constexpr auto kSizeOption = u"PageSizeOptions";
 constexpr auto kStandardIndex = u"PageSizeStandard_ComboIndex";
@@ -61,27 +61,27 @@ Grid gridFor(int images)
 // A standard size in the unit, as the preview and the margin check see it.
 double standardLengthInUnit(int points, int unitIndex)
 {
-    if (unitIndex == Page::Millimeters)
+    if (unitIndex == PageOptionsPage::Millimeters)
         return double(float(points) * kPointsToMillimeters);
-    if (unitIndex == Page::Inches)
+    if (unitIndex == PageOptionsPage::Inches)
         return double(points) / 72.0;
     return double(points);
 }
 
 float marginToPoints(float value, int unitIndex)
 {
-    if (unitIndex == Page::Millimeters)
+    if (unitIndex == PageOptionsPage::Millimeters)
         return value * kMillimetersToPoints;
-    if (unitIndex == Page::Inches)
+    if (unitIndex == PageOptionsPage::Inches)
         return value * kInchesToPoints;
     return value;
 }
 
 double customToPoints(float value, int unitIndex)
 {
-    if (unitIndex == Page::Millimeters)
+    if (unitIndex == PageOptionsPage::Millimeters)
         return double(value) * 2.834645669291339;
-    if (unitIndex == Page::Inches)
+    if (unitIndex == PageOptionsPage::Inches)
         return double(value) * 72.0;
     return double(value);
 }
@@ -94,10 +94,10 @@ bool pairFits(float first, float second, double pageLength)
 
 QString pageSizeRangeProblem(float length, int unitIndex)
 {
-    if (unitIndex == Page::Millimeters) {
+    if (unitIndex == PageOptionsPage::Millimeters) {
         if (length < 2.0f || length > 5080.0f)
             return u"Page size must between 2mm and 5080mm"_s;
-    } else if (unitIndex == Page::Points) {
+    } else if (unitIndex == PageOptionsPage::Points) {
         if (length < 5.7f || length > 14400.0f)
             return u"Page size must between 5.7 points and 14400.0 points"_s;
     } else if (length < 0.079f || length > 200.0f) {
@@ -114,7 +114,7 @@ CPDFSettingsPageOptionsPropertyPage::CPDFSettingsPageOptionsPropertyPage(
 {
 }
 
-const std::array<Page::StandardPageSize, Page::kStandardSizeCount>& Page::standardSizes()
+const std::array<PageOptionsPage::StandardPageSize, PageOptionsPage::kStandardSizeCount>& PageOptionsPage::standardSizes()
 {
     static const std::array<StandardPageSize, kStandardSizeCount> sizes{{
         {u"Auto Size", u"", 0, 0},
@@ -138,12 +138,12 @@ const std::array<Page::StandardPageSize, Page::kStandardSizeCount>& Page::standa
     return sizes;
 }
 
-const Page::StandardPageSize& Page::standardSize(int index)
+const PageOptionsPage::StandardPageSize& PageOptionsPage::standardSize(int index)
 {
     return standardSizes()[index >= 0 && index <= 15 ? std::size_t(index) : 16u];
 }
 
-QStringList Page::standardSizeComboTexts()
+QStringList PageOptionsPage::standardSizeComboTexts()
 {
     QStringList texts;
     for (const StandardPageSize& size : standardSizes())
@@ -151,12 +151,12 @@ QStringList Page::standardSizeComboTexts()
     return texts;
 }
 
-QStringList Page::unitComboTexts()
+QStringList PageOptionsPage::unitComboTexts()
 {
     return {u"Millimeters"_s, u"Points"_s, u"Inches"_s};
 }
 
-QStringList Page::imagesPerSheetComboTexts()
+QStringList PageOptionsPage::imagesPerSheetComboTexts()
 {
     QStringList texts{u"1 page"_s};
     for (int n = 2; n <= 10; ++n)
@@ -166,21 +166,21 @@ QStringList Page::imagesPerSheetComboTexts()
     return texts;
 }
 
-QStringList Page::orderComboTexts()
+QStringList PageOptionsPage::orderComboTexts()
 {
     return {u"Across from top left"_s, u"Across from top right"_s,
             u"Across from bottom left"_s, u"Across from bottom right"_s,
             u"Up from left"_s, u"Up from right"_s, u"Down from left"_s, u"Down from right"_s};
 }
 
-int Page::imagesPerSheet(int imagesIndex)
+int PageOptionsPage::imagesPerSheet(int imagesIndex)
 {
     if (imagesIndex >= 0 && imagesIndex <= 9)
         return imagesIndex + 1;
     return imagesIndex == 10 ? 16 : 32;
 }
 
-QString Page::previewText(bool standard, int standardIndex, int unitIndex, double width,
+QString PageOptionsPage::previewText(bool standard, int standardIndex, int unitIndex, double width,
                           double height)
 {
     QString name = u"Custom Size"_s;
@@ -197,7 +197,7 @@ QString Page::previewText(bool standard, int standardIndex, int unitIndex, doubl
            + platform::formatFixedText(height, decimals);
 }
 
-float Page::conversionFactor(int from, int to)
+float PageOptionsPage::conversionFactor(int from, int to)
 {
     if (from == to)
         return 1.0f;
@@ -208,17 +208,17 @@ float Page::conversionFactor(int from, int to)
     return from == Millimeters ? kMillimetersToInches : kPointsToInches;
 }
 
-QString Page::unitFieldText(double value, int unitIndex)
+QString PageOptionsPage::unitFieldText(double value, int unitIndex)
 {
     return platform::formatFixedText(value, unitIndex == Inches ? 3 : 1);
 }
 
-QString Page::fieldText(float value)
+QString PageOptionsPage::fieldText(float value)
 {
     return QString::number(double(value), 'g', 6);
 }
 
-double Page::stepLength(double value, int delta, bool strictlyPositive)
+double PageOptionsPage::stepLength(double value, int delta, bool strictlyPositive)
 {
     if (delta < 0)
         return value + 1.0;
@@ -227,7 +227,7 @@ double Page::stepLength(double value, int delta, bool strictlyPositive)
     return allowed ? lower : value;
 }
 
-bool Page::CheckPageFitsImagesPerSheet(bool standard, int unitIndex, int standardIndex,
+bool PageOptionsPage::CheckPageFitsImagesPerSheet(bool standard, int unitIndex, int standardIndex,
                                        int imagesIndex, float customWidth, float customHeight,
                                        float marginTop, float marginLeft, float marginBottom,
                                        float marginRight)
@@ -256,7 +256,7 @@ bool Page::CheckPageFitsImagesPerSheet(bool standard, int unitIndex, int standar
     return !(double(cellWidth) < 5.6 || double(cellHeight) < 5.6);
 }
 
-QString Page::validationProblem(const WorkingValues& v)
+QString PageOptionsPage::validationProblem(const WorkingValues& v)
 {
     for (float length : {v.customWidth, v.customHeight})
         if (QString problem = pageSizeRangeProblem(length, v.unitIndex); !problem.isEmpty())
@@ -290,12 +290,12 @@ QString Page::validationProblem(const WorkingValues& v)
     return {};
 }
 
-bool Page::OnApply()
+bool PageOptionsPage::OnApply()
 {
     return commitUnless(validationProblem(m_working));
 }
 
-void Page::readValues(const PageProfile& profile)
+void PageOptionsPage::readValues(const PageProfile& profile)
 {
     WorkingValues v;
     v.sizeOption = readStoredIndex(profile, kSizeOption, StandardSize, 2);
@@ -317,7 +317,7 @@ void Page::readValues(const PageProfile& profile)
     takeReadValues(v);
 }
 
-void Page::writeValues(PageProfile& profile) const
+void PageOptionsPage::writeValues(PageProfile& profile) const
 {
     const WorkingValues& v = m_committed;
     profile.writeInt(kSizeOption, v.sizeOption);

@@ -11,19 +11,19 @@ constexpr auto kFastWebView = u"OptimizePDFForFastWebViewEnabled";
 
 }  // namespace
 
-using Page = CPDFSettingsPDFOptimizeOptionsPropertyPage;
+using OptimizeOptionsPage = CPDFSettingsPDFOptimizeOptionsPropertyPage;
 
-Page::CPDFSettingsPDFOptimizeOptionsPropertyPage(platform::ProfileStore& store)
+OptimizeOptionsPage::CPDFSettingsPDFOptimizeOptionsPropertyPage(platform::ProfileStore& store)
     : ValuesPage(u"PDF Optimizing"_s, u"PDF Optimizing"_s, store)
 {
 }
 
-void Page::readValues(const PageProfile& profile)
+void OptimizeOptionsPage::readValues(const PageProfile& profile)
 {
     takeReadValues(readStoredSwitch(profile, kFastWebView, 0));
 }
 
-void Page::writeValues(PageProfile& profile) const
+void OptimizeOptionsPage::writeValues(PageProfile& profile) const
 {
     profile.writeInt(kFastWebView, m_committed);
 }

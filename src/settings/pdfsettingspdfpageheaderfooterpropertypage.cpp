@@ -33,20 +33,20 @@ enum KeyIndex { kType, kText, kImage, kLink, kPosition, kFitMode, kFit, kFontInd
 
 }  // namespace
 
-using Page = CPDFSettingsPDFPageHeaderFooterPropertyPage;
+using HeaderFooterPage = CPDFSettingsPDFPageHeaderFooterPropertyPage;
 
-Page::CPDFSettingsPDFPageHeaderFooterPropertyPage(platform::ProfileStore& store)
+HeaderFooterPage::CPDFSettingsPDFPageHeaderFooterPropertyPage(platform::ProfileStore& store)
     : ValuesPage(u"Page Header && Footer"_s, u"PDF Page Header & Footer"_s, store)
 {
 }
 
-QString Page::contentForType(Part part, int type) const
+QString HeaderFooterPage::contentForType(Part part, int type) const
 {
     const Block& block = working(part);
     return type == kTextType ? block.TextContent : block.ImageContent;
 }
 
-QString Page::switchType(Part part, int newType, const QString& boxText)
+QString HeaderFooterPage::switchType(Part part, int newType, const QString& boxText)
 {
     Block& block = working(part);
     (block.Type == kTextType ? block.TextContent : block.ImageContent) = boxText;
@@ -54,14 +54,14 @@ QString Page::switchType(Part part, int newType, const QString& boxText)
     return contentForType(part, newType);
 }
 
-QString Page::appendToken(Part part, int token, const QString& boxText)
+QString HeaderFooterPage::appendToken(Part part, int token, const QString& boxText)
 {
     Block& block = working(part);
     block.TextContent = boxText + tokenMacro(token);
     return block.TextContent;
 }
 
-QString Page::validationProblem() const
+QString HeaderFooterPage::validationProblem() const
 {
     if (m_working.header.Type != kTextType && !isExistingRegularFile(m_working.header.ImageContent))
         return u"Destination image file for PDF page header does not exist."_s;
@@ -70,7 +70,7 @@ QString Page::validationProblem() const
     return {};
 }
 
-bool Page::OnApply()
+bool HeaderFooterPage::OnApply()
 {
     if (!commitUnless(validationProblem()))
         return false;
@@ -78,17 +78,17 @@ bool Page::OnApply()
     return true;
 }
 
-QStringList Page::typeTexts(Part part)
+QStringList HeaderFooterPage::typeTexts(Part part)
 {
     return part == Header ? QStringList{u"Text page header"_s, u"Image page header"_s}
                           : QStringList{u"Text page footer"_s, u"Image page footer"_s};
 }
 
-QStringList Page::positionTexts() { return {u"Left"_s, u"Center"_s, u"Right"_s}; }
+QStringList HeaderFooterPage::positionTexts() { return {u"Left"_s, u"Center"_s, u"Right"_s}; }
 
-QStringList Page::fitModeTexts() { return {u"Page mode"_s, u"Section mode"_s}; }
+QStringList HeaderFooterPage::fitModeTexts() { return {u"Page mode"_s, u"Section mode"_s}; }
 
-QStringList Page::fitOptionTexts(Part part)
+QStringList HeaderFooterPage::fitOptionTexts(Part part)
 {
     QStringList texts{u"Fit image into the PDF page header while preserving aspect ratio"_s,
                       u"Stretch image to the PDF page header in horizontal and vertical direction"_s,
@@ -100,7 +100,7 @@ QStringList Page::fitOptionTexts(Part part)
     return texts;
 }
 
-QStringList Page::textSizeTexts()
+QStringList HeaderFooterPage::textSizeTexts()
 {
     QStringList texts{u"Auto size"_s};
     for (int size : {5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
@@ -108,22 +108,22 @@ QStringList Page::textSizeTexts()
     return texts;
 }
 
-QStringList Page::effectTexts()
+QStringList HeaderFooterPage::effectTexts()
 {
     return {u"Normal text"_s, u"Underline text"_s, u"Overline text"_s, u"Strikeout text"_s};
 }
 
-QStringList Page::renderModeTexts()
+QStringList HeaderFooterPage::renderModeTexts()
 {
     return {u"Fill text"_s, u"Outline text"_s, u"Fill and outline text"_s, u"Hide text"_s};
 }
 
-QStringList Page::tokenMenuTexts()
+QStringList HeaderFooterPage::tokenMenuTexts()
 {
     return {u"Page &number"_s, u"Current &file name"_s, u"Build &date"_s, u"Build &time"_s};
 }
 
-QString Page::tokenMacro(int token)
+QString HeaderFooterPage::tokenMacro(int token)
 {
     switch (token) {
     case 0:
@@ -139,28 +139,28 @@ QString Page::tokenMacro(int token)
     }
 }
 
-QString Page::imageFileFilter()
+QString HeaderFooterPage::imageFileFilter()
 {
     return u"All supported image files (*.jpg *.jpeg *.jp2 *.jpf *.tif *.bmp *.gif *.png);;"
            u"Jpeg files (*.jpg *.jpeg);;Jpeg2000 files (*.jp2 *.jpf);;TIFF files (*.tif);;"
            u"BMP files (*.bmp);;GIF files (*.gif);;PNG files (*.png)"_s;
 }
 
-QString Page::historySection() { return u"Settings\\PDFPageHeader&Footer"_s; }
+QString HeaderFooterPage::historySection() { return u"Settings\\PDFPageHeader&Footer"_s; }
 
-QString Page::contentHistoryPrefix(Part part)
+QString HeaderFooterPage::contentHistoryPrefix(Part part)
 {
     return part == Header ? u"PDFPageHeader&Footer_PageHeaderContentMRU"_s
                           : u"PDFPageHeader&Footer_PageFooterContentMRU"_s;
 }
 
-QString Page::webLinkHistoryPrefix(Part part)
+QString HeaderFooterPage::webLinkHistoryPrefix(Part part)
 {
     return part == Header ? u"PDFPageHeader&Footer_PageHeaderWebLinkMRU"_s
                           : u"PDFPageHeader&Footer_PageFooterWebLinkMRU"_s;
 }
 
-void Page::readValues(const PageProfile& profile)
+void HeaderFooterPage::readValues(const PageProfile& profile)
 {
     WorkingValues values;
     for (Part part : {Header, Footer}) {
@@ -182,7 +182,7 @@ void Page::readValues(const PageProfile& profile)
     takeReadValues(values);
 }
 
-void Page::writeValues(PageProfile& profile) const
+void HeaderFooterPage::writeValues(PageProfile& profile) const
 {
     for (Part part : {Header, Footer}) {
         const Block& b = committed(part);

@@ -53,14 +53,14 @@ QString encodingProblem(const QString& which)
 
 }  // namespace
 
-using Page = CPDFSettingsPDFSecurityPropertyPage;
+using SecurityPage = CPDFSettingsPDFSecurityPropertyPage;
 
-Page::CPDFSettingsPDFSecurityPropertyPage(platform::ProfileStore& store)
+SecurityPage::CPDFSettingsPDFSecurityPropertyPage(platform::ProfileStore& store)
     : ValuesPage(u"PDF Security"_s, u"PDF Security"_s, store)
 {
 }
 
-QStringList Page::levelComboTexts()
+QStringList SecurityPage::levelComboTexts()
 {
     return {u"No Password (Default)"_s, u"40-bit RC4 Encryption for Acrobat 3.x, 4.x"_s,
             u"128-bit RC4 Encryption for Acrobat 5.x"_s,
@@ -68,7 +68,7 @@ QStringList Page::levelComboTexts()
             u"128-bit AES Encryption for Acrobat 7.x & above"_s};
 }
 
-QStringList Page::permissionTexts()
+QStringList SecurityPage::permissionTexts()
 {
     return {u"Disable printing"_s,   u"Disable modifying"_s,
             u"Disable assembling"_s, u"Disable accessibility"_s,
@@ -76,13 +76,13 @@ QStringList Page::permissionTexts()
             u"Disable form field filling"_s,    u"Disable high-resolution printing"_s};
 }
 
-bool Page::isExtendedPermission(int permission)
+bool SecurityPage::isExtendedPermission(int permission)
 {
     return permission == DisableAssemble || permission == DisableAccessibility
            || permission == DisableFormFieldFilling || permission == DisableHighResolutionPrint;
 }
 
-bool Page::isEncodablePassword(const QString& password)
+bool SecurityPage::isEncodablePassword(const QString& password)
 {
     const QList<uint> characters = password.toUcs4();
     if (characters.size() > kMaximumPasswordLength)
@@ -91,7 +91,7 @@ bool Page::isEncodablePassword(const QString& password)
                        [](uint c) { return isPdfDocCharacter(char32_t(c)); });
 }
 
-QString Page::validationProblem(const WorkingValues& v)
+QString SecurityPage::validationProblem(const WorkingValues& v)
 {
     const QString ownerEmpty = u"Please enter owner password."_s;
     const QString ownerMismatch = u"Owner password do not match, please enter again."_s;
@@ -124,12 +124,12 @@ QString Page::validationProblem(const WorkingValues& v)
     return {};
 }
 
-bool Page::OnApply()
+bool SecurityPage::OnApply()
 {
     return commitUnless(validationProblem(m_working));
 }
 
-void Page::readValues(const PageProfile& profile)
+void SecurityPage::readValues(const PageProfile& profile)
 {
     WorkingValues v;
     v.securityLevel = readStoredIndex(profile, kLevel, 0, kLevelCount);
@@ -145,7 +145,7 @@ void Page::readValues(const PageProfile& profile)
     takeReadValues(v);
 }
 
-void Page::writeValues(PageProfile& profile) const
+void SecurityPage::writeValues(PageProfile& profile) const
 {
     const WorkingValues& v = m_committed;
     profile.writeInt(kLevel, v.securityLevel);

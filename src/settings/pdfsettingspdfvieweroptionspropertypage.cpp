@@ -20,46 +20,46 @@ constexpr auto kCustomDuration = u"PDFPageTransitionCustomDurationSeconds";
 
 }  // namespace
 
-using Page = CPDFSettingsPDFViewerOptionsPropertyPage;
+using ViewerOptionsPage = CPDFSettingsPDFViewerOptionsPropertyPage;
 
-Page::CPDFSettingsPDFViewerOptionsPropertyPage(platform::ProfileStore& store)
+ViewerOptionsPage::CPDFSettingsPDFViewerOptionsPropertyPage(platform::ProfileStore& store)
     : ValuesPage(u"PDF Viewer Options"_s, u"PDF Viewer Options"_s, store)
 {
 }
 
-QStringList Page::GetTransitionEffectNames()
+QStringList ViewerOptionsPage::GetTransitionEffectNames()
 {
     return {u"Blinds"_s, u"Box"_s,   u"Cover"_s, u"Dissolve"_s, u"Fade"_s,
             u"Fly"_s,    u"Glitter"_s, u"Push"_s, u"Replace"_s,  u"Split"_s,
             u"Uncover"_s, u"Wipe"_s,  u"Random"_s};
 }
 
-QStringList Page::pageFitTexts()
+QStringList ViewerOptionsPage::pageFitTexts()
 {
     return {u"Fit width"_s,       u"Fit height"_s,        u"Fit window"_s,
             u"Fit visible"_s,     u"Fit visible width"_s, u"Fit visible height"_s};
 }
 
-QStringList Page::pageModeComboTexts()
+QStringList ViewerOptionsPage::pageModeComboTexts()
 {
     return {u"Default"_s, u"Show bookmarks (if contains)"_s, u"Show thumbnails"_s,
             u"Full screen"_s};
 }
 
-QStringList Page::pageLayoutComboTexts()
+QStringList ViewerOptionsPage::pageLayoutComboTexts()
 {
     return {u"Default"_s,             u"Single page"_s,         u"One column"_s,
             u"Two columns (left)"_s,  u"Two columns (right)"_s, u"Two pages (left)"_s,
             u"Two pages (right)"_s};
 }
 
-QStringList Page::durationComboTexts()
+QStringList ViewerOptionsPage::durationComboTexts()
 {
     return {u"1 second"_s,  u"2 seconds"_s,  u"3 seconds"_s,  u"4 seconds"_s, u"5 seconds"_s,
             u"10 seconds"_s, u"15 seconds"_s, u"30 seconds"_s, u"Custom"_s};
 }
 
-void Page::readValues(const PageProfile& profile)
+void ViewerOptionsPage::readValues(const PageProfile& profile)
 {
     WorkingValues v;
     v.hideToolBar = readStoredSwitch(profile, kHideToolBar, 0);
@@ -78,7 +78,7 @@ void Page::readValues(const PageProfile& profile)
     takeReadValues(v);
 }
 
-void Page::writeValues(PageProfile& profile) const
+void ViewerOptionsPage::writeValues(PageProfile& profile) const
 {
     const WorkingValues& v = m_committed;
     profile.writeInt(kHideToolBar, v.hideToolBar);

@@ -29,39 +29,39 @@ constexpr auto kImageRotation = u"ImageWatermarkRotationDegree";
 int readRotation(const PageProfile& profile, QStringView key)
 {
     const int stored = profile.readInt(key, 0);
-    using Page = CPDFSettingsPDFWatermarksPropertyPage;
-    return stored >= Page::kRotationMinimum && stored <= Page::kRotationMaximum ? stored : 0;
+    using WatermarksPage = CPDFSettingsPDFWatermarksPropertyPage;
+    return stored >= WatermarksPage::kRotationMinimum && stored <= WatermarksPage::kRotationMaximum ? stored : 0;
 }
 
 }  // namespace
 
-using Page = CPDFSettingsPDFWatermarksPropertyPage;
+using WatermarksPage = CPDFSettingsPDFWatermarksPropertyPage;
 
-Page::CPDFSettingsPDFWatermarksPropertyPage(platform::ProfileStore& store)
+WatermarksPage::CPDFSettingsPDFWatermarksPropertyPage(platform::ProfileStore& store)
     : ValuesPage(u"Watermarks"_s, u"Watermarks"_s, store)
 {
 }
 
-QString Page::contentForType(int type) const
+QString WatermarksPage::contentForType(int type) const
 {
     return type == kTextType ? m_working.TextContent : m_working.ImageContent;
 }
 
-QString Page::switchType(int newType, const QString& boxText)
+QString WatermarksPage::switchType(int newType, const QString& boxText)
 {
     (m_working.Type == kTextType ? m_working.TextContent : m_working.ImageContent) = boxText;
     m_working.Type = newType;
     return contentForType(newType);
 }
 
-QString Page::validationProblem() const
+QString WatermarksPage::validationProblem() const
 {
     if (m_working.Type != kTextType && !isExistingRegularFile(m_working.ImageContent))
         return u"Destination image file for watermark does not exist."_s;
     return {};
 }
 
-bool Page::OnApply()
+bool WatermarksPage::OnApply()
 {
     if (!commitUnless(validationProblem()))
         return false;
@@ -69,11 +69,11 @@ bool Page::OnApply()
     return true;
 }
 
-QStringList Page::typeTexts() { return {u"Text watermark"_s, u"Image watermark"_s}; }
-QStringList Page::horizontalTexts() { return {u"Left"_s, u"Center"_s, u"Right"_s}; }
-QStringList Page::verticalTexts() { return {u"Top"_s, u"Center"_s, u"Bottom"_s}; }
+QStringList WatermarksPage::typeTexts() { return {u"Text watermark"_s, u"Image watermark"_s}; }
+QStringList WatermarksPage::horizontalTexts() { return {u"Left"_s, u"Center"_s, u"Right"_s}; }
+QStringList WatermarksPage::verticalTexts() { return {u"Top"_s, u"Center"_s, u"Bottom"_s}; }
 
-QStringList Page::fitOptionTexts()
+QStringList WatermarksPage::fitOptionTexts()
 {
     return {u"Fit image into the watermark area while preserving aspect ratio"_s,
             u"Stretch image to the watermark area in horizontal and vertical direction"_s,
@@ -82,12 +82,12 @@ QStringList Page::fitOptionTexts()
             u"Place image and clipping it if the image exceeds the watermark area"_s};
 }
 
-QString Page::historySection() { return u"Settings\\Watermarks"_s; }
-QString Page::contentHistoryPrefix() { return u"Watermarks_WatermarkContentMRU"_s; }
-QString Page::textWebLinkHistoryPrefix() { return u"Watermarks_TextWatermarkWebLinkMRU"_s; }
-QString Page::imageWebLinkHistoryPrefix() { return u"Watermarks_ImageWatermarkWebLinkMRU"_s; }
+QString WatermarksPage::historySection() { return u"Settings\\Watermarks"_s; }
+QString WatermarksPage::contentHistoryPrefix() { return u"Watermarks_WatermarkContentMRU"_s; }
+QString WatermarksPage::textWebLinkHistoryPrefix() { return u"Watermarks_TextWatermarkWebLinkMRU"_s; }
+QString WatermarksPage::imageWebLinkHistoryPrefix() { return u"Watermarks_ImageWatermarkWebLinkMRU"_s; }
 
-void Page::readValues(const PageProfile& profile)
+void WatermarksPage::readValues(const PageProfile& profile)
 {
     WorkingValues v;
     v.Type = readStoredIndex(profile, kType, kTextType, 2);
@@ -108,7 +108,7 @@ void Page::readValues(const PageProfile& profile)
     takeReadValues(v);
 }
 
-void Page::writeValues(PageProfile& profile) const
+void WatermarksPage::writeValues(PageProfile& profile) const
 {
     const WorkingValues& v = m_committed;
     profile.writeInt(kType, v.Type);

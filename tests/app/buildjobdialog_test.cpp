@@ -4,6 +4,7 @@
 // counters tell what is on disk.
 #include "engine/pdfconverterdialog.h"
 #include "engine/ui/buildjobdialog.h"
+#include "support/eventwait.h"
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
 
@@ -92,9 +93,12 @@ TEST_F(BuildJobDialogTest, EscCancelsButTheDialogStaysUntilTheWorkerEnds)
     tamvero::test::ScriptedMessageBoxes boxes;
     BuildJobDialog dialog;
     CPDFConverterDialog job(input(40), nullptr, dialog);
+    // Paused before it starts, the worker is held at its first source however
+    // fast the machine is, so Esc always meets a running job.
+    job.OnPause();
     bool visibleAfterEsc = false;
     QTimer::singleShot(0, &dialog, [&] {
-        button(dialog, u"PauseButton")->click();
+        ASSERT_TRUE(tamvero::test::processEventsUntil([&] { return job.control().isWorkerHeld(); }, 30'000));
         QTest::keyClick(&dialog, Qt::Key_Escape);
         visibleAfterEsc = dialog.isVisible();
         EXPECT_EQ(job.GetJobState(), 1254);
@@ -103,8 +107,8 @@ TEST_F(BuildJobDialogTest, EscCancelsButTheDialogStaysUntilTheWorkerEnds)
     EXPECT_TRUE(visibleAfterEsc);
     EXPECT_TRUE(job.isJobFinished());
     EXPECT_EQ(boxes.last().text, QStringLiteral("Building process has been canceled."));
-    // The sources placed before the cancel are kept in a complete document.
-    EXPECT_LT(job.builtCount(), 40);
+    EXPECT_EQ(job.builtCount(), 0);
+    EXPECT_EQ(namedPdfs(homeDir() + QStringLiteral("/images")), 0) << "a cancelled build left a document";
 }
 
 TEST_F(BuildJobDialogTest, BackgroundWithoutATrayKeepsTheWindowsReachable)

@@ -1,8 +1,9 @@
 #include "controls/commandactions.h"
 
+#include "support/eventwait.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 
 using namespace tamvero::controls;
 using namespace tamvero::platform;
+using tamvero::test::processEventsUntil;
 
 namespace {
 
@@ -22,20 +24,6 @@ constexpr CommandId kSettings = 1044;
 constexpr CommandId kShowFolders = 1108;
 constexpr CommandId kPdfOnly = 1928;
 constexpr CommandId kShellEnable = 33788;
-
-// Runs the event loop until the condition holds (bounded against hangs).
-template <class Condition>
-bool processEventsUntil(Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10'000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class CommandActionsTest : public ::testing::Test {
 protected:

@@ -1,11 +1,11 @@
 #include "controls/messageboxwithcheck.h"
 #include "controls/widgetmessageboxpresenter.h"
 
+#include "support/eventwait.h"
 #include "support/scriptedmessageboxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,26 +19,13 @@
 
 using namespace tamvero::controls;
 using namespace tamvero::platform;
+using tamvero::test::processEventsUntil;
 using tamvero::test::ScriptedMessageBoxes;
 
 namespace {
 
 const QString kAsk = QStringLiteral("Do not ask again");
 const QString kShow = QStringLiteral("Do not show again");
-
-// Runs the event loop until the condition holds (bounded against hangs).
-template <class Condition>
-bool processEventsUntil(Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10'000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 QMessageBox* openMessageBox()
 {

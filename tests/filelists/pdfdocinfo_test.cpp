@@ -35,7 +35,7 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_dir.filePath(name);
-        test::writeFile(path, bytes);
+        tamvero::test::writeFile(path, bytes);
         return path;
     }
     QTemporaryDir m_dir;
@@ -87,7 +87,7 @@ TEST_F(PdfDocInfoTest, NonPdfAndMissingFilesAreUnreadable)
 
 TEST_F(PdfDocInfoTest, PasswordProtectedFilesAreMarked)
 {
-    const QString corpus = test::corpusDir();
+    const QString corpus = tamvero::test::corpusDir();
     ASSERT_FALSE(corpus.isEmpty());
     for (const char* name : {"pdf/enc-R2,V1,U=view,O=master.pdf", "pdf/enc-R3,V2,U=view,O=master.pdf"}) {
         SCOPED_TRACE(name);
@@ -116,11 +116,11 @@ TEST_F(PdfDocInfoTest, PdfWithoutPagesIsReadInInformationMode)
 // threads read at once, as the file lists do.
 TEST_F(PdfDocInfoTest, CorpusFilesShowTheirRecordedColumns)
 {
-    const QString corpus = test::corpusDir();
+    const QString corpus = tamvero::test::corpusDir();
     ASSERT_FALSE(corpus.isEmpty());
-    const std::map<QString, test::CorpusOutcome> expected = test::expectedCorpusOutcomes();
+    const std::map<QString, tamvero::test::CorpusOutcome> expected = tamvero::test::expectedCorpusOutcomes();
     ASSERT_GT(expected.size(), 100u);
-    const std::vector<std::pair<QString, test::CorpusOutcome>> files(expected.begin(), expected.end());
+    const std::vector<std::pair<QString, tamvero::test::CorpusOutcome>> files(expected.begin(), expected.end());
     std::vector<PDFDocInfoRecord> records(files.size());
     std::vector<int> results(files.size());
     std::vector<std::thread> threads;
@@ -133,10 +133,10 @@ TEST_F(PdfDocInfoTest, CorpusFilesShowTheirRecordedColumns)
     for (std::thread& t : threads)
         t.join();
 
-    using Kind = test::CorpusOutcome::Kind;
+    using Kind = tamvero::test::CorpusOutcome::Kind;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& [name, outcome] = files[i];
-        SCOPED_TRACE(name.toStdString() + ": " + test::outcomeText(outcome).toStdString());
+        SCOPED_TRACE(name.toStdString() + ": " + tamvero::test::outcomeText(outcome).toStdString());
         const PDFDocInfoRecord& record = records[i];
         switch (outcome.kind) {
         case Kind::Pages:

@@ -1,12 +1,11 @@
 #include "platform/pathutil.h"
 
+#include "support/qstringtext.h"
+
 #include <gtest/gtest.h>
 
 using namespace tamvero::platform;
-
-namespace {
-std::string str(const QString& text) { return text.toStdString(); }
-}  // namespace
+using tamvero::test::str;
 
 TEST(PathUtil, ExtensionKeys)
 {

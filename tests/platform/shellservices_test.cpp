@@ -1,6 +1,7 @@
 #include "platform/shellservices.h"
 
 #include "support/isolatedxdg.h"
+#include "support/qstringtext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,9 +17,9 @@
 #include <vector>
 
 using namespace tamvero::platform;
+using tamvero::test::str;
 
 namespace {
-std::string str(const QString& text) { return text.toStdString(); }
 
 MountRecord mount(const char* root, const char* device, const char* type, const char* label = "")
 {

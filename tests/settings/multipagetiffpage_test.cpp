@@ -13,10 +13,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace tamvero::platform;
-using Page = tamvero::settings::CPDFSettingsMultipageTIFFImagePropertyPage;
+using MultipageTiffPage = tamvero::settings::CPDFSettingsMultipageTIFFImagePropertyPage;
 
-const QString kSection = u"Settings\\MultipageTiffImageOptions"_s;
-const QString kPrefix = u"MultipageTiffImageOptions"_s;
+const QString kTiffSection = u"Settings\\MultipageTiffImageOptions"_s;
+const QString kTiffPrefix = u"MultipageTiffImageOptions"_s;
 
 class MultipageTIFFPageTest : public tamvero::test::IsolatedXdgTest {
 protected:
@@ -27,63 +27,63 @@ protected:
         page = makePage();
     }
 
-    std::unique_ptr<Page> makePage()
+    std::unique_ptr<MultipageTiffPage> makePage()
     {
-        auto made = std::make_unique<Page>(*store);
+        auto made = std::make_unique<MultipageTiffPage>(*store);
         made->setBuildModeSource([this] { return buildMode; });
-        made->LoadSettings(kSection, kPrefix);
+        made->LoadSettings(kTiffSection, kTiffPrefix);
         return made;
     }
 
     std::unique_ptr<ProfileStore> store;
-    std::unique_ptr<Page> page;
+    std::unique_ptr<MultipageTiffPage> page;
     int buildMode = 0;
     tamvero::test::ScriptedMessageBoxes boxes;
 };
 
 TEST_F(MultipageTIFFPageTest, DefaultsAndSavedValuesRoundTrip)
 {
-    EXPECT_EQ(page->GetConvertRangeOption(), Page::kRangeChoice);
-    EXPECT_EQ(page->GetPageRangeIndex(), Page::kFirstPage);
+    EXPECT_EQ(page->GetConvertRangeOption(), MultipageTiffPage::kRangeChoice);
+    EXPECT_EQ(page->GetPageRangeIndex(), MultipageTiffPage::kFirstPage);
     EXPECT_EQ(page->GetFromPage(), 1);
     EXPECT_EQ(page->GetToPage(), 1);
-    EXPECT_EQ(page->GetConvertModeOption(), Page::kAllPagesToOneFile);
+    EXPECT_EQ(page->GetConvertModeOption(), MultipageTiffPage::kAllPagesToOneFile);
     EXPECT_EQ(page->GetPageRangeCount(), 0);
     EXPECT_FALSE(page->isFromToEnabled());
     EXPECT_TRUE(page->isChoiceEnabled());
     EXPECT_FALSE(page->isPageNumbersEnabled());
 
-    Page::WorkingValues values = page->working();
-    values.rangeOption = Page::kRangeNumbers;
+    MultipageTiffPage::WorkingValues values = page->working();
+    values.rangeOption = MultipageTiffPage::kRangeNumbers;
     values.fromPage = 3;
     values.toPage = 9;
-    values.rangeIndex = Page::kEvenPages;
+    values.rangeIndex = MultipageTiffPage::kEvenPages;
     values.pageNumbers = u"2, 5-7"_s;
-    values.convertMode = Page::kOnePagePerFile;
+    values.convertMode = MultipageTiffPage::kOnePagePerFile;
     page->setWorking(values);
     ASSERT_TRUE(page->OnApply());
     page->SaveSettings();
 
-    EXPECT_EQ(store->value(kSection, kPrefix + u"_TIFFConvertRangeOptions"_s),
+    EXPECT_EQ(store->value(kTiffSection, kTiffPrefix + u"_TIFFConvertRangeOptions"_s),
               RegistryValue::fromDword(2));
-    EXPECT_EQ(store->value(kSection, kPrefix + u"_TIFFImageConvert_PageNumber"_s),
+    EXPECT_EQ(store->value(kTiffSection, kTiffPrefix + u"_TIFFImageConvert_PageNumber"_s),
               RegistryValue::fromString(u"2, 5-7"_s));
 
     // A fresh page reads the values and parses the stored text at once.
     const auto again = makePage();
-    EXPECT_EQ(again->GetConvertRangeOption(), Page::kRangeNumbers);
+    EXPECT_EQ(again->GetConvertRangeOption(), MultipageTiffPage::kRangeNumbers);
     EXPECT_EQ(again->GetFromPage(), 3);
     EXPECT_EQ(again->GetToPage(), 9);
-    EXPECT_EQ(again->GetPageRangeIndex(), Page::kEvenPages);
-    EXPECT_EQ(again->GetConvertModeOption(), Page::kOnePagePerFile);
+    EXPECT_EQ(again->GetPageRangeIndex(), MultipageTiffPage::kEvenPages);
+    EXPECT_EQ(again->GetConvertModeOption(), MultipageTiffPage::kOnePagePerFile);
     EXPECT_EQ(again->GetPageRangeTable(),
               (std::vector<PAGERANGETEXT>{{"2", "2"}, {"5", "7"}}));
 }
 
 TEST_F(MultipageTIFFPageTest, InvalidListIsRefusedWithTheWarningOnlyForTheListOption)
 {
-    Page::WorkingValues values = page->working();
-    values.rangeOption = Page::kRangeNumbers;
+    MultipageTiffPage::WorkingValues values = page->working();
+    values.rangeOption = MultipageTiffPage::kRangeNumbers;
     values.pageNumbers = u",,,"_s;
     page->setWorking(values);
     EXPECT_FALSE(page->OnApply());
@@ -91,10 +91,10 @@ TEST_F(MultipageTIFFPageTest, InvalidListIsRefusedWithTheWarningOnlyForTheListOp
     EXPECT_EQ(boxes.last().text, u"Tiff page numbers you want to convert is invalid, please enter again."_s);
     EXPECT_EQ(boxes.last().caption, u"TIFF Image Options"_s);
     EXPECT_EQ(boxes.last().icon, MessageBoxIcon::Warning);
-    EXPECT_EQ(page->GetConvertRangeOption(), Page::kRangeChoice);  // nothing committed
+    EXPECT_EQ(page->GetConvertRangeOption(), MultipageTiffPage::kRangeChoice);  // nothing committed
 
     // The same text under another option is committed unchecked.
-    values.rangeOption = Page::kRangeFromTo;
+    values.rangeOption = MultipageTiffPage::kRangeFromTo;
     page->setWorking(values);
     EXPECT_TRUE(page->OnApply());
     EXPECT_EQ(boxes.count(), 1u);
@@ -104,7 +104,7 @@ TEST_F(MultipageTIFFPageTest, InvalidListIsRefusedWithTheWarningOnlyForTheListOp
 
 TEST_F(MultipageTIFFPageTest, CancelRestoresCommittedValues)
 {
-    Page::WorkingValues values = page->working();
+    MultipageTiffPage::WorkingValues values = page->working();
     values.fromPage = 40;
     values.pageNumbers = u"7"_s;
     page->setWorking(values);
@@ -115,18 +115,18 @@ TEST_F(MultipageTIFFPageTest, CancelRestoresCommittedValues)
 
 TEST_F(MultipageTIFFPageTest, AllToOneBuildForcesOneFileAndDisablesThePerPageChoice)
 {
-    Page::WorkingValues values = page->working();
-    values.convertMode = Page::kOnePagePerFile;
+    MultipageTiffPage::WorkingValues values = page->working();
+    values.convertMode = MultipageTiffPage::kOnePagePerFile;
     page->setWorking(values);
 
     buildMode = 0;
     page->OnSetActive();
-    EXPECT_EQ(page->working().convertMode, Page::kOnePagePerFile);
+    EXPECT_EQ(page->working().convertMode, MultipageTiffPage::kOnePagePerFile);
     EXPECT_TRUE(page->isOnePagePerFileEnabled());
 
     buildMode = 1;
     page->OnSetActive();
-    EXPECT_EQ(page->working().convertMode, Page::kAllPagesToOneFile);
+    EXPECT_EQ(page->working().convertMode, MultipageTiffPage::kAllPagesToOneFile);
     EXPECT_FALSE(page->isOnePagePerFileEnabled());
 }
 

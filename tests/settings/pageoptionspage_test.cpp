@@ -15,9 +15,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace tamvero::platform;
-using Page = tamvero::settings::CPDFSettingsPageOptionsPropertyPage;
+using PageOptionsPage = tamvero::settings::CPDFSettingsPageOptionsPropertyPage;
 
-const QString kSection = u"Settings\\PDFPageOptions"_s;
+const QString kPageOptionsSection = u"Settings\\PDFPageOptions"_s;
 
 class PageOptionsTest : public tamvero::test::IsolatedXdgTest {
 protected:
@@ -25,12 +25,12 @@ protected:
     {
         IsolatedXdgTest::SetUp();
         store = std::make_unique<ProfileStore>(root() + u"/profile.reg"_s);
-        page = std::make_unique<Page>(*store);
+        page = std::make_unique<PageOptionsPage>(*store);
     }
-    void load() { page->LoadSettings(kSection, u"PDFPageOptions"_s); }
+    void load() { page->LoadSettings(kPageOptionsSection, u"PDFPageOptions"_s); }
 
     std::unique_ptr<ProfileStore> store;
-    std::unique_ptr<Page> page;
+    std::unique_ptr<PageOptionsPage> page;
     tamvero::test::ScriptedMessageBoxes boxes;
 };
 
@@ -70,22 +70,22 @@ TEST_F(PageOptionsTest, DefaultsAreSavedUnderTheirNamesTypesAndOrder)
     QStringList names;
     for (const auto& [name, value] : expected) {
         names.append(name);
-        EXPECT_EQ(store->value(kSection, name), value) << name.toStdString();
+        EXPECT_EQ(store->value(kPageOptionsSection, name), value) << name.toStdString();
     }
-    EXPECT_EQ(store->valueNames(kSection), names);
+    EXPECT_EQ(store->valueNames(kPageOptionsSection), names);
 }
 
 TEST_F(PageOptionsTest, StoredValuesRoundTripInTheCLocaleWhateverTheUserLocale)
 {
     const tamvero::test::LocaleScope german("de_DE.UTF-8");
     ASSERT_TRUE(german.active());
-    store->writeProfileInt(kSection, u"PDFPageOptions_PageSizeOptions"_s, 1);
-    store->writeProfileInt(kSection, u"PDFPageOptions_PageSizeUnits_ComboIndex"_s, 0);
-    store->writeProfileString(kSection, u"PDFPageOptions_PageSizeCustomWidth"_s, u"210.5mm"_s);
-    store->writeProfileString(kSection, u"PDFPageOptions_PageSizeCustomHeight"_s, {});
-    store->writeProfileString(kSection, u"PDFPageOptions_PageSizeMarginLeft"_s, u"12.25"_s);
-    store->writeProfileString(kSection, u"PDFPageOptions_PageCropBoxTop"_s, u"x"_s);
-    store->writeProfileInt(kSection, u"PDFPageOptions_ImagesPerPageImages_ComboIndex"_s, 11);
+    store->writeProfileInt(kPageOptionsSection, u"PDFPageOptions_PageSizeOptions"_s, 1);
+    store->writeProfileInt(kPageOptionsSection, u"PDFPageOptions_PageSizeUnits_ComboIndex"_s, 0);
+    store->writeProfileString(kPageOptionsSection, u"PDFPageOptions_PageSizeCustomWidth"_s, u"210.5mm"_s);
+    store->writeProfileString(kPageOptionsSection, u"PDFPageOptions_PageSizeCustomHeight"_s, {});
+    store->writeProfileString(kPageOptionsSection, u"PDFPageOptions_PageSizeMarginLeft"_s, u"12.25"_s);
+    store->writeProfileString(kPageOptionsSection, u"PDFPageOptions_PageCropBoxTop"_s, u"x"_s);
+    store->writeProfileInt(kPageOptionsSection, u"PDFPageOptions_ImagesPerPageImages_ComboIndex"_s, 11);
     load();
     EXPECT_EQ(page->GetPageSizeOption(), 1);
     EXPECT_EQ(page->GetUnitsIndex(), 0);
@@ -95,9 +95,9 @@ TEST_F(PageOptionsTest, StoredValuesRoundTripInTheCLocaleWhateverTheUserLocale)
     EXPECT_FLOAT_EQ(page->GetCropBoxTop(), 0.0f);
     EXPECT_EQ(page->GetImagesPerSheetIndex(), 11);
     page->SaveSettings();
-    EXPECT_EQ(store->getProfileString(kSection, u"PDFPageOptions_PageSizeCustomWidth"_s),
+    EXPECT_EQ(store->getProfileString(kPageOptionsSection, u"PDFPageOptions_PageSizeCustomWidth"_s),
               u"210.500"_s);
-    EXPECT_EQ(store->getProfileString(kSection, u"PDFPageOptions_PageSizeMarginLeft"_s),
+    EXPECT_EQ(store->getProfileString(kPageOptionsSection, u"PDFPageOptions_PageSizeMarginLeft"_s),
               u"12.250"_s);
 }
 
@@ -109,7 +109,7 @@ TEST_F(PageOptionsTest, StoredIndexesWithoutARowFallBackToTheirDefaults)
         {u"ImagesPerPageOrders_ComboIndex"_s, 8},
     };
     for (const auto& [key, value] : stored)
-        store->writeProfileInt(kSection, u"PDFPageOptions_"_s + key, value);
+        store->writeProfileInt(kPageOptionsSection, u"PDFPageOptions_"_s + key, value);
     load();
     EXPECT_EQ(page->GetPageSizeOption(), 0);
     EXPECT_EQ(page->GetStandardSizeIndex(), 9);
@@ -128,50 +128,50 @@ TEST(PageOptionsRules, PreviewTexts)
         QString text;
     };
     const std::vector<Case> cases = {
-        {true, 9, Page::Inches, 0, 0, u"Letter: 8.500 x 11.000"_s},
-        {true, 5, Page::Millimeters, 0, 0, u"A4: 209.9 x 297.0"_s},
-        {true, 5, Page::Points, 0, 0, u"A4: 595.0 x 842.0"_s},
-        {true, 0, Page::Points, 0, 0, u"Adjust to image size automatically"_s},
-        {true, 12, Page::Points, 0, 0, u"11\"x17\": 792.0 x 1224.0"_s},
-        {true, 14, Page::Points, 0, 0, u"Executive: 521.0 x 755.0"_s},
-        {true, 99, Page::Points, 0, 0, u"Envelope #10: 683.0 x 296.0"_s},
-        {false, 9, Page::Inches, 2, 3.5, u"Custom Size: 2.000 x 3.500"_s},
-        {false, 9, Page::Millimeters, 100.25, 50, u"Custom Size: 100.2 x 50.0"_s},
+        {true, 9, PageOptionsPage::Inches, 0, 0, u"Letter: 8.500 x 11.000"_s},
+        {true, 5, PageOptionsPage::Millimeters, 0, 0, u"A4: 209.9 x 297.0"_s},
+        {true, 5, PageOptionsPage::Points, 0, 0, u"A4: 595.0 x 842.0"_s},
+        {true, 0, PageOptionsPage::Points, 0, 0, u"Adjust to image size automatically"_s},
+        {true, 12, PageOptionsPage::Points, 0, 0, u"11\"x17\": 792.0 x 1224.0"_s},
+        {true, 14, PageOptionsPage::Points, 0, 0, u"Executive: 521.0 x 755.0"_s},
+        {true, 99, PageOptionsPage::Points, 0, 0, u"Envelope #10: 683.0 x 296.0"_s},
+        {false, 9, PageOptionsPage::Inches, 2, 3.5, u"Custom Size: 2.000 x 3.500"_s},
+        {false, 9, PageOptionsPage::Millimeters, 100.25, 50, u"Custom Size: 100.2 x 50.0"_s},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Page::previewText(c.standard, c.index, c.unit, c.width, c.height), c.text)
+        EXPECT_EQ(PageOptionsPage::previewText(c.standard, c.index, c.unit, c.width, c.height), c.text)
             << c.text.toStdString();
-    EXPECT_EQ(Page::standardSizeComboTexts().at(12), u"11''x17''"_s);
-    EXPECT_EQ(Page::standardSizeComboTexts().at(14), u"Excutive"_s);
-    EXPECT_EQ(Page::imagesPerSheetComboTexts().size(), 12);
-    EXPECT_EQ(Page::imagesPerSheetComboTexts().last(), u"32 pages"_s);
+    EXPECT_EQ(PageOptionsPage::standardSizeComboTexts().at(12), u"11''x17''"_s);
+    EXPECT_EQ(PageOptionsPage::standardSizeComboTexts().at(14), u"Excutive"_s);
+    EXPECT_EQ(PageOptionsPage::imagesPerSheetComboTexts().size(), 12);
+    EXPECT_EQ(PageOptionsPage::imagesPerSheetComboTexts().last(), u"32 pages"_s);
 }
 
 TEST(PageOptionsRules, UnitConversionAndFieldTexts)
 {
     const auto convert = [](double value, int from, int to) {
-        return Page::unitFieldText(double(float(value) * Page::conversionFactor(from, to)), to);
+        return PageOptionsPage::unitFieldText(double(float(value) * PageOptionsPage::conversionFactor(from, to)), to);
     };
-    EXPECT_EQ(convert(2, Page::Inches, Page::Millimeters), u"50.8"_s);
-    EXPECT_EQ(convert(50.8, Page::Millimeters, Page::Inches), u"2.000"_s);
-    EXPECT_EQ(convert(72, Page::Points, Page::Inches), u"1.000"_s);
-    EXPECT_EQ(convert(1, Page::Inches, Page::Points), u"72.0"_s);
-    EXPECT_EQ(convert(10, Page::Millimeters, Page::Points), u"28.3"_s);
-    EXPECT_EQ(convert(100, Page::Points, Page::Millimeters), u"35.3"_s);
-    EXPECT_EQ(convert(3, Page::Points, Page::Points), u"3.0"_s);
-    EXPECT_EQ(Page::fieldText(2.0f), u"2"_s);
-    EXPECT_EQ(Page::fieldText(8.5f), u"8.5"_s);
+    EXPECT_EQ(convert(2, PageOptionsPage::Inches, PageOptionsPage::Millimeters), u"50.8"_s);
+    EXPECT_EQ(convert(50.8, PageOptionsPage::Millimeters, PageOptionsPage::Inches), u"2.000"_s);
+    EXPECT_EQ(convert(72, PageOptionsPage::Points, PageOptionsPage::Inches), u"1.000"_s);
+    EXPECT_EQ(convert(1, PageOptionsPage::Inches, PageOptionsPage::Points), u"72.0"_s);
+    EXPECT_EQ(convert(10, PageOptionsPage::Millimeters, PageOptionsPage::Points), u"28.3"_s);
+    EXPECT_EQ(convert(100, PageOptionsPage::Points, PageOptionsPage::Millimeters), u"35.3"_s);
+    EXPECT_EQ(convert(3, PageOptionsPage::Points, PageOptionsPage::Points), u"3.0"_s);
+    EXPECT_EQ(PageOptionsPage::fieldText(2.0f), u"2"_s);
+    EXPECT_EQ(PageOptionsPage::fieldText(8.5f), u"8.5"_s);
 }
 
 TEST(PageOptionsRules, ArrowSteps)
 {
-    EXPECT_DOUBLE_EQ(Page::stepLength(1.0, 1, true), 1.0);    // width stays above 0
-    EXPECT_DOUBLE_EQ(Page::stepLength(1.0, 1, false), 0.0);   // margin may reach 0
-    EXPECT_DOUBLE_EQ(Page::stepLength(0.5, 1, false), 0.5);
-    EXPECT_DOUBLE_EQ(Page::stepLength(2.5, -1, true), 3.5);
-    EXPECT_TRUE(Page::isAutoSize(true, 0));
-    EXPECT_FALSE(Page::isAutoSize(false, 0));
-    EXPECT_FALSE(Page::isAutoSize(true, 5));
+    EXPECT_DOUBLE_EQ(PageOptionsPage::stepLength(1.0, 1, true), 1.0);    // width stays above 0
+    EXPECT_DOUBLE_EQ(PageOptionsPage::stepLength(1.0, 1, false), 0.0);   // margin may reach 0
+    EXPECT_DOUBLE_EQ(PageOptionsPage::stepLength(0.5, 1, false), 0.5);
+    EXPECT_DOUBLE_EQ(PageOptionsPage::stepLength(2.5, -1, true), 3.5);
+    EXPECT_TRUE(PageOptionsPage::isAutoSize(true, 0));
+    EXPECT_FALSE(PageOptionsPage::isAutoSize(false, 0));
+    EXPECT_FALSE(PageOptionsPage::isAutoSize(true, 5));
 }
 
 TEST(PageOptionsRules, ChecksInOrderWithTheirTexts)
@@ -180,7 +180,7 @@ TEST(PageOptionsRules, ChecksInOrderWithTheirTexts)
         u"Current page size and page margin settings is not suitable\nfor your \"Images per "
         u"Page\" setting, you can:\n(1) Increase current page size, or decrease page "
         u"margins.\n(2) Decrease quantities of image you want to place on one PDF page."_s;
-    using V = Page::WorkingValues;
+    using V = PageOptionsPage::WorkingValues;
     struct Case {
         const char* name;
         std::function<void(V&)> edit;
@@ -191,11 +191,11 @@ TEST(PageOptionsRules, ChecksInOrderWithTheirTexts)
         {"custom width checked while a standard size is chosen",
          [](V& v) { v.standardIndex = 5; v.customWidth = 0.05f; },
          u"Page size must between 0.079 inches and 200 inches"_s},
-        {"2 mm passes", [](V& v) { v.unitIndex = Page::Millimeters; v.customWidth = v.customHeight = 2.0f; }, {}},
-        {"5080 mm passes", [](V& v) { v.unitIndex = Page::Millimeters; v.customWidth = 5080.0f; v.customHeight = 2.0f; }, {}},
-        {"1.9 mm refused", [](V& v) { v.unitIndex = Page::Millimeters; v.customWidth = 1.9f; v.customHeight = 2.0f; },
+        {"2 mm passes", [](V& v) { v.unitIndex = PageOptionsPage::Millimeters; v.customWidth = v.customHeight = 2.0f; }, {}},
+        {"5080 mm passes", [](V& v) { v.unitIndex = PageOptionsPage::Millimeters; v.customWidth = 5080.0f; v.customHeight = 2.0f; }, {}},
+        {"1.9 mm refused", [](V& v) { v.unitIndex = PageOptionsPage::Millimeters; v.customWidth = 1.9f; v.customHeight = 2.0f; },
          u"Page size must between 2mm and 5080mm"_s},
-        {"points range", [](V& v) { v.unitIndex = Page::Points; v.customHeight = 5.6f; v.customWidth = 5.7f; },
+        {"points range", [](V& v) { v.unitIndex = PageOptionsPage::Points; v.customHeight = 5.6f; v.customWidth = 5.7f; },
          u"Page size must between 5.7 points and 14400.0 points"_s},
         {"bad unit", [](V& v) { v.unitIndex = 7; v.customWidth = v.customHeight = 1.0f; },
          u"Page size unit is invalid"_s},
@@ -213,23 +213,23 @@ TEST(PageOptionsRules, ChecksInOrderWithTheirTexts)
          [](V& v) { v.sizeOption = 1; v.customWidth = 3.0f; v.marginLeft = 2.0f; v.marginRight = 1.0f; },
          u"Left or right page margin is invalid, please enter again!"_s},
         {"32 images on A6 pass",
-         [](V& v) { v.unitIndex = Page::Points; v.standardIndex = 7; v.imagesIndex = 11; v.customWidth = v.customHeight = 10.0f; }, {}},
+         [](V& v) { v.unitIndex = PageOptionsPage::Points; v.standardIndex = 7; v.imagesIndex = 11; v.customWidth = v.customHeight = 10.0f; }, {}},
         {"32 images on A6 with tall margins",
-         [](V& v) { v.unitIndex = Page::Points; v.standardIndex = 7; v.imagesIndex = 11;
+         [](V& v) { v.unitIndex = PageOptionsPage::Points; v.standardIndex = 7; v.imagesIndex = 11;
                     v.customWidth = v.customHeight = 10.0f; v.marginTop = v.marginBottom = 170.0f; },
          imagesText},
     };
     for (const Case& c : cases) {
         V values;
         c.edit(values);
-        EXPECT_EQ(Page::validationProblem(values), c.problem) << c.name;
+        EXPECT_EQ(PageOptionsPage::validationProblem(values), c.problem) << c.name;
     }
 }
 
 TEST_F(PageOptionsTest, RefusalShowsTheBoxAndCommitsNothingCancelRestores)
 {
     load();
-    Page::WorkingValues values = page->working();
+    PageOptionsPage::WorkingValues values = page->working();
     values.marginTop = 11.0f;
     page->setWorking(values);
     EXPECT_FALSE(page->OnApply());

@@ -14,9 +14,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace tamvero::platform;
-using Page = tamvero::settings::CPDFSettingsPDFSecurityPropertyPage;
+using SecurityPage = tamvero::settings::CPDFSettingsPDFSecurityPropertyPage;
 
-const QString kSection = u"Settings\\PDFSecurity"_s;
+const QString kSecuritySection = u"Settings\\PDFSecurity"_s;
 
 class SecurityPageTest : public tamvero::test::IsolatedXdgTest {
 protected:
@@ -25,7 +25,7 @@ protected:
         IsolatedXdgTest::SetUp();
         DataProtection::resetUser(root() + u"/protect.key"_s);
         store = std::make_unique<ProfileStore>(root() + u"/profile.reg"_s);
-        page = std::make_unique<Page>(*store);
+        page = std::make_unique<SecurityPage>(*store);
     }
     void TearDown() override
     {
@@ -33,14 +33,14 @@ protected:
         DataProtection::resetUser();
         IsolatedXdgTest::TearDown();
     }
-    void load() { page->LoadSettings(kSection, u"PDFSecurity"_s); }
+    void load() { page->LoadSettings(kSecuritySection, u"PDFSecurity"_s); }
     QString stored(const QString& key) const
     {
-        return store->getProfileString(kSection, u"PDFSecurity_"_s + key);
+        return store->getProfileString(kSecuritySection, u"PDFSecurity_"_s + key);
     }
 
     std::unique_ptr<ProfileStore> store;
-    std::unique_ptr<Page> page;
+    std::unique_ptr<SecurityPage> page;
     tamvero::test::ScriptedMessageBoxes boxes;
 };
 
@@ -61,11 +61,11 @@ TEST_F(SecurityPageTest, DefaultsAreSavedUnderTheirNamesTypesAndOrder)
         u"PDFSecurity_DisableCopyAndExtractPermission"_s, u"PDFSecurity_DisableCommentPermission"_s,
         u"PDFSecurity_DisableFormFieldFillingPermission"_s, u"PDFSecurity_DisableHRPrintPermission"_s,
     };
-    EXPECT_EQ(store->valueNames(kSection), names);
+    EXPECT_EQ(store->valueNames(kSecuritySection), names);
     for (const QString& name : names) {
         const bool isText = (name.endsWith(u"Password"_s) && !name.endsWith(u"ShowPassword"_s))
                             || name.endsWith(u"Confirm"_s);
-        EXPECT_EQ(store->value(kSection, name),
+        EXPECT_EQ(store->value(kSecuritySection, name),
                   isText ? RegistryValue::fromString({}) : RegistryValue::fromDword(0))
             << name.toStdString();
     }
@@ -74,14 +74,14 @@ TEST_F(SecurityPageTest, DefaultsAreSavedUnderTheirNamesTypesAndOrder)
 TEST_F(SecurityPageTest, PasswordsAndConfirmationsAreStoredProtectedAndReadBack)
 {
     load();
-    Page::WorkingValues v = page->working();
+    SecurityPage::WorkingValues v = page->working();
     v.securityLevel = 4;
     v.userPasswordEnabled = 1;
     v.userPassword = v.userConfirmation = u"open sesame"_s;
     v.ownerPasswordEnabled = 1;
     v.ownerPassword = v.ownerConfirmation = u"Gärtner€"_s;
-    v.permissions[Page::DisableModify] = 1;
-    v.permissions[Page::DisableHighResolutionPrint] = 1;
+    v.permissions[SecurityPage::DisableModify] = 1;
+    v.permissions[SecurityPage::DisableHighResolutionPrint] = 1;
     page->setWorking(v);
     ASSERT_TRUE(page->OnApply());
     page->SaveSettings();
@@ -91,8 +91,8 @@ TEST_F(SecurityPageTest, PasswordsAndConfirmationsAreStoredProtectedAndReadBack)
         EXPECT_FALSE(stored(key).contains(u"sesame"_s));
     }
 
-    Page reread(*store);
-    reread.LoadSettings(kSection, u"PDFSecurity"_s);
+    SecurityPage reread(*store);
+    reread.LoadSettings(kSecuritySection, u"PDFSecurity"_s);
     EXPECT_EQ(reread.working(), v);
     EXPECT_EQ(reread.GetUserPassword(), u"open sesame"_s);
     EXPECT_EQ(reread.GetOwnerPassword(), u"Gärtner€"_s);
@@ -103,10 +103,10 @@ TEST_F(SecurityPageTest, PasswordsAndConfirmationsAreStoredProtectedAndReadBack)
 
 TEST_F(SecurityPageTest, PlainStoredPasswordReadsAndIsWrittenProtectedNextTime)
 {
-    store->writeProfileString(kSection, u"PDFSecurity_UserPassword"_s, u"legacy"_s);
-    store->writeProfileString(kSection, u"PDFSecurity_OwnerPassword"_s,
+    store->writeProfileString(kSecuritySection, u"PDFSecurity_UserPassword"_s, u"legacy"_s);
+    store->writeProfileString(kSecuritySection, u"PDFSecurity_OwnerPassword"_s,
                               DataProtection::marker() + u"garbage"_s);
-    store->writeProfileInt(kSection, u"PDFSecurity_SecurityLevel"_s, 9);
+    store->writeProfileInt(kSecuritySection, u"PDFSecurity_SecurityLevel"_s, 9);
     load();
     EXPECT_EQ(page->GetUserPassword(), u"legacy"_s);
     EXPECT_EQ(page->GetOwnerPassword(), QString());  // does not decrypt: empty
@@ -117,7 +117,7 @@ TEST_F(SecurityPageTest, PlainStoredPasswordReadsAndIsWrittenProtectedNextTime)
 
 TEST(SecurityPageRules, ChecksInOrderWithTheirTexts)
 {
-    using V = Page::WorkingValues;
+    using V = SecurityPage::WorkingValues;
     const QString sameText = u"Owner password is same with user password.\nFor the sake of "
                              u"security, please make them different."_s;
     struct Case {
@@ -154,32 +154,32 @@ TEST(SecurityPageRules, ChecksInOrderWithTheirTexts)
         {"owner only", make(0, {}, {}, 1, u"o"_s, u"o"_s), {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Page::validationProblem(c.values), c.problem) << c.name;
+        EXPECT_EQ(SecurityPage::validationProblem(c.values), c.problem) << c.name;
 }
 
 TEST(SecurityPageRules, PasswordsTheEngineCannotEncodeAreRefusedNotChanged)
 {
-    EXPECT_TRUE(Page::isEncodablePassword(u"Gärtner €15 – “ok”"_s));
-    EXPECT_TRUE(Page::isEncodablePassword(QString(32, u'x')));
-    EXPECT_FALSE(Page::isEncodablePassword(QString(33, u'x')));
-    EXPECT_FALSE(Page::isEncodablePassword(u"пароль"_s));
-    EXPECT_FALSE(Page::isEncodablePassword(u"日本"_s));
-    EXPECT_FALSE(Page::isEncodablePassword(QString(QChar(0))));
+    EXPECT_TRUE(SecurityPage::isEncodablePassword(u"Gärtner €15 – “ok”"_s));
+    EXPECT_TRUE(SecurityPage::isEncodablePassword(QString(32, u'x')));
+    EXPECT_FALSE(SecurityPage::isEncodablePassword(QString(33, u'x')));
+    EXPECT_FALSE(SecurityPage::isEncodablePassword(u"пароль"_s));
+    EXPECT_FALSE(SecurityPage::isEncodablePassword(u"日本"_s));
+    EXPECT_FALSE(SecurityPage::isEncodablePassword(QString(QChar(0))));
 
-    Page::WorkingValues v;
+    SecurityPage::WorkingValues v;
     v.securityLevel = 2;
     v.ownerPasswordEnabled = 1;
     v.ownerPassword = v.ownerConfirmation = u"пароль"_s;
-    EXPECT_TRUE(Page::validationProblem(v).startsWith(u"Owner password can hold at most 32"_s));
+    EXPECT_TRUE(SecurityPage::validationProblem(v).startsWith(u"Owner password can hold at most 32"_s));
     v.userPasswordEnabled = 1;
     v.userPassword = v.userConfirmation = QString(40, u'u');
-    EXPECT_TRUE(Page::validationProblem(v).startsWith(u"User password can hold at most 32"_s));
+    EXPECT_TRUE(SecurityPage::validationProblem(v).startsWith(u"User password can hold at most 32"_s));
 }
 
 TEST_F(SecurityPageTest, RefusalKeepsCommittedValuesAndNamesThePage)
 {
     load();
-    Page::WorkingValues v = page->working();
+    SecurityPage::WorkingValues v = page->working();
     v.userPasswordEnabled = 1;  // level 0 and empty fields: still refused
     page->setWorking(v);
     EXPECT_FALSE(page->OnApply());
@@ -193,16 +193,16 @@ TEST_F(SecurityPageTest, RefusalKeepsCommittedValuesAndNamesThePage)
 
 TEST(SecurityPageRules, PermissionSwitchesFollowLevelAndPasswordBoxes)
 {
-    for (int p = 0; p < Page::kPermissionCount; ++p) {
-        EXPECT_FALSE(Page::isPermissionEnabled(p, 0, true, true));
-        EXPECT_FALSE(Page::isPermissionEnabled(p, 1, false, false));
-        EXPECT_EQ(Page::isPermissionEnabled(p, 1, true, false), !Page::isExtendedPermission(p));
-        EXPECT_TRUE(Page::isPermissionEnabled(p, 2, false, true));
+    for (int p = 0; p < SecurityPage::kPermissionCount; ++p) {
+        EXPECT_FALSE(SecurityPage::isPermissionEnabled(p, 0, true, true));
+        EXPECT_FALSE(SecurityPage::isPermissionEnabled(p, 1, false, false));
+        EXPECT_EQ(SecurityPage::isPermissionEnabled(p, 1, true, false), !SecurityPage::isExtendedPermission(p));
+        EXPECT_TRUE(SecurityPage::isPermissionEnabled(p, 2, false, true));
     }
-    EXPECT_FALSE(Page::isExtendedPermission(Page::DisablePrint));
-    EXPECT_FALSE(Page::isExtendedPermission(Page::DisableCopyAndExtract));
-    EXPECT_TRUE(Page::isExtendedPermission(Page::DisableAssemble));
-    EXPECT_TRUE(Page::isExtendedPermission(Page::DisableHighResolutionPrint));
+    EXPECT_FALSE(SecurityPage::isExtendedPermission(SecurityPage::DisablePrint));
+    EXPECT_FALSE(SecurityPage::isExtendedPermission(SecurityPage::DisableCopyAndExtract));
+    EXPECT_TRUE(SecurityPage::isExtendedPermission(SecurityPage::DisableAssemble));
+    EXPECT_TRUE(SecurityPage::isExtendedPermission(SecurityPage::DisableHighResolutionPrint));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace tamvero::shellext::test {
 namespace {
 
-void fileInfoInit(gpointer ifacePointer, gpointer)
+void cajaFileInfoInit(gpointer ifacePointer, gpointer)
 {
     auto* iface = static_cast<CajaFileInfoIface*>(ifacePointer);
     iface->get_location = [](CajaFileInfo* file) { return testFileLocation(file); };
@@ -30,7 +30,7 @@ struct CajaAdapter {
     static gpointer newFile(GFile* location, GFileType type)
     {
         static const GType fileType =
-            registerTestFileType("TamveroTestCajaFileInfo", CAJA_TYPE_FILE_INFO, fileInfoInit);
+            registerTestFileType("TamveroTestCajaFileInfo", CAJA_TYPE_FILE_INFO, cajaFileInfoInit);
         return newTestFile(fileType, location, type);
     }
     static GList* fileItems(GObject* provider, GList* files)

@@ -11,7 +11,7 @@ extern "C" {
 namespace tamvero::shellext::test {
 namespace {
 
-void fileInfoInit(gpointer ifacePointer, gpointer)
+void nautilusFileInfoInit(gpointer ifacePointer, gpointer)
 {
     auto* iface = static_cast<NautilusFileInfoInterface*>(ifacePointer);
     iface->get_location = [](NautilusFileInfo* file) { return testFileLocation(file); };
@@ -32,7 +32,7 @@ struct NautilusAdapter {
     static gpointer newFile(GFile* location, GFileType type)
     {
         static const GType fileType = registerTestFileType(
-            "TamveroTestNautilusFileInfo", NAUTILUS_TYPE_FILE_INFO, fileInfoInit);
+            "TamveroTestNautilusFileInfo", NAUTILUS_TYPE_FILE_INFO, nautilusFileInfoInit);
         return newTestFile(fileType, location, type);
     }
     static GList* fileItems(GObject* provider, GList* files)

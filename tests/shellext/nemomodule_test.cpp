@@ -9,7 +9,7 @@
 namespace tamvero::shellext::test {
 namespace {
 
-void fileInfoInit(gpointer ifacePointer, gpointer)
+void nemoFileInfoInit(gpointer ifacePointer, gpointer)
 {
     auto* iface = static_cast<NemoFileInfoInterface*>(ifacePointer);
     iface->get_location = [](NemoFileInfo* file) { return testFileLocation(file); };
@@ -30,7 +30,7 @@ struct NemoAdapter {
     static gpointer newFile(GFile* location, GFileType type)
     {
         static const GType fileType =
-            registerTestFileType("TamveroTestNemoFileInfo", NEMO_TYPE_FILE_INFO, fileInfoInit);
+            registerTestFileType("TamveroTestNemoFileInfo", NEMO_TYPE_FILE_INFO, nemoFileInfoInit);
         return newTestFile(fileType, location, type);
     }
     static GList* fileItems(GObject* provider, GList* files)

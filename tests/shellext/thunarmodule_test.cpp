@@ -13,7 +13,7 @@ extern "C" {
 namespace tamvero::shellext::test {
 namespace {
 
-void fileInfoInit(gpointer ifacePointer, gpointer)
+void thunarFileInfoInit(gpointer ifacePointer, gpointer)
 {
     auto* iface = static_cast<ThunarxFileInfoIface*>(ifacePointer);
     iface->get_location = [](ThunarxFileInfo* file) { return testFileLocation(file); };
@@ -86,7 +86,7 @@ struct ThunarAdapter {
     static gpointer newFile(GFile* location, GFileType type)
     {
         static const GType fileType = registerTestFileType(
-            "TamveroTestThunarxFileInfo", THUNARX_TYPE_FILE_INFO, fileInfoInit);
+            "TamveroTestThunarxFileInfo", THUNARX_TYPE_FILE_INFO, thunarFileInfoInit);
         return newTestFile(fileType, location, type);
     }
     static GList* fileItems(GObject* provider, GList* files)

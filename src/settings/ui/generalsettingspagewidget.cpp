@@ -1,5 +1,7 @@
 #include "settings/ui/generalsettingspagewidget.h"
 
+#include "settings/ui/radiogroup.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -25,19 +27,6 @@ GeneralSettingsPageWidget::FolderChooser& folderChooser()
 QString chooseWithDialog(QWidget* owner, const QString& title, const QString& initial)
 {
     return QFileDialog::getExistingDirectory(owner, title, initial, QFileDialog::ShowDirsOnly);
-}
-
-QRadioButton* addRadio(QButtonGroup* group, int id, const QString& text, QWidget* parent)
-{
-    auto* radio = new QRadioButton(text, parent);
-    group->addButton(radio, id);
-    return radio;
-}
-
-void checkInGroup(QButtonGroup* group, int id)
-{
-    if (QAbstractButton* button = group->button(id))
-        button->setChecked(true);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace tamvero::settings::ui {
 namespace {
 
 using namespace Qt::StringLiterals;
-using Page = CPDFSettingsMultipageTIFFImagePropertyPage;
+using MultipageTiffPage = CPDFSettingsMultipageTIFFImagePropertyPage;
 
 QLineEdit* pageEdit(QWidget* parent)
 {
@@ -31,7 +31,7 @@ QLineEdit* pageEdit(QWidget* parent)
 
 }  // namespace
 
-MultipageTIFFSettingsPageWidget::MultipageTIFFSettingsPageWidget(Page& page, QWidget* parent)
+MultipageTIFFSettingsPageWidget::MultipageTIFFSettingsPageWidget(MultipageTiffPage& page, QWidget* parent)
     : SettingsPageWidget(page, parent), m_range(new QButtonGroup(this)), m_mode(new QButtonGroup(this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -41,14 +41,14 @@ MultipageTIFFSettingsPageWidget::MultipageTIFFSettingsPageWidget(Page& page, QWi
     m_fromToRadio = new QRadioButton(u"Convert TIFF image pages from:"_s, rangeBox);
     m_choiceRadio = new QRadioButton(u"Convert TIFF image page range:"_s, rangeBox);
     m_numbersRadio = new QRadioButton(u"Convert TIFF image page numbers:"_s, rangeBox);
-    m_range->addButton(m_fromToRadio, Page::kRangeFromTo);
-    m_range->addButton(m_choiceRadio, Page::kRangeChoice);
-    m_range->addButton(m_numbersRadio, Page::kRangeNumbers);
+    m_range->addButton(m_fromToRadio, MultipageTiffPage::kRangeFromTo);
+    m_range->addButton(m_choiceRadio, MultipageTiffPage::kRangeChoice);
+    m_range->addButton(m_numbersRadio, MultipageTiffPage::kRangeNumbers);
 
     m_fromEdit = pageEdit(rangeBox);
     m_toEdit = pageEdit(rangeBox);
-    m_fromUpDown = new UpDownButtons(m_fromEdit, Page::kMinPage, rangeBox);
-    m_toUpDown = new UpDownButtons(m_toEdit, Page::kMinPage, rangeBox);
+    m_fromUpDown = new UpDownButtons(m_fromEdit, MultipageTiffPage::kMinPage, rangeBox);
+    m_toUpDown = new UpDownButtons(m_toEdit, MultipageTiffPage::kMinPage, rangeBox);
     auto* fromRow = new QHBoxLayout;
     fromRow->addWidget(m_fromEdit);
     fromRow->addWidget(m_fromUpDown);
@@ -81,8 +81,8 @@ MultipageTIFFSettingsPageWidget::MultipageTIFFSettingsPageWidget(Page& page, QWi
         u"Convert one page of TIFF image to one PDF file (\"One TIFF page to One PDF File\")"_s, modeBox);
     m_allToOne = new QRadioButton(
         u"Convert all pages of TIFF image to one PDF file (\"All TIFF pages to One PDF File\")"_s, modeBox);
-    m_mode->addButton(m_onePerFile, Page::kOnePagePerFile);
-    m_mode->addButton(m_allToOne, Page::kAllPagesToOneFile);
+    m_mode->addButton(m_onePerFile, MultipageTiffPage::kOnePagePerFile);
+    m_mode->addButton(m_allToOne, MultipageTiffPage::kAllPagesToOneFile);
     modeLayout->addWidget(m_onePerFile);
     modeLayout->addWidget(m_allToOne);
     layout->addWidget(modeBox);
@@ -101,14 +101,14 @@ MultipageTIFFSettingsPageWidget::MultipageTIFFSettingsPageWidget(Page& page, QWi
     loadFromModel();
 }
 
-Page& MultipageTIFFSettingsPageWidget::tiff() const
+MultipageTiffPage& MultipageTIFFSettingsPageWidget::tiff() const
 {
-    return static_cast<Page&>(page());
+    return static_cast<MultipageTiffPage&>(page());
 }
 
 void MultipageTIFFSettingsPageWidget::loadFromModel()
 {
-    const Page::WorkingValues& values = tiff().working();
+    const MultipageTiffPage::WorkingValues& values = tiff().working();
     if (QAbstractButton* button = m_range->button(values.rangeOption))
         button->setChecked(true);
     m_fromEdit->setText(QString::number(values.fromPage));
@@ -122,7 +122,7 @@ void MultipageTIFFSettingsPageWidget::loadFromModel()
     updateEnabledStates();
 }
 
-void MultipageTIFFSettingsPageWidget::takeChoiceControls(Page::WorkingValues& values) const
+void MultipageTIFFSettingsPageWidget::takeChoiceControls(MultipageTiffPage::WorkingValues& values) const
 {
     if (m_range->checkedId() >= 0)
         values.rangeOption = m_range->checkedId();
@@ -135,7 +135,7 @@ void MultipageTIFFSettingsPageWidget::takeChoiceControls(Page::WorkingValues& va
 
 void MultipageTIFFSettingsPageWidget::takeUncheckedControls()
 {
-    Page::WorkingValues values = tiff().working();
+    MultipageTiffPage::WorkingValues values = tiff().working();
     takeChoiceControls(values);
     bool ok = false;
     if (const int from = m_fromEdit->text().trimmed().toInt(&ok); ok)
@@ -147,10 +147,10 @@ void MultipageTIFFSettingsPageWidget::takeUncheckedControls()
 
 bool MultipageTIFFSettingsPageWidget::storeToModel()
 {
-    Page::WorkingValues values = tiff().working();
-    if (!exchangeInteger(m_fromEdit, values.fromPage, Page::kMinPage, Page::kMaxPage))
+    MultipageTiffPage::WorkingValues values = tiff().working();
+    if (!exchangeInteger(m_fromEdit, values.fromPage, MultipageTiffPage::kMinPage, MultipageTiffPage::kMaxPage))
         return false;
-    if (!exchangeInteger(m_toEdit, values.toPage, Page::kMinPage, Page::kMaxPage))
+    if (!exchangeInteger(m_toEdit, values.toPage, MultipageTiffPage::kMinPage, MultipageTiffPage::kMaxPage))
         return false;
     takeChoiceControls(values);
     tiff().setWorking(values);
@@ -159,7 +159,7 @@ bool MultipageTIFFSettingsPageWidget::storeToModel()
 
 void MultipageTIFFSettingsPageWidget::focusField(int fieldId)
 {
-    if (fieldId == Page::PageNumbersField)
+    if (fieldId == MultipageTiffPage::PageNumbersField)
         focusAndSelect(m_numbers);
 }
 

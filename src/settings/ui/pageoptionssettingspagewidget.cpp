@@ -17,11 +17,11 @@ namespace tamvero::settings::ui {
 namespace {
 
 using namespace Qt::StringLiterals;
-using Page = CPDFSettingsPageOptionsPropertyPage;
+using PageOptionsPage = CPDFSettingsPageOptionsPropertyPage;
 
 }  // namespace
 
-PageOptionsSettingsPageWidget::PageOptionsSettingsPageWidget(Page& page, QWidget* parent)
+PageOptionsSettingsPageWidget::PageOptionsSettingsPageWidget(PageOptionsPage& page, QWidget* parent)
     : SettingsPageWidget(page, parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -31,12 +31,12 @@ PageOptionsSettingsPageWidget::PageOptionsSettingsPageWidget(Page& page, QWidget
     auto* sizeGroup = new QButtonGroup(this);
     m_standard = new QRadioButton(u"Standard:"_s, sizeBox);
     m_custom = new QRadioButton(u"Custom"_s, sizeBox);
-    sizeGroup->addButton(m_standard, Page::StandardSize);
-    sizeGroup->addButton(m_custom, Page::CustomSize);
+    sizeGroup->addButton(m_standard, PageOptionsPage::StandardSize);
+    sizeGroup->addButton(m_custom, PageOptionsPage::CustomSize);
     m_standardCombo = new QComboBox(sizeBox);
-    m_standardCombo->addItems(Page::standardSizeComboTexts());
+    m_standardCombo->addItems(PageOptionsPage::standardSizeComboTexts());
     m_unitCombo = new QComboBox(sizeBox);
-    m_unitCombo->addItems(Page::unitComboTexts());
+    m_unitCombo->addItems(PageOptionsPage::unitComboTexts());
     m_preview = new QLabel(u"A4: 209.9 x 297.0"_s, sizeBox);
     sizeGrid->addWidget(m_standard, 0, 0);
     sizeGrid->addWidget(m_standardCombo, 0, 1, 1, 4);
@@ -88,9 +88,9 @@ PageOptionsSettingsPageWidget::PageOptionsSettingsPageWidget(Page& page, QWidget
     auto* sheetBox = new QGroupBox(u"Images per Page (Only Available in \"All to One\" Mode)"_s, this);
     auto* sheetGrid = new QGridLayout(sheetBox);
     m_imagesCombo = new QComboBox(sheetBox);
-    m_imagesCombo->addItems(Page::imagesPerSheetComboTexts());
+    m_imagesCombo->addItems(PageOptionsPage::imagesPerSheetComboTexts());
     m_orderCombo = new QComboBox(sheetBox);
-    m_orderCombo->addItems(Page::orderComboTexts());
+    m_orderCombo->addItems(PageOptionsPage::orderComboTexts());
     sheetGrid->addWidget(new QLabel(u"Images:"_s, sheetBox), 0, 0);
     sheetGrid->addWidget(m_imagesCombo, 0, 1);
     sheetGrid->addWidget(new QLabel(u"Order:"_s, sheetBox), 0, 2);
@@ -113,15 +113,15 @@ PageOptionsSettingsPageWidget::PageOptionsSettingsPageWidget(Page& page, QWidget
     loadFromModel();
 }
 
-Page& PageOptionsSettingsPageWidget::model() const
+PageOptionsPage& PageOptionsSettingsPageWidget::model() const
 {
-    return static_cast<Page&>(page());
+    return static_cast<PageOptionsPage&>(page());
 }
 
 void PageOptionsSettingsPageWidget::loadFromModel()
 {
-    const Page::WorkingValues& v = model().working();
-    (v.sizeOption == Page::CustomSize ? m_custom : m_standard)->setChecked(true);
+    const PageOptionsPage::WorkingValues& v = model().working();
+    (v.sizeOption == PageOptionsPage::CustomSize ? m_custom : m_standard)->setChecked(true);
     m_standardCombo->setCurrentIndex(v.standardIndex);
     m_unitCombo->setCurrentIndex(v.unitIndex);
     m_previousUnit = v.unitIndex;
@@ -131,19 +131,19 @@ void PageOptionsSettingsPageWidget::loadFromModel()
         v.customWidth, v.customHeight, v.marginTop, v.marginLeft, v.marginBottom,
         v.marginRight, v.cropTop,      v.cropLeft,  v.cropBottom, v.cropRight};
     for (std::size_t i = 0; i < values.size(); ++i)
-        m_edits[i]->setText(Page::fieldText(values[i]));
+        m_edits[i]->setText(PageOptionsPage::fieldText(values[i]));
     updateEnabledStates();
     updatePreview();
 }
 
 bool PageOptionsSettingsPageWidget::storeToModel()
 {
-    Page::WorkingValues v = model().working();
+    PageOptionsPage::WorkingValues v = model().working();
     std::array<double, LengthFieldCount> numbers{};
     for (std::size_t i = 0; i < numbers.size(); ++i)
-        if (!exchangeNumber(m_edits[i], numbers[i], Page::kFieldMinimum, Page::kFieldMaximum))
+        if (!exchangeNumber(m_edits[i], numbers[i], PageOptionsPage::kFieldMinimum, PageOptionsPage::kFieldMaximum))
             return false;
-    v.sizeOption = m_custom->isChecked() ? Page::CustomSize : Page::StandardSize;
+    v.sizeOption = m_custom->isChecked() ? PageOptionsPage::CustomSize : PageOptionsPage::StandardSize;
     v.standardIndex = m_standardCombo->currentIndex();
     v.unitIndex = m_unitCombo->currentIndex();
     v.imagesIndex = m_imagesCombo->currentIndex();
@@ -164,7 +164,7 @@ double PageOptionsSettingsPageWidget::fieldNumber(LengthField field) const
 
 void PageOptionsSettingsPageWidget::updatePreview()
 {
-    m_preview->setText(Page::previewText(m_standard->isChecked(), m_standardCombo->currentIndex(),
+    m_preview->setText(PageOptionsPage::previewText(m_standard->isChecked(), m_standardCombo->currentIndex(),
                                          m_unitCombo->currentIndex(), fieldNumber(Width),
                                          fieldNumber(Height)));
 }
@@ -177,7 +177,7 @@ void PageOptionsSettingsPageWidget::updateEnabledStates()
         lengthEdit(field)->setEnabled(!standard);
         arrows(field)->setEnabled(!standard);
     }
-    const bool layoutEnabled = !Page::isAutoSize(standard, m_standardCombo->currentIndex());
+    const bool layoutEnabled = !PageOptionsPage::isAutoSize(standard, m_standardCombo->currentIndex());
     for (int f = MarginTop; f < LengthFieldCount; ++f) {
         m_edits[std::size_t(f)]->setEnabled(layoutEnabled);
         m_arrows[std::size_t(f)]->setEnabled(layoutEnabled);
@@ -192,10 +192,10 @@ void PageOptionsSettingsPageWidget::changeUnit()
     const int previous = m_previousUnit;
     const int unit = m_unitCombo->currentIndex();
     m_previousUnit = unit;
-    const float factor = Page::conversionFactor(previous, unit);
+    const float factor = PageOptionsPage::conversionFactor(previous, unit);
     for (std::size_t i = 0; i < m_edits.size(); ++i) {
         const auto value = float(fieldNumber(LengthField(i)));
-        m_edits[i]->setText(Page::unitFieldText(double(value * factor), unit));
+        m_edits[i]->setText(PageOptionsPage::unitFieldText(double(value * factor), unit));
     }
     updatePreview();
 }
@@ -203,8 +203,8 @@ void PageOptionsSettingsPageWidget::changeUnit()
 void PageOptionsSettingsPageWidget::stepField(LengthField field, int delta)
 {
     const bool pageSize = field == Width || field == Height;
-    const double value = Page::stepLength(fieldNumber(field), delta, pageSize);
-    lengthEdit(field)->setText(Page::unitFieldText(value, m_unitCombo->currentIndex()));
+    const double value = PageOptionsPage::stepLength(fieldNumber(field), delta, pageSize);
+    lengthEdit(field)->setText(PageOptionsPage::unitFieldText(value, m_unitCombo->currentIndex()));
     if (pageSize)
         updatePreview();
 }

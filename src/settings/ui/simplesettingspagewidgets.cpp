@@ -2,6 +2,7 @@
 
 #include "controls/historycombowithtooltip.h"
 #include "settings/fieldcheck.h"
+#include "settings/ui/radiogroup.h"
 #include "settings/ui/updownbuttons.h"
 
 #include <QButtonGroup>
@@ -21,19 +22,6 @@ namespace tamvero::settings::ui {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QRadioButton* addRadio(QButtonGroup* group, int id, const QString& text, QWidget* parent)
-{
-    auto* radio = new QRadioButton(text, parent);
-    group->addButton(radio, id);
-    return radio;
-}
-
-void checkInGroup(QButtonGroup* group, int id)
-{
-    if (QAbstractButton* button = group->button(id))
-        button->setChecked(true);
-}
 
 QComboBox* comboWith(const QStringList& texts, QWidget* parent)
 {

@@ -17,17 +17,10 @@
 #include "filelists/pdfinforeader.h"
 #include "platform/messagebox.h"
 #include "tools/docinfofinderfolders.h"
+#include "tools/ui/findercaption.h"
 #include "tools/ui/toolsheetaccess.h"
 
 namespace tamvero::tools::ui {
-
-namespace {
-const QString& finderCaption()
-{
-    static const QString caption = QStringLiteral("PDF Document Info Finder");
-    return caption;
-}
-}  // namespace
 
 CPDFToolsPDFDocInfoFinderAdvancedPropertyPage::CPDFToolsPDFDocInfoFinderAdvancedPropertyPage(
     ToolSheetAccess* sheet, QWidget* parent)

@@ -12,16 +12,11 @@
 #include <QVBoxLayout>
 
 #include "platform/messagebox.h"
+#include "tools/ui/findercaption.h"
 
 namespace tamvero::tools::ui {
 
 namespace {
-const QString& finderCaption()
-{
-    static const QString caption = QStringLiteral("PDF Document Info Finder");
-    return caption;
-}
-
 // A long path shortened in its middle to fit the label.
 void setPathText(QLabel* label, const QString& path)
 {

@@ -2,6 +2,7 @@
 
 #include "controls/tabpagekeys.h"
 #include "tools/ui/docinfofinderpageslot.h"
+#include "tools/ui/findercaption.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,7 +33,7 @@ CPDFToolsPropertySheet::CPDFToolsPropertySheet(platform::ProfileStore& profile)
         m_tabs->addTab(page, page->windowTitle());
     }
     m_finder = createDocInfoFinderPage(*this, m_tabs);
-    m_tabs->addTab(m_finder, QStringLiteral("PDF Document Info Finder"));
+    m_tabs->addTab(m_finder, finderCaption());
 
     m_alwaysOnTopCheck = new QCheckBox(QStringLiteral("Always on top"), m_content);
     m_alwaysOnTopCheck->setObjectName(QStringLiteral("AlwaysOnTopCheck"));

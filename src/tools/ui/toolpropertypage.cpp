@@ -44,7 +44,9 @@ StartTexts startTexts(ToolKind kind)
     return {};
 }
 
-QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent)
+// A page's buttons never become the default button: Enter belongs to the
+// sheet's "OK".
+QPushButton* makePageButton(const QString& text, const QString& name, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -81,7 +83,7 @@ ToolPropertyPage::ToolPropertyPage(ToolKind kind,
     };
     auto* listButtonColumn = new QVBoxLayout;
     for (const auto& b : listButtons) {
-        QPushButton* button = makeButton(QString::fromUtf16(b.text), QString::fromUtf16(b.name), sources);
+        QPushButton* button = makePageButton(QString::fromUtf16(b.text), QString::fromUtf16(b.name), sources);
         const int command = b.command;
         connect(button, &QPushButton::clicked, this, [this, command] { sendListCommand(command); });
         listButtonColumn->addWidget(button);
@@ -113,16 +115,16 @@ ToolPropertyPage::ToolPropertyPage(ToolKind kind,
     m_locationEdit = new QLineEdit(destination);
     m_locationEdit->setObjectName(QStringLiteral("LocationEdit"));
     grid->addWidget(m_locationEdit, 1, 1, 1, 3);
-    QPushButton* browse = makeButton(QStringLiteral(">>"), QStringLiteral("BrowseButton"), destination);
+    QPushButton* browse = makePageButton(QStringLiteral(">>"), QStringLiteral("BrowseButton"), destination);
     connect(browse, &QPushButton::clicked, this, &ToolPropertyPage::OnBrowseLocation);
     grid->addWidget(browse, 1, 4);
     grid->setColumnStretch(2, 1);
 
     // Options and start.
     const StartTexts texts = startTexts(kind);
-    QPushButton* options = makeButton(QStringLiteral("&Options"), QStringLiteral("OptionsButton"), this);
-    QPushButton* selected = makeButton(texts.selected, QStringLiteral("StartSelectedButton"), this);
-    QPushButton* all = makeButton(texts.all, QStringLiteral("StartAllButton"), this);
+    QPushButton* options = makePageButton(QStringLiteral("&Options"), QStringLiteral("OptionsButton"), this);
+    QPushButton* selected = makePageButton(texts.selected, QStringLiteral("StartSelectedButton"), this);
+    QPushButton* all = makePageButton(texts.all, QStringLiteral("StartAllButton"), this);
     connect(options, &QPushButton::clicked, this, &ToolPropertyPage::OnOptions);
     connect(selected, &QPushButton::clicked, this, [this] { Start(false); });
     connect(all, &QPushButton::clicked, this, [this] { Start(true); });
