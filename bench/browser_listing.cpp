@@ -20,6 +20,7 @@
 #include "filelists/filelistcore.h"
 #include "filelists/pdfinforeader.h"
 #include "benchdata.h"
+#include "sortwait.h"
 
 using namespace tamvero;
 
@@ -45,6 +46,7 @@ Shown showListing(filelists::FileListCore& list, const QString& folder)
     if (list.rowCount() > 1)
         list.ResortItems();
     list.ApplyFileFilter();
+    bench::waitUntilSorted(list);
     for (int i = 0; i < int(shown.records.size()); ++i) {
         const filelists::FileListItem& item = *shown.records[std::size_t(i)];
         if (!item.isFolder() && filelists::isPdfName(item.szFileName))

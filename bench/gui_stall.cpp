@@ -1,33 +1,48 @@
 // How long the GUI thread stops answering while the real widgets work: the
 // file browser list listing a folder of many files and filling its PDF
-// columns, the build list adding the same folder, a build of images and a
-// split of a long PDF with their progress dialogs. A zero-interval timer
-// ticks on the GUI thread throughout; its worst gap in each phase is the
-// longest the window could not repaint or take input. Run offscreen
-// (QT_QPA_PLATFORM=offscreen) with a throw-away XDG_CONFIG_HOME.
+// columns, a click on each of its column headers, a build asked while it
+// lists, and its destruction; the build list adding the same folder, its
+// header clicks and its destruction; a build of images and a split of a
+// long PDF with their progress dialogs. A zero-interval timer ticks on the
+// GUI thread throughout; its worst gap in each phase is the longest the
+// window could not repaint or take input.
+//
+// An event loop that does nothing has gaps of its own (the scheduler, other
+// programs): before each phase the loop idles a while, and the worst gap
+// then is the floor printed beside the phase. The goal is on the stall above
+// that floor. Run with a throw-away XDG_CONFIG_HOME, on an X server
+// (QT_QPA_PLATFORM=xcb: icon themes and fonts as users have them) or
+// offscreen.
 //
 //   bench_gui_stall images <folder> <count> <width> <height>   writes JPEGs
 //   bench_gui_stall run <listing folder> <image folder> <long PDF> <split folder>
+#include "app/buildsourcecollector.h"
 #include "browser/ui/rightfilelistview.h"
 #include "engine/pdfconverterdialog.h"
 #include "engine/tooljobs.h"
 #include "engine/ui/buildjobdialog.h"
 #include "filelists/ui/dragdropfilelistview.h"
+#include "filelists/ui/sortheaderctrl.h"
 #include "platform/messagebox.h"
 #include "platform/profilestore.h"
 #include "tools/ui/toolprogressdialog.h"
 #include "benchdata.h"
+#include "sortwait.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,12 +50,13 @@ using namespace tamvero;
 
 namespace {
 
-constexpr double kStallGoalMs = 50.0;
+constexpr double kStallGoalMs = 50.0;  // above the idle floor
 constexpr double kWarmListingGoalMs = 1000.0;
 constexpr const char* kSetUp = "set-up";
-// The two lists live as long as the main window: they are destroyed with a
-// hundred thousand records only when the program ends.
-constexpr const char* kAtExit = "at exit";
+constexpr const char* kIdle = "idle";
+constexpr int kIdleMs = 500;  // the idle window before each phase
+// After its work a phase lets the window paint what changed.
+constexpr int kAfterPhaseMs = 150;
 
 double msSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
@@ -50,11 +66,16 @@ class StallMeter : public QObject {
 public:
     struct Phase {
         std::string name;
+        double floorMs = 0;  // the worst gap of the idle window before it
         double worstMs = 0;
         double worstEndsAtMs = 0;  // from the phase's start: tells a stall at the start from one at the end
+        // The most CPU time the GUI thread used between two ticks: on a busy
+        // machine a gap is longer than the work in it, this is the work.
+        double worstCpuMs = 0;
         double lengthMs = 0;
         int overGoal = 0;
         long ticks = 0;
+        bool measured() const { return name != kSetUp && name != kIdle && name != "end"; }
     };
 
     StallMeter()
@@ -66,7 +87,11 @@ public:
         m_timer.start();
     }
 
-    void beginPhase(const std::string& name)
+    // The event loop idles for kIdleMs; then the phase begins, with that
+    // window's worst gap as its floor.
+    void beginPhase(const std::string& name);
+    // A phase of the bench's own (making widgets, between phases).
+    void beginUnmeasured(const char* name)
     {
         tick();  // the gap before belongs to the phase before
         m_phases.push_back({name});
@@ -79,6 +104,9 @@ public:
         const qint64 now = m_clock.nsecsElapsed();
         const double gap = static_cast<double>(now - m_last) / 1e6;
         m_last = now;
+        const qint64 cpu = threadCpuNs();
+        const double gapCpu = static_cast<double>(cpu - m_lastCpu) / 1e6;
+        m_lastCpu = cpu;
         if (m_phases.empty())
             return;
         Phase& phase = m_phases.back();
@@ -88,11 +116,35 @@ public:
             phase.worstMs = gap;
             phase.worstEndsAtMs = phase.lengthMs;
         }
-        if (gap > kStallGoalMs)
+        phase.worstCpuMs = std::max(phase.worstCpuMs, gapCpu);
+        if (gap > phase.floorMs + kStallGoalMs)
             ++phase.overGoal;
+        if (m_traceFromMs > 0 && (gap >= m_traceFromMs || gapCpu >= m_traceFromMs))
+            traceGap(gap, gapCpu, phase.name);
     }
 
 private:
+    // With TAMVERO_BENCH_STALL_TRACE=<ms>, every gap of that length or more
+    // (or with that much CPU time) is printed with its CLOCK_MONOTONIC end,
+    // to be matched with a profiler's samples (perf record -k
+    // CLOCK_MONOTONIC).
+    static void traceGap(double gapMs, double cpuMs, const std::string& phase)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::fprintf(stderr, "stall %.1f ms ending at %lld.%09ld s, cpu %.1f ms (%s)\n", gapMs,
+                     static_cast<long long>(now.tv_sec), now.tv_nsec, cpuMs, phase.c_str());
+    }
+
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
+    const double m_traceFromMs = qEnvironmentVariableIntValue("TAMVERO_BENCH_STALL_TRACE");
+    qint64 m_lastCpu = threadCpuNs();
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -135,11 +187,21 @@ bool waitUntil(const std::function<bool()>& done)
 
 // Lets a window that was just shown paint for the first time (styles,
 // fonts and icons load then), which belongs to the set-up, not to a phase.
-void settle()
+void settle(int ms = 300)
 {
     QElapsedTimer timer;
     timer.start();
-    waitUntil([&] { return timer.elapsed() >= 300; });
+    waitUntil([&] { return timer.elapsed() >= ms; });
+}
+
+void StallMeter::beginPhase(const std::string& name)
+{
+    beginUnmeasured(kIdle);
+    settle(kIdleMs);
+    tick();
+    const double floor = m_phases.back().worstMs;
+    m_phases.push_back({name, floor});
+    m_phaseStart = m_last;
 }
 
 void figure(const char* what, double ms, double goalMs)
@@ -161,41 +223,64 @@ int writeImages(const QString& folder, int count, int width, int height)
     return 0;
 }
 
+// A click on each column header in turn (the first sorts ascending), each
+// measured from the click until the rows show their new order.
+// With TAMVERO_BENCH_STALL_SORT_AT_ONCE=1 every sort runs on the GUI
+// thread, as all did before they went to a worker: the figures to compare.
+void clickEveryHeader(StallMeter& meter, const std::string& list, QHeaderView& header, filelists::FileListCore& core)
+{
+    if (qEnvironmentVariableIntValue("TAMVERO_BENCH_STALL_SORT_AT_ONCE") == 1)
+        core.setBackgroundSortFrom(std::numeric_limits<std::size_t>::max());
+    std::printf("%s: header clicks, until the rows show their new order:\n", list.c_str());
+    for (int column = 0; column < core.profile().columnCount(); ++column) {
+        const QString heading = core.profile().columns[std::size_t(column)].heading;
+        meter.beginPhase(list + ": header click, " + heading.toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        Q_EMIT header.sectionClicked(column);
+        bench::waitUntilSorted(core);
+        std::printf("  %-42s %9.1f ms\n", heading.toUtf8().constData(), msSince(timer));
+        settle(kAfterPhaseMs);
+    }
+}
+
 int browserListing(StallMeter& meter, const QString& folder)
 {
-    browser::CRightFileListView list(1424, platform::ProfileStore::application());
-    list.resize(1000, 600);
-    list.show();
+    auto list = std::make_unique<browser::CRightFileListView>(1424, platform::ProfileStore::application());
+    list->resize(1000, 600);
+    list->show();
     settle();
 
-    // The first listing of the process; the system's cache may still hold the
-    // folder, which the script cannot drop without root. The folder is listed
-    // on a worker thread: its rows join the list in batches.
+    // The first listing of the process (the icons, types and collation are
+    // set up then); the system's cache may still hold the folder, which the
+    // script cannot drop without root. The folder is listed on a worker
+    // thread: its rows join the list in batches.
     meter.beginPhase("file browser: first listing + PDF columns");
     QElapsedTimer timer;
     timer.start();
-    list.SetCurrentFolder(folder);
-    list.ListFolder(folder);
+    list->SetCurrentFolder(folder);
+    list->ListFolder(folder);
     const double call = msSince(timer);
-    if (!waitUntil([&] { return list.core().rowCount() > 1 || !list.isListing(); }))
+    if (!waitUntil([&] { return list->core().rowCount() > 1 || !list->isListing(); }))
         return 1;
     const double firstRows = msSince(timer);
-    if (!waitUntil([&] { return !list.isListing(); }))
+    if (!waitUntil([&] { return !list->isListing(); }))
         return 1;
     const double shown = msSince(timer);
-    const int rows = list.core().rowCount();
-    if (!waitUntil([&] { return list.pendingPdfReads() == 0; }))
+    const int rows = list->core().rowCount();
+    if (!waitUntil([&] { return list->pendingPdfReads() == 0; }))
         return 1;
     const double filled = msSince(timer);
+    settle(kAfterPhaseMs);
 
     std::vector<double> warm;
     meter.beginPhase("file browser: warm listings");
     for (int round = 0; round < 3; ++round) {
         timer.restart();
-        list.ListFolder(folder);
-        waitUntil([&] { return !list.isListing(); });
+        list->ListFolder(folder);
+        waitUntil([&] { return !list->isListing(); });
         warm.push_back(msSince(timer));
-        waitUntil([&] { return list.pendingPdfReads() == 0; });
+        waitUntil([&] { return list->pendingPdfReads() == 0; });
     }
     std::sort(warm.begin(), warm.end());
     std::printf("file browser list: %d rows\n", rows);
@@ -204,25 +289,64 @@ int browserListing(StallMeter& meter, const QString& folder)
     figure("  first listing: every row shown", shown);
     figure("  every PDF column filled", filled);
     figure("  warm listing, every row shown (median of 3)", warm[1], kWarmListingGoalMs);
-    meter.beginPhase(kAtExit);
+
+    clickEveryHeader(meter, "file browser", list->GetSortHeaderCtrl(), list->core());
+
+    // "Build all" asked as the listing starts: as the build command does, the
+    // sources are taken once every row is in, in the order shown, in turns.
+    meter.beginPhase("file browser: build asked during a listing");
+    timer.restart();
+    list->ListFolder(folder);
+    std::vector<engine::BuildSource> sources;
+    QObject context;
+    app::BuildSourceCollector collector;
+    list->whenListed(&context, [&] {
+        QTimer::singleShot(0, &context, [&] {
+            const std::vector<filelists::FileListItem*>& listed = list->core().GetItemPointers();
+            collector.start(list->core(), {listed.begin(), listed.end()},
+                            [&](std::vector<engine::BuildSource> taken) { sources = std::move(taken); });
+        });
+    });
+    const double asked = msSince(timer);
+    if (!waitUntil([&] { return !sources.empty(); }))
+        return 1;
+    std::printf("build asked during a listing: %zu sources\n", sources.size());
+    figure("  the request itself", asked);
+    figure("  the sources taken", msSince(timer));
+    waitUntil([&] { return list->pendingPdfReads() == 0; });
+    settle(kAfterPhaseMs);
+    // The build's copy goes when the build ends, which is not measured here.
+    meter.beginUnmeasured(kSetUp);
+    sources = {};
+
+    meter.beginPhase("file browser: list of " + std::to_string(rows) + " rows destroyed");
+    list.reset();
+    settle(kAfterPhaseMs);
     return 0;
 }
 
 int buildListAdding(StallMeter& meter, const QString& folder)
 {
-    filelists::CDragDropFileListView list;
-    list.resize(1000, 400);
-    list.show();
+    auto list = std::make_unique<filelists::CDragDropFileListView>();
+    list->resize(1000, 400);
+    list->show();
     settle();
     meter.beginPhase("build list: adding the folder");
     QElapsedTimer timer;
     timer.start();
-    list.addPaths({folder}, filelists::AddMode::Folder);
-    if (!waitUntil([&] { return !list.isAdding(); }))
+    list->addPaths({folder}, filelists::AddMode::Folder);
+    if (!waitUntil([&] { return !list->isAdding(); }))
         return 1;
-    std::printf("build list: %d rows\n", list.core().rowCount());
+    const int rows = list->core().rowCount();
+    std::printf("build list: %d rows\n", rows);
     figure("  folder added, PDF information read", msSince(timer));
-    meter.beginPhase(kAtExit);
+    settle(kAfterPhaseMs);
+
+    clickEveryHeader(meter, "build list", list->sortHeader(), list->core());
+
+    meter.beginPhase("build list: list of " + std::to_string(rows) + " rows destroyed");
+    list.reset();
+    settle(kAfterPhaseMs);
     return 0;
 }
 
@@ -281,37 +405,37 @@ int run(const QString& listing, const QString& images, const QString& longPdf, c
     platform::installMessageBoxPresenter(&answers);
     StallMeter meter;
     // The bench's own making of each phase's widgets and job is kept apart.
-    meter.beginPhase(kSetUp);
+    meter.beginUnmeasured(kSetUp);
     int failed = browserListing(meter, listing);
-    meter.beginPhase(kSetUp);
+    meter.beginUnmeasured(kSetUp);
     failed |= buildListAdding(meter, listing);
-    meter.beginPhase(kSetUp);
+    meter.beginUnmeasured(kSetUp);
     failed |= buildWithDialog(meter, images);
-    meter.beginPhase(kSetUp);
+    meter.beginUnmeasured(kSetUp);
     failed |= splitWithDialog(meter, longPdf, splitFolder);
-    meter.beginPhase("end");
+    meter.beginUnmeasured("end");
     platform::installMessageBoxPresenter(nullptr);
 
-    std::printf("longest GUI-thread stall per phase (zero timer's worst gap):\n");
-    double worst = 0;
+    std::printf("longest GUI-thread stall per phase (zero timer's worst gap), beside the idle loop's own\n"
+                "(its worst gap in %d ms just before the phase); goal: at most %.0f ms above it. cpu: the most\n"
+                "CPU time the GUI thread used between two ticks (on a loaded machine gaps outgrow the work)\n",
+                kIdleMs, kStallGoalMs);
+    double worstAbove = 0;
     double setUp = 0;
-    double atExit = 0;
     for (const StallMeter::Phase& phase : meter.phases()) {
         if (phase.name == kSetUp)
             setUp = std::max(setUp, phase.worstMs);
-        if (phase.name == kAtExit)
-            atExit = std::max(atExit, phase.worstMs);
-        if (phase.name == "end" || phase.name == kSetUp || phase.name == kAtExit)
+        if (!phase.measured())
             continue;
-        std::printf("  %-46s %8.1f ms   goal <= %2.0f ms  %-6s (%d gaps over; the worst ended %.0f ms into "
-                    "the phase of %.0f ms)\n",
-                    phase.name.c_str(), phase.worstMs, kStallGoalMs, phase.worstMs <= kStallGoalMs ? "ok" : "MISSED",
-                    phase.overGoal, phase.worstEndsAtMs, phase.lengthMs);
-        worst = std::max(worst, phase.worstMs);
+        const double above = phase.worstMs - phase.floorMs;
+        std::printf("  %-50s %7.1f ms  floor %5.1f ms  above %6.1f ms  %-6s cpu %5.1f ms  (%d gaps over; the worst "
+                    "ended %.0f ms into the phase of %.0f ms)\n",
+                    phase.name.c_str(), phase.worstMs, phase.floorMs, above, above <= kStallGoalMs ? "ok" : "MISSED",
+                    phase.worstCpuMs, phase.overGoal, phase.worstEndsAtMs, phase.lengthMs);
+        worstAbove = std::max(worstAbove, above);
     }
-    figure("worst stall overall", worst, kStallGoalMs);
+    figure("worst stall above the floor, any phase", worstAbove, kStallGoalMs);
     figure("(the bench making the widgets of a phase)", setUp);
-    figure("(a list of 100 000 rows destroyed, at exit)", atExit);
     std::printf("%-44s %9.1f MB\n", "peak resident memory", static_cast<double>(bench::peakKb()) / 1024.0);
     return failed;
 }

@@ -15,6 +15,7 @@
 #include "settings/pdfsettingsgeneralpropertypage.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 namespace tamvero::app {
 
@@ -30,7 +31,16 @@ engine::BuildSource toBuildSource(const filelists::FileListItem& item)
 
 // ------------------------------------------------------------- the commands
 
-BuildCommands::BuildCommands(CMainFrame& frame) : m_frame(frame) {}
+namespace {
+
+// A build of this many rows or more takes its sources in turns of the
+// event loop (BuildSourceCollector); fewer are copied at once (a few
+// milliseconds).
+constexpr std::size_t kSourcesTakenInTurnsFrom = 5000;
+
+}  // namespace
+
+BuildCommands::BuildCommands(CMainFrame& frame) : m_frame(frame), m_sourcesTakenInTurnsFrom(kSourcesTakenInTurnsFrom) {}
 
 BuildCommands::~BuildCommands() = default;
 
@@ -66,7 +76,34 @@ BuildSourceList BuildCommands::ChooseBuildSource() const
     return BuildSourceList::FileBrowserList;
 }
 
-engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList from) const
+filelists::FileListCore* BuildCommands::sourceListOf(BuildSourceList from) const
+{
+    if (from == BuildSourceList::FileBrowserList) {
+        CRightFileListView* browser = m_frame.GetRightFileListView();
+        return browser ? &browser->core() : nullptr;
+    }
+    if (from == BuildSourceList::BuildList) {
+        CDragDropFileListView* buildList = m_frame.GetDragDropFileListView();
+        return buildList ? &buildList->core() : nullptr;
+    }
+    return nullptr;
+}
+
+std::vector<const filelists::FileListItem*> BuildCommands::sourceRows(bool all, BuildSourceList from) const
+{
+    const filelists::FileListCore* list = sourceListOf(from);
+    if (!list)
+        return {};
+    if (all)
+        return {list->GetItemPointers().begin(), list->GetItemPointers().end()};
+    std::vector<const filelists::FileListItem*> rows;
+    for (int row : list->selectedRows())
+        rows.push_back(list->GetItem(row));
+    return rows;
+}
+
+engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList from,
+                                                    std::optional<std::vector<engine::BuildSource>> collected) const
 {
     engine::BuildJobInput input;
     input.allFiles = all;
@@ -104,25 +141,10 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
         input.sourceCount = int(input.sources.size());
         break;
     case BuildSourceList::BuildList:
-        if (buildList) {
-            input.jobTypes = buildList->GetEnabledExtensions();
-            const std::vector<int> rows =
-                all ? buildList->GetAllIndices() : buildList->GetSelectedIndices();
-            for (const int row : rows)
-                if (const filelists::FileListItem* item = buildList->GetItem(row);
-                    item && !item->isFolder() && !item->isParentRow())
-                    input.sources.push_back(toBuildSource(*item));
-        }
-        input.sourceCount = int(input.sources.size());
-        break;
     case BuildSourceList::FileBrowserList:
-        if (browser) {
-            browser->CompleteListing();
-            for (const int row : browser->GetFileIndexList(all))
-                if (const filelists::FileListItem* item = browser->GetFileListItem(row);
-                    item && !item->isFolder() && !item->isParentRow())
-                    input.sources.push_back(toBuildSource(*item));
-        }
+        if (from == BuildSourceList::BuildList && buildList)
+            input.jobTypes = buildList->GetEnabledExtensions();
+        input.sources = collected ? std::move(*collected) : buildSourcesOf(sourceRows(all, from));
         input.sourceCount = int(input.sources.size());
         break;
     }
@@ -142,11 +164,65 @@ engine::BuildJobInput BuildCommands::takeBuildInput(bool all, BuildSourceList fr
     return input;
 }
 
+std::function<void()> BuildCommands::startAgainLater(bool all, BuildSourceList from)
+{
+    const quint64 ticket = ++m_buildTickets;
+    m_waitingBuild = ticket;
+    return [this, ticket, all, from] {
+        // Started from the event loop, not from inside the list that was
+        // waited for.
+        QTimer::singleShot(0, &m_lifetime, [this, ticket, all, from] {
+            if (ticket != m_waitingBuild)
+                return;  // a later build replaced this one
+            m_waitingBuild = 0;
+            m_sourceOfWaitingBuild = from;
+            m_frame.BuildFilesToPDF(all);
+            m_sourceOfWaitingBuild.reset();
+        });
+    };
+}
+
+bool BuildCommands::waitForSourceList(bool all, BuildSourceList from)
+{
+    if (m_collected && m_collected->from == from && m_collected->all == all)
+        return false;  // taken already
+    CRightFileListView* browser = m_frame.GetRightFileListView();
+    filelists::FileListCore* list = sourceListOf(from);
+    if (!list)
+        return false;
+    if (from == BuildSourceList::FileBrowserList && browser->isListing()) {
+        browser->whenListed(&m_lifetime, startAgainLater(all, from));
+        return true;
+    }
+    if (list->isSorting()) {
+        list->whenSorted(&m_lifetime, startAgainLater(all, from));
+        return true;
+    }
+    std::vector<const filelists::FileListItem*> rows = sourceRows(all, from);
+    if (rows.size() < m_sourcesTakenInTurnsFrom)
+        return false;
+    m_collector.start(*list, std::move(rows),
+                      [this, all, from, startAgain = startAgainLater(all, from)](
+                          std::vector<engine::BuildSource> sources) {
+                          m_collected = CollectedSources{from, all, std::move(sources)};
+                          startAgain();
+                      });
+    return true;
+}
+
 bool BuildCommands::BuildFilesToPDF(bool all)
 {
     m_lastProblems.clear();
     m_lastWarnings.clear();
-    const BuildSourceList from = ChooseBuildSource();
+    const bool startedAgain = m_sourceOfWaitingBuild.has_value();
+    const BuildSourceList from = m_sourceOfWaitingBuild.value_or(ChooseBuildSource());
+    // A build asked earlier and still waiting is replaced by this one.
+    m_collector.cancel();
+    m_waitingBuild = 0;
+    if (!startedAgain)
+        m_collected.reset();
+    if (waitForSourceList(all, from))
+        return false;
     if (from == BuildSourceList::RecursiveScan) {
         CRightFileListView* browser = m_frame.GetRightFileListView();
         if (!browser || browser->GetCurrentFolder().isEmpty()) {
@@ -174,7 +250,11 @@ bool BuildCommands::BuildFilesToPDF(bool all)
 
 bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
 {
-    engine::BuildJobInput input = takeBuildInput(all, from);
+    std::optional<std::vector<engine::BuildSource>> collected;
+    if (m_collected && m_collected->from == from && m_collected->all == all)
+        collected = std::move(m_collected->sources);
+    m_collected.reset();
+    engine::BuildJobInput input = takeBuildInput(all, from, std::move(collected));
     auto job = engine::newJobSettings(engine::JobKind::Build);
     if (settings::PDFSettings* pages = settingsPages())
         engine::LoadBuildSettings(*job, engine::takeBuildSettingsSnapshot(*pages));

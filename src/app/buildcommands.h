@@ -8,6 +8,15 @@
 // Order of sources: the hand-off list in the list modes; else the recursive
 // scan while recursive building is on; else the build list when it held
 // the keyboard focus; else the file browser list's files.
+//
+// A build takes its list's rows in the order shown, so a build of a list
+// whose rows are still arriving (the file browser list's listing) or still
+// taking a new order (a sort on a worker thread) waits for them without
+// holding up the window; many rows are then copied in turns of the event
+// loop. The build then starts from the same list whatever has the focus by
+// then. A second build asked meanwhile replaces the waiting one; a new
+// listing drops it.
+#include "app/buildsourcecollector.h"
 #include "engine/buildjobinput.h"
 #include "filelists/filelistitem.h"
 #include "browser/shellinvokedialog.h"
@@ -18,6 +27,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tamvero::filelists {
 class CDragDropFileListView;
@@ -54,7 +65,8 @@ public:
     // file browser list loaded (CRightFileListView::OpenShellInvokeFileList).
     void install();
 
-    // The build routine (CMainFrame::BuildRunner). True when a build ran.
+    // The build routine (CMainFrame::BuildRunner). True when a build ran;
+    // false also when it waits for its list (see above).
     bool BuildFilesToPDF(bool all);
     // What the last build left undone, one line each (the engine's
     // CPDFConverterDialog::problems()); empty when it built every source.
@@ -71,22 +83,51 @@ public:
 
     // Which list supplies the sources of the next build.
     BuildSourceList ChooseBuildSource() const;
-    // The build's copy of its sources and of the General page's values.
-    engine::BuildJobInput takeBuildInput(bool all, BuildSourceList from) const;
+    // The build's copy of its sources and of the General page's values;
+    // `collected`: the sources, taken already (BuildSourceCollector).
+    engine::BuildJobInput takeBuildInput(bool all, BuildSourceList from,
+                                         std::optional<std::vector<engine::BuildSource>> collected = {}) const;
 
     // For tests: called with the dialog before it runs a job.
     void setDialogHook(std::function<void(engine::ui::BuildJobDialog&)> hook)
     {
         m_dialogHook = std::move(hook);
     }
+    // For tests: builds of this many rows or more take their sources in
+    // turns (BuildSourceCollector).
+    void setSourcesTakenInTurnsFrom(std::size_t rows) { m_sourcesTakenInTurnsFrom = rows; }
     // The hand-off list of a list-mode start; null in a normal start.
     const browser::CShellInvokeDialog* shellInvokeList() const;
 
 private:
     bool runBuildJob(bool all, BuildSourceList from);
+    // True when the source list is not ready, or its many rows are being
+    // taken in turns: the build then starts through the frame again once
+    // they are.
+    bool waitForSourceList(bool all, BuildSourceList from);
+    // What starts the build again later; a later build replaces it.
+    std::function<void()> startAgainLater(bool all, BuildSourceList from);
+    // The list a build of `from` takes its rows from; null for the others.
+    filelists::FileListCore* sourceListOf(BuildSourceList from) const;
+    // The rows of that list the build takes (all or the selected ones), in
+    // the order shown.
+    std::vector<const filelists::FileListItem*> sourceRows(bool all, BuildSourceList from) const;
     settings::PDFSettings* settingsPages() const;
 
+    struct CollectedSources {
+        BuildSourceList from;
+        bool all;
+        std::vector<engine::BuildSource> sources;
+    };
+
     CMainFrame& m_frame;
+    QObject m_lifetime;  // what waits for a list goes with this object
+    BuildSourceCollector m_collector;
+    std::optional<CollectedSources> m_collected;  // for the build started again
+    std::size_t m_sourcesTakenInTurnsFrom;
+    quint64 m_waitingBuild = 0;   // the ticket of the build waiting for its list
+    quint64 m_buildTickets = 0;
+    std::optional<BuildSourceList> m_sourceOfWaitingBuild;
     RememberedGeneralValues m_remembered;
     bool m_settingsApplied = false;
     QStringList m_lastProblems;

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
+#include "filelists/listworkers.h"
+
 namespace tamvero::browser {
 
 using filelists::FileListItem;
@@ -20,7 +22,7 @@ void sortAsListed(std::vector<FileListItem*>& entries, const std::optional<Backg
 {
     sortListingOrder(entries, &cancel);
     if (sort && !cancel.load())
-        filelists::sortRows(entries, 0, sort->content, sort->ascending);
+        filelists::sortRows(entries, 0, sort->content, sort->ascending, &cancel);
 }
 
 }  // namespace
@@ -126,45 +128,34 @@ void BackgroundFolderListing::cancel()
         m_job->cancel.store(true);
     m_job.reset();
     m_running = false;
-    discard(std::move(m_rows));
+    filelists::freeRecordsLater(std::move(m_rows));
     m_rows.clear();
     m_order.clear();
 }
 
 int BackgroundFolderListing::found() const { return m_job ? m_job->found.load(std::memory_order_relaxed) : 0; }
 
-void BackgroundFolderListing::discard(FileListItems rows)
-{
-    if (rows.empty())
-        return;
-    auto doomed = std::make_shared<FileListItems>(std::move(rows));
-    m_pool.start([doomed]() mutable { doomed.reset(); });
-}
-
 void BackgroundFolderListing::waitForWorkers() { m_pool.waitForDone(); }
 
 void BackgroundFolderListing::arrive(quint64 generation, FileListItems rows)
 {
     if (generation != m_generation || !m_running) {
-        discard(std::move(rows));  // cancelled after the worker had posted them
+        filelists::freeRecordsLater(std::move(rows));  // cancelled after the worker had posted them
         return;
     }
-    if (m_rows.empty())
-        m_rows = std::move(rows);
-    else
-        std::move(rows.begin(), rows.end(), std::back_inserter(m_rows));
+    filelists::appendRecords(m_rows, std::move(rows));
     Q_EMIT rowsArrived(generation);
 }
 
 void BackgroundFolderListing::complete(quint64 generation, FileListItems rows, std::vector<int> order, bool readable)
 {
     if (generation != m_generation || !m_running) {
-        discard(std::move(rows));
+        filelists::freeRecordsLater(std::move(rows));
         return;
     }
     m_running = false;
     m_job.reset();
-    std::move(rows.begin(), rows.end(), std::back_inserter(m_rows));
+    filelists::appendRecords(m_rows, std::move(rows));
     m_order = std::move(order);
     Q_EMIT finished(generation, readable);
 }

@@ -19,8 +19,8 @@
 // order (takeOrder()).
 //
 // While a listing runs, found() counts its entries. Records nobody wants
-// any more are freed on the worker pool too: freeing a hundred thousand
-// records is itself a stall.
+// any more are freed off the GUI thread too (filelists::freeRecordsLater):
+// freeing a hundred thousand records is itself a stall.
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -65,8 +65,6 @@ public:
     // final order holds the arrival position of its row. Empty when the
     // rows arrived in their final order.
     std::vector<int> takeOrder() { return std::move(m_order); }
-    // Frees records on the pool.
-    void discard(filelists::FileListItems rows);
     // Waits until every worker has ended (tests, shutdown); results still
     // arrive through the event loop.
     void waitForWorkers();

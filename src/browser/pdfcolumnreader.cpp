@@ -19,13 +19,12 @@ PdfColumnReader::PdfColumnReader(filelists::PdfInfoReader reader, unsigned threa
 PdfColumnReader::~PdfColumnReader()
 {
     cancel();
-    m_pool.clear();
     m_pool.waitForDone();
 }
 
 quint64 PdfColumnReader::start(std::vector<Job> jobs)
 {
-    m_pool.clear();  // queued reads of the old generation never start
+    clearQueue();  // queued reads of the old generation never start
     const quint64 generation = m_generation.fetch_add(1) + 1;
     m_pending = 0;
     if (jobs.empty()) {
@@ -43,24 +42,58 @@ quint64 PdfColumnReader::start(std::vector<Job> jobs)
 
 void PdfColumnReader::add(std::vector<Job> jobs)
 {
+    if (jobs.empty())
+        return;
     const quint64 generation = m_generation.load();
     m_pending += static_cast<int>(jobs.size());
-    for (Job& job : jobs) {
-        m_pool.start([this, generation, key = job.first, path = std::move(job.second)] {
-            if (generation != m_generation.load())
-                return;  // the listing has moved on
-            filelists::PdfInfoTexts texts = m_reader(path);
-            QMetaObject::invokeMethod(
-                this, [this, generation, key, texts = std::move(texts)] { deliver(generation, key, texts); },
-                Qt::QueuedConnection);
-        });
+    int newDrainers = 0;
+    {
+        const std::lock_guard lock(m_queueMutex);
+        for (Job& job : jobs)
+            m_queue.emplace_back(generation, std::move(job));
+        newDrainers = std::min(m_pool.maxThreadCount() - m_drainers, static_cast<int>(m_queue.size()));
+        newDrainers = std::max(newDrainers, 0);
+        m_drainers += newDrainers;
     }
+    for (int i = 0; i < newDrainers; ++i)
+        m_pool.start([this] { drainQueue(); });
+}
+
+void PdfColumnReader::drainQueue()
+{
+    for (;;) {
+        std::pair<quint64, Job> next;
+        {
+            const std::lock_guard lock(m_queueMutex);
+            if (m_queue.empty()) {
+                --m_drainers;
+                return;
+            }
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        const quint64 generation = next.first;
+        if (generation != m_generation.load())
+            continue;  // the listing has moved on
+        const auto& [key, path] = next.second;
+        filelists::PdfInfoTexts texts = m_reader(path);
+        QMetaObject::invokeMethod(
+            this, [this, generation, key = key, texts = std::move(texts)] { deliver(generation, key, texts); },
+            Qt::QueuedConnection);
+    }
+}
+
+void PdfColumnReader::clearQueue()
+{
+    std::deque<std::pair<quint64, Job>> dropped;  // freed once the lock is released
+    const std::lock_guard lock(m_queueMutex);
+    dropped.swap(m_queue);
 }
 
 void PdfColumnReader::cancel()
 {
     m_generation.fetch_add(1);
-    m_pool.clear();
+    clearQueue();
     m_pending = 0;
 }
 

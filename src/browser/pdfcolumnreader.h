@@ -7,13 +7,17 @@
 // generation and cancels the one before: reads of an older generation that
 // have not begun are skipped, and results of an older generation are never
 // delivered. So moving to another folder costs at most the reads already
-// running.
+// running. Jobs wait in one queue that a few pool tasks drain: handing over
+// thousands of files costs the owner's thread one queue append, not a pool
+// task (and a turn at the pool's lock) per file.
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -55,9 +59,15 @@ Q_SIGNALS:
 
 private:
     void deliver(quint64 generation, int key, const filelists::PdfInfoTexts& texts);
+    // Pool task: reads queued jobs until the queue is empty.
+    void drainQueue();
+    void clearQueue();
 
     filelists::PdfInfoReader m_reader;
     QThreadPool m_pool;
+    std::mutex m_queueMutex;
+    std::deque<std::pair<quint64, Job>> m_queue;  // guarded by m_queueMutex
+    int m_drainers = 0;                           // guarded by m_queueMutex
     std::atomic<quint64> m_generation{0};
     int m_pending = 0;
 };

@@ -1,11 +1,23 @@
 #include "filelists/filelistcore.h"
 
+#include <QElapsedTimer>
+#include <QMetaObject>
 #include <algorithm>
-#include <unordered_set>
+
+#include "filelists/listworkers.h"
+#include "filelists/rowset.h"
 
 namespace tamvero::filelists {
 
 namespace {
+
+// Sorting this many rows takes a few milliseconds; more are sorted on a
+// worker thread.
+constexpr std::size_t kBackgroundSortFrom = 5000;
+// The keys of a sort bound for the worker are taken in turns of about this
+// much work; a turn looks at the clock every so many rows.
+constexpr qint64 kKeyTakingNsPerTurn = 4'000'000;
+constexpr std::size_t kKeysBetweenLooks = 1024;
 
 // Row numbers (ascending, unique) as a selection of whole rows.
 QItemSelection rowsAsSelection(const QAbstractItemModel& model, const std::vector<int>& rows)
@@ -35,11 +47,20 @@ FileListCore::FileListCore(const ListProfile& profile, QObject* parent)
       m_profile(profile),
       m_filter(profile.fixedPdfFilter ? FilterChoices::pdfOnly() : FilterChoices{}),
       m_model(new FileListModel(profile, m_display, this)),
-      m_selection(new QItemSelectionModel(m_model, this))
+      m_selection(new QItemSelectionModel(m_model, this)),
+      m_backgroundSortFrom(kBackgroundSortFrom)
 {
+    m_takeKeys.setInterval(0);
+    m_takeKeys.setSingleShot(true);
+    connect(&m_takeKeys, &QTimer::timeout, this, &FileListCore::takeSomeKeys);
 }
 
-FileListCore::~FileListCore() = default;
+FileListCore::~FileListCore()
+{
+    m_takeKeys.stop();
+    m_sort.cancel();
+    freeRecordsLater(std::move(m_items));
+}
 
 FileListItem* FileListCore::GetItem(int row) const
 {
@@ -57,6 +78,7 @@ void FileListCore::resetDisplay(std::vector<FileListItem*> rows)
 {
     m_model->beginChange();
     m_display = std::move(rows);
+    ++m_displayVersion;
     m_model->endChange();
     Q_EMIT rowsChanged();
 }
@@ -84,6 +106,8 @@ void FileListCore::commitBatch(FileListItems records)
 
 void FileListCore::setBorrowedRows(std::vector<FileListItem*> rows)
 {
+    dropSort();
+    ++m_recordGeneration;
     rows.erase(std::remove(rows.begin(), rows.end(), nullptr), rows.end());
     resetDisplay(std::move(rows));
 }
@@ -99,6 +123,7 @@ void FileListCore::appendBorrowedRows(const std::vector<FileListItem*>& rows)
         if (row)
             m_display.push_back(row);
     }
+    ++m_displayVersion;
     m_model->endAppend();
     Q_EMIT rowsChanged();
 }
@@ -107,6 +132,7 @@ void FileListCore::RebuildDisplay()
 {
     if (!m_profile.ownsRecords)
         return;
+    dropSort();
     std::vector<FileListItem*> rows;
     rows.reserve(m_items.size());
     for (const FileListItemPtr& record : m_items)
@@ -116,9 +142,13 @@ void FileListCore::RebuildDisplay()
 
 void FileListCore::FreeItems()
 {
+    dropSort();
+    ++m_recordGeneration;
     resetDisplay({});
-    if (m_profile.ownsRecords)
+    if (m_profile.ownsRecords) {
+        freeRecordsLater(std::move(m_items));
         m_items.clear();
+    }
 }
 
 // ---- Filter ------------------------------------------------------------------
@@ -172,19 +202,131 @@ void FileListCore::sortRange(int column, bool ascending)
 {
     if (column < 0 || column >= m_profile.columnCount())
         return;
-    std::vector<FileListItem*> rows = m_display;
-    sortRows(rows, firstRowIsParent() ? 1 : 0, m_profile.columns[static_cast<std::size_t>(column)].content,
-             ascending);
-    reorderRows(std::move(rows));
+    const std::size_t first = firstRowIsParent() ? 1 : 0;
+    const ColumnContent content = m_profile.columns[static_cast<std::size_t>(column)].content;
+    if (m_display.size() - first < std::max<std::size_t>(m_backgroundSortFrom, 2)) {
+        dropSort();
+        std::vector<FileListItem*> rows = m_display;
+        sortRows(rows, first, content, ascending);
+        applyOrder(std::move(rows));
+        return;
+    }
+    const bool wasSorting = isSorting();
+    m_sort.cancel();
+    m_keyTaking.emplace(KeyTaking{{m_display.begin() + static_cast<std::ptrdiff_t>(first), m_display.end()},
+                                  SortKeys(content), ascending, m_displayVersion});
+    m_keyTaking->keys.reserve(m_keyTaking->rows.size());
+    takeSomeKeys();
+    if (!wasSorting)
+        Q_EMIT sortingChanged(true);
+}
+
+void FileListCore::takeSomeKeys()
+{
+    if (!m_keyTaking)
+        return;
+    // The records stay alive meanwhile: whatever frees them replaces the
+    // rows first, which drops this sort.
+    KeyTaking& taking = *m_keyTaking;
+    QElapsedTimer turn;
+    turn.start();
+    std::size_t next = taking.keys.size();
+    while (next < taking.rows.size() && turn.nsecsElapsed() < kKeyTakingNsPerTurn) {
+        const std::size_t end = std::min(taking.rows.size(), next + kKeysBetweenLooks);
+        for (; next < end; ++next)
+            taking.keys.add(*taking.rows[next]);
+    }
+    if (next < taking.rows.size()) {
+        m_takeKeys.start();
+        return;
+    }
+    KeyTaking taken = std::move(taking);
+    m_keyTaking.reset();
+    m_sort.start(std::move(taken.keys), taken.ascending,
+                 [this, rows = std::move(taken.rows), version = taken.version](std::vector<int> positions) {
+                     std::vector<FileListItem*> sorted;
+                     sorted.reserve(positions.size());
+                     for (int position : positions)
+                         sorted.push_back(rows[static_cast<std::size_t>(position)]);
+                     takeSortedRows(sorted, version);
+                 });
+}
+
+void FileListCore::takeSortedRows(const std::vector<FileListItem*>& sorted, quint64 version)
+{
+    // Rows before the sorted ones (the parent row) stay first.
+    const std::size_t lead = firstRowIsParent() ? 1 : 0;
+    std::vector<FileListItem*> rows(m_display.begin(), m_display.begin() + static_cast<std::ptrdiff_t>(lead));
+    rows.reserve(m_display.size());
+    if (version == m_displayVersion) {
+        rows.insert(rows.end(), sorted.begin(), sorted.end());
+    } else {
+        // The rows changed while they were sorted: the sorted ones still
+        // shown take their order, the others follow in the order shown.
+        // Records are only compared here, never read: a record no longer
+        // shown may have been freed.
+        const auto shownFrom = m_display.begin() + static_cast<std::ptrdiff_t>(lead);
+        const RowSet shown(shownFrom, m_display.end());
+        const RowSet wasSorted(sorted.begin(), sorted.end());
+        for (FileListItem* row : sorted) {
+            if (shown.contains(row))
+                rows.push_back(row);
+        }
+        for (auto it = shownFrom; it != m_display.end(); ++it) {
+            if (!wasSorted.contains(*it))
+                rows.push_back(*it);
+        }
+    }
+    applyOrder(std::move(rows));
+    Q_EMIT sortingChanged(false);
+    runWhenSorted();
+}
+
+void FileListCore::dropSort()
+{
+    if (!isSorting())
+        return;
+    m_takeKeys.stop();
+    m_keyTaking.reset();
+    m_sort.cancel();
+    Q_EMIT sortingChanged(false);
+    // Those waiting hear of it once the caller has finished what dropped
+    // the sort, which may start another.
+    if (!m_whenSorted.empty())
+        QMetaObject::invokeMethod(this, &FileListCore::runWhenSorted, Qt::QueuedConnection);
+}
+
+void FileListCore::whenSorted(QObject* context, std::function<void()> then)
+{
+    if (!context || !then)
+        return;
+    if (isSorting())
+        m_whenSorted.emplace_back(context, std::move(then));
+    else
+        then();
+}
+
+void FileListCore::runWhenSorted()
+{
+    auto waiting = std::exchange(m_whenSorted, {});
+    for (auto& [context, then] : waiting) {
+        if (context)
+            whenSorted(context, std::move(then));
+    }
 }
 
 void FileListCore::reorderRows(std::vector<FileListItem*> rows)
 {
-    const std::vector<int> selected = selectedRows();
-    std::unordered_set<const FileListItem*> selectedItems;
-    selectedItems.reserve(selected.size());
-    for (int row : selected)
-        selectedItems.insert(GetItem(row));
+    dropSort();
+    applyOrder(std::move(rows));
+}
+
+void FileListCore::applyOrder(std::vector<FileListItem*> rows)
+{
+    std::vector<const FileListItem*> selectedItems;
+    for (int row : selectedRows())
+        selectedItems.push_back(GetItem(row));
+    const RowSet selected(selectedItems.begin(), selectedItems.end());
     const FileListItem* current = GetItem(m_selection->currentIndex().row());
 
     resetDisplay(std::move(rows));
@@ -193,7 +335,7 @@ void FileListCore::reorderRows(std::vector<FileListItem*> rows)
     int currentRow = -1;
     for (int row = 0; row < rowCount(); ++row) {
         const FileListItem* item = m_display[static_cast<std::size_t>(row)];
-        if (!selectedItems.empty() && selectedItems.count(item))
+        if (!selected.empty() && selected.contains(item))
             reselect.push_back(row);
         if (item == current)
             currentRow = row;
@@ -229,8 +371,13 @@ void FileListCore::OnRestoreFileList()
     if (!m_profile.ownsRecords)
         return;
     RebuildDisplay();
-    ResortItems();
+    // Filtering first leaves fewer rows to sort, in the same order.
     ApplyFileFilter();
+    ResortItems();
+    whenSorted(this, [this] {
+        if (!m_display.empty())
+            setSelectedRows({0}, 0);
+    });
 }
 
 void FileListCore::OnClearList()

@@ -68,6 +68,19 @@ struct FileListItem {
 using FileListItemPtr = std::unique_ptr<FileListItem>;
 using FileListItems = std::vector<FileListItemPtr>;
 
+// Moves the records of `from` to the end of `to`; when `to` is empty it
+// takes `from` whole, without moving a hundred thousand pointers one by one.
+inline void appendRecords(FileListItems& to, FileListItems from)
+{
+    if (to.empty()) {
+        to = std::move(from);
+        return;
+    }
+    to.reserve(to.size() + from.size());
+    for (FileListItemPtr& record : from)
+        to.push_back(std::move(record));
+}
+
 // The extension key of a name (".pdf ", ".jpeg "; "" without extension), see
 // platform/pathutil.h for the rules; matched case-insensitively.
 QString GetExtensionKey(QStringView fileName);

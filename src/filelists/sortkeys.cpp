@@ -10,29 +10,22 @@
 
 #include "filelists/filetypes.h"
 #include "platform/namecollation.h"
+#include "platform/pathutil.h"
 #include "platform/textconvert.h"
 
 namespace tamvero::filelists {
 
-QString columnText(FileListItem& item, ColumnContent content)
+namespace {
+
+// The text of a column whose text a record holds as it is; empty for the
+// others.
+QString heldText(const FileListItem& item, ColumnContent content)
 {
     switch (content) {
     case ColumnContent::Name:
         return item.szFileName;
-    case ColumnContent::Size:
-        return platform::formatByteSize(item.nFileSize);
-    case ColumnContent::Type:
-        fetchTypeAndIcon(item);
-        return item.szTypeName;
-    case ColumnContent::Modified: {
-        if (item.szFileName.startsWith(u'.'))
-            return {};
-        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(item.ftLastWrite), QLocale::ShortFormat);
-    }
     case ColumnContent::Rotation:
         return item.szRotation;
-    case ColumnContent::Location:
-        return item.location();
     case ColumnContent::PdfPages:
         return item.szPDFPages;
     case ColumnContent::PdfSecurity:
@@ -45,8 +38,31 @@ QString columnText(FileListItem& item, ColumnContent content)
         return item.szPDFSubject;
     case ColumnContent::PdfKeywords:
         return item.szPDFKeywords;
+    default:
+        return {};
     }
-    return {};
+}
+
+}  // namespace
+
+QString columnText(FileListItem& item, ColumnContent content)
+{
+    switch (content) {
+    case ColumnContent::Size:
+        return platform::formatByteSize(item.nFileSize);
+    case ColumnContent::Type:
+        fetchTypeAndIcon(item);
+        return item.szTypeName;
+    case ColumnContent::Modified: {
+        if (item.szFileName.startsWith(u'.'))
+            return {};
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(item.ftLastWrite), QLocale::ShortFormat);
+    }
+    case ColumnContent::Location:
+        return item.location();
+    default:
+        return heldText(item, content);
+    }
 }
 
 int pdfPagesSortValue(QStringView pagesText)
@@ -160,12 +176,51 @@ int sign(quint64 a, quint64 b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 }  // namespace
 
-void sortRows(std::vector<FileListItem*>& rows, std::size_t first, ColumnContent content,
-              bool ascending)
+SortKeys::SortKeys(const std::vector<FileListItem*>& rows, std::size_t first, ColumnContent content)
+    : m_content(content)
 {
-    if (first >= rows.size() || rows.size() - first < 2)
+    if (first >= rows.size())
         return;
-    const std::size_t n = rows.size() - first;
+    m_rows.reserve(rows.size() - first);
+    for (std::size_t i = first; i < rows.size(); ++i)
+        add(*rows[i]);
+}
+
+void SortKeys::add(const FileListItem& item)
+{
+    Row row{item.szFileName, {}, item.nFileSize, 0, item.isFolder(), false};
+    if (m_content == ColumnContent::Type) {
+        // A type is a matter of the name alone, so it can be looked up on
+        // the sorting thread; volumes carry a type of their own.
+        row.typeFromName = item.iIcon == -1;
+        if (!row.typeFromName)
+            row.text = item.szTypeName;
+    } else if (m_content == ColumnContent::Location) {
+        row.text = item.pszFullPath;
+    } else if (m_content != ColumnContent::Name && isTextColumn(m_content)) {
+        row.text = heldText(item, m_content);
+    } else if (m_content != ColumnContent::Name && m_content != ColumnContent::Size) {
+        row.number = numberKey(item, m_content);
+    }
+    m_rows.push_back(std::move(row));
+}
+
+QString SortKeys::textKey(const Row& row) const
+{
+    if (m_content == ColumnContent::Location)
+        return platform::parentFolder(row.text);
+    if (row.typeFromName) {
+        FileTypeTable& types = FileTypeTable::instance();
+        return types.typeName(types.indexFor(row.name, row.folder));
+    }
+    return row.text;
+}
+
+std::vector<int> SortKeys::order(bool ascending, const std::atomic<bool>* cancel) const
+{
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    const std::size_t n = m_rows.size();
+    const ColumnContent content = m_content;
 
     const QCollator collator = platform::nameCollator();
     KeyTable names(collator);
@@ -174,21 +229,23 @@ void sortRows(std::vector<FileListItem*>& rows, std::size_t first, ColumnContent
         texts.emplace(collator);
 
     struct Entry {
-        FileListItem* item;
-        qint64 number;
+        int position;
         int nameKey;
         int textKey;
         bool folder;
+        quint64 size;
+        qint64 number;
     };
     std::vector<Entry> entries;
     entries.reserve(n);
-    for (std::size_t i = first; i < rows.size(); ++i) {
-        FileListItem* item = rows[i];
-        Entry e{item, 0, names.add(item->szFileName), -1, item->isFolder()};
+    constexpr std::size_t kRowsBetweenLooks = 1024;  // rows between two looks at `cancel`
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % kRowsBetweenLooks == 0 && cancelled())
+            return {};
+        const Row& row = m_rows[i];
+        Entry e{static_cast<int>(i), names.add(row.name), -1, row.folder, row.size, row.number};
         if (texts)
-            e.textKey = texts->add(columnText(*item, content));
-        else if (content != ColumnContent::Name && content != ColumnContent::Size)
-            e.number = numberKey(*item, content);
+            e.textKey = texts->add(textKey(row));
         entries.push_back(e);
     }
 
@@ -197,7 +254,7 @@ void sortRows(std::vector<FileListItem*>& rows, std::size_t first, ColumnContent
         case ColumnContent::Name:
             return names.compare(a.nameKey, b.nameKey);
         case ColumnContent::Size:
-            return sign(a.item->nFileSize, b.item->nFileSize);
+            return sign(a.size, b.size);
         default:
             return texts ? texts->compare(a.textKey, b.textKey) : sign(a.number, b.number);
         }
@@ -209,12 +266,30 @@ void sortRows(std::vector<FileListItem*>& rows, std::size_t first, ColumnContent
         if (c != 0)
             return ascending ? c < 0 : c > 0;
         if (content == ColumnContent::Name)
-            return a.item->nFileSize < b.item->nFileSize;
+            return a.size < b.size;
         return names.compare(a.nameKey, b.nameKey) < 0;
     };
+    if (cancelled())
+        return {};
     std::stable_sort(entries.begin(), entries.end(), before);
-    for (std::size_t i = 0; i < n; ++i)
-        rows[first + i] = entries[i].item;
+    if (cancelled())
+        return {};
+    std::vector<int> positions;
+    positions.reserve(n);
+    for (const Entry& e : entries)
+        positions.push_back(e.position);
+    return positions;
+}
+
+void sortRows(std::vector<FileListItem*>& rows, std::size_t first, ColumnContent content,
+              bool ascending, const std::atomic<bool>* cancel)
+{
+    if (first >= rows.size() || rows.size() - first < 2)
+        return;
+    const std::vector<int> positions = SortKeys(rows, first, content).order(ascending, cancel);
+    const std::vector<FileListItem*> before(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        rows[first + i] = before[static_cast<std::size_t>(positions[i])];
 }
 
 }  // namespace tamvero::filelists

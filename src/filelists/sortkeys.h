@@ -7,7 +7,13 @@
 // smaller size first); rows equal in all of that keep their order. Texts
 // compare by platform::nameCollator(); the collation key of each row is
 // computed once per sort.
+//
+// A sort has two steps: its keys are taken from the records on the thread
+// that owns them (SortKeys, cheap: texts are shared, not copied), then the
+// keys are put in order on any thread (SortKeys::order, where the time goes).
+#include <QString>
 #include <QStringView>
+#include <atomic>
 #include <vector>
 
 #include "filelists/filelistitem.h"
@@ -38,10 +44,43 @@ int pdfPagesSortValue(QStringView pagesText);
 // text columns. The type column fetches the row's type when it has none yet.
 QString columnText(FileListItem& item, ColumnContent content);
 
+// The keys of rows[first..] for sorting by one column: a copy that no
+// longer reads the records, so that it can be sorted on another thread
+// while the records change (PDF columns arriving, types being fetched).
+class SortKeys {
+public:
+    explicit SortKeys(ColumnContent content) : m_content(content) {}
+    SortKeys(const std::vector<FileListItem*>& rows, std::size_t first, ColumnContent content);
+
+    void reserve(std::size_t rows) { m_rows.reserve(rows); }
+    // Takes the keys of the next row (position size()).
+    void add(const FileListItem& item);
+    std::size_t size() const { return m_rows.size(); }
+    // The rows' positions (0 is rows[first]) in sorted order, ascending or
+    // descending. Empty when `cancel` was set before it was done.
+    std::vector<int> order(bool ascending, const std::atomic<bool>* cancel = nullptr) const;
+
+private:
+    struct Row {
+        QString name;
+        // Text columns: the text; Location: the full path; Type: the type
+        // name when the record has fetched it, else empty (typeFromName).
+        QString text;
+        quint64 size = 0;
+        qint64 number = 0;
+        bool folder = false;
+        bool typeFromName = false;
+    };
+    QString textKey(const Row& row) const;
+
+    ColumnContent m_content;
+    std::vector<Row> m_rows;
+};
+
 // Sorts rows[first..] by the column's content; ascending or descending.
-// Sorting by type fetches the type of rows that have none yet.
+// Leaves the rows as they were when `cancel` is set before it is done.
 void sortRows(std::vector<FileListItem*>& rows, std::size_t first, ColumnContent content,
-              bool ascending);
+              bool ascending, const std::atomic<bool>* cancel = nullptr);
 
 // Sort directions, one per column: -1 not sorted, 1 ascending, 0 descending.
 // One object per list class, shared by every list of that class for the

@@ -1,7 +1,10 @@
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <numeric>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -183,6 +186,56 @@ TEST_F(PdfColumnReaderTest, NewGenerationCancelsThePendingReads)
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, std::vector<int>{7});
     EXPECT_LT(reads.load(), 10);  // the old folder's reads were dropped, not run
+}
+
+TEST_F(PdfColumnReaderTest, BatchesAddedWhileReadsRunAreEachReadOnce)
+{
+    std::atomic<int> reads{0};
+    PdfColumnReader reader(
+        [&](const QString& path) {
+            ++reads;
+            filelists::PdfInfoTexts texts;
+            texts.title = path;
+            return texts;
+        },
+        3);
+    const auto batch = [](int from, int count) {
+        std::vector<PdfColumnReader::Job> jobs;
+        for (int key = from; key < from + count; ++key)
+            jobs.emplace_back(key, QStringLiteral("/f/%1.pdf").arg(key));
+        return jobs;
+    };
+    std::vector<int> delivered;
+    bool finished = false;
+    QObject::connect(&reader, &PdfColumnReader::infoReady,
+                     [&](quint64, int key, const filelists::PdfInfoTexts& texts) {
+                         EXPECT_EQ(texts.title, QStringLiteral("/f/%1.pdf").arg(key));
+                         delivered.push_back(key);
+                     });
+    QObject::connect(&reader, &PdfColumnReader::finished, [&](quint64) { finished = true; });
+    reader.start(batch(0, 300));
+    // Each later batch meets the workers at another stage: running,
+    // draining the last jobs, or ended.
+    for (int round = 1; round <= 3; ++round) {
+        if (round == 3)
+            reader.waitForReads();
+        reader.add(batch(round * 300, 300));
+        QCoreApplication::processEvents();
+    }
+    // A batch may end before the next is added: `finished` can come more
+    // than once, so the rows are counted instead.
+    QDeadlineTimer deadline(30000);
+    while (delivered.size() < 1200 && !deadline.hasExpired()) {
+        reader.waitForReads();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(finished);
+    std::sort(delivered.begin(), delivered.end());
+    std::vector<int> every(1200);
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(delivered, every);
+    EXPECT_EQ(reads.load(), 1200);
+    EXPECT_EQ(reader.pending(), 0);
 }
 
 // ---- Recursive scan ----------------------------------------------------------------

@@ -2,9 +2,15 @@
 // filtering, moving, removing, restoring and the selection.
 #include "filelists/filelistcore.h"
 
+#include <QCollator>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unordered_map>
 
 #include "listfixtures.h"
+#include "platform/namecollation.h"
 #include "support/localescope.h"
 
 namespace tamvero::filelists {
@@ -172,6 +178,242 @@ TEST_F(ListCoreTest, SortKeepsTheSelectionWithItsRecords)
     list.SortItems(0);
     EXPECT_EQ(list.selectedPaths(), QStringList{u"/data/c"_s});
     EXPECT_EQ(list.firstSelectedFocusedRow(), 2);
+}
+
+// ---- Sorting on a worker thread --------------------------------------------------
+
+// Runs the event loop until the list's sort has landed.
+bool waitForSort(const FileListCore& list)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (list.isSorting() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !list.isSorting();
+}
+
+// Rows whose keys repeat and collide in every column: names that differ in
+// case or accents only, equal sizes, times, titles and locations, folders
+// among files, every kind of pages text.
+FileListItems collidingRows(int count)
+{
+    static const char16_t* const kNames[] = {u"apple", u"Apple", u"banana", u"\u00e9clair", u"eclair",
+                                             u"Zebra", u"zebra", u"10", u"9", u"a b"};
+    static const char16_t* const kExtensions[] = {u".pdf", u".jpg", u".PDF", u".tif", u""};
+    static const char16_t* const kPages[] = {u"", u"-", u"*", u"0", u"7", u"12"};
+    static const char16_t* const kTexts[] = {u"", u"Report", u"report", u"\u00c4rger", u"Zahl"};
+    static const char16_t* const kFolders[] = {u"/data", u"/Data", u"/data/sub", u"/\u00e9t\u00e9"};
+    static const char16_t* const kRotations[] = {u"0", u"90", u"180", u"270"};
+    FileListItems rows;
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < count; ++i) {
+        const bool folder = next(8) == 0;
+        const QString extension = folder ? QString() : QString::fromUtf16(kExtensions[next(5)]);
+        const QString name = QString::fromUtf16(kNames[next(10)]) + extension;
+        auto row = test::record({name, folder ? 0 : next(4) * 100, folder, QString::fromUtf16(kPages[next(6)]),
+                                 qint64(next(3)) * 1000, QString::fromUtf16(kRotations[next(4)]),
+                                 QString::fromUtf16(kFolders[next(4)])});
+        row->szPDFSecurity = QString::fromUtf16(kTexts[next(5)]);
+        row->szPDFTitle = QString::fromUtf16(kTexts[next(5)]);
+        row->szPDFAuthor = QString::fromUtf16(kTexts[next(5)]);
+        row->szPDFSubject = QString::fromUtf16(kTexts[next(5)]);
+        row->szPDFKeywords = QString::fromUtf16(kTexts[next(5)]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The documented order, written out from its rules with the collator's own
+// comparison: folders first, the key in the column's direction, then the
+// name ascending (the size on the name column), then the adding order.
+// Answers positions in `rows`.
+std::vector<std::size_t> documentedOrder(FileListItems& rows, ColumnContent content, bool ascending)
+{
+    const QCollator collator = platform::nameCollator();
+    const bool text = content == ColumnContent::Name || content == ColumnContent::Type ||
+                      content == ColumnContent::Location || content == ColumnContent::PdfSecurity ||
+                      content == ColumnContent::PdfTitle || content == ColumnContent::PdfAuthor ||
+                      content == ColumnContent::PdfSubject || content == ColumnContent::PdfKeywords;
+    const auto number = [content](const FileListItem& item) -> qint64 {
+        switch (content) {
+        case ColumnContent::Size: return qint64(item.nFileSize);
+        case ColumnContent::Modified: return item.ftLastWrite;
+        case ColumnContent::Rotation: return item.szRotation.toLongLong();
+        case ColumnContent::PdfPages: return pdfPagesSortValue(item.szPDFPages);
+        default: return 0;
+        }
+    };
+    std::vector<std::size_t> order(rows.size());
+    std::vector<QString> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        order[i] = i;
+        if (text)
+            keys[i] = columnText(*rows[i], content);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const FileListItem& x = *rows[a];
+        const FileListItem& y = *rows[b];
+        if (x.isFolder() != y.isFolder())
+            return x.isFolder();
+        const int c = text ? collator.compare(keys[a], keys[b])
+                           : (number(x) < number(y) ? -1 : (number(x) > number(y) ? 1 : 0));
+        if (c != 0)
+            return ascending ? c < 0 : c > 0;
+        if (content == ColumnContent::Name)
+            return x.nFileSize < y.nFileSize;
+        return collator.compare(x.szFileName, y.szFileName) < 0;
+    });
+    return order;
+}
+
+// A large list sorts on a worker thread and a small one at once: both give
+// the documented order, by every column of the build list, both ways.
+TEST_F(ListCoreTest, EverySortGivesTheDocumentedOrderOnAWorkerAndAtOnce)
+{
+    const ListProfile& profile = buildListProfile();
+    for (int column = 0; column < profile.columnCount(); ++column) {
+        for (const bool background : {false, true}) {
+            SCOPED_TRACE(testing::Message() << profile.columns[std::size_t(column)].heading.toStdString()
+                                            << (background ? " on a worker" : " at once"));
+            profile.sortState->reset();
+            FileListItems rows = collidingRows(400);
+            FileListItems copies;
+            std::unordered_map<const FileListItem*, std::size_t> positionOf;
+            for (const FileListItemPtr& row : rows) {
+                positionOf.emplace(row.get(), copies.size());
+                copies.push_back(std::make_unique<FileListItem>(*row));
+            }
+            FileListCore list(profile);
+            list.setBackgroundSortFrom(background ? 0 : std::size_t(-1));
+            list.commitBatch(std::move(rows));
+            for (const bool ascending : {true, false}) {
+                list.SortItems(column);
+                EXPECT_EQ(list.isSorting(), background);
+                ASSERT_TRUE(waitForSort(list));
+                std::vector<std::size_t> shown;
+                for (const FileListItem* row : list.GetItemPointers())
+                    shown.push_back(positionOf.at(row));
+                EXPECT_EQ(shown, documentedOrder(copies, profile.columns[std::size_t(column)].content, ascending))
+                    << (ascending ? "ascending" : "descending");
+            }
+        }
+    }
+}
+
+TEST_F(ListCoreTest, ABackgroundSortKeepsTheOldOrderUntilItLandsWithTheSelection)
+{
+    FileListCore list(buildListProfile());
+    list.setBackgroundSortFrom(0);
+    std::vector<std::pair<int, int>> arrows;
+    std::vector<bool> sorting;
+    QObject::connect(&list, &FileListCore::sortArrowChanged,
+                     [&](int column, int image) { arrows.emplace_back(column, image); });
+    QObject::connect(&list, &FileListCore::sortingChanged, [&](bool on) { sorting.push_back(on); });
+    list.commitBatch(namedFiles("c b a d"));
+    list.setSelectedRows({0, 2}, 2);  // "c" and "a", "a" current
+
+    list.SortItems(0);
+    EXPECT_TRUE(list.isSorting());
+    EXPECT_EQ(names(list), split("c b a d"));
+    EXPECT_EQ(arrows, (std::vector<std::pair<int, int>>{{0, 0}}));  // the header answers at once
+    ASSERT_TRUE(waitForSort(list));
+    EXPECT_EQ(names(list), split("a b c d"));
+    EXPECT_EQ(list.selectedPaths(), (QStringList{u"/data/a"_s, u"/data/c"_s}));
+    EXPECT_EQ(list.firstSelectedFocusedRow(), 0);
+    EXPECT_EQ(sorting, (std::vector<bool>{true, false}));
+
+    // A second click before the first sort landed: only the last one counts.
+    list.SortItems(0);
+    list.SortItems(0);
+    ASSERT_TRUE(waitForSort(list));
+    EXPECT_EQ(names(list), split("a b c d"));
+}
+
+TEST_F(ListCoreTest, RowsThatComeAndGoDuringABackgroundSortKeepTheirPlace)
+{
+    FileListCore list(buildListProfile());
+    list.setBackgroundSortFrom(0);
+    list.commitBatch(namedFiles("e c a"));
+    list.SortItems(0);
+    list.commitBatch(namedFiles("b"));  // added meanwhile: follows the sorted rows
+    list.setSelectedRows({1}, 1);       // "c", removed meanwhile: stays out
+    list.OnRemoveFromList();
+    ASSERT_TRUE(waitForSort(list));
+    EXPECT_EQ(names(list), split("a e b"));
+}
+
+TEST_F(ListCoreTest, ReplacedRowsDropTheSortAndThoseWaitingForItStillRun)
+{
+    FileListCore list(buildListProfile());
+    list.setBackgroundSortFrom(0);
+    list.commitBatch(namedFiles("b a"));
+    list.SortItems(0);
+    QObject context;
+    QStringList seen;
+    list.whenSorted(&context, [&] { seen = names(list); });
+    EXPECT_TRUE(seen.isEmpty());
+    list.OnClearList();  // frees the records the sort was given
+    list.commitBatch(namedFiles("z y"));
+    EXPECT_FALSE(list.isSorting());
+    QElapsedTimer timer;
+    timer.start();
+    while (seen.isEmpty() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(seen, split("z y"));  // the stale order never lands
+    EXPECT_EQ(names(list), split("z y"));
+
+    // With no sort running it runs at once; once its context is gone, never.
+    int runs = 0;
+    list.whenSorted(&context, [&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    {
+        QObject shortLived;
+        list.SortItems(0);
+        list.whenSorted(&shortLived, [&] { ++runs; });
+    }
+    ASSERT_TRUE(waitForSort(list));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(ListCoreTest, RestoreOnAWorkerEndsSortedFilteredAndOnTheFirstRow)
+{
+    FileListCore list(buildListProfile());
+    list.commitBatch(namedFiles("c.pdf a.jpg b.pdf d.png"));
+    list.SortItems(0);
+    list.setBackgroundSortFrom(0);
+    list.setSelectedRows({3}, 3);
+    FilterChoices pdfOnly;
+    pdfOnly.showAllFiles = false;
+    pdfOnly.showPDF = true;
+    list.setFilterChoices(pdfOnly);
+    ASSERT_TRUE(waitForSort(list));
+    EXPECT_EQ(names(list), split("b.pdf c.pdf"));
+    EXPECT_EQ(list.selectedRows(), std::vector<int>{0});
+    EXPECT_EQ(list.firstSelectedFocusedRow(), 0);
+}
+
+// A list destroyed while its rows sort: the worker's result must never reach
+// it (a sanitizer run sees any use of the freed list or records).
+TEST_F(ListCoreTest, AListDestroyedDuringABackgroundSortIsLeftAlone)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto list = std::make_unique<FileListCore>(buildListProfile());
+        list->setBackgroundSortFrom(0);
+        list->commitBatch(collidingRows(3000));
+        list->SortItems(round % 2 == 0 ? 0 : 2);
+        if (round % 3 == 0)
+            QCoreApplication::processEvents();
+        list.reset();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // ---- Moving -------------------------------------------------------------------------

@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <optional>
-#include <unordered_set>
 
 #include "browser/backgroundfolderlisting.h"
 #include "browser/browserlistprofile.h"
@@ -35,8 +34,11 @@
 #include "controls/shellui.h"
 #include "filelists/dragdata.h"
 #include "filelists/filetypes.h"
+#include "filelists/listworkers.h"
+#include "filelists/rowset.h"
 #include "filelists/pdfinforeader.h"
 #include "filelists/ui/filefilterdialog.h"
+#include "filelists/ui/listwarmup.h"
 #include "filelists/ui/sortheaderctrl.h"
 #include "platform/messagebox.h"
 #include "platform/pathutil.h"
@@ -247,6 +249,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     const auto& columns = browserListProfile().columns;
     for (int i = 0; i < int(columns.size()); ++i)
         m_ctrl->setColumnWidth(i, columns[std::size_t(i)].width);
+    filelists::prepareFirstListing();
     m_core->model()->setDecorationProvider([](const FileListItem& item) -> QVariant {
         if (item.isFolder())
             return controls::folderIcon(item.isParentRow());
@@ -260,6 +263,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     connect(m_core->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Q_EMIT statusFiguresChanged(); });
     connect(m_core.get(), &filelists::FileListCore::rowsChanged, this, [this] { Q_EMIT statusFiguresChanged(); });
+    connect(m_core.get(), &filelists::FileListCore::sortingChanged, this, &CRightFileListView::updateBusyCursor);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -368,6 +372,12 @@ CRightFileListView::~CRightFileListView()
     // No result may arrive at a half-destroyed view.
     m_lister.reset();
     m_pdfReader.reset();
+    // A large listing's records take a while to free: not on the GUI thread.
+    // Nothing reads them any more (the list shows nothing between here and
+    // its own end).
+    filelists::freeRecordsLater(std::move(m_items));
+    filelists::freeRecordsLater(std::move(m_arrived));
+    filelists::freeRecordsLater(std::move(m_recursive));
 }
 
 void CRightFileListView::setPdfInfoReader(filelists::PdfInfoReader reader)
@@ -394,11 +404,12 @@ void CRightFileListView::clearListing()
     m_selectWhenListed.reset();
     m_selectFirstWhenListed = false;
     m_filterWhenListed = false;
-    m_ctrl->viewport()->unsetCursor();
+    m_whenListed.clear();
     m_core->setBorrowedRows({});
-    m_lister->discard(std::move(m_items));
+    updateBusyCursor();
+    filelists::freeRecordsLater(std::move(m_items));
     m_items.clear();
-    m_lister->discard(std::move(m_arrived));
+    filelists::freeRecordsLater(std::move(m_arrived));
     m_arrived.clear();
     m_arrivedNext = 0;
     m_firstEntry = 0;
@@ -441,7 +452,7 @@ void CRightFileListView::ListFolder(const QString& folder)
     m_listing = true;
     m_listingGeneration = m_lister->start(folder, m_listingOptions, order);
     m_listingProgress.start();
-    m_ctrl->viewport()->setCursor(Qt::BusyCursor);
+    updateBusyCursor();
     Q_EMIT statusFiguresChanged();
     Q_EMIT folderListed(m_strCurrentFolder);
 }
@@ -458,7 +469,8 @@ void CRightFileListView::onRowsDelivered(quint64 generation, bool complete)
     }
     m_arrived.erase(m_arrived.begin(), m_arrived.begin() + std::ptrdiff_t(m_arrivedNext));
     m_arrivedNext = 0;
-    std::move(rows.begin(), rows.end(), std::back_inserter(m_arrived));
+    filelists::appendRecords(m_arrived, std::move(rows));
+    m_items.reserve(m_items.size() + m_arrived.size());  // the turns then only move pointers
     if (!m_addRows.isActive())
         addListedRows();
 }
@@ -496,15 +508,14 @@ void CRightFileListView::addListedRows()
         finishListing();
 }
 
-void CRightFileListView::CompleteListing()
+void CRightFileListView::whenListed(QObject* context, std::function<void()> then)
 {
-    if (!m_listing)
+    if (!context || !then)
         return;
-    m_lister->waitForWorkers();
-    QCoreApplication::sendPostedEvents(m_lister.get(), QEvent::MetaCall);  // its deliveries
-    while (m_listing && m_listingComplete)
-        addListedRows();
-    m_addRows.stop();
+    if (m_listing)
+        m_whenListed.emplace_back(context, std::move(then));
+    else
+        then();
 }
 
 void CRightFileListView::showListedOrder()
@@ -512,17 +523,22 @@ void CRightFileListView::showListedOrder()
     const std::vector<int> order = std::exchange(m_listedOrder, {});
     // Only the rows shown take the new order: rows the user removed from
     // the list, and rows the filter left out, while they streamed stay out.
+    // The rows shown are records of this listing, each once: when there
+    // are as many as records, every record is shown and none is looked up.
     const std::vector<FileListItem*>& shownRows = m_core->GetItemPointers();
-    const std::unordered_set<const FileListItem*> shown(shownRows.begin(), shownRows.end());
+    const bool allShown = shownRows.size() == m_items.size();
+    const filelists::RowSet shown =
+        allShown ? filelists::RowSet() : filelists::RowSet(shownRows.begin(), shownRows.end());
+    const auto isShown = [&](const FileListItem* item) { return allShown || shown.contains(item); };
     std::vector<FileListItem*> rows;
-    rows.reserve(shown.size());
+    rows.reserve(shownRows.size());
     for (std::size_t i = 0; i < m_firstEntry; ++i) {
-        if (shown.count(m_items[i].get()))
+        if (isShown(m_items[i].get()))
             rows.push_back(m_items[i].get());
     }
     for (int position : order) {
         FileListItem* item = m_items[m_firstEntry + std::size_t(position)].get();
-        if (shown.count(item))
+        if (isShown(item))
             rows.push_back(item);
     }
     m_core->reorderRows(std::move(rows));
@@ -535,14 +551,22 @@ void CRightFileListView::finishListing()
 {
     if (!m_listedOrder.empty())
         showListedOrder();
-    m_listing = false;
-    m_listingComplete = false;
-    m_ctrl->viewport()->unsetCursor();
     // A sort the user chose while the rows were arriving covers them all.
     const filelists::SortState& sort = m_core->sortState();
     const int column = sort.activeColumn();
     if (column != m_listingSortColumn || sort.direction(column) != m_listingSortDirection)
         m_core->ResortItems();
+    m_core->whenSorted(this, [this, generation = m_listingGeneration] {
+        if (m_listing && generation == m_listingGeneration)
+            endListing();
+    });
+}
+
+void CRightFileListView::endListing()
+{
+    m_listing = false;
+    m_listingComplete = false;
+    updateBusyCursor();
     if (std::exchange(m_filterWhenListed, false))
         m_core->ApplyFileFilter();  // as the filter command does: row 0 selected
     else if (m_dlgFileFilter->GetFiltFileAutomatically())
@@ -550,6 +574,18 @@ void CRightFileListView::finishListing()
     applyPendingSelection();
     Q_EMIT statusFiguresChanged();
     Q_EMIT listingFinished(m_strCurrentFolder);
+    for (auto& [context, then] : std::exchange(m_whenListed, {})) {
+        if (context)
+            then();
+    }
+}
+
+void CRightFileListView::updateBusyCursor()
+{
+    if (m_listing || m_core->isSorting())
+        m_ctrl->viewport()->setCursor(Qt::BusyCursor);
+    else
+        m_ctrl->viewport()->unsetCursor();
 }
 
 void CRightFileListView::applyPendingSelection()

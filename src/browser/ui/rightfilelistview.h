@@ -14,7 +14,9 @@
 // and taking input: sorted rows at once when the folder was listed quickly,
 // else the rows in the order found, which take the listing's order at the
 // end with the selection and the current row kept. A listing started while
-// another runs cancels it; selecting a row by name waits for the listing.
+// another runs cancels it; selecting a row by name, and a build of the
+// folder's files (whenListed), wait for the listing without holding up the
+// window. Sorting many rows runs on a worker thread (FileListCore).
 //
 // Navigation: the view never walks the tree itself; it asks the owner
 // (navigateRequested) to go to a folder, and the folder tree then calls
@@ -136,11 +138,15 @@ public:
     // worker thread (isListing() until they all have); the PDF columns
     // follow.
     void ListFolder(const QString& folder);
-    // A folder listing is running or its rows are still joining the list.
+    // A folder listing is running, or its rows are still joining the list
+    // or taking their order.
     bool isListing() const { return m_listing; }
-    // Waits for the running listing and puts all its rows in the list at
-    // once (a build of the folder's files needs every one of them).
-    void CompleteListing();
+    // Runs `then` once every row of the running listing is in the list in
+    // its order (at once when no listing runs): a build of the folder's
+    // files needs every one of them. The window keeps answering meanwhile.
+    // Nothing runs when the listing is replaced or dropped before it ends,
+    // or once `context` has been destroyed.
+    void whenListed(QObject* context, std::function<void()> then);
     // Replaces the rows by the volumes of "Computer".
     void ListDrives();
     void SetItemToSelect(const QString& path) { m_strItemToSelect = path; }
@@ -276,7 +282,11 @@ private:
     void addListedRows();
     // Rows that streamed in arrival order take the listing's order.
     void showListedOrder();
+    // Every row is in: once the rows have their order, the listing ends.
     void finishListing();
+    void endListing();
+    // The wait cursor while a listing or a sort runs.
+    void updateBusyCursor();
     void applyPendingSelection();
     // The user picked a row: a selection waiting for the listing is dropped.
     void forgetPendingSelection();
@@ -312,6 +322,7 @@ private:
     std::optional<QString> m_selectWhenListed;
     bool m_selectFirstWhenListed = false;
     bool m_filterWhenListed = false;  // the filter command came while rows were arriving
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_whenListed;
 
     filelists::FileListItems m_items;  // the current listing's records
     filelists::FileListItems m_recursive;

@@ -24,6 +24,7 @@
 #include "filelists/filetypes.h"
 #include "filelists/pdfinforeader.h"
 #include "filelists/ui/filefilterdialog.h"
+#include "filelists/ui/listwarmup.h"
 #include "filelists/ui/sortheaderctrl.h"
 #include "platform/pathutil.h"
 
@@ -297,6 +298,7 @@ DragDropListView::DragDropListView(const ListProfile& profile, DragDropListCtrl*
     m_ctrl->setParent(this);
     m_ctrl->setObjectName(QStringLiteral("list%1").arg(profile.controlId));
 
+    prepareFirstListing();
     m_core.model()->setDecorationProvider(&typeIcon);
     m_ctrl->setModel(m_core.model());
     m_ctrl->setSelectionModel(m_core.selectionModel());
@@ -319,6 +321,12 @@ DragDropListView::DragDropListView(const ListProfile& profile, DragDropListCtrl*
     connect(&m_core, &FileListCore::ensureVisibleRequested, this,
             [this](int row) { controls::revealRow(m_ctrl, row); });
     connect(&m_core, &FileListCore::rowsChanged, this, &DragDropListView::listChanged);
+    connect(&m_core, &FileListCore::sortingChanged, this, [this](bool sorting) {
+        if (sorting)
+            m_ctrl->viewport()->setCursor(Qt::BusyCursor);
+        else
+            m_ctrl->viewport()->unsetCursor();
+    });
 
     m_router.addTarget(this);
     m_poll.setInterval(50);

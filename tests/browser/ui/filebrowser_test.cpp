@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCollator>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@
 #include "browser/ui/recursivebuildingdialog.h"
 #include "browser/ui/rightfilelistview.h"
 #include "filelists/filelistmodel.h"
+#include "filelists/ui/sortheaderctrl.h"
+#include "platform/namecollation.h"
 #include "platform/places.h"
 #include "platform/profilestore.h"
 #include "support/headerclick.h"
@@ -238,21 +241,88 @@ TEST_F(FileBrowserTest, RefreshSelectsTheFocusedRowAgainUnlessAKeyWasPressedMean
     EXPECT_NE(focusedName(), u"two.jpg");
 }
 
-TEST_F(FileBrowserTest, ABuildDuringAListingTakesEveryFileOfTheFolder)
+// A build of the folder needs every row in the order shown: what waits for
+// the listing runs once the rows are in and have taken a sort the user
+// chose meanwhile (on a worker thread), and never for a listing replaced.
+TEST_F(FileBrowserTest, WhatWaitsForAListingRunsOnceEveryRowIsInItsOrder)
 {
+    const QString many = base + QStringLiteral("/many");
     for (int i = 0; i < 50; ++i)
-        test::writeFile(base + QStringLiteral("/many/%1.jpg").arg(i), "x");
+        test::writeFile(many + QStringLiteral("/%1.jpg").arg(i), "x");
+    filelists::FileListCore& core = list->core();
+    core.sortState().reset();
+    core.setBackgroundSortFrom(0);
     for (int streamAfterMs : {0, 60000}) {
         SCOPED_TRACE(testing::Message() << "stream after " << streamAfterMs << " ms");
+        core.sortState().reset();
         list->setListingStreamAfterMs(streamAfterMs);
-        list->SetCurrentFolder(base + QStringLiteral("/many"));
-        list->ListFolder(base + QStringLiteral("/many"));
+        QObject context;
+        // The user sorts by name, descending, as soon as a row shows.
+        bool clicked = false;
+        QObject::connect(&core, &filelists::FileListCore::rowsChanged, &context, [&] {
+            if (clicked || !list->isListing() || core.rowCount() < 2)
+                return;
+            clicked = true;
+            core.SortItems(0);
+            core.SortItems(0);
+        });
+        list->SetCurrentFolder(many);
+        list->ListFolder(many);
         ASSERT_TRUE(list->isListing());
-        list->CompleteListing();
-        EXPECT_FALSE(list->isListing());
+        bool ran = false;
+        bool listingWhenRun = true;
+        QStringList seen;
+        list->whenListed(&context, [&] {
+            ran = true;
+            listingWhenRun = list->isListing();
+            seen = names();
+        });
+        EXPECT_FALSE(ran);
+        processEventsFor(20000, [&] { return ran; });
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(clicked);
+        EXPECT_FALSE(listingWhenRun);
+        EXPECT_FALSE(core.isSorting());
+        ASSERT_EQ(seen.size(), 51);
+        EXPECT_EQ(seen.front(), u"..");
+        const QCollator collator = platform::nameCollator();
+        for (int i = 2; i < seen.size(); ++i)
+            EXPECT_GT(collator.compare(seen[i - 1], seen[i]), 0) << QString(seen[i - 1] + u' ' + seen[i]).toStdString();
         EXPECT_EQ(list->GetFileIndexList(true).size(), 50u);
-        EXPECT_EQ(list->core().GetItem(1)->szFileName, u"0.jpg");  // in listing order
     }
+
+    // Listing another folder drops what waited for the first listing.
+    QObject context;
+    int runs = 0;
+    list->ListFolder(many);
+    list->whenListed(&context, [&] { ++runs; });
+    list->SetCurrentFolder(base);
+    list->ListFolder(base);
+    waitForListing();
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+    list->whenListed(&context, [&] { ++runs; });  // no listing runs: at once
+    EXPECT_EQ(runs, 1);
+    core.sortState().reset();
+}
+
+TEST_F(FileBrowserTest, AHeaderClickSortsOnAWorkerKeepingTheParentRowFirstAndTheSelection)
+{
+    filelists::FileListCore& core = list->core();
+    core.sortState().reset();
+    listBase();
+    core.setBackgroundSortFrom(0);
+    select({QStringLiteral("one.pdf")});
+    Q_EMIT list->GetSortHeaderCtrl().sectionClicked(1);  // size, ascending
+    EXPECT_TRUE(core.isSorting());
+    EXPECT_EQ(list->GetListCtrl()->viewport()->cursor().shape(), Qt::BusyCursor);
+    processEventsFor(20000, [&] { return !core.isSorting(); });
+    ASSERT_FALSE(core.isSorting());
+    EXPECT_EQ(names(), (QStringList{QStringLiteral(".."), QStringLiteral("sub"), QStringLiteral("two.jpg"),
+                                    QStringLiteral("one.pdf")}));  // 10 bytes before 16
+    EXPECT_EQ(focusedName(), u"one.pdf");
+    EXPECT_NE(list->GetListCtrl()->viewport()->cursor().shape(), Qt::BusyCursor);
+    core.sortState().reset();
 }
 
 TEST_F(FileBrowserTest, TheFilterCommandDuringAListingFiltersTheRowsStillToCome)
