@@ -6,8 +6,8 @@
 # 10 000-page PDF with their progress dialogs. Prints the GUI thread's
 # longest stall per phase beside the idle event loop's own (goal: none over
 # 50 ms above it) and the listing times (warm: goal under 1 s).
-# Runs three times (bench_repeat in bench/lib.sh): each figure is printed
-# as the median of the runs with its floor (the best run) and the load.
+# Runs three times (bench_repeat in bench/lib.sh): each line is printed
+# from the run at the median, with its floor (the best run) and the load.
 #
 # The widgets run on an X server as users have them (their icon theme and
 # fonts): a private Xvfb when it is installed, else offscreen.

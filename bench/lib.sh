@@ -154,8 +154,10 @@ bench_output() { cat "$bench_tmp/out"; }
 # bench_repeat LABEL -- COMMAND...
 #   For a program that times itself and prints one figure a line ("name
 #   value unit ..."): runs it $bench_repeats times (at least 3) and prints,
-#   for each line, the median value and its floor (the lowest of the runs),
-#   with the load over the runs.
+#   for each line, the line of the run at the median of its first value
+#   (the lower middle one for an even count, so every field of the line is
+#   from one run) and that value's floor (the lowest of the runs), with the
+#   load over the runs.
 bench_repeats=${TAMVERO_BENCH_REPEATS:-3}
 [ "$bench_repeats" -ge 3 ] 2>/dev/null || bench_repeats=3
 bench_repeat() {
@@ -185,6 +187,7 @@ for index, line in enumerate(runs[0]):
     if "." not in match.group(2) and len(set(values)) == 1:
         print(line)  # a count, the same in every run
         continue
-    print("%-40s %10.1f%s   (floor %.1f)" % (match.group(1), statistics.median(values), match.group(3), min(values)))
+    middle = statistics.median_low(values)
+    print("%s   (median of %d runs; floor %.1f)" % (runs[values.index(middle)][index], len(runs), min(values)))
 PY
 }
