@@ -156,8 +156,8 @@ bench_output() { cat "$bench_tmp/out"; }
 #   value unit ..."): runs it $bench_repeats times (at least 3) and prints,
 #   for each line, the line of the run at the median of its first value
 #   (the lower middle one for an even count, so every field of the line is
-#   from one run) and that value's floor (the lowest of the runs), with the
-#   load over the runs.
+#   from one run), that value's floor (the lowest of the runs) and its
+#   highest, with the load over the runs.
 bench_repeats=${TAMVERO_BENCH_REPEATS:-3}
 [ "$bench_repeats" -ge 3 ] 2>/dev/null || bench_repeats=3
 bench_repeat() {
@@ -188,6 +188,7 @@ for index, line in enumerate(runs[0]):
         print(line)  # a count, the same in every run
         continue
     middle = statistics.median_low(values)
-    print("%s   (median of %d runs; floor %.1f)" % (runs[values.index(middle)][index], len(runs), min(values)))
+    print("%s   (median of %d runs; floor %.1f, highest %.1f)"
+          % (runs[values.index(middle)][index], len(runs), min(values), max(values)))
 PY
 }
