@@ -14,21 +14,23 @@ namespace {
 
 int errorOf(bool ok) { return ok ? 0 : (errno != 0 ? errno : EIO); }
 
-int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+// Opens `folder` and answers the error of `sync` on it (fsync: its names;
+// syncfs: its whole file system).
+int syncOpenFolder(const std::string& folder, int (*sync)(int))
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errorOf(false);
+    const int error = errorOf(sync(fd) == 0);
+    ::close(fd);
+    return error;
+}
 
 class SystemCommitCalls final : public CommitCalls {
 public:
     int syncFileData(int fd) override { return errorOf(::fdatasync(fd) == 0); }
 
-    int syncFileSystem(const std::string& folder) override
-    {
-        const int fd = openFolder(folder);
-        if (fd < 0)
-            return errorOf(false);
-        const int error = errorOf(::syncfs(fd) == 0);
-        ::close(fd);
-        return error;
-    }
+    int syncFileSystem(const std::string& folder) override { return syncOpenFolder(folder, ::syncfs); }
 
     int waitWrittenBack(int fd) override
     {
@@ -50,15 +52,7 @@ public:
         return errorOf(replaceExisting ? ::rename(from.c_str(), to.c_str()) == 0 : renameNoReplace(from, to));
     }
 
-    int syncFolder(const std::string& folder) override
-    {
-        const int fd = openFolder(folder);
-        if (fd < 0)
-            return errorOf(false);
-        const int error = errorOf(::fsync(fd) == 0);
-        ::close(fd);
-        return error;
-    }
+    int syncFolder(const std::string& folder) override { return syncOpenFolder(folder, ::fsync); }
 };
 
 }  // namespace
