@@ -3,8 +3,8 @@
 #include "engine/jobsettingsloader.h"
 
 #include "engine/destinationnaming.h"
-#include "pdfengine/folders.h"
-#include "pdfengine/provisionalfiles.h"
+#include "sysfile/folders.h"
+#include "sysfile/provisionalfiles.h"
 #include "platform/pathutil.h"
 #include "platform/textconvert.h"
 
@@ -32,7 +32,7 @@ QString provisionalNameIn(const QString& folder)
 {
     static std::atomic<unsigned> counter{0};
     return platform::joinPath(folder,
-                              QString::fromStdString(pdfengine::provisionalBuildName(counter.fetch_add(1))));
+                              QString::fromStdString(sysfile::provisionalBuildName(counter.fetch_add(1))));
 }
 
 void removeFile(const QString& path)
@@ -214,7 +214,7 @@ void DestinationDocument::discard()
     m_provisional.clear();
 }
 
-bool DestinationDocument::finish(DocumentFailure* failure, pdfengine::CommitGroup* group)
+bool DestinationDocument::finish(DocumentFailure* failure, sysfile::CommitGroup* group)
 {
     if (!m_context)
         return true;
@@ -242,7 +242,7 @@ bool DestinationDocument::finish(DocumentFailure* failure, pdfengine::CommitGrou
     m_context.reset();
     const std::string from = platform::nativePath(m_provisional);
     const std::string to = platform::nativePath(target);
-    const bool renamed = m_overwrite ? ::rename(from.c_str(), to.c_str()) == 0 : pdfengine::renameNoReplace(from, to);
+    const bool renamed = m_overwrite ? ::rename(from.c_str(), to.c_str()) == 0 : sysfile::renameNoReplace(from, to);
     removeFile(renamed ? QString() : m_provisional);
     m_provisional.clear();
     if (!renamed) {

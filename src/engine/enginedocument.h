@@ -14,7 +14,7 @@
 //   the provisional file are removed).
 #include "engine/pdfjobsettings.h"
 #include "pdfengine/context.h"
-#include "pdfengine/provisionalfiles.h"
+#include "sysfile/provisionalfiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -86,7 +86,7 @@ public:
     // With group, the written document is handed to it instead, which makes
     // it durable and names it together with other documents (see
     // finisheddocuments.h); true then means written, not yet named.
-    bool finish(DocumentFailure* failure, pdfengine::CommitGroup* group = nullptr);
+    bool finish(DocumentFailure* failure, sysfile::CommitGroup* group = nullptr);
     // Drops the document without writing anything.
     void discard();
 
@@ -98,7 +98,7 @@ private:
     QString m_target;
     bool m_overwrite = false;
     bool m_hasPages = false;
-    pdfengine::ProvisionalSweep m_sweep;
+    sysfile::ProvisionalSweep m_sweep;
 };
 
 }  // namespace tamvero::engine

@@ -4,8 +4,8 @@
 
 namespace tamvero::engine {
 
-FinishedDocuments::FinishedDocuments(DestinationResolver& resolver, pdfengine::CommitGroup::Limits limits,
-                                     pdfengine::CommitCalls& calls)
+FinishedDocuments::FinishedDocuments(DestinationResolver& resolver, sysfile::CommitGroup::Limits limits,
+                                     sysfile::CommitCalls& calls)
     : m_resolver(resolver), m_commits(limits, calls)
 {
 }

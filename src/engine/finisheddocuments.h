@@ -28,8 +28,8 @@ public:
     using Written = OutputCommits::File;
     using Report = OutputCommits::Report;
 
-    FinishedDocuments(DestinationResolver& resolver, pdfengine::CommitGroup::Limits limits = {},
-                      pdfengine::CommitCalls& calls = pdfengine::systemCommitCalls());
+    FinishedDocuments(DestinationResolver& resolver, sysfile::CommitGroup::Limits limits = {},
+                      sysfile::CommitCalls& calls = sysfile::systemCommitCalls());
     ~FinishedDocuments();  // discards documents not yet queued (their names stay free)
     FinishedDocuments(const FinishedDocuments&) = delete;
     FinishedDocuments& operator=(const FinishedDocuments&) = delete;

@@ -27,7 +27,7 @@ QString lostFileBoxText(const OutputCommits::Lost& lost)
                                  : createDestinationFailedText();
 }
 
-OutputCommits::OutputCommits(pdfengine::CommitGroup::Limits limits, pdfengine::CommitCalls& calls)
+OutputCommits::OutputCommits(sysfile::CommitGroup::Limits limits, sysfile::CommitCalls& calls)
     : m_group(limits, calls)
 {
 }
@@ -67,15 +67,15 @@ std::vector<OutputCommits::File> OutputCommits::discardWaiting()
     return std::exchange(m_inGroup, {});
 }
 
-OutputCommits::Report OutputCommits::answer(std::vector<pdfengine::CommitQueue::Result> results)
+OutputCommits::Report OutputCommits::answer(std::vector<sysfile::CommitQueue::Result> results)
 {
     Report report;
-    for (pdfengine::CommitQueue::Result& result : results) {
+    for (sysfile::CommitQueue::Result& result : results) {
         if (m_queued.empty())
             break;  // cannot happen: one result for each queued group
         std::vector<File> files = std::move(m_queued.front());
         m_queued.pop_front();
-        const QString message = QString::fromStdString(result.errorMessage);
+        const QString message = QStringLiteral("Writing the output file failed");
         for (std::size_t i = 0; i < files.size(); ++i) {
             // A commit stopped by an unexpected failure answers fewer files:
             // the others count as not written.
@@ -84,7 +84,7 @@ OutputCommits::Report OutputCommits::answer(std::vector<pdfengine::CommitQueue::
                 report.named.push_back(std::move(files[i]));
                 continue;
             }
-            const int groupError = answered ? result.errorNumber : pdfengine::errc::WriteFailed;
+            const int groupError = !answered || result.dataError != 0 ? pdfengine::errc::WriteFailed : 0;
             const int error = answered ? result.outcomes[i].error : EIO;
             Lost lost{std::move(files[i]), {}, groupError, groupError != 0 ? message : QString()};
             lost.line = notWrittenLine(lost.file.target, groupError, error);

@@ -5,10 +5,10 @@
 // far more than writing it. A job that writes many files therefore hands
 // each finished file to group() (the engine's close with a group) and notes
 // it with noteHandedOver(); once the group is due (see
-// pdfengine::CommitGroup::Limits) queueIfDue() passes it to a commit queue,
+// sysfile::CommitGroup::Limits) queueIfDue() passes it to a commit queue,
 // which makes the data of all its files durable at once and names them on
 // a thread of its own while the job makes the next files
-// (pdfengine/commitgroup.h, commitqueue.h).
+// (sysfile/commitgroup.h, commitqueue.h).
 //
 // Every file handed over is answered exactly once, in the order handed
 // over: named, or lost with one line of text that names it and says why.
@@ -16,9 +16,9 @@
 // waiting; finish() commits the rest and waits for them. The destructor
 // discards the files not yet queued and commits the queued ones (they are
 // complete) without answering them.
-#include "pdfengine/commitcalls.h"
-#include "pdfengine/commitgroup.h"
-#include "pdfengine/commitqueue.h"
+#include "sysfile/commitcalls.h"
+#include "sysfile/commitgroup.h"
+#include "sysfile/commitqueue.h"
 
 #include <QString>
 
@@ -47,14 +47,14 @@ public:
         std::vector<Lost> lost;
     };
 
-    explicit OutputCommits(pdfengine::CommitGroup::Limits limits = {},
-                           pdfengine::CommitCalls& calls = pdfengine::systemCommitCalls());
+    explicit OutputCommits(sysfile::CommitGroup::Limits limits = {},
+                           sysfile::CommitCalls& calls = sysfile::systemCommitCalls());
     ~OutputCommits();
     OutputCommits(const OutputCommits&) = delete;
     OutputCommits& operator=(const OutputCommits&) = delete;
 
     // The group that receives the next finished file.
-    pdfengine::CommitGroup& group() { return m_group; }
+    sysfile::CommitGroup& group() { return m_group; }
     // Notes the file just handed to group().
     void noteHandedOver(File file);
     // Hands the group to the commit queue when it is due and the queue is
@@ -69,12 +69,12 @@ public:
 
 private:
     void queueGroup();
-    Report answer(std::vector<pdfengine::CommitQueue::Result> results);
+    Report answer(std::vector<sysfile::CommitQueue::Result> results);
 
-    pdfengine::CommitGroup m_group;
+    sysfile::CommitGroup m_group;
     std::vector<File> m_inGroup;             // the files of m_group, in order
     std::deque<std::vector<File>> m_queued;  // the files of each queued group
-    pdfengine::CommitQueue m_queue;          // destroyed first: commits what it holds
+    sysfile::CommitQueue m_queue;            // destroyed first: commits what it holds
 };
 
 // The line of a file that was not written: groupError is the engine error

@@ -91,7 +91,7 @@ public:
 
     // How finished documents are committed (before the worker starts): the
     // system calls and the group limits. Tests count and fail the calls.
-    void setCommitCalls(pdfengine::CommitCalls& calls, pdfengine::CommitGroup::Limits limits = {})
+    void setCommitCalls(sysfile::CommitCalls& calls, sysfile::CommitGroup::Limits limits = {})
     {
         m_commitCalls = &calls;
         m_commitLimits = limits;
@@ -174,8 +174,8 @@ private:
     std::unique_ptr<DestinationResolver> m_resolver;
     // Finished documents not yet named (made durable and named together).
     std::unique_ptr<FinishedDocuments> m_finished;
-    pdfengine::CommitCalls* m_commitCalls = &pdfengine::systemCommitCalls();
-    pdfengine::CommitGroup::Limits m_commitLimits;
+    sysfile::CommitCalls* m_commitCalls = &sysfile::systemCommitCalls();
+    sysfile::CommitGroup::Limits m_commitLimits;
     // Page composition of the open destination document (worker thread).
     std::unique_ptr<PageComposer> m_composer;
     // Headers, footers and watermarks drawn on every composed page.

@@ -7,7 +7,7 @@
 #include "platform/textconvert.h"
 #include "pdfengine/context.h"
 #include "pdfengine/error.h"
-#include "pdfengine/folders.h"
+#include "sysfile/folders.h"
 
 
 #include <algorithm>
@@ -137,13 +137,13 @@ QString MakeRemovePath(const ToolJobInput& input, const ToolSource& source)
 // the context; nothing is left behind).
 class ToolJobEngine::Output {
 public:
-    Output(pdfengine::Context& context, pdfengine::ProvisionalSweep& sweep) : m_context(context), m_sweep(sweep) {}
+    Output(pdfengine::Context& context, sysfile::ProvisionalSweep& sweep) : m_context(context), m_sweep(sweep) {}
 
     // The job's first document in a folder removes the provisional files
     // that ended processes left there.
     bool begin(const QString& target, const PDFJobSettings& job, JobKind kind, int* number, QString* text)
     {
-        m_sweep.visit(pdfengine::folderOf(platform::nativePath(target)));
+        m_sweep.visit(sysfile::folderOf(platform::nativePath(target)));
         m_context.setParameter("compatibility", compatibilityFor(job, QStringLiteral(".pdf ")).toStdString());
         if (m_context.beginDocument(platform::nativePath(target), job.DocumentOptionList) == -1) {
             *number = 0;
@@ -157,7 +157,7 @@ public:
     void notePages() { m_hasPages = true; }
 
     // Closes the document into `group`. False with the failure's texts.
-    bool finish(pdfengine::CommitGroup& group, const QString& target, bool overwrite, int* number, QString* text)
+    bool finish(sysfile::CommitGroup& group, const QString& target, bool overwrite, int* number, QString* text)
     {
         try {
             if (!m_hasPages) {
@@ -175,7 +175,7 @@ public:
 
 private:
     pdfengine::Context& m_context;
-    pdfengine::ProvisionalSweep& m_sweep;
+    sysfile::ProvisionalSweep& m_sweep;
     bool m_hasPages = false;
 };
 
@@ -215,7 +215,7 @@ ToolJobResult ToolJobEngine::result() const
     return {m_control.isCancelled(), m_sourcesWithPages, m_created, m_notWritten};
 }
 
-void ToolJobEngine::setCommitCalls(pdfengine::CommitCalls& calls, pdfengine::CommitGroup::Limits limits)
+void ToolJobEngine::setCommitCalls(sysfile::CommitCalls& calls, sysfile::CommitGroup::Limits limits)
 {
     m_commits = std::make_unique<OutputCommits>(limits, calls);
 }

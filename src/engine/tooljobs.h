@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdfengine/provisionalfiles.h"
+#include "sysfile/provisionalfiles.h"
 
 namespace pdfengine {
 class Context;
@@ -146,7 +146,7 @@ public:
 
     // How finished files are committed (before run): the system calls and
     // the group limits. Tests count and fail the calls.
-    void setCommitCalls(pdfengine::CommitCalls& calls, pdfengine::CommitGroup::Limits limits = {});
+    void setCommitCalls(sysfile::CommitCalls& calls, sysfile::CommitGroup::Limits limits = {});
 
 private:
     class Output;
@@ -221,7 +221,7 @@ private:
     // this job when later names are chosen.
     std::unique_ptr<OutputCommits> m_commits;
     QSet<QString> m_pendingTargets;
-    pdfengine::ProvisionalSweep m_sweep;
+    sysfile::ProvisionalSweep m_sweep;
     int m_sourcesWithPages = 0;
 };
 

@@ -9,13 +9,15 @@
 #include <qpdf/QUtil.hh>
 
 #include "pdfengine/annotationimport.h"
-#include "pdfengine/commitgroup.h"
+#include "sysfile/commitgroup.h"
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/document.h"
 #include "pdfengine/pdisource.h"
 #include "pdfengine/plainwriter.h"
 
 namespace pdfengine {
+
+namespace sysfile = tamvero::sysfile;
 
 // ---------------------------------------------------------------------------
 // Helpers shared by the engine
@@ -729,7 +731,7 @@ namespace {
 
 // The end of the document's file: renamed over the target at once, or handed
 // to a commit group.
-void finishFile(ContextImpl::Document& d, CommitGroup* group, bool replaceExisting, const std::string* target)
+void finishFile(ContextImpl::Document& d, sysfile::CommitGroup* group, bool replaceExisting, const std::string* target)
 {
     if (group)
         d.file.handOver(*group, replaceExisting, target ? *target : d.file.target());
@@ -741,9 +743,9 @@ void finishFile(ContextImpl::Document& d, CommitGroup* group, bool replaceExisti
 
 void Context::close() { closeDocument(nullptr, true, nullptr); }
 
-void Context::close(CommitGroup& group, bool replaceExisting) { closeDocument(&group, replaceExisting, nullptr); }
+void Context::close(sysfile::CommitGroup& group, bool replaceExisting) { closeDocument(&group, replaceExisting, nullptr); }
 
-void Context::close(CommitGroup& group, bool replaceExisting, const std::string& target)
+void Context::close(sysfile::CommitGroup& group, bool replaceExisting, const std::string& target)
 {
     closeDocument(&group, replaceExisting, &target);
 }
@@ -756,7 +758,7 @@ void Context::discardDocument()
     c.doc->file.discard();
 }
 
-void Context::closeDocument(CommitGroup* group, bool replaceExisting, const std::string* target)
+void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, const std::string* target)
 {
     ContextImpl& c = *m_impl;
     auto& d = *c.doc;

@@ -22,10 +22,13 @@
 
 #include "pdfengine/error.h"
 
+namespace tamvero::sysfile {
+class CommitGroup;
+}
+
 namespace pdfengine {
 
 struct ContextImpl;
-class CommitGroup;
 
 class Context {
 public:
@@ -77,16 +80,16 @@ public:
     // A document without pages gets one empty 595 x 842 page.
     void close();
     // Ends and writes the document as close() does, but leaves syncing it and
-    // giving it the target's name to `group` (see commitgroup.h), so that many
+    // giving it the target's name to `group` (see sysfile/commitgroup.h), so that many
     // small documents are made durable together. replaceExisting false: a
     // file that holds the target's name when the group commits stays, and this
     // document is dropped (the group reports it as not named). An in-memory
     // document ignores the group.
-    void close(CommitGroup& group, bool replaceExisting);
+    void close(tamvero::sysfile::CommitGroup& group, bool replaceExisting);
     // As above, but the group names the document `target` (in the folder the
     // document was begun in) instead of the name given to beginDocument: for
     // callers that learn the final name only after the document was begun.
-    void close(CommitGroup& group, bool replaceExisting, const std::string& target);
+    void close(tamvero::sysfile::CommitGroup& group, bool replaceExisting, const std::string& target);
     // Ends the open document without writing it: temporary file removed,
     // target untouched, the document's page and image handles ended.
     void discardDocument();
@@ -190,7 +193,7 @@ public:
     ContextImpl& impl() { return *m_impl; }
 
 private:
-    void closeDocument(CommitGroup* group, bool replaceExisting, const std::string* target);
+    void closeDocument(tamvero::sysfile::CommitGroup* group, bool replaceExisting, const std::string* target);
     std::unique_ptr<ContextImpl> m_impl;
 };
 

@@ -8,13 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pdfengine/commitgroup.h"
+#include "sysfile/commitgroup.h"
 #include "pdfengine/error.h"
-#include "pdfengine/folders.h"
-#include "pdfengine/provisionalfiles.h"
+#include "sysfile/folders.h"
+#include "sysfile/provisionalfiles.h"
 #include "pdfengine/randombits.h"
 
 namespace pdfengine {
+
+namespace sysfile = tamvero::sysfile;
 
 namespace {
 
@@ -58,9 +60,9 @@ void OutputFile::begin(const std::string& target)
     std::string base = baseOf(path);
     if (base.empty())
         throw cannotCreate("the target names a folder");
-    std::string folder = folderOf(path);
+    std::string folder = sysfile::folderOf(path);
     for (int attempt = 0; attempt < 64; ++attempt) {
-        std::string candidate = folder + "/" + provisionalOutputName(base, static_cast<unsigned>(randomBits()));
+        std::string candidate = folder + "/" + sysfile::provisionalOutputName(base, static_cast<unsigned>(randomBits()));
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             m_fd = fd;
@@ -112,12 +114,12 @@ void OutputFile::commit()
     }
     m_tempPath.clear();
     // Make the new name durable as well.
-    syncFolder(folderOf(m_target));
+    sysfile::syncFolder(sysfile::folderOf(m_target));
 }
 
-void OutputFile::handOver(CommitGroup& group, bool replaceExisting) { handOver(group, replaceExisting, m_target); }
+void OutputFile::handOver(sysfile::CommitGroup& group, bool replaceExisting) { handOver(group, replaceExisting, m_target); }
 
-void OutputFile::handOver(CommitGroup& group, bool replaceExisting, const std::string& target)
+void OutputFile::handOver(sysfile::CommitGroup& group, bool replaceExisting, const std::string& target)
 {
     int fd = -1;
     bool ok = true;

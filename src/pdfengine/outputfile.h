@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <string>
 
-namespace pdfengine {
-
+namespace tamvero::sysfile {
 class CommitGroup;
+}
+
+namespace pdfengine {
 
 class OutputFile {
 public:
@@ -32,8 +34,8 @@ public:
     // Error 1014 on failure, after removing the temporary file. The group
     // names the file `target`, which must lie in the target's folder (the
     // temporary file is there, and a rename does not cross file systems).
-    void handOver(CommitGroup& group, bool replaceExisting);
-    void handOver(CommitGroup& group, bool replaceExisting, const std::string& target);
+    void handOver(tamvero::sysfile::CommitGroup& group, bool replaceExisting);
+    void handOver(tamvero::sysfile::CommitGroup& group, bool replaceExisting, const std::string& target);
     void discard();
 
     bool active() const { return m_fd >= 0 || m_file != nullptr; }

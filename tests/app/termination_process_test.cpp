@@ -3,10 +3,10 @@
 // build running at that moment is cancelled without leaving a provisional
 // file, and the next build removes the provisional files of processes that
 // were killed outright.
-#include "pdfengine/provisionalfiles.h"
 #include "shellext/handofflist.h"
 #include "support/isolatedxdg.h"
 #include "support/pdfpages.h"
+#include "sysfile/provisionalfiles.h"
 
 #include <QColor>
 #include <QDir>
@@ -145,11 +145,12 @@ TEST_F(TerminationProcessTest, SigtermCancelsAListModeBuildAndTheNextBuildSweeps
     auto hiddenFiles = [&] { return QDir(folder).entryList({u".*"_s}, QDir::Files | QDir::Hidden, QDir::Name); };
 
     // A build killed outright and one of another program left these.
-    pdfengine::ProvisionalWriter killed = pdfengine::ProvisionalWriter::current();
+    using tamvero::sysfile::ProvisionalWriter, tamvero::sysfile::provisionalBuildName;
+    ProvisionalWriter killed = ProvisionalWriter::current();
     killed.pid = endedProcessId();
     const QStringList stale = {
-        QString::fromStdString(pdfengine::provisionalOutputName(pdfengine::provisionalBuildName(0, killed), 0x0badf00du, killed)),
-        QString::fromStdString(pdfengine::provisionalBuildName(1, killed))};
+        QString::fromStdString(tamvero::sysfile::provisionalOutputName(provisionalBuildName(0, killed), 0x0badf00du, killed)),
+        QString::fromStdString(provisionalBuildName(1, killed))};
     const QString foreign = u".page 0.pdf.part"_s;
     for (const QString& name : stale + QStringList{foreign})
         tamvero::test::writeFile(folder + u'/' + name, "left behind");
@@ -160,10 +161,10 @@ TEST_F(TerminationProcessTest, SigtermCancelsAListModeBuildAndTheNextBuildSweeps
     // The build is under way once its own provisional file is there, and
     // has built a page once that file holds more than one page's image
     // (about 3.2 MB of noise that does not compress).
-    pdfengine::ProvisionalWriter program = pdfengine::ProvisionalWriter::current();
+    ProvisionalWriter program = ProvisionalWriter::current();
     program.pid = static_cast<long>(process.processId());
     // "<identity>-<pid>-", in every provisional name the program writes.
-    const QString own = QString::fromStdString(pdfengine::provisionalBuildName(0, program))
+    const QString own = QString::fromStdString(provisionalBuildName(0, program))
                             .mid(int(std::strlen(".tamvero-build-")))
                             .chopped(int(std::strlen("0.pdf")));
     ASSERT_TRUE(waitFor([&] {

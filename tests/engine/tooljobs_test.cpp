@@ -111,7 +111,7 @@ protected:
     platform::JobProgressSnapshot m_lastProgress;
     // The commit calls and group limits of the next runs (the system's when null).
     test::ScriptedCommitCalls* m_commitCalls = nullptr;
-    pdfengine::CommitGroup::Limits m_commitLimits;
+    sysfile::CommitGroup::Limits m_commitLimits;
 };
 
 TEST_F(ToolJobsTest, MergeKeepsEverySourcePageInListOrderWithItsSize)
@@ -563,12 +563,12 @@ TEST_F(ToolJobsTest, AJobRemovesTheProvisionalFilesOfEndedProcessesFromItsFolder
     if (ended == 0)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    pdfengine::ProvisionalWriter writer = pdfengine::ProvisionalWriter::current();
+    sysfile::ProvisionalWriter writer = sysfile::ProvisionalWriter::current();
     writer.pid = ended;
-    const QStringList stale = {QString::fromStdString(pdfengine::provisionalOutputName("merged.pdf", 0x0badf00du, writer)),
-                               QString::fromStdString(pdfengine::provisionalBuildName(0, writer))};
+    const QStringList stale = {QString::fromStdString(sysfile::provisionalOutputName("merged.pdf", 0x0badf00du, writer)),
+                               QString::fromStdString(sysfile::provisionalBuildName(0, writer))};
     const QStringList kept = {u".merged.pdf.0badf00d.part"_s,  // not named by us
-                              QString::fromStdString(pdfengine::provisionalOutputName("x.pdf", 0x0badf00du))};
+                              QString::fromStdString(sysfile::provisionalOutputName("x.pdf", 0x0badf00du))};
     for (ToolKind kind : {ToolKind::Merge, ToolKind::Split}) {
         SCOPED_TRACE(int(kind));
         for (const QString& name : stale + kept)

@@ -8,6 +8,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "support/tempdir.h"
+
 namespace pdfengine::test {
 
 struct FixturePage {
@@ -34,22 +36,11 @@ std::string makeRawPdf(const std::vector<std::string>& objects, const std::strin
 
 // Bytes of a PDF made as the options say.
 std::string makePdf(const FixtureOptions& options);
-// Writes bytes to a file.
-void writeFile(const std::filesystem::path& path, const std::string& bytes);
-std::string readFile(const std::filesystem::path& path);
 
-// A fresh folder under the system temp folder, removed at destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return m_path; }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    std::vector<std::string> entries() const;
-
-private:
-    std::filesystem::path m_path;
-};
+// The temporary folder and the file helpers of every suite.
+using tamvero::test::readFile;
+using tamvero::test::TempDir;
+using tamvero::test::writeFile;
 
 // A PDF string holding UTF-16BE with BOM.
 QPDFObjectHandle utf16String(const std::u16string& text);

@@ -1,5 +1,5 @@
 #pragma once
-// Commit calls for tests (see pdfengine/commitcalls.h): counts every call
+// Commit calls for tests (see sysfile/commitcalls.h): counts every call
 // and makes a chosen one fail.
 //
 //   tamvero::test::ScriptedCommitCalls calls;
@@ -11,7 +11,7 @@
 // sync keeps through a crash, and real ones would make a test's time depend
 // on whatever else the machine writes. Write-back waits, closes and renames
 // are the system's. The calls arrive on the commit thread.
-#include "pdfengine/commitcalls.h"
+#include "sysfile/commitcalls.h"
 
 #include <array>
 #include <mutex>
@@ -19,7 +19,7 @@
 
 namespace tamvero::test {
 
-class ScriptedCommitCalls : public pdfengine::CommitCalls {
+class ScriptedCommitCalls : public tamvero::sysfile::CommitCalls {
 public:
     // The steps that can be made to fail. DataSync covers both kinds of
     // data sync (one file, one file system).
@@ -46,19 +46,19 @@ public:
     int waitWrittenBack(int fd) override
     {
         const int error = next(Step::WrittenBack);
-        return error != 0 ? error : pdfengine::systemCommitCalls().waitWrittenBack(fd);
+        return error != 0 ? error : tamvero::sysfile::systemCommitCalls().waitWrittenBack(fd);
     }
     int closeFile(int fd) override
     {
         // The descriptor is released either way, as the kernel does.
-        const int real = pdfengine::systemCommitCalls().closeFile(fd);
+        const int real = tamvero::sysfile::systemCommitCalls().closeFile(fd);
         const int error = next(Step::Close);
         return error != 0 ? error : real;
     }
     int rename(const std::string& from, const std::string& to, bool replaceExisting) override
     {
         const int error = next(Step::Rename);
-        return error != 0 ? error : pdfengine::systemCommitCalls().rename(from, to, replaceExisting);
+        return error != 0 ? error : tamvero::sysfile::systemCommitCalls().rename(from, to, replaceExisting);
     }
     int syncFolder(const std::string&) override { return next(Step::FolderSync); }
 

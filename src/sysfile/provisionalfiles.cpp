@@ -1,4 +1,4 @@
-#include "pdfengine/provisionalfiles.h"
+#include "sysfile/provisionalfiles.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,7 +13,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-namespace pdfengine {
+namespace tamvero::sysfile {
 
 namespace {
 
@@ -292,4 +292,4 @@ void ProvisionalSweep::visit(const std::string& folder)
         removeStaleProvisionalFiles(folder);
 }
 
-}  // namespace pdfengine
+}  // namespace tamvero::sysfile

@@ -1,47 +1,47 @@
-// Documents committed together through a CommitGroup (and the CommitQueue
+// Files committed together through a CommitGroup (and the CommitQueue
 // that commits groups on its own thread): hidden until the commit, complete
 // under their names afterwards, and nothing left behind by failures,
 // discards and names already taken.
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <filesystem>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
 
-#include "pdfengine/commitgroup.h"
-#include "pdfengine/commitqueue.h"
-#include "pdfengine/context.h"
-#include "pdffixtures.h"
 #include "support/scriptedcommitcalls.h"
+#include "support/tempdir.h"
+#include "sysfile/commitgroup.h"
+#include "sysfile/commitqueue.h"
+#include "sysfile/unixfile.h"
 
-using namespace pdfengine;
-using namespace pdfengine::test;
+using namespace tamvero::sysfile;
+using namespace tamvero::test;
 
 namespace {
 
-// Begins `target`, adds `pages` pages and closes the document into `group`.
-void writeInto(CommitGroup& group, const std::string& target, int pages, bool replaceExisting = false)
+// What a test writes as `target` when it makes it `parts` parts long.
+std::string contentOf(const std::string& target, int parts)
 {
-    Context c;
-    ASSERT_EQ(c.beginDocument(target, ""), 1) << c.errmsg();
-    for (int i = 0; i < pages; ++i) {
-        c.beginPage(100 + i, 200);
-        c.endPage();
-    }
-    c.close(group, replaceExisting);
+    std::string bytes;
+    for (int i = 0; i < parts; ++i)
+        bytes += "part " + std::to_string(i) + " of " + target + "\n";
+    return bytes;
 }
 
-size_t pageCount(const std::string& path)
+// Writes the content of `target` (see contentOf) to a hidden temporary file
+// beside it and hands the file, still open, to `group`.
+void writeInto(CommitGroup& group, const std::string& target, int parts, bool replaceExisting = false)
 {
-    QPDF q;
-    q.processFile(path.c_str());
-    return q.getAllPages().size();
+    const std::filesystem::path path(target);
+    const std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".part")).string();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << temporary;
+    ASSERT_TRUE(writeAll(fd, contentOf(target, parts)));
+    group.add(fd, temporary, target, replaceExisting);
 }
 
 }  // namespace
@@ -65,13 +65,14 @@ TEST(CommitGroupTest, FilesGetTheirNamesOnlyAtTheCommitAndComplete)
             EXPECT_EQ(entry.front(), '.') << entry;  // nothing under a final name yet
 
         const CommitGroup::Result result = group.commit();
-        EXPECT_EQ(result.errorNumber, 0);
+        EXPECT_EQ(result.dataError, 0);
         const std::vector<CommitGroup::Outcome>& outcomes = result.outcomes;
         ASSERT_EQ(outcomes.size(), static_cast<size_t>(files));
         for (int i = 0; i < files; ++i) {
+            const std::string target = dir.file(expected[static_cast<size_t>(i)]);
             EXPECT_TRUE(outcomes[static_cast<size_t>(i)].named);
-            EXPECT_EQ(outcomes[static_cast<size_t>(i)].target, dir.file(expected[static_cast<size_t>(i)]));
-            EXPECT_EQ(pageCount(dir.file(expected[static_cast<size_t>(i)])), static_cast<size_t>(1 + i % 3));
+            EXPECT_EQ(outcomes[static_cast<size_t>(i)].target, target);
+            EXPECT_EQ(readFile(target), contentOf(target, 1 + i % 3));
         }
         EXPECT_EQ(dir.entries(), expected);
         EXPECT_TRUE(group.empty());
@@ -94,7 +95,7 @@ TEST(CommitGroupTest, ANameTakenMeanwhileStaysUnlessReplacingWasAsked)
     EXPECT_EQ(outcomes[0].error, EEXIST);
     EXPECT_TRUE(outcomes[1].named);
     EXPECT_EQ(readFile(kept), "appeared meanwhile");
-    EXPECT_EQ(pageCount(replaced), 3u);
+    EXPECT_EQ(readFile(replaced), contentOf(replaced, 3));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"kept.pdf", "replaced.pdf"}));
 }
 
@@ -132,7 +133,7 @@ TEST(CommitGroupTest, AFailedStepNamesNoFileItCannotVouchFor)
             kept.push_back("earlier_" + std::to_string(i) + ".pdf");
             writeInto(earlier, dir.file(kept.back()), 1);
         }
-        ASSERT_EQ(earlier.commit().errorNumber, 0);
+        ASSERT_EQ(earlier.commit().dataError, 0);
 
         writeFile(dir.file("old.pdf"), "old");
         CommitGroup group(CommitGroup::Limits{}, calls);
@@ -143,7 +144,7 @@ TEST(CommitGroupTest, AFailedStepNamesNoFileItCannotVouchFor)
             writeInto(group, dir.file(targets.back()), 1, i == 1);
         }
         const CommitGroup::Result result = group.commit();
-        EXPECT_EQ(result.errorNumber, c.wholeGroup ? errc::WriteFailed : 0);
+        EXPECT_EQ(result.dataError, c.wholeGroup ? EIO : 0);
         ASSERT_EQ(result.outcomes.size(), targets.size());
         std::vector<std::string> expected = kept;
         expected.push_back("old.pdf");
@@ -159,7 +160,7 @@ TEST(CommitGroupTest, AFailedStepNamesNoFileItCannotVouchFor)
         EXPECT_EQ(dir.entries(), expected);  // nothing hidden is left
         EXPECT_EQ(readFile(dir.file("old.pdf")), "old");
         for (const std::string& name : kept)
-            EXPECT_EQ(pageCount(dir.file(name)), 1u) << name;
+            EXPECT_EQ(readFile(dir.file(name)), contentOf(dir.file(name), 1)) << name;
         EXPECT_TRUE(group.empty());
     }
 }
@@ -179,66 +180,6 @@ TEST(CommitGroupTest, DiscardAndDestructionRemoveThePendingFilesAndNameNone)
     }  // destroyed with b.pdf pending
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.pdf"});
     EXPECT_EQ(readFile(dir.file("old.pdf")), "old");
-}
-
-TEST(CommitGroupTest, AFailedWriteLeavesNoFileWhileTheOthersOfTheGroupAreKept)
-{
-    TempDir dir;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{8192, 8192};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        CommitGroup group;
-        Context small;
-        if (small.beginDocument(dir.file("small.pdf"), "") != 1)
-            _exit(2);
-        small.close(group, false);
-        Context big;
-        if (big.beginDocument(dir.file("big.pdf"), "") != 1)
-            _exit(2);
-        for (int i = 0; i < 50; ++i) {
-            big.beginPage(595, 842);
-            big.setInfo("Title", std::string(1000, 'x'));
-            big.endPage();
-        }
-        try {
-            big.close(group, false);
-            _exit(4);
-        } catch (const Error& e) {
-            if (e.number() != errc::WriteFailed)
-                _exit(3);
-        }
-        auto outcomes = group.commit().outcomes;
-        _exit(outcomes.size() == 1 && outcomes[0].named ? 0 : 5);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"small.pdf"});
-    EXPECT_EQ(pageCount(dir.file("small.pdf")), 1u);
-}
-
-TEST(CommitGroupTest, DiscardingADocumentLeavesNothingAndTheContextReusable)
-{
-    TempDir dir;
-    writeFile(dir.file("keep.pdf"), "old");
-    Context c;
-    ASSERT_EQ(c.beginDocument(dir.file("keep.pdf"), ""), 1);
-    c.beginPage(100, 100);
-    c.discardDocument();
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.pdf"});
-    EXPECT_EQ(readFile(dir.file("keep.pdf")), "old");
-    EXPECT_THROW(c.discardDocument(), Error);  // no open document
-
-    CommitGroup group;
-    ASSERT_EQ(c.beginDocument(dir.file("next.pdf"), ""), 1);
-    c.beginPage(100, 100);
-    c.close(group, false);
-    ASSERT_EQ(group.commit().outcomes.size(), 1u);
-    EXPECT_EQ(pageCount(dir.file("next.pdf")), 1u);
 }
 
 TEST(CommitQueueTest, CommitsGroupsInOrderOnItsThreadAndReportsEachGroup)
@@ -264,7 +205,7 @@ TEST(CommitQueueTest, CommitsGroupsInOrderOnItsThreadAndReportsEachGroup)
     ASSERT_EQ(results.size(), 5u);
     for (size_t g = 0; g < results.size(); ++g) {
         SCOPED_TRACE(g);
-        EXPECT_EQ(results[g].errorNumber, 0);
+        EXPECT_EQ(results[g].dataError, 0);
         ASSERT_EQ(results[g].outcomes.size(), g == 2 ? 4u : 3u);
         EXPECT_EQ(results[g].outcomes[0].target, dir.file("g" + std::to_string(g) + "_0.pdf"));
         for (size_t i = 0; i < results[g].outcomes.size(); ++i)
@@ -286,5 +227,5 @@ TEST(CommitQueueTest, DestructionStillCommitsTheQueuedCompleteFiles)
         queue.add(group);
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.pdf"});
-    EXPECT_EQ(pageCount(dir.file("a.pdf")), 2u);
+    EXPECT_EQ(readFile(dir.file("a.pdf")), contentOf(dir.file("a.pdf"), 2));
 }

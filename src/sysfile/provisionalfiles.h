@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-namespace pdfengine {
+namespace tamvero::sysfile {
 
 // Who writes a provisional file.
 struct ProvisionalWriter {
@@ -93,4 +93,4 @@ private:
     std::set<std::string> m_visited;
 };
 
-}  // namespace pdfengine
+}  // namespace tamvero::sysfile

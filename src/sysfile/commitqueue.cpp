@@ -1,10 +1,9 @@
-#include "pdfengine/commitqueue.h"
+#include "sysfile/commitqueue.h"
 
+#include <cerrno>
 #include <utility>
 
-#include "pdfengine/error.h"
-
-namespace pdfengine {
+namespace tamvero::sysfile {
 
 namespace {
 
@@ -72,8 +71,7 @@ void CommitQueue::run()
         } catch (const std::exception&) {  // out of memory: the group counts as not written
             group.discard();
             result = {};
-            result.errorNumber = errc::WriteFailed;
-            result.errorMessage = "Writing the output file failed";
+            result.dataError = ENOMEM;
         }
         lock.lock();
         m_results.push_back(std::move(result));
@@ -82,4 +80,4 @@ void CommitQueue::run()
     }
 }
 
-}  // namespace pdfengine
+}  // namespace tamvero::sysfile

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace pdfengine {
+namespace tamvero::sysfile {
 
 class CommitCalls {
 public:
@@ -37,4 +37,4 @@ public:
 // The calls of the running system.
 CommitCalls& systemCommitCalls();
 
-}  // namespace pdfengine
+}  // namespace tamvero::sysfile

@@ -14,12 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "pdfengine/context.h"
-#include "pdfengine/provisionalfiles.h"
-#include "pdffixtures.h"
+#include "support/tempdir.h"
+#include "sysfile/provisionalfiles.h"
 
-using namespace pdfengine;
-using namespace pdfengine::test;
+using namespace tamvero::sysfile;
+using namespace tamvero::test;
 
 namespace {
 
@@ -248,18 +247,4 @@ TEST(ProvisionalFilesTest, SweepReadsEachFolderOnce)
     ProvisionalSweep nextJob;
     nextJob.visit(dir.path().string());
     EXPECT_FALSE(exists(stale));
-}
-
-TEST(ProvisionalFilesTest, TemporaryFileOfADocumentCarriesItsWriter)
-{
-    TempDir dir;
-    Context c;
-    ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1) << c.errmsg();
-    const std::vector<std::string> during = dir.entries();
-    ASSERT_EQ(during.size(), 1u);
-    EXPECT_EQ(parseProvisionalName(during.front()).writer, ProvisionalWriter::current()) << during.front();
-    c.beginPage(100, 100);
-    c.endPage();
-    c.close();
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.pdf"});
 }

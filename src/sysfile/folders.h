@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace pdfengine {
+namespace tamvero::sysfile {
 
 // The folder part of `path`: "." for a bare name, "/" for a file in the root.
 inline std::string folderOf(const std::string& path)
@@ -46,4 +46,4 @@ inline bool renameNoReplace(const std::string& from, const std::string& to)
     return true;
 }
 
-}  // namespace pdfengine
+}  // namespace tamvero::sysfile

@@ -16,15 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "pdfengine/commitgroup.h"
+#include "sysfile/commitgroup.h"
 
-namespace pdfengine {
+namespace tamvero::sysfile {
 
 class CommitQueue {
 public:
     // The outcome of one group (see CommitGroup::Result). Should the commit
-    // itself fail (out of memory), the result holds only the error and
-    // fewer outcomes than files: the files without one count as not written.
+    // itself fail (out of memory), the result holds only its dataError
+    // (ENOMEM) and fewer outcomes than files: the files without one count
+    // as not written.
     using Result = CommitGroup::Result;
 
     CommitQueue() = default;
@@ -53,4 +54,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace pdfengine
+}  // namespace tamvero::sysfile

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "pdfengine/commitcalls.h"
+#include "sysfile/commitcalls.h"
 
-namespace pdfengine {
+namespace tamvero::sysfile {
 
 class CommitGroup {
 public:
@@ -46,13 +46,12 @@ public:
         int error = 0;
     };
     // The outcome of a commit: one Outcome for each file, in the order
-    // they were added. errorNumber (Error 1014) and errorMessage are set
-    // when the group's data could not be made durable: then no file of
-    // the group is named.
+    // they were added. dataError is set when the group's data could not be
+    // made durable (the errno of the step that failed): then no file of the
+    // group is named.
     struct Result {
         std::vector<Outcome> outcomes;
-        int errorNumber = 0;
-        std::string errorMessage;
+        int dataError = 0;
     };
 
     CommitGroup();
@@ -108,4 +107,4 @@ private:
     std::chrono::steady_clock::time_point m_oldest;
 };
 
-}  // namespace pdfengine
+}  // namespace tamvero::sysfile

@@ -1,4 +1,4 @@
-#include "pdfengine/commitgroup.h"
+#include "sysfile/commitgroup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,10 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pdfengine/error.h"
-#include "pdfengine/folders.h"
+#include "sysfile/folders.h"
 
-namespace pdfengine {
+namespace tamvero::sysfile {
 
 namespace {
 
@@ -129,8 +128,7 @@ int CommitGroup::closeFiles()
 CommitGroup::Result CommitGroup::failAll(int error)
 {
     Result result;
-    result.errorNumber = errc::WriteFailed;
-    result.errorMessage = "Writing the output file failed";
+    result.dataError = error;
     result.outcomes.reserve(m_pending.size());
     for (const Pending& p : m_pending)
         result.outcomes.push_back({p.target, false, error});
@@ -179,4 +177,4 @@ void CommitGroup::discard()
     m_pending.clear();
 }
 
-}  // namespace pdfengine
+}  // namespace tamvero::sysfile

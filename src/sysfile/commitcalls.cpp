@@ -1,4 +1,4 @@
-#include "pdfengine/commitcalls.h"
+#include "sysfile/commitcalls.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "pdfengine/folders.h"
+#include "sysfile/folders.h"
 
-namespace pdfengine {
+namespace tamvero::sysfile {
 
 namespace {
 
@@ -63,4 +63,4 @@ CommitCalls& systemCommitCalls()
     return calls;
 }
 
-}  // namespace pdfengine
+}  // namespace tamvero::sysfile

@@ -1,0 +1,108 @@
+// A document closed into a CommitGroup: its temporary file carries its
+// writer, a failed write leaves nothing while the group's other files stay,
+// and a discarded document leaves nothing and the context reusable.
+
+#include <signal.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+
+#include "pdfengine/context.h"
+#include "pdffixtures.h"
+#include "sysfile/commitgroup.h"
+#include "sysfile/provisionalfiles.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+using tamvero::sysfile::CommitGroup;
+
+namespace {
+
+size_t committedPageCount(const std::string& path)
+{
+    QPDF q;
+    q.processFile(path.c_str());
+    return q.getAllPages().size();
+}
+
+}  // namespace
+
+TEST(DocumentCommitTest, TemporaryFileOfADocumentCarriesItsWriter)
+{
+    using tamvero::sysfile::ProvisionalWriter;
+    TempDir dir;
+    Context c;
+    ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1) << c.errmsg();
+    const std::vector<std::string> during = dir.entries();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(tamvero::sysfile::parseProvisionalName(during.front()).writer, ProvisionalWriter::current())
+        << during.front();
+    c.beginPage(100, 100);
+    c.endPage();
+    c.close();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.pdf"});
+}
+
+TEST(DocumentCommitTest, AFailedWriteLeavesNoFileWhileTheOthersOfTheGroupAreKept)
+{
+    TempDir dir;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CommitGroup group;
+        Context small;
+        if (small.beginDocument(dir.file("small.pdf"), "") != 1)
+            _exit(2);
+        small.close(group, false);
+        Context big;
+        if (big.beginDocument(dir.file("big.pdf"), "") != 1)
+            _exit(2);
+        for (int i = 0; i < 50; ++i) {
+            big.beginPage(595, 842);
+            big.setInfo("Title", std::string(1000, 'x'));
+            big.endPage();
+        }
+        try {
+            big.close(group, false);
+            _exit(4);
+        } catch (const Error& e) {
+            if (e.number() != errc::WriteFailed)
+                _exit(3);
+        }
+        auto outcomes = group.commit().outcomes;
+        _exit(outcomes.size() == 1 && outcomes[0].named ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"small.pdf"});
+    EXPECT_EQ(committedPageCount(dir.file("small.pdf")), 1u);
+}
+
+TEST(DocumentCommitTest, DiscardingADocumentLeavesNothingAndTheContextReusable)
+{
+    TempDir dir;
+    writeFile(dir.file("keep.pdf"), "old");
+    Context c;
+    ASSERT_EQ(c.beginDocument(dir.file("keep.pdf"), ""), 1);
+    c.beginPage(100, 100);
+    c.discardDocument();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.pdf"});
+    EXPECT_EQ(readFile(dir.file("keep.pdf")), "old");
+    EXPECT_THROW(c.discardDocument(), Error);  // no open document
+
+    CommitGroup group;
+    ASSERT_EQ(c.beginDocument(dir.file("next.pdf"), ""), 1);
+    c.beginPage(100, 100);
+    c.close(group, false);
+    ASSERT_EQ(group.commit().outcomes.size(), 1u);
+    EXPECT_EQ(committedPageCount(dir.file("next.pdf")), 1u);
+}
