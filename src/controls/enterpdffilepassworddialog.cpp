@@ -1,7 +1,7 @@
 #include "controls/enterpdffilepassworddialog.h"
 
 #include "controls/questiondialog.h"
-#include "platform/guithreadcall.h"
+#include "platform/workerguicalls.h"
 #include "platform/questiongate.h"
 #include "platform/messagebox.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the build job asks of its window. The job engine (CPDFConverterDialog)
 // calls these from its worker thread; the window implements them on the GUI
-// thread (platform/guithreadcall.h), and tests implement them with scripted
+// thread (platform/workerguicalls.h), and tests implement them with scripted
 // answers. Message boxes go through platform/messagebox.h with messageOwner()
 // as their owner.
 #include "engine/destinationnaming.h"

@@ -41,7 +41,7 @@ CPDFConverterDialog::~CPDFConverterDialog()
     // The worker may be waiting for the GUI thread's answer to a question,
     // and this may be the GUI thread: the question is called off (it
     // declines) before the join, or the two would wait for each other.
-    m_questions.close();
+    m_guiCalls.close();
     m_control.cancel();
     Join();
 }
@@ -252,7 +252,7 @@ bool CPDFConverterDialog::StartBuildThread()
     if (m_worker)
         return true;
     m_worker = std::make_unique<CConvertImagesToPDFAdmin>([this] {
-        const platform::GuiQuestionGate::Attachment questions(m_questions);
+        const platform::WorkerGuiCalls::Attachment guiCalls(m_guiCalls);
         BuildToPDF();
     });
     if (!m_worker->Start()) {

@@ -19,8 +19,8 @@
 #include "engine/pdfsourceopener.h"
 #include "engine/tiffsource.h"
 #include "engine/pdfjobsettings.h"
-#include "platform/guithreadcall.h"
 #include "platform/jobcontrol.h"
+#include "platform/workerguicalls.h"
 
 #include <QString>
 
@@ -167,7 +167,7 @@ private:
     platform::JobControl m_control{platform::kBuildJobStates};
     // The worker's questions to the GUI thread, called off when the engine
     // is destroyed while they may be pending.
-    platform::GuiQuestionGate m_questions;
+    platform::WorkerGuiCalls m_guiCalls;
     platform::JobProgress m_progress;
     std::vector<BuildSource> m_working;
     std::unique_ptr<CConvertImagesToPDFAdmin> m_worker;

@@ -18,7 +18,7 @@ ToolJobWorker::~ToolJobWorker()
     // two would wait for each other. A worker that has ended is untouched.
     if (m_running) {
         m_control.cancel();
-        m_questions.close();
+        m_guiCalls.close();
     }
     Join();
 }
@@ -29,7 +29,7 @@ bool ToolJobWorker::Start()
         return false;
     m_running = true;
     const bool started = m_thread.start([this] {
-        const platform::GuiQuestionGate::Attachment questions(m_questions);
+        const platform::WorkerGuiCalls::Attachment guiCalls(m_guiCalls);
         Run();
     });
     if (!started)

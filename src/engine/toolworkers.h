@@ -3,10 +3,10 @@
 // one worker per run: the worker runs the tool's pipeline with a
 // ToolJobEngine on its own stack, reports the outcome in a box owned by the
 // dialog, and then calls `done` (the dialog ends on it and joins the
-// worker afterwards; see platform/guithreadcall.h for why never before).
+// worker afterwards; see platform/workerguicalls.h for why never before).
 //
 // The worker's questions (continue prompts, new names, owner passwords, the
-// outcome box) go through its own question gate: destroying the worker
+// outcome box) go through its own WorkerGuiCalls: destroying the worker
 // calls off a question still waiting for the GUI thread and every later
 // one (they answer their refusal), cancels the job and then joins, so the
 // GUI thread never waits for a worker that waits for it.
@@ -15,9 +15,9 @@
 // and wrote at least one file; otherwise a warning with the tool's caption,
 // "... process has been canceled." or "No PDF file has been created.".
 #include "engine/tooljobs.h"
-#include "platform/guithreadcall.h"
 #include "platform/jobcontrol.h"
 #include "platform/jobthread.h"
+#include "platform/workerguicalls.h"
 
 #include <atomic>
 #include <functional>
@@ -56,7 +56,7 @@ private:
     platform::JobProgress& m_progress;
     ToolJobUi& m_ui;
     std::function<void()> m_done;
-    platform::GuiQuestionGate m_questions;
+    platform::WorkerGuiCalls m_guiCalls;
     platform::JobThread m_thread;
     std::atomic<bool> m_running{false};
     mutable std::mutex m_resultMutex;

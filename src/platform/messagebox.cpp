@@ -1,7 +1,7 @@
 #include "platform/messagebox.h"
 
-#include "platform/guithreadcall.h"
 #include "platform/questiongate.h"
+#include "platform/workerguicalls.h"
 
 #include <algorithm>
 #include <atomic>

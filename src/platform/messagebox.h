@@ -4,14 +4,14 @@
 // pressed button's id back. A presenter installed at start-up shows the box
 // on the GUI thread (the widget presenter in controls); a box asked from a
 // worker hops to the GUI thread and the worker waits for the answer (see
-// guithreadcall.h for the rule that goes with it). Tests install a scripted
+// workerguicalls.h for the rule that goes with it). Tests install a scripted
 // presenter instead (tests/support/scriptedmessageboxes.h).
 //
 // A box is a question (questiongate.h): where no one can answer it (no
 // screen) it is not shown and answers the request's noScreenAnswer at once;
 // once the program is ending it answers its refusal (messageBoxRefusal:
 // Cancel, No or Abort), and so does a box of a worker whose questions were
-// called off (GuiQuestionGate). With no presenter installed, or no
+// called off (WorkerGuiCalls). With no presenter installed, or no
 // application object, the box cannot be shown and answers 0, as the
 // platform's message box does on failure.
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "support/scriptedmessageboxes.h"
 
-#include "platform/guithreadcall.h"
+#include "platform/workerguicalls.h"
 
 #include <gtest/gtest.h>
 

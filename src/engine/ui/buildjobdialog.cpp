@@ -3,7 +3,7 @@
 #include "controls/shellui.h"
 #include "engine/pdfconverterdialog.h"
 #include "engine/ui/getnewpdffilenamedialog.h"
-#include "platform/guithreadcall.h"
+#include "platform/workerguicalls.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -4,8 +4,8 @@
 #include "controls/folderdialog.h"
 #include "engine/ui/getnewpdffilenamedialog.h"
 #include "filelists/listprofile.h"
-#include "platform/guithreadcall.h"
 #include "platform/messagebox.h"
+#include "platform/workerguicalls.h"
 #include "tools/ui/toolsheetaccess.h"
 
 #include <QComboBox>

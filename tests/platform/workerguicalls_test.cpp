@@ -1,4 +1,4 @@
-#include "platform/guithreadcall.h"
+#include "platform/workerguicalls.h"
 #include "platform/messagebox.h"
 
 #include <QCoreApplication>
@@ -93,9 +93,9 @@ TEST(GuiThreadCall, VoidCallsRunBeforeTheWorkerGoesOn)
     EXPECT_EQ(seenByWorker, 7);
 }
 
-TEST(GuiQuestionGate, ClosingCallsOffTheWaitingAndLaterQuestionsOfItsWorker)
+TEST(WorkerGuiCalls, ClosingCallsOffTheWaitingAndLaterQuestionsOfItsWorker)
 {
-    GuiQuestionGate gate;
+    WorkerGuiCalls calls;
     std::atomic<int> firstAnswer{0};
     std::atomic<bool> mayAskSecond{false};
     std::atomic<bool> askingSecond{false};
@@ -104,7 +104,7 @@ TEST(GuiQuestionGate, ClosingCallsOffTheWaitingAndLaterQuestionsOfItsWorker)
     std::optional<int> second, third;
     int box = -1;
     std::thread worker([&] {
-        const GuiQuestionGate::Attachment attached(gate);
+        const WorkerGuiCalls::Attachment attached(calls);
         firstAnswer = callOnGuiThread([] { return 1; }).value_or(-1);
         while (!mayAskSecond)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -118,7 +118,7 @@ TEST(GuiQuestionGate, ClosingCallsOffTheWaitingAndLaterQuestionsOfItsWorker)
         finished = true;
     });
 
-    // While the gate is open the worker's questions are answered as usual.
+    // While the calls are open the worker's questions are answered as usual.
     QElapsedTimer timer;
     timer.start();
     while (firstAnswer == 0 && timer.elapsed() < 30'000)
@@ -130,7 +130,7 @@ TEST(GuiQuestionGate, ClosingCallsOffTheWaitingAndLaterQuestionsOfItsWorker)
     while (!askingSecond && timer.elapsed() < 30'000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    gate.close();
+    calls.close();
     while (!finished && timer.elapsed() < 30'000)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const bool workerEnded = finished;
@@ -138,7 +138,7 @@ TEST(GuiQuestionGate, ClosingCallsOffTheWaitingAndLaterQuestionsOfItsWorker)
     while (!finished)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
-    ASSERT_TRUE(workerEnded) << "closing the gate did not release the waiting worker";
+    ASSERT_TRUE(workerEnded) << "closing the calls did not release the waiting worker";
 
     EXPECT_FALSE(second.has_value());
     EXPECT_FALSE(third.has_value());

@@ -12,8 +12,8 @@
 //
 // Where the GUI thread must end a worker that may be asking (a job engine
 // destroyed while its job runs), it first closes the worker's
-// GuiQuestionGate: a question still waiting for the GUI thread, and every
-// later one, then returns without being asked, and the worker can end.
+// WorkerGuiCalls: a call still waiting for the GUI thread, and every later
+// one, then returns without running, and the worker can end.
 // (Whether anyone can answer a question at all, with no screen or once the
 // program is ending, is the process-wide rule of questiongate.h.)
 //
@@ -32,46 +32,47 @@ bool hasGuiThread();
 // application object.
 bool isGuiThread();
 
-struct GuiQuestionGateState;
+struct WorkerGuiCallsState;
 
-// The questions of one worker thread to the GUI thread. The worker attaches
-// the gate to itself for its life (Attachment); the GUI thread closes it
-// before it waits for the worker. Once closed, a question of that worker
-// that has not begun on the GUI thread returns at once without running,
-// and so does every later one. A question the GUI thread is already
-// answering is waited for as before (it runs below the caller on the GUI
-// thread's own stack, so it ends before the caller can wait).
-class GuiQuestionGate {
+// The calls of one worker thread to the GUI thread (its questions, mostly),
+// pending and to come. The worker attaches them to itself for its life
+// (Attachment); the GUI thread closes them before it waits for the worker.
+// Once closed, a call of that worker that has not begun on the GUI thread
+// returns at once without running, and so does every later one. A call the
+// GUI thread is already running is waited for as before (it runs below the
+// caller on the GUI thread's own stack, so it ends before the caller can
+// wait).
+class WorkerGuiCalls {
 public:
-    GuiQuestionGate();
-    ~GuiQuestionGate();
-    GuiQuestionGate(const GuiQuestionGate&) = delete;
-    GuiQuestionGate& operator=(const GuiQuestionGate&) = delete;
+    WorkerGuiCalls();
+    ~WorkerGuiCalls();
+    WorkerGuiCalls(const WorkerGuiCalls&) = delete;
+    WorkerGuiCalls& operator=(const WorkerGuiCalls&) = delete;
 
-    // Calls off the waiting and the later questions of the attached worker.
+    // Calls off the waiting and the later calls of the attached worker.
     // Any thread; closing twice does nothing more.
     void close();
 
-    // Attaches the gate to the calling (worker) thread for its lifetime.
+    // Attaches the calls to the calling (worker) thread for its lifetime.
     class Attachment {
     public:
-        explicit Attachment(const GuiQuestionGate& gate);
+        explicit Attachment(const WorkerGuiCalls& calls);
         ~Attachment();
         Attachment(const Attachment&) = delete;
         Attachment& operator=(const Attachment&) = delete;
 
     private:
-        std::shared_ptr<GuiQuestionGateState> m_previous;
+        std::shared_ptr<WorkerGuiCallsState> m_previous;
     };
 
 private:
-    std::shared_ptr<GuiQuestionGateState> m_state;
+    std::shared_ptr<WorkerGuiCallsState> m_state;
 };
 
 // Runs fn on the GUI thread and returns when it has returned: directly when
 // the caller is the GUI thread, otherwise through the GUI thread's event
 // loop. Answers false, without running fn, when there is no application
-// object, and when the caller's question gate was closed before fn began.
+// object, and when the caller's WorkerGuiCalls were closed before fn began.
 bool runOnGuiThread(const std::function<void()>& fn);
 
 // The same for a function with a result: the result, or an empty optional

@@ -1,4 +1,4 @@
-#include "platform/guithreadcall.h"
+#include "platform/workerguicalls.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -17,7 +17,7 @@ bool isGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-struct GuiQuestionGateState {
+struct WorkerGuiCallsState {
     std::mutex mutex;
     std::condition_variable changed;
     bool closed = false;
@@ -25,9 +25,9 @@ struct GuiQuestionGateState {
 
 namespace {
 
-// The gate of the calling worker thread; null: its questions cannot be
-// called off.
-thread_local std::shared_ptr<GuiQuestionGateState> t_gate;
+// The GUI calls of the calling worker thread; null: they cannot be called
+// off.
+thread_local std::shared_ptr<WorkerGuiCallsState> t_workerCalls;
 
 enum class QuestionStage { Waiting, Running, Answered, CalledOff };
 
@@ -35,7 +35,7 @@ enum class QuestionStage { Waiting, Running, Answered, CalledOff };
 // the call queued on the GUI thread, which may outlive the question when it
 // is called off (the worker has gone on by then, so the call must not run).
 struct Question {
-    std::shared_ptr<GuiQuestionGateState> gate;
+    std::shared_ptr<WorkerGuiCallsState> calls;
     QuestionStage stage = QuestionStage::Waiting;
 };
 
@@ -47,22 +47,22 @@ struct QueuedQuestion {
     {
         if (!question)
             return;
-        const std::lock_guard lock(question->gate->mutex);
+        const std::lock_guard lock(question->calls->mutex);
         if (question->stage == QuestionStage::Waiting) {
             question->stage = QuestionStage::CalledOff;
-            question->gate->changed.notify_all();
+            question->calls->changed.notify_all();
         }
     }
 };
 
-bool runGated(QCoreApplication* app, const std::shared_ptr<GuiQuestionGateState>& gate,
+bool runUnlessCalledOff(QCoreApplication* app, const std::shared_ptr<WorkerGuiCallsState>& calls,
               const std::function<void()>& fn)
 {
     auto question = std::make_shared<Question>();
-    question->gate = gate;
+    question->calls = calls;
     {
-        const std::lock_guard lock(gate->mutex);
-        if (gate->closed)
+        const std::lock_guard lock(calls->mutex);
+        if (calls->closed)
             return false;
     }
     auto queued = std::make_shared<QueuedQuestion>();
@@ -73,24 +73,24 @@ bool runGated(QCoreApplication* app, const std::shared_ptr<GuiQuestionGateState>
         [queued, &fn] {
             Question& q = *queued->question;
             {
-                const std::lock_guard lock(q.gate->mutex);
+                const std::lock_guard lock(q.calls->mutex);
                 if (q.stage != QuestionStage::Waiting)
                     return;
                 q.stage = QuestionStage::Running;
             }
             fn();
-            const std::lock_guard lock(q.gate->mutex);
+            const std::lock_guard lock(q.calls->mutex);
             q.stage = QuestionStage::Answered;
-            q.gate->changed.notify_all();
+            q.calls->changed.notify_all();
         },
         Qt::QueuedConnection);
     queued.reset();
-    std::unique_lock lock(gate->mutex);
+    std::unique_lock lock(calls->mutex);
     if (!posted)
         return false;
-    gate->changed.wait(lock, [&] {
+    calls->changed.wait(lock, [&] {
         return question->stage == QuestionStage::Answered || question->stage == QuestionStage::CalledOff ||
-               (gate->closed && question->stage == QuestionStage::Waiting);
+               (calls->closed && question->stage == QuestionStage::Waiting);
     });
     if (question->stage == QuestionStage::Waiting)
         question->stage = QuestionStage::CalledOff;
@@ -99,23 +99,23 @@ bool runGated(QCoreApplication* app, const std::shared_ptr<GuiQuestionGateState>
 
 }  // namespace
 
-GuiQuestionGate::GuiQuestionGate() : m_state(std::make_shared<GuiQuestionGateState>()) {}
+WorkerGuiCalls::WorkerGuiCalls() : m_state(std::make_shared<WorkerGuiCallsState>()) {}
 
-GuiQuestionGate::~GuiQuestionGate() = default;
+WorkerGuiCalls::~WorkerGuiCalls() = default;
 
-void GuiQuestionGate::close()
+void WorkerGuiCalls::close()
 {
     const std::lock_guard lock(m_state->mutex);
     m_state->closed = true;
     m_state->changed.notify_all();
 }
 
-GuiQuestionGate::Attachment::Attachment(const GuiQuestionGate& gate) : m_previous(std::move(t_gate))
+WorkerGuiCalls::Attachment::Attachment(const WorkerGuiCalls& calls) : m_previous(std::move(t_workerCalls))
 {
-    t_gate = gate.m_state;
+    t_workerCalls = calls.m_state;
 }
 
-GuiQuestionGate::Attachment::~Attachment() { t_gate = std::move(m_previous); }
+WorkerGuiCalls::Attachment::~Attachment() { t_workerCalls = std::move(m_previous); }
 
 bool runOnGuiThread(const std::function<void()>& fn)
 {
@@ -126,8 +126,8 @@ bool runOnGuiThread(const std::function<void()>& fn)
         fn();
         return true;
     }
-    if (t_gate)
-        return runGated(app, t_gate, fn);
+    if (t_workerCalls)
+        return runUnlessCalledOff(app, t_workerCalls, fn);
     // The application object lives on the GUI thread for its whole life, so
     // it is the context of the call; the caller waits until fn has returned.
     // fn is borrowed by reference: it outlives the blocking call.
