@@ -4,9 +4,6 @@
 // a warning, and every annotation and field it carries holds its source's
 // values (support/annotationoracle.h).
 
-#include <QDir>
-#include <QFile>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -19,7 +16,6 @@
 #include "pdffixtures.h"
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
-#include "support/corpus.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -93,37 +89,14 @@ std::vector<PlacedSourcePage> writeLayout(const std::string& source, const Layou
     return placed;
 }
 
-// The corpus PDFs that open and whose pages carry annotations.
-std::vector<std::string> annotatedCorpusFiles()
-{
-    std::vector<std::string> files;
-    const QString corpus = tamvero::test::corpusDir();
-    for (const auto& [name, outcome] : tamvero::test::expectedCorpusOutcomes()) {
-        if (outcome.kind != tamvero::test::CorpusOutcome::Kind::Pages)
-            continue;
-        const std::string path = QFile::encodeName(QDir(corpus + QStringLiteral("/pdf")).filePath(name)).toStdString();
-        QPDF q;
-        q.setSuppressWarnings(true);
-        try {
-            q.processFile(path.c_str());
-            for (QPDFObjectHandle page : q.getAllPages())
-                if (page.getKey("/Annots").isArray() && page.getKey("/Annots").getArrayNItems() > 0) {
-                    files.push_back(path);
-                    break;
-                }
-        } catch (const std::exception&) {
-            // Not readable page by page: the corpus test covers it.
-        }
-    }
-    return files;
-}
-
 }  // namespace
 
 TEST(AnnotationOracle, EveryAnnotatedSourceKeepsItsValuesInEveryLayout)
 {
     TempDir dir;
-    std::vector<std::string> sources = annotatedCorpusFiles();
+    std::vector<std::string> sources;
+    for (const auto& [file, pages] : tamvero::test::annotatedCorpusFiles())
+        sources.push_back(file);
     // The corpus holds annotated forms, comments and links of real tools.
     EXPECT_GE(sources.size(), 30u);
     const std::pair<const char*, std::string> fixtures[] = {

@@ -18,6 +18,10 @@
 #include <tuple>
 
 #include "support/annotatedpdf.h"
+#include "support/corpus.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace tamvero::test {
 
@@ -682,6 +686,31 @@ std::vector<std::string> annotationDifferences(const std::vector<std::string>& o
                                                const std::string& outputPassword)
 {
     return Oracle(placed, outputPassword).run(outputs);
+}
+
+std::vector<std::pair<std::string, int>> annotatedCorpusFiles()
+{
+    std::vector<std::pair<std::string, int>> files;
+    const QString folder = corpusDir() + QStringLiteral("/pdf");
+    for (const auto& [name, outcome] : expectedCorpusOutcomes()) {
+        if (outcome.kind != CorpusOutcome::Kind::Pages)
+            continue;
+        const std::string path = QFile::encodeName(QDir(folder).filePath(name)).toStdString();
+        QPDF q;
+        q.setSuppressWarnings(true);
+        try {
+            q.processFile(path.c_str());
+            const std::vector<QPDFObjectHandle> pages = q.getAllPages();
+            for (QPDFObjectHandle page : pages)
+                if (page.getKey("/Annots").isArray() && page.getKey("/Annots").getArrayNItems() > 0) {
+                    files.emplace_back(path, static_cast<int>(pages.size()));
+                    break;
+                }
+        } catch (const std::exception&) {
+            // Not readable page by page: the corpus test covers it.
+        }
+    }
+    return files;
 }
 
 const std::vector<std::string>& valueKindKeys()

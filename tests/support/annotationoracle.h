@@ -22,6 +22,7 @@
 // links and jumps may go with their target pages, popups with their
 // parents. Every widget must be reachable from /AcroForm /Fields.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamvero::test {
@@ -41,6 +42,10 @@ struct PlacedSourcePage {
 std::vector<std::string> annotationDifferences(const std::vector<std::string>& outputs,
                                                const std::vector<PlacedSourcePage>& placed,
                                                const std::string& outputPassword = {});
+
+// The PDFs of the corpus that open and whose pages carry annotations, and
+// the number of pages of each.
+std::vector<std::pair<std::string, int>> annotatedCorpusFiles();
 
 // The keys of annotations and fields whose values the oracle's table
 // fixture carries in every form (see valueKindsPdf).
