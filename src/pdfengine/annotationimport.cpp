@@ -377,14 +377,16 @@ QPDFObjectHandle PageImport::copiedEntry(Annotation& a, const std::string& key, 
     if (key == "/DA" && value.isString())
         return QPDFObjectHandle::newString(
             m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), value.getStringValue()));
-    QPDFObjectHandle copied = m_refs.value(value, m_refs.page());
-    if (key == "/MK" && m_turns && copied.isDictionary()) {
-        // The turn of the widget's content, as a reader draws it anew.
+    if (key == "/MK" && m_turns && value.isDictionary()) {
+        // The turn of the widget's content, as a reader draws it anew: on a
+        // dictionary of its own, as the source's may be shared (indirect).
+        QPDFObjectHandle copied = m_refs.value(value.isIndirect() ? value.shallowCopy() : value, m_refs.page());
         QPDFObjectHandle r = copied.getKey("/R");
         const long long turned = ((r.isInteger() ? r.getIntValue() : 0) + quarterTurn(m)) % 360;
         copied.replaceKey("/R", QPDFObjectHandle::newInteger((turned + 360) % 360));
+        return copied;
     }
-    return copied;
+    return m_refs.value(value, m_refs.page());
 }
 
 // A /Dest or a GoTo action's /D: the output page where the target was placed.

@@ -35,7 +35,7 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
         // The widget is its own field (or a widget the source left out of
         // its form: it becomes a field of its own too, as libqpdf reads it).
         copy.removeKey("/Parent");
-        addTopLevel(refs, fields, copy, writer ? writer->numberNow(copy) : 0);
+        addTopLevel(refs, fields, widget, copy, writer ? writer->numberNow(copy) : 0);
         return;
     }
     SourceNodes& nodes = m_nodes[serial];
@@ -81,14 +81,17 @@ OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fie
         copy.copy.replaceKey("/Parent", parent.copy);
         parent.copy.getKey("/Kids").appendItem(copy.copy);
     } else {
-        addTopLevel(refs, fields, copy.copy, copy.number);
+        addTopLevel(refs, fields, node, copy.copy, copy.number);
     }
     return copy;
 }
 
-void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle field, int number)
+void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle source,
+                             QPDFObjectHandle field, int number)
 {
-    if (QPDFObjectHandle title = field.getKey("/T"); title.isString()) {
+    // The name as the source holds it: the copy may name it through a
+    // placeholder (an indirect /T).
+    if (QPDFObjectHandle title = source.getKey("/T"); title.isString()) {
         const std::string name = title.getUTF8Value();
         auto [named, first] = fields.topNames.try_emplace(name);
         if (first) {

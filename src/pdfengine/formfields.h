@@ -73,7 +73,9 @@ private:
     };
     Node& nodeCopy(SourceReferences& refs, SourceFields& fields, SourceNodes& nodes,
                          const std::vector<QPDFObjectHandle>& chain, std::size_t at);
-    void addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle field, int number);
+    // `field` is the copy of the source's top-level field `source`.
+    void addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle source, QPDFObjectHandle field,
+                     int number);
     void writeNodes(ContextImpl& ctx, SourceNodes& nodes);
 
     std::map<unsigned, SourceNodes> m_nodes;  // by source serial, until written

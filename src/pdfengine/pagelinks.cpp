@@ -33,36 +33,19 @@ struct PageLinks::Waiting {
 
 namespace {
 
-constexpr int MaxNesting = 64;
-
 // A value of an output object for objects of `into`: direct parts copied,
 // indirect ones named across.
-QPDFObjectHandle carriedValue(ContextImpl& ctx, QPDFObjectHandle value, QPDF& into, int depth)
+QPDFObjectHandle carriedValue(ContextImpl& ctx, QPDFObjectHandle value, QPDF& into)
 {
-    if (value.isIndirect())
-        return outputReference(ctx, value, into);
-    if (depth > MaxNesting)
-        return QPDFObjectHandle::newNull();
-    if (value.isArray()) {
-        auto copy = QPDFObjectHandle::newArray();
-        for (QPDFObjectHandle& item : value.getArrayAsVector())
-            copy.appendItem(carriedValue(ctx, item, into, depth + 1));
-        return copy;
-    }
-    if (value.isDictionary()) {
-        auto copy = QPDFObjectHandle::newDictionary();
-        for (auto& [key, item] : value.getDictAsMap())
-            copy.replaceKey(key, carriedValue(ctx, item, into, depth + 1));
-        return copy;
-    }
-    return value;
+    return copiedValue(std::move(value),
+                       [&ctx, &into](QPDFObjectHandle indirect) { return outputReference(ctx, indirect, into); });
 }
 
 QPDFObjectHandle carriedObject(ContextImpl& ctx, QPDFObjectHandle dict, QPDF& into)
 {
     auto copy = QPDFObjectHandle::newDictionary();
     for (auto& [key, item] : dict.getDictAsMap())
-        copy.replaceKey(key, carriedValue(ctx, item, into, 0));
+        copy.replaceKey(key, carriedValue(ctx, item, into));
     return into.makeIndirectObject(copy);
 }
 

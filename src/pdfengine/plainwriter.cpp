@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include <qpdf/Pipeline.hh>
 #include <zlib.h>
 
+#include "pdfengine/error.h"
 #include "pdfengine/randombits.h"
 
 namespace pdfengine {
@@ -96,6 +99,39 @@ bool isPlainName(const std::string& name)
     return true;
 }
 
+// True when an object's body is nothing but "n g R": a reader takes such
+// an object for the integer n followed by stray tokens, never for the value
+// it was meant to hold.
+bool isBareReference(std::string_view body)
+{
+    std::size_t at = 0;
+    auto digits = [&] {
+        const std::size_t start = at;
+        while (at < body.size() && body[at] >= '0' && body[at] <= '9')
+            ++at;
+        return at > start;
+    };
+    auto blanks = [&] {
+        const std::size_t start = at;
+        while (at < body.size() && (body[at] == ' ' || body[at] == '\n' || body[at] == '\r'))
+            ++at;
+        return at > start;
+    };
+    blanks();
+    if (!digits() || !blanks() || !digits() || !blanks() || at >= body.size() || body[at] != 'R')
+        return false;
+    ++at;
+    blanks();
+    return at == body.size();
+}
+
+// The writer found its own output inconsistent: the document fails rather
+// than a damaged file replacing its target.
+[[noreturn]] void failSelfCheck(const std::string& what)
+{
+    throw Error(errc::Internal, "The output document is inconsistent (" + what + ")");
+}
+
 class DocumentWriter;
 
 // The file offset of every object written, by output number: four bytes
@@ -125,6 +161,19 @@ public:
             m_wide[at] = offset;
     }
     std::size_t size() const { return m_wide.empty() ? m_narrow.size() : m_wide.size(); }
+    // The first number given out but never written, or 0. Offset 0 holds
+    // the file header, so no object is ever written there.
+    int firstUnwritten() const
+    {
+        int number = 0;
+        int unwritten = 0;
+        forEach([&](std::uint64_t offset) {
+            ++number;
+            if (offset == 0 && unwritten == 0)
+                unwritten = number;
+        });
+        return unwritten;
+    }
     template <typename F>
     void forEach(F&& f) const
     {
@@ -388,6 +437,7 @@ public:
             m_pending.push_back(Pending{std::move(object), DocumentOwner, {}, DocumentOwner});
         m_deferred.clear();
         writePending(nullptr);
+        checkComplete();
         writeTrailer(rootNumber, infoNumber);
         setVersion(minor);
     }
@@ -400,6 +450,18 @@ public:
     Output& out() { return m_out; }
 
 private:
+    // Every number given out was written, and nothing names a number beyond
+    // them: a reference to an object that is not there reads as null.
+    void checkComplete() const
+    {
+        if (const int unwritten = m_offsets.firstUnwritten())
+            failSelfCheck("object " + std::to_string(unwritten) + " is never written");
+        if (static_cast<std::size_t>(m_highestReference) > m_offsets.size())
+            failSelfCheck("object " + std::to_string(m_highestReference) + " is named but never numbered");
+    }
+
+    void noteReference(int number) { m_highestReference = std::max(m_highestReference, number); }
+
     // Objects are numbered per owner: the document itself, a set of one
     // page's own objects (see releaseObjects), or a source PDF whose objects
     // are written straight from it (see substitute).
@@ -541,6 +603,7 @@ private:
             // The document's objects and a page's own may refer to each other.
             const Owner referenced = m_owners.at(owner).documentSide ? documentOwnerOf(value) : owner;
             if (int number = numberOf(value, referenced)) {
+                noteReference(number);
                 appendNumber(text, number);
                 text += " 0 R";
             } else {
@@ -557,7 +620,7 @@ private:
             if (isPlainName(name))
                 text += name;
             else
-                text += value.unparse();
+                text += value.unparseResolved();
             break;
         }
         case ::ot_array: {
@@ -582,7 +645,10 @@ private:
             text += "null";
             break;
         default:
-            text += value.unparse();
+            // The value itself: unparse() of an indirect object (a source's
+            // object written under its output number) would give its source
+            // number as a reference.
+            text += value.unparseResolved();
             break;
         }
     }
@@ -630,7 +696,10 @@ private:
             writePageTree(number, object, std::move(text));
             return;
         }
+        const std::size_t bodyStart = text.size();
         appendValue(text, object, true, owner);
+        if (isBareReference(std::string_view(text).substr(bodyStart)))
+            failSelfCheck("object " + std::to_string(number) + " holds nothing but a reference");
         text += "\nendobj\n";
         m_offsets.set(number, m_out.offset());
         m_out.write(text);
@@ -651,6 +720,7 @@ private:
                 m_out.write(text);
                 text.clear();
             }
+            noteReference(page);
             appendNumber(text, page);
             text += " 0 R ";
         }
@@ -767,6 +837,7 @@ private:
     unsigned long long m_pageTree = ~0ull;  // the page tree's (obj << 32 | gen)
     std::deque<Pending> m_pending;
     std::vector<QPDFObjectHandle> m_deferred;  // held back until finish()
+    int m_highestReference = 0;  // the highest number any written object names
 };
 
 void StreamSink::write(unsigned char const* data, size_t length)

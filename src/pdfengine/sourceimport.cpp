@@ -99,39 +99,44 @@ QPDFObjectHandle SourceReferences::source(QPDFObjectHandle object, QPDF& into)
 
 QPDFObjectHandle SourceReferences::value(QPDFObjectHandle value, QPDF& into)
 {
-    // Direct values nested beyond any sensible depth (a hostile file) end as null.
-    struct Copier {
-        SourceReferences& refs;
-        QPDF& into;
-        QPDFObjectHandle operator()(QPDFObjectHandle v, int depth)
-        {
-            if (v.isIndirect())
-                return refs.source(v, into);
-            if (depth > MaxNesting)
-                return QPDFObjectHandle::newNull();
-            switch (v.getTypeCode()) {
-            case ::ot_array: {
-                auto copy = QPDFObjectHandle::newArray();
-                for (QPDFObjectHandle& item : v.getArrayAsVector())
-                    copy.appendItem((*this)(item, depth + 1));
-                return copy;
-            }
-            case ::ot_dictionary: {
-                auto copy = QPDFObjectHandle::newDictionary();
-                for (auto& [key, item] : v.getDictAsMap())
-                    copy.replaceKey(key, (*this)(item, depth + 1));
-                return copy;
-            }
-            case ::ot_integer: return QPDFObjectHandle::newInteger(v.getIntValue());
-            case ::ot_real: return QPDFObjectHandle::newReal(v.getRealValue());
-            case ::ot_boolean: return QPDFObjectHandle::newBool(v.getBoolValue());
-            case ::ot_name: return QPDFObjectHandle::newName(v.getName());
-            case ::ot_string: return QPDFObjectHandle::newString(v.getStringValue());
-            default: return QPDFObjectHandle::newNull();
-            }
-        }
-    };
-    return Copier{*this, into}(std::move(value), 0);
+    return copiedValue(std::move(value), [this, &into](QPDFObjectHandle indirect) { return source(indirect, into); });
+}
+
+namespace {
+
+QPDFObjectHandle copiedValueAt(QPDFObjectHandle value, const IndirectNaming& naming, int depth)
+{
+    if (value.isIndirect())
+        return naming(value);
+    if (depth > MaxNesting)
+        return QPDFObjectHandle::newNull();
+    switch (value.getTypeCode()) {
+    case ::ot_array: {
+        auto copy = QPDFObjectHandle::newArray();
+        for (QPDFObjectHandle& item : value.getArrayAsVector())
+            copy.appendItem(copiedValueAt(item, naming, depth + 1));
+        return copy;
+    }
+    case ::ot_dictionary: {
+        auto copy = QPDFObjectHandle::newDictionary();
+        for (auto& [key, item] : value.getDictAsMap())
+            copy.replaceKey(key, copiedValueAt(item, naming, depth + 1));
+        return copy;
+    }
+    case ::ot_integer: return QPDFObjectHandle::newInteger(value.getIntValue());
+    case ::ot_real: return QPDFObjectHandle::newReal(value.getRealValue());
+    case ::ot_boolean: return QPDFObjectHandle::newBool(value.getBoolValue());
+    case ::ot_name: return QPDFObjectHandle::newName(value.getName());
+    case ::ot_string: return QPDFObjectHandle::newString(value.getStringValue());
+    default: return QPDFObjectHandle::newNull();
+    }
+}
+
+}  // namespace
+
+QPDFObjectHandle copiedValue(QPDFObjectHandle value, const IndirectNaming& naming)
+{
+    return copiedValueAt(std::move(value), naming, 0);
 }
 
 QPDFObjectHandle outputReference(ContextImpl& ctx, QPDFObjectHandle object, QPDF& into)

@@ -9,6 +9,7 @@
 // A document written at close holds copies of everything in the output
 // document itself.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -38,6 +39,21 @@ private:
 // A direct object of a source as a direct object of the output (references
 // resolved); null for null.
 QPDFObjectHandle directCopy(QPDFObjectHandle value);
+
+// How the copy of a value names an indirect object it meets: a source's
+// object through a placeholder, an object of the output's side by its number.
+// The indirect object is shared, never copied, so an object that several
+// values reach is written once.
+using IndirectNaming = std::function<QPDFObjectHandle(QPDFObjectHandle indirect)>;
+
+// The one copy of a value (an annotation's entry, a field's, an action with
+// its /Next chain, a destination, an appearance's resources) for objects of
+// another QPDF: direct arrays and dictionaries are copied item by item,
+// direct scalars made anew, and every indirect object, whatever its kind
+// (string, number, name, boolean, array, dictionary or stream), is named as
+// `naming` answers. Direct values nested beyond any sensible depth (a hostile
+// file) end as null.
+QPDFObjectHandle copiedValue(QPDFObjectHandle value, const IndirectNaming& naming);
 
 // `object` of the output's side (of the open page's objects, of the output
 // document or of a QPDF of the document's side) as objects of `into` refer to

@@ -6,6 +6,7 @@
 #include "buildjob_fixture.h"
 #include "engine/jobsettingsloader.h"
 #include "support/annotatedpdf.h"
+#include "support/annotationoracle.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,56 @@ TEST_F(AnnotatedBuildTest, ImportedPagesKeepTheirAnnotationsInEveryLayout)
                     EXPECT_TRUE(a.inForm) << a.field;
                 }
         }
+        ASSERT_TRUE(QFile::remove(output));
+    }
+}
+
+// The fixture and every annotated PDF of the corpus in one build, one, two
+// and four to a sheet and turned: the output passes qpdf --check, and every
+// annotation and field it carries holds its source's values
+// (support/annotationoracle.h).
+TEST_F(AnnotatedBuildTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsInEveryLayout)
+{
+    std::vector<tamvero::test::PlacedSourcePage> placed;
+    const std::string form = QFile::encodeName(folder + u"/form.pdf"_s).toStdString();
+    placed.push_back({form, 0, {}});
+    placed.push_back({form, 1, {}});
+    for (const auto& [file, pages] : tamvero::test::annotatedCorpusFiles()) {
+        const QString name = QFileInfo(QString::fromStdString(file)).fileName();
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(file), folder + u'/' + name));
+        const std::string path = QFile::encodeName(addSource(name)).toStdString();
+        for (int page = 0; page < pages; ++page)
+            placed.push_back({path, page, {}});
+    }
+    struct Case {
+        const char* name;
+        int standardSize;  // 0: each page the size of what it holds; 5: A4
+        int rotationIndex;  // 0 none, 1: 90 degrees counter-clockwise
+        int imagesPerPageIndex;
+    };
+    const Case cases[] = {
+        {"one per sheet, auto size", 0, 0, 0},
+        {"two per A4 sheet", 5, 0, 1},
+        {"four per A4 sheet", 5, 0, 3},
+        {"A4 turned by 90 degrees", 5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildSettingsSnapshot values;
+        values.BuildMode = 1;
+        values.PageSizeStandard_ComboIndex = c.standardSize;
+        values.ImagesPerPageImages_ComboIndex = c.imagesPerPageIndex;
+        values.ImageRotationOptions = c.rotationIndex ? 1 : 0;
+        values.RotationDegreeForAllImage_ComboIndex = c.rotationIndex;
+        values.TransitionNames = defaultTransitionNames();
+        settings = newJobSettings(JobKind::Build);
+        LoadBuildSettings(*settings, values);
+        ui.done = false;
+        ASSERT_TRUE(runBuild());
+        const QString output = folder + u"/out/all.pdf"_s;
+        const std::string path = QFile::encodeName(output).toStdString();
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+        EXPECT_EQ(tamvero::test::annotationDifferences({path}, placed), std::vector<std::string>{});
         ASSERT_TRUE(QFile::remove(output));
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/enginedocument.h"
 #include "engine/toolworkers.h"
 #include "support/annotatedpdf.h"
+#include "support/annotationoracle.h"
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
 #include "support/watchdog.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -671,6 +673,67 @@ TEST_F(ToolJobsTest, PagesComeOutWithTheirAnnotationsFieldsAndLinks)
                 }
             }
         }
+    }
+}
+
+// Every annotated PDF of the corpus through each tool: every output passes
+// qpdf --check, and every annotation and field it carries holds its
+// source's values (support/annotationoracle.h).
+TEST_F(ToolJobsTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsThroughEveryTool)
+{
+    std::vector<ToolSource> sources;
+    std::vector<int> pageCounts;
+    for (const auto& [file, pages] : test::annotatedCorpusFiles()) {
+        const QString name = QFileInfo(QString::fromStdString(file)).fileName();
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(file), src(name)));
+        sources.push_back({src(name), name});
+        pageCounts.push_back(pages);
+    }
+    ASSERT_GE(sources.size(), 30u);
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        std::function<void(ToolJobInput&)> options;
+        int firstPage;  // 0-based: the pages of each source from here come out, in order
+        int lastPage;   // 0-based; -1: the last
+    };
+    const Case cases[] = {
+        {"merge", ToolKind::Merge, [](ToolJobInput&) {}, 0, -1},
+        {"split into pages", ToolKind::Split, [](ToolJobInput& in) { in.split = {1, 1, 1, 0, 1, 1}; }, 0, -1},
+        {"extract of the first page", ToolKind::Extract,
+         [](ToolJobInput& in) {
+             in.pages.rangeMode = 2;
+             in.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
+         },
+         0, 0},
+        {"remove of the first page", ToolKind::Remove,
+         [](ToolJobInput& in) {
+             in.pages.rangeMode = 2;
+             in.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
+         },
+         1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        auto in = input(c.kind, sources);
+        in.skipUnsupportedFile = 1;
+        c.options(in);
+        const ToolJobResult r = run(in);
+        std::vector<test::PlacedSourcePage> placed;
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            const int last = c.lastPage < 0 ? pageCounts[s] - 1 : c.lastPage;
+            for (int page = c.firstPage; page <= last; ++page)
+                placed.push_back({QFile::encodeName(sources[s].path).toStdString(), page, {}});
+        }
+        std::vector<std::string> outputs;
+        for (const QString& file : r.created) {
+            outputs.push_back(QFile::encodeName(file).toStdString());
+            EXPECT_EQ(test::qpdfCheckProblems(outputs.back()), "") << outputs.back();
+        }
+        ASSERT_FALSE(outputs.empty());
+        EXPECT_EQ(test::annotationDifferences(outputs, placed), std::vector<std::string>{});
     }
 }
 

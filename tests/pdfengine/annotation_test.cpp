@@ -425,3 +425,43 @@ TEST(AnnotationImport, AButtonKeepsItsJumpWhereItsPageIsPlaced)
         }
     }
 }
+
+// Values that the source holds in objects of their own (a link's address, a
+// field's name and values, a comment's text) come out as those values, and a
+// field whose name is such an object is still renamed where it clashes.
+TEST(AnnotationImport, ValuesHeldInObjectsOfTheirOwnKeepTheirValues)
+{
+    const std::string source = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Annots [6 0 R 5 0 R 7 0 R] >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T 8 0 R /V 9 0 R /DV 9 0 R /Rect [10 10 90 40] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 50 90 80] /A << /S /URI /URI 10 0 R >> >>",
+        "<< /Type /Annot /Subtype /Text /Rect [10 90 30 110] /Contents 11 0 R >>",
+        "(given)",
+        "(Ada)",
+        "(https://example.com/indirect)",
+        "(a note)",
+    });
+    for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+        SCOPED_TRACE(writingName(writing));
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        writeDocument(out, {source, source},
+                      {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 1, 0, 0, "adjustpage"}}}}, writing);
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+        const SeenDocument seen = readOutput(out, writing);
+        ASSERT_EQ(seen.pages.size(), 2u);
+        EXPECT_EQ(annotationKinds(seen.pages[0]),
+                  (std::vector<std::string>{"Link:https://example.com/indirect", "Text", "Widget:given=Ada"}));
+        EXPECT_EQ(annotationKinds(seen.pages[1]),
+                  (std::vector<std::string>{"Link:https://example.com/indirect", "Text", "Widget:given+1=Ada"}));
+        for (const auto& page : seen.pages)
+            for (const auto& a : page.annotations)
+                if (a.subtype == "Text") {
+                    EXPECT_EQ(a.contents, "a note");
+                }
+        EXPECT_EQ(seen.fieldCount, 2);
+    }
+}

@@ -389,6 +389,86 @@ TEST(PageWriting, PageObjectsDroppedAfterTheirPageLeaveACompletePageTree)
     EXPECT_EQ(out.getRoot().getKey("/Pages").getKey("/Count").getIntValue(), 3);
 }
 
+// An object of a source written under a number of the output holds its
+// value, whatever its kind: never a reference to its number in the source.
+TEST(PageWriting, IndirectValuesOfASourceAreWrittenAsTheirValues)
+{
+    QPDF source;
+    source.emptyPDF();
+    struct Case {
+        const char* key;
+        const char* value;  // as the source holds it, in its own object
+    };
+    const Case cases[] = {
+        {"/String", "(https://example.com/a)"}, {"/Real", "2.5"},           {"/Boolean", "true"},
+        {"/Integer", "17"},                     {"/PlainName", "/Yes"},     {"/EscapedName", "/On#20Off"},
+        {"/Array", "[1 (two) /Three]"},         {"/Dictionary", "<< /A 1 >>"}, {"/Null", "null"},
+    };
+    QPDF document;
+    document.emptyPDF();
+    std::string bytes;
+    PlainWriterTarget target;
+    target.memory = &bytes;
+    PlainDocumentWriter writer(document, target);
+    auto objects = std::make_unique<QPDF>();
+    QPDFObjectHandle page = objects->makeIndirectObject(QPDFObjectHandle::newDictionary());
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 100 100]"));
+    QPDFObjectHandle values = QPDFObjectHandle::newDictionary();
+    for (const Case& c : cases) {
+        QPDFObjectHandle foreign = source.makeIndirectObject(QPDFObjectHandle::parse(c.value));
+        QPDFObjectHandle placeholder = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
+        writer.substitute(placeholder, source, foreign, nullptr);
+        values.replaceKey(c.key, placeholder);
+    }
+    page.replaceKey("/Values", values);
+    QPDFObjectHandle parent = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
+    writer.substitute(parent, document, document.getRoot().getKey("/Pages"), nullptr);
+    page.replaceKey("/Parent", parent);
+    writer.holdBack(document.getRoot().getKey("/Pages"));
+    writer.writePage(page);
+    writer.releaseObjects(*objects);
+    writer.finish(4);
+
+    QPDF out;
+    out.setSuppressWarnings(true);
+    out.processMemoryFile("out", bytes.data(), bytes.size());
+    EXPECT_EQ(out.getWarnings().size(), 0u) << bytes;
+    std::vector<QPDFObjectHandle> pages = out.getAllPages();
+    ASSERT_EQ(pages.size(), 1u);
+    QPDFObjectHandle written = pages[0].getKey("/Values");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QPDFObjectHandle value = written.getKey(c.key);
+        if (std::string_view(c.key) != "/Null") {
+            EXPECT_TRUE(value.isIndirect());  // shared as the source shares it
+        }
+        EXPECT_EQ(value.unparseResolved(), QPDFObjectHandle::parse(c.value).unparseResolved());
+    }
+}
+
+// The writer checks its own file before it ends it: a number given out but
+// never written fails the document with a line that names the object.
+TEST(PageWriting, ADocumentWithANumberNeverWrittenFailsItsSelfCheck)
+{
+    QPDF document;
+    document.emptyPDF();
+    std::string bytes;
+    PlainWriterTarget target;
+    target.memory = &bytes;
+    PlainDocumentWriter writer(document, target);
+    const int reserved = writer.reserveNumber();
+    try {
+        writer.finish(4);
+        FAIL() << "a document with an unwritten object was finished";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), errc::Internal);
+        EXPECT_NE(std::string(e.what()).find("object " + std::to_string(reserved) + " is never written"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 // Images keep objects of their own while they are open: one placed on
 // several pages is written once, one closed before its page ends is still
 // written whole (with its soft mask), and an ICC profile stays one stream

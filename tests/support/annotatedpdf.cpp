@@ -294,6 +294,37 @@ std::vector<std::string> misplacedAnnotations(const SeenPage& seen, int page, co
     return missing;
 }
 
+std::string pageContent(QPDFObjectHandle page)
+{
+    Pl_Buffer buffer("contents");
+    QPDFPageObjectHelper(page).pipeContents(&buffer);
+    auto data = buffer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+std::vector<std::array<double, 6>> placementsOn(QPDFObjectHandle page, const std::string& content)
+{
+    std::vector<std::array<double, 6>> placements;
+    static const std::regex placed(R"(([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) cm\s*/(Fm\w*) Do)");
+    QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), placed); it != std::sregex_iterator(); ++it) {
+        std::array<double, 6> cm{};
+        for (int i = 0; i < 6; ++i)
+            cm[static_cast<std::size_t>(i)] = std::stod((*it)[i + 1]);
+        std::array<double, 6> m{1, 0, 0, 1, 0, 0};
+        if (QPDFObjectHandle matrix = xobjects.getKey("/" + (*it)[7].str()).getDict().getKey("/Matrix");
+            matrix.isArray()) {
+            for (int i = 0; i < 6; ++i)
+                m[static_cast<std::size_t>(i)] = matrix.getArrayItem(i).getNumericValue();
+        }
+        // The form's matrix first, then the page's cm.
+        placements.push_back({m[0] * cm[0] + m[1] * cm[2], m[0] * cm[1] + m[1] * cm[3], m[2] * cm[0] + m[3] * cm[2],
+                              m[2] * cm[1] + m[3] * cm[3], m[4] * cm[0] + m[5] * cm[2] + cm[4],
+                              m[4] * cm[1] + m[5] * cm[3] + cm[5]});
+    }
+    return placements;
+}
+
 SeenDocument readAnnotations(const std::string& path)
 {
     QPDF q;
@@ -376,29 +407,8 @@ SeenDocument readAnnotations(const std::string& path)
                 a.contents = annot.getKey("/Contents").getUTF8Value();
             sp.annotations.push_back(a);
         }
-        Pl_Buffer buffer("contents");
-        QPDFPageObjectHelper(page).pipeContents(&buffer);
-        auto data = buffer.getBufferSharedPointer();
-        sp.content.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-        static const std::regex placed(
-            R"(([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) cm\s*/(Fm\w*) Do)");
-        QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
-        for (auto it = std::sregex_iterator(sp.content.begin(), sp.content.end(), placed);
-             it != std::sregex_iterator(); ++it) {
-            std::array<double, 6> cm{};
-            for (int i = 0; i < 6; ++i)
-                cm[static_cast<std::size_t>(i)] = std::stod((*it)[i + 1]);
-            std::array<double, 6> m{1, 0, 0, 1, 0, 0};
-            if (QPDFObjectHandle matrix = xobjects.getKey("/" + (*it)[7].str()).getDict().getKey("/Matrix");
-                matrix.isArray()) {
-                for (int i = 0; i < 6; ++i)
-                    m[static_cast<std::size_t>(i)] = matrix.getArrayItem(i).getNumericValue();
-            }
-            // The form's matrix first, then the page's cm.
-            sp.placements.push_back({m[0] * cm[0] + m[1] * cm[2], m[0] * cm[1] + m[1] * cm[3],
-                                     m[2] * cm[0] + m[3] * cm[2], m[2] * cm[1] + m[3] * cm[3],
-                                     m[4] * cm[0] + m[5] * cm[2] + cm[4], m[4] * cm[1] + m[5] * cm[3] + cm[5]});
-        }
+        sp.content = pageContent(page);
+        sp.placements = placementsOn(page, sp.content);
         seen.pages.push_back(std::move(sp));
     }
     return seen;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <qpdf/QPDFObjectHandle.hh>
+
 namespace tamvero::test {
 
 // The annotations of the fixture, in page order as its /Annots list them.
@@ -82,6 +84,11 @@ struct SeenDocument {
     std::vector<std::string> resourceFonts;  // keys of /AcroForm /DR /Font
 };
 SeenDocument readAnnotations(const std::string& path);
+// The decoded content of a page.
+std::string pageContent(QPDFObjectHandle page);
+// Where each imported page was placed on `page` whose content is `content`
+// (see SeenPage::placements).
+std::vector<std::array<double, 6>> placementsOn(QPDFObjectHandle page, const std::string& content);
 
 // Annotations of a page by subtype; with field names for widgets
 // ("Widget:name"), targets for links ("Link->1", "Link:uri"), sorted: for

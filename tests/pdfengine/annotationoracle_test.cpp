@@ -1,0 +1,163 @@
+// Every annotated PDF of the corpus and the annotation fixtures through the
+// placements the jobs use (whole pages as the tools place them, one, two
+// and four to an A4 sheet, turned): each output passes qpdf --check without
+// a warning, and every annotation and field it carries holds its source's
+// values (support/annotationoracle.h).
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+
+#include "pdfengine/context.h"
+#include "pdffixtures.h"
+#include "support/annotatedpdf.h"
+#include "support/annotationoracle.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+using tamvero::test::PlacedSourcePage;
+
+namespace {
+
+// How a job lays source pages on sheets: the cells of one sheet, filled in
+// order; an empty cell list places each page on a page of its own size.
+struct Layout {
+    const char* name;
+    double width = 0, height = 0;
+    std::vector<std::array<double, 2>> cells;  // lower left corners
+    double cellWidth = 0, cellHeight = 0;
+    const char* extra = "";
+    bool atClose = false;  // written with security: through libqpdf's writer
+};
+
+const Layout kLayouts[] = {
+    {"whole pages", 0, 0, {}, 0, 0, ""},
+    {"whole pages written at close", 0, 0, {}, 0, 0, "", true},
+    {"one per A4 sheet", 595, 842, {{0, 0}}, 595, 842, ""},
+    {"two per A4 sheet", 595, 842, {{0, 421}, {0, 0}}, 595, 421, ""},
+    {"four per A4 sheet", 595, 842, {{0, 421}, {297.5, 421}, {0, 0}, {297.5, 0}}, 297.5, 421, ""},
+    {"turned west on A4", 595, 842, {{0, 0}}, 595, 842, " orientate west"},
+    {"two per sheet turned south", 595, 842, {{0, 421}, {0, 0}}, 595, 421, " orientate south"},
+};
+
+const char kPassword[] = "open";
+
+// Writes every page of `source` laid out as `layout` says into `out`;
+// answers the source pages placed, in order.
+std::vector<PlacedSourcePage> writeLayout(const std::string& source, const Layout& layout, const std::string& out)
+{
+    std::vector<PlacedSourcePage> placed;
+    Context c;
+    if (layout.atClose)
+        c.setParameter("userpassword", kPassword);
+    EXPECT_EQ(c.beginDocument(out, ""), 1) << c.errmsg();
+    const int document = c.openPdi(source, "");
+    EXPECT_GE(document, 0) << c.errmsg();
+    if (document < 0)
+        return placed;
+    const int count = static_cast<int>(c.pdiValue("/Root/Pages/Count", document, -1));
+    std::size_t cell = 0;
+    for (int n = 1; n <= count; ++n) {
+        const int page = c.openPdiPage(document, n, "");
+        if (page < 0)
+            continue;  // a page that cannot be read is the corpus test's matter
+        if (layout.cells.empty()) {
+            const double w = c.pdiValue("width", document, page), h = c.pdiValue("height", document, page);
+            c.beginPage(w > 0 ? w : 595, h > 0 ? h : 842);
+            c.fitPdiPage(page, 0, 0, "adjustpage");
+            c.endPage();
+        } else {
+            if (cell == 0)
+                c.beginPage(layout.width, layout.height);
+            const auto& at = layout.cells[cell];
+            c.fitPdiPage(page, at[0], at[1],
+                         "boxsize {" + std::to_string(layout.cellWidth) + " " + std::to_string(layout.cellHeight) +
+                             "} fitmethod meet position {50 50}" + layout.extra);
+            if (++cell == layout.cells.size()) {
+                c.endPage();
+                cell = 0;
+            }
+        }
+        c.closePdiPage(page);
+        placed.push_back({source, n - 1, {}});
+    }
+    c.close();
+    return placed;
+}
+
+}  // namespace
+
+TEST(AnnotationOracle, EveryAnnotatedSourceKeepsItsValuesInEveryLayout)
+{
+    TempDir dir;
+    std::vector<std::string> sources;
+    for (const auto& [file, pages] : tamvero::test::annotatedCorpusFiles())
+        sources.push_back(file);
+    // The corpus holds annotated forms, comments and links of real tools.
+    EXPECT_GE(sources.size(), 30u);
+    const std::pair<const char*, std::string> fixtures[] = {
+        {"annotated.pdf", tamvero::test::annotatedPdf()},
+        {"turned.pdf", tamvero::test::annotatedPdf({612, 792, std::nullopt, 90})},
+        {"valuekinds.pdf", tamvero::test::valueKindsPdf()},
+    };
+    for (const auto& [name, bytes] : fixtures) {
+        sources.push_back(dir.file(name));
+        writeFile(sources.back(), bytes);
+    }
+    for (const std::string& source : sources) {
+        for (const Layout& layout : kLayouts) {
+            SCOPED_TRACE(source + ", " + layout.name);
+            const std::string out = dir.file("out.pdf");
+            const std::vector<PlacedSourcePage> placed = writeLayout(source, layout, out);
+            const std::string password = layout.atClose ? kPassword : "";
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, password), "");
+            EXPECT_EQ(tamvero::test::annotationDifferences({out}, placed, password), std::vector<std::string>{});
+        }
+    }
+}
+
+// The oracle's table: each key in each form its value can take, through a
+// document that renames the second copy's fields, turned and not.
+TEST(AnnotationOracle, EveryKindOfValueKeepsItsValue)
+{
+    TempDir dir;
+    const std::string source = dir.file("valuekinds.pdf");
+    writeFile(source, tamvero::test::valueKindsPdf());
+    for (const char* options : {"adjustpage", "boxsize {595 842} fitmethod meet orientate east"}) {
+        SCOPED_TRACE(options);
+        const std::string out = dir.file("out.pdf");
+        {
+            Context c;
+            ASSERT_EQ(c.beginDocument(out, ""), 1);
+            const int first = c.openPdi(source, ""), second = c.openPdi(source, "");
+            for (int document : {first, second}) {
+                const int page = c.openPdiPage(document, 1, "");
+                ASSERT_GE(page, 0) << c.errmsg();
+                c.beginPage(595, 842);
+                c.fitPdiPage(page, 0, 0, options);
+                c.closePdiPage(page);
+                c.endPage();
+            }
+            c.close();
+        }
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+        EXPECT_EQ(tamvero::test::annotationDifferences({out}, {{source, 0, {}}, {source, 0, {}}}),
+                  std::vector<std::string>{});
+        // The renamed copies: a clash of names held in objects of their own too.
+        const tamvero::test::SeenDocument seen = tamvero::test::readAnnotations(out);
+        ASSERT_EQ(seen.pages.size(), 2u);
+        std::vector<std::string> expected, names;
+        for (std::size_t p = 0; p < 2; ++p)
+            for (const auto& a : seen.pages[p].annotations)
+                if (!a.field.empty())
+                    (p == 0 ? expected : names).push_back(p == 0 ? a.field + "+1" : a.field);
+        std::sort(expected.begin(), expected.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(names.size(), 52u);  // every widget but those named by a number, a name or an array
+    }
+}
