@@ -370,6 +370,16 @@ TEST(LenientImages, CmykJpegsKeepLibjpegsSamples)
 INSTANTIATE_TEST_SUITE_P(Table, LenientImages, ::testing::ValuesIn(lenientCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A palette PNG (4 bits) with a wrong checksum in its first chunk of a type.
+void pngWithCriticalDamage(const std::string& path, const char* type)
+{
+    PngFixture f;
+    f.colorType = 3;
+    f.bitDepth = 4;
+    writePng(path, f);
+    writeFile(path, pngWithWrongChecksum(readFile(path), type));
+}
+
 // Files that the reference decoders refuse as well are reported, not drawn.
 TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
 {
@@ -396,6 +406,28 @@ TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
         {"jpeg cut short inside its header", refusedJpeg(jpegBytes({}).substr(0, 200)), "jpeg", "damaged JPEG header"},
         {"tiff with 20-bit samples", [](auto& p) { TiffPageFixture f; f.bits = 20; writeTiff(p, {f}); }, "tiff",
          "unsupported TIFF sample layout (20-bit samples)"},
+        // libpng leaves out ancillary chunks whose checksum is wrong, never
+        // critical ones.
+        {"png with a wrong checksum in its header", [](auto& p) { pngWithCriticalDamage(p, "IHDR"); }, "png",
+         "PNG chunk checksum mismatch (IHDR)"},
+        {"png with a wrong checksum in its palette", [](auto& p) { pngWithCriticalDamage(p, "PLTE"); }, "png",
+         "PNG chunk checksum mismatch (PLTE)"},
+        {"png with a wrong checksum in its image data", [](auto& p) { pngWithCriticalDamage(p, "IDAT"); }, "png",
+         "PNG chunk checksum mismatch (IDAT)"},
+        // 12-bit codes cannot hold a clear code of 4096.
+        {"gif with a minimum code size of 12", [](auto& p) { GifFixture f; f.minimumCodeSize = 12; writeGif(p, f); }, "gif",
+         "GIF image data with a minimum code size of 12 (12-bit codes allow at most 11)"},
+        {"gif of code size 11 whose data ends before the frame is full", [](auto& p) {
+             GifFixture f; f.colours = 256; f.minimumCodeSize = 11; writeGif(p, f);
+             // The descriptor after the header and the global table: 40 rows.
+             std::string bytes = readFile(p);
+             ASSERT_EQ(bytes[13 + 768], ',');
+             bytes[13 + 768 + 7] = char(40);
+             writeFile(p, bytes); }, "gif", "GIF image data ending before the frame is full"},
+        {"gif of code size 10 cut short", [](auto& p) {
+             GifFixture f; f.minimumCodeSize = 10; writeGif(p, f);
+             const std::string bytes = readFile(p);
+             writeFile(p, bytes.substr(0, bytes.size() - 40)); }, "gif", "truncated GIF image data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

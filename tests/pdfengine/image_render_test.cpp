@@ -183,13 +183,22 @@ RgbImage paletteWithLibtiff(const std::string& path)
     return image;
 }
 
-// A CMYK page's 8-bit samples as libtiff reads them, drawn by the reader.
+// A CMYK page's 8-bit samples as libtiff reads them, drawn by the reader,
+// with an unassociated alpha sample put over white.
 RgbImage cmykWithLibtiff(const std::string& path)
 {
     TiffFile file(path);
-    const std::vector<std::uint32_t> samples = samplesWithLibtiff(file, 4, 8);
-    return cmykAsDrawn(path + ".reference.pdf", int(file.width()), int(file.height()),
-                       std::vector<std::uint8_t>(samples.begin(), samples.end()));
+    std::uint16_t samplesPerPixel = 4;
+    TIFFGetField(file.tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    const std::vector<std::uint32_t> samples = samplesWithLibtiff(file, samplesPerPixel, 8);
+    std::vector<std::uint8_t> cmyk, alpha;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        (i % samplesPerPixel < 4 ? cmyk : alpha).push_back(std::uint8_t(samples[i]));
+    RgbImage image = cmykAsDrawn(path + ".reference.pdf", int(file.width()), int(file.height()), cmyk);
+    for (std::size_t i = 0; i < alpha.size() && !image.pixels.empty(); ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+            image.pixels[i * 3 + k] = overWhite(image.pixels[i * 3 + k], alpha[i]);
+    return image;
 }
 
 // --- libpng, giflib, libjpeg --------------------------------------------
@@ -329,6 +338,20 @@ Make jp2Row(Jp2Fixture f)
         return picture;
     };
 }
+// A four-component codestream, which a PDF reads as CMYK: coded without
+// loss, so openjpeg's samples are the fixture's, drawn by the reader.
+Make j2kCmykRow(Jp2Fixture f)
+{
+    return [f](const std::string& path) {
+        writeJp2(path, f);
+        std::vector<std::uint8_t> cmyk;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                for (int k = 0; k < 4; ++k)
+                    cmyk.push_back(std::uint8_t(jp2FixtureSample(f, x, y, k)));
+        return cmykAsDrawn(path + ".reference.pdf", f.width, f.height, cmyk);
+    };
+}
 Make bmpRow(BmpFixture f)
 {
     return [f](const std::string& path) {
@@ -378,6 +401,7 @@ const std::vector<RenderCase>& renderCases()
     static const std::vector<RenderCase> table = {
         // TIFF: bilevel, grey, RGB, alpha, palettes, CMYK, YCbCr, CIELab.
         {"TiffBilevelG4", "a.tif", tiffRow({.bits = 1, .photometric = MinIsWhite, .compression = COMPRESSION_CCITTFAX4}), 0},
+        {"TiffBilevelG4BlackIsZero", "a.tif", tiffRow({.bits = 1, .compression = COMPRESSION_CCITTFAX4}), 0},
         {"TiffBilevelG3", "a.tif", tiffRow({.bits = 1, .photometric = MinIsWhite, .compression = COMPRESSION_CCITTFAX3}), 0},
         {"TiffBilevelLzwStrips", "a.tif", tiffRow({.bits = 1, .compression = Lzw, .rowsPerStrip = 5}), 0},
         {"TiffBilevelPackBits", "a.tif", tiffRow({.bits = 1, .compression = PackBits}), 0},
@@ -395,6 +419,8 @@ const std::vector<RenderCase>& renderCases()
         {"TiffRgb8SeparatePlanes", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .rowsPerStrip = 9, .separatePlanes = true}), 0},
         {"TiffRgb16BigEndian", "a.tif", tiffRow({.samples = 3, .bits = 16, .photometric = Rgb, .bigEndian = true}), 1},
         {"TiffRgbJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = Rgb, .compression = JpegCompressed}), 3},
+        {"TiffRgbJpegStrips", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = Rgb,
+                                              .compression = JpegCompressed, .rowsPerStrip = 16}), 3},
         {"TiffYCbCrJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = YCbCr, .compression = JpegCompressed}), 3},
         {"TiffYCbCrUncompressed", "a.tif", tiffRow({.samples = 3, .photometric = YCbCr}), 1},
         {"TiffCieLab", "a.tif", tiffRow({.samples = 3, .photometric = CieLab}), 1},
@@ -415,6 +441,7 @@ const std::vector<RenderCase>& renderCases()
                                        cmykWithLibtiff), 0},
         {"TiffCmykJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 4, .photometric = Separated,
                                         .compression = JpegCompressed}, cmykWithLibtiff), 3},
+        {"TiffCmykAlpha", "a.tif", tiffRow({.samples = 4, .photometric = Separated, .extraAlpha = Unassociated}, cmykWithLibtiff), 2},
         {"TiffGray6", "a.tif", tiffBeyondRgbaReader({.bits = 6}), 1},
         {"TiffGray12", "a.tif", tiffBeyondRgbaReader({.bits = 12}), 1},
         {"TiffRgb24", "a.tif", tiffBeyondRgbaReader({.samples = 3, .bits = 24, .photometric = Rgb}), 1},
@@ -423,6 +450,7 @@ const std::vector<RenderCase>& renderCases()
         {"TiffSigned16Gray", "a.tif", tiffBeyondRgbaReader({.bits = 16, .sampleFormat = Signed}), 1},
         {"TiffHalfFloatGray", "a.tif", tiffBeyondRgbaReader({.bits = 16, .sampleFormat = Float}), 1},
         {"TiffFloat32Rgb", "a.tif", tiffBeyondRgbaReader({.samples = 3, .bits = 32, .photometric = Rgb, .sampleFormat = Float}), 1},
+        {"TiffFloat64Gray", "a.tif", tiffBeyondRgbaReader({.bits = 64, .sampleFormat = Float}), 1},
 
         // PNG: every colour type at every depth, interlaced, transparency.
         {"PngGray1", "a.png", pngRow({.colorType = 0, .bitDepth = 1}), 0},
@@ -503,6 +531,7 @@ const std::vector<RenderCase>& renderCases()
         {"Jp2Rgb16", "a.jp2", jp2Row({.precision = 16}), 1},
         {"Jp2Rgb4", "a.jp2", jp2Row({.precision = 4}), 1},
         {"J2kGray1", "a.j2k", jp2Row({.components = 1, .codestreamOnly = true, .precision = 1}), 0},
+        {"J2kCmyk8", "a.j2k", j2kCmykRow({.components = 4, .codestreamOnly = true}), 1},
         {"Jp2RgbOpacity8", "a.jp2", jp2Row({.alpha = true}), 2},
         {"Jp2RgbOpacity10", "a.jp2", jp2Row({.precision = 10, .alpha = true}), 2},
     };

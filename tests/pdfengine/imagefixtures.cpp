@@ -298,6 +298,8 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
                     // machine's byte order (and swaps them for the file).
                     if (p.sampleFormat == SAMPLEFORMAT_IEEEFP && p.bits == 16) {
                         reinterpret_cast<uint16_t*>(row)[sample] = toHalf(float(v));
+                    } else if (p.sampleFormat == SAMPLEFORMAT_IEEEFP && p.bits == 64) {
+                        reinterpret_cast<double*>(row)[sample] = v;
                     } else if (p.sampleFormat == SAMPLEFORMAT_IEEEFP) {
                         reinterpret_cast<float*>(row)[sample] = float(v);
                     } else if (p.bits == 24) {

@@ -44,7 +44,7 @@ struct TiffPageFixture {
     float dpiX = 0, dpiY = 0;
     int extraAlpha = 0;             // EXTRASAMPLE_* + 1 when an alpha sample is added
     bool separatePlanes = false;    // PlanarConfig 2 (strips only)
-    int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 2 signed, 3 IEEE float (16 or 32 bits)
+    int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 2 signed, 3 IEEE float (16, 32 or 64 bits)
     bool bigEndian = false;         // the file's byte order (else the machine's)
     bool reducedResolution = false; // NewSubfileType bit 0: a thumbnail of another page
     bool withoutPhotometric = false;  // the PhotometricInterpretation tag left out
