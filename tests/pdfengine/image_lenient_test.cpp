@@ -307,30 +307,15 @@ TEST_P(LenientImages, RenderAsTheReferenceDecoderShowsThem)
     const RgbImage expected = c.make(path);
     ASSERT_FALSE(expected.pixels.empty());
 
-    QPDFObjectHandle image;
-    std::unique_ptr<QPDF> pdf;
-    std::string error, warning;
-    const RgbImage rendered = loadAndRender(path, dir, image, pdf, error, warning);
-    ASSERT_TRUE(error.empty()) << "not loaded: " << error;
-    if (*c.warning) {
-        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
-    } else {
-        EXPECT_EQ(warning, "");
-    }
-    ASSERT_TRUE(image.isStream());
-    auto filter = image.getDict().getKey("/Filter");
+    DrawnPage drawn = expectPageShows(path, dir, expected, c.tolerance, c.warning);
+    ASSERT_TRUE(drawn.image.isStream());
+    auto filter = drawn.image.getDict().getKey("/Filter");
     if (*c.filter) {
         EXPECT_TRUE(filter.isNameAndEquals(c.filter)) << filter.unparse();
     }
     if (c.bitsPerComponent) {
-        EXPECT_EQ(image.getDict().getKey("/BitsPerComponent").getIntValue(), c.bitsPerComponent);
+        EXPECT_EQ(drawn.image.getDict().getKey("/BitsPerComponent").getIntValue(), c.bitsPerComponent);
     }
-
-    ASSERT_EQ(rendered.width, expected.width) << "page size or rendering failed";
-    ASSERT_EQ(rendered.height, expected.height);
-    int wrong = 0;
-    const std::string first = firstDifference(expected, rendered, c.tolerance, wrong);
-    EXPECT_EQ(wrong, 0) << "first difference at " << first;
 }
 
 // CMYK JPEGs that libjpeg decodes (arithmetic coding, data ending early)

@@ -548,21 +548,7 @@ TEST_P(ImageRendering, PageShowsWhatTheFormatsLibraryDecodes)
     const RgbImage expected = c.make(path);
     ASSERT_FALSE(expected.pixels.empty());
 
-    QPDFObjectHandle image;
-    std::unique_ptr<QPDF> pdf;
-    std::string error, warning;
-    const RgbImage rendered = loadAndRender(path, dir, image, pdf, error, warning);
-    ASSERT_TRUE(error.empty()) << "not loaded: " << error;
-    if (*c.warning) {
-        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
-    } else {
-        EXPECT_EQ(warning, "");
-    }
-    ASSERT_EQ(rendered.width, expected.width) << "page size or rendering failed";
-    ASSERT_EQ(rendered.height, expected.height);
-    int wrong = 0;
-    const std::string first = firstDifference(expected, rendered, c.tolerance, wrong);
-    EXPECT_EQ(wrong, 0) << "first difference at " << first << "; image " << image.getDict().unparse();
+    expectPageShows(path, dir, expected, c.tolerance, c.warning);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageRendering, ::testing::ValuesIn(renderCases()),

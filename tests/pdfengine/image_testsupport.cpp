@@ -160,6 +160,10 @@ RgbImage loadAndRender(const std::string& path, const TempDir& dir, QPDFObjectHa
     return renderFirstPage(pdfPath);
 }
 
+namespace {
+// Where two pictures of one size differ by more than `tolerance` in a
+// channel: the first such place with both values ("" when none), and in
+// `wrong` how many channels do.
 std::string firstDifference(const RgbImage& expected, const RgbImage& rendered, int tolerance, int& wrong)
 {
     wrong = 0;
@@ -173,6 +177,33 @@ std::string firstDifference(const RgbImage& expected, const RgbImage& rendered, 
                             ": want " + std::to_string(want) + " got " + std::to_string(got);
             }
     return first;
+}
+}  // namespace
+
+DrawnPage expectPageShows(const std::string& path, const TempDir& dir, const RgbImage& expected, int tolerance,
+                          const char* warning)
+{
+    DrawnPage drawn;
+    std::string error, loadWarning;
+    const RgbImage rendered = loadAndRender(path, dir, drawn.image, drawn.pdf, error, loadWarning);
+    if (!error.empty()) {
+        ADD_FAILURE() << "not loaded: " << error;
+        return drawn;
+    }
+    if (*warning)
+        EXPECT_NE(loadWarning.find(warning), std::string::npos) << loadWarning;
+    else
+        EXPECT_EQ(loadWarning, "");
+    if (rendered.width != expected.width || rendered.height != expected.height) {
+        ADD_FAILURE() << "page size or rendering failed: drawn " << rendered.width << " x " << rendered.height
+                      << ", want " << expected.width << " x " << expected.height;
+        return drawn;
+    }
+    int wrong = 0;
+    const std::string first = firstDifference(expected, rendered, tolerance, wrong);
+    EXPECT_EQ(wrong, 0) << "first difference at " << first << "; image "
+                        << (drawn.image.isStream() ? drawn.image.getDict().unparse() : std::string("none"));
+    return drawn;
 }
 
 // --- Reference decoders -------------------------------------------------

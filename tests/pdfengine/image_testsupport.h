@@ -65,10 +65,17 @@ std::string typeByName(const std::string& path);
 RgbImage loadAndRender(const std::string& path, const TempDir& dir, QPDFObjectHandle& image,
                        std::unique_ptr<QPDF>& pdf, std::string& error, std::string& warning);
 
-// Where two pictures of one size differ by more than `tolerance` in a
-// channel: the first such place with both values ("" when none), and in
-// `wrong` how many channels do.
-std::string firstDifference(const RgbImage& expected, const RgbImage& rendered, int tolerance, int& wrong);
+// The page of a file loaded as a build loads it, against the picture it
+// must show: fails the test where the file is not loaded, where the load's
+// warning does not hold `warning` ("" for none), where the page's size
+// differs or a channel differs by more than `tolerance`. The written
+// document stays alive in the answer.
+struct DrawnPage {
+    std::unique_ptr<QPDF> pdf;
+    QPDFObjectHandle image;  // null when not loaded
+};
+DrawnPage expectPageShows(const std::string& path, const TempDir& dir, const RgbImage& expected, int tolerance,
+                          const char* warning);
 
 // --- Reference decoders -------------------------------------------------
 

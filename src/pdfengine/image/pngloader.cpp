@@ -402,7 +402,7 @@ bool runDecode(PngDecode& s, const LoadOptions& options, const ImageLimits& limi
 }
 
 // The load's result, with a warning line naming the chunks left out.
-LoadResult loaded(ImageDescription d, const PngChunks& png)
+LoadResult pngLoadResult(ImageDescription d, const PngChunks& png)
 {
     LoadResult r;
     r.image = std::move(d);
@@ -482,7 +482,7 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
         d.data.source = file.identity();
         for (const auto& segment : png.idat)
             d.data.append(DataSegment::Origin::SourceFile, segment.offset, segment.length);
-        return loaded(std::move(d), png);
+        return pngLoadResult(std::move(d), png);
     }
 
     // Decode.
@@ -504,7 +504,7 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
     state.colourOut->finish();
     if (state.alphaOut)
         state.alphaOut->finish();
-    return loaded(std::move(d), png);
+    return pngLoadResult(std::move(d), png);
 }
 
 }  // namespace pdfengine::image
