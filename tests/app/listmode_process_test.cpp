@@ -291,10 +291,11 @@ TEST_F(ListModeRoundTripTest, AllToOneBuildsOneDocumentNamedByTheListAndEndsWith
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
 }
 
-// A JPEG cut short becomes a page all the same, drawn as libjpeg draws it
-// (as image viewers show it); the run names it in a warning line and still
-// succeeds.
-TEST_F(ListModeRoundTripTest, ACutShortJpegBecomesAPageWithAWarningLine)
+// Damage that the usual decoders work around does not cost the page: a JPEG
+// cut short is drawn as libjpeg draws it (as image viewers show it), a PNG
+// whose ancillary chunks have wrong checksums without those chunks (as libpng
+// reads it). The run names each file in a warning line and still succeeds.
+TEST_F(ListModeRoundTripTest, ImagesWithDamageDecodersWorkAroundBecomePagesWithWarningLines)
 {
     std::vector<std::string> paths = writeImages(1);
     QDir().mkpath(folder());
@@ -311,16 +312,33 @@ TEST_F(ListModeRoundTripTest, ACutShortJpegBecomesAPageWithAWarningLine)
         ASSERT_TRUE(file.resize(file.size() * 2 / 3));
     }
     paths.push_back(QFile::encodeName(jpeg).toStdString());
+    // A content light level chunk with a checksum of 0 right after IHDR
+    // (8 bytes of signature, 25 of IHDR).
+    const QString png = folder() + QStringLiteral("/photo.png");
+    ASSERT_TRUE(photo.save(png, "PNG"));
+    {
+        QFile file(png);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        bytes.insert(33, QByteArray("\0\0\0\x08" "cLLI" "\0\x01\0\x02\0\x03\0\x04" "\0\0\0\0", 20));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    paths.push_back(QFile::encodeName(png).toStdString());
     const QString list = writeList(tamvero::shellext::BuildMode::AllToOne, paths);
     QByteArray err;
     EXPECT_EQ(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"), list}, &err), 0)
         << err.toStdString();
     const QList<QByteArray> reported = lines(err);
-    ASSERT_EQ(reported.size(), 1) << err.toStdString();
-    EXPECT_TRUE(reported[0].startsWith("TamveroManager: warning: \"")) << reported[0].toStdString();
+    ASSERT_EQ(reported.size(), 2) << err.toStdString();
+    for (const QByteArray& line : reported)
+        EXPECT_TRUE(line.startsWith("TamveroManager: warning: \"")) << line.toStdString();
     EXPECT_TRUE(reported[0].contains("photo.jpg")) << reported[0].toStdString();
     EXPECT_TRUE(reported[0].contains("Premature end of JPEG file")) << reported[0].toStdString();
-    EXPECT_EQ(pageCount(folder() + QStringLiteral("/page 1.pdf")), 2);
+    EXPECT_TRUE(reported[1].contains("photo.png")) << reported[1].toStdString();
+    EXPECT_TRUE(reported[1].contains("PNG chunks with a wrong checksum left out: cLLI")) << reported[1].toStdString();
+    EXPECT_EQ(pageCount(folder() + QStringLiteral("/page 1.pdf")), 3);
 }
 
 TEST_F(ListModeRoundTripTest, OneToOneBuildsOneDocumentPerImage)

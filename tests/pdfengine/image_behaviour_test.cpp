@@ -9,14 +9,17 @@
 
 #include <qpdf/Buffer.hh>
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include "allocationmeter.h"
 #include "imagefixtures.h"
 #include "image_testsupport.h"
+#include "pdfengine/image/giflzw.h"
 #include "pdfengine/image/imageerrors.h"
 #include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
 #include "pdfengine/image/tiffreadercache.h"
 #include "pdffixtures.h"
@@ -234,6 +237,76 @@ TEST(ImageLoadAttempts, BmpProfilesFollowTheSameRules)
     for (const char* name : {"wrong.bmp", "cut.bmp"}) {
         EXPECT_EQ(doc.load("bmp", dir.file(name)), -1) << name;
         EXPECT_GE(doc.load("bmp", dir.file(name), "honoriccprofile=false"), 0) << name;
+    }
+}
+
+// A loader's slip never reaches a document: a description that PDF readers
+// cannot draw is named, and loadImageFile refuses it with that reason.
+TEST(ImageLoadAttempts, DescriptionsReadersCannotDrawAreNamed)
+{
+    using image::ImageDescription;
+    struct Case {
+        const char* name;
+        std::function<void(ImageDescription&)> change;
+        const char* reason;  // "" when readers draw it
+    };
+    const Case cases[] = {
+        {"a palette of two entries", [](ImageDescription&) {}, ""},
+        {"JPEG 2000 data without a depth", [](ImageDescription& d) { d.filter = image::Filter::Jpx; d.bitsPerComponent = 0;
+             d.colorSpaceInData = true; }, ""},
+        {"an empty palette", [](ImageDescription& d) { d.colorSpace.palette.clear(); }, "a palette of 0 entries"},
+        {"257 palette entries", [](ImageDescription& d) { d.colorSpace.palette.resize(257 * 3); }, "a palette of 257 entries"},
+        {"16-bit indices", [](ImageDescription& d) { d.bitsPerComponent = 16; }, "palette indices of 16 bits"},
+        {"12-bit samples", [](ImageDescription& d) { d.colorSpace = image::ColorSpace::device(image::ColorFamily::Gray);
+             d.bitsPerComponent = 12; }, "12-bit samples"},
+        {"a colour key of one value", [](ImageDescription& d) { d.colorKeyMask = {1}; }, "a colour key of the wrong length"},
+        {"a soft mask of 3 bits", [](ImageDescription& d) { d.softMask = std::make_unique<ImageDescription>(d.geometryOnly());
+             d.softMask->bitsPerComponent = 3; }, "a soft mask of 3-bit samples"},
+    };
+    for (const auto& c : cases) {
+        ImageDescription d;
+        d.width = 4;
+        d.height = 3;
+        d.colorSpace = image::ColorSpace::device(image::ColorFamily::Rgb);
+        d.colorSpace.kind = image::ColorSpace::Kind::Indexed;
+        d.colorSpace.palette = {0, 0, 0, 255, 255, 255};
+        c.change(d);
+        EXPECT_EQ(image::undrawableReason(d), c.reason) << c.name;
+    }
+}
+
+// The decoder of the minimum code sizes giflib refuses reads the data that
+// giflib writes at the sizes it takes as giflib reads it: the same indices,
+// through growing codes, full tables and clear codes.
+TEST(GifWideCodes, DecoderReadsWhatGiflibWrites)
+{
+    TempDir dir;
+    const std::string path = dir.file("a.gif");
+    for (int colours : {4, 256}) {
+        GifFixture f;
+        f.width = 256;
+        f.height = 128;
+        f.colours = colours;
+        writeGif(path, f);
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+        ASSERT_TRUE(gif && DGifSlurp(gif) == GIF_OK);
+        const GifByteType* raster = gif->SavedImages[0].RasterBits;
+        const std::vector<std::uint16_t> expected(raster, raster + f.width * f.height);
+        DGifCloseFile(gif, &error);
+
+        // The code size byte follows the header, the global table and the
+        // image descriptor.
+        const std::string bytes = readFile(path);
+        const std::size_t codeSizeAt = 13 + 3 * std::size_t(colours) + 10;
+        ASSERT_EQ(bytes[codeSizeAt - 10], ',');
+        std::string reason;
+        auto file = image::SourceFile::open(path, reason);
+        ASSERT_TRUE(file) << reason;
+        image::GifWideCodeDecoder decoder(*file, codeSizeAt + 1, bytes[codeSizeAt]);
+        std::vector<std::uint16_t> decoded(expected.size());
+        EXPECT_EQ(decoder.read(decoded), nullptr) << colours;
+        EXPECT_TRUE(decoded == expected) << colours;
     }
 }
 

@@ -31,205 +31,6 @@ using namespace pdfengine::test;
 
 namespace {
 
-struct RgbImage {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;  // three bytes a pixel, rows top-down
-    std::uint8_t* at(int x, int y) { return pixels.data() + (std::size_t(y) * width + x) * 3; }
-    const std::uint8_t* at(int x, int y) const { return pixels.data() + (std::size_t(y) * width + x) * 3; }
-};
-
-RgbImage blankImage(int width, int height)
-{
-    RgbImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(std::size_t(width) * height * 3, 0);
-    return image;
-}
-
-// The first page of a PDF as pdftoppm draws it, one pixel a point. It is
-// drawn at four times that size, where poppler stops smoothing enlarged
-// images, and the centre of each 4 x 4 block is taken.
-RgbImage renderFirstPage(const std::string& pdfPath)
-{
-    constexpr int Scale = 4;
-    int status = -1;
-    const std::string ppm = runProgram(
-        {"pdftoppm", "-r", std::to_string(72 * Scale), "-f", "1", "-l", "1", "-singlefile", pdfPath}, &status);
-    std::istringstream in(ppm);
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    in.get();
-    if (status != 0 || magic != "P6" || maxValue != 255 || width <= 0 || height <= 0)
-        return {};
-    std::vector<std::uint8_t> drawn(std::size_t(width) * height * 3);
-    in.read(reinterpret_cast<char*>(drawn.data()), std::streamsize(drawn.size()));
-    if (!in)
-        return {};
-    RgbImage image = blankImage(width / Scale, height / Scale);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            std::copy_n(drawn.data() + (std::size_t(y * Scale + Scale / 2) * width + x * Scale + Scale / 2) * 3, 3,
-                        image.at(x, y));
-    return image;
-}
-
-// The image type a build asks for a file of this name.
-std::string typeByName(const std::string& path)
-{
-    const std::string extension = path.substr(path.rfind('.') + 1);
-    if (extension == "jpg")
-        return "jpeg";
-    if (extension == "jp2" || extension == "j2k")
-        return "jpeg2000";
-    if (extension == "tif")
-        return "tiff";
-    return extension;  // bmp, gif, png
-}
-
-// Loads the file into a one-page document whose page takes the image's size,
-// writes the PDF and renders it; `xobject` gets the image's dictionary and
-// `warning` what the engine noted of the file.
-RgbImage loadAndRender(const std::string& path, const TempDir& dir, QPDFObjectHandle& image,
-                       std::unique_ptr<QPDF>& pdf, std::string& error, std::string& warning)
-{
-    ImageDocument doc;
-    const int handle = doc.load(typeByName(path), path);
-    if (handle < 0) {
-        error = doc.context().errmsg();
-        return {};
-    }
-    warning = doc.context().imageLoadWarning();
-    doc.context().fitImage(handle, 0, 0, "adjustpage");
-    pdf = doc.finish();
-    image = firstPageImage(*pdf);
-    const std::string pdfPath = dir.file("out.pdf");
-    writeFile(pdfPath, doc.context().buffer());
-    return renderFirstPage(pdfPath);
-}
-
-// --- Reference decoders -------------------------------------------------
-
-struct JpegErrorExit {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-// libjpeg's samples of a JPEG file in the colour space asked for, rows
-// top-down; empty (with libjpeg's message) when libjpeg refuses it. Data
-// that ends early is drawn as libjpeg draws it.
-std::vector<std::uint8_t> decodeLibjpeg(const std::string& bytes, J_COLOR_SPACE space, int& width, int& height,
-                                        std::string& message)
-{
-    jpeg_decompress_struct cinfo {};
-    JpegErrorExit error {};
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = [](j_common_ptr c) {
-        auto* e = reinterpret_cast<JpegErrorExit*>(c->err);
-        e->manager.format_message(c, e->message);
-        std::longjmp(e->jump, 1);
-    };
-    error.manager.output_message = [](j_common_ptr) {};
-    std::vector<std::uint8_t> samples;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        message = error.message;
-        return {};
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = space;
-    jpeg_start_decompress(&cinfo);
-    width = int(cinfo.output_width);
-    height = int(cinfo.output_height);
-    const std::size_t stride = std::size_t(width) * std::size_t(cinfo.output_components);
-    samples.resize(stride * std::size_t(height));
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW rows[1] = {samples.data() + std::size_t(cinfo.output_scanline) * stride};
-        jpeg_read_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return samples;
-}
-
-// libjpeg's picture of a JPEG file in RGB; empty (with libjpeg's message)
-// when libjpeg refuses it.
-RgbImage decodeWithLibjpeg(const std::string& bytes, std::string& message)
-{
-    RgbImage image;
-    image.pixels = decodeLibjpeg(bytes, JCS_RGB, image.width, image.height, message);
-    return image;
-}
-
-// openjpeg's picture of a JPEG 2000 file, decoded as far as its data goes
-// (grey or RGB, with an opacity component put over the white page), each
-// component scaled from its precision to 8 bits.
-RgbImage decodeWithOpenjpeg(const std::string& path, bool codestream)
-{
-    opj_codec_t* codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
-    opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
-    opj_setup_decoder(codec, &parameters);
-    // Damaged data as far as it goes (openjpeg's lenient mode).
-    opj_decoder_set_strict_mode(codec, OPJ_FALSE);
-    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
-    opj_image_t* decoded = nullptr;
-    RgbImage image;
-    if (opj_read_header(stream, codec, &decoded) && opj_decode(codec, stream, decoded) && decoded->numcomps >= 1) {
-        image = blankImage(int(decoded->comps[0].w), int(decoded->comps[0].h));
-        const int colours = decoded->numcomps >= 3 ? 3 : 1;
-        const auto fraction = [&](OPJ_UINT32 component, int x, int y) {
-            const opj_image_comp_t& c = decoded->comps[component];
-            return c.data[std::size_t(y) * image.width + x] / double((1u << c.prec) - 1);
-        };
-        const bool alpha = decoded->numcomps > OPJ_UINT32(colours) && decoded->comps[colours].alpha;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                const double a = alpha ? fraction(OPJ_UINT32(colours), x, y) : 1.0;
-                for (int k = 0; k < 3; ++k) {
-                    const double v = fraction(OPJ_UINT32(colours == 3 ? k : 0), x, y) * a + (1 - a);
-                    image.at(x, y)[k] = std::uint8_t(v * 255.0 + 0.5);
-                }
-            }
-    }
-    if (decoded)
-        opj_image_destroy(decoded);
-    opj_stream_destroy(stream);
-    opj_destroy_codec(codec);
-    return image;
-}
-
-// The TIFF fixture's picture: its stored samples at 8 bits (signed ones
-// moved up by half their range), alpha put over the white page.
-RgbImage tiffFixturePicture(const TiffPageFixture& f)
-{
-    RgbImage image = blankImage(f.width, f.height);
-    const double max = f.sampleFormat == SAMPLEFORMAT_IEEEFP ? 1.0 : double((1ull << f.bits) - 1);
-    const auto sample = [&](int x, int y, int k) {
-        const double stored = tiffFixtureSample(f, x, y, k);
-        if (f.sampleFormat != SAMPLEFORMAT_INT)
-            return stored / max;
-        return double(std::uint64_t(stored) ^ (1ull << (f.bits - 1))) / max;
-    };
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) {
-            const double alpha = f.extraAlpha ? sample(x, y, f.samples) : 1.0;
-            for (int k = 0; k < 3; ++k) {
-                double v = sample(x, y, f.samples == 3 ? k : 0);
-                if (f.extraAlpha == EXTRASAMPLE_ASSOCALPHA + 1)
-                    v = v + (1 - alpha);
-                else
-                    v = v * alpha + (1 - alpha);
-                image.at(x, y)[k] = std::uint8_t(std::min(1.0, v) * 255 + 0.5);
-            }
-        }
-    return image;
-}
-
 // --- Fixtures made by changing a well-formed JPEG ------------------------
 
 // A baseline JPEG with `extra` put in front of the first marker `before`.
@@ -325,22 +126,14 @@ RgbImage jp2Bytes(const std::string& path, const std::string& bytes, bool codest
     return picture;
 }
 
-// The BMP fixture's picture, from the pattern or the fixtures' palette.
+// The BMP fixture's picture.
 RgbImage bmpCase(const std::string& path, const BmpFixture& f)
 {
     writeBmp(path, f);
     RgbImage picture = blankImage(f.width, f.height);
     for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) {
-            if (f.bits <= 8) {
-                const int index = (x + 2 * y) % (1 << f.bits);
-                const std::uint8_t rgb[3] = {std::uint8_t(index * 9), std::uint8_t(255 - index), std::uint8_t(index * 5)};
-                std::copy(rgb, rgb + 3, picture.at(x, y));
-            } else {
-                for (int k = 0; k < 3; ++k)
-                    picture.at(x, y)[k] = patternSample(x, y, k);
-            }
-        }
+        for (int x = 0; x < f.width; ++x)
+            std::copy_n(bmpFixtureColour(f, x, y).data(), 3, picture.at(x, y));
     return picture;
 }
 
@@ -356,22 +149,10 @@ RgbImage jp2Case(const std::string& path, const Jp2Fixture& f)
     return picture;
 }
 
-// The GIF fixture's picture: the frame's pattern where it lies on the
-// screen, the background (entry 0) around it; a frame reaching past the
-// screen widens the picture to hold it, as web browsers draw it.
 RgbImage gifCase(const std::string& path, const GifFixture& f, const std::function<std::uint8_t(int index, int channel)>& colour)
 {
     writeGif(path, f);
-    RgbImage picture = blankImage(std::max(f.screenWidth ? f.screenWidth : f.width, f.left + f.width),
-                                  std::max(f.screenHeight ? f.screenHeight : f.height, f.top + f.height));
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const int fx = x - f.left, fy = y - f.top;
-            const bool inFrame = fx >= 0 && fx < f.width && fy >= 0 && fy < f.height;
-            for (int k = 0; k < 3; ++k)
-                picture.at(x, y)[k] = colour(inFrame ? (fx + fy) % f.colours : 0, k);
-        }
-    return picture;
+    return gifFixturePicture(f, colour);
 }
 
 const std::vector<LenientCase>& lenientCases()
@@ -504,15 +285,8 @@ const std::vector<LenientCase>& lenientCases()
          "/FlateDecode", 8, 0},
         {"BmpOs2v2HeaderOf24Bytes4Bit", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 4; f.headerSize = 24; return bmpCase(p, f); },
          "/FlateDecode", 4, 0},
-        {"BmpRle8TopDown", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; f.topDown = true; writeBmp(p, f);
-             RgbImage picture = blankImage(f.width, f.height);
-             for (int y = 0; y < f.height; ++y)
-                 for (int x = 0; x < f.width; ++x) {
-                     const int index = (x + 2 * y) % 256;
-                     const std::uint8_t rgb[3] = {std::uint8_t(index * 9), std::uint8_t(255 - index), std::uint8_t(index * 5)};
-                     std::copy(rgb, rgb + 3, picture.at(x, y));
-                 }
-             return picture; }, "/FlateDecode", 8, 0},
+        {"BmpRle8TopDown", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; f.topDown = true; return bmpCase(p, f); },
+         "/FlateDecode", 8, 0},
     };
     return table;
 }
@@ -533,38 +307,15 @@ TEST_P(LenientImages, RenderAsTheReferenceDecoderShowsThem)
     const RgbImage expected = c.make(path);
     ASSERT_FALSE(expected.pixels.empty());
 
-    QPDFObjectHandle image;
-    std::unique_ptr<QPDF> pdf;
-    std::string error, warning;
-    const RgbImage rendered = loadAndRender(path, dir, image, pdf, error, warning);
-    ASSERT_TRUE(error.empty()) << "not loaded: " << error;
-    if (*c.warning) {
-        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
-    } else {
-        EXPECT_EQ(warning, "");
-    }
-    ASSERT_TRUE(image.isStream());
-    auto filter = image.getDict().getKey("/Filter");
+    DrawnPage drawn = expectPageShows(path, dir, expected, c.tolerance, c.warning);
+    ASSERT_TRUE(drawn.image.isStream());
+    auto filter = drawn.image.getDict().getKey("/Filter");
     if (*c.filter) {
         EXPECT_TRUE(filter.isNameAndEquals(c.filter)) << filter.unparse();
     }
     if (c.bitsPerComponent) {
-        EXPECT_EQ(image.getDict().getKey("/BitsPerComponent").getIntValue(), c.bitsPerComponent);
+        EXPECT_EQ(drawn.image.getDict().getKey("/BitsPerComponent").getIntValue(), c.bitsPerComponent);
     }
-
-    ASSERT_EQ(rendered.width, expected.width) << "page size or rendering failed";
-    ASSERT_EQ(rendered.height, expected.height);
-    int wrong = 0;
-    std::string first;
-    for (int y = 0; y < expected.height; ++y)
-        for (int x = 0; x < expected.width; ++x)
-            for (int k = 0; k < 3; ++k) {
-                const int want = expected.at(x, y)[k], got = rendered.at(x, y)[k];
-                if (std::abs(want - got) > c.tolerance && wrong++ == 0)
-                    first = "x " + std::to_string(x) + " y " + std::to_string(y) + " channel " + std::to_string(k) +
-                            ": want " + std::to_string(want) + " got " + std::to_string(got);
-            }
-    EXPECT_EQ(wrong, 0) << "first difference at " << first;
 }
 
 // CMYK JPEGs that libjpeg decodes (arithmetic coding, data ending early)
@@ -604,6 +355,16 @@ TEST(LenientImages, CmykJpegsKeepLibjpegsSamples)
 INSTANTIATE_TEST_SUITE_P(Table, LenientImages, ::testing::ValuesIn(lenientCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A palette PNG (4 bits) with a wrong checksum in its first chunk of a type.
+void pngWithCriticalDamage(const std::string& path, const char* type)
+{
+    PngFixture f;
+    f.colorType = 3;
+    f.bitDepth = 4;
+    writePng(path, f);
+    writeFile(path, pngWithWrongChecksum(readFile(path), type));
+}
+
 // Files that the reference decoders refuse as well are reported, not drawn.
 TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
 {
@@ -630,6 +391,28 @@ TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
         {"jpeg cut short inside its header", refusedJpeg(jpegBytes({}).substr(0, 200)), "jpeg", "damaged JPEG header"},
         {"tiff with 20-bit samples", [](auto& p) { TiffPageFixture f; f.bits = 20; writeTiff(p, {f}); }, "tiff",
          "unsupported TIFF sample layout (20-bit samples)"},
+        // libpng leaves out ancillary chunks whose checksum is wrong, never
+        // critical ones.
+        {"png with a wrong checksum in its header", [](auto& p) { pngWithCriticalDamage(p, "IHDR"); }, "png",
+         "PNG chunk checksum mismatch (IHDR)"},
+        {"png with a wrong checksum in its palette", [](auto& p) { pngWithCriticalDamage(p, "PLTE"); }, "png",
+         "PNG chunk checksum mismatch (PLTE)"},
+        {"png with a wrong checksum in its image data", [](auto& p) { pngWithCriticalDamage(p, "IDAT"); }, "png",
+         "PNG chunk checksum mismatch (IDAT)"},
+        // 12-bit codes cannot hold a clear code of 4096.
+        {"gif with a minimum code size of 12", [](auto& p) { GifFixture f; f.minimumCodeSize = 12; writeGif(p, f); }, "gif",
+         "GIF image data with a minimum code size of 12 (12-bit codes allow at most 11)"},
+        {"gif of code size 11 whose data ends before the frame is full", [](auto& p) {
+             GifFixture f; f.colours = 256; f.minimumCodeSize = 11; writeGif(p, f);
+             // The descriptor after the header and the global table: 40 rows.
+             std::string bytes = readFile(p);
+             ASSERT_EQ(bytes[13 + 768], ',');
+             bytes[13 + 768 + 7] = char(40);
+             writeFile(p, bytes); }, "gif", "GIF image data ending before the frame is full"},
+        {"gif of code size 10 cut short", [](auto& p) {
+             GifFixture f; f.minimumCodeSize = 10; writeGif(p, f);
+             const std::string bytes = readFile(p);
+             writeFile(p, bytes.substr(0, bytes.size() - 40)); }, "gif", "truncated GIF image data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,16 @@
 #include "image_testsupport.h"
 
+#include <algorithm>
+#include <csetjmp>
+#include <sstream>
+
 #include <gtest/gtest.h>
+#include <openjpeg-2.5/openjpeg.h>
+#include <tiffio.h>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/Buffer.hh>
 #include "pdfengine/memoryinput.h"
+#include "text_testsupport.h"
 
 namespace pdfengine::test {
 
@@ -80,6 +87,261 @@ std::string pngImageData(const std::string& png)
         at += 12 + length;
     }
     return out;
+}
+
+RgbImage blankImage(int width, int height)
+{
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(std::size_t(width) * height * 3, 0);
+    return image;
+}
+
+// The first page of a PDF as pdftoppm draws it, one pixel a point. It is
+// drawn at four times that size, where poppler stops smoothing enlarged
+// images, and the centre of each 4 x 4 block is taken.
+RgbImage renderFirstPage(const std::string& pdfPath)
+{
+    constexpr int Scale = 4;
+    int status = -1;
+    const std::string ppm = runProgram(
+        {"pdftoppm", "-r", std::to_string(72 * Scale), "-f", "1", "-l", "1", "-singlefile", pdfPath}, &status);
+    std::istringstream in(ppm);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    if (status != 0 || magic != "P6" || maxValue != 255 || width <= 0 || height <= 0)
+        return {};
+    std::vector<std::uint8_t> drawn(std::size_t(width) * height * 3);
+    in.read(reinterpret_cast<char*>(drawn.data()), std::streamsize(drawn.size()));
+    if (!in)
+        return {};
+    RgbImage image = blankImage(width / Scale, height / Scale);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            std::copy_n(drawn.data() + (std::size_t(y * Scale + Scale / 2) * width + x * Scale + Scale / 2) * 3, 3,
+                        image.at(x, y));
+    return image;
+}
+
+// The image type a build asks for a file of this name.
+std::string typeByName(const std::string& path)
+{
+    const std::string extension = path.substr(path.rfind('.') + 1);
+    if (extension == "jpg")
+        return "jpeg";
+    if (extension == "jp2" || extension == "j2k")
+        return "jpeg2000";
+    if (extension == "tif")
+        return "tiff";
+    return extension;  // bmp, gif, png
+}
+
+// Loads the file into a one-page document whose page takes the image's size,
+// writes the PDF and renders it; `xobject` gets the image's dictionary and
+// `warning` what the engine noted of the file.
+RgbImage loadAndRender(const std::string& path, const TempDir& dir, QPDFObjectHandle& image,
+                       std::unique_ptr<QPDF>& pdf, std::string& error, std::string& warning)
+{
+    ImageDocument doc;
+    const int handle = doc.load(typeByName(path), path);
+    if (handle < 0) {
+        error = doc.context().errmsg();
+        return {};
+    }
+    warning = doc.context().imageLoadWarning();
+    doc.context().fitImage(handle, 0, 0, "adjustpage");
+    pdf = doc.finish();
+    image = firstPageImage(*pdf);
+    const std::string pdfPath = dir.file("out.pdf");
+    writeFile(pdfPath, doc.context().buffer());
+    return renderFirstPage(pdfPath);
+}
+
+namespace {
+// Where two pictures of one size differ by more than `tolerance` in a
+// channel: the first such place with both values ("" when none), and in
+// `wrong` how many channels do.
+std::string firstDifference(const RgbImage& expected, const RgbImage& rendered, int tolerance, int& wrong)
+{
+    wrong = 0;
+    std::string first;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const int want = expected.at(x, y)[k], got = rendered.at(x, y)[k];
+                if (std::abs(want - got) > tolerance && wrong++ == 0)
+                    first = "x " + std::to_string(x) + " y " + std::to_string(y) + " channel " + std::to_string(k) +
+                            ": want " + std::to_string(want) + " got " + std::to_string(got);
+            }
+    return first;
+}
+}  // namespace
+
+DrawnPage expectPageShows(const std::string& path, const TempDir& dir, const RgbImage& expected, int tolerance,
+                          const char* warning)
+{
+    DrawnPage drawn;
+    std::string error, loadWarning;
+    const RgbImage rendered = loadAndRender(path, dir, drawn.image, drawn.pdf, error, loadWarning);
+    if (!error.empty()) {
+        ADD_FAILURE() << "not loaded: " << error;
+        return drawn;
+    }
+    if (*warning)
+        EXPECT_NE(loadWarning.find(warning), std::string::npos) << loadWarning;
+    else
+        EXPECT_EQ(loadWarning, "");
+    if (rendered.width != expected.width || rendered.height != expected.height) {
+        ADD_FAILURE() << "page size or rendering failed: drawn " << rendered.width << " x " << rendered.height
+                      << ", want " << expected.width << " x " << expected.height;
+        return drawn;
+    }
+    int wrong = 0;
+    const std::string first = firstDifference(expected, rendered, tolerance, wrong);
+    EXPECT_EQ(wrong, 0) << "first difference at " << first << "; image "
+                        << (drawn.image.isStream() ? drawn.image.getDict().unparse() : std::string("none"));
+    return drawn;
+}
+
+// --- Reference decoders -------------------------------------------------
+
+namespace {
+struct JpegErrorExit {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+}  // namespace
+
+// libjpeg's samples of a JPEG file in the colour space asked for, rows
+// top-down; empty (with libjpeg's message) when libjpeg refuses it. Data
+// that ends early is drawn as libjpeg draws it.
+std::vector<std::uint8_t> decodeLibjpeg(const std::string& bytes, J_COLOR_SPACE space, int& width, int& height,
+                                        std::string& message)
+{
+    jpeg_decompress_struct cinfo {};
+    JpegErrorExit error {};
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = [](j_common_ptr c) {
+        auto* e = reinterpret_cast<JpegErrorExit*>(c->err);
+        e->manager.format_message(c, e->message);
+        std::longjmp(e->jump, 1);
+    };
+    error.manager.output_message = [](j_common_ptr) {};
+    std::vector<std::uint8_t> samples;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        message = error.message;
+        return {};
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = space;
+    jpeg_start_decompress(&cinfo);
+    width = int(cinfo.output_width);
+    height = int(cinfo.output_height);
+    const std::size_t stride = std::size_t(width) * std::size_t(cinfo.output_components);
+    samples.resize(stride * std::size_t(height));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {samples.data() + std::size_t(cinfo.output_scanline) * stride};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return samples;
+}
+
+// libjpeg's picture of a JPEG file in RGB; empty (with libjpeg's message)
+// when libjpeg refuses it.
+RgbImage decodeWithLibjpeg(const std::string& bytes, std::string& message)
+{
+    RgbImage image;
+    image.pixels = decodeLibjpeg(bytes, JCS_RGB, image.width, image.height, message);
+    return image;
+}
+
+// openjpeg's picture of a JPEG 2000 file, decoded as far as its data goes
+// (grey or RGB, with an opacity component put over the white page), each
+// component scaled from its precision to 8 bits.
+RgbImage decodeWithOpenjpeg(const std::string& path, bool codestream)
+{
+    opj_codec_t* codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_setup_decoder(codec, &parameters);
+    // Damaged data as far as it goes (openjpeg's lenient mode).
+    opj_decoder_set_strict_mode(codec, OPJ_FALSE);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
+    opj_image_t* decoded = nullptr;
+    RgbImage image;
+    if (opj_read_header(stream, codec, &decoded) && opj_decode(codec, stream, decoded) && decoded->numcomps >= 1) {
+        image = blankImage(int(decoded->comps[0].w), int(decoded->comps[0].h));
+        const int colours = decoded->numcomps >= 3 ? 3 : 1;
+        const auto fraction = [&](OPJ_UINT32 component, int x, int y) {
+            const opj_image_comp_t& c = decoded->comps[component];
+            return c.data[std::size_t(y) * image.width + x] / double((1u << c.prec) - 1);
+        };
+        const bool alpha = decoded->numcomps > OPJ_UINT32(colours) && decoded->comps[colours].alpha;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const double a = alpha ? fraction(OPJ_UINT32(colours), x, y) : 1.0;
+                for (int k = 0; k < 3; ++k) {
+                    const double v = fraction(OPJ_UINT32(colours == 3 ? k : 0), x, y) * a + (1 - a);
+                    image.at(x, y)[k] = std::uint8_t(v * 255.0 + 0.5);
+                }
+            }
+    }
+    if (decoded)
+        opj_image_destroy(decoded);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    return image;
+}
+
+
+
+RgbImage tiffFixturePicture(const TiffPageFixture& f)
+{
+    RgbImage image = blankImage(f.width, f.height);
+    const double max = f.sampleFormat == SAMPLEFORMAT_IEEEFP ? 1.0 : double((1ull << f.bits) - 1);
+    const auto sample = [&](int x, int y, int k) {
+        const double stored = tiffFixtureSample(f, x, y, k);
+        if (f.sampleFormat != SAMPLEFORMAT_INT)
+            return stored / max;
+        return double(std::uint64_t(stored) ^ (1ull << (f.bits - 1))) / max;
+    };
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const double alpha = f.extraAlpha ? sample(x, y, f.samples) : 1.0;
+            for (int k = 0; k < 3; ++k) {
+                double v = sample(x, y, f.samples == 3 ? k : 0);
+                if (f.extraAlpha == EXTRASAMPLE_ASSOCALPHA + 1)
+                    v = v + (1 - alpha);
+                else
+                    v = v * alpha + (1 - alpha);
+                image.at(x, y)[k] = std::uint8_t(std::min(1.0, v) * 255 + 0.5);
+            }
+        }
+    return image;
+}
+
+RgbImage gifFixturePicture(const GifFixture& f, const std::function<std::uint8_t(int index, int channel)>& colour)
+{
+    RgbImage picture = blankImage(std::max(f.screenWidth ? f.screenWidth : f.width, f.left + f.width),
+                                  std::max(f.screenHeight ? f.screenHeight : f.height, f.top + f.height));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const int fx = x - f.left, fy = y - f.top;
+            const bool inFrame = fx >= 0 && fx < f.width && fy >= 0 && fy < f.height;
+            const int index = inFrame ? (fx + fy) % f.colours : std::max(f.transparentIndex, 0);
+            for (int k = 0; k < 3; ++k)
+                picture.at(x, y)[k] = index == f.transparentIndex ? 255 : colour(index, k);
+        }
+    return picture;
 }
 
 }  // namespace pdfengine::test

@@ -1,13 +1,22 @@
 #pragma once
-// A one-page in-memory document to load images into, and helpers to find
-// the image XObjects of the result.
+// A one-page in-memory document to load images into, helpers to find the
+// image XObjects of the result, the page as pdftoppm draws it and the
+// reference decoders the drawn page is compared with.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/context.h"
+#include "imagefixtures.h"
+#include "pdffixtures.h"
 
 namespace pdfengine::test {
 
@@ -34,5 +43,65 @@ std::string firstPageContent(QPDF& pdf);
 std::string rawData(QPDFObjectHandle stream);
 // The concatenated IDAT chunk data of a PNG file.
 std::string pngImageData(const std::string& pngBytes);
+
+// --- Pages as a reader draws them ---------------------------------------
+
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // three bytes a pixel, rows top-down
+    std::uint8_t* at(int x, int y) { return pixels.data() + (std::size_t(y) * width + x) * 3; }
+    const std::uint8_t* at(int x, int y) const { return pixels.data() + (std::size_t(y) * width + x) * 3; }
+};
+RgbImage blankImage(int width, int height);
+// The first page of a PDF as pdftoppm draws it, one pixel a point. It is
+// drawn at four times that size, where poppler stops smoothing enlarged
+// images, and the centre of each 4 x 4 block is taken.
+RgbImage renderFirstPage(const std::string& pdfPath);
+// The image type a build asks for a file of this name.
+std::string typeByName(const std::string& path);
+// Loads the file into a one-page document whose page takes the image's size,
+// writes the PDF and renders it; `xobject` gets the image's dictionary and
+// `warning` what the engine noted of the file.
+RgbImage loadAndRender(const std::string& path, const TempDir& dir, QPDFObjectHandle& image,
+                       std::unique_ptr<QPDF>& pdf, std::string& error, std::string& warning);
+
+// The page of a file loaded as a build loads it, against the picture it
+// must show: fails the test where the file is not loaded, where the load's
+// warning does not hold `warning` ("" for none), where the page's size
+// differs or a channel differs by more than `tolerance`. The written
+// document stays alive in the answer.
+struct DrawnPage {
+    std::unique_ptr<QPDF> pdf;
+    QPDFObjectHandle image;  // null when not loaded
+};
+DrawnPage expectPageShows(const std::string& path, const TempDir& dir, const RgbImage& expected, int tolerance,
+                          const char* warning);
+
+// --- Reference decoders -------------------------------------------------
+
+// libjpeg's samples of a JPEG file in the colour space asked for, rows
+// top-down; empty (with libjpeg's message) when libjpeg refuses it. Data
+// that ends early is drawn as libjpeg draws it.
+std::vector<std::uint8_t> decodeLibjpeg(const std::string& bytes, J_COLOR_SPACE space, int& width, int& height,
+                                        std::string& message);
+// libjpeg's picture of a JPEG file in RGB; empty (with libjpeg's message)
+// when libjpeg refuses it.
+RgbImage decodeWithLibjpeg(const std::string& bytes, std::string& message);
+// openjpeg's picture of a JPEG 2000 file, decoded as far as its data goes
+// (grey or RGB, with an opacity component put over the white page), each
+// component scaled from its precision to 8 bits.
+RgbImage decodeWithOpenjpeg(const std::string& path, bool codestream);
+
+
+// --- The pictures fixtures mean, where no library decodes them ----------
+
+// The TIFF fixture's picture: its stored samples at 8 bits (signed ones
+// moved up by half their range), alpha put over the white page.
+RgbImage tiffFixturePicture(const TiffPageFixture& f);
+// The GIF fixture's picture: the frame's pattern where it lies on the
+// screen, the background (entry 0, or the transparent entry) around it, the
+// transparent entry showing the white page; a frame reaching past the screen
+// widens the picture to hold it, as web browsers draw it.
+RgbImage gifFixturePicture(const GifFixture& f, const std::function<std::uint8_t(int index, int channel)>& colour);
 
 }  // namespace pdfengine::test

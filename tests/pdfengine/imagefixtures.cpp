@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -14,6 +15,7 @@
 #include <openjpeg-2.5/openjpeg.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 namespace pdfengine::test {
 
@@ -48,6 +50,8 @@ void writeJpeg(const std::string& path, const JpegFixture& f)
     c.input_components = f.components;
     c.in_color_space = f.components == 1 ? JCS_GRAYSCALE : f.components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&c);
+    if (f.storedColourSpace)
+        jpeg_set_colorspace(&c, J_COLOR_SPACE(f.storedColourSpace));
     jpeg_set_quality(&c, 85, TRUE);
     if (f.progressive)
         jpeg_simple_progression(&c);
@@ -269,6 +273,10 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
         }
         if (p.compression == COMPRESSION_JPEG)
             TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 80);
+        if (p.photometric == PHOTOMETRIC_YCBCR && p.compression == COMPRESSION_JPEG)
+            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        else if (p.photometric == PHOTOMETRIC_YCBCR)
+            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
         if (p.sampleFormat != SAMPLEFORMAT_UINT)
             TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, p.sampleFormat);
         if (p.separatePlanes)
@@ -290,6 +298,8 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
                     // machine's byte order (and swaps them for the file).
                     if (p.sampleFormat == SAMPLEFORMAT_IEEEFP && p.bits == 16) {
                         reinterpret_cast<uint16_t*>(row)[sample] = toHalf(float(v));
+                    } else if (p.sampleFormat == SAMPLEFORMAT_IEEEFP && p.bits == 64) {
+                        reinterpret_cast<double*>(row)[sample] = v;
                     } else if (p.sampleFormat == SAMPLEFORMAT_IEEEFP) {
                         reinterpret_cast<float*>(row)[sample] = float(v);
                     } else if (p.bits == 24) {
@@ -352,8 +362,122 @@ std::uint8_t gifFixtureColour(int index, int channel)
     }
 }
 
+namespace {
+// The frame's indices in data order (pass by pass when interlaced).
+std::vector<int> gifFixtureIndices(const GifFixture& f)
+{
+    std::vector<int> rows;
+    if (f.interlace) {
+        const int offsets[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = offsets[pass]; y < f.height; y += steps[pass])
+                rows.push_back(y);
+    } else {
+        for (int y = 0; y < f.height; ++y)
+            rows.push_back(y);
+    }
+    std::vector<int> indices;
+    for (int y : rows)
+        for (int x = 0; x < f.width; ++x)
+            indices.push_back((x + y) % f.colours);
+    return indices;
+}
+
+// GIF image data: the LZW codes of the indices (least significant bit
+// first, growing from minimumCodeSize + 1 bits up to 12, a clear code when
+// the table is full) in sub-blocks, with the code size byte in front.
+std::string gifImageData(const std::vector<int>& indices, int minimumCodeSize)
+{
+    const int clear = 1 << minimumCodeSize;
+    std::string codes;
+    std::uint32_t bits = 0;
+    int count = 0, codeSize = minimumCodeSize + 1, next = clear + 2;
+    const auto put = [&](int code) {
+        bits |= std::uint32_t(code) << count;
+        for (count += codeSize; count >= 8; count -= 8, bits >>= 8)
+            codes += char(bits & 0xFF);
+    };
+    std::map<std::pair<int, int>, int> table;
+    put(clear);
+    int prefix = -1;
+    for (int v : indices) {
+        if (prefix < 0) {
+            prefix = v;
+            continue;
+        }
+        if (auto known = table.find({prefix, v}); known != table.end()) {
+            prefix = known->second;
+            continue;
+        }
+        put(prefix);
+        if (next < 4096) {
+            table[{prefix, v}] = next++;
+            // The decoder makes this entry one code later: it reads the
+            // next code with the wider size once the entry is past its range.
+            if (next > (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+        } else {
+            put(clear);
+            table.clear();
+            next = clear + 2;
+            codeSize = minimumCodeSize + 1;
+        }
+        prefix = v;
+    }
+    if (prefix >= 0)
+        put(prefix);
+    put(clear + 1);
+    if (count > 0)
+        codes += char(bits & 0xFF);
+    std::string out(1, char(minimumCodeSize));
+    for (std::size_t at = 0; at < codes.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
+        out += char(n);
+        out += codes.substr(at, n);
+    }
+    return out + '\0';
+}
+
+// A whole GIF written here (giflib writes no code size above 8).
+void writeGifByHand(const std::string& path, const GifFixture& f)
+{
+    int tableBits = 1;
+    while ((1 << tableBits) < f.colours)
+        ++tableBits;
+    std::string table;
+    for (int i = 0; i < (1 << tableBits); ++i)
+        for (int k = 0; k < 3; ++k)
+            table += char(i < f.colours ? gifFixtureColour(i, k) : 0);
+    const bool local = f.table == GifFixture::ColourTable::LocalOnly;
+    const auto tableFlags = char(0x80 | (tableBits - 1));
+    std::string bytes = "GIF89a";
+    put16le(bytes, unsigned(f.screenWidth ? f.screenWidth : f.width));
+    put16le(bytes, unsigned(f.screenHeight ? f.screenHeight : f.height));
+    bytes += local ? char(0x70) : char(0x70 | tableFlags);
+    bytes += '\0', bytes += '\0';
+    if (!local)
+        bytes += table;
+    if (f.transparentIndex >= 0)
+        bytes += std::string("\x21\xF9\x04\x01\0\0", 6) + char(f.transparentIndex) + '\0';
+    bytes += ',';
+    put16le(bytes, unsigned(f.left));
+    put16le(bytes, unsigned(f.top));
+    put16le(bytes, unsigned(f.width));
+    put16le(bytes, unsigned(f.height));
+    bytes += char((local ? tableFlags : 0) | (f.interlace ? 0x40 : 0));
+    if (local)
+        bytes += table;
+    bytes += gifImageData(gifFixtureIndices(f), f.minimumCodeSize) + ';';
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+}  // namespace
+
 void writeGif(const std::string& path, const GifFixture& f)
 {
+    if (f.minimumCodeSize) {
+        writeGifByHand(path, f);
+        return;
+    }
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (!gif)
@@ -401,6 +525,47 @@ void writeGif(const std::string& path, const GifFixture& f)
     }
 }
 
+namespace {
+// Where a PNG chunk of this type starts (its length field), npos if none.
+std::size_t findPngChunk(const std::string& png, const std::string& type)
+{
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(png.data() + at);
+        if (png.compare(at + 4, 4, type) == 0)
+            return at;
+        at += 12 + ((std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3]);
+    }
+    return std::string::npos;
+}
+
+void put32be(std::string& s, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += char((v >> shift) & 0xFF);
+}
+}  // namespace
+
+std::string pngWithChunk(std::string png, const std::string& type, const std::string& data)
+{
+    std::string chunk;
+    put32be(chunk, std::uint32_t(data.size()));
+    chunk += type + data;
+    const auto* body = reinterpret_cast<const Bytef*>(chunk.data() + 4);
+    put32be(chunk, std::uint32_t(crc32(0, body, uInt(chunk.size() - 4))));
+    return png.insert(findPngChunk(png, "IDAT"), chunk);
+}
+
+std::string pngWithWrongChecksum(std::string png, const std::string& type)
+{
+    const std::size_t at = findPngChunk(png, type);
+    if (at == std::string::npos)
+        throw std::runtime_error("no " + type + " chunk");
+    const auto* p = reinterpret_cast<const unsigned char*>(png.data() + at);
+    const std::size_t length = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
+    png[at + 8 + length] = char(png[at + 8 + length] ^ 0x5A);
+    return png;
+}
+
 void writeBmp(const std::string& path, const BmpFixture& f)
 {
     std::string pixels;
@@ -418,6 +583,18 @@ void writeBmp(const std::string& path, const BmpFixture& f)
             for (int x = 5; x < w; ++x) {
                 pixels += char(1);
                 pixels += char(index(x, y));
+            }
+            pixels += '\0', pixels += '\0';
+        }
+        pixels += '\0', pixels += '\1';
+    } else if (f.compression == 2) {
+        // RLE4: runs of two pixels (one of one at an odd row end).
+        for (int row = 0; row < h; ++row) {
+            const int y = f.topDown ? row : h - 1 - row;
+            for (int x = 0; x < w; x += 2) {
+                const bool pair = x + 1 < w;
+                pixels += char(pair ? 2 : 1);
+                pixels += char((index(x, y) << 4) | (pair ? index(x + 1, y) : 0));
             }
             pixels += '\0', pixels += '\0';
         }
@@ -489,8 +666,8 @@ void writeBmp(const std::string& path, const BmpFixture& f)
             masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F;
         else
             masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF, masks[3] = f.alpha ? 0xFF000000u : 0;
-        if (f.headerSize > 40 || masksAfter)
-            for (int i = 0; i < (masksAfter ? 3 : 4); ++i)
+        if (f.headerSize > 40)
+            for (int i = 0; i < 4; ++i)
                 put32le(header, masks[i]);
         while (header.size() < 14u + std::uint32_t(f.headerSize))
             header += '\0';
@@ -518,6 +695,25 @@ void writeBmp(const std::string& path, const BmpFixture& f)
         set32le(14 + 116, std::uint32_t(profile.size()));       // bV5ProfileSize
     }
     std::ofstream(path, std::ios::binary) << header << pixels << profile;
+}
+
+std::array<std::uint8_t, 4> bmpFixtureColour(const BmpFixture& f, int x, int y)
+{
+    if (f.bits <= 8) {
+        const int i = (x + 2 * y) % (1 << f.bits);
+        return {std::uint8_t(i * 9), std::uint8_t(255 - i), std::uint8_t(i * 5), 255};
+    }
+    std::array<std::uint8_t, 4> colour = {patternSample(x, y, 0), patternSample(x, y, 1), patternSample(x, y, 2), 255};
+    if (f.bits == 16) {
+        // Five bits a channel; green gets six (its fifth bit doubled) with bitfields.
+        const auto widen = [](unsigned v, unsigned max) { return std::uint8_t((v * 255 + max / 2) / max); };
+        const bool sixBitGreen = f.compression == 3;
+        colour = {widen(colour[0] >> 3u, 31), sixBitGreen ? widen((colour[1] >> 3u) << 1u, 63) : widen(colour[1] >> 3u, 31),
+                  widen(colour[2] >> 3u, 31), 255};
+    }
+    if (f.bits == 32 && f.alpha)
+        colour[3] = std::uint8_t((x * 8) & 0xFF);
+    return colour;
 }
 
 int jp2FixtureSample(const Jp2Fixture& f, int x, int y, int k)

@@ -1,6 +1,7 @@
 #pragma once
 // Image files made in the tests with the codec libraries (and our own BMP
 // writer), with a deterministic pixel pattern.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +14,9 @@ struct JpegFixture {
     bool arithmetic = false;
     int densityUnit = 0;            // 0 none, 1 dpi, 2 dpcm
     int densityX = 1, densityY = 1;
-    std::vector<std::uint8_t> icc;  // written as APP2 ICC_PROFILE
+    std::vector<std::uint8_t> icc = {};  // written as APP2 ICC_PROFILE
     int exifOrientation = 0;        // 0: no Exif block
+    int storedColourSpace = 0;      // J_COLOR_SPACE the data is coded in; 0: libjpeg's default
 };
 void writeJpeg(const std::string& path, const JpegFixture& f);
 
@@ -26,14 +28,14 @@ struct PngFixture {
     double dpi = 0;                 // pHYs when > 0
     bool transparentColour = false; // tRNS with one colour (gray/RGB) or index 0 (palette)
     bool partialPaletteAlpha = false;
-    std::vector<std::uint8_t> icc;  // iCCP
+    std::vector<std::uint8_t> icc = {};  // iCCP
 };
 void writePng(const std::string& path, const PngFixture& f);
 
 struct TiffPageFixture {
     int width = 50, height = 40;
     int samples = 1, bits = 8;
-    int photometric = 1;            // PHOTOMETRIC_*
+    int photometric = 1;            // PHOTOMETRIC_* (YCbCr: stored without subsampling, or as JPEG from RGB)
     int compression = 1;            // COMPRESSION_*
     int rowsPerStrip = 0;           // 0: one strip
     bool tiled = false;
@@ -42,7 +44,7 @@ struct TiffPageFixture {
     float dpiX = 0, dpiY = 0;
     int extraAlpha = 0;             // EXTRASAMPLE_* + 1 when an alpha sample is added
     bool separatePlanes = false;    // PlanarConfig 2 (strips only)
-    int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 2 signed, 3 IEEE float (16 or 32 bits)
+    int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 2 signed, 3 IEEE float (16, 32 or 64 bits)
     bool bigEndian = false;         // the file's byte order (else the machine's)
     bool reducedResolution = false; // NewSubfileType bit 0: a thumbnail of another page
     bool withoutPhotometric = false;  // the PhotometricInterpretation tag left out
@@ -70,10 +72,19 @@ struct GifFixture {
     // frame's place on it; the background is entry 0.
     int screenWidth = 0, screenHeight = 0;
     int left = 0, top = 0;
+    // 0: giflib writes the file (and picks the code size). Otherwise the file
+    // is written here with that LZW minimum code size (giflib writes none
+    // above 8; the format allows up to 11).
+    int minimumCodeSize = 0;
 };
 // The colour of palette entry i of the fixtures' GIF palettes.
 std::uint8_t gifFixtureColour(int index, int channel);
 void writeGif(const std::string& path, const GifFixture& f);
+
+// A PNG file's bytes with a chunk added before the first IDAT (checksum
+// right), or with the checksum of the first chunk of a type made wrong.
+std::string pngWithChunk(std::string png, const std::string& type, const std::string& data);
+std::string pngWithWrongChecksum(std::string png, const std::string& type);
 
 struct BmpFixture {
     int width = 31, height = 17;
@@ -83,9 +94,13 @@ struct BmpFixture {
     int headerSize = 40;            // 12, 40, 108 (V4), 124 (V5); OS/2 2.x: 16 to 64 but 40
     bool alpha = false;             // 32-bit bitfields with an alpha mask
     int pixelsPerMetre = 0;
-    std::vector<std::uint8_t> icc;  // embedded after the pixels (V5 header only)
+    std::vector<std::uint8_t> icc = {};  // embedded after the pixels (V5 header only)
 };
 void writeBmp(const std::string& path, const BmpFixture& f);
+// The colour the BMP fixture gives pixel (x, y): red, green, blue and alpha
+// (255 where the file has none), channels of fewer than 8 bits widened in
+// proportion.
+std::array<std::uint8_t, 4> bmpFixtureColour(const BmpFixture& f, int x, int y);
 
 struct Jp2Fixture {
     int width = 32, height = 24, components = 3;

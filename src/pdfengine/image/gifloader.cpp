@@ -1,7 +1,10 @@
 // GIF files: the first frame, drawn onto the logical screen (widened to hold
-// the frame where the frame reaches past it), with its palette
-// (the frame's local table, else the global one, else a grey ramp) as /Indexed
-// and its transparent colour as a colour-key mask.
+// the frame where the frame reaches past it), with its palette (the frame's
+// local table, else the global one, else a grey ramp) as /Indexed and its
+// transparent colour as a colour-key mask. giflib decodes the frame, except
+// where its minimum code size is above what giflib reads (8) but within what
+// the format's 12-bit codes allow (11): our own decoder reads those.
+#include "pdfengine/image/giflzw.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
@@ -9,6 +12,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace pdfengine::image {
 
@@ -100,25 +105,45 @@ const char* imageDataFailure(int error)
     }
 }
 
-// Decodes the rows of the current frame (its descriptor read); indices
-// beyond the palette show the background. Stops at the first row the data
-// cannot give. Answers null when every row was decoded, else the reason.
-const char* decodeFrameRows(GifFileType& gif, int colours, std::uint8_t background, FrameRows& rows)
+// Decodes the rows of the current frame (its descriptor read) with
+// `readLine`, which fills a line of indices and answers null or why it
+// could not; indices beyond the palette show the background. Stops at the
+// first row the data cannot give. Answers null when every row was decoded,
+// else the reason.
+template <typename Index, typename ReadLine>
+const char* decodeFrameRows(const GifImageDesc& frame, int colours, std::uint8_t background, FrameRows& rows,
+                            ReadLine&& readLine)
 {
-    const GifImageDesc& frame = gif.Image;
     const auto width = static_cast<std::size_t>(frame.Width);
     rows.clear();
     if (width == 0)
         return nullptr;  // an empty frame draws nothing on the screen
-    std::vector<GifPixelType> line(width);
+    std::vector<Index> line(width);
     for (int row = 0; row < frame.Height; ++row) {
-        if (DGifGetLine(&gif, line.data(), frame.Width) == GIF_ERROR)
-            return imageDataFailure(gif.Error);
+        if (const char* failure = readLine(line))
+            return failure;
         std::vector<std::uint8_t>& target = rows.emplace_back(width);
         for (std::size_t x = 0; x < width; ++x)
-            target[x] = line[x] < colours ? line[x] : background;
+            target[x] = line[x] < colours ? static_cast<std::uint8_t>(line[x]) : background;
     }
     return nullptr;
+}
+
+// The minimum code size that made giflib refuse a frame, -1 when it refused
+// it for another reason. giflib reads the whole descriptor (and its local
+// colour table) and the code size byte before it refuses a size above 8:
+// then `consumed` is just past that byte.
+int refusedCodeSize(const SourceFile& file, std::uint64_t descriptorStart, std::uint64_t consumed)
+{
+    std::uint8_t flags = 0;
+    if (!file.readAt(descriptorStart + 8, &flags, 1))
+        return -1;
+    const std::uint64_t table = (flags & 0x80) ? 3ull << ((flags & 7) + 1) : 0;
+    const std::uint64_t at = descriptorStart + 9 + table;
+    std::uint8_t size = 0;
+    if (consumed != at + 1 || !file.readAt(at, &size, 1))
+        return -1;
+    return size;
 }
 
 }  // namespace
@@ -152,8 +177,18 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         }
         if (type != IMAGE_DESC_RECORD_TYPE)
             continue;
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-            return loadFailure("damaged GIF image descriptor");
+        const std::uint64_t descriptorStart = input.position;
+        int wideCodeSize = 0;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+            // Minimum code sizes of 9 to 11 are the format's (codes of at
+            // most 12 bits) but not giflib's: our own decoder reads them.
+            wideCodeSize = refusedCodeSize(file, descriptorStart, input.position);
+            if (wideCodeSize > 11)
+                return loadFailure("GIF image data with a minimum code size of " + std::to_string(wideCodeSize) +
+                                   " (12-bit codes allow at most 11)");
+            if (!GifWideCodeDecoder::handles(wideCodeSize))
+                return loadFailure("damaged GIF image descriptor");
+        }
         const GifImageDesc& frame = gif->Image;
         const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
         std::vector<GifColorType> ramp;
@@ -190,7 +225,21 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
             background = transparent;
 
         FrameRows frameRows;
-        if (const char* failure = decodeFrameRows(*gif, colours, static_cast<std::uint8_t>(background), frameRows))
+        const auto backgroundIndex = static_cast<std::uint8_t>(background);
+        const char* failure = nullptr;
+        if (wideCodeSize) {
+            GifWideCodeDecoder decoder(file, input.position, wideCodeSize);
+            failure = decodeFrameRows<std::uint16_t>(frame, colours, backgroundIndex, frameRows,
+                                                     [&](std::vector<std::uint16_t>& line) { return decoder.read(line); });
+        } else {
+            failure = decodeFrameRows<GifPixelType>(frame, colours, backgroundIndex, frameRows,
+                                                    [&](std::vector<GifPixelType>& line) {
+                                                        return DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR
+                                                                   ? imageDataFailure(gif->Error)
+                                                                   : nullptr;
+                                                    });
+        }
+        if (failure)
             return loadFailure(failure);
         const auto frameWidth = static_cast<std::size_t>(frame.Width);
 

@@ -54,6 +54,35 @@ LoadResult loadFailure(std::string reason)
     return r;
 }
 
+std::string undrawableReason(const ImageDescription& d)
+{
+    const int bits = d.bitsPerComponent;
+    const bool pdfDepth = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+    if (d.width == 0 || d.height == 0)
+        return "an image without pixels";
+    if (!(pdfDepth || (bits == 0 && d.filter == Filter::Jpx)))
+        return std::to_string(bits) + "-bit samples";
+    if (d.colorSpace.kind == ColorSpace::Kind::Indexed && !d.colorSpaceInData) {
+        const std::size_t base = std::size_t(componentCount(d.colorSpace.family));
+        const std::size_t entries = d.colorSpace.palette.size() / base;
+        if (entries == 0 || entries > 256 || d.colorSpace.palette.size() % base != 0)
+            return "a palette of " + std::to_string(entries) + " entries";
+        if (bits > 8)
+            return "palette indices of " + std::to_string(bits) + " bits";
+    }
+    if (d.colorSpace.kind == ColorSpace::Kind::IccBased && d.colorSpace.iccProfile.empty())
+        return "an empty colour profile";
+    if (!d.colorKeyMask.empty() && d.colorKeyMask.size() != std::size_t(2 * d.colorSpace.components()))
+        return "a colour key of the wrong length";
+    if (d.softMask) {
+        const int maskBits = d.softMask->bitsPerComponent;
+        if (d.softMask->width == 0 || d.softMask->height == 0 ||
+            !(maskBits == 1 || maskBits == 2 || maskBits == 4 || maskBits == 8 || maskBits == 16))
+            return "a soft mask of " + std::to_string(maskBits) + "-bit samples";
+    }
+    return {};
+}
+
 bool pixelCountAllowed(std::uint64_t width, std::uint64_t height, const ImageLimits& limits)
 {
     if (width == 0 || height == 0 || width > limits.maxDimension || height > limits.maxDimension)
@@ -180,6 +209,8 @@ LoadResult loadImageFile(ImageType type, const std::string& path, const LoadOpti
     }
     if (!result.image)
         return result;
+    if (const std::string reason = undrawableReason(*result.image); !reason.empty())
+        return loadFailure("'" + path + "' would become an image that PDF readers cannot draw (" + reason + ")");
     if (options.copySourceData) {
         for (ImageDescription* d = &*result.image; d; d = d->softMask.get())
             if (!copySourceSegmentsToSpool(d->data, environment.spool))

@@ -71,6 +71,11 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
 
 // Shared helpers of the loaders.
 LoadResult loadFailure(std::string reason);
+// Why PDF readers could not draw an image so described (a palette they cannot
+// hold, a depth they do not read); empty when they can. loadImageFile refuses
+// such a result, so that a loader's slip is a refused file, never a page that
+// every reader draws blank.
+std::string undrawableReason(const ImageDescription& d);
 // True when width x height is within the limits (and neither is 0).
 bool pixelCountAllowed(std::uint64_t width, std::uint64_t height, const ImageLimits& limits);
 // Checks an ICC profile's header against a component count: a full header,

@@ -298,6 +298,7 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
 
     CodestreamSize siz;
     bool complete = false;  // the codestream ends with its EOC marker
+    bool opacity = false;   // a component is marked as opacity (JP2 cdef)
     unsigned char head[4] = {};
     file.readSome(0, head, 4);
     if (head[0] == 0xFF && head[1] == 0x4F) {
@@ -379,6 +380,7 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         }
         if (!haveHeader || !haveCodestream || width != siz.width || height != siz.height)
             return loadFailure("incomplete JPEG 2000 file");
+        opacity = alpha;
         if (alpha)
             d.smaskInData = 1;
         const int colours = alpha ? components - 1 : components;
@@ -397,7 +399,10 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
     d.width = siz.width;
     d.height = siz.height;
     LoadResult r;
-    if (siz.unusualSamples || !complete) {
+    // An opacity component is decoded into a soft mask too: readers differ
+    // on /SMaskInData (poppler draws the colour as if it were opaque), every
+    // reader blends a soft mask.
+    if (siz.unusualSamples || !complete || opacity) {
         ImageDescription decoded = d.geometryOnly();
         decoded.minimumPdfVersion = d.minimumPdfVersion;
         std::string error, warning;

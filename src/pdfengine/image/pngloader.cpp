@@ -29,7 +29,17 @@ struct PngChunks {
     double dpiX = 0;
     double dpiY = 0;
     std::vector<DataSegment> idat;
+    // Ancillary chunks left out for a wrong checksum, in file order, each
+    // type once.
+    std::vector<std::string> droppedChunks;
 };
+
+// Bit 5 of a chunk type's first letter: set (lower case) for ancillary
+// chunks, which a decoder may go without.
+bool isAncillary(const char* type)
+{
+    return (static_cast<unsigned char>(type[0]) & 0x20) != 0;
+}
 
 bool validDepth(int colorType, int depth)
 {
@@ -83,9 +93,24 @@ bool readChunks(const SourceFile& file, const ImageLimits& limits, PngChunks& pn
                 left -= n;
             }
         }
-        if (in.u32be() != crc || in.failed()) {
-            error = "PNG chunk checksum mismatch";
+        const std::uint32_t stored = in.u32be();
+        if (in.failed()) {
+            error = "truncated PNG chunk";
             return false;
+        }
+        if (stored != crc) {
+            // As libpng does by default: a damaged ancillary chunk is left
+            // out (and said), a damaged critical chunk refuses the file.
+            const std::string name(type, 4);
+            if (!isAncillary(type) || first) {
+                error = "PNG chunk checksum mismatch (" + name + ")";
+                return false;
+            }
+            if (std::find(png.droppedChunks.begin(), png.droppedChunks.end(), name) == png.droppedChunks.end())
+                png.droppedChunks.push_back(name);
+            if (!png.idat.empty())
+                idatDone = true;
+            continue;
         }
         if (first && std::memcmp(type, "IHDR", 4) != 0) {
             error = "PNG without a header chunk";
@@ -376,6 +401,16 @@ bool runDecode(PngDecode& s, const LoadOptions& options, const ImageLimits& limi
     return true;
 }
 
+// The load's result, with a warning line naming the chunks left out.
+LoadResult pngLoadResult(ImageDescription d, const PngChunks& png)
+{
+    LoadResult r;
+    r.image = std::move(d);
+    for (const std::string& name : png.droppedChunks)
+        r.warning += (r.warning.empty() ? "PNG chunks with a wrong checksum left out: " : ", ") + name;
+    return r;
+}
+
 }  // namespace
 
 LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment)
@@ -447,9 +482,7 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
         d.data.source = file.identity();
         for (const auto& segment : png.idat)
             d.data.append(DataSegment::Origin::SourceFile, segment.offset, segment.length);
-        LoadResult r;
-        r.image = std::move(d);
-        return r;
+        return pngLoadResult(std::move(d), png);
     }
 
     // Decode.
@@ -471,9 +504,7 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
     state.colourOut->finish();
     if (state.alphaOut)
         state.alphaOut->finish();
-    LoadResult r;
-    r.image = std::move(d);
-    return r;
+    return pngLoadResult(std::move(d), png);
 }
 
 }  // namespace pdfengine::image

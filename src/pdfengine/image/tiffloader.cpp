@@ -287,7 +287,10 @@ bool tryStrips(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadO
     const bool packBits = p.compression == COMPRESSION_PACKBITS;
     const bool single = p.compression == COMPRESSION_LZW || p.compression == COMPRESSION_ADOBE_DEFLATE ||
                         p.compression == COMPRESSION_DEFLATE;
-    if (colours == 0 || p.tiled || p.extraSamples != 0 || p.samplesPerPixel != colours ||
+    // A palette keeps its indices only where a PDF palette can hold it (up
+    // to 8 bits); wider ones are looked up into RGB by decodeSamples.
+    const bool widePalette = p.photometric == PHOTOMETRIC_PALETTE && bps > 8;
+    if (colours == 0 || widePalette || p.tiled || p.extraSamples != 0 || p.samplesPerPixel != colours ||
         p.fillOrder != FILLORDER_MSB2LSB || p.sampleFormat != SAMPLEFORMAT_UINT ||
         !(bps == 1 || bps == 2 || bps == 4 || bps == 8 || (bps == 16 && options.pdfVersion >= 15 && TIFFIsBigEndian(tif))) ||
         !(p.compression == COMPRESSION_NONE || packBits || single) || (single && p.strips != 1) ||

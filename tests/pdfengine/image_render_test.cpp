@@ -1,0 +1,557 @@
+// Every kind of image the loaders accept, drawn: each fixture is loaded as a
+// build loads it (the type its name gives), placed on a page of its own size,
+// drawn by poppler (pdftoppm) and compared pixel by pixel with the picture
+// that the format's own library decodes from the same file: libtiff's RGBA
+// reader, libpng, giflib, libjpeg, openjpeg. A reader puts alpha (soft masks,
+// colour keys) over the white page; the reference pictures put the decoded
+// alpha over white the same way.
+//
+// Where no library here decodes a kind, the row says whose picture stands
+// in: BMP (no BMP decoder among the codec libraries) and TIFF samples that
+// libtiff's RGBA reader refuses (floats, 24 and 32 bits, depths other than
+// 1, 2, 4, 8 and 16, signed samples, which it would show as unsigned) use the
+// values the fixture wrote; palettes of more than 8 bits use libtiff's
+// samples looked up in libtiff's colour map; GIFs with a minimum code size
+// above 8 (giflib reads none) the indices the fixture wrote. CMYK has no one
+// RGB picture: the library's CMYK samples are drawn by the same reader as a
+// plain DeviceCMYK image, so both go through the reader's conversion.
+//
+// Tolerances: the page is drawn at 4 device pixels an image pixel and the
+// centre of each 4 x 4 block is taken, so resampling adds nothing. What is
+// left: 0 where the reader draws 8-bit samples as they are (palettes,
+// 8-bit grey and RGB, CMYK drawn the same way); 1 for 16-bit samples, which
+// the reader cuts to 8 bits where libpng and libtiff round; 2 for alpha,
+// which the reader blends in integer steps (and libtiff hands out
+// premultiplied); 3 for DCT data, where poppler's libjpeg build and ours may
+// differ by the rounding of the inverse transform and the chroma upsampling.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <tiffio.h>
+
+#include "imagefixtures.h"
+#include "image_testsupport.h"
+#include "pdffixtures.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+
+namespace {
+
+// A value put over the white page with its alpha (both 0 to 255).
+std::uint8_t overWhite(unsigned value, unsigned alpha)
+{
+    return std::uint8_t((value * alpha + 255u * (255u - alpha) + 127u) / 255u);
+}
+
+// CMYK samples (8 bits, rows top-down) as the reader draws them: a plain
+// DeviceCMYK image on a page of its size, written with qpdf and rendered.
+RgbImage cmykAsDrawn(const std::string& pdfPath, int width, int height, const std::vector<std::uint8_t>& cmyk)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto image = pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, std::string(cmyk.begin(), cmyk.end())));
+    auto dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceCMYK"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    const std::string size = std::to_string(width) + " 0 0 " + std::to_string(height);
+    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) + "] >>"));
+    page.replaceKey("/Contents", pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, "q " + size + " 0 0 cm /Im0 Do Q")));
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Im0", image);
+    auto resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    page.replaceKey("/Resources", resources);
+    QPDFPageDocumentHelper(pdf).addPage(page, false);
+    QPDFWriter writer(pdf, pdfPath.c_str());
+    writer.write();
+    return renderFirstPage(pdfPath);
+}
+
+// --- libtiff ------------------------------------------------------------
+
+struct TiffFile {
+    explicit TiffFile(const std::string& path) : tif(TIFFOpen(path.c_str(), "r")) {}
+    ~TiffFile()
+    {
+        if (tif)
+            TIFFClose(tif);
+    }
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+    std::uint32_t width() const { std::uint32_t v = 0; TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &v); return v; }
+    std::uint32_t height() const { std::uint32_t v = 0; TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &v); return v; }
+    TIFF* tif;
+};
+
+// libtiff's picture through its RGBA reader, rows top-down, its alpha put
+// over white. The reader hands out colour premultiplied by alpha, except grey
+// with unassociated alpha, whose grey it leaves as stored.
+RgbImage decodeWithLibtiff(const std::string& path)
+{
+    TiffFile file(path);
+    std::uint16_t photometric = 0, extraCount = 0;
+    std::uint16_t* extraTypes = nullptr;
+    TIFFGetField(file.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool premultiplied = !(photometric <= PHOTOMETRIC_MINISBLACK &&
+                                 TIFFGetField(file.tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) &&
+                                 extraCount > 0 && extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+    char message[1024] = {};
+    if (!file.tif || !TIFFRGBAImageOK(file.tif, message)) {
+        ADD_FAILURE() << "libtiff's RGBA reader refuses the fixture: " << message;
+        return {};
+    }
+    RgbImage image = blankImage(int(file.width()), int(file.height()));
+    std::vector<std::uint32_t> raster(std::size_t(image.width) * std::size_t(image.height));
+    if (!TIFFReadRGBAImageOriented(file.tif, file.width(), file.height(), raster.data(), ORIENTATION_TOPLEFT, 0)) {
+        ADD_FAILURE() << "libtiff's RGBA reader fails on the fixture";
+        return {};
+    }
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t px = raster[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+            const unsigned alpha = TIFFGetA(px);
+            const unsigned rgb[3] = {TIFFGetR(px), TIFFGetG(px), TIFFGetB(px)};
+            for (int k = 0; k < 3; ++k)
+                image.at(x, y)[k] = premultiplied ? std::uint8_t(std::min(255u, rgb[k] + 255u - alpha)) : overWhite(rgb[k], alpha);
+        }
+    return image;
+}
+
+// libtiff's samples of a one-plane strip page at `bits` a sample (packed
+// most significant bit first below 16, machine order at 16), rows top-down.
+std::vector<std::uint32_t> samplesWithLibtiff(TiffFile& file, int samplesPerPixel, int bits)
+{
+    std::vector<std::uint32_t> samples;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(file.tif)));
+    const std::size_t perRow = std::size_t(file.width()) * std::size_t(samplesPerPixel);
+    for (std::uint32_t y = 0; y < file.height(); ++y) {
+        if (TIFFReadScanline(file.tif, row.data(), y, 0) < 0) {
+            ADD_FAILURE() << "libtiff cannot read row " << y;
+            return {};
+        }
+        for (std::size_t i = 0; i < perRow; ++i) {
+            if (bits == 16) {
+                std::uint16_t v;
+                std::memcpy(&v, row.data() + i * 2, 2);
+                samples.push_back(v);
+                continue;
+            }
+            std::uint32_t v = 0;
+            for (int b = 0; b < bits; ++b) {
+                const std::size_t bit = i * std::size_t(bits) + std::size_t(b);
+                v = (v << 1) | ((row[bit / 8] >> (7 - bit % 8)) & 1u);
+            }
+            samples.push_back(v);
+        }
+    }
+    return samples;
+}
+
+// A palette page as libtiff reads it: its indices looked up in its colour
+// map (the RGBA reader takes no palette of more than 8 bits).
+RgbImage paletteWithLibtiff(const std::string& path)
+{
+    TiffFile file(path);
+    std::uint16_t bits = 0;
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    TIFFGetField(file.tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (!TIFFGetField(file.tif, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+        ADD_FAILURE() << "no colour map";
+        return {};
+    }
+    const std::vector<std::uint32_t> indices = samplesWithLibtiff(file, 1, bits);
+    RgbImage image = blankImage(int(file.width()), int(file.height()));
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            const std::uint16_t* map = k == 0 ? red : k == 1 ? green : blue;
+            image.pixels[i * 3 + std::size_t(k)] = std::uint8_t((unsigned(map[indices[i]]) * 255 + 32767) / 65535);
+        }
+    return image;
+}
+
+// A CMYK page's 8-bit samples as libtiff reads them, drawn by the reader,
+// with an unassociated alpha sample put over white.
+RgbImage cmykWithLibtiff(const std::string& path)
+{
+    TiffFile file(path);
+    std::uint16_t samplesPerPixel = 4;
+    TIFFGetField(file.tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    const std::vector<std::uint32_t> samples = samplesWithLibtiff(file, samplesPerPixel, 8);
+    std::vector<std::uint8_t> cmyk, alpha;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        (i % samplesPerPixel < 4 ? cmyk : alpha).push_back(std::uint8_t(samples[i]));
+    RgbImage image = cmykAsDrawn(path + ".reference.pdf", int(file.width()), int(file.height()), cmyk);
+    for (std::size_t i = 0; i < alpha.size() && !image.pixels.empty(); ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+            image.pixels[i * 3 + k] = overWhite(image.pixels[i * 3 + k], alpha[i]);
+    return image;
+}
+
+// --- libpng, giflib, libjpeg --------------------------------------------
+
+// libpng's picture, expanded to 8-bit RGBA (16-bit samples rounded, tRNS
+// made alpha) and put over white. libpng's own handling of damage stands:
+// ancillary chunks with a wrong checksum are left out.
+RgbImage decodeWithLibpng(const std::string& path)
+{
+    FILE* in = std::fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
+    png_infop info = png_create_info_struct(png);
+    RgbImage image;
+    std::vector<std::uint8_t> rgba;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(in);
+        ADD_FAILURE() << "libpng refuses the fixture";
+        return {};
+    }
+    png_init_io(png, in);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const auto width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    rgba.resize(std::size_t(width) * height * 4);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows.push_back(rgba.data() + std::size_t(y) * width * 4);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
+    image = blankImage(int(width), int(height));
+    for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+            image.pixels[i * 3 + k] = overWhite(rgba[i * 4 + k], rgba[i * 4 + 3]);
+    return image;
+}
+
+// giflib's picture of the first frame (which fills its screen in these
+// fixtures), its transparent entry showing white.
+RgbImage decodeWithGiflib(const std::string& path)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    RgbImage image;
+    if (!gif || DGifSlurp(gif) == GIF_ERROR || gif->ImageCount < 1) {
+        ADD_FAILURE() << "giflib refuses the fixture: " << GifErrorString(gif ? gif->Error : error);
+    } else {
+        const SavedImage& frame = gif->SavedImages[0];
+        const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+        GraphicsControlBlock control {};
+        const int transparent = DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK ? control.TransparentColor : -1;
+        image = blankImage(frame.ImageDesc.Width, frame.ImageDesc.Height);
+        for (std::size_t i = 0; i < std::size_t(image.width) * std::size_t(image.height); ++i) {
+            const int index = frame.RasterBits[i];
+            const GifColorType c = map->Colors[index];
+            const std::uint8_t rgb[3] = {c.Red, c.Green, c.Blue};
+            for (std::size_t k = 0; k < 3; ++k)
+                image.pixels[i * 3 + k] = index == transparent ? 255 : rgb[k];
+        }
+    }
+    if (gif)
+        DGifCloseFile(gif, &error);
+    return image;
+}
+
+// libjpeg's CMYK samples, drawn by the reader. Adobe's CMYK JPEGs (libjpeg
+// writes the Adobe marker) store inverted values, as every viewer reads them.
+RgbImage cmykWithLibjpeg(const std::string& path)
+{
+    int width = 0, height = 0;
+    std::string message;
+    std::vector<std::uint8_t> samples = decodeLibjpeg(readFile(path), JCS_CMYK, width, height, message);
+    if (samples.empty()) {
+        ADD_FAILURE() << "libjpeg refuses the fixture: " << message;
+        return {};
+    }
+    for (auto& v : samples)
+        v = std::uint8_t(255 - v);
+    return cmykAsDrawn(path + ".reference.pdf", width, height, samples);
+}
+
+// --- The rows -----------------------------------------------------------
+
+// Writes the fixture to the path and answers the picture the page must show.
+using Make = std::function<RgbImage(const std::string& path)>;
+
+Make tiffRow(TiffPageFixture f, RgbImage (*reference)(const std::string&) = decodeWithLibtiff)
+{
+    return [f, reference](const std::string& path) { writeTiff(path, {f}); return reference(path); };
+}
+Make tiffBeyondRgbaReader(TiffPageFixture f)
+{
+    return [f](const std::string& path) { writeTiff(path, {f}); return tiffFixturePicture(f); };
+}
+Make pngRow(PngFixture f, std::function<std::string(std::string)> change = {})
+{
+    return [f, change](const std::string& path) {
+        writePng(path, f);
+        if (change)
+            writeFile(path, change(readFile(path)));
+        return decodeWithLibpng(path);
+    };
+}
+Make gifRow(GifFixture f)
+{
+    return [f](const std::string& path) { writeGif(path, f); return decodeWithGiflib(path); };
+}
+Make gifBeyondGiflib(GifFixture f)
+{
+    return [f](const std::string& path) { writeGif(path, f); return gifFixturePicture(f, gifFixtureColour); };
+}
+Make jpegRow(JpegFixture f)
+{
+    return [f](const std::string& path) {
+        writeJpeg(path, f);
+        if (f.components == 4)
+            return cmykWithLibjpeg(path);
+        std::string message;
+        RgbImage picture = decodeWithLibjpeg(readFile(path), message);
+        EXPECT_FALSE(picture.pixels.empty()) << "libjpeg refuses the fixture: " << message;
+        return picture;
+    };
+}
+Make jp2Row(Jp2Fixture f)
+{
+    return [f](const std::string& path) {
+        writeJp2(path, f);
+        RgbImage picture = decodeWithOpenjpeg(path, f.codestreamOnly);
+        EXPECT_FALSE(picture.pixels.empty()) << "openjpeg refuses the fixture";
+        return picture;
+    };
+}
+// A four-component codestream, which a PDF reads as CMYK: coded without
+// loss, so openjpeg's samples are the fixture's, drawn by the reader.
+Make j2kCmykRow(Jp2Fixture f)
+{
+    return [f](const std::string& path) {
+        writeJp2(path, f);
+        std::vector<std::uint8_t> cmyk;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                for (int k = 0; k < 4; ++k)
+                    cmyk.push_back(std::uint8_t(jp2FixtureSample(f, x, y, k)));
+        return cmykAsDrawn(path + ".reference.pdf", f.width, f.height, cmyk);
+    };
+}
+Make bmpRow(BmpFixture f)
+{
+    return [f](const std::string& path) {
+        writeBmp(path, f);
+        RgbImage picture = blankImage(f.width, f.height);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const auto colour = bmpFixtureColour(f, x, y);
+                for (int k = 0; k < 3; ++k)
+                    picture.at(x, y)[k] = overWhite(colour[std::size_t(k)], colour[3]);
+            }
+        return picture;
+    };
+}
+
+// PNG bytes with two ancillary chunks of HDR metadata whose checksums are
+// wrong, as some writers leave them.
+std::string withDamagedHdrChunks(std::string png)
+{
+    png = pngWithChunk(pngWithChunk(std::move(png), "cLLI", std::string(8, '\x01')), "mDCV", std::string(24, '\x02'));
+    return pngWithWrongChecksum(pngWithWrongChecksum(std::move(png), "cLLI"), "mDCV");
+}
+
+struct RenderCase {
+    const char* name;
+    const char* file;           // its extension names the type the build asks for
+    Make make;
+    int tolerance;              // per channel, see the top of the file
+    const char* warning = "";   // a part of the warning the load gives; "" none
+};
+
+// Rows print as their name (in test lists and failure output).
+void PrintTo(const RenderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr int Lzw = COMPRESSION_LZW, Deflate = COMPRESSION_ADOBE_DEFLATE, PackBits = COMPRESSION_PACKBITS,
+              JpegCompressed = COMPRESSION_JPEG;
+constexpr int MinIsWhite = PHOTOMETRIC_MINISWHITE, Rgb = PHOTOMETRIC_RGB, Palette = PHOTOMETRIC_PALETTE,
+              Separated = PHOTOMETRIC_SEPARATED, YCbCr = PHOTOMETRIC_YCBCR, CieLab = PHOTOMETRIC_CIELAB;
+constexpr int Unassociated = EXTRASAMPLE_UNASSALPHA + 1, Associated = EXTRASAMPLE_ASSOCALPHA + 1;
+constexpr int Signed = SAMPLEFORMAT_INT, Float = SAMPLEFORMAT_IEEEFP;
+
+const std::vector<RenderCase>& renderCases()
+{
+    static const std::vector<RenderCase> table = {
+        // TIFF: bilevel, grey, RGB, alpha, palettes, CMYK, YCbCr, CIELab.
+        {"TiffBilevelG4", "a.tif", tiffRow({.bits = 1, .photometric = MinIsWhite, .compression = COMPRESSION_CCITTFAX4}), 0},
+        {"TiffBilevelG4BlackIsZero", "a.tif", tiffRow({.bits = 1, .compression = COMPRESSION_CCITTFAX4}), 0},
+        {"TiffBilevelG3", "a.tif", tiffRow({.bits = 1, .photometric = MinIsWhite, .compression = COMPRESSION_CCITTFAX3}), 0},
+        {"TiffBilevelLzwStrips", "a.tif", tiffRow({.bits = 1, .compression = Lzw, .rowsPerStrip = 5}), 0},
+        {"TiffBilevelPackBits", "a.tif", tiffRow({.bits = 1, .compression = PackBits}), 0},
+        {"TiffGray2", "a.tif", tiffRow({.bits = 2}), 0},
+        {"TiffGray4Deflate", "a.tif", tiffRow({.bits = 4, .compression = Deflate}), 0},
+        {"TiffGray8", "a.tif", tiffRow({}), 0},
+        {"TiffGray8DeflatePredictor", "a.tif", tiffRow({.compression = Deflate, .predictor = 2}), 0},
+        {"TiffGray8PackBitsStrips", "a.tif", tiffRow({.compression = PackBits, .rowsPerStrip = 7}), 0},
+        {"TiffMinIsWhite8", "a.tif", tiffRow({.photometric = MinIsWhite}), 0},
+        {"TiffGray16LittleEndian", "a.tif", tiffRow({.bits = 16}), 1},
+        {"TiffGray16BigEndian", "a.tif", tiffRow({.bits = 16, .bigEndian = true}), 1},
+        {"TiffRgb8", "a.tif", tiffRow({.samples = 3, .photometric = Rgb}), 0},
+        {"TiffRgb8LzwPredictor", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .compression = Lzw, .predictor = 2}), 0},
+        {"TiffRgb8DeflateTiles", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .compression = Deflate, .tiled = true}), 0},
+        {"TiffRgb8SeparatePlanes", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .rowsPerStrip = 9, .separatePlanes = true}), 0},
+        {"TiffRgb16BigEndian", "a.tif", tiffRow({.samples = 3, .bits = 16, .photometric = Rgb, .bigEndian = true}), 1},
+        {"TiffRgbJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = Rgb, .compression = JpegCompressed}), 3},
+        {"TiffRgbJpegStrips", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = Rgb,
+                                              .compression = JpegCompressed, .rowsPerStrip = 16}), 3},
+        {"TiffYCbCrJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = YCbCr, .compression = JpegCompressed}), 3},
+        {"TiffYCbCrUncompressed", "a.tif", tiffRow({.samples = 3, .photometric = YCbCr}), 1},
+        {"TiffCieLab", "a.tif", tiffRow({.samples = 3, .photometric = CieLab}), 1},
+        {"TiffRgbaUnassociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Unassociated}), 2},
+        {"TiffRgbaAssociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Associated}), 2},
+        {"TiffGrayAlpha8", "a.tif", tiffRow({.extraAlpha = Unassociated}), 2},
+        {"TiffRgba16Tiles", "a.tif", tiffRow({.samples = 3, .bits = 16, .photometric = Rgb, .compression = Deflate, .tiled = true,
+                                           .extraAlpha = Unassociated}), 2},
+        {"TiffPalette1", "a.tif", tiffRow({.bits = 1, .photometric = Palette}), 0},
+        {"TiffPalette2", "a.tif", tiffRow({.bits = 2, .photometric = Palette}), 0},
+        {"TiffPalette4", "a.tif", tiffRow({.bits = 4, .photometric = Palette}), 0},
+        {"TiffPalette8Lzw", "a.tif", tiffRow({.photometric = Palette, .compression = Lzw}), 0},
+        {"TiffPalette12Lzw", "a.tif", tiffRow({.bits = 12, .photometric = Palette, .compression = Lzw}, paletteWithLibtiff), 1},
+        {"TiffPalette16LittleEndian", "a.tif", tiffRow({.bits = 16, .photometric = Palette}, paletteWithLibtiff), 1},
+        {"TiffPalette16BigEndian", "a.tif", tiffRow({.bits = 16, .photometric = Palette, .bigEndian = true}, paletteWithLibtiff), 1},
+        {"TiffCmyk8", "a.tif", tiffRow({.samples = 4, .photometric = Separated}, cmykWithLibtiff), 0},
+        {"TiffCmyk8Lzw", "a.tif", tiffRow({.samples = 4, .photometric = Separated, .compression = Lzw, .rowsPerStrip = 8},
+                                       cmykWithLibtiff), 0},
+        {"TiffCmykJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 4, .photometric = Separated,
+                                        .compression = JpegCompressed}, cmykWithLibtiff), 3},
+        {"TiffCmykAlpha", "a.tif", tiffRow({.samples = 4, .photometric = Separated, .extraAlpha = Unassociated}, cmykWithLibtiff), 2},
+        {"TiffGray6", "a.tif", tiffBeyondRgbaReader({.bits = 6}), 1},
+        {"TiffGray12", "a.tif", tiffBeyondRgbaReader({.bits = 12}), 1},
+        {"TiffRgb24", "a.tif", tiffBeyondRgbaReader({.samples = 3, .bits = 24, .photometric = Rgb}), 1},
+        {"TiffGray32", "a.tif", tiffBeyondRgbaReader({.bits = 32, .compression = Lzw}), 1},
+        {"TiffSigned8Rgb", "a.tif", tiffBeyondRgbaReader({.samples = 3, .photometric = Rgb, .sampleFormat = Signed}), 1},
+        {"TiffSigned16Gray", "a.tif", tiffBeyondRgbaReader({.bits = 16, .sampleFormat = Signed}), 1},
+        {"TiffHalfFloatGray", "a.tif", tiffBeyondRgbaReader({.bits = 16, .sampleFormat = Float}), 1},
+        {"TiffFloat32Rgb", "a.tif", tiffBeyondRgbaReader({.samples = 3, .bits = 32, .photometric = Rgb, .sampleFormat = Float}), 1},
+        {"TiffFloat64Gray", "a.tif", tiffBeyondRgbaReader({.bits = 64, .sampleFormat = Float}), 1},
+
+        // PNG: every colour type at every depth, interlaced, transparency.
+        {"PngGray1", "a.png", pngRow({.colorType = 0, .bitDepth = 1}), 0},
+        {"PngGray2", "a.png", pngRow({.colorType = 0, .bitDepth = 2}), 0},
+        {"PngGray4", "a.png", pngRow({.colorType = 0, .bitDepth = 4}), 0},
+        {"PngGray8", "a.png", pngRow({.colorType = 0}), 0},
+        {"PngGray16", "a.png", pngRow({.colorType = 0, .bitDepth = 16}), 1},
+        {"PngRgb8", "a.png", pngRow({}), 0},
+        {"PngRgb16", "a.png", pngRow({.bitDepth = 16}), 1},
+        {"PngPalette1", "a.png", pngRow({.colorType = 3, .bitDepth = 1}), 0},
+        {"PngPalette2", "a.png", pngRow({.colorType = 3, .bitDepth = 2}), 0},
+        {"PngPalette4", "a.png", pngRow({.colorType = 3, .bitDepth = 4}), 0},
+        {"PngPalette8", "a.png", pngRow({.colorType = 3}), 0},
+        {"PngGrayAlpha8", "a.png", pngRow({.colorType = 4}), 2},
+        {"PngGrayAlpha16", "a.png", pngRow({.colorType = 4, .bitDepth = 16}), 2},
+        {"PngRgba8", "a.png", pngRow({.colorType = 6}), 2},
+        {"PngRgba16", "a.png", pngRow({.colorType = 6, .bitDepth = 16}), 2},
+        {"PngRgb8Interlaced", "a.png", pngRow({.interlace = true}), 0},
+        {"PngPalette4Interlaced", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .interlace = true}), 0},
+        {"PngGray16Interlaced", "a.png", pngRow({.colorType = 0, .bitDepth = 16, .interlace = true}), 1},
+        {"PngRgba8Interlaced", "a.png", pngRow({.colorType = 6, .interlace = true}), 2},
+        {"PngGrayColourKey", "a.png", pngRow({.colorType = 0, .transparentColour = true}), 0},
+        {"PngRgbColourKey", "a.png", pngRow({.transparentColour = true}), 0},
+        {"PngPaletteTransparentIndex", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true}), 0},
+        {"PngPalettePartialAlpha", "a.png", pngRow({.colorType = 3, .partialPaletteAlpha = true}), 2},
+        {"PngDamagedAncillaryChunks", "a.png", pngRow({}, withDamagedHdrChunks), 0,
+         "PNG chunks with a wrong checksum left out: cLLI, mDCV"},
+        {"PngDamagedAncillaryChunksDecoded", "a.png", pngRow({.colorType = 6}, withDamagedHdrChunks), 2, "cLLI, mDCV"},
+        {"PngDamagedTransparency", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true},
+                                                [](std::string b) { return pngWithWrongChecksum(std::move(b), "tRNS"); }), 0,
+         "left out: tRNS"},
+
+        // GIF: palettes of every depth, interlaced, transparent, local
+        // tables, data of every minimum code size a palette needs and beyond.
+        {"GifTwoColours", "a.gif", gifRow({.colours = 2}), 0},
+        {"GifFourColours", "a.gif", gifRow({.colours = 4}), 0},
+        {"GifSixteenColours", "a.gif", gifRow({}), 0},
+        {"Gif256ColoursInterlacedTransparent", "a.gif", gifRow({.colours = 256, .transparentIndex = 3, .interlace = true}), 0},
+        {"GifLocalTableOnly", "a.gif", gifRow({.table = GifFixture::ColourTable::LocalOnly}), 0},
+        {"GifCodeSize2WrittenHere", "a.gif", gifRow({.width = 64, .height = 48, .colours = 4, .minimumCodeSize = 2}), 0},
+        {"GifCodeSize8WrittenHere", "a.gif", gifRow({.width = 256, .height = 128, .colours = 256, .minimumCodeSize = 8}), 0},
+        {"GifCodeSize9InterlacedTransparentLocal", "a.gif",
+         gifBeyondGiflib({.colours = 32, .transparentIndex = 5, .interlace = true, .table = GifFixture::ColourTable::LocalOnly,
+                          .minimumCodeSize = 9}), 0},
+        {"GifCodeSize11", "a.gif", gifBeyondGiflib({.width = 256, .height = 128, .colours = 256, .minimumCodeSize = 11}), 0},
+
+        // BMP: palettes, run lengths, 16, 24 and 32 bits, alpha, headers.
+        {"Bmp1CoreHeader", "a.bmp", bmpRow({.bits = 1, .headerSize = 12}), 0},
+        {"Bmp4", "a.bmp", bmpRow({.bits = 4}), 0},
+        {"Bmp8TopDown", "a.bmp", bmpRow({.bits = 8, .topDown = true}), 0},
+        {"BmpRle8", "a.bmp", bmpRow({.bits = 8, .compression = 1}), 0},
+        {"BmpRle4", "a.bmp", bmpRow({.bits = 4, .compression = 2}), 0},
+        {"Bmp16", "a.bmp", bmpRow({.bits = 16}), 0},
+        {"Bmp16Bitfields565", "a.bmp", bmpRow({.bits = 16, .compression = 3}), 0},
+        {"Bmp24", "a.bmp", bmpRow({}), 0},
+        {"Bmp24TopDown", "a.bmp", bmpRow({.topDown = true}), 0},
+        {"Bmp32", "a.bmp", bmpRow({.bits = 32}), 0},
+        {"Bmp32V4Bitfields", "a.bmp", bmpRow({.bits = 32, .compression = 3, .headerSize = 108}), 0},
+        {"Bmp32V5Alpha", "a.bmp", bmpRow({.bits = 32, .compression = 3, .headerSize = 124, .alpha = true}), 2},
+        {"BmpOs2v2", "a.bmp", bmpRow({.headerSize = 64}), 0},
+
+        // JPEG: grey, YCbCr, RGB, CMYK, YCCK; baseline, progressive, arithmetic.
+        {"JpegGray", "a.jpg", jpegRow({.components = 1}), 3},
+        {"JpegYCbCr", "a.jpg", jpegRow({}), 3},
+        {"JpegYCbCrProgressive", "a.jpg", jpegRow({.progressive = true}), 3},
+        {"JpegStoredAsRgb", "a.jpg", jpegRow({.storedColourSpace = JCS_RGB}), 3},
+        {"JpegCmyk", "a.jpg", jpegRow({.components = 4}), 3},
+        {"JpegYcck", "a.jpg", jpegRow({.components = 4, .storedColourSpace = JCS_YCCK}), 3},
+        {"JpegArithmetic", "a.jpg", jpegRow({.arithmetic = true}), 0},
+        {"JpegArithmeticCmyk", "a.jpg", jpegRow({.components = 4, .arithmetic = true}), 0},
+
+        // JPEG 2000: JP2 and codestreams, grey and RGB, depths, opacity.
+        {"Jp2Rgb8", "a.jp2", jp2Row({}), 1},
+        {"J2kRgb8", "a.j2k", jp2Row({.codestreamOnly = true}), 1},
+        {"Jp2Gray8", "a.jp2", jp2Row({.components = 1}), 1},
+        {"Jp2Gray12", "a.jp2", jp2Row({.components = 1, .precision = 12}), 1},
+        {"J2kRgb9", "a.j2k", jp2Row({.codestreamOnly = true, .precision = 9}), 1},
+        {"Jp2Rgb16", "a.jp2", jp2Row({.precision = 16}), 1},
+        {"Jp2Rgb4", "a.jp2", jp2Row({.precision = 4}), 1},
+        {"J2kGray1", "a.j2k", jp2Row({.components = 1, .codestreamOnly = true, .precision = 1}), 0},
+        {"J2kCmyk8", "a.j2k", j2kCmykRow({.components = 4, .codestreamOnly = true}), 1},
+        {"Jp2RgbOpacity8", "a.jp2", jp2Row({.alpha = true}), 2},
+        {"Jp2RgbOpacity10", "a.jp2", jp2Row({.precision = 10, .alpha = true}), 2},
+    };
+    return table;
+}
+
+class ImageRendering : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(ImageRendering, PageShowsWhatTheFormatsLibraryDecodes)
+{
+    const RenderCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file(c.file);
+    const RgbImage expected = c.make(path);
+    ASSERT_FALSE(expected.pixels.empty());
+
+    expectPageShows(path, dir, expected, c.tolerance, c.warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageRendering, ::testing::ValuesIn(renderCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
