@@ -56,25 +56,114 @@ endforeach()
 
 set(offenders "")
 
-# Adds to offenders every include of a program header in files that names
-# neither a folder ("engine") nor a ui folder ("engine/ui") of allowed.
-function(check_program_includes files owner allowed)
+# Sets <out> to the C and C++ sources and headers under <folder>.
+function(sources_under folder out)
+  set(globs "")
+  foreach(extension IN ITEMS h hh hpp hxx inl c cc cpp cxx)
+    list(APPEND globs "${folder}/*.${extension}")
+  endforeach()
+  file(GLOB_RECURSE files ${globs})
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+# The folders the build searches for includes (every layer adds src/).
+set(include_roots "${SOURCE_DIR}/src")
+
+# Sets <out> to the headers a file includes, one entry each, as written, with
+# the delimiter they are written with: "<engine/jobui.h>" or "\"jobui.h\"".
+# Every spelling the preprocessor reads as an include counts: spaces or none
+# around the "#", the "%:" digraph, comments inside the line, include_next and
+# import, and lines continued with a backslash.
+function(read_includes file out)
+  file(READ "${file}" text)
+  string(REPLACE "\\\r\n" "" text "${text}")
+  string(REPLACE "\\\n" "" text "${text}")
+  # Every directive line; a ";" ends the text taken (CMake lists split at it,
+  # and no include's name holds one).
+  string(REGEX MATCHALL "\n[ \t]*(#|%:)[^\n;]*" directives "\n${text}")
+  set(headers "")
+  foreach(line IN LISTS directives)
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " line "${line}")
+    if(line MATCHES "^\n[ \t]*(#|%:)[ \t]*(include|include_next|import)[ \t]*(<[^>]+>|\"[^\"]+\")")
+      list(APPEND headers "${CMAKE_MATCH_3}")
+    endif()
+  endforeach()
+  set(${out} "${headers}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to the program area ("engine", "engine/ui") a path lies in, or to
+# "" for a path outside the program's folders.
+function(area_of path out)
+  set(area "")
+  set(src "${SOURCE_DIR}/src")
+  cmake_path(IS_PREFIX src "${path}" NORMALIZE inside)
+  if(inside)
+    file(RELATIVE_PATH relative "${src}" "${path}")
+    if(relative MATCHES "^([^/]+)/(ui/)?" AND CMAKE_MATCH_1 IN_LIST program_folders)
+      set(area ${CMAKE_MATCH_1})
+      if(CMAKE_MATCH_2)
+        set(area ${CMAKE_MATCH_1}/ui)
+      endif()
+    endif()
+  endif()
+  set(${out} "${area}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to the paths an include of <header> in <delimiter> ("<" or "\"")
+# may stand for. The compiler takes the
+# first that exists, in its order: a quoted name is looked for beside the
+# including file first, then in the include roots; a name in angle brackets
+# in the include roots (beside the file last, as a guess for a name that
+# would not compile anyway). When none exists yet (a header still to be
+# written, a library's), each of them is one the include may stand for.
+function(include_candidates file delimiter header out)
+  get_filename_component(beside "${file}" DIRECTORY)
+  if(delimiter STREQUAL "<")
+    set(bases ${include_roots} "${beside}")
+  else()
+    set(bases "${beside}" ${include_roots})
+  endif()
+  set(paths "")
+  foreach(base IN LISTS bases)
+    cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY "${base}" NORMALIZE OUTPUT_VARIABLE path)
+    if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+      set(${out} "${path}" PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND paths "${path}")
+  endforeach()
+  set(${out} "${paths}" PARENT_SCOPE)
+endfunction()
+
+# Adds to offenders every include in files of a program header outside the
+# areas of allowed (folders "engine" and ui folders "engine/ui"), however the
+# include is spelled: a name in angle brackets or quotes, relative to the
+# including file ("../engine/jobui.h", "./ui/x.h") or to an include root.
+# Core folders get no widget headers, and no_qt true keeps Qt out.
+function(check_includes files owner allowed no_qt)
   foreach(f IN LISTS files)
     file(RELATIVE_PATH shown "${SOURCE_DIR}" "${f}")
-    file(STRINGS "${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
-      string(REGEX MATCH "^[^/]+" folder "${header}")
-      if(NOT header MATCHES "/" OR NOT folder IN_LIST program_folders)
-        continue()  # a header beside the file, or of a library
+    read_includes("${f}" includes)
+    foreach(include IN LISTS includes)
+      string(REGEX MATCH "^(.)(.*).$" include "${include}")
+      set(delimiter "${CMAKE_MATCH_1}")
+      set(header "${CMAKE_MATCH_2}")
+      if(NOT owner MATCHES "/ui$|^controls$"
+         AND header MATCHES "^(QtWidgets|QWidget|QDialog|QMainWindow|QMessageBox|QApplication|QtGui)")
+        list(APPEND offenders "${shown}: widgets: #include ${include}")
       endif()
-      set(area ${folder})
-      if(header MATCHES "^[^/]+/ui/")
-        set(area ${folder}/ui)
+      if(no_qt AND header MATCHES "^Q")
+        list(APPEND offenders "${shown}: Qt in a layer without Qt: #include ${include}")
       endif()
-      if(NOT area IN_LIST allowed)
-        list(APPEND offenders "${shown}: ${owner} must not include \"${header}\"")
-      endif()
+      include_candidates("${f}" "${delimiter}" "${header}" paths)
+      foreach(path IN LISTS paths)
+        area_of("${path}" area)
+        if(area AND NOT area IN_LIST allowed)
+          file(RELATIVE_PATH target "${SOURCE_DIR}" "${path}")
+          list(APPEND offenders "${shown}: ${owner} must not include \"${header}\" (${target})")
+          break()
+        endif()
+      endforeach()
     endforeach()
   endforeach()
   set(offenders ${offenders} PARENT_SCOPE)
@@ -83,37 +172,28 @@ endfunction()
 # The core folders: no widgets, no Qt where there is none, only the layers
 # listed for them.
 foreach(layer IN LISTS core_layers)
-  file(GLOB_RECURSE files "${SOURCE_DIR}/src/${layer}/*.h" "${SOURCE_DIR}/src/${layer}/*.cpp")
+  sources_under("${SOURCE_DIR}/src/${layer}" files)
   list(FILTER files EXCLUDE REGEX "/ui/")
-  foreach(f IN LISTS files)
-    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${f}")
-    file(STRINGS "${f}" widgets REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtWidgets|QWidget|QDialog|QMainWindow|QMessageBox|QApplication|QtGui)")
-    if(widgets)
-      list(APPEND offenders "${shown}: widgets: ${widgets}")
-    endif()
-    if(layer IN_LIST no_qt_layers)
-      file(STRINGS "${f}" qt REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
-      if(qt)
-        list(APPEND offenders "${shown}: Qt in a layer without Qt: ${qt}")
-      endif()
-    endif()
-  endforeach()
-  check_program_includes("${files}" ${layer} "${layer};${allowed_${layer}}")
+  set(no_qt FALSE)
+  if(layer IN_LIST no_qt_layers)
+    set(no_qt TRUE)
+  endif()
+  check_includes("${files}" ${layer} "${layer};${allowed_${layer}}" ${no_qt})
 endforeach()
 
 # The ui folders.
 foreach(layer IN LISTS core_layers)
-  file(GLOB_RECURSE files "${SOURCE_DIR}/src/${layer}/ui/*.h" "${SOURCE_DIR}/src/${layer}/ui/*.cpp")
+  sources_under("${SOURCE_DIR}/src/${layer}/ui" files)
   set(allowed ${layer} ${layer}/ui controls ${below_${layer}})
   foreach(below IN LISTS below_${layer})
     list(APPEND allowed ${below}/ui)
   endforeach()
-  check_program_includes("${files}" ${layer}/ui "${allowed}")
+  check_includes("${files}" ${layer}/ui "${allowed}" FALSE)
 endforeach()
 
 # The reusable controls.
-file(GLOB_RECURSE files "${SOURCE_DIR}/src/controls/*.h" "${SOURCE_DIR}/src/controls/*.cpp")
-check_program_includes("${files}" controls "controls;${allowed_controls}")
+sources_under("${SOURCE_DIR}/src/controls" files)
+check_includes("${files}" controls "controls;${allowed_controls}" FALSE)
 
 if(offenders)
   list(JOIN offenders "\n" text)

@@ -1,10 +1,12 @@
-# The layering check itself: each case writes one file into a small source
-# tree and runs the check on it, which must pass or name the file.
+# The layering check itself: each case writes one file (and, where the case
+# needs them, empty headers for its include to find) into a small source tree
+# and runs the check on it, which must pass or name the file.
 #   cmake -DCHECK=<CheckLayering.cmake> -DWORK_DIR=<scratch folder> -P layering_check_test.cmake
 cmake_policy(VERSION 3.25)
 
 set(cases
   # name | file | line | expected: ok, or a text the failure names
+  #   [| headers that exist, separated by ","]
   "core may include platform|src/engine/a.h|#include \"platform/pathutil.h\"|ok"
   "core may include the PDF engine|src/filelists/a.cpp|#include \"pdfengine/context.h\"|ok"
   "tools may include the job engine|src/tools/a.h|#include \"engine/tooljobs.h\"|ok"
@@ -29,7 +31,39 @@ set(cases
   "core must not include widgets|src/engine/a.cpp|#include <QWidget>|widgets"
   "the PDF engine has no Qt|src/pdfengine/a.cpp|#include <QString>|Qt in a layer without Qt"
   "the PDF engine includes nothing above it|src/pdfengine/a.h|#include \"platform/pathutil.h\"|pdfengine must not include"
-  "the extension links nothing of the program|src/shellext/a.cpp|#include \"platform/pathutil.h\"|shellext must not include")
+  "the extension links nothing of the program|src/shellext/a.cpp|#include \"platform/pathutil.h\"|shellext must not include"
+  # Every spelling of an include names the header it reaches.
+  "a layer in angle brackets|src/browser/a.cpp|#include <engine/jobui.h>|browser must not include \"engine/jobui.h\""
+  "a layer in angle brackets from a ui folder|src/browser/ui/a.h|#include <engine/jobui.h>|browser/ui must not include"
+  "a layer relative to the including file|src/browser/a.cpp|#include \"../engine/jobui.h\"|browser must not include \"../engine/jobui.h\" (src/engine/jobui.h)"
+  "a layer relative to a ui folder|src/browser/ui/a.h|#include \"../../engine/jobui.h\"|browser/ui must not include"
+  "a ui folder above, relative|src/filelists/ui/a.cpp|#include \"../../tools/ui/toolsheet.h\"|filelists/ui must not include"
+  "a layer through a ./ step|src/browser/a.cpp|#include \"./../engine/jobui.h\"|browser must not include"
+  "a layer through ./ from the include root|src/platform/a.h|#include \"./engine/jobui.h\"|platform must not include"
+  "a layer through a detour|src/platform/a.h|#include \"platform/../engine/jobui.h\"|platform must not include"
+  "a layer through a doubled slash|src/platform/a.h|#include <engine//jobui.h>|platform must not include"
+  "a layer in angle brackets, relative|src/browser/a.cpp|#include <../engine/jobui.h>|browser must not include"
+  "the own ui folder from beside|src/tools/a.cpp|#include \"ui/toolsheet.h\"|tools must not include \"ui/toolsheet.h\" (src/tools/ui/toolsheet.h)"
+  "a layer relative to a subfolder|src/pdfengine/font/a.cpp|#include \"../../platform/pathutil.h\"|pdfengine must not include"
+  "an include without spaces|src/filelists/a.cpp|#include\"engine/jobui.h\"|filelists must not include"
+  "an include with spaces around the hash|src/filelists/a.cpp| # include <engine/jobui.h>|filelists must not include"
+  "an include with a comment inside|src/filelists/a.cpp|#/* a */include /* b */ \"engine/jobui.h\"|filelists must not include"
+  "an include continued on the next line|src/filelists/a.cpp|#include \\\n  \"engine/jobui.h\"|filelists must not include"
+  "an include in digraph spelling|src/filelists/a.cpp|%:include \"engine/jobui.h\"|filelists must not include"
+  "an include_next|src/filelists/a.cpp|#include_next <engine/jobui.h>|filelists must not include"
+  "an include after other lines|src/filelists/a.cpp|#pragma once\n#define A 1\nint a = 0\n#include <engine/jobui.h>|filelists must not include"
+  "widgets in quotes|src/engine/a.cpp|#include \"QtWidgets/QWidget\"|widgets"
+  "Qt in quotes in a layer without Qt|src/sysfile/a.cpp|#include \"QString\"|Qt in a layer without Qt"
+  "a C file of the extension|src/shellext/nautilus/a.c|#include \"../../platform/pathutil.h\"|shellext must not include"
+  "an allowed layer relative to the including file|src/engine/a.cpp|#include \"../platform/pathutil.h\"|ok"
+  "a header beside through ./|src/engine/a.cpp|#include \"./pagelists.h\"|ok"
+  "a header of a subfolder|src/pdfengine/a.cpp|#include \"font/fontfile.h\"|ok"
+  "a header beside from a subfolder|src/pdfengine/font/a.cpp|#include \"../context.h\"|ok"
+  "a header outside the program folders|src/engine/a.cpp|#include \"../../tests/support/a.h\"|ok"
+  "a quoted name found beside the file is that header|src/browser/ui/a.h|#include \"engine/jobui.h\"|ok|src/browser/ui/engine/jobui.h,src/engine/jobui.h"
+  "a quoted name not found beside is the include root's|src/browser/ui/a.h|#include \"engine/jobui.h\"|browser/ui must not include \"engine/jobui.h\" (src/engine/jobui.h)|src/engine/jobui.h"
+  "a name in angle brackets is the include root's|src/browser/ui/a.h|#include <engine/jobui.h>|browser/ui must not include|src/browser/ui/engine/jobui.h,src/engine/jobui.h"
+  "an include in a comment line is not read|src/filelists/a.cpp|// #include <engine/jobui.h>|ok")
 
 set(failures "")
 foreach(case IN LISTS cases)
@@ -38,8 +72,17 @@ foreach(case IN LISTS cases)
   list(GET fields 1 file)
   list(GET fields 2 line)
   list(GET fields 3 expected)
+  set(headers "")
+  list(LENGTH fields count)
+  if(count GREATER 4)
+    list(GET fields 4 headers)
+    string(REPLACE "," ";" headers "${headers}")
+  endif()
   file(REMOVE_RECURSE "${WORK_DIR}")
   file(WRITE "${WORK_DIR}/${file}" "${line}\n")
+  foreach(header IN LISTS headers)
+    file(WRITE "${WORK_DIR}/${header}" "")
+  endforeach()
   execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -P ${CHECK}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(expected STREQUAL "ok")
@@ -47,6 +90,8 @@ foreach(case IN LISTS cases)
       list(APPEND failures "${name}: refused\n${out}")
     endif()
   else()
+    # CMake wraps a long message's lines; compare with the spaces folded.
+    string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
     string(FIND "${out}" "${expected}" at)
     string(FIND "${out}" "${file}" named)
     if(status EQUAL 0 OR at EQUAL -1 OR named EQUAL -1)
