@@ -19,7 +19,7 @@ namespace pdfengine {
 
 namespace {
 
-constexpr int MaxAnnotations = 20000;     // on one page; more only in a hostile file
+constexpr int MaxAnnotations = 1 << 20;   // on one page; more only in a hostile file
 constexpr std::size_t MaxCoordinates = 1'000'000;
 constexpr double Tolerance = 0.01;        // points
 constexpr int NeverShown = an_hidden | an_no_view;
