@@ -356,6 +356,31 @@ TEST(AnnotationImport, LinksGoWhereTheirPagesWentAndFieldsKeepTheirValues)
     }
 }
 
+// Each further copy of a form takes the next free suffix for its fields.
+TEST(AnnotationImport, EveryCopyOfAFormKeepsFieldsOfItsOwn)
+{
+    Context ctx;
+    ASSERT_EQ(ctx.beginDocument("", ""), 1);
+    const std::string bytes = annotatedPdf();
+    for (int copy = 0; copy < 3; ++copy) {
+        const int source = ctx.openPdiData(bytes, "copy", "");
+        const int handle = ctx.openPdiPage(source, 1, "");
+        ctx.beginPage(612, 792);
+        ctx.fitPdiPage(handle, 0, 0, "adjustpage");
+        ctx.closePdiPage(handle);
+        ctx.endPage();
+        ctx.closePdi(source);
+    }
+    ctx.close();
+    TempDir dir;
+    writeFile(dir.file("out.pdf"), ctx.buffer());
+    const SeenDocument seen = readOutput(dir.file("out.pdf"), Writing::PageByPage);
+    ASSERT_EQ(seen.pages.size(), 3u);
+    for (int copy = 0; copy < 3; ++copy)
+        EXPECT_EQ(annotationKinds(seen.pages[static_cast<std::size_t>(copy)]),
+                  fixtureKinds(0, {copy, -1}, copy == 0 ? "" : "+" + std::to_string(copy)));
+}
+
 // One page holds links of two sources that wait for their pages: the second
 // source closes (while the page is open, or once it is written) before its
 // page comes, so its link goes while the first's still waits, and then gets
