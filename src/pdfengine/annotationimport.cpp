@@ -201,7 +201,9 @@ void PageImport::run(QPDFObjectHandle annots)
 
 void PageImport::collect(QPDFObjectHandle annots)
 {
-    for (int i = 0, n = std::min(annots.getArrayNItems(), MaxAnnotations); i < n; ++i) {
+    const int n = std::min(annots.getArrayNItems(), MaxAnnotations);
+    m_list.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
         QPDFObjectHandle item = annots.getArrayItem(i);
         if (!item.isDictionary())
             continue;

@@ -200,7 +200,6 @@ void PageLinks::pageEnding(ContextImpl& ctx)
     page.dict.replaceKey("/Annots", numberedReference(*writer, ctx.pageObjects(), holder->number));
 }
 
-void PageLinks::pageWritten(ContextImpl& ctx) { m_written.pageWritten(ctx.doc->writer.get()); }
 
 void PageLinks::sourceClosed(ContextImpl& ctx, unsigned serial)
 {
@@ -225,11 +224,22 @@ void PageLinks::finish(ContextImpl& ctx)
     m_placed.clear();
 }
 
-QPDFObjectHandle PageLinks::pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into) const
+QPDFObjectHandle PageLinks::pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into)
 {
-    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
-        return numberedReference(*writer, into, placed.number);
-    return placed.page;
+    PlainDocumentWriter* writer = ctx.doc->writer.get();
+    if (!writer)
+        return placed.page;
+    // One placeholder for all the links of `into` to one page.
+    auto [found, made] = m_pageReferences.try_emplace({into.getUniqueId(), placed.number});
+    if (made)
+        found->second = numberedReference(*writer, into, placed.number);
+    return found->second;
+}
+
+void PageLinks::pageWritten(ContextImpl& ctx)
+{
+    m_written.pageWritten(ctx.doc->writer.get());
+    m_pageReferences.clear();  // the page's own objects, and those written with it, go
 }
 
 void PageLinks::settle(ContextImpl& ctx, Waiting& link, const Placed* placed)
