@@ -1,8 +1,9 @@
-// Build job benchmark: small JPEGs through the whole build job
+// Build job benchmark: small JPEGs (or PDFs) through the whole build job
 // (CPDFConverterDialog: source checks, worker thread, page composition,
 // destination naming and writing) without a window.
 //   bench_buildjob_run make FOLDER COUNT       writes COUNT small JPEGs
-//   bench_buildjob_run build MODE FOLDER       MODE 0 one-to-one, 1 all-to-one
+//   bench_buildjob_run build MODE FOLDER       builds the JPEGs and PDFs of FOLDER,
+//                                              MODE 0 one-to-one, 1 all-to-one ("all.pdf")
 #include "engine/pdfconverterdialog.h"
 
 #include <QCoreApplication>
@@ -45,11 +46,11 @@ int build(int mode, const QString& folder)
 {
     BuildJobInput input;
     input.currentFolder = folder;
-    input.jobTypes = QStringLiteral(".jpg .jpeg ");
+    input.jobTypes = QStringLiteral(".jpg .jpeg .pdf ");
     input.general.buildMode = mode;
     input.general.nameOption = mode;
     input.general.name = QStringLiteral("all");
-    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files,
+    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.jpg"), QStringLiteral("*.pdf")}, QDir::Files,
                                                             QDir::Name))
         input.sources.push_back({info.filePath(), info.fileName(), info.size()});
     input.sourceCount = int(input.sources.size());

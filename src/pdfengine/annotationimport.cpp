@@ -19,7 +19,7 @@ namespace pdfengine {
 
 namespace {
 
-constexpr int MaxAnnotations = 20000;     // on one page; more only in a hostile file
+constexpr int MaxAnnotations = 1 << 20;   // on one page; more only in a hostile file
 constexpr std::size_t MaxCoordinates = 1'000'000;
 constexpr double Tolerance = 0.01;        // points
 constexpr int NeverShown = an_hidden | an_no_view;
@@ -201,7 +201,9 @@ void PageImport::run(QPDFObjectHandle annots)
 
 void PageImport::collect(QPDFObjectHandle annots)
 {
-    for (int i = 0, n = std::min(annots.getArrayNItems(), MaxAnnotations); i < n; ++i) {
+    const int n = std::min(annots.getArrayNItems(), MaxAnnotations);
+    m_list.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
         QPDFObjectHandle item = annots.getArrayItem(i);
         if (!item.isDictionary())
             continue;

@@ -95,9 +95,12 @@ void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFO
         const std::string name = title.getUTF8Value();
         auto [named, first] = fields.topNames.try_emplace(name);
         if (first) {
-            std::string candidate = name;
-            for (int n = 1; m_topNames.count(candidate); ++n)
-                candidate = name + "+" + std::to_string(n);
+            // Names taken stay taken: the next source with this name tries
+            // on from the suffix where the last one stopped.
+            int& suffix = m_nextSuffix[name];
+            std::string candidate = suffix == 0 ? name : name + "+" + std::to_string(suffix);
+            while (m_topNames.count(candidate))
+                candidate = name + "+" + std::to_string(++suffix);
             m_topNames.insert(candidate);
             named->second = candidate;
         }

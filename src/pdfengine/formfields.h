@@ -92,6 +92,7 @@ private:
     bool m_needAppearances = false;
     long long m_sigFlags = 0;
     std::set<std::string> m_topNames;  // names of the output's top-level fields
+    std::map<std::string, int> m_nextSuffix;  // by a source's field name: the "+n" to try first
 };
 
 }  // namespace pdfengine

@@ -1,6 +1,7 @@
 #include "pdfengine/pagelinks.h"
 
 #include <limits>
+#include <set>
 
 #include "pdfengine/document.h"
 #include "pdfengine/sourceimport.h"
@@ -14,6 +15,9 @@ struct PageLinks::Holder {
     int number = 0;                  // the number by which the written page names the array
     std::vector<std::weak_ptr<Waiting>> links;
     int waiting = 0;
+    // Links of `annots` whose page never came: taken out of the array all at
+    // once, before it is written (one pass, however many go).
+    std::set<QPDFObjGen> dropped;
 };
 
 // A link, or another annotation's GoTo action, whose target page was not
@@ -162,6 +166,8 @@ void PageLinks::pageEnding(ContextImpl& ctx)
             waiting.emplace(link->link.getObjGen(), link);
     QPDFObjectHandle annots = objects->makeIndirectObject(QPDFObjectHandle::newArray());
     for (QPDFObjectHandle& item : holder->annots.getArrayAsVector()) {
+        if (item.isIndirect() && holder->dropped.count(item.getObjGen()))
+            continue;
         auto found = item.isIndirect() ? waiting.find(item.getObjGen()) : waiting.end();
         if (found == waiting.end()) {
             annots.appendItem(outputReference(ctx, item, *objects));  // written with the page
@@ -171,12 +177,12 @@ void PageLinks::pageEnding(ContextImpl& ctx)
         }
     }
     holder->annots = annots;
+    holder->dropped.clear();  // numbers of the page's objects, which the new array does not hold
     holder->objects = objects;
     holder->number = writer->reserveNumber();
     page.dict.replaceKey("/Annots", numberedReference(*writer, ctx.pageObjects(), holder->number));
 }
 
-void PageLinks::pageWritten(ContextImpl& ctx) { m_written.pageWritten(ctx.doc->writer.get()); }
 
 void PageLinks::sourceClosed(ContextImpl& ctx, unsigned serial)
 {
@@ -201,11 +207,22 @@ void PageLinks::finish(ContextImpl& ctx)
     m_placed.clear();
 }
 
-QPDFObjectHandle PageLinks::pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into) const
+QPDFObjectHandle PageLinks::pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into)
 {
-    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
-        return numberedReference(*writer, into, placed.number);
-    return placed.page;
+    PlainDocumentWriter* writer = ctx.doc->writer.get();
+    if (!writer)
+        return placed.page;
+    // One placeholder for all the links of `into` to one page.
+    auto [found, made] = m_pageReferences.try_emplace({into.getUniqueId(), placed.number});
+    if (made)
+        found->second = numberedReference(*writer, into, placed.number);
+    return found->second;
+}
+
+void PageLinks::pageWritten(ContextImpl& ctx)
+{
+    m_written.pageWritten(ctx.doc->writer.get());
+    m_pageReferences.clear();  // the page's own objects, and those written with it, go
 }
 
 void PageLinks::settle(ContextImpl& ctx, Waiting& link, const Placed* placed)
@@ -226,15 +243,19 @@ void PageLinks::settle(ContextImpl& ctx, Waiting& link, const Placed* placed)
         else
             link.link.replaceKey("/Dest", destination);
     } else {
-        // Its page never came: the link goes, cleanly.
-        for (int i = 0, n = holder.annots.getArrayNItems(); i < n; ++i) {
-            if (holder.annots.getArrayItem(i).getObjGen() == link.link.getObjGen()) {
-                holder.annots.eraseItem(i);
-                break;
-            }
-        }
+        holder.dropped.insert(link.link.getObjGen());  // its page never came: the link goes, cleanly
     }
-    if (--holder.waiting == 0 && holder.objects) {
+    if (--holder.waiting > 0)
+        return;
+    if (!holder.dropped.empty()) {
+        std::vector<QPDFObjectHandle> kept;
+        for (QPDFObjectHandle& item : holder.annots.getArrayAsVector())
+            if (!item.isIndirect() || !holder.dropped.count(item.getObjGen()))
+                kept.push_back(item);
+        holder.annots.setArrayFromVector(kept);
+        holder.dropped.clear();
+    }
+    if (holder.objects) {
         ctx.doc->writer->writeReserved(holder.number, holder.annots);
         m_written.add(holder.objects);
     }

@@ -83,7 +83,7 @@ private:
     struct Holder;
     struct Waiting;
     std::optional<Placed> placed(unsigned serial, int index) const;
-    QPDFObjectHandle pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into) const;
+    QPDFObjectHandle pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into);
     void settle(ContextImpl& ctx, Waiting& link, const Placed* placed);
     void settleAction(ContextImpl& ctx, Waiting& link, const Placed* placed);
 
@@ -91,6 +91,10 @@ private:
     std::map<std::pair<unsigned, int>, std::vector<std::shared_ptr<Waiting>>> m_waiting;
     std::shared_ptr<Holder> m_openPage;  // the open page's links that wait
     QueuedObjects m_written;  // written with the next page
+    // Page by page: placeholders naming output pages, by the QPDF (its
+    // unique id) that holds them and the page's number; until the next page
+    // is written.
+    std::map<std::pair<unsigned long long, int>, QPDFObjectHandle> m_pageReferences;
 };
 
 }  // namespace pdfengine

@@ -381,7 +381,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         matrix.appendItem(pdfReal(v));
     dict.replaceKey("/Matrix", matrix);
     if (info.resources.isDictionary())
-        importEntry(ctx, sourceHandle, dict, "/Resources", info.resources);
+        importEntry(ctx, sourceHandle, dict, "/Resources",
+                    source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams));
     else
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     if (QPDFObjectHandle group = info.page.getKey("/Group"); group.isDictionary())

@@ -15,6 +15,7 @@
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/formfields.h"
 #include "pdfengine/pagegeometry.h"
+#include "pdfengine/pageresources.h"
 #include "pdfengine/safefileinput.h"
 
 namespace pdfengine {
@@ -102,6 +103,8 @@ struct SourceDocument {
     // Objects reached from imported pages' resources that were read through
     // once already (see formForPage).
     SourceObjectSet checkedObjects;
+    // Which fonts and XObjects of its pages' resources the pages use.
+    SourceResourceUse resourceUse;
 
     // Annotations (annotationimport.h): whether any page has some (read on
     // first need), the name tree of named destinations (made on first

@@ -547,8 +547,10 @@ private:
 
     void dropOwner(Owner owner)
     {
-        m_owners.erase(owner);
-        std::erase_if(m_ownerIds, [owner](const auto& entry) { return entry.second == owner; });
+        if (auto found = m_owners.find(owner); found != m_owners.end()) {
+            m_ownerIds.erase(found->second.uniqueId);
+            m_owners.erase(found);
+        }
         m_substitutes.erase(m_substitutes.lower_bound({owner, 0}), m_substitutes.lower_bound({owner + 1, 0}));
     }
 

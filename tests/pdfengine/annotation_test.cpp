@@ -3,6 +3,7 @@
 // target pages went or go away, form fields keep their values and join the
 // output's form, whether the document is written page by page or at close.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -352,6 +353,80 @@ TEST(AnnotationImport, LinksGoWhereTheirPagesWentAndFieldsKeepTheirValues)
                         EXPECT_TRUE(a.inForm) << a.field;
                     }
         }
+    }
+}
+
+// Each further copy of a form takes the next free suffix for its fields.
+TEST(AnnotationImport, EveryCopyOfAFormKeepsFieldsOfItsOwn)
+{
+    Context ctx;
+    ASSERT_EQ(ctx.beginDocument("", ""), 1);
+    const std::string bytes = annotatedPdf();
+    for (int copy = 0; copy < 3; ++copy) {
+        const int source = ctx.openPdiData(bytes, "copy", "");
+        const int handle = ctx.openPdiPage(source, 1, "");
+        ctx.beginPage(612, 792);
+        ctx.fitPdiPage(handle, 0, 0, "adjustpage");
+        ctx.closePdiPage(handle);
+        ctx.endPage();
+        ctx.closePdi(source);
+    }
+    ctx.close();
+    TempDir dir;
+    writeFile(dir.file("out.pdf"), ctx.buffer());
+    const SeenDocument seen = readOutput(dir.file("out.pdf"), Writing::PageByPage);
+    ASSERT_EQ(seen.pages.size(), 3u);
+    for (int copy = 0; copy < 3; ++copy)
+        EXPECT_EQ(annotationKinds(seen.pages[static_cast<std::size_t>(copy)]),
+                  fixtureKinds(0, {copy, -1}, copy == 0 ? "" : "+" + std::to_string(copy)));
+}
+
+// One page holds links of two sources that wait for their pages: the second
+// source closes (while the page is open, or once it is written) before its
+// page comes, so its link goes while the first's still waits, and then gets
+// its page.
+TEST(AnnotationImport, ALinkThatGoesLeavesTheLinksThatStillWaitOnItsPage)
+{
+    for (auto [writing, closeOnThePage] : {std::pair{Writing::PageByPage, false}, std::pair{Writing::PageByPage, true},
+                                           std::pair{Writing::AtClose, false}, std::pair{Writing::AtClose, true}}) {
+        SCOPED_TRACE(std::string("written ") + writingName(writing) +
+                     (closeOnThePage ? ", closed on the page" : ", closed after it"));
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        {
+            Context ctx;
+            if (writing == Writing::AtClose)
+                ctx.setParameter("userpassword", passwordOf(writing));
+            ASSERT_EQ(ctx.beginDocument(out, ""), 1);
+            const std::string bytes = annotatedPdf();
+            const int first = ctx.openPdiData(bytes, "a", ""), second = ctx.openPdiData(bytes, "b", "");
+            ctx.beginPage(1224, 792);
+            for (auto [source, x] : {std::pair{first, 0.0}, std::pair{second, 612.0}}) {
+                const int handle = ctx.openPdiPage(source, 1, "");
+                ctx.fitPdiPage(handle, x, 0, "");
+                ctx.closePdiPage(handle);
+            }
+            if (closeOnThePage)
+                ctx.closePdi(second);
+            ctx.endPage();
+            if (!closeOnThePage)
+                ctx.closePdi(second);
+            const int handle = ctx.openPdiPage(first, 2, "");
+            ctx.beginPage(612, 792);
+            ctx.fitPdiPage(handle, 0, 0, "adjustpage");
+            ctx.closePdiPage(handle);
+            ctx.endPage();
+            ctx.close();
+        }
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+        const SeenDocument seen = readOutput(out, writing);
+        ASSERT_EQ(seen.pages.size(), 2u);
+        std::vector<std::string> both = fixtureKinds(0, {0, 1});
+        for (const std::string& kind : fixtureKinds(0, {0, -1}, "+1"))
+            both.push_back(kind);
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(annotationKinds(seen.pages[0]), both);
+        EXPECT_EQ(annotationKinds(seen.pages[1]), fixtureKinds(1, {0, 1}));
     }
 }
 

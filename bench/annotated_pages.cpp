@@ -1,0 +1,253 @@
+// Writes the sources of the annotation and page-resource benchmarks
+// (bench/annotations.sh, bench/split_resources.sh) with libqpdf:
+//   bench_annotated_pages links <file> <pages> <links a page>
+//       pages of links: even ones jump to another page of the file (/Dest),
+//       odd ones open an address (/URI action)
+//   bench_annotated_pages forms <file> <pages>
+//       pages of a form: on each a text field with its appearance, a link to
+//       the next page and a comment (a /Text note with its /Popup)
+//   bench_annotated_pages shared <file> <pages> <fonts> <images>
+//       pages that share one /Resources of `fonts` fonts and `images` images,
+//       each page drawing one font and one image of them
+#include <cstdio>
+#include <string>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace {
+
+QPDFObjectHandle name(const std::string& text) { return QPDFObjectHandle::newName(text); }
+
+QPDFObjectHandle rect(double llx, double lly, double urx, double ury)
+{
+    return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(llx, lly, urx, ury));
+}
+
+// A document whose page tree is filled by addPage() and closed by write().
+class Pages {
+public:
+    Pages()
+    {
+        m_q.emptyPDF();
+        m_kids = QPDFObjectHandle::newArray();
+        m_font = m_q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    }
+    QPDF& q() { return m_q; }
+    QPDFObjectHandle font() const { return m_font; }
+    // Reserves the page objects first, so that links may name later pages.
+    void reserve(int count)
+    {
+        for (int p = 0; p < count; ++p) {
+            QPDFObjectHandle page = m_q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            page.replaceKey("/Type", name("/Page"));
+            page.replaceKey("/Parent", m_q.getRoot().getKey("/Pages"));
+            page.replaceKey("/MediaBox", rect(0, 0, 612, 792));
+            m_kids.appendItem(page);
+        }
+    }
+    QPDFObjectHandle page(int index) { return m_kids.getArrayItem(index); }
+    // A page of text in Helvetica, naming the font /F1 of its own resources.
+    void setText(QPDFObjectHandle page, const std::string& title)
+    {
+        auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+        resources.getKey("/Font").replaceKey("/F1", m_font);
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                         &m_q, "BT /F1 18 Tf 72 720 Td (" + title + ") Tj ET\n"));
+    }
+    void write(const char* file)
+    {
+        QPDFObjectHandle tree = m_q.getRoot().getKey("/Pages");
+        tree.replaceKey("/Kids", m_kids);
+        tree.replaceKey("/Count", QPDFObjectHandle::newInteger(m_kids.getArrayNItems()));
+        QPDFWriter w(m_q, file);
+        w.write();
+    }
+
+private:
+    QPDF m_q;
+    QPDFObjectHandle m_kids;
+    QPDFObjectHandle m_font;
+};
+
+void links(const char* file, int pageCount, int perPage)
+{
+    Pages doc;
+    doc.reserve(pageCount);
+    for (int p = 0; p < pageCount; ++p) {
+        QPDFObjectHandle page = doc.page(p);
+        doc.setText(page, "Page " + std::to_string(p + 1) + " of links");
+        auto annots = QPDFObjectHandle::newArray();
+        for (int k = 0; k < perPage; ++k) {
+            // A grid of small boxes over the page.
+            const double x = 20 + (k % 128) * 4.5, y = 20 + (k / 128 % 256) * 2.9;
+            auto link = QPDFObjectHandle::newDictionary();
+            link.replaceKey("/Type", name("/Annot"));
+            link.replaceKey("/Subtype", name("/Link"));
+            link.replaceKey("/Rect", rect(x, y, x + 4, y + 2.5));
+            link.replaceKey("/Border", QPDFObjectHandle::parse("[0 0 0]"));
+            if (k % 2 == 0) {
+                auto dest = QPDFObjectHandle::newArray();
+                dest.appendItem(doc.page((p * 31 + k) % pageCount));
+                dest.appendItem(name("/XYZ"));
+                dest.appendItem(QPDFObjectHandle::newInteger(0));
+                dest.appendItem(QPDFObjectHandle::newInteger(792));
+                dest.appendItem(QPDFObjectHandle::newNull());
+                link.replaceKey("/Dest", dest);
+            } else {
+                link.replaceKey("/A", QPDFObjectHandle::parse("<< /S /URI /URI (https://example.com/" +
+                                                              std::to_string(p) + "/" + std::to_string(k) + ") >>"));
+            }
+            annots.appendItem(doc.q().makeIndirectObject(link));
+        }
+        if (perPage > 0)
+            page.replaceKey("/Annots", annots);
+    }
+    doc.write(file);
+}
+
+void forms(const char* file, int pageCount)
+{
+    Pages doc;
+    doc.reserve(pageCount);
+    QPDF& q = doc.q();
+    auto fields = QPDFObjectHandle::newArray();
+    auto formResources = QPDFObjectHandle::parse("<< /Font << >> >>");
+    formResources.getKey("/Font").replaceKey("/Helv", doc.font());
+    for (int p = 0; p < pageCount; ++p) {
+        QPDFObjectHandle page = doc.page(p);
+        doc.setText(page, "Form page " + std::to_string(p + 1));
+        const std::string value = "Value of page " + std::to_string(p + 1);
+        QPDFObjectHandle look = QPDFObjectHandle::newStream(
+            &q, "/Tx BMC q BT /Helv 12 Tf 2 6 Td (" + value + ") Tj ET Q EMC\n");
+        QPDFObjectHandle lookDict = look.getDict();
+        lookDict.replaceKey("/Type", name("/XObject"));
+        lookDict.replaceKey("/Subtype", name("/Form"));
+        lookDict.replaceKey("/BBox", rect(0, 0, 200, 20));
+        lookDict.replaceKey("/Resources", formResources);
+        auto appearance = QPDFObjectHandle::newDictionary();
+        appearance.replaceKey("/N", look);
+        auto widget = q.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /DA (/Helv 12 Tf 0 g) /Rect [72 600 272 620] >>"));
+        widget.replaceKey("/T", QPDFObjectHandle::newString("field" + std::to_string(p + 1)));
+        widget.replaceKey("/V", QPDFObjectHandle::newString(value));
+        widget.replaceKey("/AP", appearance);
+        widget.replaceKey("/P", page);
+        fields.appendItem(widget);
+
+        auto link = q.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Link /Rect [72 500 172 520] /Border [0 0 0] >>"));
+        auto dest = QPDFObjectHandle::newArray();
+        dest.appendItem(doc.page((p + 1) % pageCount));
+        dest.appendItem(name("/Fit"));
+        link.replaceKey("/Dest", dest);
+
+        auto note = q.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Text /Rect [400 700 420 720] /Name /Comment /C [1 1 0] >>"));
+        note.replaceKey("/Contents", QPDFObjectHandle::newString("Note on page " + std::to_string(p + 1)));
+        note.replaceKey("/P", page);
+        auto popup = q.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Popup /Rect [420 600 580 700] /Open false >>"));
+        popup.replaceKey("/Parent", note);
+        popup.replaceKey("/P", page);
+        note.replaceKey("/Popup", popup);
+
+        auto annots = QPDFObjectHandle::newArray();
+        for (auto& annotation : {widget, link, note, popup})
+            annots.appendItem(annotation);
+        page.replaceKey("/Annots", annots);
+    }
+    auto acroForm = QPDFObjectHandle::newDictionary();
+    acroForm.replaceKey("/Fields", fields);
+    acroForm.replaceKey("/DR", formResources);
+    acroForm.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
+    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(acroForm));
+    doc.write(file);
+}
+
+// An embedded-looking font: a descriptor with a font program of `size`
+// bytes that no page draws with (a reader falls back to its own Helvetica
+// for the standard name). Enough to weigh like a real embedded font.
+QPDFObjectHandle heavyFont(QPDF& q, int index, std::size_t size)
+{
+    std::string program(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        program[i] = static_cast<char>((i * 7919 + static_cast<std::size_t>(index) * 104729) >> 3);
+    auto file = QPDFObjectHandle::newStream(&q, program);
+    file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(size)));
+    auto descriptor = q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /FontDescriptor /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
+        "/Descent -200 /CapHeight 700 /StemV 80 >>"));
+    descriptor.replaceKey("/FontName", name("/Bench" + std::to_string(index)));
+    descriptor.replaceKey("/FontFile2", file);
+    auto font = q.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica >>"));
+    font.replaceKey("/FontDescriptor", descriptor);
+    return font;
+}
+
+// A grey image of 64 x 64 pixels in a shade of its own.
+QPDFObjectHandle image(QPDF& q, int index)
+{
+    std::string pixels(64 * 64, static_cast<char>(40 + index * 37 % 180));
+    for (int i = 0; i < 64; ++i)
+        pixels[static_cast<std::size_t>(i * 65)] = '\0';  // a diagonal
+    auto stream = QPDFObjectHandle::newStream(&q, pixels);
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", name("/XObject"));
+    dict.replaceKey("/Subtype", name("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(64));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(64));
+    dict.replaceKey("/ColorSpace", name("/DeviceGray"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    return stream;
+}
+
+void shared(const char* file, int pageCount, int fontCount, int imageCount)
+{
+    Pages doc;
+    doc.reserve(pageCount);
+    QPDF& q = doc.q();
+    auto resources = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Font << >> /XObject << >> >>"));
+    for (int f = 0; f < fontCount; ++f)
+        resources.getKey("/Font").replaceKey("/F" + std::to_string(f), heavyFont(q, f, 20000));
+    for (int i = 0; i < imageCount; ++i)
+        resources.getKey("/XObject").replaceKey("/Im" + std::to_string(i), image(q, i));
+    for (int p = 0; p < pageCount; ++p) {
+        QPDFObjectHandle page = doc.page(p);
+        page.replaceKey("/Resources", resources);
+        const std::string font = "/F" + std::to_string(p % fontCount);
+        const std::string picture = "/Im" + std::to_string(p % imageCount);
+        page.replaceKey("/Contents",
+                        QPDFObjectHandle::newStream(&q, "q 200 0 0 200 72 400 cm " + picture + " Do Q\nBT " + font +
+                                                            " 24 Tf 72 700 Td (Page " + std::to_string(p + 1) +
+                                                            ") Tj ET\n"));
+    }
+    doc.write(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "links" && argc == 5) {
+        links(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+        return 0;
+    }
+    if (mode == "forms" && argc == 4) {
+        forms(argv[2], std::stoi(argv[3]));
+        return 0;
+    }
+    if (mode == "shared" && argc == 6) {
+        shared(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: %s links <file> <pages> <links a page> | forms <file> <pages> |"
+                 " shared <file> <pages> <fonts> <images>\n",
+                 argv[0]);
+    return 2;
+}
