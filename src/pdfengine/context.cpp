@@ -877,4 +877,6 @@ const std::string& Context::errmsg() const { return m_impl->lastErrmsg; }
 
 const std::string& Context::imageLoadWarning() const { return m_impl->lastImageWarning; }
 
+const std::string& Context::pageImportWarning() const { return m_impl->lastPageWarning; }
+
 }  // namespace pdfengine

@@ -109,6 +109,21 @@ TEST_F(AnnotatedBuildTest, ImportedPagesKeepTheirAnnotationsInEveryLayout)
     }
 }
 
+// A page whose annotations the engine left out in part (damaged ones) is
+// built, and the build's warning lines name the source, the page, how many
+// and why.
+TEST_F(AnnotatedBuildTest, AnnotationsLeftOutOfAPageAreNamedInTheBuildsWarnings)
+{
+    const std::string damaged = tamvero::test::damagedAnnotationPdf();
+    tamvero::test::writeFile(folder + u"/damaged.pdf"_s, QByteArray(damaged.data(), qsizetype(damaged.size())));
+    const QString path = addSource(u"damaged.pdf"_s);
+    ASSERT_TRUE(runBuild());
+    EXPECT_TRUE(QFile::exists(folder + u"/out/all.pdf"_s));
+    EXPECT_EQ(job->warnings(),
+              QStringList{u"\""_s + path + u"\": page 1: 1 annotation left out: 1 cannot be read"_s});
+    EXPECT_TRUE(job->problems().isEmpty()) << job->problems().join(u'\n').toStdString();
+}
+
 // The fixture and every annotated PDF of the corpus in one build, one, two
 // and four to a sheet and turned: the output passes qpdf --check, and every
 // annotation and field it carries holds its source's values

@@ -465,3 +465,103 @@ TEST(AnnotationImport, ValuesHeldInObjectsOfTheirOwnKeepTheirValues)
         EXPECT_EQ(seen.fieldCount, 2);
     }
 }
+
+// Annotations left out for damage are named in the page's warning line (how
+// many, why); the page comes whole with the rest of them. A clean page has
+// no line.
+TEST(AnnotationImport, AnnotationsLeftOutForDamageAreNamed)
+{
+    const std::string source = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+        "/Annots [5 0 R 6 0 R 7 0 R 42 0 R 17] >>",
+        "<< /Length 10 >>\nstream\n0 0 m 9 9 l S\nendstream",
+        "<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >>",
+        "<< /Type /Annot /Subtype /Square /Rect [10 (ten) 60 60] >>",  // no usable /Rect
+        "<< /Type /Annot /Subtype /Popup >>",                          // no /Rect at all
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Annots [5 0 R] >>",
+    });
+    for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+        SCOPED_TRACE(writingName(writing));
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        std::vector<std::string> warnings;
+        {
+            Context c;
+            if (writing == Writing::AtClose)
+                c.setParameter("userpassword", passwordOf(writing));
+            ASSERT_EQ(c.beginDocument(out, ""), 1);
+            const int document = c.openPdiData(source, "damaged", "");
+            for (int n = 1; n <= 2; ++n) {
+                const int page = c.openPdiPage(document, n, "");
+                ASSERT_GE(page, 0) << c.errmsg();
+                c.beginPage(300, 300);
+                c.fitPdiPage(page, 0, 0, "adjustpage");
+                warnings.push_back(c.pageImportWarning());
+                c.closePdiPage(page);
+                c.endPage();
+            }
+            c.close();
+        }
+        // The missing object 42 and the number 17 are no annotations either.
+        EXPECT_EQ(warnings, (std::vector<std::string>{"4 annotations left out: 4 cannot be read", ""}));
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+        const SeenDocument seen = readOutput(out, writing);
+        ASSERT_EQ(seen.pages.size(), 2u);
+        EXPECT_EQ(annotationKinds(seen.pages[0]), std::vector<std::string>{"Square"});
+        EXPECT_NE(seen.pages[0].content.find("Do"), std::string::npos) << "the page's content is placed";
+    }
+}
+
+// A real viewer's test page holds 32 768 links: every one comes, with no
+// warning line.
+TEST(AnnotationImport, APageOfTensOfThousandsOfLinksKeepsThemAll)
+{
+    constexpr int links = 32768;
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle page = q.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 1024 1024] /Resources << >> >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "0 0 m 1 1 l S"));
+    auto annots = QPDFObjectHandle::newArray();
+    for (int i = 0; i < links; ++i) {
+        const double x = (i % 256) * 4.0, y = (i / 256) * 8.0;
+        QPDFObjectHandle link = QPDFObjectHandle::newDictionary();
+        link.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+        link.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
+        link.replaceKey("/Rect", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(x, y, x + 3, y + 7)));
+        link.replaceKey("/A", QPDFObjectHandle::parse("<< /S /URI /URI (https://example.com/" + std::to_string(i) +
+                                                      ") >>"));
+        annots.appendItem(q.makeIndirectObject(link));
+    }
+    page.replaceKey("/Annots", annots);
+    q.addPage(page, false);
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.write();
+    auto bytes = w.getBufferSharedPointer();
+    const std::string source(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+
+    TempDir dir;
+    const std::string out = dir.file("out.pdf");
+    Context c;
+    ASSERT_EQ(c.beginDocument(out, ""), 1);
+    const int document = c.openPdiData(source, "links", "");
+    const int handle = c.openPdiPage(document, 1, "");
+    c.beginPage(1024, 1024);
+    c.fitPdiPage(handle, 0, 0, "adjustpage");
+    EXPECT_EQ(c.pageImportWarning(), "");
+    c.closePdiPage(handle);
+    c.endPage();
+    c.close();
+
+    QPDF written;
+    written.processFile(out.c_str());
+    std::vector<QPDFObjectHandle> pages = written.getAllPages();
+    ASSERT_EQ(pages.size(), 1u);
+    QPDFObjectHandle copied = pages[0].getKey("/Annots");
+    ASSERT_EQ(copied.getArrayNItems(), links);
+    EXPECT_EQ(copied.getArrayItem(links - 1).getKey("/A").getKey("/URI").getUTF8Value(),
+              "https://example.com/" + std::to_string(links - 1));
+}
