@@ -564,6 +564,12 @@ void annotationsPageEnding(ContextImpl& ctx)
         ctx.interactive->links.pageEnding(ctx);
 }
 
+void annotationsPageDropped(ContextImpl& ctx)
+{
+    if (ctx.interactive)
+        ctx.interactive->links.pageDropped();
+}
+
 void annotationsPageWritten(ContextImpl& ctx)
 {
     if (!ctx.interactive)

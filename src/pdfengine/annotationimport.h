@@ -69,6 +69,8 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
 // source was closed; the document is about to be written (links that still
 // wait go, the /AcroForm is made).
 void annotationsPageEnding(ContextImpl& ctx);
+// The open page ends unwritten (the document's writing failed before it).
+void annotationsPageDropped(ContextImpl& ctx);
 void annotationsPageWritten(ContextImpl& ctx);
 void annotationsSourceClosed(ContextImpl& ctx, const SourceDocument& source);
 void finishAnnotations(ContextImpl& ctx);

@@ -583,6 +583,8 @@ void Context::endPage()
         } catch (const std::exception&) {
             d.writeError = Error(errc::WriteFailed, "Writing the output file failed");
         }
+    } else if (d.writer) {
+        annotationsPageDropped(c);  // not written: the document fails at close
     }
     if (p.objects) {
         for (auto& done : p.afterWrite)

@@ -176,6 +176,18 @@ void PageLinks::pageEnding(ContextImpl& ctx)
     page.dict.replaceKey("/Annots", numberedReference(*writer, ctx.pageObjects(), holder->number));
 }
 
+void PageLinks::pageDropped()
+{
+    if (m_openPage) {
+        // Their page's objects go with it: settling them later would reach
+        // into a QPDF that no longer exists.
+        for (auto& weak : m_openPage->links)
+            if (std::shared_ptr<Waiting> link = weak.lock())
+                link->settled = true;
+    }
+    m_openPage.reset();
+}
+
 void PageLinks::pageWritten(ContextImpl& ctx) { m_written.pageWritten(ctx.doc->writer.get()); }
 
 void PageLinks::sourceClosed(ContextImpl& ctx, unsigned serial)

@@ -3,10 +3,15 @@
 // target pages went or go away, form fields keep their values and join the
 // output's form, whether the document is written page by page or at close.
 
+#include <csignal>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -735,4 +740,56 @@ TEST(AnnotationImport, TheInnerRectangleOfAnAnnotationFollowsThePlacement)
             EXPECT_NEAR(rd[i], c.rd[i], 0.01) << "side " << i;
         }
     }
+}
+
+// Once writing a page failed, the pages after it are not written: the links
+// of each that wait for a later page end with it, and never reach into the
+// next page's /Annots (whose objects are gone by then). The target page
+// coming at last settles them cleanly; the document fails at close with
+// the write error and leaves the old target.
+TEST(AnnotationImport, LinksOfPagesNotWrittenEndWithTheirPages)
+{
+    TempDir dir;
+    const std::string target = dir.file("out.pdf");
+    writeFile(target, "old");
+    const std::string source = annotatedPdf();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Context c;
+        if (c.beginDocument(target, "") != 1)
+            _exit(2);
+        const int document = c.openPdiData(source, "form", "");
+        auto place = [&](int n) {
+            const int page = c.openPdiPage(document, n, "");
+            c.beginPage(612, 792);
+            c.fitPdiPage(page, 0, 0, "adjustpage");
+            const bool clean = c.pageImportWarning().empty();
+            c.closePdiPage(page);
+            c.endPage();
+            return clean;
+        };
+        // Every first page's link to the second page waits; the file outgrows
+        // its limit within the first pages.
+        for (int i = 0; i < 12; ++i)
+            if (!place(1))
+                _exit(3);
+        if (!place(2))
+            _exit(4);  // settling the waiting links failed
+        try {
+            c.close();
+        } catch (const Error& e) {
+            _exit(e.number() == errc::WriteFailed ? 0 : 5);
+        }
+        _exit(6);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.pdf"});
 }
