@@ -857,9 +857,15 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting, const std:
         } else {
             finishFile(d, group, replaceExisting, target);
         }
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        // The writer's own check failed: the line names the document lost.
+        const std::string named = e.number() == errc::Internal && !d.inMemory
+                                      ? "'" + (target ? *target : d.file.target()) + "': " + e.what()
+                                      : std::string();
         c.releaseOutput();
         d.file.discard();
+        if (!named.empty())
+            throw Error(e.number(), named);
         throw;
     } catch (const std::exception&) {
         const std::optional<Error> readFailure =
