@@ -287,14 +287,19 @@ bool PageComposer::AddImagePage(const ImageSource& source, CompositionState& sta
     const int image = loadImageWithFallbacks(*m_context, GetImageType(source.kind), path, source.page);
     if (image == -1)
         return false;
-    if (const std::string& warning = m_context->imageLoadWarning(); !warning.empty()) {
-        const QString text = QString::fromStdString(warning);
-        m_loadWarnings.append(source.page > 0 ? QStringLiteral("page %1: %2").arg(source.page).arg(text) : text);
-    }
+    noteLoadWarning(source.page, m_context->imageLoadWarning());
     return composePlacement(state, source.sourceIndex, [&](const CompositionState& at) {
         PlaceImage(image, at, source.rotation);
         m_context->closeImage(image);
     });
+}
+
+void PageComposer::noteLoadWarning(int page, const std::string& warning)
+{
+    if (warning.empty())
+        return;
+    const QString text = QString::fromStdString(warning);
+    m_loadWarnings.append(page > 0 ? QStringLiteral("page %1: %2").arg(page).arg(text) : text);
 }
 
 QStringList PageComposer::takeLoadWarnings()
@@ -309,6 +314,7 @@ bool PageComposer::AddImportedPage(const ImportedPageSource& source, Composition
         return false;
     return composePlacement(state, source.sourceIndex, [&](const CompositionState& at) {
         PlaceImportedPage(page, at, source.rotation);
+        noteLoadWarning(source.page, m_context->pageImportWarning());
         m_context->closePdiPage(page);
     });
 }

@@ -149,9 +149,10 @@ public:
     int pageNumber() const { return m_pageNumber; }
     void resetPageNumber() { m_pageNumber = 0; }
     bool pageAborted() const { return m_pageAborted; }
-    // What the engine noted of the images placed since the last call, one
-    // line each ("page N: " before it for a page of a multipage source):
-    // damage worked around the way the usual decoders do. Cleared by the call.
+    // What the engine noted of the images and imported pages placed since
+    // the last call, one line each ("page N: " before it for a page of a
+    // multipage source): damage worked around the way the usual decoders do,
+    // annotations of an imported page left out. Cleared by the call.
     QStringList takeLoadWarnings();
 
     // Loads the source with its load attempts, begins a page when needed,
@@ -187,6 +188,9 @@ private:
     // engine errors. `place` gets the state with the placement's cell.
     bool composePlacement(CompositionState& state, int sourceIndex,
                           const std::function<void(const CompositionState&)>& place);
+    // Keeps an engine warning of page `page` of a source (0: a source of one
+    // page) for takeLoadWarnings().
+    void noteLoadWarning(int page, const std::string& warning);
 
     pdfengine::Context* m_context;
     PDFJobSettings& m_job;

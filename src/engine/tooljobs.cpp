@@ -212,7 +212,7 @@ ToolJobEngine::~ToolJobEngine() = default;
 
 ToolJobResult ToolJobEngine::result() const
 {
-    return {m_control.isCancelled(), m_sourcesWithPages, m_created, m_notWritten};
+    return {m_control.isCancelled(), m_sourcesWithPages, m_created, m_notWritten, m_warnings};
 }
 
 void ToolJobEngine::setCommitCalls(sysfile::CommitCalls& calls, sysfile::CommitGroup::Limits limits)
@@ -453,6 +453,11 @@ int ToolJobEngine::addPages(pdfengine::Context& context, int document, const std
         }
         if (placed) {
             ++added;
+            if (const std::string& warning = context.pageImportWarning(); !warning.empty())
+                m_warnings.append(QStringLiteral("\"%1\": page %2: %3")
+                                      .arg(path)
+                                      .arg(pages[static_cast<std::size_t>(j)])
+                                      .arg(QString::fromStdString(warning)));
         } else if (!m_input.skipUnsupportedFile && !m_skipPages && !cancelled()) {
             askContinueAfterPageError(pages[static_cast<std::size_t>(j)], path);
         }

@@ -124,6 +124,10 @@ struct ToolJobResult {
     // One line for each finished file that did not get its name (it names
     // the file and says why).
     QStringList notWritten;
+    // One line for each page that came although the engine left something
+    // of it out (annotations that cannot be read or copied): "\"<source>\":
+    // page <n>: <what>".
+    QStringList warnings;
 };
 
 class ToolJobEngine {
@@ -216,6 +220,7 @@ private:
     QStringList m_sourcePaths;
     QStringList m_created;
     QStringList m_notWritten;
+    QStringList m_warnings;
     // Finished files on their way to their names (outputcommits.h);
     // m_pendingTargets holds those not yet answered: they count as files of
     // this job when later names are chosen.

@@ -52,6 +52,11 @@ void ToolJobWorker::outcomeBox(ToolKind kind, const ToolJobResult& result, QStri
     if (!result.cancelled && !result.created.isEmpty()) {
         *text = toolSuccessText(kind);
         *type = platform::MB_OK | platform::MB_ICONINFORMATION;
+        if (!result.warnings.isEmpty()) {
+            // Pages came with less than their sources hold: said, never hidden.
+            *text += QStringLiteral("\n\n") + result.warnings.join(u'\n');
+            *type = platform::MB_OK | platform::MB_ICONWARNING;
+        }
     } else {
         *text = result.cancelled ? toolCancelledText(kind) : toolNothingCreatedText();
         *type = platform::MB_OK | platform::MB_ICONWARNING;

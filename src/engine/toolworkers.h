@@ -12,7 +12,8 @@
 // GUI thread never waits for a worker that waits for it.
 //
 // The outcome box: the tool's success text when the job was not cancelled
-// and wrote at least one file; otherwise a warning with the tool's caption,
+// and wrote at least one file (with the job's warning lines below it, as a
+// warning box, when pages came with less than their sources hold); otherwise a warning with the tool's caption,
 // "... process has been canceled." or "No PDF file has been created.".
 #include "engine/tooljobs.h"
 #include "platform/jobcontrol.h"

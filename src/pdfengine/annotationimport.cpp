@@ -1,8 +1,10 @@
 #include "pdfengine/annotationimport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,12 +21,45 @@ namespace pdfengine {
 
 namespace {
 
-constexpr int MaxAnnotations = 1 << 20;   // on one page; more only in a hostile file
+// On one page. Real pages hold tens of thousands (a viewer's test page has
+// 32 768 links); more only in a hostile file, and those beyond are named.
+constexpr int MaxAnnotations = 1 << 20;
 constexpr std::size_t MaxCoordinates = 1'000'000;
 constexpr double Tolerance = 0.01;        // points
 constexpr int NeverShown = an_hidden | an_no_view;
 
 enum class Fate { Drop, Keep, KeepVisiblePart, Flatten };
+
+// What a page's import left out that its placement did not ask for: each is
+// named in the page's warning line, never dropped in silence.
+struct Losses {
+    int listed = 0;       // annotations the page's /Annots lists
+    int copied = 0;       // copies that went into the output page's /Annots
+    int unreadable = 0;   // no dictionary, no usable /Rect, or failing to read
+    int uncopied = 0;     // failing to copy
+    int undrawn = 0;      // failing to be drawn into the page
+    int beyondBound = 0;  // beyond MaxAnnotations
+
+    std::string line() const
+    {
+        const int total = unreadable + uncopied + undrawn + beyondBound;
+        if (total == 0)
+            return {};
+        std::string text = std::to_string(total) + (total == 1 ? " annotation" : " annotations") + " left out:";
+        const char* separator = " ";
+        auto part = [&](int count, const std::string& why) {
+            if (count == 0)
+                return;
+            text += separator + std::to_string(count) + " " + why;
+            separator = ", ";
+        };
+        part(unreadable, "cannot be read");
+        part(uncopied, "cannot be copied");
+        part(undrawn, "cannot be drawn into the page");
+        part(beyondBound, "beyond the " + std::to_string(MaxAnnotations) + " one page may hold");
+        return text;
+    }
+};
 
 // One annotation of the source page and what becomes of it.
 struct Annotation {
@@ -137,8 +172,9 @@ SourceFields& fieldsFor(ContextImpl& ctx, SourceDocument& source)
 // The annotations of one placed page.
 class PageImport {
 public:
-    PageImport(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, const AnnotationPlacement& placement)
-        : m_ctx(ctx), m_source(*source), m_refs(ctx, source), m_placement(placement),
+    PageImport(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, const AnnotationPlacement& placement,
+               Losses& losses)
+        : m_ctx(ctx), m_source(*source), m_refs(ctx, source), m_placement(placement), m_losses(losses),
           m_interactive(interactiveDocument(ctx)), m_turns(turnsOrMirrors(placement.toPage)),
           m_whole(contains(placement.visible, placement.page, Tolerance))
     {
@@ -168,6 +204,7 @@ private:
     SourceDocument& m_source;
     SourceReferences m_refs;
     const AnnotationPlacement& m_placement;
+    Losses& m_losses;
     InteractiveDocument& m_interactive;
     const bool m_turns;
     // The placed page fills the output page alone (the tool jobs' placement,
@@ -189,6 +226,7 @@ void PageImport::run(QPDFObjectHandle annots)
             classify(a);
         } catch (const std::exception&) {
             a.fate = Fate::Drop;
+            ++m_losses.unreadable;
         }
     }
     for (Annotation& a : m_list)
@@ -201,12 +239,17 @@ void PageImport::run(QPDFObjectHandle annots)
 
 void PageImport::collect(QPDFObjectHandle annots)
 {
-    const int n = std::min(annots.getArrayNItems(), MaxAnnotations);
+    const int listed = annots.getArrayNItems();
+    m_losses.listed = listed;
+    m_losses.beyondBound = std::max(0, listed - MaxAnnotations);
+    const int n = std::min(listed, MaxAnnotations);
     m_list.reserve(static_cast<std::size_t>(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
         QPDFObjectHandle item = annots.getArrayItem(i);
-        if (!item.isDictionary())
+        if (!item.isDictionary()) {
+            ++m_losses.unreadable;
             continue;
+        }
         if (item.isIndirect() && !m_byObject.emplace(item.getObjGen(), m_list.size()).second)
             continue;  // listed twice: one copy
         QPDFObjectHandle subtype = item.getKey("/Subtype");
@@ -222,8 +265,10 @@ void PageImport::collect(QPDFObjectHandle annots)
 void PageImport::classifyPopup(Annotation& a)
 {
     const std::optional<Rect> rect = readRect(a.source.getKey("/Rect"), true);
-    if (!rect)
+    if (!rect) {
+        ++m_losses.unreadable;
         return;
+    }
     a.rect = transformRect(m_placement.toPage, *rect);
     if (const Annotation* parent = listed(a.source.getKey("/Parent"))) {
         a.fate = parent->fate == Fate::Keep || parent->fate == Fate::KeepVisiblePart ? Fate::Keep : Fate::Drop;
@@ -247,6 +292,7 @@ void PageImport::copyKept()
                 m_interactive.form.addWidget(m_refs, m_source.serial, fields, a.source, a.copy);
         } catch (const std::exception&) {
             a.copy = QPDFObjectHandle();  // left out; the page still comes
+            ++m_losses.uncopied;
         }
     }
 }
@@ -268,6 +314,7 @@ void PageImport::listCopies()
         if (!annots.isInitialized())
             annots = pageAnnots();
         annots.appendItem(a.copy);
+        ++m_losses.copied;
         if (a.waitsIn.empty())
             continue;
         if (a.subtype == "/Link")
@@ -286,7 +333,7 @@ void PageImport::drawFlattened()
         try {
             drawn += drawing(a);
         } catch (const std::exception&) {
-            // What cannot be drawn is left out.
+            ++m_losses.undrawn;  // left out
         }
     }
     if (drawn.empty())
@@ -305,8 +352,10 @@ const Annotation* PageImport::listed(QPDFObjectHandle reference) const
 void PageImport::classify(Annotation& a)
 {
     const std::optional<Rect> rect = readRect(a.source.getKey("/Rect"), true);
-    if (!rect)
-        return;  // no place on the page: left out
+    if (!rect) {
+        ++m_losses.unreadable;  // no place on the page: left out
+        return;
+    }
     a.rect = transformRect(m_placement.toPage, *rect);
     if (QPDFObjectHandle target = goToTarget(a.source); target.isInitialized()) {
         a.destination = readDestination(m_source, target);
@@ -491,14 +540,23 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
                        const AnnotationPlacement& placement)
 {
     SourceDocument& s = *source;
-    if (!s.hasAnnotations)
-        s.hasAnnotations = sourcePages(s).anyPageHas("/Annots");
-    if (!*s.hasAnnotations)
-        return;  // nothing to copy, and no page for a link to name
-    interactiveDocument(ctx).links.pagePlaced(ctx, s.serial, index, placement.toPage);
-    QPDFObjectHandle annots = sourcePages(s).pageObject(static_cast<std::size_t>(index)).getKey("/Annots");
-    if (annots.isArray())
-        PageImport(ctx, source, placement).run(annots);
+    Losses losses;
+    try {
+        if (!s.hasAnnotations)
+            s.hasAnnotations = sourcePages(s).anyPageHas("/Annots");
+        if (!*s.hasAnnotations)
+            return;  // nothing to copy, and no page for a link to name
+        interactiveDocument(ctx).links.pagePlaced(ctx, s.serial, index, placement.toPage);
+        QPDFObjectHandle annots = sourcePages(s).pageObject(static_cast<std::size_t>(index)).getKey("/Annots");
+        if (annots.isArray())
+            PageImport(ctx, source, placement, losses).run(annots);
+        ctx.lastPageWarning = losses.line();
+    } catch (const std::exception&) {
+        // The page's content is placed already: it stays, and the line says
+        // what of its annotations did not come.
+        const int lost = std::max(losses.listed - losses.copied, 0);
+        ctx.lastPageWarning = "the annotations cannot all be copied: " + std::to_string(lost) + " left out";
+    }
     dropSourceWarnings(*s.qpdf);
 }
 
@@ -506,6 +564,12 @@ void annotationsPageEnding(ContextImpl& ctx)
 {
     if (ctx.interactive)
         ctx.interactive->links.pageEnding(ctx);
+}
+
+void annotationsPageDropped(ContextImpl& ctx)
+{
+    if (ctx.interactive)
+        ctx.interactive->links.pageDropped();
 }
 
 void annotationsPageWritten(ContextImpl& ctx)

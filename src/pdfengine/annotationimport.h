@@ -29,7 +29,10 @@
 //     another annotation (a button) keeps its jump the same way, or stays
 //     without it;
 //   - widgets join the output's form (formfields.h).
-// An annotation that cannot be read is left out; the page still comes.
+// An annotation that cannot be read or copied is left out, and so is what a
+// page lists beyond a bound far above real files; the page still comes, and
+// the context's pageImportWarning() says how many went and why (as does a
+// failure of the whole copy, after which the page keeps its content).
 
 #include <memory>
 
@@ -57,7 +60,8 @@ struct InteractiveDocument {
 };
 
 // Copies the annotations of page `index` of `source`, which was just placed
-// on the open page as `placement` says.
+// on the open page as `placement` says; sets ctx.lastPageWarning. Throws
+// nothing: what fails is left out and named there.
 void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                        const AnnotationPlacement& placement);
 
@@ -65,6 +69,8 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
 // source was closed; the document is about to be written (links that still
 // wait go, the /AcroForm is made).
 void annotationsPageEnding(ContextImpl& ctx);
+// The open page ends unwritten (the document's writing failed before it).
+void annotationsPageDropped(ContextImpl& ctx);
 void annotationsPageWritten(ContextImpl& ctx);
 void annotationsSourceClosed(ContextImpl& ctx, const SourceDocument& source);
 void finishAnnotations(ContextImpl& ctx);

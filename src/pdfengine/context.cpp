@@ -585,6 +585,8 @@ void Context::endPage()
         } catch (const std::exception&) {
             d.writeError = Error(errc::WriteFailed, "Writing the output file failed");
         }
+    } else if (d.writer) {
+        annotationsPageDropped(c);  // not written: the document fails at close
     }
     if (p.objects) {
         for (auto& done : p.afterWrite)
@@ -857,9 +859,15 @@ void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, c
         } else {
             finishFile(d, group, replaceExisting, target);
         }
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        // The writer's own check failed: the line names the document lost.
+        const std::string named = e.number() == errc::Internal && !d.inMemory
+                                      ? "'" + (target ? *target : d.file.target()) + "': " + e.what()
+                                      : std::string();
         c.releaseOutput();
         d.file.discard();
+        if (!named.empty())
+            throw Error(e.number(), named);
         throw;
     } catch (const std::exception&) {
         const std::optional<Error> readFailure =
@@ -878,5 +886,7 @@ int Context::errnum() const { return m_impl->lastErrnum; }
 const std::string& Context::errmsg() const { return m_impl->lastErrmsg; }
 
 const std::string& Context::imageLoadWarning() const { return m_impl->lastImageWarning; }
+
+const std::string& Context::pageImportWarning() const { return m_impl->lastPageWarning; }
 
 }  // namespace pdfengine

@@ -124,6 +124,12 @@ public:
     // where those pages are placed (a link whose page never comes goes); what
     // the placement cuts is left out or drawn into the page (annotationimport.h).
     void fitPdiPage(int page, double x, double y, std::string_view options);
+    // What the last fitPdiPage noted of annotations of its page that it left
+    // out although they are no matter of the placement (damaged ones, those
+    // beyond the bound of one page, those that failed to copy): one line
+    // saying how many and why; the page itself is placed whole. Empty when
+    // nothing was left out so.
+    const std::string& pageImportWarning() const;
     void closePdiPage(int page);
     // Queries on an open source. page is -1 for document-level keys.
     //   pdiValue:     "/Root/Pages/Count" (pages actually in the page tree)

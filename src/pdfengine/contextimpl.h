@@ -238,6 +238,8 @@ struct ContextImpl {
     std::string lastErrmsg;
     // --- what the last image load noted of a file it loaded ---
     std::string lastImageWarning;
+    // --- what the last fitPdiPage noted of annotations it left out ---
+    std::string lastPageWarning;
 
     // --- helpers for engine code ---
     // Drops the output document with everything that refers to its objects:

@@ -183,6 +183,18 @@ void PageLinks::pageEnding(ContextImpl& ctx)
     page.dict.replaceKey("/Annots", numberedReference(*writer, ctx.pageObjects(), holder->number));
 }
 
+void PageLinks::pageDropped()
+{
+    if (m_openPage) {
+        // Their page's objects go with it: settling them later would reach
+        // into a QPDF that no longer exists.
+        for (auto& weak : m_openPage->links)
+            if (std::shared_ptr<Waiting> link = weak.lock())
+                link->settled = true;
+    }
+    m_openPage.reset();
+    m_pageReferences.clear();  // placeholders among the dropped page's objects
+}
 
 void PageLinks::sourceClosed(ContextImpl& ctx, unsigned serial)
 {

@@ -57,6 +57,10 @@ public:
 
     // The open page is about to be written (see above).
     void pageEnding(ContextImpl& ctx);
+    // The open page ends without being written (the document failed to
+    // write an earlier page and fails at close): its links that wait end
+    // with it and never reach into a later page's /Annots.
+    void pageDropped();
     // The open page was written: what was written with it goes.
     void pageWritten(ContextImpl& ctx);
     // A source was closed: its pages can no longer be placed.

@@ -591,6 +591,7 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     SourcePage sp = c.sourcePages.get(page, "page");
     const std::shared_ptr<SourceDocument>& source = c.sources.get(sp.document, "document");
     c.currentPage("fitPdiPage");
+    c.lastPageWarning.clear();
     try {
         const int index = sp.pageNumber - 1;
         const Placeable& form = formForPage(c, source, index);

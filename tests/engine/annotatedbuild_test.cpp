@@ -36,6 +36,38 @@ protected:
         tamvero::test::writeFile(folder + u"/form.pdf"_s, QByteArray(form.data(), qsizetype(form.size())));
         addSource(u"form.pdf"_s);
     }
+
+    // The build's settings for one layout of the pages: all sources to one
+    // document, `standardSize` 0 (each page the size of what it holds) or
+    // 5 (A4), `rotationIndex` 0 (none) or 1 (90 degrees counter-clockwise),
+    // the sheet's grid by `imagesPerPageIndex`.
+    BuildSettingsSnapshot layoutValues(int standardSize, int rotationIndex, int imagesPerPageIndex) const
+    {
+        BuildSettingsSnapshot values;
+        values.BuildMode = 1;
+        values.PageSizeStandard_ComboIndex = standardSize;
+        values.ImagesPerPageImages_ComboIndex = imagesPerPageIndex;
+        values.ImageRotationOptions = rotationIndex ? 1 : 0;
+        values.RotationDegreeForAllImage_ComboIndex = rotationIndex;
+        values.TransitionNames = defaultTransitionNames();
+        return values;
+    }
+
+    // Runs the build with `values`; answers the path of its document, which
+    // must pass qpdf --check (empty when the build did not end).
+    std::string buildWith(const BuildSettingsSnapshot& values)
+    {
+        settings = newJobSettings(JobKind::Build);
+        LoadBuildSettings(*settings, values);
+        ui.done = false;
+        if (!runBuild()) {
+            ADD_FAILURE() << "the build did not end";
+            return {};
+        }
+        const std::string path = QFile::encodeName(folder + u"/out/all.pdf"_s).toStdString();
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+        return path;
+    }
 };
 
 TEST_F(AnnotatedBuildTest, ImportedPagesKeepTheirAnnotationsInEveryLayout)
@@ -56,25 +88,14 @@ TEST_F(AnnotatedBuildTest, ImportedPagesKeepTheirAnnotationsInEveryLayout)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BuildSettingsSnapshot values;
-        values.BuildMode = 1;
-        values.PageSizeStandard_ComboIndex = c.standardSize;
-        values.ImagesPerPageImages_ComboIndex = c.imagesPerPageIndex;
-        values.ImageRotationOptions = c.rotationIndex ? 1 : 0;
-        values.RotationDegreeForAllImage_ComboIndex = c.rotationIndex;
-        values.TransitionNames = defaultTransitionNames();
+        BuildSettingsSnapshot values = layoutValues(c.standardSize, c.rotationIndex, c.imagesPerPageIndex);
         if (c.headerLink) {
             values.Header.TextContent = u"H"_s;
             values.Header.WebLink = QString::fromStdString(kHeaderLink);
             values.Header.FitMode = 1;
         }
-        settings = newJobSettings(JobKind::Build);
-        LoadBuildSettings(*settings, values);
-        ui.done = false;
-        ASSERT_TRUE(runBuild());
-        const QString output = folder + u"/out/all.pdf"_s;
-        const std::string path = QFile::encodeName(output).toStdString();
-        EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+        const std::string path = buildWith(values);
+        ASSERT_FALSE(path.empty());
         const tamvero::test::SeenDocument seen = tamvero::test::readAnnotations(path);
         const int sheets = *std::max_element(c.sheetOf.begin(), c.sheetOf.end()) + 1;
         ASSERT_EQ(int(seen.pages.size()), sheets);
@@ -105,8 +126,23 @@ TEST_F(AnnotatedBuildTest, ImportedPagesKeepTheirAnnotationsInEveryLayout)
                     EXPECT_TRUE(a.inForm) << a.field;
                 }
         }
-        ASSERT_TRUE(QFile::remove(output));
+        ASSERT_TRUE(QFile::remove(QFile::decodeName(path.c_str())));
     }
+}
+
+// A page whose annotations the engine left out in part (damaged ones) is
+// built, and the build's warning lines name the source, the page, how many
+// and why.
+TEST_F(AnnotatedBuildTest, AnnotationsLeftOutOfAPageAreNamedInTheBuildsWarnings)
+{
+    const std::string damaged = tamvero::test::damagedAnnotationPdf();
+    tamvero::test::writeFile(folder + u"/damaged.pdf"_s, QByteArray(damaged.data(), qsizetype(damaged.size())));
+    const QString path = addSource(u"damaged.pdf"_s);
+    ASSERT_TRUE(runBuild());
+    EXPECT_TRUE(QFile::exists(folder + u"/out/all.pdf"_s));
+    EXPECT_EQ(job->warnings(),
+              QStringList{u"\""_s + path + u"\": page 1: 1 annotation left out: 1 cannot be read"_s});
+    EXPECT_TRUE(job->problems().isEmpty()) << job->problems().join(u'\n').toStdString();
 }
 
 // The fixture and every annotated PDF of the corpus in one build, one, two
@@ -140,22 +176,10 @@ TEST_F(AnnotatedBuildTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsInEveryLayo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BuildSettingsSnapshot values;
-        values.BuildMode = 1;
-        values.PageSizeStandard_ComboIndex = c.standardSize;
-        values.ImagesPerPageImages_ComboIndex = c.imagesPerPageIndex;
-        values.ImageRotationOptions = c.rotationIndex ? 1 : 0;
-        values.RotationDegreeForAllImage_ComboIndex = c.rotationIndex;
-        values.TransitionNames = defaultTransitionNames();
-        settings = newJobSettings(JobKind::Build);
-        LoadBuildSettings(*settings, values);
-        ui.done = false;
-        ASSERT_TRUE(runBuild());
-        const QString output = folder + u"/out/all.pdf"_s;
-        const std::string path = QFile::encodeName(output).toStdString();
-        EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+        const std::string path = buildWith(layoutValues(c.standardSize, c.rotationIndex, c.imagesPerPageIndex));
+        ASSERT_FALSE(path.empty());
         EXPECT_EQ(tamvero::test::annotationDifferences({path}, placed), std::vector<std::string>{});
-        ASSERT_TRUE(QFile::remove(output));
+        ASSERT_TRUE(QFile::remove(QFile::decodeName(path.c_str())));
     }
 }
 

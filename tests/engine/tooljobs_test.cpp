@@ -737,6 +737,28 @@ TEST_F(ToolJobsTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsThroughEveryTool)
     }
 }
 
+// A page whose annotations the engine left out in part (damaged ones) still
+// comes, and the job says so: a line naming the source, the page, how many
+// and why, shown below the success text in a warning box.
+TEST_F(ToolJobsTest, AnnotationsLeftOutOfAPageAreNamedInTheJobsLines)
+{
+    const std::string bytes = test::damagedAnnotationPdf();
+    QFile file(src(u"damaged.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), qint64(bytes.size()));
+    file.close();
+    const ToolJobResult r = run(input(ToolKind::Merge, {{src(u"damaged.pdf"_s), u"damaged.pdf"_s}}));
+    EXPECT_EQ(r.created, QStringList{out(u"merged.pdf"_s)});
+    EXPECT_EQ(r.warnings,
+              QStringList{u"\""_s + src(u"damaged.pdf"_s) + u"\": page 1: 1 annotation left out: 1 cannot be read"_s});
+    QString text, caption;
+    unsigned type = 0;
+    ToolJobWorker::outcomeBox(ToolKind::Merge, r, &text, &caption, &type);
+    EXPECT_TRUE(text.startsWith(toolSuccessText(ToolKind::Merge))) << text.toStdString();
+    EXPECT_TRUE(text.contains(r.warnings.front())) << text.toStdString();
+    EXPECT_EQ(type, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
 // Split, extract and remove into many files make their parts durable in
 // groups: the data syncs grow with the groups, not with the parts.
 TEST_F(ToolJobsTest, SplitDataSyncsGrowWithTheGroupsNotTheParts)

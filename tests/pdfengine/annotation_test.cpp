@@ -4,10 +4,15 @@
 // output's form, whether the document is written page by page or at close.
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -539,4 +544,327 @@ TEST(AnnotationImport, ValuesHeldInObjectsOfTheirOwnKeepTheirValues)
                 }
         EXPECT_EQ(seen.fieldCount, 2);
     }
+}
+
+// Annotations left out for damage are named in the page's warning line (how
+// many, why); the page comes whole with the rest of them. A clean page has
+// no line.
+TEST(AnnotationImport, AnnotationsLeftOutForDamageAreNamed)
+{
+    const std::string source = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+        "/Annots [5 0 R 6 0 R 7 0 R 42 0 R 17] >>",
+        "<< /Length 10 >>\nstream\n0 0 m 9 9 l S\nendstream",
+        "<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >>",
+        "<< /Type /Annot /Subtype /Square /Rect [10 (ten) 60 60] >>",  // no usable /Rect
+        "<< /Type /Annot /Subtype /Popup >>",                          // no /Rect at all
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Annots [5 0 R] >>",
+    });
+    for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+        SCOPED_TRACE(writingName(writing));
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        std::vector<std::string> warnings;
+        {
+            Context c;
+            if (writing == Writing::AtClose)
+                c.setParameter("userpassword", passwordOf(writing));
+            ASSERT_EQ(c.beginDocument(out, ""), 1);
+            const int document = c.openPdiData(source, "damaged", "");
+            for (int n = 1; n <= 2; ++n) {
+                const int page = c.openPdiPage(document, n, "");
+                ASSERT_GE(page, 0) << c.errmsg();
+                c.beginPage(300, 300);
+                c.fitPdiPage(page, 0, 0, "adjustpage");
+                warnings.push_back(c.pageImportWarning());
+                c.closePdiPage(page);
+                c.endPage();
+            }
+            c.close();
+        }
+        // The missing object 42 and the number 17 are no annotations either.
+        EXPECT_EQ(warnings, (std::vector<std::string>{"4 annotations left out: 4 cannot be read", ""}));
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+        const SeenDocument seen = readOutput(out, writing);
+        ASSERT_EQ(seen.pages.size(), 2u);
+        EXPECT_EQ(annotationKinds(seen.pages[0]), std::vector<std::string>{"Square"});
+        EXPECT_NE(seen.pages[0].content.find("Do"), std::string::npos) << "the page's content is placed";
+    }
+}
+
+// A real viewer's test page holds 32 768 links: every one comes, with no
+// warning line.
+TEST(AnnotationImport, APageOfTensOfThousandsOfLinksKeepsThemAll)
+{
+    constexpr int links = 32768;
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle page = q.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 1024 1024] /Resources << >> >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "0 0 m 1 1 l S"));
+    auto annots = QPDFObjectHandle::newArray();
+    for (int i = 0; i < links; ++i) {
+        const double x = (i % 256) * 4.0, y = (i / 256) * 8.0;
+        QPDFObjectHandle link = QPDFObjectHandle::newDictionary();
+        link.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+        link.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
+        link.replaceKey("/Rect", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(x, y, x + 3, y + 7)));
+        link.replaceKey("/A", QPDFObjectHandle::parse("<< /S /URI /URI (https://example.com/" + std::to_string(i) +
+                                                      ") >>"));
+        annots.appendItem(q.makeIndirectObject(link));
+    }
+    page.replaceKey("/Annots", annots);
+    q.addPage(page, false);
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.write();
+    auto bytes = w.getBufferSharedPointer();
+    const std::string source(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+
+    TempDir dir;
+    const std::string out = dir.file("out.pdf");
+    Context c;
+    ASSERT_EQ(c.beginDocument(out, ""), 1);
+    const int document = c.openPdiData(source, "links", "");
+    const int handle = c.openPdiPage(document, 1, "");
+    c.beginPage(1024, 1024);
+    c.fitPdiPage(handle, 0, 0, "adjustpage");
+    EXPECT_EQ(c.pageImportWarning(), "");
+    c.closePdiPage(handle);
+    c.endPage();
+    c.close();
+
+    QPDF written;
+    written.processFile(out.c_str());
+    std::vector<QPDFObjectHandle> pages = written.getAllPages();
+    ASSERT_EQ(pages.size(), 1u);
+    QPDFObjectHandle copied = pages[0].getKey("/Annots");
+    ASSERT_EQ(copied.getArrayNItems(), links);
+    EXPECT_EQ(copied.getArrayItem(links - 1).getKey("/A").getKey("/URI").getUTF8Value(),
+              "https://example.com/" + std::to_string(links - 1));
+}
+
+namespace {
+
+// The annotations of the only page of `path` (written page by page).
+std::vector<QPDFObjectHandle> annotationsOfPage(QPDF& q, const std::string& path, std::size_t page = 0)
+{
+    q.processFile(path.c_str());
+    std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    if (pages.size() <= page)
+        return {};
+    QPDFObjectHandle annots = pages[page].getKey("/Annots");
+    return annots.isArray() ? annots.getArrayAsVector() : std::vector<QPDFObjectHandle>{};
+}
+
+std::vector<double> numbersOf(QPDFObjectHandle array)
+{
+    std::vector<double> v;
+    for (QPDFObjectHandle& item : array.getArrayAsVector())
+        v.push_back(item.getNumericValue());
+    return v;
+}
+
+}  // namespace
+
+// A widget's content turns with a turned placement, as a reader draws it
+// anew: /MK /R gains the placement's turn, whether /MK is the widget's own
+// dictionary or one it shares with another widget.
+TEST(AnnotationImport, AWidgetsContentTurnsWithItsPlacement)
+{
+    const std::string source = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Annots [5 0 R 6 0 R] >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (own) /Rect [10 10 60 40] /MK << /R 90 /CA (a) >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (shared) /Rect [70 10 120 40] /MK 7 0 R >>",
+        "<< /CA (b) >>",
+    });
+    struct Case {
+        const char* orientate;
+        long long own, shared;  // /MK /R of the copies
+    };
+    const Case cases[] = {{"north", 90, 0}, {"west", 180, 90}, {"south", 270, 180}, {"east", 0, 270}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientate);
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        writeDocument(out, {source},
+                      {{400, 400, {{0, 1, 0, 0, std::string("boxsize {400 400} fitmethod meet orientate ") + c.orientate}}}},
+                      Writing::PageByPage);
+        QPDF q;
+        std::vector<QPDFObjectHandle> annots = annotationsOfPage(q, out);
+        ASSERT_EQ(annots.size(), 2u);
+        for (QPDFObjectHandle& a : annots) {
+            QPDFObjectHandle r = a.getKey("/MK").getKey("/R");
+            const long long expected = a.getKey("/T").getUTF8Value() == "own" ? c.own : c.shared;
+            EXPECT_EQ(r.isInteger() ? r.getIntValue() : 0, expected) << a.getKey("/T").getUTF8Value();
+            EXPECT_TRUE(a.getKey("/MK").getKey("/CA").isString()) << "the rest of /MK stays";
+        }
+    }
+}
+
+// The sources' /SigFlags (signatures exist, append only) come into the
+// output's form, joined.
+TEST(AnnotationImport, SignatureFlagsOfTheSourcesAreCarried)
+{
+    auto signedForm = [](int flags) {
+        return makeRawPdf({
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /SigFlags " + std::to_string(flags) +
+                " >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Annots [5 0 R] >>",
+            "<< /Length 0 >>\nstream\n\nendstream",
+            "<< /Type /Annot /Subtype /Widget /FT /Sig /T (signature) /Rect [10 10 60 40] >>",
+        });
+    };
+    struct Case {
+        std::vector<int> flags;
+        long long expected;
+    };
+    for (const Case& c : {Case{{3}, 3}, Case{{1, 2}, 3}, Case{{2, 2}, 2}}) {
+        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::to_string(c.expected) + ", written " + writingName(writing));
+            TempDir dir;
+            const std::string out = dir.file("out.pdf");
+            std::vector<std::string> sources;
+            std::vector<OutputPage> pages;
+            for (int flags : c.flags) {
+                pages.push_back({0, 0, {{static_cast<int>(sources.size()), 1, 0, 0, "adjustpage"}}});
+                sources.push_back(signedForm(flags));
+            }
+            writeDocument(out, sources, pages, writing);
+            QPDF q;
+            q.processFile(out.c_str(), passwordOf(writing).c_str());
+            QPDFObjectHandle sigFlags = q.getRoot().getKey("/AcroForm").getKey("/SigFlags");
+            ASSERT_TRUE(sigFlags.isInteger());
+            EXPECT_EQ(sigFlags.getIntValue(), c.expected);
+        }
+    }
+}
+
+// A popup is its parent's note: cut off with its parent by the cell, it goes
+// too, even where it lies inside the cell; with its parent kept it stays,
+// even where it lies outside.
+TEST(AnnotationImport, APopupGoesAndStaysWithItsParent)
+{
+    const std::string source = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R "
+        "/Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        // Lies in the top half, which the cell leaves out; its popup in the bottom half.
+        "<< /Type /Annot /Subtype /Text /Rect [10 300 30 320] /Contents (cut off) /Popup 6 0 R >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [10 10 110 60] /Parent 5 0 R >>",
+        // Lies in the bottom half; its popup in the top half.
+        "<< /Type /Annot /Subtype /Text /Rect [200 10 220 30] /Contents (kept) /Popup 8 0 R >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [200 300 300 350] /Parent 7 0 R >>",
+    });
+    TempDir dir;
+    const std::string out = dir.file("out.pdf");
+    // The cell keeps y 0 .. 200 of the page.
+    writeDocument(out, {source}, {{400, 400, {{0, 1, 0, 0, "boxsize {400 200} fitmethod clip position {0 0}"}}}},
+                  Writing::PageByPage);
+    EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+    QPDF q;
+    std::vector<QPDFObjectHandle> annots = annotationsOfPage(q, out);
+    ASSERT_EQ(annots.size(), 2u);
+    EXPECT_EQ(annots[0].getKey("/Contents").getUTF8Value(), "kept");
+    EXPECT_TRUE(annots[1].getKey("/Subtype").isNameAndEquals("/Popup"));
+    EXPECT_EQ(annots[1].getKey("/Parent").getObjGen(), annots[0].getObjGen());
+    EXPECT_EQ(annots[0].getKey("/Popup").getObjGen(), annots[1].getObjGen());
+}
+
+// /RD (the inner rectangle's distances from /Rect, left bottom right top)
+// follows the placement: a quarter turn counter-clockwise moves each side's
+// distance to the next side, a scale scales them.
+TEST(AnnotationImport, TheInnerRectangleOfAnAnnotationFollowsThePlacement)
+{
+    const std::string source = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R /Annots [5 0 R] >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        "<< /Type /Annot /Subtype /Square /Rect [100 100 200 160] /RD [1 2 3 4] >>",
+    });
+    struct Case {
+        const char* options;
+        std::vector<double> rd;
+    };
+    const Case cases[] = {
+        {"adjustpage", {1, 2, 3, 4}},
+        {"scale 0.5", {0.5, 1, 1.5, 2}},
+        {"boxsize {400 400} fitmethod meet orientate west", {4, 1, 2, 3}},
+        {"boxsize {400 400} fitmethod meet orientate south", {3, 4, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        writeDocument(out, {source}, {{400, 400, {{0, 1, 0, 0, c.options}}}}, Writing::PageByPage);
+        QPDF q;
+        std::vector<QPDFObjectHandle> annots = annotationsOfPage(q, out);
+        ASSERT_EQ(annots.size(), 1u);
+        const std::vector<double> rd = numbersOf(annots[0].getKey("/RD"));
+        ASSERT_EQ(rd.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(rd[i], c.rd[i], 0.01) << "side " << i;
+        }
+    }
+}
+
+// Once writing a page failed, the pages after it are not written: the links
+// of each that wait for a later page end with it, and never reach into the
+// next page's /Annots (whose objects are gone by then). The target page
+// coming at last settles them cleanly; the document fails at close with
+// the write error and leaves the old target.
+TEST(AnnotationImport, LinksOfPagesNotWrittenEndWithTheirPages)
+{
+    TempDir dir;
+    const std::string target = dir.file("out.pdf");
+    writeFile(target, "old");
+    const std::string source = annotatedPdf();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Context c;
+        if (c.beginDocument(target, "") != 1)
+            _exit(2);
+        const int document = c.openPdiData(source, "form", "");
+        auto place = [&](int n) {
+            const int page = c.openPdiPage(document, n, "");
+            c.beginPage(612, 792);
+            c.fitPdiPage(page, 0, 0, "adjustpage");
+            const bool clean = c.pageImportWarning().empty();
+            c.closePdiPage(page);
+            c.endPage();
+            return clean;
+        };
+        // Every first page's link to the second page waits; the file outgrows
+        // its limit within the first pages.
+        for (int i = 0; i < 12; ++i)
+            if (!place(1))
+                _exit(3);
+        if (!place(2))
+            _exit(4);  // settling the waiting links failed
+        try {
+            c.close();
+        } catch (const Error& e) {
+            _exit(e.number() == errc::WriteFailed ? 0 : 5);
+        }
+        _exit(6);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.pdf"});
 }

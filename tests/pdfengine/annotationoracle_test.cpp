@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
@@ -159,5 +162,63 @@ TEST(AnnotationOracle, EveryKindOfValueKeepsItsValue)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, expected);
         EXPECT_EQ(names.size(), 52u);  // every widget but those named by a number, a name or an array
+    }
+}
+
+// Against the library: the pages of the fixtures as libqpdf's own page copy
+// carries them (copyForeignObject with fixCopiedAnnotations) and as the
+// page writer does hold the same values.
+TEST(AnnotationOracle, ThePageWriterCarriesWhatLibqpdfsOwnPageCopyCarries)
+{
+    TempDir dir;
+    const std::pair<const char*, std::string> fixtures[] = {
+        {"annotated.pdf", tamvero::test::annotatedPdf()},
+        {"valuekinds.pdf", tamvero::test::valueKindsPdf()},
+    };
+    for (const auto& [name, bytes] : fixtures) {
+        SCOPED_TRACE(name);
+        const std::string source = dir.file(name);
+        writeFile(source, bytes);
+        // libqpdf's copy of every page.
+        const std::string library = dir.file(std::string("qpdf-") + name);
+        {
+            QPDF from;
+            from.processFile(source.c_str());
+            QPDF into;
+            into.emptyPDF();
+            QPDFAcroFormDocumentHelper fromForm(from);
+            QPDFAcroFormDocumentHelper intoForm(into);
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(from).getAllPages()) {
+                QPDFPageObjectHelper copy(into.copyForeignObject(page.getObjectHandle()));
+                QPDFPageDocumentHelper(into).addPage(copy, false);
+                intoForm.fixCopiedAnnotations(copy.getObjectHandle(), page.getObjectHandle(), fromForm);
+            }
+            QPDFWriter w(into, library.c_str());
+            w.write();
+        }
+        const std::string out = dir.file(std::string("ours-") + name);
+        const std::vector<PlacedSourcePage> placed = writeLayout(source, kLayouts[0], out);
+        std::vector<PlacedSourcePage> fromLibrary;
+        for (const PlacedSourcePage& page : placed)
+            fromLibrary.push_back({library, page.page, {}});
+        // Where the two differ, by design: libqpdf pushes the form's /DA
+        // down into each widget, the page writer keeps it as the form's
+        // default (readers inherit it); and libqpdf, fixing page by page,
+        // takes the second page's widget of a field it copied with the first
+        // page for a clash and renames it, where one source's widgets keep
+        // sharing their field.
+        QPDF written;
+        written.processFile(out.c_str());
+        const std::string formAppearance =
+            written.getRoot().getKey("/AcroForm").getKey("/DA").unparseResolved();
+        EXPECT_EQ(formAppearance, "(/Helv 0 Tf 0 g)");
+        std::vector<std::string> unexplained;
+        for (const std::string& difference : tamvero::test::annotationDifferences({out}, fromLibrary)) {
+            const bool pushedDown = difference.ends_with("/DA: lost " + formAppearance);
+            const bool renamedTwice = difference.ends_with("/Parent/T: (shared) for (shared+1)");
+            if (!pushedDown && !renamedTwice)
+                unexplained.push_back(difference);
+        }
+        EXPECT_EQ(unexplained, std::vector<std::string>{});
     }
 }

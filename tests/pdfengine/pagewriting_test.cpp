@@ -389,6 +389,18 @@ TEST(PageWriting, PageObjectsDroppedAfterTheirPageLeaveACompletePageTree)
     EXPECT_EQ(out.getRoot().getKey("/Pages").getKey("/Count").getIntValue(), 3);
 }
 
+namespace {
+
+// An empty document and a page writer that writes it into memory.
+struct DocumentInMemory {
+    DocumentInMemory() { document.emptyPDF(); }
+    QPDF document;
+    std::string bytes;
+    PlainDocumentWriter writer{document, PlainWriterTarget{nullptr, &bytes}};
+};
+
+}  // namespace
+
 // An object of a source written under a number of the output holds its
 // value, whatever its kind: never a reference to its number in the source.
 TEST(PageWriting, IndirectValuesOfASourceAreWrittenAsTheirValues)
@@ -404,12 +416,9 @@ TEST(PageWriting, IndirectValuesOfASourceAreWrittenAsTheirValues)
         {"/Integer", "17"},                     {"/PlainName", "/Yes"},     {"/EscapedName", "/On#20Off"},
         {"/Array", "[1 (two) /Three]"},         {"/Dictionary", "<< /A 1 >>"}, {"/Null", "null"},
     };
-    QPDF document;
-    document.emptyPDF();
-    std::string bytes;
-    PlainWriterTarget target;
-    target.memory = &bytes;
-    PlainDocumentWriter writer(document, target);
+    DocumentInMemory written;
+    QPDF& document = written.document;
+    PlainDocumentWriter& writer = written.writer;
     auto objects = std::make_unique<QPDF>();
     QPDFObjectHandle page = objects->makeIndirectObject(QPDFObjectHandle::newDictionary());
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
@@ -432,14 +441,14 @@ TEST(PageWriting, IndirectValuesOfASourceAreWrittenAsTheirValues)
 
     QPDF out;
     out.setSuppressWarnings(true);
-    out.processMemoryFile("out", bytes.data(), bytes.size());
-    EXPECT_EQ(out.getWarnings().size(), 0u) << bytes;
+    out.processMemoryFile("out", written.bytes.data(), written.bytes.size());
+    EXPECT_EQ(out.getWarnings().size(), 0u) << written.bytes;
     std::vector<QPDFObjectHandle> pages = out.getAllPages();
     ASSERT_EQ(pages.size(), 1u);
-    QPDFObjectHandle written = pages[0].getKey("/Values");
+    QPDFObjectHandle read = pages[0].getKey("/Values");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        QPDFObjectHandle value = written.getKey(c.key);
+        QPDFObjectHandle value = read.getKey(c.key);
         if (std::string_view(c.key) != "/Null") {
             EXPECT_TRUE(value.isIndirect());  // shared as the source shares it
         }
@@ -451,15 +460,10 @@ TEST(PageWriting, IndirectValuesOfASourceAreWrittenAsTheirValues)
 // never written fails the document with a line that names the object.
 TEST(PageWriting, ADocumentWithANumberNeverWrittenFailsItsSelfCheck)
 {
-    QPDF document;
-    document.emptyPDF();
-    std::string bytes;
-    PlainWriterTarget target;
-    target.memory = &bytes;
-    PlainDocumentWriter writer(document, target);
-    const int reserved = writer.reserveNumber();
+    DocumentInMemory written;
+    const int reserved = written.writer.reserveNumber();
     try {
-        writer.finish(4);
+        written.writer.finish(4);
         FAIL() << "a document with an unwritten object was finished";
     } catch (const Error& e) {
         EXPECT_EQ(e.number(), errc::Internal);

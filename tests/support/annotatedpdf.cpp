@@ -260,6 +260,23 @@ std::string annotatedPdf(const AnnotatedPdfOptions& options)
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
+std::string damagedAnnotationPdf()
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle page = q.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] /Resources << >> >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "0 0 m 300 300 l S"));
+    page.replaceKey("/Annots", QPDFObjectHandle::parse("[<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >> "
+                                                       "<< /Type /Annot /Subtype /Square /Rect [10 (ten)] >>]"));
+    q.addPage(page, false);
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.write();
+    auto bytes = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
 std::array<double, 4> movedRect(const std::array<double, 6>& m, const std::array<double, 4>& r)
 {
     const double xs[] = {r[0], r[2]}, ys[] = {r[1], r[3]};

@@ -51,6 +51,10 @@ struct AnnotatedPdfOptions {
 };
 std::string annotatedPdf(const AnnotatedPdfOptions& options = {});
 
+// A one-page PDF whose page lists a Square and, after it, one whose /Rect
+// is unusable (the import leaves it out and says so).
+std::string damagedAnnotationPdf();
+
 // One annotation of an output page, as read back with libqpdf.
 struct SeenAnnotation {
     std::string subtype;

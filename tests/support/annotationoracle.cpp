@@ -80,7 +80,7 @@ std::optional<Box> boxOf(QPDFObjectHandle array)
     return Box{std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])};
 }
 
-std::array<double, 2> moved(const Matrix& m, double x, double y)
+std::array<double, 2> movedPoint(const Matrix& m, double x, double y)
 {
     return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
 }
@@ -388,7 +388,7 @@ private:
             return;
         }
         for (std::size_t i = 0; i < v->size(); i += 2) {
-            const auto p = moved(m_toPage, (*v)[i], (*v)[i + 1]);
+            const auto p = movedPoint(m_toPage, (*v)[i], (*v)[i + 1]);
             if (!numbersNear(p[0], (*w)[i], Near) || !numbersNear(p[1], (*w)[i + 1], Near)) {
                 note(path, shown(o) + " where the placement puts " + shown(s));
                 return;
