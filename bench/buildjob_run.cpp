@@ -4,6 +4,7 @@
 //   bench_buildjob_run make FOLDER COUNT       writes COUNT small JPEGs
 //   bench_buildjob_run build MODE FOLDER       MODE 0 one-to-one, 1 all-to-one
 #include "engine/pdfconverterdialog.h"
+#include "sysfile/openfilelimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,6 +68,7 @@ int build(int mode, const QString& folder)
 
 int main(int argc, char** argv)
 {
+    tamvero::sysfile::raiseOpenFileLimit();  // as the program does
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == u"make")
