@@ -5,6 +5,7 @@
 //   bench_buildjob_run build MODE FOLDER       builds the JPEGs and PDFs of FOLDER,
 //                                              MODE 0 one-to-one, 1 all-to-one ("all.pdf")
 #include "engine/pdfconverterdialog.h"
+#include "sysfile/openfilelimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +69,7 @@ int build(int mode, const QString& folder)
 
 int main(int argc, char** argv)
 {
+    tamvero::sysfile::raiseOpenFileLimit();  // as the program does
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == u"make")

@@ -5,6 +5,7 @@
 #include "engine/tooljobs.h"
 #include "platform/jobcontrol.h"
 #include "platform/pathutil.h"
+#include "sysfile/openfilelimit.h"
 
 #include <QString>
 
@@ -26,6 +27,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    tamvero::sysfile::raiseOpenFileLimit();  // as the program does
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s merge <out> <src>... | split <src> <folder>\n", argv[0]);
         return 2;

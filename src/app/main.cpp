@@ -7,6 +7,7 @@
 #include "controls/windowfit.h"
 #include "platform/questiongate.h"
 #include "platform/terminationrequests.h"
+#include "sysfile/openfilelimit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -14,6 +15,9 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: jobs that write many small files keep them
+    // open until they are committed together.
+    tamvero::sysfile::raiseOpenFileLimit();
     QApplication application(argc, argv);
     tamvero::app::applyProgramIdentity();
     // The program ends when its main window's close path has run, not when

@@ -1,11 +1,15 @@
 #include "engine/outputcommits.h"
 
 #include "engine/enginedocument.h"
+#include "platform/pathutil.h"
 
 #include "pdfengine/error.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace tamvero::engine {
@@ -26,6 +30,30 @@ QString lostFileBoxText(const OutputCommits::Lost& lost)
     return lost.errorNumber != 0 ? engineErrorText(lost.errorNumber, lost.errorMessage, lost.file.target)
                                  : createDestinationFailedText();
 }
+
+namespace {
+
+// A file lost in its group's commit (groupError and error as for notWrittenLine).
+OutputCommits::Lost lostInCommit(OutputCommits::File file, int groupError, int error)
+{
+    OutputCommits::Lost lost{std::move(file), {}, groupError,
+                             groupError != 0 ? QStringLiteral("Writing the output file failed") : QString()};
+    lost.line = notWrittenLine(lost.file.target, groupError, error);
+    return lost;
+}
+
+// A file and the commit's outcome for it could not be paired.
+OutputCommits::Lost lostUnmatched(OutputCommits::File file)
+{
+    OutputCommits::Lost lost{std::move(file), {}, pdfengine::errc::Internal,
+                             QStringLiteral("The job lost track of the files it was saving (internal error)")};
+    lost.line = QStringLiteral("\"%1\" may not have been written: the job lost track of it while saving it "
+                               "(internal error)")
+                    .arg(lost.file.target);
+    return lost;
+}
+
+}  // namespace
 
 OutputCommits::OutputCommits(sysfile::CommitGroup::Limits limits, sysfile::CommitCalls& calls)
     : m_group(limits, calls)
@@ -70,28 +98,62 @@ std::vector<OutputCommits::File> OutputCommits::discardWaiting()
 OutputCommits::Report OutputCommits::answer(std::vector<sysfile::CommitQueue::Result> results)
 {
     Report report;
-    for (sysfile::CommitQueue::Result& result : results) {
-        if (m_queued.empty())
-            break;  // cannot happen: one result for each queued group
-        std::vector<File> files = std::move(m_queued.front());
-        m_queued.pop_front();
-        const QString message = QStringLiteral("Writing the output file failed");
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            // A commit stopped by an unexpected failure answers fewer files:
-            // the others count as not written.
-            const bool answered = i < result.outcomes.size();
-            if (answered && result.outcomes[i].named) {
-                report.named.push_back(std::move(files[i]));
-                continue;
-            }
-            const int groupError = !answered || result.dataError != 0 ? pdfengine::errc::WriteFailed : 0;
-            const int error = answered ? result.outcomes[i].error : EIO;
-            Lost lost{std::move(files[i]), {}, groupError, groupError != 0 ? message : QString()};
-            lost.line = notWrittenLine(lost.file.target, groupError, error);
-            report.lost.push_back(std::move(lost));
+    for (const sysfile::CommitQueue::Result& result : results) {
+        // One result for each queued group; a result beyond them answers
+        // files nobody noted, and answerGroup reports each as unmatched.
+        std::vector<File> files;
+        if (!m_queued.empty()) {
+            files = std::move(m_queued.front());
+            m_queued.pop_front();
         }
+        answerGroup(std::move(files), result, report);
     }
     return report;
+}
+
+void OutputCommits::answerGroup(std::vector<File> files, const sysfile::CommitQueue::Result& result,
+                                Report& report)
+{
+    // The group's outcomes and the noted files both come in the order the
+    // files were handed over, but two callers fill them: the target decides
+    // which file an outcome answers (the same position only spares the
+    // search). A file and an outcome that find no partner are a fault of
+    // the program, never of the disk: each is answered as lost with an
+    // internal error, which fails the job with a line that names the file.
+    std::vector<bool> answered(files.size(), false);
+    auto partnerOf = [&](std::size_t position, const std::string& target) -> std::optional<std::size_t> {
+        auto free = [&](std::size_t i) { return !answered[i] && platform::nativePath(files[i].target) == target; };
+        if (position < files.size() && free(position))
+            return position;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (free(i))
+                return i;
+        return std::nullopt;
+    };
+    const int groupError = result.dataError != 0 ? pdfengine::errc::WriteFailed : 0;
+    for (std::size_t k = 0; k < result.outcomes.size(); ++k) {
+        const sysfile::CommitGroup::Outcome& outcome = result.outcomes[k];
+        const std::optional<std::size_t> i = partnerOf(k, outcome.target);
+        if (!i) {
+            report.lost.push_back(lostUnmatched({QFile::decodeName(QByteArray::fromStdString(outcome.target)), 0}));
+            continue;
+        }
+        answered[*i] = true;
+        if (outcome.named)
+            report.named.push_back(std::move(files[*i]));
+        else
+            report.lost.push_back(lostInCommit(std::move(files[*i]), groupError, outcome.error));
+    }
+    // A commit stopped by an unexpected failure (out of memory) answers
+    // fewer files: the others count as not written. Any other commit
+    // answers every file of its group.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (answered[i])
+            continue;
+        report.lost.push_back(result.dataError != 0
+                                  ? lostInCommit(std::move(files[i]), pdfengine::errc::WriteFailed, result.dataError)
+                                  : lostUnmatched(std::move(files[i])));
+    }
 }
 
 }  // namespace tamvero::engine

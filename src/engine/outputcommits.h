@@ -10,8 +10,10 @@
 // a thread of its own while the job makes the next files
 // (sysfile/commitgroup.h, commitqueue.h).
 //
-// Every file handed over is answered exactly once, in the order handed
-// over: named, or lost with one line of text that names it and says why.
+// Every file handed over is answered exactly once, by the commit's outcome
+// for its target: named, or lost with one line of text that names it and
+// says why. A file or an outcome that finds no partner (a fault of the
+// program) is answered as lost with an internal error, never dropped.
 // collect() answers the files of the groups committed so far without
 // waiting; finish() commits the rest and waits for them. The destructor
 // discards the files not yet queued and commits the queued ones (they are
@@ -70,6 +72,8 @@ public:
 private:
     void queueGroup();
     Report answer(std::vector<sysfile::CommitQueue::Result> results);
+    // Answers the files of one group by the group's outcomes.
+    void answerGroup(std::vector<File> files, const sysfile::CommitQueue::Result& result, Report& report);
 
     sysfile::CommitGroup m_group;
     std::vector<File> m_inGroup;             // the files of m_group, in order

@@ -22,7 +22,7 @@ const OptionSpec FitSchema[] = {
 
 Error badFit(std::string_view key) { return Error(errc::BadOptionValue, "Bad value for option '" + std::string(key) + "'"); }
 
-constexpr double MaxExtent = 1e6;
+constexpr double MaxFitExtent = 1e6;
 constexpr double MaxPosition = 1e4;
 constexpr double MaxScale = 1e4;
 // The largest matrix entry written: far beyond any sensible placement, well
@@ -37,7 +37,7 @@ void checkFitOptions(const FitOptions& fit)
 {
     if (fit.boxsize)
         for (double b : *fit.boxsize)
-            if (!withinRange(b, MaxExtent) || b < 0)
+            if (!withinRange(b, MaxFitExtent) || b < 0)
                 throw badFit("boxsize");
     for (double p : fit.position)
         if (!withinRange(p, MaxPosition))
@@ -116,7 +116,7 @@ std::string FitPlacement::openingOperators() const
 
 FitPlacement placeInFit(const Matrix& objectToBox, double w0, double h0, double x, double y, const FitOptions& fit)
 {
-    if (!withinRange(x, MaxExtent) || !withinRange(y, MaxExtent))
+    if (!withinRange(x, MaxFitExtent) || !withinRange(y, MaxFitExtent))
         throw Error(errc::BadOptionValue, "The reference point is out of range");
     checkFitOptions(fit);
     if (!std::isfinite(w0) || !std::isfinite(h0) || w0 < 0 || h0 < 0 || (w0 == 0 && h0 == 0))
@@ -153,7 +153,7 @@ FitPlacement placeInFit(const Matrix& objectToBox, double w0, double h0, double 
         }
     }
     double W = W0 * std::fabs(kx), H = H0 * std::fabs(ky);
-    if (!withinRange(W, MaxExtent) || !withinRange(H, MaxExtent))
+    if (!withinRange(W, MaxFitExtent) || !withinRange(H, MaxFitExtent))
         throw Error(errc::BadOptionValue, "The placed object is too large");
     // A negative scale mirrors within the same box.
     m = composeMatrices(m, {kx, 0, 0, ky, kx < 0 ? W : 0, ky < 0 ? H : 0});

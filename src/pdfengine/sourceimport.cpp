@@ -8,7 +8,7 @@ namespace pdfengine {
 
 namespace {
 
-constexpr int MaxNesting = 256;  // chains of references read through for a page, nested direct values
+constexpr int MaxImportNesting = 256;  // chains of references read through for a page, nested direct values
 
 QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
 {
@@ -25,7 +25,7 @@ QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
 // leaves them out); objects checked for an earlier page are skipped.
 void checkReachable(SourceDocument& source, QPDFObjectHandle object, int depth)
 {
-    if (depth > MaxNesting)
+    if (depth > MaxImportNesting)
         return;  // the writer's own walk needs no bound on chains of references
     if (object.isIndirect()) {
         if (!source.checkedObjects.insert(object.getObjGen()) || isPageTreeNode(object))
@@ -108,7 +108,7 @@ QPDFObjectHandle copiedValueAt(QPDFObjectHandle value, const IndirectNaming& nam
 {
     if (value.isIndirect())
         return naming(value);
-    if (depth > MaxNesting)
+    if (depth > MaxImportNesting)
         return QPDFObjectHandle::newNull();
     switch (value.getTypeCode()) {
     case ::ot_array: {

@@ -97,7 +97,8 @@ QString profileFolder(const QString& filePath) { return QFileInfo(filePath).abso
 
 QString lockPath(const QString& filePath) { return filePath + QStringLiteral(".lock"); }
 
-QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
+// A path as the user reads it in a message.
+QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 std::mutex g_applicationMutex;
 std::unique_ptr<ProfileStore> g_application;
@@ -146,13 +147,13 @@ void ProfileStore::Private::load()
         replaceable = false;
         problem = QStringLiteral("The settings file \"%1\" is not a regular file; defaults are "
                                  "used and the file is left as it is.")
-                      .arg(nativePath(path));
+                      .arg(shownPath(path));
         return;
     case privatefile::ReadStatus::Failed:
         status = LoadStatus::Unusable;
         replaceable = false;
         problem = QStringLiteral("The settings file \"%1\" could not be read (%2); defaults are used.")
-                      .arg(nativePath(path), read.errorText);
+                      .arg(shownPath(path), read.errorText);
         return;
     case privatefile::ReadStatus::TooLarge:
         moveBrokenFileAside();
@@ -179,13 +180,13 @@ bool ProfileStore::Private::moveBrokenFileAside()
         replaceable = false;
         problem = QStringLiteral("The settings file \"%1\" could not be read and could not be "
                                  "renamed (%2); defaults are used and the file is left as it is.")
-                      .arg(nativePath(path), error);
+                      .arg(shownPath(path), error);
         return false;
     }
     status = LoadStatus::MovedAside;
     problem = QStringLiteral("The settings file \"%1\" could not be read; it was renamed to \"%2\" "
                              "and defaults are used.")
-                  .arg(nativePath(path), nativePath(movedTo));
+                  .arg(shownPath(path), shownPath(movedTo));
     return true;
 }
 
@@ -214,7 +215,7 @@ void ProfileStore::Private::record(JournalOp op)
 
 bool ProfileStore::Private::saveFailed(const QString& reason)
 {
-    problem = QStringLiteral("The settings could not be saved to \"%1\" (%2).").arg(nativePath(path), reason);
+    problem = QStringLiteral("The settings could not be saved to \"%1\" (%2).").arg(shownPath(path), reason);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "sysfile/folders.h"
+#include "sysfile/openfilelimit.h"
 
 namespace tamvero::sysfile {
 
@@ -34,17 +35,10 @@ std::size_t CommitGroup::openFileBudget()
 {
     // Open files beyond the groups' own: sources, fonts, libraries, the GUI.
     constexpr rlim_t Reserve = 128;
-    constexpr rlim_t Wanted = 4096;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 64;
-    if (limit.rlim_cur < Wanted && limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = std::min<rlim_t>(Wanted, limit.rlim_max);
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-    }
-    const rlim_t open = limit.rlim_cur == RLIM_INFINITY ? Wanted : limit.rlim_cur;
+    const rlim_t open = limit.rlim_cur == RLIM_INFINITY ? kWantedOpenFiles : limit.rlim_cur;
     const rlim_t share = open > Reserve ? (open - Reserve) / 3 : 0;
     return static_cast<std::size_t>(std::clamp<rlim_t>(share, 64, 1024));
 }

@@ -59,8 +59,8 @@ public:
 
     // The most files a group may hold open when three groups are open at
     // once (one committing, one waiting for it, one filling): a share of
-    // the process's limit of open files, which is first raised towards 4096
-    // where the hard limit allows. Between 64 and 1024.
+    // the process's limit of open files as it stands (raised at start-up,
+    // see openfilelimit.h; a group never changes it). Between 64 and 1024.
     static std::size_t openFileBudget();
     ~CommitGroup();
     CommitGroup(const CommitGroup&) = delete;

@@ -1,11 +1,14 @@
 // Test entry for suites that need no widgets: a QCoreApplication so that
 // queued calls, timers and QStandardPaths behave as in the program.
+#include "sysfile/openfilelimit.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    tamvero::sysfile::raiseOpenFileLimit();  // as the program does
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

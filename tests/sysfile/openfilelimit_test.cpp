@@ -1,0 +1,73 @@
+// The limit of open files: raised at start-up up to the hard limit and never
+// lowered; commit groups take their size from it and leave it alone.
+
+#include <algorithm>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "sysfile/commitgroup.h"
+#include "sysfile/openfilelimit.h"
+
+using namespace tamvero::sysfile;
+
+namespace {
+
+rlim_t softLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur;
+}
+
+bool setSoftLimit(rlim_t soft)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = soft;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// The steps of the child below; the first that fails is its exit status.
+int checkLimitSteps()
+{
+    rlimit start{};
+    if (::getrlimit(RLIMIT_NOFILE, &start) != 0 || start.rlim_max < 256)
+        return 10;
+    if (!setSoftLimit(256))
+        return 11;
+    // A group of a process that kept a small limit is small, and the limit stays.
+    const CommitGroup group;
+    if (group.limits().most != 64 || softLimit() != 256)
+        return 12;
+    if (!raiseOpenFileLimit())
+        return 13;
+    const rlim_t raised = std::min<rlim_t>(kWantedOpenFiles, start.rlim_max);
+    if (softLimit() != raised)
+        return 14;
+    const rlim_t share = (raised - 128) / 3;  // three groups open at once, 128 files kept for the rest
+    if (CommitGroup::openFileBudget() != std::clamp<std::size_t>(share, 64, 1024))
+        return 15;
+    // A limit above the wanted one stays as it is.
+    if (!setSoftLimit(start.rlim_max) || !raiseOpenFileLimit() || softLimit() != start.rlim_max)
+        return 16;
+    return 0;
+}
+
+}  // namespace
+
+TEST(OpenFileLimitTest, RaisedUpToTheHardLimitNeverLoweredAndLeftAloneByGroups)
+{
+    // In a child: the limit is the whole process's.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(checkLimitSteps());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the first step that failed (see checkLimitSteps)";
+}
