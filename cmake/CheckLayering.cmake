@@ -1,6 +1,10 @@
 # Fails when a file of a core layer includes a widget header, or a header of
 # a layer it must not depend on. Run as a test:
 #   cmake -DSOURCE_DIR=<repo> -P CheckLayering.cmake
+# Included with LAYERING_CHECK_FUNCTIONS_ONLY set, it only defines
+# check_layering(<out>), which sets <out> to the offences of the tree at
+# SOURCE_DIR (the check's own test runs it on many small trees in one
+# process).
 #
 # Dependencies point down only: ui -> core -> platform -> Qt Core, and core
 # -> pdfengine. Between the core folders, a folder may include its own
@@ -54,8 +58,6 @@ foreach(layer IN LISTS core_layers)
   set(below_${layer} ${seen})
 endforeach()
 
-set(offenders "")
-
 # Sets <out> to the C and C++ sources and headers under <folder>.
 function(sources_under folder out)
   set(globs "")
@@ -65,9 +67,6 @@ function(sources_under folder out)
   file(GLOB_RECURSE files ${globs})
   set(${out} "${files}" PARENT_SCOPE)
 endfunction()
-
-# The folders the build searches for includes (every layer adds src/).
-set(include_roots "${SOURCE_DIR}/src")
 
 # Sets <out> to the headers a file includes, one entry each, as written, with
 # the delimiter they are written with: "<engine/jobui.h>" or "\"jobui.h\"".
@@ -118,6 +117,8 @@ endfunction()
 # written, a library's), each of them is one the include may stand for.
 function(include_candidates file delimiter header out)
   get_filename_component(beside "${file}" DIRECTORY)
+  # The folders the build searches for includes (every layer adds src/).
+  set(include_roots "${SOURCE_DIR}/src")
   if(delimiter STREQUAL "<")
     set(bases ${include_roots} "${beside}")
   else()
@@ -169,33 +170,42 @@ function(check_includes files owner allowed no_qt)
   set(offenders ${offenders} PARENT_SCOPE)
 endfunction()
 
-# The core folders: no widgets, no Qt where there is none, only the layers
-# listed for them.
-foreach(layer IN LISTS core_layers)
-  sources_under("${SOURCE_DIR}/src/${layer}" files)
-  list(FILTER files EXCLUDE REGEX "/ui/")
-  set(no_qt FALSE)
-  if(layer IN_LIST no_qt_layers)
-    set(no_qt TRUE)
-  endif()
-  check_includes("${files}" ${layer} "${layer};${allowed_${layer}}" ${no_qt})
-endforeach()
+# Sets <out> to the offences of the tree at SOURCE_DIR, one text each.
+function(check_layering out)
+  set(offenders "")
 
-# The ui folders.
-foreach(layer IN LISTS core_layers)
-  sources_under("${SOURCE_DIR}/src/${layer}/ui" files)
-  set(allowed ${layer} ${layer}/ui controls ${below_${layer}})
-  foreach(below IN LISTS below_${layer})
-    list(APPEND allowed ${below}/ui)
+  # The core folders: no widgets, no Qt where there is none, only the layers
+  # listed for them.
+  foreach(layer IN LISTS core_layers)
+    sources_under("${SOURCE_DIR}/src/${layer}" files)
+    list(FILTER files EXCLUDE REGEX "/ui/")
+    set(no_qt FALSE)
+    if(layer IN_LIST no_qt_layers)
+      set(no_qt TRUE)
+    endif()
+    check_includes("${files}" ${layer} "${layer};${allowed_${layer}}" ${no_qt})
   endforeach()
-  check_includes("${files}" ${layer}/ui "${allowed}" FALSE)
-endforeach()
 
-# The reusable controls.
-sources_under("${SOURCE_DIR}/src/controls" files)
-check_includes("${files}" controls "controls;${allowed_controls}" FALSE)
+  # The ui folders.
+  foreach(layer IN LISTS core_layers)
+    sources_under("${SOURCE_DIR}/src/${layer}/ui" files)
+    set(allowed ${layer} ${layer}/ui controls ${below_${layer}})
+    foreach(below IN LISTS below_${layer})
+      list(APPEND allowed ${below}/ui)
+    endforeach()
+    check_includes("${files}" ${layer}/ui "${allowed}" FALSE)
+  endforeach()
 
-if(offenders)
-  list(JOIN offenders "\n" text)
-  message(FATAL_ERROR "Layering broken:\n${text}")
+  # The reusable controls.
+  sources_under("${SOURCE_DIR}/src/controls" files)
+  check_includes("${files}" controls "controls;${allowed_controls}" FALSE)
+  set(${out} "${offenders}" PARENT_SCOPE)
+endfunction()
+
+if(NOT LAYERING_CHECK_FUNCTIONS_ONLY)
+  check_layering(offenders)
+  if(offenders)
+    list(JOIN offenders "\n" text)
+    message(FATAL_ERROR "Layering broken:\n${text}")
+  endif()
 endif()

@@ -1,8 +1,11 @@
 # The layering check itself: each case writes one file (and, where the case
 # needs them, empty headers for its include to find) into a small source tree
-# and runs the check on it, which must pass or name the file.
+# and runs the check on it, which must pass or name the file. The check's
+# functions run here, in this one process, for every case.
 #   cmake -DCHECK=<CheckLayering.cmake> -DWORK_DIR=<scratch folder> -P layering_check_test.cmake
 cmake_policy(VERSION 3.25)
+set(LAYERING_CHECK_FUNCTIONS_ONLY ON)
+include(${CHECK})
 
 set(cases
   # name | file | line | expected: ok, or a text the failure names
@@ -83,18 +86,17 @@ foreach(case IN LISTS cases)
   foreach(header IN LISTS headers)
     file(WRITE "${WORK_DIR}/${header}" "")
   endforeach()
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -P ${CHECK}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(SOURCE_DIR "${WORK_DIR}")
+  check_layering(offenders)
+  list(JOIN offenders "\n" out)
   if(expected STREQUAL "ok")
-    if(NOT status EQUAL 0)
+    if(offenders)
       list(APPEND failures "${name}: refused\n${out}")
     endif()
   else()
-    # CMake wraps a long message's lines; compare with the spaces folded.
-    string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
     string(FIND "${out}" "${expected}" at)
     string(FIND "${out}" "${file}" named)
-    if(status EQUAL 0 OR at EQUAL -1 OR named EQUAL -1)
+    if(NOT offenders OR at EQUAL -1 OR named EQUAL -1)
       list(APPEND failures "${name}: not refused as expected (${expected})\n${out}")
     endif()
   endif()

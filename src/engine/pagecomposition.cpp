@@ -241,18 +241,29 @@ void PageComposer::BeginPage(CompositionState& state)
 
 void PageComposer::EndPage(CompositionState& state)
 {
-    if (arePagesShared(m_job)) {
-        if (state.imageCount == m_job.ImagesPerPage && state.pageOpen) {
-            m_context->endPage();
-            state.imageCount = 0;
-            state.pageOpen = 0;
-        }
+    if (isPageFull(state))
+        FinishPage(state);
+}
+
+void PageComposer::FinishPage(CompositionState& state)
+{
+    if (!state.pageOpen)
         return;
-    }
-    if (state.pageOpen) {
-        m_context->endPage();
-        state.pageOpen = 0;
-    }
+    if (m_decorator)
+        m_decorator->decoratePage(*m_context, m_job, m_pageNumber, m_pageSourceIndex);
+    closePage(state);
+}
+
+bool PageComposer::isPageFull(const CompositionState& state) const
+{
+    return !arePagesShared(m_job) || state.imageCount == m_job.ImagesPerPage;
+}
+
+void PageComposer::closePage(CompositionState& state)
+{
+    m_context->endPage();
+    state.imageCount = 0;
+    state.pageOpen = 0;
 }
 
 void PageComposer::PlaceImage(int image, const CompositionState& state, QStringView sourceRotation)
@@ -324,9 +335,11 @@ bool PageComposer::composePlacement(CompositionState& state, int sourceIndex,
 {
     try {
         BeginPage(state);
+        if (state.imageCount == 0)
+            m_pageSourceIndex = sourceIndex;
         place(state);
         if (m_decorator)
-            m_decorator->decoratePage(*m_context, m_job, m_pageNumber, sourceIndex, state.imageCount);
+            m_decorator->decoratePlacement(*m_context, m_job, m_pageNumber, sourceIndex, state.imageCount);
         if (arePagesShared(m_job))
             ++state.imageCount;
         EndPage(state);
@@ -341,7 +354,8 @@ bool PageComposer::composePlacement(CompositionState& state, int sourceIndex,
             if (arePagesShared(m_job))
                 ++state.imageCount;
             try {
-                EndPage(state);
+                if (isPageFull(state))
+                    closePage(state);
             } catch (...) {
                 state.pageOpen = 0;
             }

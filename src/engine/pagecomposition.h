@@ -116,16 +116,23 @@ struct ImportedPageSource {
     int sourceIndex = 0;     // position in the build's source list
 };
 
-// Draws the header, footer and watermark after every image or imported page
-// placed, at that placement: cell is the position of the placement on a
-// shared page (0 when pages are not shared), the cell whose corner the
-// placement took. Implemented by the decorations; the composer works
-// without one (nothing is drawn).
+// Draws the header, footer and watermark of the composed pages. A decoration
+// that belongs to an image's cell (section mode) is drawn after each
+// placement, in that cell; one that belongs to the page (page mode, the
+// watermark) once per page, just before the page ends, over everything
+// placed on it. Implemented by the decorations; the composer works without
+// one (nothing is drawn).
 class PageDecorator {
 public:
     virtual ~PageDecorator() = default;
+    // After a placement: cell is its position on a shared page (0 when pages
+    // are not shared), the cell whose corner the placement took.
+    virtual void decoratePlacement(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
+                                   int sourceIndex, int cell) = 0;
+    // Before the page ends, once: with the values of the page's first
+    // placement (its source stands for "#[FileName]").
     virtual void decoratePage(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
-                              int sourceIndex, int cell) = 0;
+                              int sourceIndex) = 0;
 };
 
 // Seconds and milliseconds of "now" for the random transition's seed.
@@ -167,9 +174,15 @@ public:
     // does not open (nothing begun) or when the page was aborted.
     bool AddImportedPage(const ImportedPageSource& source, CompositionState& state);
 
-    // The begin-page and end-page rules (shared with the TIFF and PDF paths).
+    // The begin-page and end-page rules (shared with the TIFF and PDF paths):
+    // EndPage ends the open page once it is full (a shared page holds
+    // ImagesPerPage images, any other page one).
     void BeginPage(CompositionState& state);
     void EndPage(CompositionState& state);
+    // Ends the open page however full it is (the last page of a document);
+    // nothing when no page is open. A page that ends gets its page
+    // decorations first.
+    void FinishPage(CompositionState& state);
     // Fits an image / an imported page at the reference point of the current
     // image with the placement option list.
     void PlaceImage(int image, const CompositionState& state, QStringView sourceRotation);
@@ -191,6 +204,10 @@ private:
     // Keeps an engine warning of page `page` of a source (0: a source of one
     // page) for takeLoadWarnings().
     void noteLoadWarning(int page, const std::string& warning);
+    bool isPageFull(const CompositionState& state) const;
+    // Ends the open page without its page decorations (an aborted page gets
+    // no engine call beyond that) and resets the page's counters.
+    void closePage(CompositionState& state);
 
     pdfengine::Context* m_context;
     PDFJobSettings& m_job;
@@ -198,6 +215,8 @@ private:
     std::function<TransitionClock()> m_clock;
     int m_sourcesBuilt = 0;
     int m_pageNumber = 0;
+    // The source of the open page's first placement.
+    int m_pageSourceIndex = 0;
     bool m_pageAborted = false;
     QStringList m_loadWarnings;
 };

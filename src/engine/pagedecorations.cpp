@@ -556,23 +556,44 @@ void PageDecorations::DrawWatermark(pdfengine::Context& context, PDFJobSettings&
     context.setParameter("usercoordinates", "false");
 }
 
-void PageDecorations::decoratePage(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
-                                   int sourceIndex, int cell)
+void PageDecorations::noteDocument(const pdfengine::Context& context, PDFJobSettings& job)
 {
-    if (&context != m_lastContext) {
-        // A new destination document: handles of the last one mean nothing here.
-        if (m_lastContext)
-            documentFinished(nullptr, job);
-        m_lastContext = &context;
-    }
-    const int imageCount = std::clamp(cell, 0, std::max(job.ImagesPerPage - 1, 0));
+    if (&context == m_lastContext)
+        return;
+    // A new destination document: handles of the last one mean nothing here.
+    if (m_lastContext)
+        documentFinished(nullptr, job);
+    m_lastContext = &context;
+}
 
-    UpdateHeaderOptionLists(context, job);
-    LoadHeaderResources(context, job);
-    DrawHeader(context, job, pageNumber, sourceIndex, imageCount);
-    UpdateFooterOptionLists(context, job);
-    LoadFooterResources(context, job);
-    DrawFooter(context, job, pageNumber, sourceIndex, imageCount);
+void PageDecorations::drawHeaderAndFooter(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
+                                          int sourceIndex, int imageCount, bool inCells) const
+{
+    if (isSectionMode(job, job.Header.FitMode) == inCells) {
+        UpdateHeaderOptionLists(context, job);
+        LoadHeaderResources(context, job);
+        DrawHeader(context, job, pageNumber, sourceIndex, imageCount);
+    }
+    if (isSectionMode(job, job.Footer.FitMode) == inCells) {
+        UpdateFooterOptionLists(context, job);
+        LoadFooterResources(context, job);
+        DrawFooter(context, job, pageNumber, sourceIndex, imageCount);
+    }
+}
+
+void PageDecorations::decoratePlacement(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
+                                        int sourceIndex, int cell)
+{
+    noteDocument(context, job);
+    const int imageCount = std::clamp(cell, 0, std::max(job.ImagesPerPage - 1, 0));
+    drawHeaderAndFooter(context, job, pageNumber, sourceIndex, imageCount, true);
+}
+
+void PageDecorations::decoratePage(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
+                                   int sourceIndex)
+{
+    noteDocument(context, job);
+    drawHeaderAndFooter(context, job, pageNumber, sourceIndex, 0, false);
     UpdateWatermarkOptionLists(context, job);
     LoadWatermarkResources(context, job);
     DrawWatermark(context, job);

@@ -5,10 +5,13 @@
 //
 // Preparation (PrepareDecorations, once per job after the record is filled)
 // builds the option lists of the three decorations and cuts the header and
-// footer texts into lines at their macros. Per page the decorator rebuilds
-// the page-dependent part of the lists on "Auto Size" pages, loads the fonts
-// and images once per destination document and draws the decorations and
-// their links.
+// footer texts into lines at their macros. The decorator rebuilds the
+// page-dependent part of the lists on "Auto Size" pages, loads the fonts and
+// images once per destination document and draws the decorations and their
+// links: a header or footer in section mode after each placement, in its
+// cell; the watermark and a header or footer in page mode once per page,
+// before the page ends, with the page's first placement's values, so that a
+// text of several images' values is never drawn over itself.
 //
 // Macros of header and footer texts: "#[PageNumber]", "#[FileName]",
 // "#[BuildDate]" (MM/DD/YYYY) and "#[BuildTime]" (HH:MM:SS, 24 hours), case
@@ -83,7 +86,7 @@ std::string ExpandDecorationText(const DecorationBlock& block, const MacroValues
 // ---- Per page ------------------------------------------------------------------------
 
 // The decorator the page composer calls after every placed image or
-// imported page.
+// imported page, and before every page ends.
 class PageDecorations : public PageDecorator {
 public:
     // fileNameOfSource answers the name (with extension, without folder) of
@@ -93,8 +96,12 @@ public:
     // For tests: a fixed clock for the date and time macros.
     void setClock(std::function<std::tm()> now) { m_now = std::move(now); }
 
+    // The header and footer that are in section mode, in the cell.
+    void decoratePlacement(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
+                           int sourceIndex, int cell) override;
+    // The header and footer that are in page mode, then the watermark.
     void decoratePage(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
-                      int sourceIndex, int cell) override;
+                      int sourceIndex) override;
 
     // The destination document is finished: its loaded images are closed
     // and every loaded handle goes back to "not loaded"; a handle that
@@ -102,7 +109,7 @@ public:
     // `context` may be null when the document's context is already gone.
     void documentFinished(pdfengine::Context* context, PDFJobSettings& job);
 
-    // The steps of one decoration, in the order decoratePage runs them.
+    // The steps of one decoration, in the order they run.
     static void UpdateHeaderOptionLists(pdfengine::Context& context, PDFJobSettings& job);
     static void UpdateFooterOptionLists(pdfengine::Context& context, PDFJobSettings& job);
     static void UpdateWatermarkOptionLists(pdfengine::Context& context, PDFJobSettings& job);
@@ -117,6 +124,13 @@ public:
 
 private:
     enum class Edge { Top, Bottom };
+    // A call for another document than the last one releases the last one's
+    // handles first.
+    void noteDocument(const pdfengine::Context& context, PDFJobSettings& job);
+    // The header and the footer (in this order) whose mode is section mode
+    // (inCells true) or page mode (inCells false).
+    void drawHeaderAndFooter(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
+                             int sourceIndex, int imageCount, bool inCells) const;
     void drawHeaderOrFooter(pdfengine::Context& context, PDFJobSettings& job, Edge edge,
                             int pageNumber, int sourceIndex, int imageCount) const;
 

@@ -364,7 +364,7 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
     if (m_composer) {
         if (doc.isOpen() && m_composition.pageOpen != 0) {
             try {
-                m_composer->EndPage(m_composition);
+                m_composer->FinishPage(m_composition);
             } catch (const pdfengine::Error& e) {
                 pendingBuilt = 0;
                 if (documentLost)

@@ -78,6 +78,56 @@ TEST_F(BuildJobTest, ComposedPagesCarryTheSettingsDecorations)
     EXPECT_TRUE(text.contains(u"CONFIDENTIAL")) << text.toStdString();
 }
 
+// A header of "#[FileName]" on sheets of four images: in page mode once a
+// sheet, with the name of the sheet's first image (the half-filled last sheet
+// too), never several names drawn over each other; in section mode once in
+// every image's cell.
+TEST_F(BuildJobTest, SheetHeadersNameTheFirstImageOrEachCell)
+{
+    struct Case {
+        const char* label;
+        int fitMode;
+        std::vector<std::vector<int>> namedOnSheet;  // the images each sheet names once
+    };
+    const Case cases[] = {
+        {"page mode", 0, {{0}, {4}}},
+        {"section mode", 1, {{0, 1, 2, 3}, {4, 5}}},
+    };
+    input.general.buildMode = 1;
+    input.general.name = QStringLiteral("all");
+    for (int i = 0; i < 6; ++i)
+        addImage(QStringLiteral("p%1.bmp").arg(i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        engine::BuildSettingsSnapshot values;
+        values.BuildMode = 1;
+        values.PageSizeStandard_ComboIndex = 5;     // A4
+        values.ImagesPerPageImages_ComboIndex = 3;  // 4 images a sheet
+        values.Header.TextContent = QStringLiteral("#[FileName]");
+        values.Header.FitMode = c.fitMode;
+        settings = engine::newJobSettings(engine::JobKind::Build);
+        engine::LoadBuildSettings(*settings, values);
+        ui.done = false;
+        ASSERT_TRUE(runBuild());
+        const QString output = folder + u"/all.pdf";
+        for (std::size_t sheet = 0; sheet < c.namedOnSheet.size(); ++sheet) {
+            const QString page = QString::number(sheet + 1);
+            QProcess pdftotext;
+            pdftotext.start(QStringLiteral("pdftotext"),
+                            {QStringLiteral("-f"), page, QStringLiteral("-l"), page, output, QStringLiteral("-")});
+            ASSERT_TRUE(pdftotext.waitForFinished(30000));
+            const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+            const std::vector<int>& named = c.namedOnSheet[sheet];
+            for (int i = 0; i < 6; ++i) {
+                const bool expected = std::find(named.begin(), named.end(), i) != named.end();
+                EXPECT_EQ(text.count(QStringLiteral("p%1.bmp").arg(i)), expected ? 1 : 0)
+                    << "sheet " << sheet + 1 << ": " << text.toStdString();
+            }
+        }
+        ASSERT_TRUE(QFile::remove(output));
+    }
+}
+
 TEST_F(BuildJobTest, AllToOneWritesTheSetName)
 {
     input.general.buildMode = 1;

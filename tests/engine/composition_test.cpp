@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,26 @@ protected:
     QTemporaryDir m_dir;
     std::string m_work;
     int m_pagesNumbered = 0;
+};
+
+// Records the composer's calls to its decorator; a placement of the source
+// faultAt raises a fault that is no engine error.
+class RecordingDecorator : public PageDecorator {
+public:
+    void decoratePlacement(pdfengine::Context&, PDFJobSettings&, int pageNumber, int sourceIndex,
+                           int cell) override
+    {
+        calls.push_back("placement " + std::to_string(pageNumber) + " source " + std::to_string(sourceIndex) +
+                        " cell " + std::to_string(cell));
+        if (sourceIndex == faultAt)
+            throw std::runtime_error("fault");
+    }
+    void decoratePage(pdfengine::Context&, PDFJobSettings&, int pageNumber, int sourceIndex) override
+    {
+        calls.push_back("page " + std::to_string(pageNumber) + " source " + std::to_string(sourceIndex));
+    }
+    std::vector<std::string> calls;
+    int faultAt = -1;
 };
 
 }  // namespace
@@ -470,4 +491,62 @@ TEST_F(CompositionTest, EveryPageGetsTheTransitionChosenForIt)
         EXPECT_EQ(pages[i].getKey("/Trans").getKey("/S").getName(), expected[i]);
         EXPECT_EQ(pages[i].getKey("/Dur").getNumericValue(), 10);
     }
+}
+
+// Each placement is decorated in its cell; each page once, as it ends (the
+// last, half-filled sheet when the document is finished), with the source of
+// its first placement.
+TEST_F(CompositionTest, DecoratorGetsEveryPlacementAndEveryPageOnce)
+{
+    struct Case {
+        const char* label;
+        int buildMode;
+        int sources;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {"four a sheet", 1, 6,
+         {"placement 1 source 10 cell 0", "placement 1 source 11 cell 1", "placement 1 source 12 cell 2",
+          "placement 1 source 13 cell 3", "page 1 source 10", "placement 2 source 14 cell 0",
+          "placement 2 source 15 cell 1", "page 2 source 14"}},
+        {"one a page", 0, 2,
+         {"placement 1 source 10 cell 0", "page 1 source 10", "placement 2 source 11 cell 0", "page 2 source 11"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PDFJobSettings job = buildJob(c.buildMode, 5, 3, kAcrossFromTopLeft);
+        pdfengine::Context context;
+        ASSERT_EQ(context.beginDocument(m_work + "/d.pdf", job.DocumentOptionList), 1);
+        PageComposer composer(context, job);
+        RecordingDecorator decorator;
+        composer.setDecorator(&decorator);
+        CompositionState state;
+        for (int i = 0; i < c.sources; ++i) {
+            ImageSource s = source(image(0));
+            s.sourceIndex = 10 + i;
+            ASSERT_TRUE(composer.AddImagePage(s, state));
+        }
+        composer.FinishPage(state);
+        composer.FinishPage(state);  // no page open: nothing more
+        EXPECT_EQ(state.pageOpen, 0);
+        context.close();
+        EXPECT_EQ(decorator.calls, c.calls);
+        EXPECT_EQ(pageCount(m_work + "/d.pdf"), 2);
+    }
+}
+
+TEST_F(CompositionTest, AnAbortedPageGetsNoPageDecorations)
+{
+    PDFJobSettings job = buildJob(0, 5, 3, 0);
+    pdfengine::Context context;
+    ASSERT_EQ(context.beginDocument(m_work + "/a.pdf", job.DocumentOptionList), 1);
+    PageComposer composer(context, job);
+    RecordingDecorator decorator;
+    decorator.faultAt = 0;
+    composer.setDecorator(&decorator);
+    CompositionState state;
+    EXPECT_FALSE(composer.AddImagePage(source(image(0)), state));
+    EXPECT_TRUE(composer.pageAborted());
+    EXPECT_EQ(state.pageOpen, 0);
+    EXPECT_EQ(decorator.calls, std::vector<std::string>{"placement 1 source 0 cell 0"});
 }

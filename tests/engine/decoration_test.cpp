@@ -261,7 +261,8 @@ protected:
         context.setParameter("imagewarning", "false");
         for (int page = 1; page <= pages; ++page) {
             context.beginPage(width, height);
-            decorations.decoratePage(context, job, page, 0, 0);
+            decorations.decoratePlacement(context, job, page, 0, 0);
+            decorations.decoratePage(context, job, page, 0);
             context.endPage();
         }
         context.close();
@@ -386,28 +387,40 @@ TEST_F(DecoratedDocument, ImageDecorationsNeedARegularFile)
     EXPECT_NEAR(links[0].rect[1], 800 * 0.9, 0.01);  // image header link
 }
 
-TEST_F(DecoratedDocument, SectionModeDrawsPerCell)
+TEST_F(DecoratedDocument, SectionModeDrawsPerCellAndPageModeOncePerPage)
 {
     BuildSettingsSnapshot values = customPage(600, 800);
     values.BuildMode = 1;
     values.ImagesPerPageImages_ComboIndex = 1;  // 2 images, one above the other
     values.Footer.FitMode = 1;
     values.Footer.WebLink = QStringLiteral("https://example.com/cell");
+    values.Header.FitMode = 0;
+    values.Header.WebLink = QStringLiteral("https://example.com/page");
+    values.Watermark.TextWebLink = QStringLiteral("https://example.com/mark");
     PDFJobSettings job = loadedJob(values);
     ASSERT_TRUE(isSectionMode(job, job.Footer.FitMode));
+    ASSERT_FALSE(isSectionMode(job, job.Header.FitMode));
     PageDecorations decorations;
     pdfengine::Context context;
     ASSERT_EQ(context.beginDocument("", ""), 1);
     context.beginPage(600, 800);
-    decorations.decoratePage(context, job, 1, 0, 0);
-    decorations.decoratePage(context, job, 1, 1, 1);
+    decorations.decoratePlacement(context, job, 1, 0, 0);
+    decorations.decoratePlacement(context, job, 1, 1, 1);
+    decorations.decoratePage(context, job, 1, 0);
     context.endPage();
     context.close();
     const std::string path = m_dir.filePath(QStringLiteral("cells.pdf")).toStdString();
     std::ofstream(path, std::ios::binary) << context.buffer();
-    const std::vector<Link> links = readLinks(path);
-    ASSERT_EQ(links.size(), 2u);
-    std::vector<double> bottoms{links[0].rect[1], links[1].rect[1]};
+    std::vector<Link> cells, pages, marks;
+    for (const Link& link : readLinks(path)) {
+        ASSERT_EQ(link.rect.size(), 4u);
+        (link.uri == "https://example.com/cell" ? cells : link.uri == "https://example.com/page" ? pages : marks)
+            .push_back(link);
+    }
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(pages.size(), 1u);
+    EXPECT_EQ(marks.size(), 1u);
+    std::vector<double> bottoms{cells[0].rect[1], cells[1].rect[1]};
     std::sort(bottoms.begin(), bottoms.end());
     const Point first = GetCellOrigin(job, 0), second = GetCellOrigin(job, 1);
     std::vector<double> expected{first.y, second.y};
@@ -415,7 +428,7 @@ TEST_F(DecoratedDocument, SectionModeDrawsPerCell)
     EXPECT_NEAR(bottoms[0], expected[0], 0.01);
     EXPECT_NEAR(bottoms[1], expected[1], 0.01);
     EXPECT_GT(expected[1] - expected[0], 100);
-    EXPECT_NEAR(links[0].rect[3] - links[0].rect[1], job.CellHeight * 0.1, 0.01);
+    EXPECT_NEAR(cells[0].rect[3] - cells[0].rect[1], job.CellHeight * 0.1, 0.01);
 }
 
 }  // namespace

@@ -292,9 +292,6 @@ TEST_F(PageKindsBuildTest, EveryPageKindGetsEverySettingInItsCell)
             placements.push_back({order[i].first, order[i].second, int(i) / layout.perSheet + 1,
                                   int(i) % layout.perSheet});
         ASSERT_EQ(int(sheets.size()), placements.back().sheet);
-        std::map<int, int> onSheet;
-        for (const Placement& p : placements)
-            ++onSheet[p.sheet];
 
         for (const PageKind kind : {PageKind::Image, PageKind::TiffPage, PageKind::PdfPage}) {
             for (const Setting setting : {Setting::Header, Setting::Footer, Setting::Watermark, Setting::Links,
@@ -316,13 +313,14 @@ TEST_F(PageKindsBuildTest, EveryPageKindGetsEverySettingInItsCell)
                         EXPECT_TRUE(takeWordInBand(sheet.words, "F-" + p.file, cell, false));
                         break;
                     case Setting::Watermark: {
-                        // Drawn once per placement at the same place: the
-                        // text reads once, the link is there once per placement.
-                        bool text = false;
+                        // A page decoration: drawn once a sheet, however
+                        // many placements it holds, so its text reads once
+                        // and its link is there once.
+                        int texts = 0;
                         for (const Word& w : sheet.words)
-                            text = text || w.text == "WMARK";
-                        EXPECT_TRUE(text);
-                        EXPECT_EQ(int(sheet.links[kWatermarkLink].size()), onSheet[p.sheet]);
+                            texts += w.text == "WMARK" ? 1 : 0;
+                        EXPECT_EQ(texts, 1);
+                        EXPECT_EQ(int(sheet.links[kWatermarkLink].size()), 1);
                         break;
                     }
                     case Setting::Links:
