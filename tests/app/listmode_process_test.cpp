@@ -56,8 +56,14 @@ protected:
 
     int runProgram(const QStringList& arguments, QByteArray* err, int timeoutMs = 120000)
     {
+        return runProgramIn(childEnvironment(), arguments, err, timeoutMs);
+    }
+
+    int runProgramIn(const QProcessEnvironment& environment, const QStringList& arguments, QByteArray* err,
+                     int timeoutMs = 120000)
+    {
         QProcess process;
-        process.setProcessEnvironment(childEnvironment());
+        process.setProcessEnvironment(environment);
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
         if (!process.waitForFinished(timeoutMs)) {
             process.kill();
@@ -275,6 +281,33 @@ TEST_F(ListModeRoundTripTest, ProtectedSourcesWithNoScreenEndAsOneLineEach)
         EXPECT_EQ(QDir(folder()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
         QFile::remove(locked);
     }
+}
+
+// Started with no display at all (a cron job, a remote shell), a list start
+// builds without windows as with no screen: the continue prompt after the
+// damaged image (asked, by the settings) answers at once and the build goes
+// on, the damaged image is a line, the list is removed once read.
+TEST_F(ListModeRoundTripTest, WithNoDisplayAListStartBuildsWithoutWindows)
+{
+    std::vector<std::string> paths = writeImages(2);
+    const QString damaged = folder() + QStringLiteral("/damaged.png");
+    tamvero::test::writeFile(damaged, QByteArray(300, '\x7f'));
+    paths.insert(paths.begin() + 1, QFile::encodeName(damaged).toStdString());
+    writeProfile({}, {{QStringLiteral("GeneralSettings_SkipUnsupportedFile"), 0}});
+    QProcessEnvironment environment = childEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, paths);
+    QByteArray err;
+    EXPECT_EQ(runProgramIn(environment, {QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err,
+                           60000),
+              1)
+        << err.toStdString();
+    const QList<QByteArray> problems = lines(err);
+    ASSERT_EQ(problems.size(), 1) << err.toStdString();
+    EXPECT_TRUE(problems[0].contains("damaged.png")) << err.toStdString();
+    EXPECT_EQ(pdfsInFolder(), (QStringList{QStringLiteral("page 1.pdf"), QStringLiteral("page 2.pdf")}));
+    EXPECT_FALSE(QFile::exists(list));
 }
 
 TEST_F(ListModeRoundTripTest, AllToOneBuildsOneDocumentNamedByTheListAndEndsWithZero)
