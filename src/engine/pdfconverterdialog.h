@@ -152,8 +152,8 @@ private:
             m_lostFrom = first;
     }
     // Names every working source from `first` on that has no line of its
-    // own yet: none of them became a document.
-    void noteSourcesNotBuilt(int first);
+    // own yet, with `reason`: none of them became a document.
+    void noteSourcesNotBuilt(int first, const QString& reason);
     std::size_t indexOf(const BuildSource& source) const { return std::size_t(&source - m_working.data()); }
     void markNamed(std::size_t index)
     {
