@@ -5,14 +5,13 @@
 #include "pdfengine/error.h"
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace tamvero::engine {
 
 QString notWrittenLine(const QString& target, int groupError, int error)
 {
-    const QString reason = QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+    const QString reason = systemErrorText(error != 0 ? error : EIO);
     if (groupError != 0)
         return QStringLiteral("\"%1\" was not written: its data could not be saved to the disk (%2)")
             .arg(target, reason);
@@ -23,8 +22,10 @@ QString notWrittenLine(const QString& target, int groupError, int error)
 
 QString lostFileBoxText(const OutputCommits::Lost& lost)
 {
-    return lost.errorNumber != 0 ? engineErrorText(lost.errorNumber, lost.errorMessage, lost.file.target)
-                                 : createDestinationFailedText();
+    if (lost.errorNumber != 0)
+        return engineErrorText(lost.errorNumber, lost.errorMessage, lost.file.target, lost.systemError);
+    // The box says already that a file holds the name.
+    return createDestinationFailedText(lost.systemError == EEXIST ? 0 : lost.systemError);
 }
 
 OutputCommits::OutputCommits(pdfengine::CommitGroup::Limits limits, pdfengine::CommitCalls& calls)
@@ -86,7 +87,7 @@ OutputCommits::Report OutputCommits::answer(std::vector<pdfengine::CommitQueue::
             }
             const int groupError = answered ? result.errorNumber : pdfengine::errc::WriteFailed;
             const int error = answered ? result.outcomes[i].error : EIO;
-            Lost lost{std::move(files[i]), {}, groupError, groupError != 0 ? message : QString()};
+            Lost lost{std::move(files[i]), {}, groupError, groupError != 0 ? message : QString(), error};
             lost.line = notWrittenLine(lost.file.target, groupError, error);
             report.lost.push_back(std::move(lost));
         }

@@ -370,7 +370,7 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
                 if (documentLost)
                     *documentLost = true;
                 showFailure({e.number(),
-                             engineErrorText(e.number(), QString::fromUtf8(e.what()), doc.target()),
+                             engineErrorText(e, doc.target()),
                              QString::fromUtf16(kBuildingCaption)},
                             doc.target());
                 doc.discard();
@@ -510,7 +510,7 @@ void CPDFConverterDialog::BuildToPDF()
             }
         } catch (const pdfengine::Error& e) {
             const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
-            showFailure({e.number(), engineErrorText(e.number(), QString::fromUtf8(e.what()), where),
+            showFailure({e.number(), engineErrorText(e, where),
                          QString::fromUtf16(kBuildingCaption)},
                         where);
             engineFailed = true;

@@ -18,6 +18,7 @@
 #include <qpdf/Pipeline.hh>
 #include <zlib.h>
 
+#include "pdfengine/error.h"
 #include "pdfengine/randombits.h"
 
 namespace pdfengine {
@@ -37,6 +38,9 @@ namespace {
 constexpr std::size_t DirectLengthLimit = 1024 * 1024;
 constexpr std::size_t DeflateChunk = 64 * 1024;
 
+// The failure of the write just made, with the system's reason.
+Error writeFailed() { return Error(errc::WriteFailed, "Writing the output file failed", failedCallError()); }
+
 class Output {
 public:
     explicit Output(const PlainWriterTarget& target) : m_target(target) {}
@@ -47,7 +51,7 @@ public:
         if (m_target.memory) {
             m_target.memory->append(data, length);
         } else if (std::fwrite(data, 1, length, m_target.file) != length) {
-            throw std::runtime_error("writing the output file failed");
+            throw writeFailed();
         }
         m_offset += length;
         if (m_target.file && m_offset - m_writebackStart >= WritebackChunk)
@@ -65,7 +69,7 @@ private:
     void startWriteback()
     {
         if (std::fflush(m_target.file) != 0)
-            throw std::runtime_error("writing the output file failed");
+            throw writeFailed();
         ::sync_file_range(::fileno(m_target.file), static_cast<off_t>(m_writebackStart),
                           static_cast<off_t>(m_offset - m_writebackStart), SYNC_FILE_RANGE_WRITE);
         m_writebackStart = m_offset;
@@ -746,8 +750,9 @@ private:
             (*m_target.memory)[at] = digit;
             return;
         }
+        errno = 0;  // a short write sets none
         if (std::fflush(m_target.file) != 0 || ::pwrite(::fileno(m_target.file), &digit, 1, at) != 1)
-            throw std::runtime_error("writing the output file failed");
+            throw writeFailed();
     }
 
     QPDF& m_document;

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class ListModeRoundTripTest : public tamvero::test::IsolatedXdgTest {
@@ -174,6 +177,32 @@ TEST_F(ListModeRoundTripTest, AnUnwritableDestinationFailsTheRun)
     EXPECT_TRUE(problems[1].contains(QByteArray("\"" + QByteArray(images[0].c_str()) + "\" was not built")))
         << err.toStdString();
     EXPECT_TRUE(pdfsInFolder().isEmpty());
+}
+
+// A destination folder the user may not write to (read-only for this
+// user; permission bits do not bind root) fails the run with the reason
+// the system gave, and names the source it left unbuilt.
+TEST_F(ListModeRoundTripTest, AReadOnlyDestinationSaysWhyItFailed)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root";
+    const std::vector<std::string> images = writeImages(1);
+    const QString destination = homeDir() + QStringLiteral("/read-only");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    writeProfile({{QStringLiteral("GeneralSettings_DestinationPDFFilePathString"), destination}},
+                 {{QStringLiteral("GeneralSettings_DestinationPDFFilePathOptions"), 1}});
+    ASSERT_EQ(::chmod(QFile::encodeName(destination).constData(), 0555), 0);
+    const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, images);
+    QByteArray err;
+    const int code = runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err);
+    ::chmod(QFile::encodeName(destination).constData(), 0755);
+    EXPECT_EQ(code, 1);
+    const QList<QByteArray> problems = lines(err);
+    ASSERT_EQ(problems.size(), 2) << err.toStdString();
+    EXPECT_TRUE(problems[0].contains("Creating destination PDF file failed")) << err.toStdString();
+    EXPECT_TRUE(problems[0].endsWith("Reason: Permission denied.")) << err.toStdString();
+    EXPECT_TRUE(problems[1].contains("was not built")) << err.toStdString();
+    EXPECT_TRUE(QDir(destination).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // A destination name that would leave the folder or is empty refuses the
