@@ -39,7 +39,7 @@ constexpr std::size_t DirectLengthLimit = 1024 * 1024;
 constexpr std::size_t DeflateChunk = 64 * 1024;
 
 // The failure of the write just made, with the system's reason.
-Error writeFailed() { return Error(errc::WriteFailed, "Writing the output file failed", failedCallError()); }
+Error outputWriteFailure() { return Error(errc::WriteFailed, "Writing the output file failed", failedCallError()); }
 
 class Output {
 public:
@@ -51,7 +51,7 @@ public:
         if (m_target.memory) {
             m_target.memory->append(data, length);
         } else if (std::fwrite(data, 1, length, m_target.file) != length) {
-            throw writeFailed();
+            throw outputWriteFailure();
         }
         m_offset += length;
         if (m_target.file && m_offset - m_writebackStart >= WritebackChunk)
@@ -69,7 +69,7 @@ private:
     void startWriteback()
     {
         if (std::fflush(m_target.file) != 0)
-            throw writeFailed();
+            throw outputWriteFailure();
         ::sync_file_range(::fileno(m_target.file), static_cast<off_t>(m_writebackStart),
                           static_cast<off_t>(m_offset - m_writebackStart), SYNC_FILE_RANGE_WRITE);
         m_writebackStart = m_offset;
@@ -752,7 +752,7 @@ private:
         }
         errno = 0;  // a short write sets none
         if (std::fflush(m_target.file) != 0 || ::pwrite(::fileno(m_target.file), &digit, 1, at) != 1)
-            throw writeFailed();
+            throw outputWriteFailure();
     }
 
     QPDF& m_document;
