@@ -176,13 +176,22 @@ DestinationDocument::DestinationDocument(const PDFJobSettings& job, QString jobT
 
 DestinationDocument::~DestinationDocument() { discard(); }
 
-bool DestinationDocument::canReplace(const QString& path)
+bool DestinationDocument::canReplace(const QString& path, int* systemError)
 {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode) && ::access(native.constData(), W_OK) == 0;
+    int refusal = 0;
+    bool replaceable = false;
+    if (::lstat(native.constData(), &st) != 0) {
+        replaceable = errno == ENOENT;
+        refusal = replaceable ? 0 : pdfengine::failedCallError();
+    } else if (S_ISREG(st.st_mode)) {
+        replaceable = ::access(native.constData(), W_OK) == 0;
+        refusal = replaceable ? 0 : pdfengine::failedCallError();
+    }
+    if (systemError)
+        *systemError = refusal;
+    return replaceable;
 }
 
 bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)

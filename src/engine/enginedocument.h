@@ -87,8 +87,9 @@ public:
     QString target() const { return m_target; }
 
     // Checks that an existing file may be replaced (a writable regular
-    // file), without changing it.
-    static bool canReplace(const QString& path);
+    // file), without changing it. *systemError: the errno of the check
+    // that refused (0 when the file is no regular file).
+    static bool canReplace(const QString& path, int* systemError = nullptr);
 
     // Ends the document: with pages and a target, written and renamed to
     // the target (true); otherwise discarded (true, nothing written). False

@@ -540,6 +540,7 @@ void CPDFConverterDialog::BuildToPDF()
                 bool skipped = false;
                 const QString candidate = MakeDestinationPath(m_input, *documentSource, mode);
                 const QString path = m_resolver->resolve(candidate, &skipped);
+                int refusal = 0;  // why an existing file cannot be replaced
                 if (path.isEmpty()) {
                     m_destinationSkipped = m_destinationSkipped || skipped;
                     noteProblem((skipped ? QStringLiteral("\"%1\" exists already and was not replaced")
@@ -549,8 +550,8 @@ void CPDFConverterDialog::BuildToPDF()
                     result = false;
                     stopJob = mode == 1;  // the one destination is skipped
                 } else if (const bool exists = DestinationResolver::exists(path);
-                           exists && !DestinationDocument::canReplace(path)) {
-                    showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)},
+                           exists && !DestinationDocument::canReplace(path, &refusal)) {
+                    showFailure({0, createDestinationFailedText(refusal), QString::fromUtf16(kCreateFailedCaption)},
                                 path);
                     doc.discard();
                     stopAtFailure(int(indexOf(*documentSource)));

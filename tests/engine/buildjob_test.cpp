@@ -693,3 +693,21 @@ TEST_F(BuildJobTest, ADestinationThatBecameReadOnlySaysPermissionDenied)
     EXPECT_TRUE(job->createdFiles().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder + u"/a.pdf"));
 }
+
+// An existing destination this user may not write to stays as it is, and
+// the box says that the permission was refused.
+TEST_F(BuildJobTest, AReadOnlyExistingDestinationSaysPermissionDenied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root";
+    input.general.existingFilePolicy = settings::kExistingFileOverwrite;
+    addImage(QStringLiteral("a.bmp"));
+    const QString existing = folder + QStringLiteral("/a.pdf");
+    writeFile(existing, "kept");
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0444), 0);
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(readFile(existing), "kept");
+    ASSERT_GE(boxes.count(), 1u);
+    EXPECT_EQ(boxes.shown().front().text, engine::createDestinationFailedText(EACCES));
+    EXPECT_TRUE(boxes.shown().front().text.endsWith(u"\nReason: Permission denied."));
+}
