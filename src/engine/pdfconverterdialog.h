@@ -71,8 +71,9 @@ public:
     // One line for each thing of the job that did not become pages: the
     // refusal of the build, a source left out or failed (with the engine's
     // reason), a page that failed, a destination that could not be written
-    // or was skipped, a cancel. Empty exactly when every working source
-    // became pages and every document was written. The list modes print it.
+    // or was skipped, a cancel (and each source it left unbuilt). Empty
+    // exactly when every working source became pages and every document
+    // was written. The list modes print it.
     QStringList problems() const { return m_problems; }
     // One line for each source that became pages although it is damaged,
     // with what the engine worked around (data that ended early). Not a
