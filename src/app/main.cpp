@@ -1,5 +1,7 @@
 // TamveroManager: turns images and PDF pages into PDF documents.
+#include "app/displaychoice.h"
 #include "app/programidentity.h"
+#include "app/startupmode.h"
 #include "app/tamveromanagerapp.h"
 #include "controls/widgetmessageboxpresenter.h"
 #include "controls/minimizedwindows.h"
@@ -13,12 +15,38 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+// The start-up mode from the raw arguments, before Qt has read them.
+int startupModeOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return tamvero::app::parseStartupCommandLine(arguments).mode;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     // Before any thread starts: jobs that write many small files keep them
     // open until they are committed together.
     tamvero::sysfile::raiseOpenFileLimit();
+    // Qt ends the process inside the application object's construction when
+    // its platform finds no display: decided here, before it is made.
+    const tamvero::app::DisplayChoice display = tamvero::app::chooseDisplay(
+        startupModeOf(argc, argv), tamvero::app::currentDisplayEnvironment(argc, argv));
+    if (display == tamvero::app::DisplayChoice::NoDisplay) {
+        const QByteArray line = (tamvero::app::noDisplayText() + u'\n').toLocal8Bit();
+        std::fputs(line.constData(), stderr);
+        return tamvero::app::CTamveroManagerApp::kExitFailed;
+    }
+    tamvero::app::DisplaySetup displaySetup(display);
     QApplication application(argc, argv);
+    displaySetup.after();
     tamvero::app::applyProgramIdentity();
     // The program ends when its main window's close path has run, not when
     // its last window closes: the main window stays hidden in some starts

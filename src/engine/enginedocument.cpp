@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,12 +44,33 @@ void removeFile(const QString& path)
 
 }  // namespace
 
-QString createDestinationFailedText()
+QString systemErrorText(int error)
 {
-    return QStringLiteral(
-        "Creating destination PDF file failed.\nDestination PDF file already exist and please check "
-        "whether:\n(1) the PDF file has been used by other programs.\n(2) the PDF file has "
-        "'Read-only' or 'Hidden' attributes.");
+    // The C library's own description, never translated (strerror follows
+    // the locale, and every other text of the program is English).
+    if (const char* description = ::strerrordesc_np(error))
+        return QString::fromUtf8(description);
+    return QStringLiteral("system error %1").arg(error);
+}
+
+namespace {
+
+// `text` followed by the system's reason, when one is known.
+QString withReason(const QString& text, int systemError)
+{
+    return systemError == 0 ? text : text + QStringLiteral("\nReason: %1.").arg(systemErrorText(systemError));
+}
+
+bool diskFull(int systemError) { return systemError == ENOSPC || systemError == EDQUOT; }
+
+}  // namespace
+
+QString createDestinationFailedText(int systemError)
+{
+    return withReason(QStringLiteral("Creating destination PDF file failed.\nDestination PDF file already exist "
+                                     "and please check whether:\n(1) the PDF file has been used by other "
+                                     "programs.\n(2) the PDF file has 'Read-only' or 'Hidden' attributes."),
+                      systemError);
 }
 
 QString textNamingDocuments(const QString& text, const QStringList& documents)
@@ -64,16 +86,26 @@ QString textNamingDocuments(const QString& text, const QStringList& documents)
     return named;
 }
 
-QString engineErrorText(int number, const QString& engineMessage, const QString& path)
+QString engineErrorText(const pdfengine::Error& error, const QString& path)
+{
+    return engineErrorText(error.number(), QString::fromStdString(error.what()), path, error.systemError());
+}
+
+QString engineErrorText(int number, const QString& engineMessage, const QString& path, int systemError)
 {
     switch (number) {
     case pdfengine::errc::CannotCreateOutput:
-        return QStringLiteral(
-            "Creating destination PDF file failed.\nDestination PDF file already exist and please "
-            "check whether\n(1) the PDF file has been used by other programs.\n(2) the PDF file has "
-            "'Read-only' or 'Hidden' attributes.");
-    case pdfengine::errc::WriteFailed:
-        return QStringLiteral("Couldn't write %1.\nEnsure your free disk space is enough!").arg(path);
+        return withReason(QStringLiteral("Creating destination PDF file failed.\nDestination PDF file already "
+                                         "exist and please check whether\n(1) the PDF file has been used by "
+                                         "other programs.\n(2) the PDF file has 'Read-only' or 'Hidden' "
+                                         "attributes."),
+                          systemError);
+    case pdfengine::errc::WriteFailed: {
+        const bool adviceFits = systemError == 0 || diskFull(systemError);
+        return withReason(QStringLiteral("Couldn't write %1.").arg(path)
+                              + (adviceFits ? QStringLiteral("\nEnsure your free disk space is enough!") : QString()),
+                          systemError);
+    }
     case pdfengine::errc::NeedsPdf15Alias:
     case pdfengine::errc::NeedsPdf15:
         return QStringLiteral(
@@ -144,13 +176,22 @@ DestinationDocument::DestinationDocument(const PDFJobSettings& job, QString jobT
 
 DestinationDocument::~DestinationDocument() { discard(); }
 
-bool DestinationDocument::canReplace(const QString& path)
+bool DestinationDocument::canReplace(const QString& path, int* systemError)
 {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode) && ::access(native.constData(), W_OK) == 0;
+    int refusal = 0;
+    bool replaceable = false;
+    if (::lstat(native.constData(), &st) != 0) {
+        replaceable = errno == ENOENT;
+        refusal = replaceable ? 0 : pdfengine::failedCallError();
+    } else if (S_ISREG(st.st_mode)) {
+        replaceable = ::access(native.constData(), W_OK) == 0;
+        refusal = replaceable ? 0 : pdfengine::failedCallError();
+    }
+    if (systemError)
+        *systemError = refusal;
+    return replaceable;
 }
 
 bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)
@@ -180,8 +221,7 @@ bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)
         if (!permissions.isEmpty())
             c.setParameter("permissions", utf8(permissions));
     } catch (const pdfengine::Error& e) {
-        return fail(e.number(), engineErrorText(e.number(), QString::fromStdString(e.what()), folder),
-                    kBuildingCaption);
+        return fail(e.number(), engineErrorText(e, folder), kBuildingCaption);
     }
     m_sweep.visit(platform::nativePath(folder));
     m_provisional = provisionalNameIn(folder);
@@ -189,13 +229,12 @@ bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)
         if (m_context->beginDocument(platform::nativePath(m_provisional),
                                      m_job.DocumentOptionList) == -1) {
             m_provisional.clear();
-            return fail(0, createDestinationFailedText(), kCreateFailedCaption);
+            return fail(0, createDestinationFailedText(m_context->errsystem()), kCreateFailedCaption);
         }
         SetDocumentOptions(*m_context, m_job, JobKind::Build);
     } catch (const pdfengine::Error& e) {
         m_provisional.clear();
-        return fail(e.number(), engineErrorText(e.number(), QString::fromStdString(e.what()), folder),
-                    kBuildingCaption);
+        return fail(e.number(), engineErrorText(e, folder), kBuildingCaption);
     }
     return true;
 }
@@ -234,20 +273,19 @@ bool DestinationDocument::finish(DocumentFailure* failure, sysfile::CommitGroup*
     } catch (const pdfengine::Error& e) {
         discard();
         if (failure)
-            *failure = {e.number(),
-                        engineErrorText(e.number(), QString::fromStdString(e.what()), target),
-                        QString::fromUtf16(kBuildingCaption)};
+            *failure = {e.number(), engineErrorText(e, target), QString::fromUtf16(kBuildingCaption)};
         return false;
     }
     m_context.reset();
     const std::string from = platform::nativePath(m_provisional);
     const std::string to = platform::nativePath(target);
     const bool renamed = m_overwrite ? ::rename(from.c_str(), to.c_str()) == 0 : sysfile::renameNoReplace(from, to);
+    const int renameError = renamed ? 0 : pdfengine::failedCallError();
     removeFile(renamed ? QString() : m_provisional);
     m_provisional.clear();
     if (!renamed) {
         if (failure)
-            *failure = {0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)};
+            *failure = {0, createDestinationFailedText(renameError), QString::fromUtf16(kCreateFailedCaption)};
         return false;
     }
     return true;

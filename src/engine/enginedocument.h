@@ -14,6 +14,7 @@
 //   the provisional file are removed).
 #include "engine/pdfjobsettings.h"
 #include "pdfengine/context.h"
+#include "pdfengine/error.h"
 #include "sysfile/provisionalfiles.h"
 
 #include <QString>
@@ -23,10 +24,19 @@
 
 namespace tamvero::engine {
 
-// Texts of the engine error box.
-QString engineErrorText(int number, const QString& engineMessage, const QString& path);
-// The box shown when a destination cannot be created.
-QString createDestinationFailedText();
+// What the system said of a failed call (an errno), in English whatever
+// the locale: "Read-only file system", "No space left on device".
+QString systemErrorText(int error);
+
+// Texts of the engine error box. systemError: the errno of the failed open,
+// write, sync or rename behind the error (0: none known), said after the
+// text; a write failure other than a full disk drops the free-space advice,
+// which would send the user the wrong way.
+QString engineErrorText(int number, const QString& engineMessage, const QString& path, int systemError = 0);
+QString engineErrorText(const pdfengine::Error& error, const QString& path);
+// The box shown when a destination cannot be created (with the system's
+// reason when one is known).
+QString createDestinationFailedText(int systemError = 0);
 // A failure box's text followed by the documents it concerns, one a line
 // (the first ten, then how many more), so that the box names what was lost.
 QString textNamingDocuments(const QString& text, const QStringList& documents);
@@ -77,8 +87,9 @@ public:
     QString target() const { return m_target; }
 
     // Checks that an existing file may be replaced (a writable regular
-    // file), without changing it.
-    static bool canReplace(const QString& path);
+    // file), without changing it. *systemError: the errno of the check
+    // that refused (0 when the file is no regular file).
+    static bool canReplace(const QString& path, int* systemError = nullptr);
 
     // Ends the document: with pages and a target, written and renamed to
     // the target (true); otherwise discarded (true, nothing written). False

@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -16,7 +15,7 @@ namespace tamvero::engine {
 
 QString notWrittenLine(const QString& target, int groupError, int error)
 {
-    const QString reason = QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+    const QString reason = systemErrorText(error != 0 ? error : EIO);
     if (groupError != 0)
         return QStringLiteral("\"%1\" was not written: its data could not be saved to the disk (%2)")
             .arg(target, reason);
@@ -27,8 +26,10 @@ QString notWrittenLine(const QString& target, int groupError, int error)
 
 QString lostFileBoxText(const OutputCommits::Lost& lost)
 {
-    return lost.errorNumber != 0 ? engineErrorText(lost.errorNumber, lost.errorMessage, lost.file.target)
-                                 : createDestinationFailedText();
+    if (lost.errorNumber != 0)
+        return engineErrorText(lost.errorNumber, lost.errorMessage, lost.file.target, lost.systemError);
+    // The box says already that a file holds the name.
+    return createDestinationFailedText(lost.systemError == EEXIST ? 0 : lost.systemError);
 }
 
 namespace {
@@ -37,7 +38,7 @@ namespace {
 OutputCommits::Lost lostInCommit(OutputCommits::File file, int groupError, int error)
 {
     OutputCommits::Lost lost{std::move(file), {}, groupError,
-                             groupError != 0 ? QStringLiteral("Writing the output file failed") : QString()};
+                             groupError != 0 ? QStringLiteral("Writing the output file failed") : QString(), error};
     lost.line = notWrittenLine(lost.file.target, groupError, error);
     return lost;
 }
@@ -142,7 +143,8 @@ void OutputCommits::answerGroup(std::vector<File> files, const sysfile::CommitQu
         if (outcome.named)
             report.named.push_back(std::move(files[*i]));
         else
-            report.lost.push_back(lostInCommit(std::move(files[*i]), groupError, outcome.error));
+            report.lost.push_back(lostInCommit(std::move(files[*i]), groupError,
+                                               outcome.error != 0 ? outcome.error : result.dataError));
     }
     // A commit stopped by an unexpected failure (out of memory) answers
     // fewer files: the others count as not written. Any other commit

@@ -43,6 +43,7 @@ public:
         QString line;          // one line naming the file and the reason
         int errorNumber = 0;   // the engine's error when its group's data could not be made durable
         QString errorMessage;  // (0 and empty when only its own name failed)
+        int systemError = 0;   // the errno of the step that failed
     };
     struct Report {
         std::vector<File> named;

@@ -123,12 +123,12 @@ void CPDFConverterDialog::noteSourceFailed(const BuildSource& source, const QStr
     markNamed(indexOf(source));
 }
 
-void CPDFConverterDialog::noteSourcesNotBuilt(int first)
+void CPDFConverterDialog::noteSourcesNotBuilt(int first, const QString& reason)
 {
     for (std::size_t k = std::size_t(std::max(first, 0)); k < m_working.size(); ++k) {
         if (k < m_sourceNamed.size() && m_sourceNamed[k])
             continue;
-        noteProblem(QStringLiteral("\"%1\" was not built: the build stopped at a failure").arg(m_working[k].path));
+        noteProblem(QStringLiteral("\"%1\" was not built: %2").arg(m_working[k].path, reason));
         markNamed(k);
     }
 }
@@ -370,7 +370,7 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
                 if (documentLost)
                     *documentLost = true;
                 showFailure({e.number(),
-                             engineErrorText(e.number(), QString::fromUtf8(e.what()), doc.target()),
+                             engineErrorText(e, doc.target()),
                              QString::fromUtf16(kBuildingCaption)},
                             doc.target());
                 doc.discard();
@@ -448,10 +448,16 @@ void CPDFConverterDialog::BuildToPDF()
     const int total = int(m_working.size());
     m_sourceNamed.assign(m_working.size(), false);
     m_lostFrom = -1;
+    // The first source a cancel left unfinished: the one it interrupted
+    // before it gave a page, or the first one not begun.
+    int cancelledFrom = -1;
 
     for (int i = 0; i < total;) {
-        if (!m_control.checkpoint())
+        if (!m_control.checkpoint()) {
+            if (cancelledFrom < 0)
+                cancelledFrom = i;
             break;
+        }
         UpdateJobProgress(i);
         const BuildSource& source = m_working[std::size_t(i)];
         if (!doc.isOpen()) {
@@ -484,8 +490,8 @@ void CPDFConverterDialog::BuildToPDF()
         const bool pdfSource = platform::isPdfFile(source.path);
         const qsizetype problemsBefore = m_problems.size();
         QString failure;  // the engine's reason when an image gave no page
+        int placed = 0;
         try {
-            int placed = 0;
             m_composer->setSourcesBuilt(m_builtCount + pendingBuilt);
             if (placeMultipageSource(doc, source, i, &placed, &ownFiles)) {
                 result = placed > 0 && !ownFiles;
@@ -504,7 +510,7 @@ void CPDFConverterDialog::BuildToPDF()
             }
         } catch (const pdfengine::Error& e) {
             const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
-            showFailure({e.number(), engineErrorText(e.number(), QString::fromUtf8(e.what()), where),
+            showFailure({e.number(), engineErrorText(e, where),
                          QString::fromUtf16(kBuildingCaption)},
                         where);
             engineFailed = true;
@@ -534,6 +540,7 @@ void CPDFConverterDialog::BuildToPDF()
                 bool skipped = false;
                 const QString candidate = MakeDestinationPath(m_input, *documentSource, mode);
                 const QString path = m_resolver->resolve(candidate, &skipped);
+                int refusal = 0;  // why an existing file cannot be replaced
                 if (path.isEmpty()) {
                     m_destinationSkipped = m_destinationSkipped || skipped;
                     noteProblem((skipped ? QStringLiteral("\"%1\" exists already and was not replaced")
@@ -543,8 +550,8 @@ void CPDFConverterDialog::BuildToPDF()
                     result = false;
                     stopJob = mode == 1;  // the one destination is skipped
                 } else if (const bool exists = DestinationResolver::exists(path);
-                           exists && !DestinationDocument::canReplace(path)) {
-                    showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)},
+                           exists && !DestinationDocument::canReplace(path, &refusal)) {
+                    showFailure({0, createDestinationFailedText(refusal), QString::fromUtf16(kCreateFailedCaption)},
                                 path);
                     doc.discard();
                     stopAtFailure(int(indexOf(*documentSource)));
@@ -556,9 +563,17 @@ void CPDFConverterDialog::BuildToPDF()
             if (result)
                 ++pendingBuilt;
         } else {
-            // A source whose pages failed one by one is reported per page.
-            if (!ownFiles && m_problems.size() == problemsBefore && !m_control.isCancelled())
-                noteSourceFailed(source, failure);
+            // A source whose pages failed one by one is reported per page;
+            // one that a cancel interrupted before it gave anything, with
+            // the sources not begun.
+            if ((!ownFiles || placed == 0) && m_problems.size() == problemsBefore) {
+                if (m_control.isCancelled()) {
+                    if (cancelledFrom < 0)
+                        cancelledFrom = i;
+                } else if (!ownFiles) {
+                    noteSourceFailed(source, failure);
+                }
+            }
             if (!stopJob && !ownFiles && m_job->SkipUnsupportedFile == 0 && !m_skipUnsupportedFiles
                 && !m_control.isCancelled())
                 m_skipUnsupportedFiles = AskContinueAfterLoadError(source);
@@ -584,11 +599,14 @@ void CPDFConverterDialog::BuildToPDF()
     takeFinishedDocuments(m_finished->finish());
     releaseTemporaryCopies();
     if (m_lostFrom >= 0)
-        noteSourcesNotBuilt(m_lostFrom);
-    if (m_control.isCancelled())
+        noteSourcesNotBuilt(m_lostFrom, QStringLiteral("the build stopped at a failure"));
+    if (m_control.isCancelled()) {
         noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built")
                         .arg(m_builtCount)
                         .arg(total));
+        if (cancelledFrom >= 0)
+            noteSourcesNotBuilt(cancelledFrom, QStringLiteral("the build was cancelled"));
+    }
     m_jobFinished = true;
 
     RunAfterJobActions();

@@ -71,8 +71,9 @@ public:
     // One line for each thing of the job that did not become pages: the
     // refusal of the build, a source left out or failed (with the engine's
     // reason), a page that failed, a destination that could not be written
-    // or was skipped, a cancel. Empty exactly when every working source
-    // became pages and every document was written. The list modes print it.
+    // or was skipped, a cancel (and each source it left unbuilt). Empty
+    // exactly when every working source became pages and every document
+    // was written. The list modes print it.
     QStringList problems() const { return m_problems; }
     // One line for each source that became pages although it is damaged,
     // with what the engine worked around (data that ended early). Not a
@@ -152,8 +153,8 @@ private:
             m_lostFrom = first;
     }
     // Names every working source from `first` on that has no line of its
-    // own yet: none of them became a document.
-    void noteSourcesNotBuilt(int first);
+    // own yet, with `reason`: none of them became a document.
+    void noteSourcesNotBuilt(int first, const QString& reason);
     std::size_t indexOf(const BuildSource& source) const { return std::size_t(&source - m_working.data()); }
     void markNamed(std::size_t index)
     {

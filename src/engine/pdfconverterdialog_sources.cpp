@@ -156,8 +156,9 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
             continue;
         }
         const bool exists = DestinationResolver::exists(path);
-        if (exists && !DestinationDocument::canReplace(path)) {
-            showFailure({0, createDestinationFailedText(), QString::fromUtf16(kCreateFailedCaption)}, path);
+        int refusal = 0;
+        if (exists && !DestinationDocument::canReplace(path, &refusal)) {
+            showFailure({0, createDestinationFailedText(refusal), QString::fromUtf16(kCreateFailedCaption)}, path);
             doc.discard();
             stop(added);
             break;

@@ -110,7 +110,7 @@ int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QO
         count = pageCountOf(context, document);
         return 1;
     } catch (const pdfengine::Error& e) {
-        platform::messageBox(engineErrorText(e.number(), QString::fromUtf8(e.what()), path),
+        platform::messageBox(engineErrorText(e, path),
                              QStringLiteral("Open PDF File"), platform::MB_OK | platform::MB_ICONERROR,
                              messageOwner);
         return 0;

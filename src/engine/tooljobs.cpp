@@ -147,7 +147,7 @@ public:
         m_context.setParameter("compatibility", compatibilityFor(job, QStringLiteral(".pdf ")).toStdString());
         if (m_context.beginDocument(platform::nativePath(target), job.DocumentOptionList) == -1) {
             *number = 0;
-            *text = createDestinationFailedText();
+            *text = createDestinationFailedText(m_context.errsystem());
             return false;
         }
         SetDocumentOptions(m_context, job, kind);
@@ -167,7 +167,7 @@ public:
             m_context.close(group, overwrite);
         } catch (const pdfengine::Error& e) {
             *number = e.number();
-            *text = engineErrorText(e.number(), QString::fromStdString(e.what()), target);
+            *text = engineErrorText(e, target);
             return false;
         }
         return true;
@@ -357,9 +357,9 @@ bool ToolJobEngine::askContinueAfterPageError(int page, const QString& path)
     return true;
 }
 
-void ToolJobEngine::showEngineError(int number, const QString& message, const QString& path)
+void ToolJobEngine::showEngineError(const pdfengine::Error& error, const QString& path)
 {
-    showFailure(engineErrorText(number, message, path), toolCaption(m_input.kind));
+    showFailure(engineErrorText(error, path), toolCaption(m_input.kind));
 }
 
 void ToolJobEngine::showFailure(const QString& text, const QString& caption)
@@ -447,7 +447,7 @@ int ToolJobEngine::addPages(pdfengine::Context& context, int document, const std
         try {
             placed = AddToolPDFPage(context, document, pages[static_cast<std::size_t>(j)]);
         } catch (const pdfengine::Error& e) {
-            showEngineError(e.number(), QString::fromStdString(e.what()), path);
+            showEngineError(e, path);
             *engineFailed = true;
             return added;
         }
@@ -518,7 +518,7 @@ void ToolJobEngine::MergePDFFiles()
             }
             noteSourceDone(i + 1, added > 0);
         } catch (const pdfengine::Error& e) {
-            showEngineError(e.number(), QString::fromStdString(e.what()), source.path);
+            showEngineError(e, source.path);
             failed = true;
         }
     }
@@ -605,7 +605,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
         }
         context->closePdi(document);
     } catch (const pdfengine::Error& e) {
-        showEngineError(e.number(), QString::fromStdString(e.what()), source.path);
+        showEngineError(e, source.path);
     }
     return added;
 }

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdfengine/error.h"
 #include "sysfile/provisionalfiles.h"
 
 namespace pdfengine {
@@ -195,7 +196,7 @@ private:
 
     bool checkpoint() { return m_control.checkpoint(); }
     bool cancelled() const { return m_control.isCancelled(); }
-    void showEngineError(int number, const QString& message, const QString& path);
+    void showEngineError(const pdfengine::Error& error, const QString& path);
     void showFailure(const QString& text, const QString& caption);
     // The continue prompts; false (and the job cancelled) on No.
     bool askContinueAfterLoadError(const QString& path);

@@ -1,10 +1,12 @@
 #include "pdfengine/context.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 #include <random>
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
@@ -123,6 +125,7 @@ int ContextImpl::recordError(const Error& error)
 {
     lastErrnum = error.number();
     lastErrmsg = error.what();
+    lastSystemError = error.systemError();
     return -1;
 }
 
@@ -731,6 +734,41 @@ void applySecurity(QPDFWriter& writer, QPDF& holder, const SecuritySettings& s, 
 
 namespace {
 
+// The output file as libqpdf's writer sees it. libqpdf's own stdio pipeline
+// lets a failed flush at its end pass without a word (the stream's data is
+// then lost, and the errno with it). A failed write throws Error 1014 with
+// the system's errno; a failed flush is kept for checkFinished(), since the
+// writer also finishes its pipelines while it unwinds.
+class OutputStreamPipeline final : public Pipeline {
+public:
+    explicit OutputStreamPipeline(FILE* file) : Pipeline("output file", nullptr), m_file(file) {}
+
+    void write(unsigned char const* data, size_t length) override
+    {
+        if (length != 0 && std::fwrite(data, 1, length, m_file) != length)
+            throw failed(failedCallError());
+    }
+
+    void finish() override
+    {
+        errno = 0;  // a stream error flagged earlier leaves none of its own
+        if ((std::fflush(m_file) != 0 || std::ferror(m_file)) && m_flushError == 0)
+            m_flushError = failedCallError();
+    }
+
+    void checkFinished() const
+    {
+        if (m_flushError != 0)
+            throw failed(m_flushError);
+    }
+
+private:
+    static Error failed(int error) { return Error(errc::WriteFailed, "Writing the output file failed", error); }
+
+    FILE* m_file;
+    int m_flushError = 0;
+};
+
 // The end of the document's file: renamed over the target at once, or handed
 // to a commit group.
 void finishFile(ContextImpl::Document& d, sysfile::CommitGroup* group, bool replaceExisting, const std::string* target)
@@ -843,16 +881,19 @@ void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, c
         }
         QPDF securityTemplate;
         QPDFWriter writer(q);
+        std::optional<OutputStreamPipeline> filePipeline;
         if (d.inMemory)
             writer.setOutputMemory();
         else
-            writer.setOutputFile(d.file.target().c_str(), d.file.stream(), false);
+            writer.setOutputPipeline(&filePipeline.emplace(d.file.stream()));
         writer.setMinimumPDFVersion("1." + std::to_string(minor));
         writer.setObjectStreamMode(qpdf_o_disable);
         applySecurity(writer, securityTemplate, d.security, c.compatibility);
         if (d.linearize)
             writer.setLinearization(true);
         writer.write();
+        if (filePipeline)
+            filePipeline->checkFinished();
         if (d.inMemory) {
             auto buffer = writer.getBufferSharedPointer();
             d.memoryResult.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
@@ -884,6 +925,8 @@ const std::string& Context::buffer() const { return m_impl->doc->memoryResult; }
 int Context::errnum() const { return m_impl->lastErrnum; }
 
 const std::string& Context::errmsg() const { return m_impl->lastErrmsg; }
+
+int Context::errsystem() const { return m_impl->lastSystemError; }
 
 const std::string& Context::imageLoadWarning() const { return m_impl->lastImageWarning; }
 

@@ -99,6 +99,9 @@ public:
     // --- Last error of a call that returned -1 -------------------------------------
     int errnum() const;
     const std::string& errmsg() const;
+    // The errno of the system call behind it (an open of the output file);
+    // 0 when no system call failed.
+    int errsystem() const;
 
     // --- Page import -----------------------------------------------------------------
     // Opens a source PDF for import. Options: infomode (metadata and queries only).

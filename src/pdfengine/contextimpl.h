@@ -236,6 +236,7 @@ struct ContextImpl {
     // --- last error for calls that answer -1 ---
     int lastErrnum = 0;
     std::string lastErrmsg;
+    int lastSystemError = 0;
     // --- what the last image load noted of a file it loaded ---
     std::string lastImageWarning;
     // --- what the last fitPdiPage noted of annotations it left out ---

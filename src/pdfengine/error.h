@@ -4,6 +4,7 @@
 // useful, an option key or a file path; they never contain an option value or
 // a password.
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -38,11 +39,23 @@ inline constexpr int Internal = 2199;            // an unexpected failure inside
 
 class Error : public std::runtime_error {
 public:
-    Error(int number, const std::string& message) : std::runtime_error(message), m_number(number) {}
+    // systemError: the errno of the system call whose failure this is (an
+    // open, write, sync or rename of the output), so that the message can
+    // say what happened; 0 when no system call failed.
+    Error(int number, const std::string& message, int systemError = 0)
+        : std::runtime_error(message), m_number(number), m_systemError(systemError)
+    {
+    }
     int number() const noexcept { return m_number; }
+    int systemError() const noexcept { return m_systemError; }
 
 private:
     int m_number;
+    int m_systemError;
 };
+
+// The errno of the call that just failed; EIO when the call set none (a
+// short write that reported no error still lost data).
+inline int failedCallError() noexcept { return errno != 0 ? errno : EIO; }
 
 }  // namespace pdfengine

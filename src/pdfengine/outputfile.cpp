@@ -20,9 +20,14 @@ namespace sysfile = tamvero::sysfile;
 
 namespace {
 
-Error cannotCreate(const std::string& why)
+Error cannotCreate(const std::string& why, int systemError = 0)
 {
-    return Error(errc::CannotCreateOutput, "Cannot create the output file: " + why);
+    return Error(errc::CannotCreateOutput, "Cannot create the output file: " + why, systemError);
+}
+
+Error writeFailed(int systemError)
+{
+    return Error(errc::WriteFailed, "Writing the output file failed", systemError);
 }
 
 std::string baseOf(const std::string& path)
@@ -44,7 +49,7 @@ void OutputFile::begin(const std::string& target)
         if (!S_ISREG(st.st_mode))
             throw cannotCreate("the target is not a regular file");
         if (::access(path.c_str(), W_OK) != 0)
-            throw cannotCreate("the target is read-only or in use");
+            throw cannotCreate("the target is read-only or in use", failedCallError());
         // Replace the file a symbolic link names, not the link.
         if (char* real = ::realpath(path.c_str(), nullptr)) {
             path = real;
@@ -53,7 +58,7 @@ void OutputFile::begin(const std::string& target)
         m_copyMode = true;
         m_mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
-        throw cannotCreate("the target cannot be examined");
+        throw cannotCreate("the target cannot be examined", failedCallError());
     } else {
         m_copyMode = false;
     }
@@ -73,7 +78,7 @@ void OutputFile::begin(const std::string& target)
             return;
         }
         if (errno != EEXIST)
-            throw cannotCreate("the folder is not writable or does not exist");
+            throw cannotCreate("the folder is not writable or does not exist", failedCallError());
     }
     throw cannotCreate("no temporary name is free");
 }
@@ -83,7 +88,7 @@ FILE* OutputFile::stream()
     if (!m_file && m_fd >= 0) {
         m_file = ::fdopen(m_fd, "wb");
         if (!m_file)
-            throw Error(errc::WriteFailed, "Cannot write the output file");
+            throw Error(errc::WriteFailed, "Cannot write the output file", failedCallError());
         m_fd = -1;
         // A buffer of our size: the stream's own would be the file system's
         // block (a write call every 4 KiB of a large document), sized by an
@@ -95,22 +100,29 @@ FILE* OutputFile::stream()
 
 void OutputFile::commit()
 {
-    bool ok = true;
+    // The errno of the first step that failed.
+    int error = 0;
+    const auto step = [&error](bool ok) {
+        if (!ok && error == 0)
+            error = failedCallError();
+    };
     if (m_file) {
-        ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
-        ok = ok && ::fsync(::fileno(m_file)) == 0;
-        ok = (std::fclose(m_file) == 0) && ok;
+        errno = 0;  // a stream error flagged earlier leaves none of its own
+        step(std::fflush(m_file) == 0 && !std::ferror(m_file));
+        if (error == 0)
+            step(::fsync(::fileno(m_file)) == 0);
+        step(std::fclose(m_file) == 0);
         m_file = nullptr;
     } else if (m_fd >= 0) {
-        ok = ::fsync(m_fd) == 0;
-        ok = ::close(m_fd) == 0 && ok;
+        step(::fsync(m_fd) == 0);
+        step(::close(m_fd) == 0);
         m_fd = -1;
     }
-    if (ok && !m_tempPath.empty())
-        ok = ::rename(m_tempPath.c_str(), m_target.c_str()) == 0;
-    if (!ok) {
+    if (error == 0 && !m_tempPath.empty())
+        step(::rename(m_tempPath.c_str(), m_target.c_str()) == 0);
+    if (error != 0) {
         discard();
-        throw Error(errc::WriteFailed, "Writing the output file failed");
+        throw writeFailed(error);
     }
     m_tempPath.clear();
     // Make the new name durable as well.
@@ -122,25 +134,26 @@ void OutputFile::handOver(sysfile::CommitGroup& group, bool replaceExisting) { h
 void OutputFile::handOver(sysfile::CommitGroup& group, bool replaceExisting, const std::string& target)
 {
     int fd = -1;
-    bool ok = true;
+    int error = 0;  // the errno of the first step that failed
     if (m_file) {
         // The group needs a descriptor of its own: the stream's goes with fclose.
-        ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
-        if (ok) {
-            fd = ::fcntl(::fileno(m_file), F_DUPFD_CLOEXEC, 0);
-            ok = fd >= 0;
-        }
-        ok = (std::fclose(m_file) == 0) && ok;
+        errno = 0;  // a stream error flagged earlier leaves none of its own
+        if (std::fflush(m_file) != 0 || std::ferror(m_file))
+            error = failedCallError();
+        else if ((fd = ::fcntl(::fileno(m_file), F_DUPFD_CLOEXEC, 0)) < 0)
+            error = failedCallError();
+        if (std::fclose(m_file) != 0 && error == 0)
+            error = failedCallError();
         m_file = nullptr;
     } else {
         fd = m_fd;
         m_fd = -1;
     }
-    if (!ok || fd < 0 || m_tempPath.empty()) {
+    if (error != 0 || fd < 0 || m_tempPath.empty()) {
         if (fd >= 0)
             ::close(fd);
         discard();
-        throw Error(errc::WriteFailed, "Writing the output file failed");
+        throw writeFailed(error != 0 ? error : EBADF);
     }
     group.add(fd, std::move(m_tempPath), target, replaceExisting);
     m_tempPath.clear();

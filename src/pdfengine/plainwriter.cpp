@@ -40,6 +40,9 @@ namespace {
 constexpr std::size_t DirectLengthLimit = 1024 * 1024;
 constexpr std::size_t DeflateChunk = 64 * 1024;
 
+// The failure of the write just made, with the system's reason.
+Error outputWriteFailure() { return Error(errc::WriteFailed, "Writing the output file failed", failedCallError()); }
+
 class Output {
 public:
     explicit Output(const PlainWriterTarget& target) : m_target(target) {}
@@ -50,7 +53,7 @@ public:
         if (m_target.memory) {
             m_target.memory->append(data, length);
         } else if (std::fwrite(data, 1, length, m_target.file) != length) {
-            throw std::runtime_error("writing the output file failed");
+            throw outputWriteFailure();
         }
         m_offset += length;
         if (m_target.file && m_offset - m_writebackStart >= WritebackChunk)
@@ -68,7 +71,7 @@ private:
     void startWriteback()
     {
         if (std::fflush(m_target.file) != 0)
-            throw std::runtime_error("writing the output file failed");
+            throw outputWriteFailure();
         ::sync_file_range(::fileno(m_target.file), static_cast<off_t>(m_writebackStart),
                           static_cast<off_t>(m_offset - m_writebackStart), SYNC_FILE_RANGE_WRITE);
         m_writebackStart = m_offset;
@@ -818,8 +821,9 @@ private:
             (*m_target.memory)[at] = digit;
             return;
         }
+        errno = 0;  // a short write sets none
         if (std::fflush(m_target.file) != 0 || ::pwrite(::fileno(m_target.file), &digit, 1, at) != 1)
-            throw std::runtime_error("writing the output file failed");
+            throw outputWriteFailure();
     }
 
     QPDF& m_document;

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class ListModeRoundTripTest : public tamvero::test::IsolatedXdgTest {
@@ -56,8 +59,14 @@ protected:
 
     int runProgram(const QStringList& arguments, QByteArray* err, int timeoutMs = 120000)
     {
+        return runProgramIn(childEnvironment(), arguments, err, timeoutMs);
+    }
+
+    int runProgramIn(const QProcessEnvironment& environment, const QStringList& arguments, QByteArray* err,
+                     int timeoutMs = 120000)
+    {
         QProcess process;
-        process.setProcessEnvironment(childEnvironment());
+        process.setProcessEnvironment(environment);
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
         if (!process.waitForFinished(timeoutMs)) {
             process.kill();
@@ -170,6 +179,32 @@ TEST_F(ListModeRoundTripTest, AnUnwritableDestinationFailsTheRun)
     EXPECT_TRUE(pdfsInFolder().isEmpty());
 }
 
+// A destination folder the user may not write to (read-only for this
+// user; permission bits do not bind root) fails the run with the reason
+// the system gave, and names the source it left unbuilt.
+TEST_F(ListModeRoundTripTest, AReadOnlyDestinationSaysWhyItFailed)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root";
+    const std::vector<std::string> images = writeImages(1);
+    const QString destination = homeDir() + QStringLiteral("/read-only");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    writeProfile({{QStringLiteral("GeneralSettings_DestinationPDFFilePathString"), destination}},
+                 {{QStringLiteral("GeneralSettings_DestinationPDFFilePathOptions"), 1}});
+    ASSERT_EQ(::chmod(QFile::encodeName(destination).constData(), 0555), 0);
+    const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, images);
+    QByteArray err;
+    const int code = runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err);
+    ::chmod(QFile::encodeName(destination).constData(), 0755);
+    EXPECT_EQ(code, 1);
+    const QList<QByteArray> problems = lines(err);
+    ASSERT_EQ(problems.size(), 2) << err.toStdString();
+    EXPECT_TRUE(problems[0].contains("Creating destination PDF file failed")) << err.toStdString();
+    EXPECT_TRUE(problems[0].endsWith("Reason: Permission denied.")) << err.toStdString();
+    EXPECT_TRUE(problems[1].contains("was not built")) << err.toStdString();
+    EXPECT_TRUE(QDir(destination).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
 // A destination name that would leave the folder or is empty refuses the
 // list: nothing is built under another name, never a file named ".pdf".
 // With no name in the list and none set, the build is refused likewise.
@@ -275,6 +310,33 @@ TEST_F(ListModeRoundTripTest, ProtectedSourcesWithNoScreenEndAsOneLineEach)
         EXPECT_EQ(QDir(folder()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
         QFile::remove(locked);
     }
+}
+
+// Started with no display at all (a cron job, a remote shell), a list start
+// builds without windows as with no screen: the continue prompt after the
+// damaged image (asked, by the settings) answers at once and the build goes
+// on, the damaged image is a line, the list is removed once read.
+TEST_F(ListModeRoundTripTest, WithNoDisplayAListStartBuildsWithoutWindows)
+{
+    std::vector<std::string> paths = writeImages(2);
+    const QString damaged = folder() + QStringLiteral("/damaged.png");
+    tamvero::test::writeFile(damaged, QByteArray(300, '\x7f'));
+    paths.insert(paths.begin() + 1, QFile::encodeName(damaged).toStdString());
+    writeProfile({}, {{QStringLiteral("GeneralSettings_SkipUnsupportedFile"), 0}});
+    QProcessEnvironment environment = childEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, paths);
+    QByteArray err;
+    EXPECT_EQ(runProgramIn(environment, {QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err,
+                           60000),
+              1)
+        << err.toStdString();
+    const QList<QByteArray> problems = lines(err);
+    ASSERT_EQ(problems.size(), 1) << err.toStdString();
+    EXPECT_TRUE(problems[0].contains("damaged.png")) << err.toStdString();
+    EXPECT_EQ(pdfsInFolder(), (QStringList{QStringLiteral("page 1.pdf"), QStringLiteral("page 2.pdf")}));
+    EXPECT_FALSE(QFile::exists(list));
 }
 
 TEST_F(ListModeRoundTripTest, AllToOneBuildsOneDocumentNamedByTheListAndEndsWithZero)

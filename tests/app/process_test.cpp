@@ -3,6 +3,7 @@
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -19,14 +20,19 @@ protected:
         QByteArray err;
     };
 
-    // Runs the program on Qt's `platform`; it must end by itself within
-    // timeoutMs.
+    // Runs the program on Qt's `platform` (none: no platform chosen and no
+    // display named); it must end by itself within timeoutMs.
     Outcome run(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"),
                 int timeoutMs = 60000)
     {
         QProcess process;
         QProcessEnvironment environment = childEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        if (platform.isEmpty()) {
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                environment.remove(QString::fromLatin1(name));
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        }
         process.setProcessEnvironment(environment);
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
         Outcome outcome;
@@ -86,6 +92,19 @@ TEST_F(ProgramProcessTest, SettingsOnlyWithNoScreenEndsAtOnceAsCancelWithOneLine
             "TamveroManager: the PDF settings need a screen");
         EXPECT_EQ(ProfileStore(ProfileStore::defaultFilePath()).getProfileInt(section, name, -1), 0);
     }
+}
+
+// With no display at all (a cron job, a remote shell) the starts that need
+// a person at a screen end at once with one line and a failure code, not
+// inside the platform's start-up; the stored settings stay as they were.
+TEST_F(ProgramProcessTest, WithNoDisplayTheStartsWithWindowsEndWithOneLine)
+{
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("TamveroExt_ShlInvoke_PDFSettings")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        expectFailureWithOneLine(run(arguments, QString()), "TamveroManager: there is no display");
+    }
+    EXPECT_FALSE(QFile::exists(tamvero::platform::ProfileStore::defaultFilePath()));
 }
 
 }  // namespace

@@ -189,6 +189,12 @@ TEST_F(TerminationProcessTest, SigtermCancelsAListModeBuildAndTheNextBuildSweeps
     const int pages = tamvero::test::pdfPageCount(folder + u'/' + documents[0]);
     EXPECT_GE(pages, 1) << documents[0].toStdString();
     EXPECT_LT(pages, 200) << documents[0].toStdString();
+    // Each source the cancel left unbuilt (each built one is a page) is
+    // named on a line of its own.
+    qsizetype notBuilt = 0;
+    for (const QByteArray& line : err.split('\n'))
+        notBuilt += line.endsWith("\" was not built: the build was cancelled") ? 1 : 0;
+    EXPECT_EQ(notBuilt, 200 - pages) << err.toStdString();
     EXPECT_EQ(hiddenFiles(), QStringList{foreign});
     // The list named the user's files; it is gone once read.
     EXPECT_FALSE(QFile::exists(list));

@@ -166,6 +166,26 @@ protected:
         return runValidatedBuild(whileRunning);
     }
 
+    // A table case's fresh start in the folder `path`: the last case's
+    // sources, boxes and end are gone.
+    void startCaseIn(const QString& path)
+    {
+        folder = path;
+        input = {};
+        input.currentFolder = folder;
+        input.jobTypes = kImageTypes;
+        boxes.clear();
+        ui.done = false;
+    }
+
+    // As runBuild, with the finished documents committed through `calls`.
+    bool runBuildCommittingWith(sysfile::CommitCalls& calls, sysfile::CommitGroup::Limits limits)
+    {
+        job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+        job->setCommitCalls(calls, limits);
+        return job->ValidateBuildSources() && runValidatedBuild();
+    }
+
     // Starts the validated job and waits for its end.
     bool runValidatedBuild(const std::function<void(engine::CPDFConverterDialog&)>& whileRunning = {})
     {

@@ -19,6 +19,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tamvero;
 using namespace tamvero::test;
@@ -627,20 +629,12 @@ TEST_F(BuildJobTest, AFailedGroupCommitNamesEveryDocumentItLost)
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        folder = dir.path();
-        input = {};
-        input.currentFolder = folder;
-        input.jobTypes = kImageTypes;
+        startCaseIn(dir.path());
         for (int i = 1; i <= 12; ++i)
             addImage(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')));
-        boxes.clear();
-        ui.done = false;
-        job = std::make_unique<engine::CPDFConverterDialog>(input, nullptr, ui);
         ScriptedCommitCalls calls;
         calls.failCall(c.step, c.nth, EIO);
-        job->setCommitCalls(calls, {4, std::chrono::hours(1), 4});
-        ASSERT_TRUE(job->ValidateBuildSources());
-        ASSERT_TRUE(runValidatedBuild());
+        ASSERT_TRUE(runBuildCommittingWith(calls, {4, std::chrono::hours(1), 4}));
 
         const QStringList problems = job->problems();
         for (int i = 1; i <= 12; ++i) {
@@ -663,4 +657,107 @@ TEST_F(BuildJobTest, AFailedGroupCommitNamesEveryDocumentItLost)
         EXPECT_TRUE(boxes.shown().front().text.contains(c.step == Step::Rename ? u"Creating destination" : u"s05.pdf"))
             << boxes.shown().front().text.toStdString();
     }
+}
+
+// A full disk, a file system turned read-only, a failing disk while the
+// documents are made durable: the box and each lost document's line say
+// which, from the system's error; only the full disk keeps the advice to
+// free space.
+TEST_F(BuildJobTest, AFailedCommitSaysWhatTheSystemReported)
+{
+    struct Case {
+        int error;
+        const char16_t* reason;
+        bool advice;
+    };
+    const Case cases[] = {{ENOSPC, u"No space left on device", true},
+                          {EROFS, u"Read-only file system", false},
+                          {EIO, u"Input/output error", false}};
+    for (const Case& c : cases) {
+        const QString reason = QString::fromUtf16(c.reason);
+        SCOPED_TRACE(reason.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        startCaseIn(dir.path());
+        addImage(QStringLiteral("a.bmp"));
+        addImage(QStringLiteral("b.bmp"));
+        ScriptedCommitCalls calls;
+        calls.failCall(ScriptedCommitCalls::Step::DataSync, 1, c.error);
+        ASSERT_TRUE(runBuildCommittingWith(calls, {64, std::chrono::hours(1), 64}));
+
+        ASSERT_GE(boxes.count(), 1u);
+        const QString box = boxes.shown().front().text;
+        EXPECT_TRUE(box.startsWith(u"Couldn't write " + folder + u"/a.pdf.\n")) << box.toStdString();
+        EXPECT_TRUE(box.contains(u"Reason: " + reason + u'.')) << box.toStdString();
+        EXPECT_EQ(box.contains(u"Ensure your free disk space is enough!"), c.advice) << box.toStdString();
+        const QStringList problems = job->problems();
+        for (const QString& name : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
+            const QStringList lines = problems.filter(u'"' + folder + u'/' + name + u'"');
+            ASSERT_EQ(lines.size(), 1) << problems.join(u'\n').toStdString();
+            EXPECT_TRUE(lines[0].contains(reason)) << lines[0].toStdString();
+        }
+        EXPECT_TRUE(pdfsInFolder().isEmpty());
+    }
+}
+
+namespace {
+
+// Commit calls that take the write permission of the destination folder
+// away once the documents' data is on disk, as a user or another program
+// may while a build runs; the renames that follow are the system's.
+class FolderTurnsReadOnly : public ScriptedCommitCalls {
+public:
+    explicit FolderTurnsReadOnly(QString folder) : m_folder(std::move(folder)) {}
+    int syncFileData(int fd) override
+    {
+        ::chmod(QFile::encodeName(m_folder).constData(), 0555);
+        return ScriptedCommitCalls::syncFileData(fd);
+    }
+
+private:
+    QString m_folder;
+};
+
+}  // namespace
+
+// A destination folder that became read-only before the finished documents
+// got their names: each lost document's line and the box say that the
+// permission was refused. (The hidden provisional file cannot be removed
+// from a read-only folder either; the next build there sweeps it.)
+TEST_F(BuildJobTest, ADestinationThatBecameReadOnlySaysPermissionDenied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root";
+    addImage(QStringLiteral("a.bmp"));
+    FolderTurnsReadOnly calls(folder);
+    const bool ran = runBuildCommittingWith(calls, {64, std::chrono::hours(1), 64});
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ASSERT_TRUE(ran);
+
+    const QStringList problems = job->problems();
+    const QStringList lines = problems.filter(u'"' + folder + QStringLiteral("/a.pdf\""));
+    ASSERT_EQ(lines.size(), 1) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(u"(Permission denied)")) << lines[0].toStdString();
+    ASSERT_GE(boxes.count(), 1u);
+    EXPECT_TRUE(boxes.shown().front().text.contains(u"\nReason: Permission denied.\n")) << boxes.shown().front().text.toStdString();
+    EXPECT_TRUE(job->createdFiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder + u"/a.pdf"));
+}
+
+// An existing destination this user may not write to stays as it is, and
+// the box says that the permission was refused.
+TEST_F(BuildJobTest, AReadOnlyExistingDestinationSaysPermissionDenied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root";
+    input.general.existingFilePolicy = settings::kExistingFileOverwrite;
+    addImage(QStringLiteral("a.bmp"));
+    const QString existing = folder + QStringLiteral("/a.pdf");
+    writeFile(existing, "kept");
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0444), 0);
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(readFile(existing), "kept");
+    ASSERT_GE(boxes.count(), 1u);
+    EXPECT_EQ(boxes.shown().front().text, engine::createDestinationFailedText(EACCES));
+    EXPECT_TRUE(boxes.shown().front().text.endsWith(u"\nReason: Permission denied."));
 }

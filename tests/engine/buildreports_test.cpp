@@ -74,6 +74,29 @@ TEST_F(BuildJobTest, AFailureNamesTheSourcesTheBuildStoppedBefore)
     EXPECT_EQ(job->createdFiles(), QStringList{folder + u"/a.pdf"_s});
 }
 
+// A cancel (here the answer No to the continue prompt; a termination
+// signal cancels the same way) names each source it left unbuilt, as a
+// failure does, besides the count of the built ones.
+TEST_F(BuildJobTest, ACancelNamesEverySourceItLeftUnbuilt)
+{
+    input.listMode = true;
+    input.general.skipUnsupported = 0;
+    const QString a = addImage(u"a.bmp"_s);
+    const QString bad = addBroken(u"bad.bmp"_s);
+    const QStringList notBegun = {addImage(u"c.bmp"_s), addImage(u"d.bmp"_s)};
+    boxes.answer(platform::IDNO);
+    ASSERT_TRUE(runBuild());
+    ASSERT_TRUE(job->control().isCancelled());
+    const QStringList problems = job->problems();
+    ASSERT_EQ(problems.size(), 4) << joined(problems);
+    EXPECT_TRUE(problems[0].startsWith(u'"' + bad + u"\" gave no page"_s)) << joined(problems);
+    EXPECT_EQ(problems[1], u"the build was cancelled: 1 of 4 sources were built"_s);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(problems[i + 2], u'"' + notBegun[i] + u"\" was not built: the build was cancelled"_s);
+    EXPECT_EQ(linesNaming(problems, a), 0) << joined(problems);
+    EXPECT_EQ(pdfsInFolder(), QStringList{u"a.pdf"_s});
+}
+
 namespace {
 
 // A window whose owner-password question lets the test act while the

@@ -332,50 +332,61 @@ TEST(DocumentTest, BeginDocumentFailuresAnswerMinusOne)
     std::filesystem::create_directory(dir.path() / "sub");
     std::string fifo = dir.file("pipe.pdf");
     ::mkfifo(fifo.c_str(), 0600);
-    const std::string targets[] = {dir.file("missing/out.pdf"), (dir.path() / "sub").string(), fifo,
-                                   geteuid() == 0 ? dir.file("missing2/x.pdf") : readOnly};
-    for (const std::string& target : targets) {
+    // With the system's errno where a system call refused (0: our own check).
+    const std::pair<std::string, int> targets[] = {
+        {dir.file("missing/out.pdf"), ENOENT},
+        {(dir.path() / "sub").string(), 0},
+        {fifo, 0},
+        geteuid() == 0 ? std::pair{dir.file("missing2/x.pdf"), ENOENT} : std::pair{readOnly, EACCES}};
+    for (const auto& [target, systemError] : targets) {
         SCOPED_TRACE(target);
         Context c;
         EXPECT_EQ(c.beginDocument(target, ""), -1);
         EXPECT_EQ(c.errnum(), errc::CannotCreateOutput);
+        EXPECT_EQ(c.errsystem(), systemError);
         EXPECT_FALSE(c.errmsg().empty());
     }
     EXPECT_EQ(readFile(readOnly), "x");
 }
 
+// A file size limit makes the writes fail as a full disk does, with EFBIG:
+// through either writer (our page writer, libqpdf's for a linearized
+// document) the error carries the system's errno.
 TEST(DocumentTest, WriteFailureLeavesNoPartialFileAndTheOldTarget)
 {
-    TempDir dir;
-    std::string target = dir.file("big.pdf");
-    writeFile(target, "old");
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        Context c;
-        if (c.beginDocument(target, "") != 1)
-            _exit(2);
-        for (int i = 0; i < 50; ++i) {
-            c.beginPage(595, 842);
-            c.setInfo("Title", std::string(1000, 'x'));
-            c.endPage();
+    for (const char* options : {"", "linearize=true"}) {
+        SCOPED_TRACE(options);
+        TempDir dir;
+        std::string target = dir.file("big.pdf");
+        writeFile(target, "old");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            Context c;
+            if (c.beginDocument(target, options) != 1)
+                _exit(2);
+            for (int i = 0; i < 50; ++i) {
+                c.beginPage(595, 842);
+                c.setInfo("Title", std::string(1000, 'x'));
+                c.endPage();
+            }
+            try {
+                c.close();
+            } catch (const Error& e) {
+                _exit(e.number() != errc::WriteFailed ? 3 : e.systemError() != EFBIG ? 5 : 0);
+            }
+            _exit(4);
         }
-        try {
-            c.close();
-        } catch (const Error& e) {
-            _exit(e.number() == errc::WriteFailed ? 0 : 3);
-        }
-        _exit(4);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(readFile(target), "old");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.pdf"});
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(readFile(target), "old");
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.pdf"});
 }
 
 TEST(DocumentTest, CallsOutOfOrderAreErrors)
