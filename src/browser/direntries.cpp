@@ -92,6 +92,32 @@ bool forEachEntry(const QString& folder, const std::function<bool(const DirEntry
     return true;
 }
 
+bool forEachSubfolder(const QString& folder, const std::function<void(const QString&)>& visit,
+                      const std::atomic<bool>* cancel)
+{
+    const QByteArray local = QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder);
+    DIR* dir = ::opendir(local.constData());
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    while (const dirent* raw = ::readdir(dir)) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            break;
+        const char* name = raw->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        bool isFolder = raw->d_type == DT_DIR;
+        if (raw->d_type == DT_LNK || raw->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isFolder)
+            visit(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
 bool fileIdentity(const QString& path, dev_t* device, ino_t* inode)
 {
     struct stat st {};
