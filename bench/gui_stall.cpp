@@ -355,9 +355,10 @@ int buildListAdding(StallMeter& meter, const QString& folder)
 
 // The images of the folder built with the build dialog: all into one PDF
 // (buildMode 1) or one PDF per image (0), which commits each PDF with a sync
-// of the file system. `started` runs once the phase has begun.
+// of the file system; `rounds` builds in a row, each with its own dialog.
+// `started` runs once the phase has begun.
 int buildWithDialog(StallMeter& meter, const QString& folder, int buildMode, const std::string& phase,
-                    const std::function<void()>& started = {})
+                    const std::function<void()>& started = {}, int rounds = 1)
 {
     engine::BuildJobInput input;
     input.currentFolder = folder;
@@ -369,21 +370,32 @@ int buildWithDialog(StallMeter& meter, const QString& folder, int buildMode, con
     for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
         input.sources.push_back({info.filePath(), info.fileName(), info.size()});
     input.sourceCount = int(input.sources.size());
-    engine::ui::BuildJobDialog dialog;
-    dialog.setOpenHandler([](const QString&) {});
-    dialog.setRefreshHandler([] {});
-    engine::CPDFConverterDialog job(std::move(input), nullptr, dialog);
+    auto dialog = std::make_unique<engine::ui::BuildJobDialog>();
+    auto job = std::make_unique<engine::CPDFConverterDialog>(input, nullptr, *dialog);
     meter.beginPhase(phase);
     if (started)
         started();
     QElapsedTimer timer;
     timer.start();
-    if (!dialog.runJob(job))
-        return 1;
-    std::printf("%s: %d images\n", phase.c_str(), job.builtCount());
+    int built = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (round > 0) {
+            job.reset();
+            dialog = std::make_unique<engine::ui::BuildJobDialog>();
+            job = std::make_unique<engine::CPDFConverterDialog>(input, nullptr, *dialog);
+        }
+        dialog->setOpenHandler([](const QString&) {});
+        dialog->setRefreshHandler([] {});
+        if (!dialog->runJob(*job))
+            return 1;
+        built += job->builtCount();
+    }
+    std::printf("%s: %d images\n", phase.c_str(), built);
     figure("  build with its dialog", msSince(timer));
     meter.beginPhase(phase + ": dialog and job destroyed");
-    return job.builtCount() > 0 ? 0 : 1;
+    job.reset();
+    dialog.reset();
+    return built > 0 ? 0 : 1;
 }
 
 // Settings changed every 100 ms on the GUI thread through a one-to-one build,
@@ -408,11 +420,16 @@ int buildChangingSettings(StallMeter& meter, const QString& folder)
     QObject::connect(&changing, &QTimer::timeout, [&] {
         profile.writeProfileInt(QStringLiteral("Bench"), QStringLiteral("Changes"), ++changes);
     });
-    const int failed = buildWithDialog(meter, folder, 0, "build dialog: one PDF per image, settings changing", [&] {
-        changing.start();
-        if (savesOnGui)
-            saving.start();
-    });
+    // Several builds in a row: the saves come once a second.
+    constexpr int kRounds = 5;
+    const int failed = buildWithDialog(
+        meter, folder, 0, "build dialog: one PDF per image, settings changing",
+        [&] {
+            changing.start();
+            if (savesOnGui)
+                saving.start();
+        },
+        kRounds);
     changing.stop();
     saving.stop();
     writeBehind.reset();  // writes what still waits
