@@ -107,21 +107,21 @@ std::unique_ptr<ProfileStore> g_application;
 
 }  // namespace
 
-// What a save writes, taken under the store's lock and written outside it.
-struct SaveSnapshot {
-    QString path;
-    std::vector<JournalOp> journal;
-    quint64 loadGeneration = 0;
-};
-
-// The file as a save left it: the merged tree when written, else the reason.
-struct SaveOutcome {
-    std::unique_ptr<ProfileNode> merged;
-    QString error;
-    bool notRegular = false;
-};
-
 struct ProfileStore::Private {
+    // What a save writes, taken under the store's lock and written outside it.
+    struct SaveSnapshot {
+        QString path;
+        std::vector<JournalOp> journal;
+        quint64 loadGeneration = 0;
+    };
+
+    // The file as a save left it: the merged tree when written, else the reason.
+    struct SaveOutcome {
+        std::unique_ptr<ProfileNode> merged;
+        QString error;
+        bool notRegular = false;
+    };
+
     // Guards everything below but saveMutex. Held only for memory work, never
     // across the file lock, a read, a write or a sync.
     mutable std::mutex mutex;
@@ -495,7 +495,7 @@ bool ProfileStore::hasUnsavedChanges() const
 bool ProfileStore::save()
 {
     const std::lock_guard saving(d->saveMutex);
-    SaveSnapshot snapshot;
+    Private::SaveSnapshot snapshot;
     {
         const std::lock_guard guard(d->mutex);
         if (d->journal.empty())
@@ -504,7 +504,7 @@ bool ProfileStore::save()
             return d->saveFailed(QStringLiteral("the existing file is left as it is"));
         snapshot = {d->path, d->journal, d->loadGeneration};
     }
-    SaveOutcome outcome = d->writeMerged(snapshot);
+    Private::SaveOutcome outcome = d->writeMerged(snapshot);
 
     const std::lock_guard guard(d->mutex);
     if (d->loadGeneration != snapshot.loadGeneration)
@@ -524,7 +524,7 @@ bool ProfileStore::save()
     return true;
 }
 
-SaveOutcome ProfileStore::Private::writeMerged(const SaveSnapshot& snapshot)
+auto ProfileStore::Private::writeMerged(const SaveSnapshot& snapshot) -> SaveOutcome
 {
     const auto failed = [](QString reason, bool notRegular = false) {
         SaveOutcome failure;
