@@ -2,8 +2,9 @@
 // file browser list listing a folder of many files and filling its PDF
 // columns, a click on each of its column headers, a build asked while it
 // lists, and its destruction; the build list adding the same folder, its
-// header clicks and its destruction; a build of images and a split of a
-// long PDF with their progress dialogs. A zero-interval timer ticks on the
+// header clicks and its destruction; a build of images into one PDF, one
+// into a PDF per image while settings change (written behind), and a split
+// of a long PDF, with their progress dialogs. A zero-interval timer ticks on the
 // GUI thread throughout; its worst gap in each phase is the longest the
 // window could not repaint or take input.
 //
@@ -25,6 +26,7 @@
 #include "filelists/ui/sortheaderctrl.h"
 #include "platform/messagebox.h"
 #include "platform/profilestore.h"
+#include "platform/profilewritebehind.h"
 #include "tools/ui/toolprogressdialog.h"
 #include "benchdata.h"
 #include "sortwait.h"
@@ -43,6 +45,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -350,31 +353,92 @@ int buildListAdding(StallMeter& meter, const QString& folder)
     return 0;
 }
 
-int buildWithDialog(StallMeter& meter, const QString& folder)
+// The images of the folder built with the build dialog: all into one PDF
+// (buildMode 1) or one PDF per image (0), which commits each PDF with a sync
+// of the file system; `rounds` builds in a row, each with its own dialog.
+// `started` runs once the phase has begun.
+int buildWithDialog(StallMeter& meter, const QString& folder, int buildMode, const std::string& phase,
+                    const std::function<void()>& started = {}, int rounds = 1)
 {
     engine::BuildJobInput input;
     input.currentFolder = folder;
     input.jobTypes = QStringLiteral(".jpg .jpeg ");
-    input.general.buildMode = 1;
-    input.general.nameOption = 1;
+    input.general.buildMode = buildMode;
+    input.general.nameOption = buildMode;
     input.general.name = QStringLiteral("all");
     input.general.existingFilePolicy = 1;
     for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
         input.sources.push_back({info.filePath(), info.fileName(), info.size()});
     input.sourceCount = int(input.sources.size());
-    engine::ui::BuildJobDialog dialog;
-    dialog.setOpenHandler([](const QString&) {});
-    dialog.setRefreshHandler([] {});
-    engine::CPDFConverterDialog job(std::move(input), nullptr, dialog);
-    meter.beginPhase("build dialog: images into one PDF");
+    auto dialog = std::make_unique<engine::ui::BuildJobDialog>();
+    auto job = std::make_unique<engine::CPDFConverterDialog>(input, nullptr, *dialog);
+    meter.beginPhase(phase);
+    if (started)
+        started();
     QElapsedTimer timer;
     timer.start();
-    if (!dialog.runJob(job))
-        return 1;
-    std::printf("build: %d images\n", job.builtCount());
+    int built = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (round > 0) {
+            job.reset();
+            dialog = std::make_unique<engine::ui::BuildJobDialog>();
+            job = std::make_unique<engine::CPDFConverterDialog>(input, nullptr, *dialog);
+        }
+        dialog->setOpenHandler([](const QString&) {});
+        dialog->setRefreshHandler([] {});
+        if (!dialog->runJob(*job))
+            return 1;
+        built += job->builtCount();
+    }
+    std::printf("%s: %d images\n", phase.c_str(), built);
     figure("  build with its dialog", msSince(timer));
-    meter.beginPhase("build dialog: dialog and job destroyed");
-    return job.builtCount() > 0 ? 0 : 1;
+    meter.beginPhase(phase + ": dialog and job destroyed");
+    job.reset();
+    dialog.reset();
+    return built > 0 ? 0 : 1;
+}
+
+// Settings changed every 100 ms on the GUI thread through a one-to-one build,
+// written behind as the program does: each save takes the profile's lock and
+// syncs its file and folder while the build's commits sync the file system.
+// With TAMVERO_BENCH_STALL_SAVE_ON_GUI=1 the saves run on the GUI thread
+// once a second, as they did before they went to a thread of their own: the
+// figures to compare.
+int buildChangingSettings(StallMeter& meter, const QString& folder)
+{
+    platform::ProfileStore& profile = platform::ProfileStore::application();
+    const bool savesOnGui = qEnvironmentVariableIntValue("TAMVERO_BENCH_STALL_SAVE_ON_GUI") == 1;
+    std::optional<platform::ProfileWriteBehind> writeBehind;
+    QTimer saving;
+    saving.setInterval(platform::ProfileWriteBehind::kDelayMs);
+    QObject::connect(&saving, &QTimer::timeout, [&profile] { profile.save(); });
+    if (!savesOnGui)
+        writeBehind.emplace(profile);
+    int changes = 0;
+    QTimer changing;
+    changing.setInterval(100);
+    QObject::connect(&changing, &QTimer::timeout, [&] {
+        profile.writeProfileInt(QStringLiteral("Bench"), QStringLiteral("Changes"), ++changes);
+    });
+    // Several builds in a row: the saves come once a second.
+    constexpr int kRounds = 5;
+    const int failed = buildWithDialog(
+        meter, folder, 0, "build dialog: one PDF per image, settings changing",
+        [&] {
+            changing.start();
+            if (savesOnGui)
+                saving.start();
+        },
+        kRounds);
+    changing.stop();
+    saving.stop();
+    writeBehind.reset();  // writes what still waits
+    profile.save();
+    const int saved = platform::ProfileStore(profile.filePath())
+                          .getProfileInt(QStringLiteral("Bench"), QStringLiteral("Changes"), -1);
+    std::printf("  settings changed %d times (%s), the last one saved: %s\n", changes,
+                savesOnGui ? "saved on the GUI thread" : "written behind", saved == changes ? "yes" : "NO");
+    return failed | (saved == changes ? 0 : 1);
 }
 
 int splitWithDialog(StallMeter& meter, const QString& source, const QString& folder)
@@ -410,7 +474,9 @@ int run(const QString& listing, const QString& images, const QString& longPdf, c
     meter.beginUnmeasured(kSetUp);
     failed |= buildListAdding(meter, listing);
     meter.beginUnmeasured(kSetUp);
-    failed |= buildWithDialog(meter, images);
+    failed |= buildWithDialog(meter, images, 1, "build dialog: images into one PDF");
+    meter.beginUnmeasured(kSetUp);
+    failed |= buildChangingSettings(meter, images);
     meter.beginUnmeasured(kSetUp);
     failed |= splitWithDialog(meter, longPdf, splitFolder);
     meter.beginUnmeasured("end");

@@ -36,13 +36,23 @@ void statNames(int fd, const std::vector<QByteArray>& names, std::vector<NameSta
     });
 }
 
+// The folder opened for reading; "" is the root. Null when it cannot be.
+DIR* openFolder(const QString& folder)
+{
+    return ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder).constData());
+}
+
+bool isSelfOrParent(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 }  // namespace
 
 bool forEachEntry(const QString& folder, const std::function<bool(const DirEntry&)>& visit,
                   const std::atomic<bool>* cancel)
 {
-    const QByteArray local = QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder);
-    DIR* dir = ::opendir(local.constData());
+    DIR* dir = openFolder(folder);
     if (!dir)
         return false;
     const int fd = ::dirfd(dir);
@@ -59,7 +69,7 @@ bool forEachEntry(const QString& folder, const std::function<bool(const DirEntry
                 break;
             }
             const char* name = raw->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            if (isSelfOrParent(name))
                 continue;
             names.emplace_back(name);
         }
@@ -87,6 +97,31 @@ bool forEachEntry(const QString& folder, const std::function<bool(const DirEntry
             if (!visit(entry))
                 stopped = true;
         }
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool forEachSubfolder(const QString& folder, const std::function<void(const QString&)>& visit,
+                      const std::atomic<bool>* cancel)
+{
+    DIR* dir = openFolder(folder);
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    while (const dirent* raw = ::readdir(dir)) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            break;
+        const char* name = raw->d_name;
+        if (isSelfOrParent(name))
+            continue;
+        bool isFolder = raw->d_type == DT_DIR;
+        if (raw->d_type == DT_LNK || raw->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isFolder)
+            visit(QFile::decodeName(name));
     }
     ::closedir(dir);
     return true;

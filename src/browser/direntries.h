@@ -29,6 +29,14 @@ struct DirEntry {
 bool forEachEntry(const QString& folder, const std::function<bool(const DirEntry&)>& visit,
                   const std::atomic<bool>* cancel = nullptr);
 
+// Calls `visit` with the name of every folder in `folder` (links to folders
+// too; "." and ".." never), in the order the file system returns them,
+// until `cancel` is set. Only links and entries of a type the file system
+// does not tell are stat'ed: a folder of many files costs about as much as
+// reading its names. false when the folder cannot be opened.
+bool forEachSubfolder(const QString& folder, const std::function<void(const QString&)>& visit,
+                      const std::atomic<bool>* cancel = nullptr);
+
 // The device and inode of a path (links followed); false when it cannot be
 // read.
 bool fileIdentity(const QString& path, dev_t* device, ino_t* inode);

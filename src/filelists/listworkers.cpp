@@ -1,5 +1,6 @@
 #include "filelists/listworkers.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QThreadPool>
@@ -18,21 +19,67 @@ namespace {
 // millisecond).
 constexpr std::size_t kRecordsFreedAtOnce = 2000;
 
-QThreadPool& listWorkPool()
+// The pool of the application object that exists now: opened by the first
+// work, ended by that object's destructor (a post routine), which waits for
+// the work. Leaked on purpose: it must outlive every static that may still
+// free records at exit.
+struct ListWorkPool {
+    std::mutex mutex;
+    std::unique_ptr<QThreadPool> pool;
+    // The application object whose end closed the pool: work given while
+    // it is being destroyed runs on the caller.
+    const QCoreApplication* endedFor = nullptr;
+};
+
+ListWorkPool& listWorkPool()
 {
-    // Never destroyed: destroying a pool waits for its work, and the work
-    // may be freeing a list closed just before the program ends.
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(2);
-        return created;
-    }();
+    static ListWorkPool* const pool = new ListWorkPool;
     return *pool;
+}
+
+void endListWork()
+{
+    ListWorkPool& state = listWorkPool();
+    std::unique_ptr<QThreadPool> ending;
+    {
+        const std::lock_guard lock(state.mutex);
+        ending = std::move(state.pool);
+        state.endedFor = QCoreApplication::instance();
+    }
+    // Destroying the pool waits for its work; work that gives more meanwhile
+    // runs that on its own thread.
+    ending.reset();
+}
+
+// The open pool, opened now if an application object lives and is not
+// ending; null otherwise. Called with the lock held.
+QThreadPool* openPool(ListWorkPool& state)
+{
+    if (state.pool)
+        return state.pool.get();
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || application == state.endedFor || QCoreApplication::closingDown())
+        return nullptr;
+    state.pool = std::make_unique<QThreadPool>();
+    state.pool->setMaxThreadCount(2);
+    qAddPostRoutine(&endListWork);
+    return state.pool.get();
 }
 
 }  // namespace
 
-void runListWork(std::function<void()> work) { listWorkPool().start(std::move(work)); }
+void runListWork(std::function<void()> work)
+{
+    {
+        ListWorkPool& state = listWorkPool();
+        const std::lock_guard lock(state.mutex);
+        if (QThreadPool* pool = openPool(state)) {
+            pool->start(std::move(work));
+            return;
+        }
+    }
+    work();
+}
 
 void freeRecordsLater(FileListItems records)
 {

@@ -1,9 +1,14 @@
 #pragma once
 // Work of the file lists that must not hold up the GUI thread: sorting many
-// rows and freeing many records. It runs on one small pool of threads for the
-// life of the process, which nobody waits for: a list that is destroyed
-// never waits for its records to be given back, and neither does the
-// program's exit.
+// rows and freeing many records. It runs on one small pool of threads: a
+// list that is destroyed never waits for its records to be given back.
+//
+// The pool lives with the application object. When it is destroyed (the
+// end of main() in the program and in every test process) it waits for all
+// work given so far, before exit() tears down the libraries that work may
+// still be inside (QLocale, the MIME database). Work given when no
+// application object exists, or once it is being destroyed, runs at once on
+// the caller.
 //
 // Work given here must hold everything it uses (no reference to a list or
 // a widget): it may still run after its list has gone.

@@ -27,6 +27,9 @@ struct JournalOp {
     QString name;
     RegistryValue value;
     std::shared_ptr<const ProfileNode> tree;  // ReplaceKey
+    // Increases with each change; tells the changes a save wrote from those
+    // made while it wrote.
+    quint64 sequence = 0;
 };
 
 bool samePath(const QStringList& a, const QStringList& b)
@@ -106,7 +109,26 @@ std::unique_ptr<ProfileStore> g_application;
 }  // namespace
 
 struct ProfileStore::Private {
+    // What a save writes, taken under the store's lock and written outside it.
+    struct SaveSnapshot {
+        QString path;
+        std::vector<JournalOp> journal;
+        quint64 loadGeneration = 0;
+    };
+
+    // The file as a save left it: the merged tree when written, else the reason.
+    struct SaveOutcome {
+        std::unique_ptr<ProfileNode> merged;
+        QString error;
+        bool notRegular = false;
+    };
+
+    // Guards everything below but saveMutex. Held only for memory work, never
+    // across the file lock, a read, a write or a sync.
     mutable std::mutex mutex;
+    // Held by save() throughout: one save at a time, so that saves end in
+    // the order they began.
+    std::mutex saveMutex;
     QString path;
     LoadStatus status = LoadStatus::NoFile;
     QString problem;
@@ -115,6 +137,10 @@ struct ProfileStore::Private {
     bool replaceable = true;
     std::unique_ptr<ProfileNode> root = std::make_unique<ProfileNode>();
     std::vector<JournalOp> journal;
+    quint64 lastSequence = 0;
+    // Counts loads: a save that began before a reload leaves the reloaded
+    // state alone.
+    quint64 loadGeneration = 0;
     std::function<void()> changeListener;
 
     void load();
@@ -122,12 +148,17 @@ struct ProfileStore::Private {
     bool moveBrokenFileAside();
     void record(JournalOp op);
     bool saveFailed(const QString& reason);
+    // The locking, reading, merging and writing of a save; without the
+    // store's lock (it takes it only to copy the tree in memory when the
+    // file was damaged meanwhile).
+    SaveOutcome writeMerged(const SaveSnapshot& snapshot);
 };
 
 void ProfileStore::Private::load()
 {
     root = std::make_unique<ProfileNode>();
     journal.clear();
+    ++loadGeneration;
     problem.clear();
     replaceable = true;
 
@@ -208,6 +239,7 @@ void ProfileStore::Private::record(JournalOp op)
         if (removed > 0 && op.path.size() > 1)
             journal.push_back({Kind::CreateKey, op.path.first(op.path.size() - 1), {}, {}, {}});
     }
+    op.sequence = ++lastSequence;
     journal.push_back(std::move(op));
     if (changeListener)
         changeListener();
@@ -463,23 +495,55 @@ bool ProfileStore::hasUnsavedChanges() const
 
 bool ProfileStore::save()
 {
-    const std::lock_guard guard(d->mutex);
-    if (d->journal.empty())
-        return true;
-    if (!d->replaceable)
-        return d->saveFailed(QStringLiteral("the existing file is left as it is"));
+    const std::lock_guard saving(d->saveMutex);
+    Private::SaveSnapshot snapshot;
+    {
+        const std::lock_guard guard(d->mutex);
+        if (d->journal.empty())
+            return true;
+        if (!d->replaceable)
+            return d->saveFailed(QStringLiteral("the existing file is left as it is"));
+        snapshot = {d->path, d->journal, d->loadGeneration};
+    }
+    Private::SaveOutcome outcome = d->writeMerged(snapshot);
 
+    const std::lock_guard guard(d->mutex);
+    if (d->loadGeneration != snapshot.loadGeneration)
+        return outcome.merged != nullptr;  // reloaded meanwhile, which dropped the changes
+    if (!outcome.merged) {
+        if (outcome.notRegular)
+            d->replaceable = false;
+        return d->saveFailed(outcome.error);
+    }
+    // The changes made while the file was written stay to be saved, and the
+    // store holds the file as written with them on top.
+    const quint64 written = snapshot.journal.back().sequence;
+    std::erase_if(d->journal, [written](const JournalOp& op) { return op.sequence <= written; });
+    for (const JournalOp& op : d->journal)
+        applyOp(outcome.merged, op);
+    d->root = std::move(outcome.merged);
+    return true;
+}
+
+auto ProfileStore::Private::writeMerged(const SaveSnapshot& snapshot) -> SaveOutcome
+{
+    const auto failed = [](QString reason, bool notRegular = false) {
+        SaveOutcome failure;
+        failure.error = std::move(reason);
+        failure.notRegular = notRegular;
+        return failure;
+    };
     QString error;
-    if (!privatefile::ensurePrivateFolder(profileFolder(d->path), &error))
-        return d->saveFailed(error);
-    privatefile::FileLock lock(lockPath(d->path));
+    if (!privatefile::ensurePrivateFolder(profileFolder(snapshot.path), &error))
+        return failed(error);
+    privatefile::FileLock lock(lockPath(snapshot.path));
     if (!lock.lock(kSaveLockTimeoutMs, &error))
-        return d->saveFailed(error);
+        return failed(error);
 
     // Start from what the file holds now, so that values other processes
     // saved since this one loaded survive, then replay this process's changes.
     std::unique_ptr<ProfileNode> merged;
-    const privatefile::ReadResult current = privatefile::readRegularFile(d->path, kMaxFileSize);
+    const privatefile::ReadResult current = privatefile::readRegularFile(snapshot.path, kMaxFileSize);
     switch (current.status) {
     case privatefile::ReadStatus::Missing:
         merged = std::make_unique<ProfileNode>();
@@ -490,31 +554,31 @@ bool ProfileStore::save()
     case privatefile::ReadStatus::TooLarge:
         break;
     case privatefile::ReadStatus::NotRegular:
-        d->replaceable = false;
-        return d->saveFailed(QStringLiteral("it is not a regular file"));
+        return failed(QStringLiteral("it is not a regular file"), true);
     case privatefile::ReadStatus::Failed:
-        return d->saveFailed(current.errorText);
+        return failed(current.errorText);
     }
     if (merged) {
-        for (const JournalOp& op : d->journal)
+        for (const JournalOp& op : snapshot.journal)
             applyOp(merged, op);
     } else {
         // The file was damaged after this process loaded it: keep it for
         // inspection and write what this process holds.
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        if (privatefile::moveAside(d->path, QStringLiteral(".bad-") + stamp, &error).isEmpty())
-            return d->saveFailed(error);
-        merged = d->root->clone();
+        if (privatefile::moveAside(snapshot.path, QStringLiteral(".bad-") + stamp, &error).isEmpty())
+            return failed(error);
+        const std::lock_guard guard(mutex);
+        merged = root->clone();
     }
 
     const QByteArray bytes = profileformat::serialize(*merged);
     if (bytes.size() > kMaxFileSize)
-        return d->saveFailed(QStringLiteral("the settings are too large"));
-    if (!privatefile::writeAtomically(d->path, bytes, &error))
-        return d->saveFailed(error);
-    d->root = std::move(merged);
-    d->journal.clear();
-    return true;
+        return failed(QStringLiteral("the settings are too large"));
+    if (!privatefile::writeAtomically(snapshot.path, bytes, &error))
+        return failed(error);
+    SaveOutcome written;
+    written.merged = std::move(merged);
+    return written;
 }
 
 void ProfileStore::reload()

@@ -181,6 +181,10 @@ public:
     // written to a temporary file, synced, renamed). Afterwards the store
     // holds the merged result. False, with lastProblem() set, when the file
     // could not be written; the changes then stay in memory.
+    // The store stays usable while the file is written: its lock is held
+    // only to take the changes and to put the result in. A change made
+    // meanwhile stays to be saved and is not lost; saves from several
+    // threads run one after another.
     bool save();
     // Drops unsaved changes and loads the file again.
     void reload();

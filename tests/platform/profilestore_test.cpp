@@ -1,6 +1,9 @@
 #include "platform/profileformat.h"
+#include "platform/privatefile.h"
 #include "platform/profilestore.h"
 #include "support/isolatedxdg.h"
+#include "support/opendescriptors.h"
+#include "support/watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <future>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -473,6 +478,57 @@ TEST_F(ProfileStoreTest, ReadersAndWritersOnSeveralThreads)
     ProfileStore reloaded(profilePath());
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(reloaded.getProfileInt(QStringLiteral("T%1").arg(t), QStringLiteral("V"), 0), kRounds - 1);
+}
+
+TEST_F(ProfileStoreTest, ASaveWaitingForTheFileHoldsUpNoCallerAndLosesNoChangeMadeMeanwhile)
+{
+    ProfileStore store(profilePath());
+    store.writeProfileInt(QStringLiteral("S"), QStringLiteral("Changed"), 1);
+    store.writeProfileInt(QStringLiteral("S"), QStringLiteral("Kept"), 7);
+    {
+        ProfileStore other(profilePath());
+        other.writeProfileInt(QStringLiteral("S"), QStringLiteral("Other"), 5);
+        ASSERT_TRUE(other.save());
+    }
+    // Another process holds the file while this one saves.
+    auto held = std::make_unique<tamvero::platform::privatefile::FileLock>(profilePath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(held->lock(1000, nullptr));
+    std::atomic<bool> saveReturned{false};
+    auto saving = std::async(std::launch::async, [&] {
+        const bool saved = store.save();
+        saveReturned.store(true);
+        return saved;
+    });
+    // The save has taken its changes once it opens the lock file to wait.
+    ASSERT_TRUE(tamvero::test::waitWithoutEvents(
+        [&] { return tamvero::test::descriptorsOpenOn(profilePath() + QStringLiteral(".lock")) == 2; }))
+        << "the save never waited for the lock";
+
+    {
+        tamvero::test::Watchdog watchdog(60, "a change did not return while a save waited for the file");
+        store.writeProfileInt(QStringLiteral("S"), QStringLiteral("Changed"), 2);
+        store.writeProfileInt(QStringLiteral("S"), QStringLiteral("New"), 3);
+        EXPECT_EQ(store.getProfileInt(QStringLiteral("S"), QStringLiteral("Changed"), 0), 2);
+    }
+    EXPECT_FALSE(saveReturned.load()) << "the change waited for the save";
+    held.reset();
+    ASSERT_TRUE(saving.get()) << store.lastProblem().toStdString();
+
+    // The file holds what the save took; the store what was changed since.
+    const auto onDisk = [this](const char* entry) {
+        return ProfileStore(profilePath()).getProfileInt(QStringLiteral("S"), QString::fromLatin1(entry), -1);
+    };
+    EXPECT_EQ(onDisk("Changed"), 1);
+    EXPECT_EQ(onDisk("Kept"), 7);
+    EXPECT_EQ(onDisk("Other"), 5);
+    EXPECT_EQ(onDisk("New"), -1);
+    EXPECT_EQ(store.getProfileInt(QStringLiteral("S"), QStringLiteral("Changed"), 0), 2);
+    EXPECT_EQ(store.getProfileInt(QStringLiteral("S"), QStringLiteral("Other"), 0), 5);
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(onDisk("Changed"), 2);
+    EXPECT_EQ(onDisk("New"), 3);
+    EXPECT_FALSE(store.hasUnsavedChanges());
 }
 
 TEST_F(ProfileStoreTest, ProcessesSavingAtOnceKeepEveryChangeAndLeaveNoLockFile)

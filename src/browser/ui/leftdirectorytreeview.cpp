@@ -26,6 +26,8 @@ namespace tamvero::browser {
 
 namespace {
 const QString kLoading = QStringLiteral("Loading...");
+// On a placeholder: its item's folder is being read.
+constexpr int kReadingRole = Qt::UserRole + 4;
 }
 
 CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
@@ -41,7 +43,8 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QTreeWidget::itemExpanded, this, &CFolderTreeCtrl::fillChildren);
+    m_readers.setMaxThreadCount(1);
+    connect(this, &QTreeWidget::itemExpanded, this, &CFolderTreeCtrl::fillChildrenSoon);
 
     const QString desktop = platform::desktopFolder();
     QTreeWidgetItem* root = addItem(nullptr, QStringLiteral("Desktop"), desktop, Desktop, true);
@@ -49,20 +52,29 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     root->takeChildren();  // filled right away below
     addItem(root, QStringLiteral("Home"), platform::homeFolder(), Home, true);
     addItem(root, QStringLiteral("Computer"), QString(), Computer, false);
-    for (const QString& name : subfolderNames(desktop))
+    for (const QString& name : subfolderNames(desktop, m_showHidden))
         addItem(root, name, platform::joinPath(desktop, name), Folder, true);
     root->setData(0, kProbeRole, true);
     root->setExpanded(true);
 }
 
-std::vector<QString> CFolderTreeCtrl::subfolderNames(const QString& folder, bool* readable) const
+CFolderTreeCtrl::~CFolderTreeCtrl()
+{
+    m_ending.store(true);
+    m_readers.waitForDone();
+}
+
+std::vector<QString> CFolderTreeCtrl::subfolderNames(const QString& folder, bool showHidden, bool* readable,
+                                                     const std::atomic<bool>* cancel)
 {
     std::vector<QString> names;
-    const bool read = detail::forEachEntry(folder, [&](const detail::DirEntry& entry) {
-        if (entry.folder && (m_showHidden || !entry.name.startsWith(u'.')))
-            names.push_back(entry.name);
-        return true;
-    });
+    const bool read = detail::forEachSubfolder(
+        folder,
+        [&](const QString& name) {
+            if (showHidden || !name.startsWith(u'.'))
+                names.push_back(name);
+        },
+        cancel);
     if (readable)
         *readable = read;
     const QCollator collator = platform::nameCollator();
@@ -171,10 +183,50 @@ void CFolderTreeCtrl::resizeEvent(QResizeEvent* event)
 
 QString CFolderTreeCtrl::GetSelectedPath() const { return itemPath(currentItem()); }
 
+bool CFolderTreeCtrl::isUnread(const QTreeWidgetItem* item)
+{
+    // Read before: kept until a refresh.
+    return item && item->childCount() == 1 && itemKind(item->child(0)) == Placeholder;
+}
+
+void CFolderTreeCtrl::fillChildrenSoon(QTreeWidgetItem* item)
+{
+    if (!isUnread(item))
+        return;
+    if (itemKind(item) == Computer) {
+        fillChildren(item);
+        return;
+    }
+    QTreeWidgetItem* placeholder = item->child(0);
+    if (placeholder->data(0, kReadingRole).toBool())
+        return;
+    placeholder->setData(0, kReadingRole, true);
+    // The destructor waits for the read, so `this` outlives it; a result
+    // posted meanwhile goes with this object.
+    m_readers.start([this, index = QPersistentModelIndex(indexFromItem(item)), folder = itemPath(item),
+                     showHidden = m_showHidden] {
+        bool readable = true;
+        std::vector<QString> names = subfolderNames(folder, showHidden, &readable, &m_ending);
+        if (m_ending.load())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, index, names = std::move(names), readable] {
+                // Gone or refreshed meanwhile, or walked through at once.
+                QTreeWidgetItem* read = index.isValid() ? itemFromIndex(index) : nullptr;
+                if (!isUnread(read))
+                    return;
+                delete read->takeChild(0);
+                addChildren(read, names, readable);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void CFolderTreeCtrl::fillChildren(QTreeWidgetItem* item)
 {
-    if (!item || item->childCount() != 1 || itemKind(item->child(0)) != Placeholder)
-        return;  // read before: kept until a refresh
+    if (!isUnread(item))
+        return;
     delete item->takeChild(0);
     if (itemKind(item) == Computer) {
         for (const platform::VolumeInfo& volume : platform::mountedVolumes()) {
@@ -184,9 +236,14 @@ void CFolderTreeCtrl::fillChildren(QTreeWidgetItem* item)
         }
         return;
     }
-    const QString folder = itemPath(item);
     bool readable = true;
-    const std::vector<QString> names = subfolderNames(folder, &readable);
+    const std::vector<QString> names = subfolderNames(itemPath(item), m_showHidden, &readable);
+    addChildren(item, names, readable);
+}
+
+void CFolderTreeCtrl::addChildren(QTreeWidgetItem* item, const std::vector<QString>& names, bool readable)
+{
+    const QString folder = itemPath(item);
     const bool probe = item->data(0, kProbeRole).toBool();
     for (const QString& name : names)
         addItem(item, name, platform::joinPath(folder, name), Folder, probe);

@@ -3,14 +3,19 @@
 // desktop's folders beneath; "Computer" lists the mounted volumes, and every
 // folder its subfolders. Each level is read when it is first expanded and
 // kept until a refresh; removable and network volumes are never probed for
-// subfolders before the user opens them. Selecting an item makes the file
+// subfolders before the user opens them. A level the user or a navigation
+// opens is read on a worker thread while "Loading..." shows (a folder of
+// many files takes a while to read); the levels a navigation walks through
+// are read at once. Selecting an item makes the file
 // browser list show it ("Computer": the volumes). Names are never cut: the
 // column is as wide as its widest shown name and the tree scrolls sideways;
 // scrolling to an item brings its name into view, not the column's start.
 #include <QPersistentModelIndex>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <atomic>
 #include <vector>
 
 namespace tamvero::browser {
@@ -26,12 +31,14 @@ public:
     static constexpr int kProbeRole = Qt::UserRole + 3;  // false: never probed (removable, network)
 
     explicit CFolderTreeCtrl(QWidget* parent = nullptr);
+    // Waits for a folder being read; the reading stops soon.
+    ~CFolderTreeCtrl() override;
 
     static QString itemPath(const QTreeWidgetItem* item);
     static int itemKind(const QTreeWidgetItem* item);
     QTreeWidgetItem* computerItem() const;
     QString GetSelectedPath() const;
-    // Reads the children of an item when they have not been read.
+    // Reads the children of an item when they have not been read, at once.
     void fillChildren(QTreeWidgetItem* item);
     // Empties an item's children and reads them again.
     void RefreshTree(QTreeWidgetItem* item);
@@ -52,10 +59,21 @@ private:
 
     QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const QString& text, const QString& path, ItemKind kind,
                              bool probe);
+    // fillChildren() for an item being opened: its folder is read on
+    // m_readers and the children added when the read returns; "Computer"
+    // (the volumes) is filled at once.
+    void fillChildrenSoon(QTreeWidgetItem* item);
+    static bool isUnread(const QTreeWidgetItem* item);
+    void addChildren(QTreeWidgetItem* item, const std::vector<QString>& names, bool readable);
     // The folder's subfolders as the tree shows them (hidden ones only when
     // asked for), in name order; `readable` tells whether it could be read.
-    std::vector<QString> subfolderNames(const QString& folder, bool* readable = nullptr) const;
+    // Any thread.
+    static std::vector<QString> subfolderNames(const QString& folder, bool showHidden, bool* readable = nullptr,
+                                               const std::atomic<bool>* cancel = nullptr);
     bool m_showHidden = false;
+    // Reads one folder at a time; reads hold no item, only its index.
+    QThreadPool m_readers;
+    std::atomic<bool> m_ending{false};
     QPersistentModelIndex m_pendingReveal;
     ScrollHint m_pendingHint = EnsureVisible;
 };

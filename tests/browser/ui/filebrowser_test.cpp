@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -405,6 +406,36 @@ TEST_F(FileBrowserTest, TheDesktopLevelOfTheTreeListsItsFoldersInNameOrder)
             shown.append(root->child(i)->text(0));
     }
     EXPECT_EQ(shown, made);
+}
+
+TEST_F(FileBrowserTest, AFolderOpenedInTheTreeIsReadOffTheGuiThreadWhileLoadingShows)
+{
+    // Its subfolders: a real one, a link to one, a hidden one; and what is
+    // no folder: a file and a dangling link.
+    const QString big = base + QStringLiteral("/big");
+    ASSERT_TRUE(QDir().mkpath(big + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(big + QStringLiteral("/.hidden")));
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/elsewhere")));
+    test::writeFile(big + QStringLiteral("/file.pdf"), "x");
+    ASSERT_TRUE(QFile::link(root() + QStringLiteral("/elsewhere"), big + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::link(root() + QStringLiteral("/missing"), big + QStringLiteral("/dangling")));
+    CLeftDirectoryTreeView pane;
+    pane.SetFileListView(list.get());
+    QTreeWidgetItem* item = pane.NavigateToPath(big);
+    ASSERT_NE(item, nullptr);
+    const auto children = [item] {
+        QStringList names;
+        for (int i = 0; i < item->childCount(); ++i)
+            names.append(item->child(i)->text(0));
+        return names;
+    };
+    // Opened, but its folder is read on a worker: the names come with a
+    // later turn of the event loop.
+    EXPECT_TRUE(item->isExpanded());
+    EXPECT_EQ(children(), QStringList{QStringLiteral("Loading...")});
+    processEventsFor(30000, [&] { return children() != QStringList{QStringLiteral("Loading...")}; });
+    EXPECT_EQ(children(), (QStringList{QStringLiteral("link"), QStringLiteral("sub")}));
+    waitForListing();
 }
 
 TEST_F(FileBrowserTest, DeepAndLongFolderNamesShowInFullAndTheSelectedOneIsScrolledIntoView)
