@@ -12,6 +12,7 @@
 #include "pdfengine/commitgroup.h"
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/document.h"
+#include "pdfengine/optionalcontent.h"
 #include "pdfengine/pdisource.h"
 #include "pdfengine/plainwriter.h"
 
@@ -73,6 +74,7 @@ void ContextImpl::releaseOutput()
 {
     // Everything here refers to objects of the output document: drop it first.
     interactive.reset();
+    layers.reset();
     doc->writer.reset();
     page.reset();
     doc->pages.clear();
@@ -824,6 +826,7 @@ void Context::closeDocument(CommitGroup* group, bool replaceExisting, const std:
     int minor = std::max(c.compatibility, std::min(c.highestSourceMinor, 7));
     try {
         finishAnnotations(c);
+        finishOptionalContent(c);
         if (d.writer) {
             // The common case: the pages are written already (see plainwriter.h).
             d.writer->finish(minor);

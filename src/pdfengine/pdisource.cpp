@@ -10,6 +10,7 @@
 #include "pdfengine/context.h"
 #include "pdfengine/document.h"
 #include "pdfengine/memoryinput.h"
+#include "pdfengine/optionalcontent.h"
 #include "pdfengine/pagegeometry.h"
 #include "pdfengine/plainwriter.h"
 #include "pdfengine/sourceimport.h"
@@ -595,6 +596,7 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         const Placeable& form = formForPage(c, source, index);
         const FitPlacement placed = fitObject(c, form, x, y, fit);
         importAnnotations(c, source, index, annotationPlacement(c, *source, index, placed));
+        importOptionalContent(c, source);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {
         throw;
