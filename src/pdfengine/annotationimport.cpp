@@ -377,6 +377,8 @@ QPDFObjectHandle PageImport::copiedEntry(Annotation& a, const std::string& key, 
     if (key == "/DA" && value.isString())
         return QPDFObjectHandle::newString(
             m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), value.getStringValue()));
+    if (key == "/DR")
+        return m_interactive.form.ownResources(m_refs, fieldsFor(m_ctx, m_source), value);
     QPDFObjectHandle copied = m_refs.value(value, m_refs.page());
     if (key == "/MK" && m_turns && copied.isDictionary()) {
         // The turn of the widget's content, as a reader draws it anew.
