@@ -428,6 +428,8 @@ QPDFObjectHandle PageImport::copiedEntry(Annotation& a, const std::string& key, 
     if (key == "/DA" && value.isString())
         return QPDFObjectHandle::newString(
             m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), value.getStringValue()));
+    if (key == "/DR")
+        return m_interactive.form.ownResources(m_refs, fieldsFor(m_ctx, m_source), value);
     if (key == "/MK" && m_turns && value.isDictionary()) {
         // The turn of the widget's content, as a reader draws it anew: on a
         // dictionary of its own, as the source's may be shared (indirect).

@@ -14,6 +14,7 @@
 #include "sysfile/commitgroup.h"
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/document.h"
+#include "pdfengine/optionalcontent.h"
 #include "pdfengine/pdisource.h"
 #include "pdfengine/plainwriter.h"
 
@@ -77,6 +78,7 @@ void ContextImpl::releaseOutput()
 {
     // Everything here refers to objects of the output document: drop it first.
     interactive.reset();
+    layers.reset();
     doc->writer.reset();
     page.reset();
     doc->pages.clear();
@@ -866,6 +868,7 @@ void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, c
     int minor = std::max(c.compatibility, std::min(c.highestSourceMinor, 7));
     try {
         finishAnnotations(c);
+        finishOptionalContent(c);
         if (d.writer) {
             // The common case: the pages are written already (see plainwriter.h).
             d.writer->finish(minor);

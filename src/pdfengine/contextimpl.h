@@ -195,6 +195,8 @@ class ImageDocument;
 // The interactive parts (form fields, links between pages) that imported
 // pages brought into the output document (annotationimport.h).
 struct InteractiveDocument;
+// The optional content groups that imported pages brought (optionalcontent.h).
+class OutputLayers;
 // The error with which an image's data could not be read while the document
 // was written (its source changed or went away), if any: qpdf's writer does
 // not pass the provider's own exception through.
@@ -227,6 +229,7 @@ struct ContextImpl {
     std::shared_ptr<TextState> text;                        // see TextState
     std::shared_ptr<ImageDocument> imageDocument;           // see ImageDocument
     std::unique_ptr<InteractiveDocument> interactive;       // made by the first page import that needs it
+    std::unique_ptr<OutputLayers> layers;                   // made by the first page import
     unsigned sourceSerial = 0;                              // counts sources opened (SourceDocument::serial)
 
     // Everything else of the document (settings, temp file, info) lives here.

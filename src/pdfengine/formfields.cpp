@@ -22,6 +22,7 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
                            QPDFObjectHandle copy)
 {
     addSource(refs, serial, fields);
+    const int copyIndex = fields.widgetPlacements[widget.getObjGen()]++;
     PlainDocumentWriter* writer = refs.writer();
     std::vector<QPDFObjectHandle> chain;
     std::set<QPDFObjGen> seen{widget.getObjGen()};
@@ -35,11 +36,11 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
         // The widget is its own field (or a widget the source left out of
         // its form: it becomes a field of its own too, as libqpdf reads it).
         copy.removeKey("/Parent");
-        addTopLevel(refs, fields, widget, copy, writer ? writer->numberNow(copy) : 0);
+        addTopLevel(refs, fields, widget, copy, writer ? writer->numberNow(copy) : 0, copyIndex);
         return;
     }
     SourceNodes& nodes = m_nodes[serial];
-    Node& parent = nodeCopy(refs, fields, nodes, chain, 0);
+    Node& parent = nodeCopy(refs, fields, nodes, chain, 0, copyIndex);
     if (writer) {
         copy.replaceKey("/Parent", numberedReference(*writer, refs.page(), parent.number));
         parent.copy.getKey("/Kids").appendItem(numberedReference(*writer, *nodes.objects, writer->numberNow(copy)));
@@ -50,10 +51,11 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
 }
 
 OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fields, SourceNodes& nodes,
-                                             const std::vector<QPDFObjectHandle>& chain, std::size_t at)
+                                       const std::vector<QPDFObjectHandle>& chain, std::size_t at, int copyIndex)
 {
     QPDFObjectHandle node = chain[at];
-    if (auto found = nodes.nodes.find(node.getObjGen()); found != nodes.nodes.end())
+    const std::pair<int, QPDFObjGen> nodeKey{copyIndex, node.getObjGen()};
+    if (auto found = nodes.nodes.find(nodeKey); found != nodes.nodes.end())
         return found->second;
     PlainDocumentWriter* writer = refs.writer();
     if (writer && !nodes.objects) {
@@ -75,25 +77,25 @@ OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fie
     made.copy.replaceKey("/Kids", QPDFObjectHandle::newArray());
     if (writer)
         made.number = writer->reserveNumber();  // written once no kid can come any more
-    Node& copy = nodes.nodes.emplace(node.getObjGen(), made).first->second;
+    Node& copy = nodes.nodes.emplace(nodeKey, made).first->second;
     if (at + 1 < chain.size()) {
-        Node& parent = nodeCopy(refs, fields, nodes, chain, at + 1);
+        Node& parent = nodeCopy(refs, fields, nodes, chain, at + 1, copyIndex);
         copy.copy.replaceKey("/Parent", parent.copy);
         parent.copy.getKey("/Kids").appendItem(copy.copy);
     } else {
-        addTopLevel(refs, fields, node, copy.copy, copy.number);
+        addTopLevel(refs, fields, node, copy.copy, copy.number, copyIndex);
     }
     return copy;
 }
 
 void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle source,
-                             QPDFObjectHandle field, int number)
+                             QPDFObjectHandle field, int number, int copyIndex)
 {
     // The name as the source holds it: the copy may name it through a
     // placeholder (an indirect /T).
     if (QPDFObjectHandle title = source.getKey("/T"); title.isString()) {
         const std::string name = title.getUTF8Value();
-        auto [named, first] = fields.topNames.try_emplace(name);
+        auto [named, first] = fields.topNames.try_emplace({copyIndex, name});
         if (first) {
             // Names taken stay taken: the next source with this name tries
             // on from the suffix where the last one stopped.
@@ -201,6 +203,25 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
         fields.defaultAppearance = appearance;
     if (quadding.value_or(0) != m_quadding.value_or(0))
         fields.quadding = quadding.value_or(0);
+}
+
+QPDFObjectHandle OutputForm::ownResources(SourceReferences& refs, const SourceFields& fields,
+                                          QPDFObjectHandle resources) const
+{
+    QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle();
+    if (fields.resourceNames.empty() || !fonts.isDictionary())
+        return refs.value(resources, refs.page());
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (auto& [category, entries] : resources.getDictAsMap())
+        if (category != "/Font")
+            copy.replaceKey(category, refs.value(entries, refs.page()));
+    auto renamed = QPDFObjectHandle::newDictionary();
+    for (auto& [name, font] : fonts.getDictAsMap()) {
+        auto found = fields.resourceNames.find(name);
+        renamed.replaceKey(found == fields.resourceNames.end() ? name : found->second, refs.value(font, refs.page()));
+    }
+    copy.replaceKey("/Font", renamed);
+    return copy;
 }
 
 std::string OutputForm::defaultAppearance(const SourceFields& fields, const std::string& da) const

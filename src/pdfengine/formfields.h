@@ -8,13 +8,16 @@
 // to. A document written page by page keeps those ancestors in a QPDF of
 // their own under reserved numbers and writes them when their source is
 // closed (no widget of theirs can come any more) or the document ends; of
-// the fields written it keeps only the numbers of the top-level ones. Top-level fields of different sources whose names
-// clash are renamed as libqpdf's helpers do ("name+1"), so that each keeps
-// its own value; the fields of one source keep sharing their names. The
-// sources' default resources (/DR) are merged, a clashing resource name is
-// renamed and the fields' default appearances (/DA) follow; a source whose
-// default appearance or quadding differs from the output's passes it to its
-// top-level fields; /NeedAppearances and /SigFlags are carried over.
+// the fields written it keeps only the numbers of the top-level ones.
+// Top-level fields of different sources whose names clash are renamed as
+// libqpdf's helpers do ("name+1"), so that each keeps its own value; the
+// fields of one source keep sharing their names, but a page placed twice
+// gives a second copy of its fields, renamed so. The sources' default
+// resources (/DR) are merged, a clashing resource name is renamed and the
+// fields' default appearances (/DA) and the widgets' own /DR follow; a
+// source whose default appearance or quadding differs from the output's
+// passes it to its top-level fields; /NeedAppearances and /SigFlags are
+// carried over.
 
 #include <map>
 #include <memory>
@@ -33,7 +36,11 @@ namespace pdfengine {
 
 // What one source gave the output's form so far.
 struct SourceFields {
-    std::map<std::string, std::string> topNames;   // a top-level field name -> its name in the output
+    // How often each widget was placed: the n-th placement of a widget
+    // (a page placed twice) joins the n-th copy of its fields.
+    std::map<QPDFObjGen, int> widgetPlacements;
+    // (copy, a top-level field name) -> its name in the output
+    std::map<std::pair<int, std::string>, std::string> topNames;
     std::map<std::string, std::string> resourceNames;  // a /DR resource name -> its name in the output's /DR
     bool defaultsTaken = false;
     std::optional<std::string> defaultAppearance;  // for top-level fields without their own /DA
@@ -53,6 +60,11 @@ public:
                    QPDFObjectHandle copy);
     // A /DA string of the source with its resource names as the output's /DR has them.
     std::string defaultAppearance(const SourceFields& fields, const std::string& da) const;
+    // An annotation's own /DR for the open page, its fonts named as the
+    // annotation's /DA names them (see defaultAppearance): a reader looks
+    // there before the form's /DR.
+    QPDFObjectHandle ownResources(SourceReferences& refs, const SourceFields& fields,
+                                  QPDFObjectHandle resources) const;
     // Source `serial` was closed: no widget of its fields can come any more.
     void sourceClosed(ContextImpl& ctx, unsigned serial);
     // The open page was written: what was written with it goes.
@@ -69,13 +81,13 @@ private:
     // The copied fields with kids of one source.
     struct SourceNodes {
         std::shared_ptr<QPDF> objects;  // page by page: where the copies are; else the output document holds them
-        std::map<QPDFObjGen, Node> nodes;
+        std::map<std::pair<int, QPDFObjGen>, Node> nodes;  // by copy (see SourceFields) and source field
     };
     Node& nodeCopy(SourceReferences& refs, SourceFields& fields, SourceNodes& nodes,
-                         const std::vector<QPDFObjectHandle>& chain, std::size_t at);
-    // `field` is the copy of the source's top-level field `source`.
+                   const std::vector<QPDFObjectHandle>& chain, std::size_t at, int copyIndex);
+    // `field` is the copy `copyIndex` (see SourceFields) of the source's top-level field `source`.
     void addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle source, QPDFObjectHandle field,
-                     int number);
+                     int number, int copyIndex);
     void writeNodes(ContextImpl& ctx, SourceNodes& nodes);
 
     std::map<unsigned, SourceNodes> m_nodes;  // by source serial, until written

@@ -10,6 +10,7 @@
 #include "pdfengine/context.h"
 #include "pdfengine/document.h"
 #include "pdfengine/memoryinput.h"
+#include "pdfengine/optionalcontent.h"
 #include "pdfengine/pagegeometry.h"
 #include "pdfengine/plainwriter.h"
 #include "pdfengine/sourceimport.h"
@@ -301,8 +302,10 @@ void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source
 
 }  // namespace
 
-const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index)
+const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index,
+                             bool withGroup)
 {
+    const std::pair<int, bool> formKey{index, withGroup};
     QPDF& out = ctx.pageObjects();
     SourceDocument& source = *sourceHandle;
     if (source.formsForDocument != ctx.documentSerial) {
@@ -310,7 +313,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         source.formStreams.clear();
         source.formsForDocument = ctx.documentSerial;
     }
-    if (auto found = source.forms.find(index); found != source.forms.end()) {
+    if (auto found = source.forms.find(formKey); found != source.forms.end()) {
         SourceDocument::Form& made = found->second;
         if (made.pageObjects == ctx.pageObjectsSerial)
             return made.placeable;
@@ -385,7 +388,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
                     source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams));
     else
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    if (QPDFObjectHandle group = info.page.getKey("/Group"); group.isDictionary())
+    if (QPDFObjectHandle group = info.page.getKey("/Group"); group.isDictionary() && withGroup)
         importEntry(ctx, sourceHandle, dict, "/Group", group);
     dropSourceWarnings(q);
 
@@ -395,12 +398,12 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     placeable.height = geometry.height;
     if (ctx.doc->writer) {
         ctx.currentPage("fitPdiPage").afterWrite.push_back(
-            [weak = std::weak_ptr<SourceDocument>(sourceHandle), index,
+            [weak = std::weak_ptr<SourceDocument>(sourceHandle), formKey,
              serial = ctx.pageObjectsSerial](PlainDocumentWriter& writer) {
                 std::shared_ptr<SourceDocument> open = weak.lock();
                 if (!open)
                     return;
-                auto found = open->forms.find(index);
+                auto found = open->forms.find(formKey);
                 if (found == open->forms.end() || found->second.pageObjects != serial)
                     return;
                 // The page's objects go: only the number stays.
@@ -408,7 +411,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
                 found->second.placeable.xobject = QPDFObjectHandle();
             });
     }
-    SourceDocument::Form& made = source.forms[index];
+    SourceDocument::Form& made = source.forms[formKey];
     made = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0};
     return made.placeable;
 }
@@ -594,9 +597,21 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     c.lastPageWarning.clear();
     try {
         const int index = sp.pageNumber - 1;
-        const Placeable& form = formForPage(c, source, index);
+        // A page that becomes the output page by itself (the tool jobs'
+        // placement, a build's page of its own size) keeps its transparency
+        // group as the page's own, as in its source. A group of a form is
+        // rendered apart from the page, which changes how readers draw it
+        // (poppler draws hairlines faint grey there).
+        QPDFObjectHandle group = sourcePages(*source).pageObject(static_cast<std::size_t>(index)).getKey("/Group");
+        PageState& open = c.currentPage("fitPdiPage");
+        const bool pageGroup =
+            group.isDictionary() && fit.adjustpage && open.content.empty() && !open.dict.hasKey("/Group");
+        const Placeable& form = formForPage(c, source, index, !pageGroup);
         const FitPlacement placed = fitObject(c, form, x, y, fit);
+        if (pageGroup)
+            importEntry(c, source, open.dict, "/Group", group);
         importAnnotations(c, source, index, annotationPlacement(c, *source, index, placed));
+        importOptionalContent(c, source);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {
         throw;

@@ -88,16 +88,17 @@ struct SourceDocument {
     std::optional<SourcePageList> pages;  // walked on first need
     std::optional<std::map<std::string, std::string>> xmp;  // read on first need
     // Form XObjects made for pages of this source in the output document
-    // (ContextImpl::documentSerial), by page index. A form made among one
-    // page's own objects (ContextImpl::pageObjectsSerial) is named by its
-    // output number on later pages.
+    // (ContextImpl::documentSerial), by page index and whether the form
+    // carries the page's transparency group. A form made among one page's own
+    // objects (ContextImpl::pageObjectsSerial) is named by its output number
+    // on later pages.
     struct Form {
         Placeable placeable;
         unsigned pageObjects = 0;
         int number = 0;  // once written: its output number
     };
     unsigned formsForDocument = 0;
-    std::map<int, Form> forms;
+    std::map<std::pair<int, bool>, Form> forms;
     // Content streams already turned into forms: stream -> page index.
     std::map<QPDFObjGen, int> formStreams;
     // Objects reached from imported pages' resources that were read through
@@ -127,8 +128,11 @@ struct ImportState {
 // Error(SourceUnreadable) naming which.
 const SourcePageList& sourcePages(SourceDocument& source);
 
-// Makes (once per output document) the form XObject of page `index` of `source`.
-const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index);
+// Makes (once per output document) the form XObject of page `index` of
+// `source`; with `withGroup`, the form carries the page's transparency group
+// (/Group) as its own.
+const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
+                             bool withGroup = true);
 
 // The numbers of page `index` of `source`: its visible box, rotation and form.
 PageGeometry sourcePageGeometry(SourceDocument& source, int index);

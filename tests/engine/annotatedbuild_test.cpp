@@ -2,11 +2,12 @@
 // moved with each placement (whole pages, turned on A4, four to a sheet),
 // fields with their values in the output's form, links to the other page
 // going to the sheet that holds it, and the build's own header links beside
-// them.
+// them; layers that a page hides stay hidden.
 #include "buildjob_fixture.h"
 #include "engine/jobsettingsloader.h"
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
+#include "support/layeredpdf.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,56 @@ TEST_F(AnnotatedBuildTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsInEveryLayo
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(tamvero::test::annotationDifferences({path}, placed), std::vector<std::string>{});
         ASSERT_TRUE(QFile::remove(QFile::decodeName(path.c_str())));
+    }
+}
+
+// Layers hidden in the source stay hidden on every sheet: a build of the
+// layered pages draws as the same build of pages that draw nothing hidden.
+class LayeredBuildTest : public tamvero::test::BuildJobTest {};
+
+TEST_F(LayeredBuildTest, ImportedPagesKeepTheirLayersHiddenInEveryLayout)
+{
+    input.jobTypes = tamvero::test::kAllTypes;
+    input.general.buildMode = 1;
+    input.general.nameOption = 1;
+    useOutputFolder();
+    struct Case {
+        const char* name;
+        int standardSize;  // 0: each page the size of what it holds; 5: A4
+        int imagesPerPageIndex;
+        int sheets;
+    };
+    const Case cases[] = {{"one per sheet, auto size", 0, 0, 2}, {"four per sheet", 5, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string outputs[2];
+        for (bool hiddenDrawn : {true, false}) {
+            const QString name = hiddenDrawn ? u"layers"_s : u"shown"_s;
+            const std::string bytes = tamvero::test::layeredPdf({false, hiddenDrawn});
+            tamvero::test::writeFile(folder + u'/' + name + u".pdf"_s, QByteArray::fromStdString(bytes));
+            input.sources.clear();
+            addSource(name + u".pdf"_s);
+            input.general.name = name;
+            BuildSettingsSnapshot values;
+            values.BuildMode = 1;
+            values.PageSizeStandard_ComboIndex = c.standardSize;
+            values.ImagesPerPageImages_ComboIndex = c.imagesPerPageIndex;
+            values.TransitionNames = defaultTransitionNames();
+            settings = newJobSettings(JobKind::Build);
+            LoadBuildSettings(*settings, values);
+            ui.done = false;
+            ASSERT_TRUE(runBuild());
+            outputs[hiddenDrawn ? 0 : 1] = QFile::encodeName(folder + u"/out/"_s + name + u".pdf"_s).toStdString();
+        }
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(outputs[0]), "");
+        for (int sheet = 1; sheet <= c.sheets; ++sheet) {
+            EXPECT_LT(tamvero::test::renderDifference(outputs[1], sheet, outputs[0], sheet), 0.002) << "sheet " << sheet;
+        }
+        const tamvero::test::SeenLayers layers = tamvero::test::readLayers(outputs[0]);
+        EXPECT_EQ(layers.hidden, (std::vector<std::string>{"Hidden", "Note", "Watermark"}));
+        EXPECT_EQ(layers.undeclared, 0);
+        for (const std::string& output : outputs)
+            ASSERT_TRUE(QFile::remove(QFile::decodeName(output.c_str())));
     }
 }
 

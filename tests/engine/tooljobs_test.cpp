@@ -6,6 +6,7 @@
 #include "engine/toolworkers.h"
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
+#include "support/layeredpdf.h"
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
 #include "support/watchdog.h"
@@ -105,6 +106,25 @@ protected:
     QStringList outputFiles() const
     {
         return QDir(m_dir.path() + u"/out").entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // Runs `kind` on `bytes` as the source "<stem>.pdf" (a merge on it and on
+    // "copy.pdf", the same bytes) with `options` set, into an empty output
+    // folder; answers the files there.
+    QStringList runOnCopies(ToolKind kind, const QString& stem, const std::string& bytes,
+                            const std::function<void(ToolJobInput&)>& options)
+    {
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        std::vector<ToolSource> sources;
+        for (const QString& name : kind == ToolKind::Merge ? QStringList{stem + u".pdf"_s, u"copy.pdf"_s}
+                                                           : QStringList{stem + u".pdf"_s}) {
+            test::writeFile(src(name), QByteArray::fromStdString(bytes));
+            sources.push_back({src(name), name});
+        }
+        auto in = input(kind, sources);
+        options(in);
+        run(in);
+        return outputFiles();
     }
 
     QTemporaryDir m_dir;
@@ -632,27 +652,21 @@ TEST_F(ToolJobsTest, PagesComeOutWithTheirAnnotationsFieldsAndLinks)
              in.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
          },
          {{u"form_RemovedOk.pdf"_s, {{fixtureKinds(1, {-1, 0}), 0}}}}},
+        // The second copy of the page gives fields of their own.
+        {"extract of the first page twice", ToolKind::Extract,
+         [](ToolJobInput& in) {
+             in.pages.rangeMode = 2;
+             in.pages.pageRanges = settings::parsePageNumberText(u"1, 1"_s);
+         },
+         {{u"form_ExtractedOk.pdf"_s, {{fixtureKinds(0, {0, -1}), 1}, {fixtureKinds(0, {0, -1}, "+1"), 1}}}}},
     };
     const std::string form = test::annotatedPdf();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : outputFiles())
-            QFile::remove(out(f));
-        std::vector<ToolSource> sources;
-        for (const QString& name : c.kind == ToolKind::Merge ? QStringList{u"form.pdf"_s, u"copy.pdf"_s}
-                                                             : QStringList{u"form.pdf"_s}) {
-            QFile file(src(name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(form.data(), qint64(form.size()));
-            sources.push_back({src(name), name});
-        }
-        auto in = input(c.kind, sources);
-        c.options(in);
-        run(in);
         QStringList expectedFiles;
         for (const auto& [file, pages] : c.files)
             expectedFiles.append(file);
-        ASSERT_EQ(outputFiles(), expectedFiles);
+        ASSERT_EQ(runOnCopies(c.kind, u"form"_s, form, c.options), expectedFiles);
         for (const auto& [file, pages] : c.files) {
             SCOPED_TRACE(file.toStdString());
             const std::string path = QFile::encodeName(out(file)).toStdString();
@@ -757,6 +771,57 @@ TEST_F(ToolJobsTest, AnnotationsLeftOutOfAPageAreNamedInTheJobsLines)
     EXPECT_TRUE(text.startsWith(toolSuccessText(ToolKind::Merge))) << text.toStdString();
     EXPECT_TRUE(text.contains(r.warnings.front())) << text.toStdString();
     EXPECT_EQ(type, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+// Layers that a source hides stay hidden in what every tool writes: each
+// output page draws as the source page does in a reader, each source's
+// groups are declared once in every file that holds a page of it, and
+// nothing names a group the file does not declare.
+TEST_F(ToolJobsTest, PagesComeOutWithTheirLayersHiddenAsInTheSource)
+{
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        QString ranges;  // pages to extract or remove
+        std::vector<std::pair<QString, std::vector<int>>> files;  // the source page of each output page
+        int copies;  // of the source's groups in each file
+    };
+    const Case cases[] = {
+        {"merge of two copies", ToolKind::Merge, {}, {{u"merged.pdf"_s, {1, 2, 1, 2}}}, 2},
+        {"split into pages", ToolKind::Split, {}, {{u"layers_1.pdf"_s, {1}}, {u"layers_2.pdf"_s, {2}}}, 1},
+        {"extract of the second page twice", ToolKind::Extract, u"2, 2"_s, {{u"layers_ExtractedOk.pdf"_s, {2, 2}}}, 1},
+        {"remove of the first page", ToolKind::Remove, u"1"_s, {{u"layers_RemovedOk.pdf"_s, {2}}}, 1},
+    };
+    const std::string shown = QFile::encodeName(src(u"shown.pdf"_s)).toStdString();
+    // What a reader shows of each page.
+    test::writeFile(src(u"shown.pdf"_s), QByteArray::fromStdString(test::layeredPdf({false, false})));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList expectedFiles;
+        for (const auto& [file, pages] : c.files)
+            expectedFiles.append(file);
+        const QStringList written = runOnCopies(c.kind, u"layers"_s, test::layeredPdf(), [&c](ToolJobInput& in) {
+            if (c.kind == ToolKind::Split)
+                in.split = {1, 1, 1, 0, 1, 1};  // one page a part
+            if (!c.ranges.isEmpty()) {
+                in.pages.rangeMode = 2;
+                in.pages.pageRanges = settings::parsePageNumberText(c.ranges);
+            }
+        });
+        ASSERT_EQ(written, expectedFiles);
+        for (const auto& [file, pages] : c.files) {
+            SCOPED_TRACE(file.toStdString());
+            const std::string path = QFile::encodeName(out(file)).toStdString();
+            EXPECT_EQ(test::qpdfCheckProblems(path), "");
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                EXPECT_LT(test::renderDifference(shown, pages[p], path, int(p) + 1), 0.002) << "page " << p + 1;
+            }
+            const test::SeenLayers layers = test::readLayers(path);
+            EXPECT_EQ(layers.groups.size(), 4u * std::size_t(c.copies));
+            EXPECT_EQ(layers.hidden.size(), 3u * std::size_t(c.copies));
+            EXPECT_EQ(layers.undeclared, 0);
+        }
+    }
 }
 
 // Split, extract and remove into many files make their parts durable in

@@ -20,6 +20,7 @@
 
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
+#include "placedpages.h"
 #include "support/annotatedpdf.h"
 
 using namespace pdfengine;
@@ -32,63 +33,10 @@ using tamvero::test::SeenDocument;
 
 namespace {
 
-// A document written page by page, or at close (security makes it so).
-enum class Writing { PageByPage, AtClose };
-
-const char* writingName(Writing w) { return w == Writing::PageByPage ? "page by page" : "at close"; }
-std::string passwordOf(Writing w) { return w == Writing::PageByPage ? std::string() : std::string("open"); }
-
-// One page of the output: its size (0: taken from the placed page) and the
-// pages placed on it: (source index, 1-based page, x, y, fit options).
-struct Placement {
-    int source;
-    int page;
-    double x, y;
-    std::string options;
-};
-struct OutputPage {
-    double width = 0, height = 0;
-    std::vector<Placement> placements;
-};
-
-// Writes the pages into `path`, each source opened once for the whole document.
-void writeDocument(const std::string& path, const std::vector<std::string>& sources,
-                   const std::vector<OutputPage>& pages, Writing writing)
-{
-    Context c;
-    if (writing == Writing::AtClose)
-        c.setParameter("userpassword", passwordOf(writing));
-    ASSERT_EQ(c.beginDocument(path, ""), 1) << c.errmsg();
-    std::vector<int> documents;
-    for (const std::string& bytes : sources) {
-        documents.push_back(c.openPdiData(bytes, "source", ""));
-        ASSERT_GE(documents.back(), 0) << c.errmsg();
-    }
-    for (const OutputPage& page : pages) {
-        c.beginPage(page.width > 0 ? page.width : 100, page.height > 0 ? page.height : 100);
-        for (const Placement& p : page.placements) {
-            const int handle = c.openPdiPage(documents.at(static_cast<std::size_t>(p.source)), p.page, "");
-            ASSERT_GE(handle, 0) << c.errmsg();
-            c.fitPdiPage(handle, p.x, p.y, p.options);
-            c.closePdiPage(handle);
-        }
-        c.endPage();
-    }
-    c.close();
-}
-
 // Reads an output written with a user password.
 SeenDocument readOutput(const std::string& path, Writing writing)
 {
-    if (writing == Writing::PageByPage)
-        return tamvero::test::readAnnotations(path);
-    QPDF q;
-    q.processFile(path.c_str(), passwordOf(writing).c_str());
-    const std::string plain = path + ".plain.pdf";  // the writer keeps the name until it writes
-    QPDFWriter w(q, plain.c_str());
-    w.setPreserveEncryption(false);
-    w.write();
-    return tamvero::test::readAnnotations(plain);
+    return tamvero::test::readAnnotations(plainCopy(path, writing));
 }
 
 void expectRectNear(const std::array<double, 4>& actual, const std::array<double, 4>& expected, const std::string& what)
@@ -121,8 +69,8 @@ TEST(AnnotationImport, APageAsItIsComesOutWhole)
             const std::string source = dir.file("source.pdf");
             writeFile(source, annotatedPdf(c.source));
             const std::string out = dir.file("out.pdf");
-            writeDocument(out, {readFile(source)},
-                          {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{0, 2, 0, 0, "adjustpage"}}}}, writing);
+            writePlacedPages(out, {readFile(source)},
+                             {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{0, 2, 0, 0, "adjustpage"}}}}, writing);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
             const SeenDocument seen = readOutput(out, writing);
             ASSERT_EQ(seen.pages.size(), 2u);
@@ -167,7 +115,7 @@ TEST(AnnotationImport, AnnotationsFollowThePlacementOfTheirPage)
             SCOPED_TRACE(std::string(c.name) + ", written " + writingName(writing));
             TempDir dir;
             const std::string out = dir.file("out.pdf");
-            writeDocument(out, {annotatedPdf()}, c.pages, writing);
+            writePlacedPages(out, {annotatedPdf()}, c.pages, writing);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
             const SeenDocument seen = readOutput(out, writing);
             ASSERT_EQ(seen.pages.size(), c.pages.size());
@@ -238,11 +186,11 @@ TEST(AnnotationImport, APageCutByItsCellKeepsWhatShows)
             SCOPED_TRACE("cell of height " + std::to_string(c.cellHeight) + ", written " + writingName(writing));
             TempDir dir;
             const std::string out = dir.file("out.pdf");
-            writeDocument(out, {annotatedPdf()},
-                          {{612, 792,
-                            {{0, 1, 0, 0,
-                              "boxsize {612 " + std::to_string(c.cellHeight) + "} fitmethod clip position {0 0}"}}}},
-                          writing);
+            writePlacedPages(out, {annotatedPdf()},
+                             {{612, 792,
+                               {{0, 1, 0, 0,
+                                 "boxsize {612 " + std::to_string(c.cellHeight) + "} fitmethod clip position {0 0}"}}}},
+                             writing);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
             const SeenDocument seen = readOutput(out, writing);
             ASSERT_EQ(seen.pages.size(), 1u);
@@ -285,8 +233,8 @@ TEST(AnnotationImport, AnnotationsThatNeverShowStayWithTheirPage)
         TempDir dir;
         const std::string out = dir.file("out.pdf");
         // The cell keeps the top half of the page, none of the annotations.
-        writeDocument(out, {source}, {{400, 400, {{0, 1, 0, 0, "boxsize {400 200} fitmethod clip position {0 100}"}}}},
-                      writing);
+        writePlacedPages(out, {source},
+                         {{400, 400, {{0, 1, 0, 0, "boxsize {400 200} fitmethod clip position {0 100}"}}}}, writing);
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
         const SeenDocument seen = readOutput(out, writing);
         ASSERT_EQ(seen.pages.size(), 1u);
@@ -446,8 +394,8 @@ TEST(AnnotationImport, FieldsOfTwoFormsKeepTheirOwnValuesAndResources)
     tamvero::test::AnnotatedPdfOptions second;
     second.nameValue = "Grace Hopper";
     second.needAppearances = true;
-    writeDocument(out, {annotatedPdf(), annotatedPdf(second)},
-                  {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 1, 0, 0, "adjustpage"}}}}, Writing::PageByPage);
+    writePlacedPages(out, {annotatedPdf(), annotatedPdf(second)},
+                     {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 1, 0, 0, "adjustpage"}}}}, Writing::PageByPage);
     EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
     const SeenDocument seen = tamvero::test::readAnnotations(out);
     ASSERT_EQ(seen.pages.size(), 2u);
@@ -494,7 +442,7 @@ TEST(AnnotationImport, AButtonKeepsItsJumpWhereItsPageIsPlaced)
             std::vector<OutputPage> pages;
             for (int page : c.pages)
                 pages.push_back({0, 0, {{0, page, 0, 0, "adjustpage"}}});
-            writeDocument(out, {source}, pages, writing);
+            writePlacedPages(out, {source}, pages, writing);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
             const SeenDocument seen = readOutput(out, writing);
             const auto& first = seen.pages[c.pages[0] == 1 ? 0 : 1];
@@ -528,7 +476,7 @@ TEST(AnnotationImport, ValuesHeldInObjectsOfTheirOwnKeepTheirValues)
         SCOPED_TRACE(writingName(writing));
         TempDir dir;
         const std::string out = dir.file("out.pdf");
-        writeDocument(out, {source, source},
+        writePlacedPages(out, {source, source},
                       {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 1, 0, 0, "adjustpage"}}}}, writing);
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
         const SeenDocument seen = readOutput(out, writing);
@@ -692,7 +640,7 @@ TEST(AnnotationImport, AWidgetsContentTurnsWithItsPlacement)
         SCOPED_TRACE(c.orientate);
         TempDir dir;
         const std::string out = dir.file("out.pdf");
-        writeDocument(out, {source},
+        writePlacedPages(out, {source},
                       {{400, 400, {{0, 1, 0, 0, std::string("boxsize {400 400} fitmethod meet orientate ") + c.orientate}}}},
                       Writing::PageByPage);
         QPDF q;
@@ -736,7 +684,7 @@ TEST(AnnotationImport, SignatureFlagsOfTheSourcesAreCarried)
                 pages.push_back({0, 0, {{static_cast<int>(sources.size()), 1, 0, 0, "adjustpage"}}});
                 sources.push_back(signedForm(flags));
             }
-            writeDocument(out, sources, pages, writing);
+            writePlacedPages(out, sources, pages, writing);
             QPDF q;
             q.processFile(out.c_str(), passwordOf(writing).c_str());
             QPDFObjectHandle sigFlags = q.getRoot().getKey("/AcroForm").getKey("/SigFlags");
@@ -767,7 +715,7 @@ TEST(AnnotationImport, APopupGoesAndStaysWithItsParent)
     TempDir dir;
     const std::string out = dir.file("out.pdf");
     // The cell keeps y 0 .. 200 of the page.
-    writeDocument(out, {source}, {{400, 400, {{0, 1, 0, 0, "boxsize {400 200} fitmethod clip position {0 0}"}}}},
+    writePlacedPages(out, {source}, {{400, 400, {{0, 1, 0, 0, "boxsize {400 200} fitmethod clip position {0 0}"}}}},
                   Writing::PageByPage);
     EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
     QPDF q;
@@ -805,7 +753,7 @@ TEST(AnnotationImport, TheInnerRectangleOfAnAnnotationFollowsThePlacement)
         SCOPED_TRACE(c.options);
         TempDir dir;
         const std::string out = dir.file("out.pdf");
-        writeDocument(out, {source}, {{400, 400, {{0, 1, 0, 0, c.options}}}}, Writing::PageByPage);
+        writePlacedPages(out, {source}, {{400, 400, {{0, 1, 0, 0, c.options}}}}, Writing::PageByPage);
         QPDF q;
         std::vector<QPDFObjectHandle> annots = annotationsOfPage(q, out);
         ASSERT_EQ(annots.size(), 1u);

@@ -222,6 +222,8 @@ public:
                     destination(o.getKey("/D"), key + "/D");
             } else if ((key == "/DA" || key == "/Q") && absent(s) && topLevelField) {
                 continue;  // the form's default, given to its top-level fields
+            } else if (key == "/DR") {
+                resources(s, o, key, 0);
             } else {
                 named(key, s, o, key, 0);
             }
@@ -253,6 +255,41 @@ private:
                 note(path, shown(o) + " for " + shown(s));
         } else {
             value(s, o, path, depth);
+        }
+    }
+
+    // A widget's own /DR: its names follow the renames of the form's /DR
+    // ("/F1" -> "/F1_1"), as the names in its /DA do; the values they name
+    // are the source's.
+    void resources(QPDFObjectHandle s, QPDFObjectHandle o, const std::string& path, int depth)
+    {
+        if (!s.isDictionary() || !o.isDictionary()) {
+            value(s, o, path, depth);
+            return;
+        }
+        for (const std::string& category : keysOf(s, o)) {
+            QPDFObjectHandle from = s.getKey(category), to = o.getKey(category);
+            if (!from.isDictionary() || !to.isDictionary()) {
+                value(from, to, path + category, depth + 1);
+                continue;
+            }
+            std::set<std::string> matched;
+            auto free = [&](const std::string& name) { return to.hasKey(name) && !matched.count(name); };
+            for (const std::string& name : from.getKeys()) {
+                std::string found = free(name) ? name : std::string();
+                for (const std::string& candidate : to.getKeys())
+                    if (found.empty() && free(candidate) && sameAppearance(candidate, name))
+                        found = candidate;
+                if (found.empty()) {
+                    note(path + category + name, "lost " + shown(from.getKey(name)));
+                    continue;
+                }
+                matched.insert(found);
+                value(from.getKey(name), to.getKey(found), path + category + found, depth + 1);
+            }
+            for (const std::string& name : to.getKeys())
+                if (!matched.count(name))
+                    note(path + category + name, "added " + shown(to.getKey(name)));
         }
     }
 

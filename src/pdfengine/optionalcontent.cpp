@@ -1,0 +1,194 @@
+#include "pdfengine/optionalcontent.h"
+
+#include <algorithm>
+#include <map>
+
+#include "pdfengine/pdisource.h"
+#include "pdfengine/plainwriter.h"
+#include "pdfengine/sourceimport.h"
+
+namespace pdfengine {
+
+namespace {
+
+constexpr int MaxGroups = 100'000;    // declared by one source; more only in a hostile file
+constexpr int MaxConfigDepth = 32;    // nested /Order arrays, chains of indirect arrays
+
+// One source's declaration in terms of the output: its groups as the
+// output's objects that stand for them, its configuration's values copied
+// with their groups so named.
+class SourceGroups {
+public:
+    explicit SourceGroups(SourceReferences& refs) : m_refs(refs) {}
+
+    // Declares `group` (an indirect dictionary of the source) unless it is
+    // no group or declared already.
+    void declare(QPDFObjectHandle group)
+    {
+        if (!group.isIndirect() || !group.isDictionary() || isPageTreeNode(group) || m_named.count(group.getObjGen()))
+            return;
+        m_named.emplace(group.getObjGen(), m_refs.source(group, m_refs.document()));
+        m_order.push_back(group.getObjGen());
+    }
+    bool empty() const { return m_order.empty(); }
+
+    // The groups declared, in the source's order.
+    QPDFObjectHandle groups() const
+    {
+        auto list = QPDFObjectHandle::newArray();
+        for (const QPDFObjGen& og : m_order)
+            list.appendItem(m_named.at(og));
+        return list;
+    }
+    // The declared groups that `list` (an array of the source) does not name.
+    QPDFObjectHandle groupsNotIn(QPDFObjectHandle list) const
+    {
+        std::set<QPDFObjGen> named;
+        if (list.isArray())
+            for (QPDFObjectHandle& item : list.getArrayAsVector())
+                if (item.isIndirect())
+                    named.insert(item.getObjGen());
+        auto rest = QPDFObjectHandle::newArray();
+        for (const QPDFObjGen& og : m_order)
+            if (!named.count(og))
+                rest.appendItem(m_named.at(og));
+        return rest;
+    }
+
+    // `value` of the source's configuration for the output: arrays copied
+    // item by item, dictionaries key by key, other direct values as they are,
+    // a declared group as the output names it. Whatever names anything else
+    // (a group the source does not declare) is left out: uninitialized.
+    QPDFObjectHandle carried(QPDFObjectHandle value, int depth = 0) const
+    {
+        if (depth > MaxConfigDepth)
+            return {};
+        if (value.isIndirect()) {
+            if (auto found = m_named.find(value.getObjGen()); found != m_named.end())
+                return found->second;
+            if (value.isDictionary() || value.isStream())
+                return {};
+        }
+        if (value.isArray()) {
+            auto copy = QPDFObjectHandle::newArray();
+            for (QPDFObjectHandle& item : value.getArrayAsVector())
+                if (QPDFObjectHandle carriedItem = carried(item, depth + 1); carriedItem.isInitialized())
+                    copy.appendItem(carriedItem);
+            return copy;
+        }
+        if (value.isDictionary()) {
+            auto copy = QPDFObjectHandle::newDictionary();
+            for (auto& [key, item] : value.getDictAsMap())
+                if (QPDFObjectHandle carriedItem = carried(item, depth + 1); carriedItem.isInitialized())
+                    copy.replaceKey(key, carriedItem);
+            return copy;
+        }
+        if (value.isNull())
+            return {};
+        return directCopy(value);
+    }
+
+private:
+    SourceReferences& m_refs;
+    std::map<QPDFObjGen, QPDFObjectHandle> m_named;  // source group -> the output's object for it
+    std::vector<QPDFObjGen> m_order;                 // in the order the source declares them
+};
+
+// The items of `from` (an array, or uninitialized) appended to `to`.
+void appendItems(QPDFObjectHandle to, QPDFObjectHandle from)
+{
+    if (from.isArray())
+        for (QPDFObjectHandle& item : from.getArrayAsVector())
+            to.appendItem(item);
+}
+
+}  // namespace
+
+void OutputLayers::pagePlaced(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source)
+{
+    if (!m_sourcesSeen.insert(source->serial).second)
+        return;
+    QPDFObjectHandle properties = source->qpdf->getRoot().getKey("/OCProperties");
+    if (!properties.isDictionary())
+        return;
+    QPDFObjectHandle declared = properties.getKey("/OCGs");
+    if (!declared.isArray())
+        return;
+    SourceReferences refs(ctx, source);
+    SourceGroups groups(refs);
+    for (int i = 0, n = std::min(declared.getArrayNItems(), MaxGroups); i < n; ++i)
+        groups.declare(declared.getArrayItem(i));
+    if (groups.empty())
+        return;
+
+    QPDFObjectHandle config = properties.getKey("/D");
+    if (!config.isDictionary())
+        config = QPDFObjectHandle::newDictionary();
+    SourceLayers layers;
+    layers.groups = groups.groups();
+    // The output starts every group shown but those its sources hide.
+    layers.hidden = config.getKey("/BaseState").isNameAndEquals("/OFF") ? groups.groupsNotIn(config.getKey("/ON"))
+                                                                        : groups.carried(config.getKey("/OFF"));
+    QPDFObjectHandle order = config.getKey("/Order");
+    layers.order = order.isArray() ? groups.carried(order) : QPDFObjectHandle::newNull();
+    layers.radioButtons = groups.carried(config.getKey("/RBGroups"));
+    layers.locked = groups.carried(config.getKey("/Locked"));
+    layers.usage = groups.carried(config.getKey("/AS"));
+    m_sources.push_back(std::move(layers));
+    // Optional content came with PDF 1.5.
+    ctx.highestSourceMinor = std::max(ctx.highestSourceMinor, 5);
+}
+
+void OutputLayers::finish(ContextImpl& ctx)
+{
+    if (m_sources.empty())
+        return;
+    auto groups = QPDFObjectHandle::newArray();
+    auto hidden = QPDFObjectHandle::newArray();
+    auto radioButtons = QPDFObjectHandle::newArray();
+    auto locked = QPDFObjectHandle::newArray();
+    auto usage = QPDFObjectHandle::newArray();
+    auto orders = QPDFObjectHandle::newArray();
+    bool anyOrder = false;
+    for (SourceLayers& s : m_sources) {
+        appendItems(groups, s.groups);
+        appendItems(hidden, s.hidden);
+        appendItems(radioButtons, s.radioButtons);
+        appendItems(locked, s.locked);
+        appendItems(usage, s.usage);
+        anyOrder = anyOrder || s.order.isArray();
+        // A source without an order lists its groups, so that they show
+        // beside the other sources' in a reader's list of layers.
+        orders.appendItem(s.order.isArray() ? s.order : s.groups.shallowCopy());
+    }
+    auto config = QPDFObjectHandle::newDictionary();
+    if (anyOrder)
+        config.replaceKey("/Order", m_sources.size() == 1 ? m_sources.front().order : orders);
+    for (auto [key, list] : {std::pair{"/OFF", hidden}, std::pair{"/RBGroups", radioButtons},
+                             std::pair{"/Locked", locked}, std::pair{"/AS", usage}})
+        if (list.getArrayNItems() > 0)
+            config.replaceKey(key, list);
+    auto properties = QPDFObjectHandle::newDictionary();
+    properties.replaceKey("/OCGs", groups);
+    properties.replaceKey("/D", config);
+    ctx.output().getRoot().replaceKey("/OCProperties", properties);
+}
+
+void importOptionalContent(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source)
+{
+    if (!ctx.layers)
+        ctx.layers = std::make_unique<OutputLayers>();
+    try {
+        ctx.layers->pagePlaced(ctx, source);
+    } catch (const std::exception&) {
+        // A declaration that cannot be read is left out; the page still comes.
+    }
+}
+
+void finishOptionalContent(ContextImpl& ctx)
+{
+    if (ctx.layers)
+        ctx.layers->finish(ctx);
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,154 @@
+// Form fields of pages placed more than once, or of one form placed beside
+// itself: every field keeps a name of its own with its own value, and every
+// widget's default appearance names a font that the resources a reader looks
+// in hold.
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "pdffixtures.h"
+#include "placedpages.h"
+#include "support/annotatedpdf.h"
+
+using namespace pdfengine::test;
+using tamvero::test::annotatedPdf;
+using tamvero::test::annotationKinds;
+using tamvero::test::fixtureKinds;
+
+namespace {
+
+// The names of the top-level fields of the output's form, sorted.
+std::vector<std::string> topLevelNames(const std::string& path)
+{
+    QPDF q;
+    q.processFile(path.c_str());
+    std::vector<std::string> names;
+    for (QPDFObjectHandle& field : q.getRoot().getKey("/AcroForm").getKey("/Fields").getArrayAsVector())
+        names.push_back(field.getKey("/T").getUTF8Value());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The font name a default appearance sets ("/F3 12 Tf 0 g" -> "/F3").
+std::string fontOf(const std::string& da)
+{
+    const auto tf = da.find(" Tf");
+    const auto size = da.rfind(' ', tf - 1);
+    const auto name = da.rfind('/', size);
+    return tf == std::string::npos || name == std::string::npos ? std::string() : da.substr(name, size - name);
+}
+
+// For each widget of the file, the /BaseFont of the font its default
+// appearance names, looked up where a reader looks: the widget's own /DR
+// when it has one, else the form's; "" when the name is not there.
+std::vector<std::string> widgetFonts(const std::string& path)
+{
+    QPDF q;
+    q.processFile(path.c_str());
+    QPDFObjectHandle form = q.getRoot().getKey("/AcroForm");
+    std::vector<std::string> fonts;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(q).getAllPages())
+        for (QPDFAnnotationObjectHelper& widget : page.getAnnotations("/Widget")) {
+            QPDFObjectHandle da = widget.getObjectHandle().getKey("/DA");
+            if (!da.isString())
+                da = form.getKey("/DA");
+            QPDFObjectHandle resources = widget.getObjectHandle().getKey("/DR");
+            if (!resources.isDictionary())
+                resources = form.getKey("/DR");
+            QPDFObjectHandle font = resources.getKey("/Font").getKey(fontOf(da.getUTF8Value()));
+            fonts.push_back(font.isDictionary() ? font.getKey("/BaseFont").getName() : std::string());
+        }
+    return fonts;
+}
+
+}  // namespace
+
+// A page placed twice (an extraction of "1,1", a page listed twice in a
+// build) gives its fields twice: the second placement's top-level fields are
+// renamed "name+1", each copy keeps its value, and a field with widgets on
+// two pages keeps them together within each copy.
+TEST(FormCopies, APagePlacedTwiceGivesFieldsOfTheirOwn)
+{
+    struct Case {
+        std::vector<int> pages;  // 1-based pages of the fixture, one per output page
+        std::vector<std::vector<std::string>> kinds;
+        std::vector<std::string> topLevel;
+    };
+    const std::vector<std::string> onePage = {"agree", "colour", "name", "shared"};
+    const std::vector<std::string> twoCopies = {"agree",  "agree+1", "colour", "colour+1",
+                                                "name",   "name+1",  "shared", "shared+1"};
+    const Case cases[] = {
+        {{1, 1}, {fixtureKinds(0, {0, -1}), fixtureKinds(0, {0, -1}, "+1")}, twoCopies},
+        {{1, 2, 1, 2},
+         {fixtureKinds(0, {0, 1}), fixtureKinds(1, {0, 1}), fixtureKinds(0, {0, 1}, "+1"), fixtureKinds(1, {0, 1}, "+1")},
+         twoCopies},
+        // The second page's widget of "shared" joins the first copy.
+        {{1, 1, 2}, {fixtureKinds(0, {0, 2}), fixtureKinds(0, {0, 2}, "+1"), fixtureKinds(1, {0, 2})}, twoCopies},
+        {{2, 2, 2},
+         {fixtureKinds(1, {-1, 0}), fixtureKinds(1, {-1, 0}, "+1"), fixtureKinds(1, {-1, 0}, "+2")},
+         {"shared", "shared+1", "shared+2"}},
+        {{1}, {fixtureKinds(0, {0, -1})}, onePage},
+    };
+    for (const Case& c : cases) {
+        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            std::string pages;
+            for (int page : c.pages)
+                pages += std::to_string(page) + " ";
+            SCOPED_TRACE("pages " + pages + "written " + writingName(writing));
+            TempDir dir;
+            const std::string out = dir.file("out.pdf");
+            std::vector<OutputPage> placed;
+            for (int page : c.pages)
+                placed.push_back({0, 0, {{0, page, 0, 0, "adjustpage"}}});
+            writePlacedPages(out, {annotatedPdf()}, placed, writing);
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+            const std::string plain = plainCopy(out, writing);
+            const tamvero::test::SeenDocument seen = tamvero::test::readAnnotations(plain);
+            ASSERT_EQ(seen.pages.size(), c.kinds.size());
+            for (std::size_t p = 0; p < c.kinds.size(); ++p) {
+                EXPECT_EQ(annotationKinds(seen.pages[p]), c.kinds[p]) << "page " << p + 1;
+                for (const auto& a : seen.pages[p].annotations)
+                    if (a.subtype == "Widget") {
+                        EXPECT_TRUE(a.inForm) << a.field;
+                    }
+            }
+            EXPECT_EQ(topLevelNames(plain), c.topLevel);
+        }
+    }
+}
+
+// A form merged with itself: the second copy's font is renamed in the
+// form's /DR, and each widget's default appearance follows, also where the
+// widget has resources of its own (a reader looks there first, and only
+// there when it has them).
+TEST(FormCopies, AWidgetsDefaultAppearanceNamesAFontOfItsOwnResources)
+{
+    const std::string form = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DR << /Font << /F3 6 0 R >> >> "
+        "/DA (/F3 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 7 0 R /Annots [4 0 R 5 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (city) /V (Paris) /F 4 /Rect [10 10 150 40] "
+        "/DA (/F3 12 Tf 0 g) /DR << /Font << /F3 6 0 R >> >> /MK << /BC [0 0 0] >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (zip) /V (75001) /F 4 /Rect [10 50 150 80] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+    });
+    for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+        SCOPED_TRACE(writingName(writing));
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        writePlacedPages(out, {form, form}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 1, 0, 0, "adjustpage"}}}},
+                         writing);
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+        const std::string plain = plainCopy(out, writing);
+        EXPECT_EQ(widgetFonts(plain), std::vector<std::string>(4, "/Courier"));
+        EXPECT_EQ(topLevelNames(plain), (std::vector<std::string>{"city", "city+1", "zip", "zip+1"}));
+    }
+}

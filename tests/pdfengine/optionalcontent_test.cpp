@@ -1,0 +1,154 @@
+// Optional content of imported pages: what a source hides stays hidden in
+// the output, whatever the placement, with the sources' groups declared as
+// the very objects the pages name and their orders kept.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdffixtures.h"
+#include "placedpages.h"
+#include "support/annotatedpdf.h"
+#include "support/layeredpdf.h"
+
+using namespace pdfengine::test;
+using tamvero::test::layeredPdf;
+using tamvero::test::LayeredPdfOptions;
+using tamvero::test::SeenLayers;
+
+namespace {
+
+const std::vector<std::string> fixtureGroups = {"Shown", "Hidden", "Watermark", "Note"};
+const std::vector<std::string> fixtureHidden = {"Hidden", "Note", "Watermark"};
+const std::string fixtureOrder = "[Shown Hidden [Watermark Note]]";
+
+// `times` copies of `items`, one after the other.
+std::vector<std::string> repeated(const std::vector<std::string>& items, int times)
+{
+    std::vector<std::string> all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), items.begin(), items.end());
+    return all;
+}
+
+}  // namespace
+
+// The fixture itself: a reader hides what its configuration hides, so a
+// render of the layered page equals that of the page without the hidden
+// drawing; without the declaration the hidden parts show.
+TEST(OptionalContent, TheFixtureHidesItsHiddenPartsInAReader)
+{
+    TempDir dir;
+    const std::string layered = dir.file("layered.pdf"), plain = dir.file("plain.pdf"),
+                      undeclared = dir.file("undeclared.pdf");
+    writeFile(layered, layeredPdf());
+    writeFile(plain, layeredPdf({false, false}));
+    writeFile(undeclared, layeredPdf({false, true, false}));
+    for (int page : {1, 2}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        EXPECT_LT(tamvero::test::renderDifference(layered, page, plain, page), 0.002);
+        // The red square of page 1 alone is a quarter of it.
+        EXPECT_GT(tamvero::test::renderDifference(undeclared, page, plain, page), 0.2);
+    }
+    EXPECT_EQ(tamvero::test::readLayers(layered).hidden, fixtureHidden);
+}
+
+// Every way a page is placed keeps its hidden parts hidden, written page by
+// page and at close: each source's groups declared once per source (two
+// copies of one file keep two sets), the groups it hides off, its order,
+// radio-button groups and locks carried; nothing names an undeclared group.
+TEST(OptionalContent, HiddenPartsStayHiddenWhereverThePageGoes)
+{
+    struct Case {
+        const char* name;
+        int sources;  // copies of the fixture, opened one by one
+        std::vector<OutputPage> pages;
+        bool baseStateOff = false;
+        std::string order;         // the output's /Order
+        std::string radioButtons;  // the output's /RBGroups
+    };
+    const std::string twoOrders = "[" + fixtureOrder + " " + fixtureOrder + "]";
+    const Case cases[] = {
+        {"both pages as they are", 1,
+         {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{0, 2, 0, 0, "adjustpage"}}}},
+         false, fixtureOrder, "[[Shown Hidden]]"},
+        {"hidden by the base state", 1, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, true, fixtureOrder,
+         "[[Shown Hidden]]"},
+        {"the second page alone", 1, {{0, 0, {{0, 2, 0, 0, "adjustpage"}}}}, false, fixtureOrder, "[[Shown Hidden]]"},
+        {"one page placed twice", 1,
+         {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{0, 1, 0, 0, "adjustpage"}}}},
+         false, fixtureOrder, "[[Shown Hidden]]"},
+        {"two copies of one file", 2,
+         {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 2, 0, 0, "adjustpage"}}}},
+         false, twoOrders, "[[Shown Hidden] [Shown Hidden]]"},
+        {"two pages of two files on one sheet, turned", 2,
+         {{400, 400,
+           {{0, 1, 0, 200, "boxsize {200 200} fitmethod meet orientate west"},
+            {1, 2, 200, 0, "boxsize {200 200} fitmethod meet"}}}},
+         false, twoOrders, "[[Shown Hidden] [Shown Hidden]]"},
+    };
+    for (const Case& c : cases) {
+        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(c.name) + ", written " + writingName(writing));
+            TempDir dir;
+            const std::string out = dir.file("out.pdf"), expected = dir.file("expected.pdf");
+            writePlacedPages(out, std::vector<std::string>(c.sources, layeredPdf({c.baseStateOff, true})), c.pages,
+                             writing);
+            // The same pages of a source that draws nothing hidden.
+            writePlacedPages(expected, std::vector<std::string>(c.sources, layeredPdf({c.baseStateOff, false})),
+                             c.pages, writing);
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+            const std::string plain = plainCopy(out, writing), plainExpected = plainCopy(expected, writing);
+            for (int p = 1; p <= static_cast<int>(c.pages.size()); ++p) {
+                EXPECT_LT(tamvero::test::renderDifference(plainExpected, p, plain, p), 0.002) << "page " << p;
+            }
+            const SeenLayers seen = tamvero::test::readLayers(plain);
+            EXPECT_EQ(seen.groups, repeated(fixtureGroups, c.sources));
+            std::vector<std::string> hidden = repeated(fixtureHidden, c.sources);
+            std::sort(hidden.begin(), hidden.end());
+            EXPECT_EQ(seen.hidden, hidden);
+            EXPECT_EQ(seen.order, c.order);
+            EXPECT_EQ(seen.radioButtons, c.radioButtons);
+            EXPECT_EQ(seen.locked, c.sources == 1 ? "[Watermark]" : "[Watermark Watermark]");
+            EXPECT_EQ(seen.undeclared, 0);
+        }
+    }
+}
+
+// A source without optional content brings none; one whose declaration is
+// damaged still gives its page, drawn as without the declaration.
+TEST(OptionalContent, SourcesWithoutOrWithDamagedDeclarationsGiveTheirPages)
+{
+    const std::string damaged = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs 5 0 R /D << /OFF [7 0 R] /Order 6 0 R >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+        "<< /Length 16 >>\nstream\n0 0 50 50 re f\n\nendstream",
+        "[7 0 R 8 0 R (not a group) 3 0 R]",
+        "[6 0 R 7 0 R]",
+        "<< /Type /OCG /Name (Kept) >>",
+    });
+    struct Case {
+        const char* name;
+        std::string source;
+        std::vector<std::string> groups;  // all hidden
+    };
+    const Case cases[] = {
+        {"no optional content", makePdf({}), {}},
+        // A missing group, a string and a page in /OCGs, an order that
+        // contains itself: the one group stays, hidden.
+        {"a damaged declaration", damaged, {"Kept"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        writePlacedPages(out, {c.source}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, Writing::PageByPage);
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+        const SeenLayers seen = tamvero::test::readLayers(out);
+        EXPECT_EQ(seen.groups, c.groups);
+        EXPECT_EQ(seen.hidden, c.groups);
+        EXPECT_EQ(seen.undeclared, 0);
+    }
+}

@@ -1,0 +1,53 @@
+#include "placedpages.h"
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "pdfengine/context.h"
+
+namespace pdfengine::test {
+
+const char* writingName(Writing w) { return w == Writing::PageByPage ? "page by page" : "at close"; }
+
+std::string passwordOf(Writing w) { return w == Writing::PageByPage ? std::string() : std::string("open"); }
+
+void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
+                      const std::vector<OutputPage>& pages, Writing writing)
+{
+    Context c;
+    if (writing == Writing::AtClose)
+        c.setParameter("userpassword", passwordOf(writing));
+    ASSERT_EQ(c.beginDocument(path, ""), 1) << c.errmsg();
+    std::vector<int> documents;
+    for (const std::string& bytes : sources) {
+        documents.push_back(c.openPdiData(bytes, "source", ""));
+        ASSERT_GE(documents.back(), 0) << c.errmsg();
+    }
+    for (const OutputPage& page : pages) {
+        c.beginPage(page.width > 0 ? page.width : 100, page.height > 0 ? page.height : 100);
+        for (const Placement& p : page.placements) {
+            const int handle = c.openPdiPage(documents.at(static_cast<std::size_t>(p.source)), p.page, "");
+            ASSERT_GE(handle, 0) << c.errmsg();
+            c.fitPdiPage(handle, p.x, p.y, p.options);
+            c.closePdiPage(handle);
+        }
+        c.endPage();
+    }
+    c.close();
+}
+
+std::string plainCopy(const std::string& path, Writing writing)
+{
+    if (writing == Writing::PageByPage)
+        return path;
+    QPDF q;
+    q.processFile(path.c_str(), passwordOf(writing).c_str());
+    const std::string plain = path + ".plain.pdf";  // the writer keeps the name until it writes
+    QPDFWriter w(q, plain.c_str());
+    w.setPreserveEncryption(false);
+    w.write();
+    return plain;
+}
+
+}  // namespace pdfengine::test

@@ -1,0 +1,38 @@
+#pragma once
+// Output documents made of placed source pages, written page by page or at
+// close, for the tests of what imported pages bring along.
+
+#include <string>
+#include <vector>
+
+namespace pdfengine::test {
+
+// A document written page by page, or at close (security makes it so).
+enum class Writing { PageByPage, AtClose };
+
+const char* writingName(Writing w);
+// The user password of a document written so ("" page by page).
+std::string passwordOf(Writing w);
+
+// One page of the output: its size (0: 100 x 100) and the pages placed on
+// it: (source index, 1-based page, x, y, fit options).
+struct Placement {
+    int source;
+    int page;
+    double x, y;
+    std::string options;
+};
+struct OutputPage {
+    double width = 0, height = 0;
+    std::vector<Placement> placements;
+};
+
+// Writes the pages into `path`, each source opened once for the whole document.
+void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
+                      const std::vector<OutputPage>& pages, Writing writing);
+
+// The document at `path` without its encryption: itself when written page
+// by page, else a copy beside it.
+std::string plainCopy(const std::string& path, Writing writing);
+
+}  // namespace pdfengine::test
