@@ -46,14 +46,20 @@ struct OutputPage {
     std::vector<Placement> placements;
 };
 
+// Begins the output document `path`, written as `writing` says.
+void beginOutput(Context& c, const std::string& path, Writing writing)
+{
+    if (writing == Writing::AtClose)
+        c.setParameter("userpassword", passwordOf(writing));
+    ASSERT_EQ(c.beginDocument(path, ""), 1) << c.errmsg();
+}
+
 // Writes the pages into `path`, each source opened once for the whole document.
 void writeDocument(const std::string& path, const std::vector<std::string>& sources,
                    const std::vector<OutputPage>& pages, Writing writing)
 {
     Context c;
-    if (writing == Writing::AtClose)
-        c.setParameter("userpassword", passwordOf(writing));
-    ASSERT_EQ(c.beginDocument(path, ""), 1) << c.errmsg();
+    beginOutput(c, path, writing);
     std::vector<int> documents;
     for (const std::string& bytes : sources) {
         documents.push_back(c.openPdiData(bytes, "source", ""));
@@ -323,9 +329,7 @@ TEST(AnnotationImport, LinksGoWhereTheirPagesWentAndFieldsKeepTheirValues)
             const std::string out = dir.file("out.pdf");
             {
                 Context ctx;
-                if (writing == Writing::AtClose)
-                    ctx.setParameter("userpassword", passwordOf(writing));
-                ASSERT_EQ(ctx.beginDocument(out, ""), 1);
+                beginOutput(ctx, out, writing);
                 const std::string bytes = annotatedPdf();
                 int documents[] = {ctx.openPdiData(bytes, "a", ""), ctx.openPdiData(bytes, "b", "")};
                 for (auto [source, page] : c.document.pages) {
@@ -395,9 +399,7 @@ TEST(AnnotationImport, ALinkThatGoesLeavesTheLinksThatStillWaitOnItsPage)
         const std::string out = dir.file("out.pdf");
         {
             Context ctx;
-            if (writing == Writing::AtClose)
-                ctx.setParameter("userpassword", passwordOf(writing));
-            ASSERT_EQ(ctx.beginDocument(out, ""), 1);
+            beginOutput(ctx, out, writing);
             const std::string bytes = annotatedPdf();
             const int first = ctx.openPdiData(bytes, "a", ""), second = ctx.openPdiData(bytes, "b", "");
             ctx.beginPage(1224, 792);
