@@ -7,8 +7,8 @@
 //       pages of a form: on each a text field with its appearance, a link to
 //       the next page and a comment (a /Text note with its /Popup)
 //   bench_annotated_pages shared <file> <pages> <fonts> <images>
-//       pages that share one /Resources of `fonts` fonts and `images` images,
-//       each page drawing one font and one image of them
+//       pages that share one /Resources of `fonts` standard fonts and `images`
+//       images (9 KB of noise each), each page drawing one font and one image
 #include <cstdio>
 #include <string>
 
@@ -167,39 +167,33 @@ void forms(const char* file, int pageCount)
     doc.write(file);
 }
 
-// An embedded-looking font: a descriptor with a font program of `size`
-// bytes that no page draws with (a reader falls back to its own Helvetica
-// for the standard name). Enough to weigh like a real embedded font.
-QPDFObjectHandle heavyFont(QPDF& q, int index, std::size_t size)
+// A standard font under a name of its own.
+QPDFObjectHandle standardFont(QPDF& q, int index)
 {
-    std::string program(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        program[i] = static_cast<char>((i * 7919 + static_cast<std::size_t>(index) * 104729) >> 3);
-    auto file = QPDFObjectHandle::newStream(&q, program);
-    file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(size)));
-    auto descriptor = q.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /FontDescriptor /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
-        "/Descent -200 /CapHeight 700 /StemV 80 >>"));
-    descriptor.replaceKey("/FontName", name("/Bench" + std::to_string(index)));
-    descriptor.replaceKey("/FontFile2", file);
-    auto font = q.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica >>"));
-    font.replaceKey("/FontDescriptor", descriptor);
+    static const char* const names[] = {"Helvetica", "Times-Roman", "Courier", "Helvetica-Bold", "Times-Bold"};
+    auto font = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 >>"));
+    font.replaceKey("/BaseFont", name(std::string("/") + names[index % 5]));
     return font;
 }
 
-// A grey image of 64 x 64 pixels in a shade of its own.
+// A grey image of 96 x 96 pixels of noise, which no filter makes smaller:
+// it weighs in the output what it weighs here.
 QPDFObjectHandle image(QPDF& q, int index)
 {
-    std::string pixels(64 * 64, static_cast<char>(40 + index * 37 % 180));
-    for (int i = 0; i < 64; ++i)
-        pixels[static_cast<std::size_t>(i * 65)] = '\0';  // a diagonal
+    std::string pixels(96 * 96, '\0');
+    unsigned state = 2463534242u + static_cast<unsigned>(index);
+    for (char& pixel : pixels) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        pixel = static_cast<char>(state & 0xFF);
+    }
     auto stream = QPDFObjectHandle::newStream(&q, pixels);
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/Type", name("/XObject"));
     dict.replaceKey("/Subtype", name("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(64));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(64));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(96));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(96));
     dict.replaceKey("/ColorSpace", name("/DeviceGray"));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
     return stream;
@@ -212,7 +206,7 @@ void shared(const char* file, int pageCount, int fontCount, int imageCount)
     QPDF& q = doc.q();
     auto resources = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Font << >> /XObject << >> >>"));
     for (int f = 0; f < fontCount; ++f)
-        resources.getKey("/Font").replaceKey("/F" + std::to_string(f), heavyFont(q, f, 20000));
+        resources.getKey("/Font").replaceKey("/F" + std::to_string(f), standardFont(q, f));
     for (int i = 0; i < imageCount; ++i)
         resources.getKey("/XObject").replaceKey("/Im" + std::to_string(i), image(q, i));
     for (int p = 0; p < pageCount; ++p) {

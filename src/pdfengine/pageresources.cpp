@@ -50,11 +50,9 @@ std::optional<std::string> decodedContent(const std::vector<QPDFObjectHandle>& s
     std::string text;
     BoundedText sink(text);
     try {
-        for (const QPDFObjectHandle& stream : streams) {
+        for (QPDFObjectHandle stream : streams) {
             bool filtered = false;
-            if (!const_cast<QPDFObjectHandle&>(stream).pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true,
-                                                                      false) ||
-                !filtered)
+            if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false) || !filtered)
                 return std::nullopt;  // still encoded, or damaged: its names cannot be read
             text += '\n';
         }

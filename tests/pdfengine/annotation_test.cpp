@@ -276,9 +276,7 @@ TEST(AnnotationImport, LinksGoWhereTheirPagesWentAndFieldsKeepTheirValues)
             const std::string out = dir.file("out.pdf");
             {
                 Context ctx;
-                if (writing == Writing::AtClose)
-                    ctx.setParameter("userpassword", passwordOf(writing));
-                ASSERT_EQ(ctx.beginDocument(out, ""), 1);
+                beginOutput(ctx, out, writing);
                 const std::string bytes = annotatedPdf();
                 int documents[] = {ctx.openPdiData(bytes, "a", ""), ctx.openPdiData(bytes, "b", "")};
                 for (auto [source, page] : c.document.pages) {
@@ -348,9 +346,7 @@ TEST(AnnotationImport, ALinkThatGoesLeavesTheLinksThatStillWaitOnItsPage)
         const std::string out = dir.file("out.pdf");
         {
             Context ctx;
-            if (writing == Writing::AtClose)
-                ctx.setParameter("userpassword", passwordOf(writing));
-            ASSERT_EQ(ctx.beginDocument(out, ""), 1);
+            beginOutput(ctx, out, writing);
             const std::string bytes = annotatedPdf();
             const int first = ctx.openPdiData(bytes, "a", ""), second = ctx.openPdiData(bytes, "b", "");
             ctx.beginPage(1224, 792);
@@ -517,9 +513,7 @@ TEST(AnnotationImport, AnnotationsLeftOutForDamageAreNamed)
         std::vector<std::string> warnings;
         {
             Context c;
-            if (writing == Writing::AtClose)
-                c.setParameter("userpassword", passwordOf(writing));
-            ASSERT_EQ(c.beginDocument(out, ""), 1);
+            beginOutput(c, out, writing);
             const int document = c.openPdiData(source, "damaged", "");
             for (int n = 1; n <= 2; ++n) {
                 const int page = c.openPdiPage(document, n, "");

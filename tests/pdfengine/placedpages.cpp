@@ -12,13 +12,18 @@ const char* writingName(Writing w) { return w == Writing::PageByPage ? "page by 
 
 std::string passwordOf(Writing w) { return w == Writing::PageByPage ? std::string() : std::string("open"); }
 
+void beginOutput(Context& c, const std::string& path, Writing writing)
+{
+    if (writing == Writing::AtClose)
+        c.setParameter("userpassword", passwordOf(writing));
+    ASSERT_EQ(c.beginDocument(path, ""), 1) << c.errmsg();
+}
+
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
                       const std::vector<OutputPage>& pages, Writing writing)
 {
     Context c;
-    if (writing == Writing::AtClose)
-        c.setParameter("userpassword", passwordOf(writing));
-    ASSERT_EQ(c.beginDocument(path, ""), 1) << c.errmsg();
+    beginOutput(c, path, writing);
     std::vector<int> documents;
     for (const std::string& bytes : sources) {
         documents.push_back(c.openPdiData(bytes, "source", ""));

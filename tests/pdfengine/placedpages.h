@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace pdfengine {
+class Context;
+}
+
 namespace pdfengine::test {
 
 // A document written page by page, or at close (security makes it so).
@@ -26,6 +30,9 @@ struct OutputPage {
     double width = 0, height = 0;
     std::vector<Placement> placements;
 };
+
+// Begins the output document `path`, written as `writing` says.
+void beginOutput(Context& c, const std::string& path, Writing writing);
 
 // Writes the pages into `path`, each source opened once for the whole document.
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
