@@ -437,6 +437,7 @@ const std::vector<RenderCase>& renderCases()
         {"TiffPalette2", "a.tif", tiffRow({.bits = 2, .photometric = Palette}), 0},
         {"TiffPalette4", "a.tif", tiffRow({.bits = 4, .photometric = Palette}), 0},
         {"TiffPalette8Lzw", "a.tif", tiffRow({.photometric = Palette, .compression = Lzw}), 0},
+        {"TiffPalette6", "a.tif", tiffRow({.bits = 6, .photometric = Palette}, paletteWithLibtiff), 0},
         {"TiffPalette12Lzw", "a.tif", tiffRow({.bits = 12, .photometric = Palette, .compression = Lzw}, paletteWithLibtiff), 1},
         {"TiffPalette16LittleEndian", "a.tif", tiffRow({.bits = 16, .photometric = Palette}, paletteWithLibtiff), 1},
         {"TiffPalette16BigEndian", "a.tif", tiffRow({.bits = 16, .photometric = Palette, .bigEndian = true}, paletteWithLibtiff), 1},
