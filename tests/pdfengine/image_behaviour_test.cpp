@@ -386,6 +386,7 @@ TEST(ImageDamage, TruncatedAndCorruptFilesFailCleanly)
         {"png", [](auto& p) { writePng(p, {}); }, false},
         {"png", [](auto& p) { PngFixture f; f.interlace = true; f.colorType = 6; writePng(p, f); }, false},
         {"gif", [](auto& p) { writeGif(p, {}); }, false},
+        {"gif", [](auto& p) { GifFixture f; f.colours = 256; f.minimumCodeSize = 11; writeGif(p, f); }, false},
         {"bmp", [](auto& p) { writeBmp(p, {}); }, false},
         {"bmp", [](auto& p) { BmpFixture f; f.bits = 8; f.compression = 1; writeBmp(p, f); }, false},
         {"tiff", [](auto& p) { writeTiff(p, {TiffPageFixture{}}); }, false},

@@ -9,21 +9,25 @@
 // Where no library here decodes a kind, the row says whose picture stands
 // in: BMP (no BMP decoder among the codec libraries) and TIFF samples that
 // libtiff's RGBA reader refuses (floats, 24 and 32 bits, depths other than
-// 1, 2, 4, 8 and 16, signed samples, which it would show as unsigned) use the
-// values the fixture wrote; palettes of more than 8 bits use libtiff's
-// samples looked up in libtiff's colour map; GIFs with a minimum code size
-// above 8 (giflib reads none) the indices the fixture wrote. CMYK has no one
-// RGB picture: the library's CMYK samples are drawn by the same reader as a
-// plain DeviceCMYK image, so both go through the reader's conversion.
+// 1, 2, 4, 8 and 16) or reads as unsigned (signed samples, which viewers move
+// up by half their range) use the values the fixture wrote; palettes of more
+// than 8 bits libtiff's samples looked up in libtiff's colour map; GIFs with
+// a minimum code size above 8 (giflib reads none) the indices the fixture
+// wrote; a four-component codestream (coded without loss) the fixture's
+// samples. CMYK has no one RGB picture: the library's CMYK samples are drawn
+// by the same reader as a plain DeviceCMYK image, so that both go through the
+// reader's conversion.
 //
 // Tolerances: the page is drawn at 4 device pixels an image pixel and the
 // centre of each 4 x 4 block is taken, so resampling adds nothing. What is
-// left: 0 where the reader draws 8-bit samples as they are (palettes,
-// 8-bit grey and RGB, CMYK drawn the same way); 1 for 16-bit samples, which
-// the reader cuts to 8 bits where libpng and libtiff round; 2 for alpha,
-// which the reader blends in integer steps (and libtiff hands out
-// premultiplied); 3 for DCT data, where poppler's libjpeg build and ours may
-// differ by the rounding of the inverse transform and the chroma upsampling.
+// left: 0 where the reader draws 8-bit samples as they are (palettes, 8-bit
+// grey and RGB, CMYK drawn the same way); 1 for 16-bit samples, which the
+// reader cuts to 8 bits where libpng and libtiff round, and where other
+// depths are scaled (JPEG 2000 precisions, TIFF floats and odd depths), so
+// that a rounding may fall either way; 1 for alpha, which the reader blends
+// in integer steps (and libtiff hands out premultiplied), 2 where 16-bit
+// colour meets 16-bit alpha (each cut on its own). DCT data is decoded by
+// the same libjpeg in the reader and here, with the same defaults: 0.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -418,21 +422,22 @@ const std::vector<RenderCase>& renderCases()
         {"TiffRgb8DeflateTiles", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .compression = Deflate, .tiled = true}), 0},
         {"TiffRgb8SeparatePlanes", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .rowsPerStrip = 9, .separatePlanes = true}), 0},
         {"TiffRgb16BigEndian", "a.tif", tiffRow({.samples = 3, .bits = 16, .photometric = Rgb, .bigEndian = true}), 1},
-        {"TiffRgbJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = Rgb, .compression = JpegCompressed}), 3},
+        {"TiffRgbJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = Rgb, .compression = JpegCompressed}), 0},
         {"TiffRgbJpegStrips", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = Rgb,
-                                              .compression = JpegCompressed, .rowsPerStrip = 16}), 3},
-        {"TiffYCbCrJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = YCbCr, .compression = JpegCompressed}), 3},
+                                              .compression = JpegCompressed, .rowsPerStrip = 16}), 0},
+        {"TiffYCbCrJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 3, .photometric = YCbCr, .compression = JpegCompressed}), 0},
         {"TiffYCbCrUncompressed", "a.tif", tiffRow({.samples = 3, .photometric = YCbCr}), 1},
         {"TiffCieLab", "a.tif", tiffRow({.samples = 3, .photometric = CieLab}), 1},
-        {"TiffRgbaUnassociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Unassociated}), 2},
-        {"TiffRgbaAssociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Associated}), 2},
-        {"TiffGrayAlpha8", "a.tif", tiffRow({.extraAlpha = Unassociated}), 2},
+        {"TiffRgbaUnassociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Unassociated}), 1},
+        {"TiffRgbaAssociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Associated}), 1},
+        {"TiffGrayAlpha8", "a.tif", tiffRow({.extraAlpha = Unassociated}), 1},
         {"TiffRgba16Tiles", "a.tif", tiffRow({.samples = 3, .bits = 16, .photometric = Rgb, .compression = Deflate, .tiled = true,
                                            .extraAlpha = Unassociated}), 2},
         {"TiffPalette1", "a.tif", tiffRow({.bits = 1, .photometric = Palette}), 0},
         {"TiffPalette2", "a.tif", tiffRow({.bits = 2, .photometric = Palette}), 0},
         {"TiffPalette4", "a.tif", tiffRow({.bits = 4, .photometric = Palette}), 0},
         {"TiffPalette8Lzw", "a.tif", tiffRow({.photometric = Palette, .compression = Lzw}), 0},
+        {"TiffPalette6", "a.tif", tiffRow({.bits = 6, .photometric = Palette}, paletteWithLibtiff), 0},
         {"TiffPalette12Lzw", "a.tif", tiffRow({.bits = 12, .photometric = Palette, .compression = Lzw}, paletteWithLibtiff), 1},
         {"TiffPalette16LittleEndian", "a.tif", tiffRow({.bits = 16, .photometric = Palette}, paletteWithLibtiff), 1},
         {"TiffPalette16BigEndian", "a.tif", tiffRow({.bits = 16, .photometric = Palette, .bigEndian = true}, paletteWithLibtiff), 1},
@@ -440,8 +445,8 @@ const std::vector<RenderCase>& renderCases()
         {"TiffCmyk8Lzw", "a.tif", tiffRow({.samples = 4, .photometric = Separated, .compression = Lzw, .rowsPerStrip = 8},
                                        cmykWithLibtiff), 0},
         {"TiffCmykJpeg", "a.tif", tiffRow({.width = 48, .height = 32, .samples = 4, .photometric = Separated,
-                                        .compression = JpegCompressed}, cmykWithLibtiff), 3},
-        {"TiffCmykAlpha", "a.tif", tiffRow({.samples = 4, .photometric = Separated, .extraAlpha = Unassociated}, cmykWithLibtiff), 2},
+                                        .compression = JpegCompressed}, cmykWithLibtiff), 0},
+        {"TiffCmykAlpha", "a.tif", tiffRow({.samples = 4, .photometric = Separated, .extraAlpha = Unassociated}, cmykWithLibtiff), 1},
         {"TiffGray6", "a.tif", tiffBeyondRgbaReader({.bits = 6}), 1},
         {"TiffGray12", "a.tif", tiffBeyondRgbaReader({.bits = 12}), 1},
         {"TiffRgb24", "a.tif", tiffBeyondRgbaReader({.samples = 3, .bits = 24, .photometric = Rgb}), 1},
@@ -464,21 +469,21 @@ const std::vector<RenderCase>& renderCases()
         {"PngPalette2", "a.png", pngRow({.colorType = 3, .bitDepth = 2}), 0},
         {"PngPalette4", "a.png", pngRow({.colorType = 3, .bitDepth = 4}), 0},
         {"PngPalette8", "a.png", pngRow({.colorType = 3}), 0},
-        {"PngGrayAlpha8", "a.png", pngRow({.colorType = 4}), 2},
+        {"PngGrayAlpha8", "a.png", pngRow({.colorType = 4}), 1},
         {"PngGrayAlpha16", "a.png", pngRow({.colorType = 4, .bitDepth = 16}), 2},
-        {"PngRgba8", "a.png", pngRow({.colorType = 6}), 2},
+        {"PngRgba8", "a.png", pngRow({.colorType = 6}), 1},
         {"PngRgba16", "a.png", pngRow({.colorType = 6, .bitDepth = 16}), 2},
         {"PngRgb8Interlaced", "a.png", pngRow({.interlace = true}), 0},
         {"PngPalette4Interlaced", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .interlace = true}), 0},
         {"PngGray16Interlaced", "a.png", pngRow({.colorType = 0, .bitDepth = 16, .interlace = true}), 1},
-        {"PngRgba8Interlaced", "a.png", pngRow({.colorType = 6, .interlace = true}), 2},
+        {"PngRgba8Interlaced", "a.png", pngRow({.colorType = 6, .interlace = true}), 1},
         {"PngGrayColourKey", "a.png", pngRow({.colorType = 0, .transparentColour = true}), 0},
         {"PngRgbColourKey", "a.png", pngRow({.transparentColour = true}), 0},
         {"PngPaletteTransparentIndex", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true}), 0},
-        {"PngPalettePartialAlpha", "a.png", pngRow({.colorType = 3, .partialPaletteAlpha = true}), 2},
+        {"PngPalettePartialAlpha", "a.png", pngRow({.colorType = 3, .partialPaletteAlpha = true}), 1},
         {"PngDamagedAncillaryChunks", "a.png", pngRow({}, withDamagedHdrChunks), 0,
          "PNG chunks with a wrong checksum left out: cLLI, mDCV"},
-        {"PngDamagedAncillaryChunksDecoded", "a.png", pngRow({.colorType = 6}, withDamagedHdrChunks), 2, "cLLI, mDCV"},
+        {"PngDamagedAncillaryChunksDecoded", "a.png", pngRow({.colorType = 6}, withDamagedHdrChunks), 1, "cLLI, mDCV"},
         {"PngDamagedTransparency", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true},
                                                 [](std::string b) { return pngWithWrongChecksum(std::move(b), "tRNS"); }), 0,
          "left out: tRNS"},
@@ -509,16 +514,16 @@ const std::vector<RenderCase>& renderCases()
         {"Bmp24TopDown", "a.bmp", bmpRow({.topDown = true}), 0},
         {"Bmp32", "a.bmp", bmpRow({.bits = 32}), 0},
         {"Bmp32V4Bitfields", "a.bmp", bmpRow({.bits = 32, .compression = 3, .headerSize = 108}), 0},
-        {"Bmp32V5Alpha", "a.bmp", bmpRow({.bits = 32, .compression = 3, .headerSize = 124, .alpha = true}), 2},
+        {"Bmp32V5Alpha", "a.bmp", bmpRow({.bits = 32, .compression = 3, .headerSize = 124, .alpha = true}), 1},
         {"BmpOs2v2", "a.bmp", bmpRow({.headerSize = 64}), 0},
 
         // JPEG: grey, YCbCr, RGB, CMYK, YCCK; baseline, progressive, arithmetic.
-        {"JpegGray", "a.jpg", jpegRow({.components = 1}), 3},
-        {"JpegYCbCr", "a.jpg", jpegRow({}), 3},
-        {"JpegYCbCrProgressive", "a.jpg", jpegRow({.progressive = true}), 3},
-        {"JpegStoredAsRgb", "a.jpg", jpegRow({.storedColourSpace = JCS_RGB}), 3},
-        {"JpegCmyk", "a.jpg", jpegRow({.components = 4}), 3},
-        {"JpegYcck", "a.jpg", jpegRow({.components = 4, .storedColourSpace = JCS_YCCK}), 3},
+        {"JpegGray", "a.jpg", jpegRow({.components = 1}), 0},
+        {"JpegYCbCr", "a.jpg", jpegRow({}), 0},
+        {"JpegYCbCrProgressive", "a.jpg", jpegRow({.progressive = true}), 0},
+        {"JpegStoredAsRgb", "a.jpg", jpegRow({.storedColourSpace = JCS_RGB}), 0},
+        {"JpegCmyk", "a.jpg", jpegRow({.components = 4}), 0},
+        {"JpegYcck", "a.jpg", jpegRow({.components = 4, .storedColourSpace = JCS_YCCK}), 0},
         {"JpegArithmetic", "a.jpg", jpegRow({.arithmetic = true}), 0},
         {"JpegArithmeticCmyk", "a.jpg", jpegRow({.components = 4, .arithmetic = true}), 0},
 
@@ -532,7 +537,7 @@ const std::vector<RenderCase>& renderCases()
         {"Jp2Rgb4", "a.jp2", jp2Row({.precision = 4}), 1},
         {"J2kGray1", "a.j2k", jp2Row({.components = 1, .codestreamOnly = true, .precision = 1}), 0},
         {"J2kCmyk8", "a.j2k", j2kCmykRow({.components = 4, .codestreamOnly = true}), 1},
-        {"Jp2RgbOpacity8", "a.jp2", jp2Row({.alpha = true}), 2},
+        {"Jp2RgbOpacity8", "a.jp2", jp2Row({.alpha = true}), 1},
         {"Jp2RgbOpacity10", "a.jp2", jp2Row({.precision = 10, .alpha = true}), 2},
     };
     return table;

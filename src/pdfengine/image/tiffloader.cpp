@@ -653,8 +653,11 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     const std::size_t colourRowBytes = static_cast<std::size_t>((std::uint64_t(p.width) * outColours * outBits + 7) / 8);
     std::vector<std::uint8_t> colourRow(colourRowBytes);
     std::vector<std::uint8_t> alphaRow(static_cast<std::size_t>(std::uint64_t(p.width) * outBits / 8));
-    // Rows that are already what the PDF reads go out as they are.
-    const bool verbatim = keep && !separate && p.extraSamples == 0 && bps <= 8 && p.sampleFormat == SAMPLEFORMAT_UINT;
+    // Rows that are already what the PDF reads go out as they are: samples
+    // of up to 8 bits (wider ones come in the machine's byte order) kept at
+    // their depth (palette indices of 3, 5, 6 or 7 bits are widened).
+    const bool verbatim = keep && outBits == bps && bps <= 8 && !separate && p.extraSamples == 0 &&
+                          p.sampleFormat == SAMPLEFORMAT_UINT;
     std::uint32_t pixel[17];
     for (std::uint32_t y = 0; y < p.height; ++y) {
         if (!rows.read(y))
