@@ -502,7 +502,8 @@ const std::vector<RenderCase>& renderCases()
                           .minimumCodeSize = 9}), 0},
         {"GifCodeSize11", "a.gif", gifBeyondGiflib({.width = 256, .height = 128, .colours = 256, .minimumCodeSize = 11}), 0},
 
-        // BMP: palettes, run lengths, 16, 24 and 32 bits, alpha, headers.
+        // BMP: palettes, run lengths, 16, 24 and 32 bits, alpha (as bitfields and
+        // alpha bitfields), headers.
         {"Bmp1CoreHeader", "a.bmp", bmpRow({.bits = 1, .headerSize = 12}), 0},
         {"Bmp4", "a.bmp", bmpRow({.bits = 4}), 0},
         {"Bmp8TopDown", "a.bmp", bmpRow({.bits = 8, .topDown = true}), 0},
@@ -515,6 +516,8 @@ const std::vector<RenderCase>& renderCases()
         {"Bmp32", "a.bmp", bmpRow({.bits = 32}), 0},
         {"Bmp32V4Bitfields", "a.bmp", bmpRow({.bits = 32, .compression = 3, .headerSize = 108}), 0},
         {"Bmp32V5Alpha", "a.bmp", bmpRow({.bits = 32, .compression = 3, .headerSize = 124, .alpha = true}), 1},
+        {"Bmp32AlphaBitfields", "a.bmp", bmpRow({.bits = 32, .compression = 6}), 1},
+        {"Bmp16AlphaBitfields4444", "a.bmp", bmpRow({.bits = 16, .compression = 6}), 1},
         {"BmpOs2v2", "a.bmp", bmpRow({.headerSize = 64}), 0},
 
         // JPEG: grey, YCbCr, RGB, CMYK, YCCK; baseline, progressive, arithmetic.

@@ -566,8 +566,14 @@ std::string pngWithWrongChecksum(std::string png, const std::string& type)
     return png;
 }
 
+namespace {
+// The BMP fixtures' alpha: a ramp from left to right.
+unsigned bmpAlphaRamp(int x) { return unsigned(x * 8) & 0xFFu; }
+}  // namespace
+
 void writeBmp(const std::string& path, const BmpFixture& f)
 {
+    const bool withAlpha = f.alpha || f.compression == 6;
     std::string pixels;
     const int w = f.width, h = f.height;
     const int paletteEntries = f.bits <= 8 ? (1 << f.bits) : 0;
@@ -616,7 +622,13 @@ void writeBmp(const std::string& path, const BmpFixture& f)
                     line[std::size_t(x) * 4] = char(patternSample(x, y, 2));
                     line[std::size_t(x) * 4 + 1] = char(patternSample(x, y, 1));
                     line[std::size_t(x) * 4 + 2] = char(patternSample(x, y, 0));
-                    line[std::size_t(x) * 4 + 3] = char(f.alpha ? (x * 8) & 0xFF : 0);
+                    line[std::size_t(x) * 4 + 3] = char(withAlpha ? bmpAlphaRamp(x) : 0);
+                } else if (f.compression == 6) {  // 16: 4-4-4-4, alpha on top
+                    const unsigned r = patternSample(x, y, 0) >> 4, g = patternSample(x, y, 1) >> 4,
+                                   b = patternSample(x, y, 2) >> 4, a = bmpAlphaRamp(x) >> 4;
+                    const unsigned v = (a << 12) | (r << 8) | (g << 4) | b;
+                    line[std::size_t(x) * 2] = char(v & 0xFF);
+                    line[std::size_t(x) * 2 + 1] = char(v >> 8);
                 } else {  // 16: 5-6-5 with bitfields, else 5-5-5
                     const unsigned r = patternSample(x, y, 0) >> 3, g = patternSample(x, y, 1) >> 3,
                                    b = patternSample(x, y, 2) >> 3;
@@ -629,10 +641,12 @@ void writeBmp(const std::string& path, const BmpFixture& f)
         }
     }
     std::string header;
-    const bool masksAfter = f.compression == 3 && f.headerSize == 40;
+    // A 40-byte header is followed by three masks (BITFIELDS) or four
+    // (ALPHABITFIELDS); larger ones hold four.
+    const int masksAfter = f.headerSize != 40 ? 0 : f.compression == 3 ? 3 : f.compression == 6 ? 4 : 0;
     const bool os2v2 = f.headerSize >= 16 && f.headerSize <= 64 && f.headerSize != 40;
     const std::uint32_t paletteBytes = std::uint32_t(paletteEntries * (f.headerSize == 12 ? 3 : 4));
-    const std::uint32_t offset = 14 + std::uint32_t(f.headerSize) + (masksAfter ? 12 : 0) + paletteBytes;
+    const std::uint32_t offset = 14 + std::uint32_t(f.headerSize) + std::uint32_t(masksAfter * 4) + paletteBytes;
     header += "BM";
     put32le(header, offset + std::uint32_t(pixels.size()));
     put32le(header, 0);
@@ -662,18 +676,19 @@ void writeBmp(const std::string& path, const BmpFixture& f)
     }
     if (f.headerSize >= 40 && !os2v2) {
         std::uint32_t masks[4] = {0, 0, 0, 0};
-        if (f.bits == 16)
+        if (f.bits == 16 && f.compression == 6)
+            masks[0] = 0x0F00, masks[1] = 0x00F0, masks[2] = 0x000F, masks[3] = 0xF000;
+        else if (f.bits == 16)
             masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F;
         else
-            masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF, masks[3] = f.alpha ? 0xFF000000u : 0;
+            masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF, masks[3] = withAlpha ? 0xFF000000u : 0;
         if (f.headerSize > 40)
             for (int i = 0; i < 4; ++i)
                 put32le(header, masks[i]);
         while (header.size() < 14u + std::uint32_t(f.headerSize))
             header += '\0';
-        if (masksAfter)
-            for (int i = 0; i < 3; ++i)
-                put32le(header, masks[i]);
+        for (int i = 0; i < masksAfter; ++i)
+            put32le(header, masks[i]);
     }
     for (int i = 0; i < paletteEntries; ++i) {
         header += char(i * 5);       // blue
@@ -704,15 +719,20 @@ std::array<std::uint8_t, 4> bmpFixtureColour(const BmpFixture& f, int x, int y)
         return {std::uint8_t(i * 9), std::uint8_t(255 - i), std::uint8_t(i * 5), 255};
     }
     std::array<std::uint8_t, 4> colour = {patternSample(x, y, 0), patternSample(x, y, 1), patternSample(x, y, 2), 255};
+    const auto widen = [](unsigned v, unsigned max) { return std::uint8_t((v * 255 + max / 2) / max); };
+    if (f.bits == 16 && f.compression == 6) {
+        // Four bits a channel, alpha too.
+        return {widen(colour[0] >> 4u, 15), widen(colour[1] >> 4u, 15), widen(colour[2] >> 4u, 15),
+                widen(bmpAlphaRamp(x) >> 4u, 15)};
+    }
     if (f.bits == 16) {
         // Five bits a channel; green gets six (its fifth bit doubled) with bitfields.
-        const auto widen = [](unsigned v, unsigned max) { return std::uint8_t((v * 255 + max / 2) / max); };
         const bool sixBitGreen = f.compression == 3;
         colour = {widen(colour[0] >> 3u, 31), sixBitGreen ? widen((colour[1] >> 3u) << 1u, 63) : widen(colour[1] >> 3u, 31),
                   widen(colour[2] >> 3u, 31), 255};
     }
-    if (f.bits == 32 && f.alpha)
-        colour[3] = std::uint8_t((x * 8) & 0xFF);
+    if (f.bits == 32 && (f.alpha || f.compression == 6))
+        colour[3] = std::uint8_t(bmpAlphaRamp(x));
     return colour;
 }
 

@@ -90,7 +90,10 @@ struct BmpFixture {
     int width = 31, height = 17;
     int bits = 24;                  // 1 4 8 16 24 32
     bool topDown = false;
-    int compression = 0;            // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS
+    // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS, 6 ALPHABITFIELDS (masks for red,
+    // green, blue and alpha; always an alpha ramp: 8-8-8-8 at 32 bits,
+    // 4-4-4-4 at 16)
+    int compression = 0;
     int headerSize = 40;            // 12, 40, 108 (V4), 124 (V5); OS/2 2.x: 16 to 64 but 40
     bool alpha = false;             // 32-bit bitfields with an alpha mask
     int pixelsPerMetre = 0;
