@@ -233,6 +233,43 @@ void renamePhotometricTags(const std::string& path)
 }
 }  // namespace
 
+namespace {
+bool subsampledYCbCr(const TiffPageFixture& p)
+{
+    return p.photometric == PHOTOMETRIC_YCBCR && p.compression != COMPRESSION_JPEG &&
+           p.ycbcrSubsamplingX * p.ycbcrSubsamplingY > 1;
+}
+
+// The strips of a subsampled YCbCr page, packed as the format lays them out:
+// blocks left to right, block rows top to bottom, each block its Y samples
+// row by row then one Cb and one Cr. Blocks that reach past the right or
+// bottom edge repeat the edge's samples.
+void writeSubsampledYCbCr(TIFF* tif, const TiffPageFixture& p)
+{
+    const int bw = p.ycbcrSubsamplingX, bh = p.ycbcrSubsamplingY;
+    const int rowsPerStrip = p.rowsPerStrip ? p.rowsPerStrip : p.height;
+    if (p.samples != 3 || p.bits != 8 || p.tiled || p.separatePlanes || (rowsPerStrip < p.height && rowsPerStrip % bh != 0))
+        throw std::runtime_error("subsampled YCbCr fixtures are 8-bit strips in whole blocks");
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    const int blocksAcross = (p.width + bw - 1) / bw;
+    uint32_t strip = 0;
+    for (int top = 0; top < p.height; top += rowsPerStrip, ++strip) {
+        std::vector<uint8_t> data;
+        for (int by = top; by < std::min(p.height, top + rowsPerStrip); by += bh)
+            for (int block = 0; block < blocksAcross; ++block) {
+                const int bx = block * bw;
+                for (int y = by; y < by + bh; ++y)
+                    for (int x = bx; x < bx + bw; ++x)
+                        data.push_back(patternSample(std::min(x, p.width - 1), std::min(y, p.height - 1), 0));
+                data.push_back(patternSample(bx, by, 1));
+                data.push_back(patternSample(bx, by, 2));
+            }
+        if (TIFFWriteEncodedStrip(tif, strip, data.data(), tmsize_t(data.size())) < 0)
+            throw std::runtime_error("cannot write a YCbCr strip");
+    }
+}
+}  // namespace
+
 void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& pages)
 {
     TIFF* tif = TIFFOpen(path.c_str(), !pages.empty() && pages.front().bigEndian ? "wb" : "w");
@@ -276,7 +313,7 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
         if (p.photometric == PHOTOMETRIC_YCBCR && p.compression == COMPRESSION_JPEG)
             TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         else if (p.photometric == PHOTOMETRIC_YCBCR)
-            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
+            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, p.ycbcrSubsamplingX, p.ycbcrSubsamplingY);
         if (p.sampleFormat != SAMPLEFORMAT_UINT)
             TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, p.sampleFormat);
         if (p.separatePlanes)
@@ -321,7 +358,9 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
                         }
                     }
                 }
-        if (p.tiled) {
+        if (subsampledYCbCr(p)) {
+            writeSubsampledYCbCr(tif, p);
+        } else if (p.tiled) {
             TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
             TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
             std::vector<uint8_t> tile(TIFFTileSize(tif));

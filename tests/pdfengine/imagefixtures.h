@@ -35,7 +35,7 @@ void writePng(const std::string& path, const PngFixture& f);
 struct TiffPageFixture {
     int width = 50, height = 40;
     int samples = 1, bits = 8;
-    int photometric = 1;            // PHOTOMETRIC_* (YCbCr: stored without subsampling, or as JPEG from RGB)
+    int photometric = 1;            // PHOTOMETRIC_* (YCbCr: stored as ycbcrSubsampling says, or as JPEG from RGB)
     int compression = 1;            // COMPRESSION_*
     int rowsPerStrip = 0;           // 0: one strip
     bool tiled = false;
@@ -48,6 +48,13 @@ struct TiffPageFixture {
     bool bigEndian = false;         // the file's byte order (else the machine's)
     bool reducedResolution = false; // NewSubfileType bit 0: a thumbnail of another page
     bool withoutPhotometric = false;  // the PhotometricInterpretation tag left out
+    // YCbCrSubsampling of YCbCr not compressed as JPEG: columns and rows of a
+    // block sharing one Cb and one Cr (1, 2 or 4). Larger blocks than 1 x 1
+    // are written packed (each block its Y samples row by row, then Cb and
+    // Cr; Y from the pattern's first component, Cb and Cr from the second and
+    // third at the block's first pixel), 8 bits a sample, in strips of
+    // rowsPerStrip rows (when more than one, a multiple of the block's height).
+    int ycbcrSubsamplingX = 1, ycbcrSubsamplingY = 1;
 };
 // The stored value of a pattern sample at a TIFF depth: 1 bit a checker
 // board, floats the fraction of 255, 24 bits the 8-bit pattern in the high
