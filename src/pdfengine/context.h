@@ -130,8 +130,10 @@ public:
     // What the last fitPdiPage noted of annotations of its page that it left
     // out although they are no matter of the placement (damaged ones, those
     // beyond the bound of one page, those that failed to copy): one line
-    // saying how many and why; the page itself is placed whole. Empty when
-    // nothing was left out so.
+    // saying how many and why; the page itself is placed whole. The layers
+    // of its source (optionalcontent.h) follow after "; " when their
+    // declaration, taken with the source's first page, loses what a reader
+    // would offer. Empty when nothing was left out so.
     const std::string& pageImportWarning() const;
     void closePdiPage(int page);
     // Queries on an open source. page is -1 for document-level keys.

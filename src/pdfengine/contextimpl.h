@@ -242,7 +242,7 @@ struct ContextImpl {
     int lastSystemError = 0;
     // --- what the last image load noted of a file it loaded ---
     std::string lastImageWarning;
-    // --- what the last fitPdiPage noted of annotations it left out ---
+    // --- what the last fitPdiPage noted of annotations and layers it left out ---
     std::string lastPageWarning;
 
     // --- helpers for engine code ---

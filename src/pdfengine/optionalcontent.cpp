@@ -14,6 +14,10 @@ namespace {
 constexpr int MaxGroups = 100'000;    // declared by one source; more only in a hostile file
 constexpr int MaxConfigDepth = 32;    // nested /Order arrays, chains of indirect arrays
 
+// The page's warning line when a source's declaration cannot be read: its
+// groups are declared nowhere, so a reader shows every one of them.
+const char* const unreadableLayers = "the layers cannot be read: they all show";
+
 // One source's declaration in terms of the output: its groups as the
 // output's objects that stand for them, its configuration's values copied
 // with their groups so named.
@@ -31,6 +35,20 @@ public:
         m_order.push_back(group.getObjGen());
     }
     bool empty() const { return m_order.empty(); }
+
+    // How many distinct groups items [from, to) of `list` name that are not
+    // declared: those listed beyond the bound.
+    int notDeclared(QPDFObjectHandle list, int from, int to) const
+    {
+        std::set<QPDFObjGen> rest;
+        for (int i = from; i < to; ++i) {
+            QPDFObjectHandle group = list.getArrayItem(i);
+            if (group.isIndirect() && !m_named.count(group.getObjGen()) && group.isDictionary() &&
+                !isPageTreeNode(group))
+                rest.insert(group.getObjGen());
+        }
+        return static_cast<int>(rest.size());
+    }
 
     // The groups declared, in the source's order.
     QPDFObjectHandle groups() const
@@ -104,22 +122,29 @@ void appendItems(QPDFObjectHandle to, QPDFObjectHandle from)
 
 }  // namespace
 
-void OutputLayers::pagePlaced(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source)
+std::string OutputLayers::pagePlaced(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source)
 {
     if (!m_sourcesSeen.insert(source->serial).second)
-        return;
+        return {};
     QPDFObjectHandle properties = source->qpdf->getRoot().getKey("/OCProperties");
-    if (!properties.isDictionary())
-        return;
-    QPDFObjectHandle declared = properties.getKey("/OCGs");
+    if (properties.isNull())
+        return {};  // no declaration: a reader shows every group, so does the output
+    QPDFObjectHandle declared = properties.isDictionary() ? properties.getKey("/OCGs") : QPDFObjectHandle();
     if (!declared.isArray())
-        return;
+        return unreadableLayers;
     SourceReferences refs(ctx, source);
     SourceGroups groups(refs);
-    for (int i = 0, n = std::min(declared.getArrayNItems(), MaxGroups); i < n; ++i)
+    const int listed = declared.getArrayNItems();
+    for (int i = 0, n = std::min(listed, MaxGroups); i < n; ++i)
         groups.declare(declared.getArrayItem(i));
+    // The groups listed beyond the bound stay undeclared: their parts show.
+    const int beyond = groups.notDeclared(declared, MaxGroups, listed);
+    const std::string lost = beyond == 0 ? std::string()
+                                         : std::to_string(beyond) + (beyond == 1 ? " layer" : " layers") +
+                                               " beyond the " + std::to_string(MaxGroups) +
+                                               " one file may declare: they show";
     if (groups.empty())
-        return;
+        return lost;
 
     QPDFObjectHandle config = properties.getKey("/D");
     if (!config.isDictionary())
@@ -137,6 +162,7 @@ void OutputLayers::pagePlaced(ContextImpl& ctx, const std::shared_ptr<SourceDocu
     m_sources.push_back(std::move(layers));
     // Optional content came with PDF 1.5.
     ctx.highestSourceMinor = std::max(ctx.highestSourceMinor, 5);
+    return lost;
 }
 
 void OutputLayers::finish(ContextImpl& ctx)
@@ -178,11 +204,17 @@ void importOptionalContent(ContextImpl& ctx, const std::shared_ptr<SourceDocumen
 {
     if (!ctx.layers)
         ctx.layers = std::make_unique<OutputLayers>();
+    std::string lost;
     try {
-        ctx.layers->pagePlaced(ctx, source);
+        lost = ctx.layers->pagePlaced(ctx, source);
     } catch (const std::exception&) {
-        // A declaration that cannot be read is left out; the page still comes.
+        // A declaration that cannot be read is left out and the line says
+        // so; the page still comes.
+        lost = unreadableLayers;
     }
+    dropSourceWarnings(*source->qpdf);
+    if (!lost.empty())
+        ctx.lastPageWarning += (ctx.lastPageWarning.empty() ? "" : "; ") + lost;
 }
 
 void finishOptionalContent(ContextImpl& ctx)

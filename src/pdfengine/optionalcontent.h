@@ -19,12 +19,22 @@
 //   - /Order: the source's own; with several sources a list of their orders,
 //     each a nested array (a source without one lists its groups);
 //   - /RBGroups, /Locked and /AS: each source's, one after the other.
-// A source's alternative configurations (/Configs) and the entries of its
-// configuration that name no group it declares are left out: a reader
-// ignores them in the source too.
+// What the output cannot keep is said in the page's warning line
+// (ctx.lastPageWarning) of the page whose import met it:
+//   - a declaration that cannot be read (no dictionary, /OCGs no array, or
+//     reading it fails): the source's groups are declared nowhere, so a
+//     reader shows them all;
+//   - groups beyond the bound one source may declare: they show.
+// Left out without a line, as the output loses nothing a reader offers:
+//   - the entries of a configuration that name no group the source declares:
+//     a reader ignores them in the source too;
+//   - a source's alternative configurations (/Configs): readers open a file
+//     with its default configuration, the one the output keeps, and offer
+//     no choice of the others to the user.
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <qpdf/QPDFObjectHandle.hh>
@@ -41,8 +51,10 @@ class OutputLayers {
 public:
     // A page of `source` was placed on the open page. The first page of each
     // source takes the source's declaration while the source is open, so
-    // that the groups are named as its pages name them.
-    void pagePlaced(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source);
+    // that the groups are named as its pages name them. Answers what of
+    // the declaration the output loses, as a warning line ("" for nothing).
+    // Throws what reading the source throws.
+    std::string pagePlaced(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source);
     // Sets the catalog's /OCProperties when any source declared a group.
     void finish(ContextImpl& ctx);
 
@@ -61,8 +73,9 @@ private:
     std::vector<SourceLayers> m_sources;
 };
 
-// The Context's side of OutputLayers: a page of `source` was placed; the
-// document is about to be written.
+// The Context's side of OutputLayers: a page of `source` was placed (what
+// its declaration loses appended to ctx.lastPageWarning); the document is
+// about to be written.
 void importOptionalContent(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source);
 void finishOptionalContent(ContextImpl& ctx);
 

@@ -751,26 +751,37 @@ TEST_F(ToolJobsTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsThroughEveryTool)
     }
 }
 
-// A page whose annotations the engine left out in part (damaged ones) still
-// comes, and the job says so: a line naming the source, the page, how many
-// and why, shown below the success text in a warning box.
-TEST_F(ToolJobsTest, AnnotationsLeftOutOfAPageAreNamedInTheJobsLines)
+// A page whose annotations or layers the engine left out (damaged ones)
+// still comes, and the job says so: a line naming the source, the page and
+// what was lost, shown below the success text in a warning box.
+TEST_F(ToolJobsTest, WhatPagesLoseIsNamedInTheJobsLines)
 {
-    const std::string bytes = test::damagedAnnotationPdf();
-    QFile file(src(u"damaged.pdf"_s));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), qint64(bytes.size()));
-    file.close();
-    const ToolJobResult r = run(input(ToolKind::Merge, {{src(u"damaged.pdf"_s), u"damaged.pdf"_s}}));
-    EXPECT_EQ(r.created, QStringList{out(u"merged.pdf"_s)});
-    EXPECT_EQ(r.warnings,
-              QStringList{u"\""_s + src(u"damaged.pdf"_s) + u"\": page 1: 1 annotation left out: 1 cannot be read"_s});
-    QString text, caption;
-    unsigned type = 0;
-    ToolJobWorker::outcomeBox(ToolKind::Merge, r, &text, &caption, &type);
-    EXPECT_TRUE(text.startsWith(toolSuccessText(ToolKind::Merge))) << text.toStdString();
-    EXPECT_TRUE(text.contains(r.warnings.front())) << text.toStdString();
-    EXPECT_EQ(type, platform::MB_OK | platform::MB_ICONWARNING);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        QString line;  // of its first page
+    };
+    const Case cases[] = {
+        {"annotations", test::damagedAnnotationPdf(), u"1 annotation left out: 1 cannot be read"_s},
+        {"layers", test::layeredPdf({false, true, true, false}), u"the layers cannot be read: they all show"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out(u"merged.pdf"_s));
+        QFile file(src(u"damaged.pdf"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes.data(), qint64(c.bytes.size()));
+        file.close();
+        const ToolJobResult r = run(input(ToolKind::Merge, {{src(u"damaged.pdf"_s), u"damaged.pdf"_s}}));
+        EXPECT_EQ(r.created, QStringList{out(u"merged.pdf"_s)});
+        EXPECT_EQ(r.warnings, QStringList{u"\""_s + src(u"damaged.pdf"_s) + u"\": page 1: "_s + c.line});
+        QString text, caption;
+        unsigned type = 0;
+        ToolJobWorker::outcomeBox(ToolKind::Merge, r, &text, &caption, &type);
+        EXPECT_TRUE(text.startsWith(toolSuccessText(ToolKind::Merge))) << text.toStdString();
+        EXPECT_TRUE(r.warnings.isEmpty() || text.contains(r.warnings.front())) << text.toStdString();
+        EXPECT_EQ(type, platform::MB_OK | platform::MB_ICONWARNING);
+    }
 }
 
 // Layers that a source hides stay hidden in what every tool writes: each

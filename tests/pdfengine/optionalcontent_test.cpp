@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "pdffixtures.h"
 #include "placedpages.h"
@@ -117,38 +119,96 @@ TEST(OptionalContent, HiddenPartsStayHiddenWhereverThePageGoes)
 }
 
 // A source without optional content brings none; one whose declaration is
-// damaged still gives its page, drawn as without the declaration.
+// damaged still gives its page, drawn as without the declaration. What a
+// reader would lose is said in the warning line of the source's first page
+// placed, after what its annotations lost; what a reader ignores in the
+// source too (entries naming no group, alternative configurations) is left
+// out without a line.
 TEST(OptionalContent, SourcesWithoutOrWithDamagedDeclarationsGiveTheirPages)
 {
-    const std::string damaged = makeRawPdf({
-        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs 5 0 R /D << /OFF [7 0 R] /Order 6 0 R >> >> >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
-        "<< /Length 16 >>\nstream\n0 0 50 50 re f\n\nendstream",
-        "[7 0 R 8 0 R (not a group) 3 0 R]",
-        "[6 0 R 7 0 R]",
-        "<< /Type /OCG /Name (Kept) >>",
-    });
+    // A one-page source with `properties` as its /OCProperties and `annots`
+    // as its page's /Annots.
+    auto source = [](const std::string& properties, const std::string& annots = "[]") {
+        return makeRawPdf({
+            "<< /Type /Catalog /Pages 2 0 R /OCProperties " + properties + " >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots " + annots + " >>",
+            "<< /Length 16 >>\nstream\n0 0 50 50 re f\n\nendstream",
+            "[7 0 R 8 0 R (not a group) 3 0 R]",
+            "[6 0 R 7 0 R]",
+            "<< /Type /OCG /Name (Kept) >>",
+        });
+    };
+    const std::string unreadable = "the layers cannot be read: they all show";
+    const std::string annotationLost = "1 annotation left out: 1 cannot be read";
     struct Case {
         const char* name;
         std::string source;
-        std::vector<std::string> groups;  // all hidden
+        std::vector<std::string> groups;    // all hidden
+        std::vector<std::string> warnings;  // of the page placed twice
     };
     const Case cases[] = {
-        {"no optional content", makePdf({}), {}},
+        {"no optional content", makePdf({}), {}, {"", ""}},
         // A missing group, a string and a page in /OCGs, an order that
         // contains itself: the one group stays, hidden.
-        {"a damaged declaration", damaged, {"Kept"}},
+        {"a damaged declaration", source("<< /OCGs 5 0 R /D << /OFF [7 0 R 8 0 R] /Order 6 0 R >> >>"), {"Kept"},
+         {"", ""}},
+        {"alternative configurations",
+         source("<< /OCGs [7 0 R] /D << /OFF [7 0 R] >> /Configs [<< /Name (All) /ON [7 0 R] >>] >>"), {"Kept"},
+         {"", ""}},
+        {"groups listed in no array", source("<< /OCGs 7 0 R /D << /OFF [7 0 R] >> >>"), {}, {unreadable, ""}},
+        {"a declaration that is no dictionary", source("[7 0 R]"), {}, {unreadable, ""}},
+        {"an annotation lost too", source("<< /OCGs /Kept >>", "[<< /Type /Annot /Subtype /Square /Rect [1 (one)] >>]"),
+         {}, {annotationLost + "; " + unreadable, annotationLost}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string out = dir.file("out.pdf");
-        writePlacedPages(out, {c.source}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, Writing::PageByPage);
+        std::vector<std::string> warnings;
+        writePlacedPages(out, {c.source}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{0, 1, 0, 0, "adjustpage"}}}},
+                         Writing::PageByPage, &warnings);
+        EXPECT_EQ(warnings, c.warnings);
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
         const SeenLayers seen = tamvero::test::readLayers(out);
         EXPECT_EQ(seen.groups, c.groups);
         EXPECT_EQ(seen.hidden, c.groups);
         EXPECT_EQ(seen.undeclared, 0);
     }
+}
+
+// A source that declares more groups than one file may bring keeps the
+// first ones; the page's line says how many more there were (each counted
+// once), and their parts show.
+TEST(OptionalContent, GroupsBeyondTheBoundAreNamedInThePagesLine)
+{
+    constexpr int bound = 100'000;
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle page = q.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 100 100] /Resources << >> >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "0 0 50 50 re f"));
+    q.addPage(page, false);
+    auto groups = QPDFObjectHandle::newArray();
+    for (int i = 0; i < bound + 2; ++i)
+        groups.appendItem(q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (G) >>")));
+    groups.appendItem(groups.getArrayItem(bound));  // listed twice beyond the bound
+    auto properties = QPDFObjectHandle::newDictionary();
+    properties.replaceKey("/OCGs", groups);
+    properties.replaceKey("/D", QPDFObjectHandle::newDictionary());
+    q.getRoot().replaceKey("/OCProperties", properties);
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.write();
+    auto bytes = w.getBufferSharedPointer();
+    const std::string source(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+
+    TempDir dir;
+    const std::string out = dir.file("out.pdf");
+    std::vector<std::string> warnings;
+    writePlacedPages(out, {source}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, Writing::PageByPage, &warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{"2 layers beyond the 100000 one file may declare: they show"});
+    QPDF written;
+    written.processFile(out.c_str());
+    EXPECT_EQ(written.getRoot().getKey("/OCProperties").getKey("/OCGs").getArrayNItems(), bound);
 }

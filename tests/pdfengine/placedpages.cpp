@@ -20,7 +20,7 @@ void beginOutput(Context& c, const std::string& path, Writing writing)
 }
 
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
-                      const std::vector<OutputPage>& pages, Writing writing)
+                      const std::vector<OutputPage>& pages, Writing writing, std::vector<std::string>* warnings)
 {
     Context c;
     beginOutput(c, path, writing);
@@ -35,6 +35,8 @@ void writePlacedPages(const std::string& path, const std::vector<std::string>& s
             const int handle = c.openPdiPage(documents.at(static_cast<std::size_t>(p.source)), p.page, "");
             ASSERT_GE(handle, 0) << c.errmsg();
             c.fitPdiPage(handle, p.x, p.y, p.options);
+            if (warnings)
+                warnings->push_back(c.pageImportWarning());
             c.closePdiPage(handle);
         }
         c.endPage();

@@ -34,9 +34,12 @@ struct OutputPage {
 // Begins the output document `path`, written as `writing` says.
 void beginOutput(Context& c, const std::string& path, Writing writing);
 
-// Writes the pages into `path`, each source opened once for the whole document.
+// Writes the pages into `path`, each source opened once for the whole
+// document; `warnings`, if given, gets the pageImportWarning() of each
+// placement, in order.
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
-                      const std::vector<OutputPage>& pages, Writing writing);
+                      const std::vector<OutputPage>& pages, Writing writing,
+                      std::vector<std::string>* warnings = nullptr);
 
 // The document at `path` without its encryption: itself when written page
 // by page, else a copy beside it.

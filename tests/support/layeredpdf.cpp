@@ -92,7 +92,7 @@ std::string layeredPdf(const LayeredPdfOptions& options)
         config.replaceKey("/OFF", list({hidden, watermark, note}));
     }
     auto properties = QPDFObjectHandle::newDictionary();
-    properties.replaceKey("/OCGs", list({shown, hidden, watermark, note}));
+    properties.replaceKey("/OCGs", options.readable ? list({shown, hidden, watermark, note}) : shown);
     properties.replaceKey("/D", config);
     if (options.declared)
         q.getRoot().replaceKey("/OCProperties", properties);

@@ -25,6 +25,8 @@ struct LayeredPdfOptions {
     bool drawHidden = true;
     // false: no /OCProperties, so that a reader shows every group.
     bool declared = true;
+    // false: /OCGs is no array, so that the declaration cannot be read.
+    bool readable = true;
 };
 std::string layeredPdf(const LayeredPdfOptions& options = {});
 
