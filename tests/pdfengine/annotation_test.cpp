@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
@@ -559,11 +558,7 @@ TEST(AnnotationImport, APageOfTensOfThousandsOfLinksKeepsThemAll)
     }
     page.replaceKey("/Annots", annots);
     q.addPage(page, false);
-    QPDFWriter w(q);
-    w.setOutputMemory();
-    w.write();
-    auto bytes = w.getBufferSharedPointer();
-    const std::string source(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    const std::string source = tamvero::test::writtenPdf(q);
 
     TempDir dir;
     const std::string out = dir.file("out.pdf");

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "pdffixtures.h"
 #include "placedpages.h"
@@ -197,11 +196,7 @@ TEST(OptionalContent, GroupsBeyondTheBoundAreNamedInThePagesLine)
     properties.replaceKey("/OCGs", groups);
     properties.replaceKey("/D", QPDFObjectHandle::newDictionary());
     q.getRoot().replaceKey("/OCProperties", properties);
-    QPDFWriter w(q);
-    w.setOutputMemory();
-    w.write();
-    auto bytes = w.getBufferSharedPointer();
-    const std::string source(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    const std::string source = tamvero::test::writtenPdf(q);
 
     TempDir dir;
     const std::string out = dir.file("out.pdf");

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
@@ -95,11 +94,7 @@ std::string sharedResourcesPdf(const std::string& content = "BT /F1 24 Tf 72 700
     kids.getArrayItem(0).replaceKey("/Annots", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{square}));
     tree.replaceKey("/Kids", kids);
     tree.replaceKey("/Count", QPDFObjectHandle::newInteger(2));
-    QPDFWriter w(q);
-    w.setOutputMemory();
-    w.write();
-    auto buffer = w.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    return tamvero::test::writtenPdf(q);
 }
 
 // Each listed page of `source` into a document of its own (as a split

@@ -252,12 +252,7 @@ std::string annotatedPdf(const AnnotatedPdfOptions& options)
         form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
     q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
 
-    QPDFWriter writer(q);
-    writer.setOutputMemory();
-    writer.setStaticID(true);
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    return writtenPdf(q);
 }
 
 std::string damagedAnnotationPdf()
@@ -270,11 +265,7 @@ std::string damagedAnnotationPdf()
     page.replaceKey("/Annots", QPDFObjectHandle::parse("[<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >> "
                                                        "<< /Type /Annot /Subtype /Square /Rect [10 (ten)] >>]"));
     q.addPage(page, false);
-    QPDFWriter w(q);
-    w.setOutputMemory();
-    w.write();
-    auto bytes = w.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    return writtenPdf(q);
 }
 
 std::array<double, 4> movedRect(const std::array<double, 6>& m, const std::array<double, 4>& r)
@@ -463,6 +454,18 @@ std::vector<std::string> fixtureKinds(int page, const std::vector<int>& targetOf
     }
     std::sort(kinds.begin(), kinds.end());
     return kinds;
+}
+
+std::string writtenPdf(QPDF& pdf, const std::string& minimumVersion)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    if (!minimumVersion.empty())
+        writer.setMinimumPDFVersion(minimumVersion);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
 std::string qpdfCheckProblems(const std::string& path, const std::string& password)

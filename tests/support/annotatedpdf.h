@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 namespace tamvero::test {
@@ -109,6 +110,10 @@ std::array<double, 4> movedRect(const std::array<double, 6>& m, const std::array
 // hold, by subtype, where `placement` moved them (within 0.5 pt); links to
 // pages, which go or stay by what else the output holds, aside.
 std::vector<std::string> misplacedAnnotations(const SeenPage& seen, int page, const std::array<double, 6>& placement);
+
+// The bytes of `pdf` as libqpdf writes it (a fixed /ID), at least PDF
+// `minimumVersion` when one is given.
+std::string writtenPdf(QPDF& pdf, const std::string& minimumVersion = {});
 
 // "" when `qpdf --check` finds the file clean, else what it said.
 std::string qpdfCheckProblems(const std::string& path, const std::string& password = {});

@@ -1,11 +1,12 @@
 #include "support/layeredpdf.h"
 
+#include "support/annotatedpdf.h"
+
 #include <algorithm>
 #include <functional>
 #include <set>
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 namespace tamvero::test {
 
@@ -97,13 +98,7 @@ std::string layeredPdf(const LayeredPdfOptions& options)
     if (options.declared)
         q.getRoot().replaceKey("/OCProperties", properties);
 
-    QPDFWriter writer(q);
-    writer.setOutputMemory();
-    writer.setStaticID(true);
-    writer.setMinimumPDFVersion("1.5");
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    return writtenPdf(q, "1.5");
 }
 
 SeenLayers readLayers(const std::string& path, const std::string& password)
