@@ -775,8 +775,10 @@ private:
 // to a commit group.
 void finishFile(ContextImpl::Document& d, sysfile::CommitGroup* group, bool replaceExisting, const std::string* target)
 {
-    if (group)
-        d.file.handOver(*group, replaceExisting, target ? *target : d.file.target());
+    if (group && target)
+        d.file.handOver(*group, replaceExisting, *target);
+    else if (group)
+        d.file.handOver(*group, replaceExisting);
     else
         d.file.commit();
 }

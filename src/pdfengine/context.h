@@ -83,8 +83,10 @@ public:
     // giving it the target's name to `group` (see sysfile/commitgroup.h), so that many
     // small documents are made durable together. replaceExisting false: a
     // file that holds the target's name when the group commits stays, and this
-    // document is dropped (the group reports it as not named). An in-memory
-    // document ignores the group.
+    // document is dropped (the group reports it as not named). The group's
+    // outcome calls the document by the name given to beginDocument, even
+    // where an existing target is reached through a symbolic link or a
+    // relative path. An in-memory document ignores the group.
     void close(tamvero::sysfile::CommitGroup& group, bool replaceExisting);
     // As above, but the group names the document `target` (in the folder the
     // document was begun in) instead of the name given to beginDocument: for

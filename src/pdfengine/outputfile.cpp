@@ -72,6 +72,7 @@ void OutputFile::begin(const std::string& target)
         if (fd >= 0) {
             m_fd = fd;
             m_tempPath = candidate;
+            m_givenTarget = target;
             m_target = path;
             if (m_copyMode)
                 ::fchmod(m_fd, m_mode);
@@ -129,9 +130,18 @@ void OutputFile::commit()
     sysfile::syncFolder(sysfile::folderOf(m_target));
 }
 
-void OutputFile::handOver(sysfile::CommitGroup& group, bool replaceExisting) { handOver(group, replaceExisting, m_target); }
+void OutputFile::handOver(sysfile::CommitGroup& group, bool replaceExisting)
+{
+    handOver(group, replaceExisting, m_target, m_givenTarget);
+}
 
 void OutputFile::handOver(sysfile::CommitGroup& group, bool replaceExisting, const std::string& target)
+{
+    handOver(group, replaceExisting, target, target);
+}
+
+void OutputFile::handOver(sysfile::CommitGroup& group, bool replaceExisting, const std::string& target,
+                          const std::string& givenName)
 {
     int fd = -1;
     int error = 0;  // the errno of the first step that failed
@@ -155,7 +165,7 @@ void OutputFile::handOver(sysfile::CommitGroup& group, bool replaceExisting, con
         discard();
         throw writeFailed(error != 0 ? error : EBADF);
     }
-    group.add(fd, std::move(m_tempPath), target, replaceExisting);
+    group.add(fd, std::move(m_tempPath), target, replaceExisting, givenName);
     m_tempPath.clear();
 }
 

@@ -22,6 +22,8 @@ public:
 
     // Throws Error 1012 when the target is not a writable regular file (or a
     // new name in a writable folder) or the temporary file cannot be created.
+    // An existing target is replaced at its own path: a symbolic link keeps
+    // naming the file it names.
     void begin(const std::string& target);
     // A stdio stream on the temporary file, for the writer. Owned by this object.
     FILE* stream();
@@ -34,15 +36,23 @@ public:
     // Error 1014 on failure, after removing the temporary file. The group
     // names the file `target`, which must lie in the target's folder (the
     // temporary file is there, and a rename does not cross file systems).
+    // Without `target`, the group names the path begin() settled on and
+    // reports the file by the name begin() was given.
     void handOver(tamvero::sysfile::CommitGroup& group, bool replaceExisting);
     void handOver(tamvero::sysfile::CommitGroup& group, bool replaceExisting, const std::string& target);
     void discard();
 
     bool active() const { return m_fd >= 0 || m_file != nullptr; }
+    // The path the file gets: the target begin() was given, or the path of
+    // the file it named when that file existed.
     const std::string& target() const { return m_target; }
     const std::string& temporaryPath() const { return m_tempPath; }
 
 private:
+    void handOver(tamvero::sysfile::CommitGroup& group, bool replaceExisting, const std::string& target,
+                  const std::string& givenName);
+
+    std::string m_givenTarget;  // as begin() was given it
     std::string m_target;
     std::string m_tempPath;
     int m_fd = -1;

@@ -45,11 +45,12 @@ std::size_t CommitGroup::openFileBudget()
 
 CommitGroup::~CommitGroup() { discard(); }
 
-void CommitGroup::add(int fd, std::string temporaryPath, std::string target, bool replaceExisting)
+void CommitGroup::add(int fd, std::string temporaryPath, std::string target, bool replaceExisting,
+                      std::string givenName)
 {
     if (m_pending.empty())
         m_oldest = std::chrono::steady_clock::now();
-    m_pending.push_back({fd, std::move(temporaryPath), std::move(target), replaceExisting});
+    m_pending.push_back({fd, std::move(temporaryPath), std::move(target), replaceExisting, std::move(givenName)});
 }
 
 void CommitGroup::takeOver(CommitGroup& other)
@@ -125,7 +126,7 @@ CommitGroup::Result CommitGroup::failAll(int error)
     result.dataError = error;
     result.outcomes.reserve(m_pending.size());
     for (const Pending& p : m_pending)
-        result.outcomes.push_back({p.target, false, error});
+        result.outcomes.push_back({p.reportedName(), false, error});
     discard();
     return result;
 }
@@ -150,7 +151,7 @@ CommitGroup::Result CommitGroup::commit()
         else
             folders.insert(folderOf(p.target));
         p.temporaryPath.clear();
-        result.outcomes.push_back({p.target, error == 0, error});
+        result.outcomes.push_back({p.reportedName(), error == 0, error});
     }
     m_pending.clear();
     // Make the new names durable as well: one folder sync for all of them.

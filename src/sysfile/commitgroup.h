@@ -38,7 +38,7 @@ public:
     };
     // The outcome of one pending file.
     struct Outcome {
-        std::string target;
+        std::string target;  // the file's name as its caller gave it (see add)
         bool named = false;
         // Why it was not named: EEXIST when another file held the name and
         // replacing was not asked (see add), else the errno of the step
@@ -70,7 +70,12 @@ public:
     // written; closed by the group) and its path; it is to be renamed to
     // `target` in the same folder. replaceExisting false: when a file holds
     // the name by commit time, that file stays and this one is removed.
-    void add(int fd, std::string temporaryPath, std::string target, bool replaceExisting);
+    // `givenName` is how the caller knows the file, and what its Outcome
+    // reports: it differs from target where the caller's name reaches the
+    // file through a symbolic link or a relative path and target is the
+    // file's own path. Empty: target.
+    void add(int fd, std::string temporaryPath, std::string target, bool replaceExisting,
+             std::string givenName = {});
 
     // Moves the pending files of `other` into this group (other ends empty).
     void takeOver(CommitGroup& other);
@@ -97,6 +102,8 @@ private:
         std::string temporaryPath;
         std::string target;
         bool replaceExisting = false;
+        std::string givenName;
+        const std::string& reportedName() const { return givenName.empty() ? target : givenName; }
     };
     int syncData();
     int closeFiles();

@@ -399,6 +399,27 @@ TEST_F(ToolJobsTest, ExistingDestinationsFollowTheRememberedChoiceAndNeverReplac
     EXPECT_EQ(pageMarkers(out(u"doc_ExtractedOk (1).pdf"_s)), markers("aa", {1}));
 }
 
+TEST_F(ToolJobsTest, AFileReplacedInAFolderReachedThroughALinkIsReportedAsWritten)
+{
+    // The destination folder is a symbolic link: the engine replaces the
+    // existing file at its own path, and the job must still know the file
+    // by the name it gave.
+    const QString linked = m_dir.path() + u"/linked"_s;
+    ASSERT_EQ(::symlink(QFile::encodeName(m_dir.path() + u"/out"_s).constData(), QFile::encodeName(linked).constData()),
+              0);
+    test::writeFile(out(u"doc_ExtractedOk.pdf"_s), "old");
+    auto in = input(ToolKind::Extract, {source(u"doc.pdf"_s, "aa", 2)});
+    in.folder = linked;
+    in.pages.rangeMode = 1;
+    in.pages.rangeIndex = 1;
+    m_ui.nameAnswers = {{true, 1, {}}};  // "Overwrite the PDF file"
+    const ToolJobResult r = run(in);
+    EXPECT_TRUE(r.notWritten.isEmpty()) << r.notWritten.join(u'\n').toStdString();
+    EXPECT_EQ(r.created, QStringList{linked + u"/doc_ExtractedOk.pdf"_s});
+    EXPECT_EQ(pageMarkers(out(u"doc_ExtractedOk.pdf"_s)), markers("aa", {1}));
+    EXPECT_EQ(outputFiles(), QStringList{u"doc_ExtractedOk.pdf"_s});  // no temporary file left
+}
+
 TEST_F(ToolJobsTest, ANewNameAndASkipFromTheNameDialog)
 {
     auto a = source(u"doc.pdf"_s, "aa", 3);
