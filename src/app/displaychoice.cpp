@@ -3,6 +3,7 @@
 #include "app/programidentity.h"
 #include "app/startupmode.h"
 
+#include <QLoggingCategory>
 #include <QtGlobal>
 
 #include <cstring>
@@ -12,6 +13,7 @@ namespace tamvero::app {
 namespace {
 
 constexpr char kPlatformVariable[] = "QT_QPA_PLATFORM";
+constexpr char kOffscreen[] = "offscreen";
 
 }  // namespace
 
@@ -32,8 +34,10 @@ DisplayChoice chooseDisplay(int mode, const DisplayEnvironment& environment)
 {
     const bool displayNamed = !environment.display.isEmpty() || !environment.waylandDisplay.isEmpty();
     const bool platformChosen = !environment.qpaPlatform.isEmpty() || environment.platformArgument;
-    if (displayNamed || platformChosen)
+    if (platformChosen || !environment.waylandDisplay.isEmpty())
         return DisplayChoice::Platform;
+    if (displayNamed)
+        return DisplayChoice::X11OrWithoutWindows;
     return isListMode(mode) ? DisplayChoice::WithoutWindows : DisplayChoice::NoDisplay;
 }
 
@@ -44,17 +48,34 @@ QString noDisplayText()
                             "WAYLAND_DISPLAY is set); nothing was done");
 }
 
-DisplaySetup::DisplaySetup(DisplayChoice choice)
+QString unreachableDisplayText(const QByteArray& display, bool goesOn)
 {
-    if (choice == DisplayChoice::WithoutWindows)
-        m_platformSet = qputenv(kPlatformVariable, QByteArrayLiteral("offscreen"));
+    return programName()
+           + QStringLiteral(": the display \"%1\" (DISPLAY) cannot be reached; %2")
+                 .arg(QString::fromLocal8Bit(display),
+                      goesOn ? QStringLiteral("going on without windows") : QStringLiteral("nothing was done"));
 }
 
-void DisplaySetup::after()
+DisplaySetup::DisplaySetup(DisplayChoice choice) : m_choice(choice)
+{
+    if (choice == DisplayChoice::WithoutWindows) {
+        m_platformSet = qputenv(kPlatformVariable, QByteArray(kOffscreen));
+    } else if (choice == DisplayChoice::X11OrWithoutWindows) {
+        // Qt tries the platforms of the list in turn.
+        m_platformSet = qputenv(kPlatformVariable, QByteArrayLiteral("xcb;") + kOffscreen);
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb=false\nqt.qpa.plugin=false"));
+    }
+}
+
+void DisplaySetup::after(const QString& platformName)
 {
     if (m_platformSet)
         qunsetenv(kPlatformVariable);
     m_platformSet = false;
+    if (m_choice == DisplayChoice::X11OrWithoutWindows) {
+        QLoggingCategory::setFilterRules(QString());
+        m_displayUnreachable = platformName == QLatin1StringView(kOffscreen);
+    }
 }
 
 }  // namespace tamvero::app

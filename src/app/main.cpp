@@ -37,8 +37,9 @@ int main(int argc, char** argv)
     tamvero::sysfile::raiseOpenFileLimit();
     // Qt ends the process inside the application object's construction when
     // its platform finds no display: decided here, before it is made.
-    const tamvero::app::DisplayChoice display = tamvero::app::chooseDisplay(
-        startupModeOf(argc, argv), tamvero::app::currentDisplayEnvironment(argc, argv));
+    const int mode = startupModeOf(argc, argv);
+    const tamvero::app::DisplayChoice display =
+        tamvero::app::chooseDisplay(mode, tamvero::app::currentDisplayEnvironment(argc, argv));
     if (display == tamvero::app::DisplayChoice::NoDisplay) {
         const QByteArray line = (tamvero::app::noDisplayText() + u'\n').toLocal8Bit();
         std::fputs(line.constData(), stderr);
@@ -46,7 +47,15 @@ int main(int argc, char** argv)
     }
     tamvero::app::DisplaySetup displaySetup(display);
     QApplication application(argc, argv);
-    displaySetup.after();
+    displaySetup.after(QGuiApplication::platformName());
+    if (displaySetup.displayUnreachable()) {
+        const bool goesOn = tamvero::app::isListMode(mode);
+        const QByteArray line =
+            (tamvero::app::unreachableDisplayText(qgetenv("DISPLAY"), goesOn) + u'\n').toLocal8Bit();
+        std::fputs(line.constData(), stderr);
+        if (!goesOn)
+            return tamvero::app::CTamveroManagerApp::kExitFailed;
+    }
     tamvero::app::applyProgramIdentity();
     // The program ends when its main window's close path has run, not when
     // its last window closes: the main window stays hidden in some starts

@@ -17,7 +17,7 @@ struct DisplayCase {
 
 class DisplayChoiceTest : public ::testing::TestWithParam<DisplayCase> {};
 
-TEST_P(DisplayChoiceTest, OnlyAStartWithNoDisplayAndNoPlatformIsDecidedByUs)
+TEST_P(DisplayChoiceTest, OnlyAStartWithNoPlatformChosenAndNoWaylandDisplayIsDecidedByUs)
 {
     EXPECT_EQ(chooseDisplay(GetParam().mode, GetParam().environment), GetParam().choice);
 }
@@ -25,6 +25,8 @@ TEST_P(DisplayChoiceTest, OnlyAStartWithNoDisplayAndNoPlatformIsDecidedByUs)
 const DisplayEnvironment kNothing{};
 const DisplayEnvironment kX11{"localhost:10.0", {}, {}, false};
 const DisplayEnvironment kWayland{{}, "wayland-1", {}, false};
+const DisplayEnvironment kX11AndWayland{":0", "wayland-0", {}, false};
+const DisplayEnvironment kX11AndPlatform{":0", {}, "xcb", false};
 const DisplayEnvironment kPlatformVariable{{}, {}, "offscreen", false};
 const DisplayEnvironment kPlatformArgument{{}, {}, {}, true};
 
@@ -35,8 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"NoDisplayListAllToOne", kNothing, kStartupListAllToOne, DisplayChoice::WithoutWindows},
         DisplayCase{"NoDisplayNormal", kNothing, kStartupNormal, DisplayChoice::NoDisplay},
         DisplayCase{"NoDisplaySettingsOnly", kNothing, kStartupSettingsOnly, DisplayChoice::NoDisplay},
-        DisplayCase{"X11Normal", kX11, kStartupNormal, DisplayChoice::Platform},
-        DisplayCase{"X11List", kX11, kStartupListOneToOne, DisplayChoice::Platform},
+        DisplayCase{"X11Normal", kX11, kStartupNormal, DisplayChoice::X11OrWithoutWindows},
+        DisplayCase{"X11List", kX11, kStartupListOneToOne, DisplayChoice::X11OrWithoutWindows},
+        DisplayCase{"X11AndWaylandList", kX11AndWayland, kStartupListOneToOne, DisplayChoice::Platform},
+        DisplayCase{"X11AndPlatformNormal", kX11AndPlatform, kStartupNormal, DisplayChoice::Platform},
         DisplayCase{"WaylandNormal", kWayland, kStartupNormal, DisplayChoice::Platform},
         DisplayCase{"WaylandList", kWayland, kStartupListAllToOne, DisplayChoice::Platform},
         DisplayCase{"PlatformVariableNormal", kPlatformVariable, kStartupNormal, DisplayChoice::Platform},

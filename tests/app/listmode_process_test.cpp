@@ -312,31 +312,54 @@ TEST_F(ListModeRoundTripTest, ProtectedSourcesWithNoScreenEndAsOneLineEach)
     }
 }
 
-// Started with no display at all (a cron job, a remote shell), a list start
-// builds without windows as with no screen: the continue prompt after the
-// damaged image (asked, by the settings) answers at once and the build goes
-// on, the damaged image is a line, the list is removed once read.
-TEST_F(ListModeRoundTripTest, WithNoDisplayAListStartBuildsWithoutWindows)
+// Started with no display at all (a cron job, a remote shell) or with an X
+// display that cannot be reached (a stale DISPLAY), a list start builds
+// without windows as with no screen: the continue prompt after the damaged
+// image (asked, by the settings) answers at once and the build goes on, the
+// damaged image is a line (after one that names an unreachable display), the
+// list is removed once read.
+TEST_F(ListModeRoundTripTest, WithNoDisplayOrAnUnreachableOneAListStartBuildsWithoutWindows)
 {
-    std::vector<std::string> paths = writeImages(2);
-    const QString damaged = folder() + QStringLiteral("/damaged.png");
-    tamvero::test::writeFile(damaged, QByteArray(300, '\x7f'));
-    paths.insert(paths.begin() + 1, QFile::encodeName(damaged).toStdString());
+    struct Start {
+        const char* name;
+        QString display;  // empty: none named
+        const char* firstLine;
+    };
+    const Start starts[] = {
+        {"no display", {}, nullptr},
+        {"unreachable display", tamvero::test::kUnreachableDisplay,
+         "TamveroManager: the display \":65000\" (DISPLAY) cannot be reached; going on without windows"},
+    };
     writeProfile({}, {{QStringLiteral("GeneralSettings_SkipUnsupportedFile"), 0}});
-    QProcessEnvironment environment = childEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, paths);
-    QByteArray err;
-    EXPECT_EQ(runProgramIn(environment, {QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}, &err,
-                           60000),
-              1)
-        << err.toStdString();
-    const QList<QByteArray> problems = lines(err);
-    ASSERT_EQ(problems.size(), 1) << err.toStdString();
-    EXPECT_TRUE(problems[0].contains("damaged.png")) << err.toStdString();
-    EXPECT_EQ(pdfsInFolder(), (QStringList{QStringLiteral("page 1.pdf"), QStringLiteral("page 2.pdf")}));
-    EXPECT_FALSE(QFile::exists(list));
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        for (const QString& pdf : pdfsInFolder())
+            QFile::remove(folder() + u'/' + pdf);
+        std::vector<std::string> paths = writeImages(2);
+        const QString damaged = folder() + QStringLiteral("/damaged.png");
+        tamvero::test::writeFile(damaged, QByteArray(300, '\x7f'));
+        paths.insert(paths.begin() + 1, QFile::encodeName(damaged).toStdString());
+        QProcessEnvironment environment = childEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        if (!start.display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), start.display);
+        const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, paths);
+        QByteArray err;
+        EXPECT_EQ(runProgramIn(environment, {QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list},
+                               &err, 60000),
+                  1)
+            << err.toStdString();
+        QList<QByteArray> problems = lines(err);
+        if (start.firstLine) {
+            ASSERT_FALSE(problems.isEmpty()) << err.toStdString();
+            EXPECT_EQ(problems.takeFirst(), QByteArray(start.firstLine));
+        }
+        ASSERT_EQ(problems.size(), 1) << err.toStdString();
+        EXPECT_TRUE(problems[0].contains("damaged.png")) << err.toStdString();
+        EXPECT_EQ(pdfsInFolder(), (QStringList{QStringLiteral("page 1.pdf"), QStringLiteral("page 2.pdf")}));
+        EXPECT_FALSE(QFile::exists(list));
+    }
 }
 
 TEST_F(ListModeRoundTripTest, AllToOneBuildsOneDocumentNamedByTheListAndEndsWithZero)

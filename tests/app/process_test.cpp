@@ -20,16 +20,19 @@ protected:
         QByteArray err;
     };
 
-    // Runs the program on Qt's `platform` (none: no platform chosen and no
-    // display named); it must end by itself within timeoutMs.
+    // Runs the program on Qt's `platform` (none: no platform chosen, and
+    // only the X display `display` named, or none); it must end by itself
+    // within timeoutMs.
     Outcome run(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"),
-                int timeoutMs = 60000)
+                int timeoutMs = 60000, const QString& display = {})
     {
         QProcess process;
         QProcessEnvironment environment = childEnvironment();
         if (platform.isEmpty()) {
             for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
                 environment.remove(QString::fromLatin1(name));
+            if (!display.isEmpty())
+                environment.insert(QStringLiteral("DISPLAY"), display);
         } else {
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         }
@@ -103,6 +106,20 @@ TEST_F(ProgramProcessTest, WithNoDisplayTheStartsWithWindowsEndWithOneLine)
          {QStringList{}, QStringList{QStringLiteral("TamveroExt_ShlInvoke_PDFSettings")}}) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         expectFailureWithOneLine(run(arguments, QString()), "TamveroManager: there is no display");
+    }
+    EXPECT_FALSE(QFile::exists(tamvero::platform::ProfileStore::defaultFilePath()));
+}
+
+// An X display that cannot be reached (a stale DISPLAY of an ended session)
+// ends those starts the same way, with a line that names the display, not
+// inside the platform's start-up.
+TEST_F(ProgramProcessTest, WithAnUnreachableDisplayTheStartsWithWindowsEndWithOneLine)
+{
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("TamveroExt_ShlInvoke_PDFSettings")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        expectFailureWithOneLine(run(arguments, QString(), 60000, tamvero::test::kUnreachableDisplay),
+                                 "TamveroManager: the display \":65000\" (DISPLAY) cannot be reached; nothing was done");
     }
     EXPECT_FALSE(QFile::exists(tamvero::platform::ProfileStore::defaultFilePath()));
 }

@@ -32,6 +32,10 @@ private:
     std::map<QByteArray, std::optional<QByteArray>> m_savedEnvironment;
 };
 
+// An X display no server can answer on: no socket of that number exists,
+// and its TCP port (6000 + 65000) is beyond the last one.
+inline const QString kUnreachableDisplay = QStringLiteral(":65000");
+
 // Writes bytes to a file, creating its folder; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
