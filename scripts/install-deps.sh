@@ -28,7 +28,7 @@ packages=(
 )
 if [ "${1:-}" = "--bench" ]; then
   # benchmark peers (img2pdf, tiff2pdf, qpdf, pdfinfo, pdfunite) and measurement
-  packages+=(img2pdf libtiff-tools qpdf poppler-utils time util-linux)
+  packages+=(img2pdf libtiff-tools qpdf poppler-utils time util-linux gdb)
   # the GUI stall bench's key probe (an X client) and the window manager its window runs under
   packages+=(libx11-dev libxtst-dev openbox)
 fi
