@@ -8,69 +8,19 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
 
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
+#include "support/groupedpdf.h"
 
 using namespace pdfengine::test;
+using tamvero::test::groupedFormPdf;
 
 namespace {
 
-// Where the output's pages carry a transparency group: "page" (the page's
-// own), "form" for each form the page draws with one, one entry per page.
-std::vector<std::string> groupHolders(const std::string& path)
-{
-    QPDF q;
-    q.setSuppressWarnings(true);
-    q.processFile(path.c_str());
-    std::vector<std::string> holders;
-    for (QPDFObjectHandle page : q.getAllPages()) {
-        std::string holder;
-        if (page.getKey("/Group").getKey("/S").isNameAndEquals("/Transparency"))
-            holder += "page";
-        for (auto& [name, form] : page.getKey("/Resources").getKey("/XObject").getDictAsMap())
-            if (form.getDict().getKey("/Group").getKey("/S").isNameAndEquals("/Transparency"))
-                holder += "form";
-        holders.push_back(holder);
-    }
-    return holders;
-}
-
-std::string streamObject(const std::string& dictEntries, const std::string& data)
-{
-    return "<< " + dictEntries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-// A form page of 200 x 200 points whose page dictionary ends with `group`
-// ("" for none): page 1 has hairline frames (0.1 pt, black) around white
-// boxes, as office suites draw around their fields, and a text field whose
-// appearance is such a frame; page 2 has transparency over other content
-// (a colour at half opacity, a multiplying one).
-std::string groupedFormPdf(const std::string& group)
-{
-    return makeRawPdf({
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Annots [6 0 R] " + group + " >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 8 0 R /Resources << /ExtGState << "
-        "/Half << /ca 0.5 >> /Multiply << /BM /Multiply >> >> >> " +
-            group + " >>",
-        streamObject("", "0.1 w 0 0 0 RG 1 1 1 rg 20 20 160 40 re B* 20 100 160 30 re B* 60 60 m 60 95 l S"),
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (x) /F 4 /P 3 0 R /Rect [20 150 180 180] "
-        "/MK << /BC [0 0 0] >> /BS << /W 0.1 >> /AP << /N 7 0 R >> >>",
-        streamObject("/Type /XObject /Subtype /Form /BBox [0 0 160 30]", "0.1 w 0 G 0.05 0.05 159.9 29.9 re S"),
-        streamObject("", "0 0 1 rg 20 20 120 120 re f /Half gs 1 0 0 rg 60 60 120 120 re f "
-                         "/Multiply gs 1 1 0 rg 10 90 180 40 re f"),
-    });
-}
-
-const std::string RgbGroup = "/Group << /S /Transparency /CS /DeviceRGB /I true >>";
-const std::string CmykGroup = "/Group << /S /Transparency /CS /DeviceCMYK /I true >>";
-const std::string KnockoutGroup = "/Group << /S /Transparency /CS /DeviceRGB /I true /K true >>";
-
-// Source 0 (the form with its group) on its own, on sheets, turned.
+// Page `page` of source 0 as an output page of its own; page `page` of
+// `source` fitted into a square box of `size` at (x, y).
 Placement whole(int page) { return {0, page, 0, 0, "adjustpage"}; }
 Placement cell(int source, int page, double x, double y, double size)
 {
@@ -84,8 +34,9 @@ TEST(PageGroup, PagesPlacedAloneOrSideBySideLeaveTheirGroupsToTheOutputPageAndDr
     // Sources: the form with its group, the same without it (the drawing
     // every output must match, placed the same), with a group blending in
     // another colour space, with a knockout group.
-    const std::vector<std::string> grouped{groupedFormPdf(RgbGroup), groupedFormPdf(CmykGroup),
-                                           groupedFormPdf(KnockoutGroup), groupedFormPdf("")};
+    const std::vector<std::string> grouped{groupedFormPdf(tamvero::test::kRgbPageGroup),
+                                           groupedFormPdf(tamvero::test::kCmykPageGroup),
+                                           groupedFormPdf(tamvero::test::kKnockoutPageGroup), groupedFormPdf("")};
     const std::vector<std::string> reference{groupedFormPdf(""), groupedFormPdf(""), groupedFormPdf(""),
                                              groupedFormPdf("")};
     struct Case {
@@ -135,7 +86,7 @@ TEST(PageGroup, PagesPlacedAloneOrSideBySideLeaveTheirGroupsToTheOutputPageAndDr
             writePlacedPages(out, grouped, c.pages, writing);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
             const std::string plain = plainCopy(out, writing);
-            EXPECT_EQ(groupHolders(plain), c.holders);
+            EXPECT_EQ(tamvero::test::groupHolders(plain), c.holders);
             if (!c.drawsAsReference || writing == Writing::AtClose)
                 continue;  // the placements draw the same whichever way the document is written
             writePlacedPages(expected, reference, c.pages, Writing::PageByPage);
