@@ -596,12 +596,10 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     c.lastPageWarning.clear();
     try {
         const int index = sp.pageNumber - 1;
-        PageState& open = c.currentPage("fitPdiPage");
-        PlacedPageGroups& groups = placedPageGroups(open);
-        const std::size_t contentBegin = open.content.size();
+        PlacedPageGroups& groups = placedPageGroups(c.currentPage("fitPdiPage"));
         const FitPlacement placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
         const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);
-        groups.placed(c, source, index, where.visible, contentBegin);
+        groups.placed(c, source, index, where.visible);
         importAnnotations(c, source, index, where);
         importOptionalContent(c, source);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));

@@ -51,40 +51,38 @@ bool overlap(const Rect& a, const Rect& b)
 
 const Placeable& PlacedPageGroups::formFor(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index)
 {
-    const bool withGroup = m_onForms || !groupMayMove(pageGroupOf(*source, index));
-    return formForPage(ctx, source, index, withGroup);
+    if (!m_onForms && !mayJoin(ctx.currentPage("fitPdiPage"), *source, index))
+        keepGroupsOnForms(ctx, nullptr);
+    return formForPage(ctx, source, index, m_onForms);
 }
 
 void PlacedPageGroups::placed(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
-                              const Rect& area, std::size_t contentBegin)
+                              const Rect& area)
 {
     if (m_onForms)
         return;
-    PageState& page = ctx.currentPage("fitPdiPage");
     const Cell cell{source, index, area};
-    if (!mayJoin(page, cell, contentBegin)) {
-        const bool drawnWithoutGroup = groupMayMove(pageGroupOf(*source, index));
-        keepGroupsOnForms(ctx, drawnWithoutGroup ? &cell : nullptr);
+    const auto overlapsCell = [&cell](const Cell& earlier) { return overlap(earlier.area, cell.area); };
+    if (std::any_of(m_cells.begin(), m_cells.end(), overlapsCell)) {
+        keepGroupsOnForms(ctx, &cell);
         return;
     }
+    PageState& page = ctx.currentPage("fitPdiPage");
     if (m_cells.empty())
         importEntry(ctx, source, page.dict, "/Group", pageGroupOf(*source, index));
     m_cells.push_back(cell);
     m_contentEnd = page.content.size();
 }
 
-bool PlacedPageGroups::mayJoin(PageState& page, const Cell& cell, std::size_t contentBegin) const
+bool PlacedPageGroups::mayJoin(PageState& page, SourceDocument& source, int index) const
 {
-    QPDFObjectHandle group = pageGroupOf(*cell.source, cell.index);
-    if (!groupMayMove(group) || contentBegin != m_contentEnd)
+    QPDFObjectHandle group = pageGroupOf(source, index);
+    if (!groupMayMove(group) || page.content.size() != m_contentEnd)
         return false;
     if (m_cells.empty())
         return !page.dict.hasKey("/Group");
     const Cell& first = m_cells.front();
-    if (!sameColourSpace(pageGroupOf(*first.source, first.index), *first.source, group, *cell.source))
-        return false;
-    return std::none_of(m_cells.begin(), m_cells.end(),
-                        [&cell](const Cell& earlier) { return overlap(earlier.area, cell.area); });
+    return sameColourSpace(pageGroupOf(*first.source, first.index), *first.source, group, source);
 }
 
 void PlacedPageGroups::keepGroupsOnForms(ContextImpl& ctx, const Cell* drawnToo)

@@ -44,12 +44,11 @@ class PlacedPageGroups {
 public:
     // The form to draw page `index` of `source` with on the open page:
     // without the page's group while the output page may carry it instead.
+    // Call placed() once the form is drawn.
     const Placeable& formFor(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index);
     // Notes that the form formFor() answered was drawn over `area` of the
-    // open page, its operators appended to the page's content from
-    // `contentBegin` on, and settles where the page's groups go.
-    void placed(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index, const Rect& area,
-                std::size_t contentBegin);
+    // open page, and settles where the groups go.
+    void placed(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index, const Rect& area);
 
 private:
     struct Cell {
@@ -57,9 +56,13 @@ private:
         int index = 0;
         Rect area;
     };
-    bool mayJoin(PageState& page, const Cell& cell, std::size_t contentBegin) const;
-    // Gives every placed page drawn without its group, and `drawnToo`,
-    // the form with its group, and the output page none.
+    // Whether page `index` of `source`, drawn next on `page`, may leave its
+    // group to the output page (where it lands is judged once it is placed).
+    bool mayJoin(PageState& page, SourceDocument& source, int index) const;
+    // Puts the groups back on the forms: the pages placed without theirs
+    // (and `drawnToo`, drawn without its own) are drawn with the forms that
+    // carry them, the output page loses its group, and every page placed
+    // later keeps its own.
     void keepGroupsOnForms(ContextImpl& ctx, const Cell* drawnToo);
 
     std::vector<Cell> m_cells;      // the placed pages whose group the output page carries

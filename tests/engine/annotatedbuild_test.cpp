@@ -230,7 +230,8 @@ TEST_F(LayeredBuildTest, ImportedPagesKeepTheirLayersHiddenInEveryLayout)
                                         buildAlone(u"shown"_s, tamvero::test::layeredPdf({false, false}), values)};
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(outputs[0]), "");
         for (int sheet = 1; sheet <= c.sheets; ++sheet) {
-            EXPECT_LT(tamvero::test::renderDifference(outputs[1], sheet, outputs[0], sheet), 0.002) << "sheet " << sheet;
+            EXPECT_LT(tamvero::test::renderDifference(outputs[1], sheet, outputs[0], sheet), 0.002)
+                << "sheet " << sheet;
         }
         const tamvero::test::SeenLayers layers = tamvero::test::readLayers(outputs[0]);
         EXPECT_EQ(layers.hidden, (std::vector<std::string>{"Hidden", "Note", "Watermark"}));
@@ -270,7 +271,8 @@ TEST_F(GroupedBuildTest, GroupedPagesDrawTheirHairlinesAndTransparencyInEveryLay
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(outputs[0]), "");
         EXPECT_EQ(tamvero::test::groupHolders(outputs[0]), std::vector<std::string>(std::size_t(c.sheets), "page"));
         for (int sheet = 1; sheet <= c.sheets; ++sheet) {
-            EXPECT_LT(tamvero::test::renderDifference(outputs[1], sheet, outputs[0], sheet), 0.002) << "sheet " << sheet;
+            EXPECT_LT(tamvero::test::renderDifference(outputs[1], sheet, outputs[0], sheet), 0.002)
+                << "sheet " << sheet;
         }
         for (const std::string& output : outputs)
             ASSERT_TRUE(QFile::remove(QFile::decodeName(output.c_str())));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdfengine/context.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
@@ -49,7 +50,8 @@ TEST(PageGroup, PagesPlacedAloneOrSideBySideLeaveTheirGroupsToTheOutputPageAndDr
         {"a page of its own, twice", {{0, 0, {whole(1)}}, {0, 0, {whole(1)}}}, {"page", "page"}, true},
         {"two to a sheet", {{400, 200, {cell(0, 1, 0, 0, 200), cell(0, 1, 200, 0, 200)}}}, {"page"}, true},
         {"four to a sheet, the transparency page among them",
-         {{200, 200, {cell(0, 1, 0, 100, 100), cell(0, 2, 100, 100, 100), cell(0, 1, 0, 0, 100), cell(0, 2, 100, 0, 100)}}},
+         {{200, 200,
+           {cell(0, 1, 0, 100, 100), cell(0, 2, 100, 100, 100), cell(0, 1, 0, 0, 100), cell(0, 2, 100, 0, 100)}}},
          {"page"},
          true},
         {"turned in a box",
@@ -94,5 +96,44 @@ TEST(PageGroup, PagesPlacedAloneOrSideBySideLeaveTheirGroupsToTheOutputPageAndDr
                 EXPECT_LT(tamvero::test::renderDifference(expected, p, plain, p), 0.002) << "page " << p;
             }
         }
+    }
+}
+
+TEST(PageGroup, APagePlacedOverWhatElseThePageDrawsKeepsItsGroupOnItsForm)
+{
+    // The engine's own drawing before a placed page (here a save and a
+    // translation, which any drawing of the caller may be) could lie beneath
+    // it: the page's blend modes must meet its group's empty backdrop.
+    const std::string source = groupedFormPdf(tamvero::test::kRgbPageGroup);
+    struct Case {
+        const char* name;
+        bool beforeFirst;  // drawn before the first placed page, else between the two
+    };
+    for (const Case& c : {Case{"before the first", true}, Case{"between two", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        {
+            pdfengine::Context context;
+            beginOutput(context, out, Writing::PageByPage);
+            const int document = context.openPdiData(source, "source", "");
+            ASSERT_GE(document, 0) << context.errmsg();
+            context.beginPage(400, 200);
+            for (double x : {0.0, 200.0}) {
+                if (c.beforeFirst == (x == 0)) {
+                    context.save();
+                    context.translate(0, 0);
+                    context.restore();
+                }
+                const int page = context.openPdiPage(document, 1, "");
+                ASSERT_GE(page, 0) << context.errmsg();
+                context.fitPdiPage(page, x, 0, "boxsize {200 200} fitmethod meet");
+                context.closePdiPage(page);
+            }
+            context.endPage();
+            context.close();
+        }
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+        EXPECT_EQ(tamvero::test::groupHolders(out), std::vector<std::string>{"form"});
     }
 }

@@ -47,7 +47,8 @@ std::string groupedFormPdf(const std::string& group)
     field.getKey("/AP").replaceKey("/N", frame);
     pages.front().replaceKey("/Annots", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{field}));
     q.getRoot().replaceKey("/AcroForm", QPDFObjectHandle::newDictionary());
-    q.getRoot().getKey("/AcroForm").replaceKey("/Fields", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{field}));
+    q.getRoot().getKey("/AcroForm").replaceKey("/Fields",
+                                               QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{field}));
     return writtenPdf(q);
 }
 
