@@ -8,7 +8,7 @@ namespace tamvero::test {
 
 namespace {
 
-QPDFObjectHandle object(QPDF& q, const std::string& text)
+QPDFObjectHandle indirectObject(QPDF& q, const std::string& text)
 {
     return q.makeIndirectObject(QPDFObjectHandle::parse(text));
 }
@@ -26,9 +26,9 @@ std::string groupedFormPdf(const std::string& group)
     };
     std::vector<QPDFObjectHandle> pages;
     for (const std::string& content : contents) {
-        QPDFObjectHandle page = object(q, "<< /Type /Page /MediaBox [0 0 200 200] /Resources << /ExtGState << "
-                                          "/Half << /ca 0.5 >> /Multiply << /BM /Multiply >> >> >> " +
-                                              group + " >>");
+        QPDFObjectHandle page = indirectObject(q, "<< /Type /Page /MediaBox [0 0 200 200] /Resources << "
+                                                  "/ExtGState << /Half << /ca 0.5 >> /Multiply << /BM /Multiply >> >> "
+                                                  ">> " + group + " >>");
         page.replaceKey("/Parent", pageTree);
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
         pages.push_back(page);
@@ -40,8 +40,8 @@ std::string groupedFormPdf(const std::string& group)
     frame.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     frame.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     frame.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 160 30]"));
-    QPDFObjectHandle field = object(q, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (x) /F 4 "
-                                       "/Rect [20 150 180 180] /MK << /BC [0 0 0] >> /BS << /W 0.1 >> >>");
+    QPDFObjectHandle field = indirectObject(q, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (x) /F 4 "
+                                               "/Rect [20 150 180 180] /MK << /BC [0 0 0] >> /BS << /W 0.1 >> >>");
     field.replaceKey("/P", pages.front());
     field.replaceKey("/AP", QPDFObjectHandle::newDictionary());
     field.getKey("/AP").replaceKey("/N", frame);
