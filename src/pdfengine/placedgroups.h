@@ -11,8 +11,9 @@
 // same as the forms' own groups when the placed pages agree on it: each of
 // them then lies on nothing else of the page, so its objects meet the empty
 // backdrop of an isolated group as in their source, and what is drawn after
-// them (headers, footers, watermarks) lies on top of them either way. Their
-// forms then go without the group.
+// them (headers, footers, watermarks) lies on top of them either way,
+// blended in the group's colour space as on a page of its own with that
+// group. Their forms then go without the group.
 //
 // Every placed page keeps its group on its form where one group of the page
 // could draw otherwise:
