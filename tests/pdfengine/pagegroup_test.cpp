@@ -137,3 +137,40 @@ TEST(PageGroup, APagePlacedOverWhatElseThePageDrawsKeepsItsGroupOnItsForm)
         EXPECT_EQ(tamvero::test::groupHolders(out), std::vector<std::string>{"form"});
     }
 }
+
+TEST(PageGroup, APageWhoseSourceIsClosedGetsItsGroupBackWhenALaterPageRulesTheOutputPagesGroupOut)
+{
+    // A build closes each source once its pages are placed, while the sheet
+    // they share is still open: the same sheet with its sources kept open
+    // is what it must draw.
+    const std::string sources[] = {groupedFormPdf(tamvero::test::kRgbPageGroup),
+                                   groupedFormPdf(tamvero::test::kCmykPageGroup)};
+    const auto writeSheet = [&sources](const std::string& path, Writing writing, bool closeEachSource) {
+        pdfengine::Context context;
+        beginOutput(context, path, writing);
+        context.beginPage(400, 200);
+        for (int s = 0; s < 2; ++s) {
+            const int document = context.openPdiData(sources[s], "source", "");
+            ASSERT_GE(document, 0) << context.errmsg();
+            const int page = context.openPdiPage(document, 2, "");  // the transparency page: much to draw
+            ASSERT_GE(page, 0) << context.errmsg();
+            context.fitPdiPage(page, 200.0 * s, 0, "boxsize {200 200} fitmethod meet");
+            context.closePdiPage(page);
+            if (closeEachSource)
+                context.closePdi(document);
+        }
+        context.endPage();
+        context.close();
+    };
+    for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+        SCOPED_TRACE(writingName(writing));
+        TempDir dir;
+        const std::string closed = dir.file("closed.pdf"), open = dir.file("open.pdf");
+        writeSheet(closed, writing, true);
+        writeSheet(open, writing, false);
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(closed, passwordOf(writing)), "");
+        const std::string plain = plainCopy(closed, writing);
+        EXPECT_EQ(tamvero::test::groupHolders(plain), std::vector<std::string>{"formform"});
+        EXPECT_LT(tamvero::test::renderDifference(plainCopy(open, writing), 1, plain, 1), 0.002);
+    }
+}
