@@ -181,6 +181,19 @@ std::string ContextImpl::resourceName(std::string_view category, QPDFObjectHandl
     return name;
 }
 
+void ContextImpl::replaceResource(std::string_view category, QPDFObjectHandle drawn, QPDFObjectHandle replacement)
+{
+    PageState& p = currentPage("Placing an object");
+    auto found = p.resourceNames.find({drawn.getOwningQPDF(), drawn.getObjGen()});
+    if (found == p.resourceNames.end())
+        return;
+    const std::string name = found->second;
+    p.resourceNames.erase(found);
+    p.resources.getKey(std::string(category)).replaceKey(name, pageReference(replacement));
+    p.resourceNames.emplace(std::pair<const QPDF*, QPDFObjGen>{replacement.getOwningQPDF(), replacement.getObjGen()},
+                            name);
+}
+
 void ContextImpl::appendContent(std::string_view operators)
 {
     PageState& p = currentPage("Drawing");

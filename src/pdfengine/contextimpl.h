@@ -149,6 +149,8 @@ class PlainDocumentWriter;
 FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& options);
 FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options);
 
+class PlacedPageGroups;
+
 // The page being built between beginPage and endPage.
 struct PageState {
     // The page's own objects (its dictionary, contents, forms of imported
@@ -169,6 +171,9 @@ struct PageState {
     // objects go: caches of them keep what they need (output numbers).
     std::vector<std::function<void(PlainDocumentWriter&)>> afterWrite;
     int nextResourceNumber = 1;
+    // Where the transparency groups of the source pages placed on the page
+    // go (placedgroups.h); made by the first placement.
+    std::shared_ptr<PlacedPageGroups> placedGroups;
 };
 
 struct SourceDocument;  // an open source PDF (pdisource.h)
@@ -270,6 +275,10 @@ struct ContextImpl {
     // page is written.
     std::string resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix,
                              std::shared_ptr<QPDF> keepAlive = nullptr);
+    // Makes the name the current page gave `drawn` in `category` stand for
+    // `replacement` instead, an object that draws the same in another way;
+    // nothing when `drawn` is not named on the page.
+    void replaceResource(std::string_view category, QPDFObjectHandle drawn, QPDFObjectHandle replacement);
     // `object` as the open page's own objects may refer to it: itself, or a
     // placeholder of the page standing for an object of the output document
     // or of an image's own QPDF (kept alive by `keepAlive`).

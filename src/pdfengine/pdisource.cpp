@@ -12,6 +12,7 @@
 #include "pdfengine/memoryinput.h"
 #include "pdfengine/optionalcontent.h"
 #include "pdfengine/pagegeometry.h"
+#include "pdfengine/placedgroups.h"
 #include "pdfengine/plainwriter.h"
 #include "pdfengine/sourceimport.h"
 
@@ -291,16 +292,14 @@ std::string concatenatedContent(std::vector<QPDFObjectHandle>& parts)
     return data;
 }
 
-// Sets `key` of a form's dictionary to a source page's `value`: written by
-// the plain writer straight from the source, else copied into the output.
+}  // namespace
+
 void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
                  const std::string& key, QPDFObjectHandle value)
 {
     SourceReferences refs(ctx, source);
     dict.replaceKey(key, refs.source(value, refs.page()));
 }
-
-}  // namespace
 
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index,
                              bool withGroup)
@@ -597,20 +596,11 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     c.lastPageWarning.clear();
     try {
         const int index = sp.pageNumber - 1;
-        // A page that becomes the output page by itself (the tool jobs'
-        // placement, a build's page of its own size) keeps its transparency
-        // group as the page's own, as in its source. A group of a form is
-        // rendered apart from the page, which changes how readers draw it
-        // (poppler draws hairlines faint grey there).
-        QPDFObjectHandle group = sourcePages(*source).pageObject(static_cast<std::size_t>(index)).getKey("/Group");
-        PageState& open = c.currentPage("fitPdiPage");
-        const bool pageGroup =
-            group.isDictionary() && fit.adjustpage && open.content.empty() && !open.dict.hasKey("/Group");
-        const Placeable& form = formForPage(c, source, index, !pageGroup);
-        const FitPlacement placed = fitObject(c, form, x, y, fit);
-        if (pageGroup)
-            importEntry(c, source, open.dict, "/Group", group);
-        importAnnotations(c, source, index, annotationPlacement(c, *source, index, placed));
+        PlacedPageGroups& groups = placedPageGroups(c.currentPage("fitPdiPage"));
+        const FitPlacement placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
+        const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);
+        groups.placed(c, source, index, where.visible);
+        importAnnotations(c, source, index, where);
         importOptionalContent(c, source);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {

@@ -134,6 +134,12 @@ const SourcePageList& sourcePages(SourceDocument& source);
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                              bool withGroup = true);
 
+// Sets `key` of `dict` (an output object of the open page) to `value`, an
+// object of `source`: written by the plain writer straight from the source,
+// else copied into the output.
+void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
+                 const std::string& key, QPDFObjectHandle value);
+
 // The numbers of page `index` of `source`: its visible box, rotation and form.
 PageGeometry sourcePageGeometry(SourceDocument& source, int index);
 

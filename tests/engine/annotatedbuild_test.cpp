@@ -2,11 +2,13 @@
 // moved with each placement (whole pages, turned on A4, four to a sheet),
 // fields with their values in the output's form, links to the other page
 // going to the sheet that holds it, and the build's own header links beside
-// them; layers that a page hides stay hidden.
+// them; layers that a page hides stay hidden; pages that are transparency
+// groups draw their hairlines and their transparency as their sources do.
 #include "buildjob_fixture.h"
 #include "engine/jobsettingsloader.h"
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
+#include "support/groupedpdf.h"
 #include "support/layeredpdf.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,24 @@ using tamvero::test::fixtureKinds;
 
 const std::string kHeaderLink = "https://example.com/header";
 
-class AnnotatedBuildTest : public tamvero::test::BuildJobTest {
+// The build's settings for one layout of the pages: all sources to one
+// document, `standardSize` 0 (each page the size of what it holds) or 5 (A4),
+// `rotationIndex` 0 (none) or 1 (90 degrees counter-clockwise), the sheet's
+// grid by `imagesPerPageIndex`.
+BuildSettingsSnapshot layoutValues(int standardSize, int rotationIndex, int imagesPerPageIndex)
+{
+    BuildSettingsSnapshot values;
+    values.BuildMode = 1;
+    values.PageSizeStandard_ComboIndex = standardSize;
+    values.ImagesPerPageImages_ComboIndex = imagesPerPageIndex;
+    values.ImageRotationOptions = rotationIndex ? 1 : 0;
+    values.RotationDegreeForAllImage_ComboIndex = rotationIndex;
+    values.TransitionNames = defaultTransitionNames();
+    return values;
+}
+
+// Builds of every source into one document of the output folder.
+class AllInOneBuildTest : public tamvero::test::BuildJobTest {
 protected:
     void SetUp() override
     {
@@ -31,27 +50,34 @@ protected:
         input.jobTypes = tamvero::test::kAllTypes;
         input.general.buildMode = 1;
         input.general.nameOption = 1;
-        input.general.name = u"all"_s;
         useOutputFolder();
+    }
+
+    // Builds `bytes` as the only source "<name>.pdf" into "<name>.pdf" of the
+    // output folder with `values`; answers the output's path.
+    std::string buildAlone(const QString& name, const std::string& bytes, const BuildSettingsSnapshot& values)
+    {
+        tamvero::test::writeFile(folder + u'/' + name + u".pdf"_s, QByteArray::fromStdString(bytes));
+        input.sources.clear();
+        addSource(name + u".pdf"_s);
+        input.general.name = name;
+        settings = newJobSettings(JobKind::Build);
+        LoadBuildSettings(*settings, values);
+        ui.done = false;
+        EXPECT_TRUE(runBuild()) << "the build did not end";
+        return QFile::encodeName(folder + u"/out/"_s + name + u".pdf"_s).toStdString();
+    }
+};
+
+class AnnotatedBuildTest : public AllInOneBuildTest {
+protected:
+    void SetUp() override
+    {
+        AllInOneBuildTest::SetUp();
+        input.general.name = u"all"_s;
         const std::string form = tamvero::test::annotatedPdf();
         tamvero::test::writeFile(folder + u"/form.pdf"_s, QByteArray(form.data(), qsizetype(form.size())));
         addSource(u"form.pdf"_s);
-    }
-
-    // The build's settings for one layout of the pages: all sources to one
-    // document, `standardSize` 0 (each page the size of what it holds) or
-    // 5 (A4), `rotationIndex` 0 (none) or 1 (90 degrees counter-clockwise),
-    // the sheet's grid by `imagesPerPageIndex`.
-    BuildSettingsSnapshot layoutValues(int standardSize, int rotationIndex, int imagesPerPageIndex) const
-    {
-        BuildSettingsSnapshot values;
-        values.BuildMode = 1;
-        values.PageSizeStandard_ComboIndex = standardSize;
-        values.ImagesPerPageImages_ComboIndex = imagesPerPageIndex;
-        values.ImageRotationOptions = rotationIndex ? 1 : 0;
-        values.RotationDegreeForAllImage_ComboIndex = rotationIndex;
-        values.TransitionNames = defaultTransitionNames();
-        return values;
     }
 
     // Runs the build with `values`; answers the path of its document, which
@@ -186,14 +212,10 @@ TEST_F(AnnotatedBuildTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsInEveryLayo
 
 // Layers hidden in the source stay hidden on every sheet: a build of the
 // layered pages draws as the same build of pages that draw nothing hidden.
-class LayeredBuildTest : public tamvero::test::BuildJobTest {};
+class LayeredBuildTest : public AllInOneBuildTest {};
 
 TEST_F(LayeredBuildTest, ImportedPagesKeepTheirLayersHiddenInEveryLayout)
 {
-    input.jobTypes = tamvero::test::kAllTypes;
-    input.general.buildMode = 1;
-    input.general.nameOption = 1;
-    useOutputFolder();
     struct Case {
         const char* name;
         int standardSize;  // 0: each page the size of what it holds; 5: A4
@@ -203,32 +225,55 @@ TEST_F(LayeredBuildTest, ImportedPagesKeepTheirLayersHiddenInEveryLayout)
     const Case cases[] = {{"one per sheet, auto size", 0, 0, 2}, {"four per sheet", 5, 3, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string outputs[2];
-        for (bool hiddenDrawn : {true, false}) {
-            const QString name = hiddenDrawn ? u"layers"_s : u"shown"_s;
-            const std::string bytes = tamvero::test::layeredPdf({false, hiddenDrawn});
-            tamvero::test::writeFile(folder + u'/' + name + u".pdf"_s, QByteArray::fromStdString(bytes));
-            input.sources.clear();
-            addSource(name + u".pdf"_s);
-            input.general.name = name;
-            BuildSettingsSnapshot values;
-            values.BuildMode = 1;
-            values.PageSizeStandard_ComboIndex = c.standardSize;
-            values.ImagesPerPageImages_ComboIndex = c.imagesPerPageIndex;
-            values.TransitionNames = defaultTransitionNames();
-            settings = newJobSettings(JobKind::Build);
-            LoadBuildSettings(*settings, values);
-            ui.done = false;
-            ASSERT_TRUE(runBuild());
-            outputs[hiddenDrawn ? 0 : 1] = QFile::encodeName(folder + u"/out/"_s + name + u".pdf"_s).toStdString();
-        }
+        const BuildSettingsSnapshot values = layoutValues(c.standardSize, 0, c.imagesPerPageIndex);
+        const std::string outputs[2] = {buildAlone(u"layers"_s, tamvero::test::layeredPdf({false, true}), values),
+                                        buildAlone(u"shown"_s, tamvero::test::layeredPdf({false, false}), values)};
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(outputs[0]), "");
         for (int sheet = 1; sheet <= c.sheets; ++sheet) {
-            EXPECT_LT(tamvero::test::renderDifference(outputs[1], sheet, outputs[0], sheet), 0.002) << "sheet " << sheet;
+            EXPECT_LT(tamvero::test::renderDifference(outputs[1], sheet, outputs[0], sheet), 0.002)
+                << "sheet " << sheet;
         }
         const tamvero::test::SeenLayers layers = tamvero::test::readLayers(outputs[0]);
         EXPECT_EQ(layers.hidden, (std::vector<std::string>{"Hidden", "Note", "Watermark"}));
         EXPECT_EQ(layers.undeclared, 0);
+        for (const std::string& output : outputs)
+            ASSERT_TRUE(QFile::remove(QFile::decodeName(output.c_str())));
+    }
+}
+
+// Pages that are transparency groups (as office suites write form pages)
+// draw in every layout as the same build of the pages without their groups:
+// hairline frames black, not faint grey, and transparency the same; the
+// output page carries the group.
+class GroupedBuildTest : public AllInOneBuildTest {};
+
+TEST_F(GroupedBuildTest, GroupedPagesDrawTheirHairlinesAndTransparencyInEveryLayout)
+{
+    struct Case {
+        const char* name;
+        int standardSize;  // 0: each page the size of what it holds; 5: A4
+        int rotationIndex;  // 0 none, 1: 90 degrees counter-clockwise
+        int imagesPerPageIndex;
+        int sheets;
+    };
+    const Case cases[] = {
+        {"one per sheet, auto size", 0, 0, 0, 2},
+        {"two per A4 sheet", 5, 0, 1, 1},
+        {"four per A4 sheet", 5, 0, 3, 1},
+        {"A4 turned by 90 degrees", 5, 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BuildSettingsSnapshot values = layoutValues(c.standardSize, c.rotationIndex, c.imagesPerPageIndex);
+        const std::string outputs[2] = {
+            buildAlone(u"grouped"_s, tamvero::test::groupedFormPdf(tamvero::test::kRgbPageGroup), values),
+            buildAlone(u"plain"_s, tamvero::test::groupedFormPdf(""), values)};
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(outputs[0]), "");
+        EXPECT_EQ(tamvero::test::groupHolders(outputs[0]), std::vector<std::string>(std::size_t(c.sheets), "page"));
+        for (int sheet = 1; sheet <= c.sheets; ++sheet) {
+            EXPECT_LT(tamvero::test::renderDifference(outputs[1], sheet, outputs[0], sheet), 0.002)
+                << "sheet " << sheet;
+        }
         for (const std::string& output : outputs)
             ASSERT_TRUE(QFile::remove(QFile::decodeName(output.c_str())));
     }

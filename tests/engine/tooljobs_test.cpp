@@ -6,6 +6,7 @@
 #include "engine/toolworkers.h"
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
+#include "support/groupedpdf.h"
 #include "support/layeredpdf.h"
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
@@ -707,6 +708,44 @@ TEST_F(ToolJobsTest, PagesComeOutWithTheirAnnotationsFieldsAndLinks)
                               0.002);
                 }
             }
+        }
+    }
+}
+
+// A form whose pages are transparency groups (as office suites write them),
+// merged with itself and extracted: every page draws as in its source
+// (hairline frames black, not faint grey; transparency the same) and carries
+// the group as the page's own.
+TEST_F(ToolJobsTest, GroupedPagesDrawAsTheirSourcesThroughMergeAndExtract)
+{
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        std::function<void(ToolJobInput&)> options;
+        QString file;
+        std::vector<int> sourcePages;  // 1-based, one an output page
+    };
+    const std::vector<Case> cases = {
+        {"merge with itself", ToolKind::Merge, [](ToolJobInput&) {}, u"merged.pdf"_s, {1, 2, 1, 2}},
+        {"extract of both pages in reverse order", ToolKind::Extract,
+         [](ToolJobInput& in) {
+             in.pages.rangeMode = 2;
+             in.pages.pageRanges = settings::parsePageNumberText(u"2, 1"_s);
+         },
+         u"form_ExtractedOk.pdf"_s, {2, 1}},
+    };
+    const std::string form = test::groupedFormPdf(test::kRgbPageGroup);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(runOnCopies(c.kind, u"form"_s, form, c.options), QStringList{c.file});
+        const std::string path = QFile::encodeName(out(c.file)).toStdString();
+        EXPECT_EQ(test::qpdfCheckProblems(path), "");
+        EXPECT_EQ(test::groupHolders(path), std::vector<std::string>(c.sourcePages.size(), "page"));
+        for (std::size_t p = 0; p < c.sourcePages.size(); ++p) {
+            EXPECT_LT(test::renderDifference(QFile::encodeName(src(u"form.pdf"_s)).toStdString(), c.sourcePages[p],
+                                             path, int(p) + 1),
+                      0.002)
+                << "page " << p + 1;
         }
     }
 }

@@ -1,0 +1,27 @@
+#pragma once
+// A two-page form whose pages are transparency groups, as office suites
+// write them (made with libqpdf): for the tests of how imported pages keep
+// drawing their hairlines and their transparency.
+#include <string>
+#include <vector>
+
+namespace tamvero::test {
+
+// The /Group entries the fixture's pages may carry.
+inline const std::string kRgbPageGroup = "/Group << /S /Transparency /CS /DeviceRGB /I true >>";
+inline const std::string kCmykPageGroup = "/Group << /S /Transparency /CS /DeviceCMYK /I true >>";
+inline const std::string kKnockoutPageGroup = "/Group << /S /Transparency /CS /DeviceRGB /I true /K true >>";
+
+// Pages of 200 x 200 points whose dictionaries end with `group` ("" for
+// none). Page 1: hairline frames (0.1 pt, black) around white boxes, as
+// office suites draw around their fields, and a text field "name" whose
+// appearance is such a frame. Page 2: transparency over other content (a
+// colour at half opacity, a multiplying one).
+std::string groupedFormPdf(const std::string& group);
+
+// Where the pages of the PDF at `path` carry a transparency group, one entry
+// a page: "page" for the page's own, then "form" for each form XObject of
+// the page's resources that has one.
+std::vector<std::string> groupHolders(const std::string& path);
+
+}  // namespace tamvero::test
