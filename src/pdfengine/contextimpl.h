@@ -244,6 +244,16 @@ struct ContextImpl {
     std::string lastImageWarning;
     // --- what the last fitPdiPage noted of annotations and layers it left out ---
     std::string lastPageWarning;
+    // --- the copy of imported pages' annotations (annotationimport.h) ---
+    // At most this many annotations of one page come; those a page lists
+    // beyond are named in its warning line. Real pages hold tens of
+    // thousands (a viewer's test page has 32 768 links), more only a hostile
+    // file; tests lower it to meet it.
+    int maxPageAnnotations = 1 << 20;
+    // A test's stand-in for a fault of the copy itself: called, when set,
+    // once a page's annotations are copied and before they are listed on
+    // the page; what it throws fails the whole copy of that page.
+    std::function<void()> annotationCopyFault;
 
     // --- helpers for engine code ---
     // Drops the output document with everything that refers to its objects:
