@@ -232,7 +232,7 @@ void PageImport::run(QPDFObjectHandle annots)
             classifyPopup(a);
     copyKept();
     if (m_ctx.annotationCopyFault)
-        m_ctx.annotationCopyFault();
+        m_ctx.annotationCopyFault(ContextImpl::AnnotationCopyStep::Copied);
     listCopies();
     drawFlattened();
 }
@@ -549,8 +549,12 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
             s.hasAnnotations = sourcePages(s).anyPageHas("/Annots");
         if (!*s.hasAnnotations)
             return;  // nothing to copy, and no page for a link to name
-        interactiveDocument(ctx).links.pagePlaced(ctx, s.serial, index, placement.toPage);
+        // Counted first: a failure at any later step names them all.
         QPDFObjectHandle annots = sourcePages(s).pageObject(static_cast<std::size_t>(index)).getKey("/Annots");
+        losses.listed = annots.isArray() ? annots.getArrayNItems() : 0;
+        interactiveDocument(ctx).links.pagePlaced(ctx, s.serial, index, placement.toPage);
+        if (ctx.annotationCopyFault)
+            ctx.annotationCopyFault(ContextImpl::AnnotationCopyStep::Begun);
         if (annots.isArray())
             PageImport(ctx, source, placement, losses).run(annots);
         ctx.lastPageWarning = losses.line();

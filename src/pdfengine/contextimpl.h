@@ -251,9 +251,13 @@ struct ContextImpl {
     // file; tests lower it to meet it.
     int maxPageAnnotations = 1 << 20;
     // A test's stand-in for a fault of the copy itself: called, when set,
-    // once a page's annotations are copied and before they are listed on
-    // the page; what it throws fails the whole copy of that page.
-    std::function<void()> annotationCopyFault;
+    // at each step of the copy of a page's annotations; what it throws
+    // fails the whole copy of that page.
+    enum class AnnotationCopyStep {
+        Begun,   // the page is placed for links, none of its annotations copied
+        Copied,  // the copies are made, none listed on the page yet
+    };
+    std::function<void(AnnotationCopyStep)> annotationCopyFault;
 
     // --- helpers for engine code ---
     // Drops the output document with everything that refers to its objects:

@@ -593,48 +593,52 @@ TEST(AnnotationImport, AnnotationsBeyondTheBoundOfAPageAreNamed)
     }
 }
 
-// A fault of the copy itself (not of one annotation) costs the page its
-// annotations, never the page or the document: the page comes with its
-// content, its line says how many of its annotations did not come, the
-// other pages keep theirs (links to the page included), and the document
-// is written whole.
+// A fault of the copy itself (not of one annotation), before any copy is
+// made or once they are made, costs the page its annotations, never the
+// page or the document: the page comes with its content, its line says how
+// many of its annotations did not come, the other pages keep theirs (links
+// to the page included), and the document is written whole.
 TEST(AnnotationImport, AFaultOfTheWholeCopyLeavesThePageWithItsContent)
 {
+    using Step = ContextImpl::AnnotationCopyStep;
     const std::string source = annotatedPdf();
-    for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
-        SCOPED_TRACE(writingName(writing));
-        TempDir dir;
-        const std::string out = dir.file("out.pdf");
-        std::vector<std::string> warnings;
-        {
-            Context c;
-            bool faulty = true;
-            c.impl().annotationCopyFault = [&faulty] {
-                if (faulty)
-                    throw std::runtime_error("a fault of the copy");
-            };
-            beginOutput(c, out, writing);
-            const int document = c.openPdiData(source, "form", "");
-            for (int n = 1; n <= 2; ++n) {
-                const int page = c.openPdiPage(document, n, "");
-                ASSERT_GE(page, 0) << c.errmsg();
-                c.beginPage(612, 792);
-                c.fitPdiPage(page, 0, 0, "adjustpage");
-                warnings.push_back(c.pageImportWarning());
-                faulty = false;
-                c.closePdiPage(page);
-                c.endPage();
+    for (Step step : {Step::Begun, Step::Copied}) {
+        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(step == Step::Begun ? "begun" : "copied") + ", written " + writingName(writing));
+            TempDir dir;
+            const std::string out = dir.file("out.pdf");
+            std::vector<std::string> warnings;
+            {
+                Context c;
+                bool faulty = true;
+                c.impl().annotationCopyFault = [&faulty, step](Step at) {
+                    if (faulty && at == step)
+                        throw std::runtime_error("a fault of the copy");
+                };
+                beginOutput(c, out, writing);
+                const int document = c.openPdiData(source, "form", "");
+                for (int n = 1; n <= 2; ++n) {
+                    const int page = c.openPdiPage(document, n, "");
+                    ASSERT_GE(page, 0) << c.errmsg();
+                    c.beginPage(612, 792);
+                    c.fitPdiPage(page, 0, 0, "adjustpage");
+                    warnings.push_back(c.pageImportWarning());
+                    faulty = false;
+                    c.closePdiPage(page);
+                    c.endPage();
+                }
+                c.close();
             }
-            c.close();
+            const std::string lost = std::to_string(fixtureAnnotationsOf(0).size());
+            EXPECT_EQ(warnings,
+                      (std::vector<std::string>{"the annotations cannot all be copied: " + lost + " left out", ""}));
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+            const SeenDocument seen = readOutput(out, writing);
+            ASSERT_EQ(seen.pages.size(), 2u);
+            EXPECT_EQ(annotationKinds(seen.pages[0]), std::vector<std::string>{});
+            EXPECT_EQ(seen.pages[0].placements.size(), 1u) << "the page's content is placed";
+            EXPECT_EQ(annotationKinds(seen.pages[1]), fixtureKinds(1, {0, 1}));
         }
-        const std::string lost = std::to_string(fixtureAnnotationsOf(0).size());
-        EXPECT_EQ(warnings, (std::vector<std::string>{"the annotations cannot all be copied: " + lost + " left out", ""}));
-        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
-        const SeenDocument seen = readOutput(out, writing);
-        ASSERT_EQ(seen.pages.size(), 2u);
-        EXPECT_EQ(annotationKinds(seen.pages[0]), std::vector<std::string>{});
-        EXPECT_EQ(seen.pages[0].placements.size(), 1u) << "the page's content is placed";
-        EXPECT_EQ(annotationKinds(seen.pages[1]), fixtureKinds(1, {0, 1}));
     }
 }
 
