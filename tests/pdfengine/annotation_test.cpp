@@ -40,6 +40,12 @@ SeenDocument readOutput(const std::string& path, Writing writing)
     return tamvero::test::readAnnotations(plainCopy(path, writing));
 }
 
+// Pages 1 and 2 of the first source, each whole on a page of its own.
+std::vector<OutputPage> twoPagesWhole()
+{
+    return {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{0, 2, 0, 0, "adjustpage"}}}};
+}
+
 void expectRectNear(const std::array<double, 4>& actual, const std::array<double, 4>& expected, const std::string& what)
 {
     for (std::size_t i = 0; i < 4; ++i) {
@@ -512,21 +518,7 @@ TEST(AnnotationImport, AnnotationsLeftOutForDamageAreNamed)
         TempDir dir;
         const std::string out = dir.file("out.pdf");
         std::vector<std::string> warnings;
-        {
-            Context c;
-            beginOutput(c, out, writing);
-            const int document = c.openPdiData(source, "damaged", "");
-            for (int n = 1; n <= 2; ++n) {
-                const int page = c.openPdiPage(document, n, "");
-                ASSERT_GE(page, 0) << c.errmsg();
-                c.beginPage(300, 300);
-                c.fitPdiPage(page, 0, 0, "adjustpage");
-                warnings.push_back(c.pageImportWarning());
-                c.closePdiPage(page);
-                c.endPage();
-            }
-            c.close();
-        }
+        writePlacedPages(out, {source}, twoPagesWhole(), writing, &warnings);
         // The missing object 42 and the number 17 are no annotations either.
         EXPECT_EQ(warnings, (std::vector<std::string>{"4 annotations left out: 4 cannot be read", ""}));
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
@@ -564,22 +556,8 @@ TEST(AnnotationImport, AnnotationsBeyondTheBoundOfAPageAreNamed)
         TempDir dir;
         const std::string out = dir.file("out.pdf");
         std::vector<std::string> warnings;
-        {
-            Context c;
-            c.impl().maxPageAnnotations = bound;
-            beginOutput(c, out, writing);
-            const int document = c.openPdiData(source, "crowded", "");
-            for (int n = 1; n <= 2; ++n) {
-                const int page = c.openPdiPage(document, n, "");
-                ASSERT_GE(page, 0) << c.errmsg();
-                c.beginPage(300, 300);
-                c.fitPdiPage(page, 0, 0, "adjustpage");
-                warnings.push_back(c.pageImportWarning());
-                c.closePdiPage(page);
-                c.endPage();
-            }
-            c.close();
-        }
+        writePlacedPages(out, {source}, twoPagesWhole(), writing, &warnings,
+                         [](Context& c) { c.impl().maxPageAnnotations = bound; });
         EXPECT_EQ(warnings, (std::vector<std::string>{"2 annotations left out: 2 beyond the 3 one page may hold", ""}));
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
         const SeenDocument seen = readOutput(out, writing);
@@ -608,27 +586,15 @@ TEST(AnnotationImport, AFaultOfTheWholeCopyLeavesThePageWithItsContent)
             TempDir dir;
             const std::string out = dir.file("out.pdf");
             std::vector<std::string> warnings;
-            {
-                Context c;
-                bool faulty = true;
-                c.impl().annotationCopyFault = [&faulty, step](Step at) {
-                    if (faulty && at == step)
+            writePlacedPages(out, {source}, twoPagesWhole(), writing, &warnings, [step](Context& c) {
+                // At that step of the first page's copy.
+                c.impl().annotationCopyFault = [step, faulty = true](Step at) mutable {
+                    if (faulty && at == step) {
+                        faulty = false;
                         throw std::runtime_error("a fault of the copy");
+                    }
                 };
-                beginOutput(c, out, writing);
-                const int document = c.openPdiData(source, "form", "");
-                for (int n = 1; n <= 2; ++n) {
-                    const int page = c.openPdiPage(document, n, "");
-                    ASSERT_GE(page, 0) << c.errmsg();
-                    c.beginPage(612, 792);
-                    c.fitPdiPage(page, 0, 0, "adjustpage");
-                    warnings.push_back(c.pageImportWarning());
-                    faulty = false;
-                    c.closePdiPage(page);
-                    c.endPage();
-                }
-                c.close();
-            }
+            });
             const std::string lost = std::to_string(fixtureAnnotationsOf(0).size());
             EXPECT_EQ(warnings,
                       (std::vector<std::string>{"the annotations cannot all be copied: " + lost + " left out", ""}));
