@@ -2,7 +2,8 @@
 // placements the jobs use (whole pages as the tools place them, one, two
 // and four to an A4 sheet, turned): each output passes qpdf --check without
 // a warning, and every annotation and field it carries holds its source's
-// values (support/annotationoracle.h).
+// values (support/annotationoracle.h). Placed whole, each holds the values
+// libqpdf's own page copy carries, but for the differences by design.
 
 #include <algorithm>
 #include <cmath>
