@@ -21,9 +21,6 @@ namespace pdfengine {
 
 namespace {
 
-// On one page. Real pages hold tens of thousands (a viewer's test page has
-// 32 768 links); more only in a hostile file, and those beyond are named.
-constexpr int MaxAnnotations = 1 << 20;
 constexpr std::size_t MaxCoordinates = 1'000'000;
 constexpr double Tolerance = 0.01;        // points
 constexpr int NeverShown = an_hidden | an_no_view;
@@ -38,7 +35,8 @@ struct Losses {
     int unreadable = 0;   // no dictionary, no usable /Rect, or failing to read
     int uncopied = 0;     // failing to copy
     int undrawn = 0;      // failing to be drawn into the page
-    int beyondBound = 0;  // beyond MaxAnnotations
+    int beyondBound = 0;  // beyond the bound of one page
+    int bound = 0;        // ContextImpl::maxPageAnnotations
 
     std::string line() const
     {
@@ -56,7 +54,7 @@ struct Losses {
         part(unreadable, "cannot be read");
         part(uncopied, "cannot be copied");
         part(undrawn, "cannot be drawn into the page");
-        part(beyondBound, "beyond the " + std::to_string(MaxAnnotations) + " one page may hold");
+        part(beyondBound, "beyond the " + std::to_string(bound) + " one page may hold");
         return text;
     }
 };
@@ -233,6 +231,8 @@ void PageImport::run(QPDFObjectHandle annots)
         if (a.subtype == "/Popup")
             classifyPopup(a);
     copyKept();
+    if (m_ctx.annotationCopyFault)
+        m_ctx.annotationCopyFault(ContextImpl::AnnotationCopyStep::Copied);
     listCopies();
     drawFlattened();
 }
@@ -241,8 +241,9 @@ void PageImport::collect(QPDFObjectHandle annots)
 {
     const int listed = annots.getArrayNItems();
     m_losses.listed = listed;
-    m_losses.beyondBound = std::max(0, listed - MaxAnnotations);
-    const int n = std::min(listed, MaxAnnotations);
+    m_losses.bound = m_ctx.maxPageAnnotations;
+    m_losses.beyondBound = std::max(0, listed - m_losses.bound);
+    const int n = std::min(listed, m_losses.bound);
     m_list.reserve(static_cast<std::size_t>(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
         QPDFObjectHandle item = annots.getArrayItem(i);
@@ -548,8 +549,12 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
             s.hasAnnotations = sourcePages(s).anyPageHas("/Annots");
         if (!*s.hasAnnotations)
             return;  // nothing to copy, and no page for a link to name
-        interactiveDocument(ctx).links.pagePlaced(ctx, s.serial, index, placement.toPage);
+        // Counted first: a failure at any later step names them all.
         QPDFObjectHandle annots = sourcePages(s).pageObject(static_cast<std::size_t>(index)).getKey("/Annots");
+        losses.listed = annots.isArray() ? annots.getArrayNItems() : 0;
+        interactiveDocument(ctx).links.pagePlaced(ctx, s.serial, index, placement.toPage);
+        if (ctx.annotationCopyFault)
+            ctx.annotationCopyFault(ContextImpl::AnnotationCopyStep::Begun);
         if (annots.isArray())
             PageImport(ctx, source, placement, losses).run(annots);
         ctx.lastPageWarning = losses.line();

@@ -784,6 +784,15 @@ private:
     int m_flushError = 0;
 };
 
+// A failure of the writer's own check (plainwriter.h), with a page or at the
+// end, names the document it lost: the line reaches the user as it stands.
+Error namingTheDocument(const Error& e, const ContextImpl::Document& d, const std::string* target)
+{
+    if (e.number() != errc::Internal || d.inMemory)
+        return e;
+    return Error(e.number(), "'" + (target ? *target : d.file.target()) + "': " + e.what());
+}
+
 // The end of the document's file: renamed over the target at once, or handed
 // to a commit group.
 void finishFile(ContextImpl::Document& d, sysfile::CommitGroup* group, bool replaceExisting, const std::string* target)
@@ -827,7 +836,7 @@ void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, c
         endPage();
     }
     if (d.writeError) {
-        Error error = *d.writeError;
+        Error error = namingTheDocument(*d.writeError, d, target);
         discardDocument();
         throw error;
     }
@@ -919,15 +928,10 @@ void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, c
             finishFile(d, group, replaceExisting, target);
         }
     } catch (const Error& e) {
-        // The writer's own check failed: the line names the document lost.
-        const std::string named = e.number() == errc::Internal && !d.inMemory
-                                      ? "'" + (target ? *target : d.file.target()) + "': " + e.what()
-                                      : std::string();
+        Error error = namingTheDocument(e, d, target);
         c.releaseOutput();
         d.file.discard();
-        if (!named.empty())
-            throw Error(e.number(), named);
-        throw;
+        throw error;
     } catch (const std::exception&) {
         const std::optional<Error> readFailure =
             c.imageDocument ? imageDataFailure(*c.imageDocument) : std::nullopt;

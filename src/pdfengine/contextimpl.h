@@ -249,6 +249,20 @@ struct ContextImpl {
     std::string lastImageWarning;
     // --- what the last fitPdiPage noted of annotations and layers it left out ---
     std::string lastPageWarning;
+    // --- the copy of imported pages' annotations (annotationimport.h) ---
+    // At most this many annotations of one page come; those a page lists
+    // beyond are named in its warning line. Real pages hold tens of
+    // thousands (a viewer's test page has 32 768 links), more only a hostile
+    // file; tests lower it to meet it.
+    int maxPageAnnotations = 1 << 20;
+    // A test's stand-in for a fault of the copy itself: called, when set,
+    // at each step of the copy of a page's annotations; what it throws
+    // fails the whole copy of that page.
+    enum class AnnotationCopyStep {
+        Begun,   // the page is placed for links, none of its annotations copied
+        Copied,  // the copies are made, none listed on the page yet
+    };
+    std::function<void(AnnotationCopyStep)> annotationCopyFault;
 
     // --- helpers for engine code ---
     // Drops the output document with everything that refers to its objects:

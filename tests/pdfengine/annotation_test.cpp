@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "pdfengine/context.h"
+#include "pdfengine/contextimpl.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
@@ -36,6 +38,12 @@ namespace {
 SeenDocument readOutput(const std::string& path, Writing writing)
 {
     return tamvero::test::readAnnotations(plainCopy(path, writing));
+}
+
+// Pages 1 and 2 of the first source, each whole on a page of its own.
+std::vector<OutputPage> twoPagesWhole()
+{
+    return {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{0, 2, 0, 0, "adjustpage"}}}};
 }
 
 void expectRectNear(const std::array<double, 4>& actual, const std::array<double, 4>& expected, const std::string& what)
@@ -510,21 +518,7 @@ TEST(AnnotationImport, AnnotationsLeftOutForDamageAreNamed)
         TempDir dir;
         const std::string out = dir.file("out.pdf");
         std::vector<std::string> warnings;
-        {
-            Context c;
-            beginOutput(c, out, writing);
-            const int document = c.openPdiData(source, "damaged", "");
-            for (int n = 1; n <= 2; ++n) {
-                const int page = c.openPdiPage(document, n, "");
-                ASSERT_GE(page, 0) << c.errmsg();
-                c.beginPage(300, 300);
-                c.fitPdiPage(page, 0, 0, "adjustpage");
-                warnings.push_back(c.pageImportWarning());
-                c.closePdiPage(page);
-                c.endPage();
-            }
-            c.close();
-        }
+        writePlacedPages(out, {source}, twoPagesWhole(), writing, &warnings);
         // The missing object 42 and the number 17 are no annotations either.
         EXPECT_EQ(warnings, (std::vector<std::string>{"4 annotations left out: 4 cannot be read", ""}));
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
@@ -532,6 +526,85 @@ TEST(AnnotationImport, AnnotationsLeftOutForDamageAreNamed)
         ASSERT_EQ(seen.pages.size(), 2u);
         EXPECT_EQ(annotationKinds(seen.pages[0]), std::vector<std::string>{"Square"});
         EXPECT_NE(seen.pages[0].content.find("Do"), std::string::npos) << "the page's content is placed";
+    }
+}
+
+// What a page lists beyond the bound of one page is left out and named:
+// the first ones up to the bound come, the line says how many more there
+// were and why. A page at the bound keeps all and has no line. (The bound
+// is lowered here; its value in use is far above real files.)
+TEST(AnnotationImport, AnnotationsBeyondTheBoundOfAPageAreNamed)
+{
+    constexpr int bound = 3;
+    QPDF q;
+    q.emptyPDF();
+    for (int listed : {bound + 2, bound}) {
+        QPDFObjectHandle page = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] /Resources << >> >>"));
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "0 0 m 9 9 l S"));
+        auto annots = QPDFObjectHandle::newArray();
+        for (int i = 0; i < listed; ++i)
+            annots.appendItem(q.makeIndirectObject(QPDFObjectHandle::parse(
+                "<< /Type /Annot /Subtype /Square /Rect [10 " + std::to_string(10 + 40 * i) + " 50 " +
+                std::to_string(40 + 40 * i) + "] /Contents (" + std::to_string(i + 1) + ") >>")));
+        page.replaceKey("/Annots", annots);
+        q.addPage(page, false);
+    }
+    const std::string source = tamvero::test::writtenPdf(q);
+    for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+        SCOPED_TRACE(writingName(writing));
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        std::vector<std::string> warnings;
+        writePlacedPages(out, {source}, twoPagesWhole(), writing, &warnings,
+                         [](Context& c) { c.impl().maxPageAnnotations = bound; });
+        EXPECT_EQ(warnings, (std::vector<std::string>{"2 annotations left out: 2 beyond the 3 one page may hold", ""}));
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+        const SeenDocument seen = readOutput(out, writing);
+        ASSERT_EQ(seen.pages.size(), 2u);
+        for (const auto& page : seen.pages) {
+            std::vector<std::string> contents;
+            for (const auto& a : page.annotations)
+                contents.push_back(a.contents);
+            EXPECT_EQ(contents, (std::vector<std::string>{"1", "2", "3"}));
+        }
+    }
+}
+
+// A fault of the copy itself (not of one annotation), before any copy is
+// made or once they are made, costs the page its annotations, never the
+// page or the document: the page comes with its content, its line says how
+// many of its annotations did not come, the other pages keep theirs (links
+// to the page included), and the document is written whole.
+TEST(AnnotationImport, AFaultOfTheWholeCopyLeavesThePageWithItsContent)
+{
+    using Step = ContextImpl::AnnotationCopyStep;
+    const std::string source = annotatedPdf();
+    for (Step step : {Step::Begun, Step::Copied}) {
+        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(step == Step::Begun ? "begun" : "copied") + ", written " + writingName(writing));
+            TempDir dir;
+            const std::string out = dir.file("out.pdf");
+            std::vector<std::string> warnings;
+            writePlacedPages(out, {source}, twoPagesWhole(), writing, &warnings, [step](Context& c) {
+                // At that step of the first page's copy.
+                c.impl().annotationCopyFault = [step, faulty = true](Step at) mutable {
+                    if (faulty && at == step) {
+                        faulty = false;
+                        throw std::runtime_error("a fault of the copy");
+                    }
+                };
+            });
+            const std::string lost = std::to_string(fixtureAnnotationsOf(0).size());
+            EXPECT_EQ(warnings,
+                      (std::vector<std::string>{"the annotations cannot all be copied: " + lost + " left out", ""}));
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+            const SeenDocument seen = readOutput(out, writing);
+            ASSERT_EQ(seen.pages.size(), 2u);
+            EXPECT_EQ(annotationKinds(seen.pages[0]), std::vector<std::string>{});
+            EXPECT_EQ(seen.pages[0].placements.size(), 1u) << "the page's content is placed";
+            EXPECT_EQ(annotationKinds(seen.pages[1]), fixtureKinds(1, {0, 1}));
+        }
     }
 }
 

@@ -2,7 +2,8 @@
 // placements the jobs use (whole pages as the tools place them, one, two
 // and four to an A4 sheet, turned): each output passes qpdf --check without
 // a warning, and every annotation and field it carries holds its source's
-// values (support/annotationoracle.h).
+// values (support/annotationoracle.h). Placed whole, each holds the values
+// libqpdf's own page copy carries, but for the differences by design.
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,100 @@ TEST(AnnotationOracle, EveryKindOfValueKeepsItsValue)
     }
 }
 
+namespace {
+
+// libqpdf's own page copy of every page of `source` into `target`
+// (copyForeignObject with fixCopiedAnnotations, page by page as a merge
+// does); false, with a failure of the calling test, when libqpdf cannot
+// copy it.
+bool writeLibraryCopy(const std::string& source, const std::string& target)
+{
+    try {
+        QPDF from;
+        from.setSuppressWarnings(true);
+        from.processFile(source.c_str());
+        QPDF into;
+        into.setSuppressWarnings(true);
+        into.emptyPDF();
+        QPDFAcroFormDocumentHelper fromForm(from);
+        QPDFAcroFormDocumentHelper intoForm(into);
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(from).getAllPages()) {
+            QPDFPageObjectHelper copy(into.copyForeignObject(page.getObjectHandle()));
+            QPDFPageDocumentHelper(into).addPage(copy, false);
+            intoForm.fixCopiedAnnotations(copy.getObjectHandle(), page.getObjectHandle(), fromForm);
+        }
+        QPDFWriter w(into, target.c_str());
+        w.write();
+        return true;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << source << ": libqpdf's own copy failed: " << e.what();
+        return false;
+    }
+}
+
+// A field name without the rename suffix ("name+2" -> "name").
+std::string unrenamed(const std::string& name)
+{
+    const std::size_t plus = name.rfind('+');
+    if (plus == std::string::npos || plus + 1 == name.size() ||
+        name.find_first_not_of("0123456789", plus + 1) != std::string::npos)
+        return name;
+    return name.substr(0, plus);
+}
+
+// The differences of annotationDifferences() between `ours` (every page of
+// a source placed whole) and libqpdf's copy `library` of the same pages,
+// less those the two copies make by design:
+// - libqpdf pushes the form's /DA and /Q down into each top-level field;
+//   the page writer keeps them as the form's defaults (readers inherit
+//   them);
+// - libqpdf resets a field's own /DR to the output form's whole /DR
+//   ("readers ignore /DR at the field level"); the page writer keeps the
+//   field's own, as the source has it (the oracle's other tests compare it
+//   with the source);
+// - libqpdf renames, page by page, every field whose name the output holds
+//   already, even one of the same source (a field shared by pages, two
+//   fields of one name); the page writer renames only a clash between
+//   sources or copies of one source. Both keep the source's name before
+//   the rename suffix.
+std::vector<std::string> differencesFromTheLibrary(const std::string& ours, const std::string& library,
+                                                   const std::vector<PlacedSourcePage>& placed)
+{
+    std::vector<PlacedSourcePage> fromLibrary;
+    for (const PlacedSourcePage& page : placed)
+        fromLibrary.push_back({library, page.page, {}});
+    QPDF written;
+    written.setSuppressWarnings(true);
+    written.processFile(ours.c_str());
+    QPDFObjectHandle form = written.getRoot().getKey("/AcroForm");
+    auto inherited = [&](const char* key) {
+        QPDFObjectHandle value = form.isDictionary() ? form.getKey(key) : QPDFObjectHandle::newNull();
+        return value.isNull() ? std::string() : "lost " + value.unparseResolved();
+    };
+    const std::string pushedDownAppearance = inherited("/DA"), pushedDownQuadding = inherited("/Q");
+    std::vector<std::string> unexplained;
+    for (const std::string& difference : tamvero::test::annotationDifferences({ours}, fromLibrary)) {
+        // "<output> page <n> <subtype> <rect> <key path>: <what>"
+        const std::size_t colon = difference.find(": ");
+        const std::size_t pathStart = difference.rfind(' ', colon) + 1;
+        const std::string path = difference.substr(pathStart, colon - pathStart);
+        const std::string what = colon == std::string::npos ? std::string() : difference.substr(colon + 2);
+        const std::size_t forAt = what.find(") for (");
+        const bool pushedDown = (path.ends_with("/DA") && !pushedDownAppearance.empty() &&
+                                 what == pushedDownAppearance) ||
+                                (path.ends_with("/Q") && !pushedDownQuadding.empty() && what == pushedDownQuadding);
+        const bool ownResources = path.starts_with("/DR");
+        const bool renamed = path.ends_with("/T") && what.starts_with("(") && what.ends_with(")") &&
+                             forAt != std::string::npos &&
+                             unrenamed(what.substr(1, forAt - 1)) == unrenamed(what.substr(forAt + 7, what.size() - forAt - 8));
+        if (!pushedDown && !ownResources && !renamed)
+            unexplained.push_back(difference);
+    }
+    return unexplained;
+}
+
+}  // namespace
+
 // Against the library: the pages of the fixtures as libqpdf's own page copy
 // carries them (copyForeignObject with fixCopiedAnnotations) and as the
 // page writer does hold the same values.
@@ -179,46 +274,31 @@ TEST(AnnotationOracle, ThePageWriterCarriesWhatLibqpdfsOwnPageCopyCarries)
         SCOPED_TRACE(name);
         const std::string source = dir.file(name);
         writeFile(source, bytes);
-        // libqpdf's copy of every page.
         const std::string library = dir.file(std::string("qpdf-") + name);
-        {
-            QPDF from;
-            from.processFile(source.c_str());
-            QPDF into;
-            into.emptyPDF();
-            QPDFAcroFormDocumentHelper fromForm(from);
-            QPDFAcroFormDocumentHelper intoForm(into);
-            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(from).getAllPages()) {
-                QPDFPageObjectHelper copy(into.copyForeignObject(page.getObjectHandle()));
-                QPDFPageDocumentHelper(into).addPage(copy, false);
-                intoForm.fixCopiedAnnotations(copy.getObjectHandle(), page.getObjectHandle(), fromForm);
-            }
-            QPDFWriter w(into, library.c_str());
-            w.write();
-        }
+        ASSERT_TRUE(writeLibraryCopy(source, library));
         const std::string out = dir.file(std::string("ours-") + name);
         const std::vector<PlacedSourcePage> placed = writeLayout(source, kLayouts[0], out);
-        std::vector<PlacedSourcePage> fromLibrary;
-        for (const PlacedSourcePage& page : placed)
-            fromLibrary.push_back({library, page.page, {}});
-        // Where the two differ, by design: libqpdf pushes the form's /DA
-        // down into each widget, the page writer keeps it as the form's
-        // default (readers inherit it); and libqpdf, fixing page by page,
-        // takes the second page's widget of a field it copied with the first
-        // page for a clash and renames it, where one source's widgets keep
-        // sharing their field.
         QPDF written;
         written.processFile(out.c_str());
-        const std::string formAppearance =
-            written.getRoot().getKey("/AcroForm").getKey("/DA").unparseResolved();
-        EXPECT_EQ(formAppearance, "(/Helv 0 Tf 0 g)");
-        std::vector<std::string> unexplained;
-        for (const std::string& difference : tamvero::test::annotationDifferences({out}, fromLibrary)) {
-            const bool pushedDown = difference.ends_with("/DA: lost " + formAppearance);
-            const bool renamedTwice = difference.ends_with("/Parent/T: (shared) for (shared+1)");
-            if (!pushedDown && !renamedTwice)
-                unexplained.push_back(difference);
-        }
-        EXPECT_EQ(unexplained, std::vector<std::string>{});
+        EXPECT_EQ(written.getRoot().getKey("/AcroForm").getKey("/DA").unparseResolved(), "(/Helv 0 Tf 0 g)");
+        EXPECT_EQ(differencesFromTheLibrary(out, library, placed), std::vector<std::string>{});
+    }
+}
+
+// The same on every annotated PDF of the corpus, its pages placed whole
+// (the tools' placement; the layouts are the matter of the tests above).
+TEST(AnnotationOracle, OnTheCorpusThePageWriterCarriesWhatLibqpdfsOwnPageCopyCarries)
+{
+    TempDir dir;
+    const std::vector<std::pair<std::string, int>> sources = tamvero::test::annotatedCorpusFiles();
+    EXPECT_GE(sources.size(), 30u);
+    for (const auto& [source, pages] : sources) {
+        SCOPED_TRACE(source);
+        const std::string library = dir.file("qpdf.pdf");
+        if (!writeLibraryCopy(source, library))
+            continue;
+        const std::string out = dir.file("ours.pdf");
+        const std::vector<PlacedSourcePage> placed = writeLayout(source, kLayouts[0], out);
+        EXPECT_EQ(differencesFromTheLibrary(out, library, placed), std::vector<std::string>{});
     }
 }

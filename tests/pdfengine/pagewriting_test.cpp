@@ -2,17 +2,25 @@
 // with earlier pages (glyphs of a font, references to a form already
 // written) still reaches the file, and the file stays sound.
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "imagefixtures.h"
 #include "pdfengine/context.h"
+#include "pdfengine/contextimpl.h"
+#include "pdfengine/document.h"
 #include "pdfengine/plainwriter.h"
 #include "pdffixtures.h"
+#include "sysfile/commitgroup.h"
 #include "text_testsupport.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
+using tamvero::sysfile::CommitGroup;
 
 TEST(PageWriting, AFontKeepsCollectingGlyphsAfterItsFirstPageIsWritten)
 {
@@ -470,6 +478,76 @@ TEST(PageWriting, ADocumentWithANumberNeverWrittenFailsItsSelfCheck)
         EXPECT_NE(std::string(e.what()).find("object " + std::to_string(reserved) + " is never written"),
                   std::string::npos)
             << e.what();
+    }
+}
+
+// Through a document: a writer that finds its own file inconsistent fails
+// the document at close with a line naming the document and the object,
+// whether the check failed with a page or at the end; the provisional file
+// goes, an existing target keeps its bytes and nothing appears under the
+// final name, whichever way the document is closed.
+TEST(PageWriting, ADocumentThatFailsTheWritersSelfCheckLeavesNoFile)
+{
+    struct Fault {
+        const char* name;
+        // Breaks the writer's work on the open page; answers what the line
+        // must say of the object.
+        std::function<std::string(Context&)> inject;
+    };
+    const Fault faults[] = {
+        {"a number given out and never written",
+         [](Context& c) {
+             return "object " + std::to_string(c.impl().doc->writer->reserveNumber()) + " is never written";
+         }},
+        {"an object whose body is a bare reference",
+         [](Context& c) {
+             ContextImpl& impl = c.impl();
+             impl.page->dict.replaceKey(
+                 "/Odd", impl.pageObjects().makeIndirectObject(QPDFObjectHandle::newOperator("1 0 R")));
+             return std::string("holds nothing but a reference");
+         }},
+    };
+    enum class Closing { Alone, InAGroup, InAGroupUnderAnotherName };
+    for (const Fault& fault : faults) {
+        for (Closing closing : {Closing::Alone, Closing::InAGroup, Closing::InAGroupUnderAnotherName}) {
+            SCOPED_TRACE(std::string(fault.name) + ", closing " + std::to_string(static_cast<int>(closing)));
+            TempDir dir;
+            const std::string target = dir.file("out.pdf");
+            writeFile(target, "old");
+            const std::string renamed = dir.file("renamed.pdf");
+            const std::string named = closing == Closing::InAGroupUnderAnotherName ? renamed : target;
+            CommitGroup group;
+            {
+                Context c;
+                ASSERT_EQ(c.beginDocument(target, ""), 1) << c.errmsg();
+                for (int page = 0; page < 2; ++page) {
+                    c.beginPage(100, 100);
+                    const std::string object = page == 1 ? fault.inject(c) : std::string();
+                    c.endPage();
+                    if (page == 0)
+                        continue;
+                    try {
+                        if (closing == Closing::Alone)
+                            c.close();
+                        else if (closing == Closing::InAGroup)
+                            c.close(group, true);
+                        else
+                            c.close(group, true, renamed);
+                        ADD_FAILURE() << "the document was written";
+                    } catch (const Error& e) {
+                        EXPECT_EQ(e.number(), errc::Internal);
+                        const std::string line = e.what();
+                        EXPECT_TRUE(line.starts_with("'" + named + "': The output document is inconsistent")) << line;
+                        EXPECT_NE(line.find(object), std::string::npos) << line;
+                    }
+                    // Gone at once, not only with the context.
+                    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.pdf"});
+                }
+            }
+            EXPECT_TRUE(group.commit().outcomes.empty());
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.pdf"});
+            EXPECT_EQ(readFile(target), "old");
+        }
     }
 }
 

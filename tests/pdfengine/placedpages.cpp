@@ -20,9 +20,12 @@ void beginOutput(Context& c, const std::string& path, Writing writing)
 }
 
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
-                      const std::vector<OutputPage>& pages, Writing writing, std::vector<std::string>* warnings)
+                      const std::vector<OutputPage>& pages, Writing writing, std::vector<std::string>* warnings,
+                      const std::function<void(Context&)>& prepare)
 {
     Context c;
+    if (prepare)
+        prepare(c);
     beginOutput(c, path, writing);
     std::vector<int> documents;
     for (const std::string& bytes : sources) {

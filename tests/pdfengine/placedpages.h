@@ -2,6 +2,7 @@
 // Output documents made of placed source pages, written page by page or at
 // close, for the tests of what imported pages bring along.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,11 @@ void beginOutput(Context& c, const std::string& path, Writing writing);
 
 // Writes the pages into `path`, each source opened once for the whole
 // document; `warnings`, if given, gets the pageImportWarning() of each
-// placement, in order.
+// placement, in order. `prepare`, if given, sets the context up first.
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
                       const std::vector<OutputPage>& pages, Writing writing,
-                      std::vector<std::string>* warnings = nullptr);
+                      std::vector<std::string>* warnings = nullptr,
+                      const std::function<void(Context&)>& prepare = {});
 
 // The document at `path` without its encryption: itself when written page
 // by page, else a copy beside it.
