@@ -220,16 +220,30 @@ std::string cutShort(const std::string& content)
     return data.substr(0, data.size() / 2);
 }
 
+// Page 1 of sharedResourcesPdf drawing `content` (or `contents`), split
+// off, carries the fonts `fonts`.
+struct PartFontsCase {
+    const char* what;
+    std::string content;
+    ContentsMaker contents;
+    std::set<std::string> fonts;
+};
+
+void expectPartFonts(const std::vector<PartFontsCase>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> parts = splitPages(sharedResourcesPdf(c.content, c.contents), {1});
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(carried(parts[0]).fonts, c.fonts);
+    }
+}
+
 TEST(PageResources, ContentIsReadToItsEndAndAcrossItsStreams)
 {
     const std::string usesF1 = "BT /F1 24 Tf 72 700 Td (Helvetica) Tj ET\n";
     const std::string usesF2 = "BT /F2 24 Tf 72 600 Td (Courier) Tj ET\n";
-    const struct {
-        const char* what;
-        std::string content;
-        ContentsMaker contents;
-        std::set<std::string> fonts;
-    } cases[] = {
+    expectPartFonts({
         {"a font named only at the end of long content", longContent(usesF1, usesF2), {},
          {"/Helvetica", "/Courier", "/Times-Bold"}},
         {"a font named only at the start of long content", longContent(usesF2, ""), {},
@@ -243,24 +257,13 @@ TEST(PageResources, ContentIsReadToItsEndAndAcrossItsStreams)
                  QPDFObjectHandle::newStream(&q, "Tf 72 700 Td (Courier) Tj ET")});
          },
          {"/Courier", "/Times-Bold"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<std::string> parts = splitPages(sharedResourcesPdf(c.content, c.contents), {1});
-        ASSERT_EQ(parts.size(), 1u);
-        EXPECT_EQ(carried(parts[0]).fonts, c.fonts);
-    }
+    });
 }
 
 TEST(PageResources, ResourcesStayWheneverTheirUseCannotBeToldForSure)
 {
     const std::set<std::string> everyFont{"/Helvetica", "/Courier", "/Times-Roman", "/Times-Bold", "/Symbol"};
-    const struct {
-        const char* what;
-        std::string content;
-        ContentsMaker contents;
-        std::set<std::string> fonts;
-    } cases[] = {
+    expectPartFonts({
         {"a name written with # escapes", "BT /F#32 24 Tf 72 700 Td (Courier) Tj ET", {},
          {"/Courier", "/Times-Bold"}},
         {"an inline image whose data would be a bad token", "BI /W 2 /H 1 /CS /G /BPC 8 ID )> EI BT /F1 24 Tf (x) Tj ET",
@@ -269,13 +272,7 @@ TEST(PageResources, ResourcesStayWheneverTheirUseCannotBeToldForSure)
         {"a bad token", "BT /F1 24 Tf 72 700 Td (Helvetica) Tj ET } >", {}, everyFont},
         {"content in a filter no reader decodes", "",
          storedContent("BT /F1 24 Tf 72 700 Td (Helvetica) Tj ET", deflated, "/NoSuchDecode"), everyFont},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<std::string> parts = splitPages(sharedResourcesPdf(c.content, c.contents), {1});
-        ASSERT_EQ(parts.size(), 1u);
-        EXPECT_EQ(carried(parts[0]).fonts, c.fonts);
-    }
+    });
 }
 
 // The document takes every page of the source: resources that no page uses
