@@ -27,7 +27,8 @@ enum class CharKind : unsigned char { Regular, Space, Delimiter };
 constexpr std::array<CharKind, 256> charKinds()
 {
     std::array<CharKind, 256> kinds{};
-    for (unsigned char c : std::string_view("\0\t\n\f\r ", 6))
+    // PDF's white space, and the vertical tab, which libqpdf takes as such too.
+    for (unsigned char c : std::string_view("\0\t\n\v\f\r ", 7))
         kinds[c] = CharKind::Space;
     for (unsigned char c : std::string_view("()<>[]{}/%"))
         kinds[c] = CharKind::Delimiter;

@@ -39,6 +39,7 @@ TEST(ContentNames, FindsTheNamesBeforeResourceOperatorsAndNothingInsideStringsOr
         {"dictionaries and arrays", "/Span <</ActualText <FEFF0041> /Lang (en)>> BDC [/F3 Do] TJ", Names{"/Lang", "/F3"}},
         {"a comment", "% /Im9 Do\n/Im1 Do %/Im8 Do\r/Im2 Do", Names{"/Im1", "/Im2"}},
         {"names written with # escapes", "/F#32 1 Tf /Im#20A Do /#41 Do", Names{"/F2", "/Im A", "/A"}},
+        {"a vertical tab ends a name, as libqpdf reads it", "/Im1\vDo", Names{"/Im1"}},
         {"names ended by delimiters", "/Im1/Im2 Do/F1[]Tf/F2(s)Tf", Names{"/Im2", "/F1", "/F2"}},
         {"an operator ended by a delimiter", "/Im1 Do/F1 1 Tf(s)Tj", Names{"/Im1", "/F1"}},
         {"a slash alone is a name", "/ Do", Names{"/"}},
@@ -78,7 +79,7 @@ TEST(ContentNames, AgreesWithLibqpdfOnGeneratedContent)
 {
     const std::vector<std::string> fragments{
         "/F1", "/Im2", "/F#31", "/A#2", "Tf", "Do", "gs", "scn", "BDC", "DP", "cs", "12", "-3.5", "q", "Q", "cm",
-        " ", "\n", "\r", "\t", "\f", std::string(1, '\0'), "(", ")", "\\", "(s /Im9 Do)", "(a(b)c)", "(\\))", "<",
+        " ", "\n", "\r", "\t", "\f", "\v", std::string(1, '\0'), "(", ")", "\\", "(s /Im9 Do)", "(a(b)c)", "(\\))", "<",
         ">", "<<", ">>", "<41 42>", "<4", "[", "]", "{", "}", "%", "% /Im9 Do\n", "/", "#", "Tj", "T", "ID", "EI",
         "\xff", "/F1#20x",
     };
