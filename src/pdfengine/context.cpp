@@ -274,6 +274,26 @@ void checkPermissionsFit(unsigned permissions, int compatibility)
                     "PDF 1.4 security or above");
 }
 
+// An empty document whose catalog (object 1) and page tree (object 2) are
+// made here in place of the ones libqpdf's emptyPDF would parse from its
+// text on first use: reading an object costs libqpdf some 25 000
+// instructions, paid twice for every document, a split's parts included.
+std::unique_ptr<QPDF> emptyDocument()
+{
+    auto q = std::make_unique<QPDF>();
+    q->emptyPDF();
+    auto pages = QPDFObjectHandle::newDictionary();
+    pages.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    pages.replaceKey("/Kids", QPDFObjectHandle::newArray());
+    pages.replaceKey("/Count", QPDFObjectHandle::newInteger(0));
+    q->replaceObject(QPDFObjGen(2, 0), pages);
+    auto catalog = QPDFObjectHandle::newDictionary();
+    catalog.replaceKey("/Type", QPDFObjectHandle::newName("/Catalog"));
+    catalog.replaceKey("/Pages", q->getObjectByID(2, 0));
+    q->replaceObject(QPDFObjGen(1, 0), catalog);
+    return q;
+}
+
 }  // namespace
 
 Context::Context() : m_impl(std::make_unique<ContextImpl>()) {}
@@ -469,8 +489,7 @@ int Context::beginDocument(const std::string& filename, std::string_view options
             return c.recordError(e);
         }
     }
-    c.out = std::make_unique<QPDF>();
-    c.out->emptyPDF();
+    c.out = emptyDocument();
     c.out->setSuppressWarnings(true);
     ++c.documentSerial;
     ++c.pageObjectsSerial;

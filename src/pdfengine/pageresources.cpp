@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include <qpdf/Pipeline.hh>
-#include <qpdf/Pl_QPDFTokenizer.hh>
+#include <qpdf/Pl_Flate.hh>
+
+#include "pdfengine/contentnames.h"
 
 namespace pdfengine {
 
@@ -16,112 +18,158 @@ namespace {
 constexpr std::size_t MaxDecodedContent = 32 * 1024 * 1024;
 constexpr int MaxFormNesting = 16;
 // With up to this many fonts and XObjects, each name is first looked for as
-// it is written in the content, which costs less than reading every token;
-// only names not found so are then looked for token by token.
+// it is written in the content while the content is decoded, which costs
+// less than reading every token and ends the decoding once every name was
+// seen; only when some name is not found so is the content read token by
+// token.
 constexpr std::size_t LiteralCandidates = 16;
-
-bool isResourceOperator(const std::string& op)
-{
-    static const char* const operators[] = {"Tf", "Do", "gs", "cs", "CS", "scn", "SCN", "sh", "BDC", "DP"};
-    return std::any_of(std::begin(operators), std::end(operators), [&](const char* o) { return op == o; });
-}
-
-// Collects decoded stream data; throws beyond MaxDecodedContent (qpdf's
-// reading reports that as a failure).
-class BoundedText : public Pipeline {
-public:
-    explicit BoundedText(std::string& text) : Pipeline("content names", nullptr), m_text(text) {}
-    void write(unsigned char const* data, size_t length) override
-    {
-        if (m_text.size() + length > MaxDecodedContent)
-            throw std::length_error("content too long to read for its names");
-        m_text.append(reinterpret_cast<const char*>(data), length);
-    }
-    void finish() override {}
-
-private:
-    std::string& m_text;
-};
-
-// The decoded data of `streams`, one after the other; nullopt when any
-// cannot be decoded.
-std::optional<std::string> decodedContent(const std::vector<QPDFObjectHandle>& streams)
-{
-    std::string text;
-    BoundedText sink(text);
-    try {
-        for (QPDFObjectHandle stream : streams) {
-            bool filtered = false;
-            if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false) || !filtered)
-                return std::nullopt;  // still encoded, or damaged: its names cannot be read
-            text += '\n';
-        }
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-// The names that are operands of resource operators, found as libqpdf's
-// own ResourceFinder finds them: the last name before the operator.
-class ResourceNameFinder : public QPDFObjectHandle::TokenFilter {
-public:
-    void handleToken(QPDFTokenizer::Token const& token) override
-    {
-        switch (token.getType()) {
-        case QPDFTokenizer::tt_name:
-            m_last = token.getValue();
-            break;
-        case QPDFTokenizer::tt_word:
-            if (!m_last.empty() && isResourceOperator(token.getValue()))
-                m_names.insert(m_last);
-            break;
-        case QPDFTokenizer::tt_bad:
-            m_bad = true;
-            break;
-        default:
-            break;
-        }
-    }
-    bool bad() const { return m_bad; }
-    std::set<std::string>& names() { return m_names; }
-
-private:
-    std::string m_last;
-    std::set<std::string> m_names;
-    bool m_bad = false;
-};
-
-std::optional<std::set<std::string>> namesInTokens(const std::string& text)
-{
-    ResourceNameFinder finder;
-    Pl_QPDFTokenizer tokenizer("content names", &finder);
-    try {
-        tokenizer.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        tokenizer.finish();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (finder.bad())
-        return std::nullopt;
-    return std::move(finder.names());
-}
 
 bool isPdfDelimiterOrSpace(char c)
 {
     return c == '\0' || std::strchr("()<>[]{}/% \t\r\n\f", c) != nullptr;
 }
 
-// Whether `name` (with its slash) stands in `text` as it is, as a whole
-// name. Where it does not, it may still be there with # escapes.
-bool namedLiterally(std::string_view text, std::string_view name)
-{
-    for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
-        const std::size_t end = at + name.size();
-        if (end == text.size() || isPdfDelimiterOrSpace(text[end]))
-            return true;
+// Names that stand in decoded content as they are, as whole names, looked
+// for in what the content gained since the last look. Where a name is not
+// found so, it may still be there with # escapes.
+class LiteralNames {
+public:
+    explicit LiteralNames(const std::set<std::string>& names) : m_missing(names.begin(), names.end()) {}
+
+    // True once every name was found in `text` (which only grows, or is cut
+    // back to what it held before a stream whose decoding is redone).
+    bool allFoundIn(std::string_view text)
+    {
+        std::erase_if(m_missing, [&](const std::string& name) { return foundFrom(text, name); });
+        m_searched = text.size();
+        return m_missing.empty();
     }
-    return false;
+
+private:
+    bool foundFrom(std::string_view text, std::string_view name) const
+    {
+        // A name that ended the text before may go on in what came since.
+        const std::size_t searched = std::min(m_searched, text.size());
+        const std::size_t from = searched - std::min(searched, name.size());
+        for (std::size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if (end < text.size() && isPdfDelimiterOrSpace(text[end]))
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> m_missing;
+    std::size_t m_searched = 0;
+};
+
+// Collects decoded content into `text`. Throws beyond MaxDecodedContent
+// (libqpdf's reading reports that as a failure). With a LiteralNames to
+// look for, takes no more once all were found.
+class ContentSink : public Pipeline {
+public:
+    ContentSink(std::string& text, LiteralNames* wanted) : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted)
+    {
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        if (m_enough)
+            return;
+        if (m_text.size() + length > MaxDecodedContent) {
+            m_overflowed = true;
+            throw std::length_error("content too long to read for its names");
+        }
+        m_text.append(reinterpret_cast<const char*>(data), length);
+        m_enough = m_wanted && m_wanted->allFoundIn(m_text);
+    }
+    void finish() override {}
+    bool enough() const { return m_enough; }
+    bool overflowed() const { return m_overflowed; }
+
+private:
+    std::string& m_text;
+    LiteralNames* m_wanted;
+    bool m_enough = false;
+    bool m_overflowed = false;
+};
+
+// Inflates the stored data of a stream into a ContentSink, handing
+// libqpdf's inflater the data in pieces that grow from a few dozen bytes:
+// a page that names its fonts and images at its start is decoded little
+// further once the sink has seen them.
+class PiecewiseInflate : public Pipeline {
+public:
+    explicit PiecewiseInflate(ContentSink& sink)
+        : Pipeline("content pieces", nullptr), m_sink(sink), m_inflate("content names", &sink, Pl_Flate::a_inflate, 4096)
+    {
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        while (length > 0 && !m_sink.enough()) {
+            const size_t piece = std::min(length, m_piece);
+            m_inflate.write(data, piece);
+            data += piece;
+            length -= piece;
+            m_piece = std::min<size_t>(m_piece * 2, 64 * 1024);
+        }
+    }
+    void finish() override
+    {
+        if (!m_sink.enough())
+            m_inflate.finish();
+    }
+
+private:
+    ContentSink& m_sink;
+    Pl_Flate m_inflate;
+    size_t m_piece = 64;
+};
+
+// Whether `stream` is stored with /FlateDecode alone and no parameters, as
+// content streams nearly always are: its data is inflated here, piece by
+// piece. Other streams are decoded by libqpdf as a whole.
+bool isPlainFlate(QPDFObjectHandle stream)
+{
+    QPDFObjectHandle dict = stream.getDict();
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1)
+        filter = filter.getArrayItem(0);
+    return filter.isNameAndEquals("/FlateDecode") && dict.getKey("/DecodeParms").isNull();
+}
+
+enum class Decoding { Whole, Enough, Failed };
+
+// Decodes `streams` one after the other into `text`, each followed by a
+// newline; Enough when `wanted` found all its names before the end.
+// Failed when any stream cannot be decoded.
+Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, LiteralNames* wanted)
+{
+    ContentSink sink(text, wanted);
+    try {
+        for (QPDFObjectHandle stream : streams) {
+            const std::size_t before = text.size();
+            bool decoded = false;
+            if (isPlainFlate(stream)) {
+                PiecewiseInflate inflate(sink);
+                decoded = stream.pipeStreamData(&inflate, nullptr, 0, qpdf_dl_none, true, false);
+            }
+            if (!decoded && !sink.enough() && !sink.overflowed()) {
+                // Damaged: decoded as libqpdf decodes it, with its repairs.
+                text.resize(before);
+                bool filtered = false;
+                if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false) || !filtered)
+                    return Decoding::Failed;  // still encoded, or damaged: its names cannot be read
+            }
+            if (sink.enough())
+                return Decoding::Enough;
+            if (sink.overflowed())
+                return Decoding::Failed;
+            sink.write(reinterpret_cast<const unsigned char*>("\n"), 1);
+        }
+    } catch (const std::exception&) {
+        return Decoding::Failed;
+    }
+    return sink.enough() ? Decoding::Enough : Decoding::Whole;
 }
 
 bool isForm(QPDFObjectHandle object)
@@ -158,6 +206,35 @@ std::set<std::string> listedNames(QPDFObjectHandle resources)
     return names;
 }
 
+// The names of the fonts and XObjects: the entries that may be left out.
+std::set<std::string> candidateNames(QPDFObjectHandle fonts, QPDFObjectHandle xobjects)
+{
+    std::set<std::string> names;
+    for (QPDFObjectHandle category : {fonts, xobjects})
+        if (category.isDictionary())
+            for (const std::string& name : category.getKeys())
+                names.insert(name);
+    return names;
+}
+
+// `resources` with only the fonts and XObjects `used` names.
+QPDFObjectHandle withOnly(QPDFObjectHandle resources, const std::set<std::string>& used)
+{
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : resources.getDictAsMap()) {
+        if ((key == "/Font" || key == "/XObject") && value.isDictionary()) {
+            auto kept = QPDFObjectHandle::newDictionary();
+            for (const std::string& name : used)
+                if (value.hasKey(name))
+                    kept.replaceKey(name, value.getKey(name));
+            copy.replaceKey(key, kept);
+        } else {
+            copy.replaceKey(key, value);
+        }
+    }
+    return copy;
+}
+
 }  // namespace
 
 QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle page, QPDFObjectHandle resources,
@@ -170,11 +247,17 @@ QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle 
     try {
         QPDFObjectHandle fonts = resources.getKey("/Font");
         QPDFObjectHandle xobjects = resources.getKey("/XObject");
-        Names candidates;
-        for (QPDFObjectHandle category : {fonts, xobjects})
-            if (category.isDictionary())
-                for (const std::string& name : category.getKeys())
-                    candidates.insert(name);
+        Names ownCandidates;
+        const Names* listed = &ownCandidates;
+        if (resources.isIndirect()) {
+            auto [found, made] = m_candidates.try_emplace(resources.getObjGen());
+            if (made)
+                found->second = candidateNames(fonts, xobjects);
+            listed = &found->second;
+        } else {
+            ownCandidates = candidateNames(fonts, xobjects);
+        }
+        const Names& candidates = *listed;
         if (candidates.empty())
             return resources;
         // A dictionary that pages share: once pages of this output took all
@@ -200,19 +283,7 @@ QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle 
         }
         if (keptCount == candidates.size())
             return resources;
-        auto copy = QPDFObjectHandle::newDictionary();
-        for (auto& [key, value] : resources.getDictAsMap()) {
-            if ((key == "/Font" || key == "/XObject") && value.isDictionary()) {
-                auto kept = QPDFObjectHandle::newDictionary();
-                for (auto& [name, entry] : value.getDictAsMap())
-                    if (used->count(name))
-                        kept.replaceKey(name, entry);
-                copy.replaceKey(key, kept);
-            } else {
-                copy.replaceKey(key, value);
-            }
-        }
-        return copy;
+        return withOnly(resources, *used);
     } catch (const std::exception&) {
         return resources;  // damaged: everything stays, as it is
     }
@@ -223,23 +294,22 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObject
                                                                       const std::vector<QPDFObjectHandle>& contents,
                                                                       const Names& candidates)
 {
-    const std::optional<std::string> text = decodedContent(contents);
-    if (!text)
+    std::string text;
+    std::optional<LiteralNames> literal;
+    if (candidates.size() <= LiteralCandidates)
+        literal.emplace(candidates);
+    switch (decodeContent(contents, text, literal ? &*literal : nullptr)) {
+    case Decoding::Failed:
         return std::nullopt;
-    Names used;
-    bool allLiterally = candidates.size() <= LiteralCandidates;
-    for (auto name = candidates.begin(); allLiterally && name != candidates.end(); ++name) {
-        if (namedLiterally(*text, *name))
-            used.insert(*name);
-        else
-            allLiterally = false;
+    case Decoding::Enough:
+        return candidates;  // every candidate is named: nothing could be left out
+    case Decoding::Whole:
+        break;
     }
-    if (allLiterally)
-        return used;  // every candidate is named: nothing could be left out
-    if (std::optional<Names> tokens = namesInTokens(*text))
-        used.merge(*tokens);
-    else
+    std::optional<Names> tokens = resourceNamesIn(text);
+    if (!tokens)
         return std::nullopt;
+    Names used = std::move(*tokens);
 
     // What the forms the page draws and its annotations' appearances take
     // from the page's resources; a form named so is drawn too.
@@ -289,10 +359,10 @@ const std::optional<SourceResourceUse::Names>& SourceResourceUse::outsideNames(Q
     // one nested too deep.
     if (!made || depth > MaxFormNesting)
         return result;
-    const std::optional<std::string> text = decodedContent({stream});
-    if (!text)
+    std::string text;
+    if (decodeContent({stream}, text, nullptr) != Decoding::Whole)
         return result;
-    std::optional<Names> names = namesInTokens(*text);
+    std::optional<Names> names = resourceNamesIn(text);
     if (!names)
         return result;
     QPDFObjectHandle own = stream.getDict().getKey("/Resources");

@@ -55,6 +55,9 @@ private:
     const std::optional<Names>& outsideNames(QPDFObjectHandle stream, int depth);
 
     unsigned m_document = 0;
+    // By a shared /Resources: the names of its fonts and XObjects (the
+    // source's objects do not change).
+    std::map<QPDFObjGen, Names> m_candidates;
     // By a shared /Resources: the names of its fonts and XObjects that pages
     // of output document m_document took from it so far.
     std::map<QPDFObjGen, Names> m_taken;

@@ -210,7 +210,9 @@ bool SourcePageList::anyPageHas(const std::string& key) const
 
 PageGeometry sourcePageGeometry(SourceDocument& source, int index)
 {
-    return pageGeometry(sourcePages(source).at(static_cast<size_t>(index)));
+    if (!source.lastGeometry || source.lastGeometry->first != index)
+        source.lastGeometry.emplace(index, pageGeometry(sourcePages(source).at(static_cast<size_t>(index))));
+    return source.lastGeometry->second;
 }
 
 const SourcePageList& sourcePages(SourceDocument& source)
@@ -327,7 +329,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     }
     QPDF& q = *source.qpdf;
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
-    const PageGeometry geometry = pageGeometry(info);
+    const PageGeometry geometry = sourcePageGeometry(source, index);
 
     std::vector<QPDFObjectHandle> streams;
     QPDFObjectHandle contents = info.page.getKey("/Contents");

@@ -86,6 +86,9 @@ struct SourceDocument {
     std::unique_ptr<QPDF> qpdf;
     bool infoMode = false;
     std::optional<SourcePageList> pages;  // walked on first need
+    // The geometry of the page last asked for, by index: a page placed is
+    // asked for its size and then placed, each of which needs it.
+    std::optional<std::pair<int, PageGeometry>> lastGeometry;
     std::optional<std::map<std::string, std::string>> xmp;  // read on first need
     // Form XObjects made for pages of this source in the output document
     // (ContextImpl::documentSerial), by page index and whether the form

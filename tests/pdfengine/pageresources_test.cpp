@@ -2,11 +2,14 @@
 // with, not every one its source's shared /Resources lists, and still shows
 // the same; what forms and annotation appearances take from the page stays.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 
 #include "pdfengine/context.h"
@@ -48,6 +51,9 @@ QPDFObjectHandle formStream(QPDF& q, const std::string& content, double width, d
     return form;
 }
 
+// Page 1's /Contents, made in place of one stream of its content.
+using ContentsMaker = std::function<QPDFObjectHandle(QPDF&)>;
+
 // Two pages sharing one /Resources of five fonts (Helvetica /F1, Courier
 // /F2, Times-Roman /F3, Times-Bold /F4, Symbol /F5) and three XObjects: the
 // images /Im1 (8 pixels wide) and /Im2 (9 wide), and the form /Fm1, which
@@ -57,7 +63,8 @@ QPDFObjectHandle formStream(QPDF& q, const std::string& content, double width, d
 // in /F2 and draws /Im2. /F5 is used nowhere.
 std::string sharedResourcesPdf(const std::string& content = "BT /F1 24 Tf 72 700 Td (Helvetica) Tj ET\n"
                                                             "q 100 0 0 100 72 500 cm /Im1 Do Q\n"
-                                                            "q 1 0 0 1 72 400 cm /Fm1 Do Q\n")
+                                                            "q 1 0 0 1 72 400 cm /Fm1 Do Q\n",
+                               const ContentsMaker& pageOneContents = {})
 {
     QPDF q;
     q.emptyPDF();
@@ -92,6 +99,8 @@ std::string sharedResourcesPdf(const std::string& content = "BT /F1 24 Tf 72 700
         kids.appendItem(page);
     }
     kids.getArrayItem(0).replaceKey("/Annots", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{square}));
+    if (pageOneContents)
+        kids.getArrayItem(0).replaceKey("/Contents", pageOneContents(q));
     tree.replaceKey("/Kids", kids);
     tree.replaceKey("/Count", QPDFObjectHandle::newInteger(2));
     return tamvero::test::writtenPdf(q);
@@ -170,26 +179,100 @@ TEST(PageResources, APartCarriesOnlyWhatItsPageDrawsWithAndShowsTheSame)
     }
 }
 
-TEST(PageResources, ResourcesStayWheneverTheirUseCannotBeToldForSure)
+std::string deflated(const std::string& data)
 {
-    const std::set<std::string> everyFont{"/Helvetica", "/Courier", "/Times-Roman", "/Times-Bold", "/Symbol"};
-    const struct {
-        const char* what;
-        std::string content;
-        std::set<std::string> fonts;
-    } cases[] = {
-        {"a name written with # escapes", "BT /F#32 24 Tf 72 700 Td (Courier) Tj ET",
-         {"/Courier", "/Times-Bold"}},
-        {"an inline image whose data would be a bad token", "BI /W 2 /H 1 /CS /G /BPC 8 ID )> EI BT /F1 24 Tf (x) Tj ET",
-         {"/Helvetica", "/Times-Bold"}},
-        {"a bad token", "BT /F1 24 Tf 72 700 Td (Helvetica) Tj ET } >", everyFont},
+    Pl_Buffer buffer("deflated");
+    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
+    deflate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    deflate.finish();
+    auto bytes = buffer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+// Page content of about 200 KB (some 60 KB deflated) that draws lines
+// between `head` and `tail`.
+std::string longContent(const std::string& head, const std::string& tail)
+{
+    std::string content = head;
+    unsigned value = 12345;
+    for (int i = 0; i < 8000; ++i) {
+        value = value * 1103515245u + 12345u;
+        content += std::to_string(value % 612) + ' ' + std::to_string(value / 612 % 792) + " m 306 396 l S\n";
+    }
+    return content + tail;
+}
+
+// `content` stored as `data(content)` with `filter`.
+ContentsMaker storedContent(const std::string& content, std::function<std::string(const std::string&)> data,
+                            const std::string& filter)
+{
+    return [=](QPDF& q) {
+        auto stream = QPDFObjectHandle::newStream(&q);
+        stream.replaceStreamData(data(content), QPDFObjectHandle::newName(filter), QPDFObjectHandle::newNull());
+        return stream;
     };
+}
+
+// Flate-compressed data cut after half of it.
+std::string cutShort(const std::string& content)
+{
+    std::string data = deflated(content);
+    return data.substr(0, data.size() / 2);
+}
+
+// Page 1 of sharedResourcesPdf drawing `content` (or `contents`), split
+// off, carries the fonts `fonts`.
+struct PartFontsCase {
+    const char* what;
+    std::string content;
+    ContentsMaker contents;
+    std::set<std::string> fonts;
+};
+
+void expectPartFonts(const std::vector<PartFontsCase>& cases)
+{
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> parts = splitPages(sharedResourcesPdf(c.content), {1});
+        const std::vector<std::string> parts = splitPages(sharedResourcesPdf(c.content, c.contents), {1});
         ASSERT_EQ(parts.size(), 1u);
         EXPECT_EQ(carried(parts[0]).fonts, c.fonts);
     }
+}
+
+TEST(PageResources, ContentIsReadToItsEndAndAcrossItsStreams)
+{
+    const std::string usesF1 = "BT /F1 24 Tf 72 700 Td (Helvetica) Tj ET\n";
+    const std::string usesF2 = "BT /F2 24 Tf 72 600 Td (Courier) Tj ET\n";
+    expectPartFonts({
+        {"a font named only at the end of long content", longContent(usesF1, usesF2), {},
+         {"/Helvetica", "/Courier", "/Times-Bold"}},
+        {"a font named only at the start of long content", longContent(usesF2, ""), {},
+         {"/Courier", "/Times-Bold"}},
+        {"compressed content cut short: read as far as it decodes, as any reader draws it", "",
+         storedContent(longContent(usesF1, usesF2), cutShort, "/FlateDecode"), {"/Helvetica", "/Times-Bold"}},
+        {"a name and its operator in two content streams", "",
+         [](QPDF& q) {
+             return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                 QPDFObjectHandle::newStream(&q, "BT /F2 24"),
+                 QPDFObjectHandle::newStream(&q, "Tf 72 700 Td (Courier) Tj ET")});
+         },
+         {"/Courier", "/Times-Bold"}},
+    });
+}
+
+TEST(PageResources, ResourcesStayWheneverTheirUseCannotBeToldForSure)
+{
+    const std::set<std::string> everyFont{"/Helvetica", "/Courier", "/Times-Roman", "/Times-Bold", "/Symbol"};
+    expectPartFonts({
+        {"a name written with # escapes", "BT /F#32 24 Tf 72 700 Td (Courier) Tj ET", {},
+         {"/Courier", "/Times-Bold"}},
+        {"an inline image whose data would be a bad token", "BI /W 2 /H 1 /CS /G /BPC 8 ID )> EI BT /F1 24 Tf (x) Tj ET",
+         {},
+         {"/Helvetica", "/Times-Bold"}},
+        {"a bad token", "BT /F1 24 Tf 72 700 Td (Helvetica) Tj ET } >", {}, everyFont},
+        {"content in a filter no reader decodes", "",
+         storedContent("BT /F1 24 Tf 72 700 Td (Helvetica) Tj ET", deflated, "/NoSuchDecode"), everyFont},
+    });
 }
 
 // The document takes every page of the source: resources that no page uses

@@ -195,6 +195,15 @@ TEST(PdiQueryTest, PagesInheritOnlyFromTheirOwnAncestors)
         EXPECT_EQ(c.pdiValue("height", doc, page), pages[n - 1].height);
         c.closePdiPage(page);
     }
+    // Asked again out of order, with every page open at once.
+    int handles[4];
+    for (int n = 1; n <= 4; ++n)
+        handles[n - 1] = c.openPdiPage(doc, n, "");
+    for (int n : {4, 1, 1, 3, 2, 4}) {
+        SCOPED_TRACE(pages[n - 1].name);
+        EXPECT_EQ(c.pdiValue("height", doc, handles[n - 1]), pages[n - 1].height);
+        EXPECT_EQ(c.pdiValue("width", doc, handles[n - 1]), pages[n - 1].width);
+    }
 }
 
 // A chain of page-tree nodes: libqpdf lists its page at any depth its stack

@@ -1,0 +1,61 @@
+#pragma once
+// The names decoded page content hands to resource operators. Private to the
+// engine.
+//
+// For each resource operator (Tf, Do, gs, cs, CS, scn, SCN, sh, BDC, DP) the
+// last name met before it counts as used, as libqpdf's own ResourceFinder
+// (QPDFPageObjectHelper::removeUnreferencedResources) counts it. That name
+// need not be the operator's operand (in "/P <</MCID 0>> BDC" it is /MCID):
+// such a name only keeps a resource that might have gone.
+//
+// libqpdf's tokenizer (Pl_QPDFTokenizer) costs about 850 instructions a
+// token, space tokens included; the lexer here reads names and words and
+// skips everything else, at a few instructions a byte. What libqpdf reads
+// in a way of its own goes to libqpdf's tokenizer all the same, so that
+// both reads always agree: an inline image (where its binary data ends, at
+// an EI, is a guess) and a name with a # that is not followed by two hex
+// digits (libqpdf keeps such a name, with a warning).
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace pdfengine {
+
+// Takes the tokens of content in order and keeps the names used.
+class ResourceNameCollector {
+public:
+    // `name` with its slash, # escapes decoded.
+    void name(std::string_view name) { m_last.assign(name); }
+    void word(std::string_view word);
+    std::set<std::string>& names() { return m_names; }
+
+private:
+    std::string m_last;
+    std::set<std::string> m_names;
+};
+
+enum class ContentScan {
+    Read,         // to the end
+    BadToken,     // a token no reader can place: the use cannot be told
+    ForLibqpdf,   // stopped where only libqpdf's tokenizer reads alike
+};
+
+// Lexes decoded content into `collector`, skipping strings, hex strings,
+// dictionary and array brackets and comments. Bad tokens are those
+// libqpdf's tokenizer also rejects: a ')' or '>' that closes nothing, a
+// string or hex string left open, a hex string with a character that is no
+// hex digit. Stops at the ID of an inline image and at a name with a #
+// not followed by two hex digits or escaping a null byte.
+ContentScan scanContentNames(std::string_view text, ResourceNameCollector& collector);
+
+// The names `text` hands to resource operators, read by the lexer above or,
+// where it stops for libqpdf, by libqpdf's tokenizer; nullopt when the text
+// holds a bad token.
+std::optional<std::set<std::string>> resourceNamesIn(std::string_view text);
+
+// The same, always read by libqpdf's tokenizer.
+std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view text);
+
+}  // namespace pdfengine

@@ -1,0 +1,106 @@
+// The names content hands to resource operators: the engine's own lexer
+// finds what libqpdf's tokenizer finds, and tells a bad token where libqpdf
+// does.
+
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdfengine/contentnames.h"
+
+using namespace pdfengine;
+
+namespace {
+
+using Names = std::set<std::string>;
+
+TEST(ContentNames, FindsTheNamesBeforeResourceOperatorsAndNothingInsideStringsOrComments)
+{
+    const struct {
+        const char* what;
+        std::string content;
+        std::optional<Names> names;  // nullopt: a bad token
+    } cases[] = {
+        {"every resource operator",
+         "/F1 12 Tf /Im1 Do /GS1 gs /CS1 cs /CS2 CS /P1 scn /P2 SCN /Sh1 sh /OC BDC /Tag /Prop DP",
+         Names{"/F1", "/Im1", "/GS1", "/CS1", "/CS2", "/P1", "/P2", "/Sh1", "/OC", "/Prop"}},
+        {"operands around other operators", "q 1 0 0 1 0 0 cm /Im2 Do Q BT /F2 9 Tf (x) Tj ET", Names{"/Im2", "/F2"}},
+        {"a name not before a resource operator", "/Im3 12 Tw 0 0 m", Names{}},
+        {"the last name before the operator counts", "/OC <</MCID 3>> BDC", Names{"/MCID"}},
+        {"a resource operator without a name before it", "0 g 1 Tf", Names{}},
+        {"a name kept for a later operator", "/F1 12 Tf ET BT 10 Tf", Names{"/F1"}},
+        {"a string that reads like a name and an operator", "(/Im9 Do) Tj /F1 1 Tf", Names{"/F1"}},
+        {"nested parentheses and escapes in a string", "(a (b /X Do) \\) /Y Do \\\\) Tj /F1 1 Tf", Names{"/F1"}},
+        {"a hex string", "<2F 49 6D 39 20 44 6F> Tj /Im1 Do", Names{"/Im1"}},
+        {"dictionaries and arrays", "/Span <</ActualText <FEFF0041> /Lang (en)>> BDC [/F3 Do] TJ", Names{"/Lang", "/F3"}},
+        {"a comment", "% /Im9 Do\n/Im1 Do %/Im8 Do\r/Im2 Do", Names{"/Im1", "/Im2"}},
+        {"names written with # escapes", "/F#32 1 Tf /Im#20A Do /#41 Do", Names{"/F2", "/Im A", "/A"}},
+        {"a vertical tab ends a name, as libqpdf reads it", "/Im1\vDo", Names{"/Im1"}},
+        {"names ended by delimiters", "/Im1/Im2 Do/F1[]Tf/F2(s)Tf", Names{"/Im2", "/F1", "/F2"}},
+        {"an operator ended by a delimiter", "/Im1 Do/F1 1 Tf(s)Tj", Names{"/Im1", "/F1"}},
+        {"a slash alone is a name", "/ Do", Names{"/"}},
+        {"words that only begin like operators", "/Im1 Dox /Im2 D /F1 Tff", Names{}},
+        {"braces", "{ /Im1 Do }", Names{"/Im1"}},
+        {"an inline image whose data reads like a name and an operator",
+         "BI /W 4 /H 1 /CS /G /BPC 8 ID /X Do EI /F1 1 Tf", Names{"/F1"}},
+        {"an inline image whose data would be a bad token", "BI /W 2 /H 1 /BPC 8 ID )> EI /Im1 Do", Names{"/Im1"}},
+        {"a lone closing parenthesis", "/Im1 Do ) /F1 1 Tf", std::nullopt},
+        {"a lone >", "/Im1 Do > /F1 1 Tf", std::nullopt},
+        {"a string left open", "/Im1 Do (open /F1 1 Tf", std::nullopt},
+        {"a hex string left open", "/Im1 Do <4142", std::nullopt},
+        {"a hex string with a bad digit", "<41G2> Tj /Im1 Do", std::nullopt},
+        {"a # escape of a null byte", "/F#00 1 Tf", std::nullopt},
+        {"empty content", "", Names{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(resourceNamesIn(c.content), c.names);
+        EXPECT_EQ(resourceNamesByLibqpdf(c.content), c.names) << "libqpdf's tokenizer reads it so too";
+    }
+}
+
+TEST(ContentNames, LeavesInlineImagesAndStrayEscapesToLibqpdf)
+{
+    for (const char* content : {"/Im1 Do BI /W 1 /H 1 ID x EI /Im2 Do", "/Im1 Do /F#4 1 Tf /Im2 Do"}) {
+        SCOPED_TRACE(content);
+        ResourceNameCollector collector;
+        EXPECT_EQ(scanContentNames(content, collector), ContentScan::ForLibqpdf);
+        EXPECT_EQ(collector.names(), Names{"/Im1"});
+    }
+}
+
+// Content strung together from fragments that lexers trip on: both reads
+// must agree on every piece of it, on the names and on a bad token.
+TEST(ContentNames, AgreesWithLibqpdfOnGeneratedContent)
+{
+    const std::vector<std::string> fragments{
+        "/F1", "/Im2", "/F#31", "/A#2", "Tf", "Do", "gs", "scn", "BDC", "DP", "cs", "12", "-3.5", "q", "Q", "cm",
+        " ", "\n", "\r", "\t", "\f", "\v", std::string(1, '\0'), "(", ")", "\\", "(s /Im9 Do)", "(a(b)c)", "(\\))", "<",
+        ">", "<<", ">>", "<41 42>", "<4", "[", "]", "{", "}", "%", "% /Im9 Do\n", "/", "#", "Tj", "T", "ID", "EI",
+        "\xff", "/F1#20x",
+    };
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    int agreedWithNames = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string content;
+        for (int i = length(random); i > 0; --i) {
+            content += fragments[pick(random)];
+            if (random() % 2)
+                content += ' ';
+        }
+        const std::optional<Names> ours = resourceNamesIn(content);
+        const std::optional<Names> libqpdf = resourceNamesByLibqpdf(content);
+        ASSERT_EQ(ours, libqpdf) << "content: [" << content << "]";
+        if (ours && !ours->empty())
+            ++agreedWithNames;
+    }
+    EXPECT_GT(agreedWithNames, 1000) << "the generated content found names often enough to compare them";
+}
+
+}  // namespace
