@@ -26,6 +26,15 @@ if(TAMVERO_SANITIZE)
   target_compile_options(tamvero_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tamvero_options INTERFACE -fsanitize=address,undefined)
+  # The sanitizers' metadata (a descriptor for every global, a source
+  # location for every check) makes about a million relative relocations in
+  # a position-independent test program, which the loader applies (touching
+  # every page they fall on) at each start: a third of a test's start-up,
+  # and every test runs in a process of its own. Programs linked at a fixed
+  # address need none of them. The objects stay position-independent code,
+  # as Qt asks.
+  target_link_options(tamvero_options INTERFACE
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # Libraries that must stay free of widgets link only these.

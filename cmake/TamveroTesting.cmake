@@ -2,6 +2,14 @@
 # One GoogleTest program per layer. Each test runs in a process of its own
 # (discovered at test time, so building never runs test code). GUI suites get
 # a QApplication on the offscreen platform.
+#
+# A test may take 300 s; under the sanitizers, which run the corpus-wide
+# tests several times slower, 900 s (the limit CI's sanitizer run gives).
+if(TAMVERO_SANITIZE)
+  set(TAMVERO_TEST_TIMEOUT 900)
+else()
+  set(TAMVERO_TEST_TIMEOUT 300)
+endif()
 function(tamvero_add_test_suite name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -20,5 +28,5 @@ function(tamvero_add_test_suite name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS ${name})
+    PROPERTIES TIMEOUT ${TAMVERO_TEST_TIMEOUT} LABELS ${name})
 endfunction()
