@@ -185,6 +185,7 @@ private:
     void classify(Annotation& a);
     void classifyPopup(Annotation& a);
     void copyKept();
+    void joinFields();
     void listCopies();
     void drawFlattened();
     // The annotation of the page that `reference` names, if any.
@@ -289,8 +290,24 @@ void PageImport::copyKept()
             if (a.subtype == "/Widget" || a.source.hasKey("/DA"))
                 m_interactive.form.addSource(m_refs, m_source.serial, fields);
             a.copy = copyOf(a);
-            if (a.subtype == "/Widget")
-                m_interactive.form.addWidget(m_refs, m_source.serial, fields, a.source, a.copy);
+        } catch (const std::exception&) {
+            a.copy = QPDFObjectHandle();  // left out; the page still comes
+            ++m_losses.uncopied;
+        }
+    }
+}
+
+// The widgets' copies join their fields only now, as they go onto the page:
+// a copy that fails before this leaves the form without a field whose
+// widget is on no page.
+void PageImport::joinFields()
+{
+    SourceFields& fields = fieldsFor(m_ctx, m_source);
+    for (Annotation& a : m_list) {
+        if (a.subtype != "/Widget" || !a.copy.isInitialized())
+            continue;
+        try {
+            m_interactive.form.addWidget(m_refs, m_source.serial, fields, a.source, a.copy);
         } catch (const std::exception&) {
             a.copy = QPDFObjectHandle();  // left out; the page still comes
             ++m_losses.uncopied;
@@ -302,6 +319,7 @@ void PageImport::copyKept()
 // sources did; what names an annotation left out goes.
 void PageImport::listCopies()
 {
+    joinFields();
     QPDFObjectHandle annots;
     for (Annotation& a : m_list) {
         if (!a.copy.isInitialized())

@@ -23,6 +23,7 @@
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
+#include "support/annotationoracle.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -604,6 +605,10 @@ TEST(AnnotationImport, AFaultOfTheWholeCopyLeavesThePageWithItsContent)
             EXPECT_EQ(annotationKinds(seen.pages[0]), std::vector<std::string>{});
             EXPECT_EQ(seen.pages[0].placements.size(), 1u) << "the page's content is placed";
             EXPECT_EQ(annotationKinds(seen.pages[1]), fixtureKinds(1, {0, 1}));
+            QPDF written;
+            written.processFile(out.c_str(), passwordOf(writing).c_str());
+            EXPECT_EQ(tamvero::test::fieldsOnNoPage(written), std::vector<std::string>{})
+                << "the page's fields go with its widgets";
         }
     }
 }

@@ -3,6 +3,7 @@
 // written) still reaches the file, and the file stays sound.
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,30 @@ TEST(PageWriting, ADocumentWithANumberNeverWrittenFailsItsSelfCheck)
         EXPECT_NE(std::string(e.what()).find("object " + std::to_string(reserved) + " is never written"),
                   std::string::npos)
             << e.what();
+    }
+}
+
+// A reference to a number the document never defines cannot be made: the
+// two calls that take a number from outside refuse one the writer never
+// gave out, before anything names it.
+TEST(PageWriting, TheWriterRefusesANumberItNeverGaveOut)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PlainDocumentWriter&, QPDFObjectHandle, int)> call;
+    };
+    const Case cases[] = {
+        {"written under it", [](PlainDocumentWriter& w, QPDFObjectHandle o, int n) { w.writeReserved(n, o); }},
+        {"named by a placeholder", [](PlainDocumentWriter& w, QPDFObjectHandle o, int n) { w.alias(o, n); }},
+    };
+    for (const Case& c : cases) {
+        DocumentInMemory written;
+        const int given = written.writer.reserveNumber();
+        for (int number : {given + 1, 0, -1}) {
+            SCOPED_TRACE(std::string(c.name) + ", number " + std::to_string(number));
+            QPDFObjectHandle object = written.document.makeIndirectObject(QPDFObjectHandle::newInteger(1));
+            EXPECT_THROW(c.call(written.writer, object, number), std::logic_error);
+        }
     }
 }
 

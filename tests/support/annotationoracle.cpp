@@ -558,6 +558,8 @@ public:
             const std::set<QPDFObjGen> inForm = formFields(q);
             for (std::size_t p = 0; p < pages.size(); ++p)
                 page(output + " page " + std::to_string(p + 1), pages[p], pageSet, inForm);
+            for (const std::string& field : fieldsOnNoPage(q))
+                m_differences.push_back(output + ": " + field);
         }
         if (m_next != m_placed.size())
             m_differences.push_back(std::to_string(m_placed.size() - m_next) + " source pages were never placed");
@@ -717,6 +719,35 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> fieldsOnNoPage(QPDF& q)
+{
+    std::set<QPDFObjGen> onPages;
+    for (QPDFObjectHandle page : q.getAllPages())
+        if (QPDFObjectHandle annots = page.getKey("/Annots"); annots.isArray())
+            for (QPDFObjectHandle& a : annots.getArrayAsVector())
+                onPages.insert(a.getObjGen());
+    std::vector<std::string> lost;
+    std::set<QPDFObjGen> seen;
+    std::function<void(QPDFObjectHandle, const std::string&, int)> walk = [&](QPDFObjectHandle node,
+                                                                               std::string name, int depth) {
+        if (depth > MaxDepth || !node.isDictionary() || !seen.insert(node.getObjGen()).second)
+            return;
+        if (QPDFObjectHandle title = node.getKey("/T"); title.isString())
+            name += (name.empty() ? "" : ".") + title.getUTF8Value();
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (kids.isArray() && kids.getArrayNItems() > 0) {
+            for (QPDFObjectHandle& kid : kids.getArrayAsVector())
+                walk(kid, name, depth + 1);
+        } else if (!onPages.count(node.getObjGen())) {
+            lost.push_back("the field '" + name + "' has its widget on no page");
+        }
+    };
+    QPDFObjectHandle fields = q.getRoot().getKey("/AcroForm").getKey("/Fields");
+    for (QPDFObjectHandle& field : fields.isArray() ? fields.getArrayAsVector() : std::vector<QPDFObjectHandle>{})
+        walk(field, {}, 0);
+    return lost;
+}
 
 std::vector<std::string> annotationDifferences(const std::vector<std::string>& outputs,
                                                const std::vector<PlacedSourcePage>& placed,

@@ -20,10 +20,13 @@
 // Every source annotation that must stay (a whole placed page's, one that
 // never shows, one inside the part where its page shows) must be found;
 // links and jumps may go with their target pages, popups with their
-// parents. Every widget must be reachable from /AcroForm /Fields.
+// parents. Every widget must be reachable from /AcroForm /Fields, and every
+// field reached so must have its widgets on a page (see fieldsOnNoPage).
 #include <string>
 #include <utility>
 #include <vector>
+
+class QPDF;
 
 namespace tamvero::test {
 
@@ -42,6 +45,11 @@ struct PlacedSourcePage {
 std::vector<std::string> annotationDifferences(const std::vector<std::string>& outputs,
                                                const std::vector<PlacedSourcePage>& placed,
                                                const std::string& outputPassword = {});
+
+// A line for each field of `q`'s form (reached from /AcroForm /Fields) that
+// has a widget no page lists in its /Annots: a field a reader can show
+// nowhere. Named by its full name.
+std::vector<std::string> fieldsOnNoPage(QPDF& q);
 
 // The PDFs of the corpus that open and whose pages carry annotations, and
 // the number of pages of each.
