@@ -17,6 +17,8 @@
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/spoolfile.h"
 #include "pdfengine/image/tiffreadercache.h"
+#include "pdfengine/pagegeometry.h"
+#include "pdfengine/placedgroups.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QUtil.hh>
@@ -325,7 +327,12 @@ void Context::fitImage(int image, double x, double y, std::string_view options)
 {
     ContextImpl& ctx = impl();
     const Placeable& p = ctx.images.get(image, "image");
-    fitObject(ctx, p, x, y, options);
+    const std::size_t drawingStart = ctx.page ? ctx.page->content.size() : 0;
+    const FitPlacement placed = fitObject(ctx, p, x, y, options);
+    // An opaque image may lie beside the source pages placed on the page
+    // while they leave their transparency group to it (placedgroups.h).
+    placedPageGroups(ctx.currentPage("fitImage"))
+        .imageDrawn(ctx, p.xobject, drawingStart, clippedToFit(placed, transformRect(placed.matrix, Rect{0, 0, 1, 1})));
 }
 
 }  // namespace pdfengine

@@ -47,6 +47,14 @@ Rect transformRect(const Matrix& m, const Rect& r)
     return out;
 }
 
+Rect clippedToFit(const FitPlacement& placed, const Rect& area)
+{
+    if (!placed.clip)
+        return area;
+    const auto& [x, y, w, h] = *placed.clip;
+    return intersection(area, Rect{x, y, x + w, y + h});
+}
+
 PageGeometry pageGeometry(const SourcePageInfo& info)
 {
     PageGeometry g;

@@ -29,6 +29,9 @@ Rect intersection(const Rect& a, const Rect& b);
 bool contains(const Rect& outer, const Rect& inner, double tolerance);
 // The bounding box of the rectangle once transformed.
 Rect transformRect(const Matrix& m, const Rect& r);
+// The part of `area` (on the page) that an object placed as `placed` says
+// may draw on: within the fit box when the placement clips, else all of it.
+Rect clippedToFit(const FitPlacement& placed, const Rect& area);
 
 // What of a source page shows and how its default space maps onto the upright
 // box [0 width] x [0 height] of its form (crop box inside the media box,

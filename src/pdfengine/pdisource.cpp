@@ -531,11 +531,7 @@ AnnotationPlacement annotationPlacement(ContextImpl& ctx, SourceDocument& source
     p.page = {0, 0, page.width, page.height};
     if (std::optional<Rect> crop = readRect(page.dict.getKey("/CropBox")))
         p.page = intersection(p.page, *crop);
-    p.visible = intersection(transformRect(p.toPage, geometry.crop), p.page);
-    if (placed.clip) {
-        const auto& [x, y, w, h] = *placed.clip;
-        p.visible = intersection(p.visible, Rect{x, y, x + w, y + h});
-    }
+    p.visible = clippedToFit(placed, intersection(transformRect(p.toPage, geometry.crop), p.page));
     return p;
 }
 

@@ -47,6 +47,65 @@ bool overlap(const Rect& a, const Rect& b)
     return both.width() > OverlapTolerance && both.height() > OverlapTolerance;
 }
 
+// The image `xobject` draws: itself, or the one image of a form without a
+// group that has nothing else among its resources (the form an image is
+// turned upright with); null for anything else.
+QPDFObjectHandle imageDrawnBy(QPDFObjectHandle xobject)
+{
+    if (!xobject.isStream())
+        return QPDFObjectHandle::newNull();
+    QPDFObjectHandle dict = xobject.getDict();
+    if (dict.getKey("/Subtype").isNameAndEquals("/Image"))
+        return xobject;
+    if (!dict.getKey("/Subtype").isNameAndEquals("/Form") || dict.hasKey("/Group"))
+        return QPDFObjectHandle::newNull();
+    QPDFObjectHandle resources = dict.getKey("/Resources");
+    if (!resources.isDictionary() || resources.getKeys().size() != 1)
+        return QPDFObjectHandle::newNull();
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary() || xobjects.getKeys().size() != 1)
+        return QPDFObjectHandle::newNull();
+    QPDFObjectHandle image = xobjects.getKey(*xobjects.getKeys().begin());
+    if (!image.isStream() || !image.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+        return QPDFObjectHandle::newNull();
+    return image;
+}
+
+// The name of the device colour space in which `xobject` paints an opaque
+// image of its own colours; "" when it paints otherwise: through a soft
+// mask, a colour key or a stencil mask, with the opacity its JPEG 2000 data
+// carries, as a stencil itself, or in any other colour space (ICCBased,
+// Indexed, or the one its JPEG 2000 data names).
+std::string opaqueImageSpace(QPDFObjectHandle xobject)
+{
+    QPDFObjectHandle image = imageDrawnBy(xobject);
+    if (image.isNull())
+        return {};
+    QPDFObjectHandle dict = image.getDict();
+    for (const char* translucent : {"/SMask", "/Mask", "/SMaskInData", "/ImageMask"})
+        if (dict.hasKey(translucent))
+            return {};
+    QPDFObjectHandle space = dict.getKey("/ColorSpace");
+    if (!space.isName())
+        return {};
+    std::string name = space.getName();
+    return name == "/DeviceGray" || name == "/DeviceRGB" || name == "/DeviceCMYK" ? name : std::string();
+}
+
+// Whether an opaque image painting in the device space `colourSpace` draws
+// the same inside `group` as without it: where the group blends in that very
+// space, and only there. Painted into a group of another space, the image's
+// colours are converted into it on their way, which changes them on print
+// (a Gray black, or a CMYK black of the K ink alone, blended in RGB comes
+// out a black of all the inks); a group's ICCBased or other space is such a
+// conversion too, however alike it looks, and a group without a space blends
+// in whatever the viewer chooses.
+bool drawsAlikeInGroup(const std::string& colourSpace, QPDFObjectHandle group)
+{
+    QPDFObjectHandle blending = group.getKey("/CS");
+    return blending.isName() && blending.getName() == colourSpace;
+}
+
 }  // namespace
 
 const Placeable& PlacedPageGroups::formFor(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index)
@@ -63,7 +122,9 @@ void PlacedPageGroups::placed(ContextImpl& ctx, const std::shared_ptr<SourceDocu
         return;
     const Cell cell{source, index, area};
     const auto overlapsCell = [&cell](const Cell& earlier) { return overlap(earlier.area, cell.area); };
-    if (std::any_of(m_cells.begin(), m_cells.end(), overlapsCell)) {
+    const auto liesBeneath = [&cell](const OpaqueImage& image) { return overlap(image.area, cell.area); };
+    if (std::any_of(m_cells.begin(), m_cells.end(), overlapsCell) ||
+        std::any_of(m_images.begin(), m_images.end(), liesBeneath)) {
         keepGroupsOnForms(ctx, &cell);
         return;
     }
@@ -74,10 +135,30 @@ void PlacedPageGroups::placed(ContextImpl& ctx, const std::shared_ptr<SourceDocu
     m_contentEnd = page.content.size();
 }
 
+void PlacedPageGroups::imageDrawn(ContextImpl& ctx, QPDFObjectHandle image, std::size_t drawingStart,
+                                  const Rect& area)
+{
+    if (m_onForms || drawingStart != m_contentEnd)
+        return;  // after other drawing, perhaps in a state it set: as that drawing
+    std::string colourSpace = opaqueImageSpace(image);
+    if (colourSpace.empty())
+        return;  // the page's content grew: as any other drawing
+    // Its colour space is judged by the next page placed (mayJoin): before
+    // the first, the page's group is not known yet; after pages that left
+    // their group to the output page, an image that does not suit it is
+    // drawn after them as any other drawing after them is, and rules the
+    // group out only when another page follows.
+    m_images.push_back({std::move(colourSpace), area});
+    m_contentEnd = ctx.currentPage("fitImage").content.size();
+}
+
 bool PlacedPageGroups::mayJoin(PageState& page, SourceDocument& source, int index) const
 {
     QPDFObjectHandle group = pageGroupOf(source, index);
     if (!groupMayMove(group) || page.content.size() != m_contentEnd)
+        return false;
+    const auto drawsAlike = [&group](const OpaqueImage& image) { return drawsAlikeInGroup(image.colourSpace, group); };
+    if (!std::all_of(m_images.begin(), m_images.end(), drawsAlike))
         return false;
     if (m_cells.empty())
         return !page.dict.hasKey("/Group");
@@ -101,6 +182,7 @@ void PlacedPageGroups::keepGroupsOnForms(ContextImpl& ctx, const Cell* drawnToo)
     if (!m_cells.empty())
         ctx.currentPage("fitPdiPage").dict.removeKey("/Group");
     m_cells.clear();
+    m_images.clear();
     m_onForms = true;
 }
 

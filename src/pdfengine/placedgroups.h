@@ -22,16 +22,25 @@
 //  - groups whose colour spaces (/CS) differ: a page blends in one space;
 //  - a knockout group (/K true): on the page it would also knock out what
 //    is drawn above the placed pages;
-//  - anything drawn on the page before a placed page, or placed pages that
-//    overlap: blend modes and soft masks of the later page would then meet
-//    what lies beneath it instead of its group's empty backdrop;
+//  - anything drawn on the page before a placed page (but the images said
+//    below), or placed pages that overlap: blend modes and soft masks of
+//    the later page would then meet what lies beneath it instead of its
+//    group's empty backdrop;
 //  - a group the output page has already.
+// Of what else a page draws, only images may come before or between the
+// placed pages: an image that paints its own colours opaquely in the very
+// colour space the page's group blends in draws the same inside that group
+// as without it, so it rules the group out only where it lies beneath a
+// page placed after it (a sheet of PDF pages and photos keeps its hairlines
+// black). Drawn over a page placed before it, it is on top of that page
+// either way.
 // The choice is revised with each placement: the forms drawn without their
 // groups are replaced by forms with them once a later placement rules the
 // page's group out.
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pdfengine/contextimpl.h"
@@ -50,11 +59,25 @@ public:
     // Notes that the form formFor() answered was drawn over `area` of the
     // open page, and settles where the groups go.
     void placed(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index, const Rect& area);
+    // Notes that `image` was drawn over `area` of the open page by the
+    // operators from `drawingStart` to the end of the page's content, which
+    // change nothing of the graphics state but the clip and the matrix, and
+    // restore them. `image` is an image XObject, or a form without a group
+    // that only draws one (the form an image is turned upright with).
+    // Unless it is an opaque image drawn right after the pages and images
+    // this class knows of (so in the page's initial graphics state: alpha
+    // 1, Normal blend, no soft mask), it counts as any other drawing.
+    void imageDrawn(ContextImpl& ctx, QPDFObjectHandle image, std::size_t drawingStart, const Rect& area);
 
 private:
     struct Cell {
         std::shared_ptr<SourceDocument> source;
         int index = 0;
+        Rect area;
+    };
+    // An opaque image drawn on the page while its group may be left to it.
+    struct OpaqueImage {
+        std::string colourSpace;  // the name of the device space it paints in
         Rect area;
     };
     // Whether page `index` of `source`, drawn next on `page`, may leave its
@@ -66,9 +89,10 @@ private:
     // later keeps its own.
     void keepGroupsOnForms(ContextImpl& ctx, const Cell* drawnToo);
 
-    std::vector<Cell> m_cells;      // the placed pages whose group the output page carries
-    std::size_t m_contentEnd = 0;   // the page's content length after the last of them
-    bool m_onForms = false;         // every later placed page keeps its group on its form
+    std::vector<Cell> m_cells;          // the placed pages whose group the output page carries
+    std::vector<OpaqueImage> m_images;  // the opaque images drawn before, between or after them
+    std::size_t m_contentEnd = 0;       // the page's content length after the last of either
+    bool m_onForms = false;             // every later placed page keeps its group on its form
 };
 
 // The groups of the pages placed on `page`, made on first use.

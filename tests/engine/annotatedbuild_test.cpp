@@ -53,12 +53,16 @@ protected:
         useOutputFolder();
     }
 
-    // Builds `bytes` as the only source "<name>.pdf" into "<name>.pdf" of the
-    // output folder with `values`; answers the output's path.
-    std::string buildAlone(const QString& name, const std::string& bytes, const BuildSettingsSnapshot& values)
+    // Builds `bytes` as the only source "<name>.pdf" (after a photo, a small
+    // RGB bitmap, with `photoFirst`) into "<name>.pdf" of the output folder
+    // with `values`; answers the output's path.
+    std::string buildAlone(const QString& name, const std::string& bytes, const BuildSettingsSnapshot& values,
+                           bool photoFirst = false)
     {
         tamvero::test::writeFile(folder + u'/' + name + u".pdf"_s, QByteArray::fromStdString(bytes));
         input.sources.clear();
+        if (photoFirst)
+            addImage(u"photo.bmp"_s, 40, 30);
         addSource(name + u".pdf"_s);
         input.general.name = name;
         settings = newJobSettings(JobKind::Build);
@@ -242,9 +246,9 @@ TEST_F(LayeredBuildTest, ImportedPagesKeepTheirLayersHiddenInEveryLayout)
 }
 
 // Pages that are transparency groups (as office suites write form pages)
-// draw in every layout as the same build of the pages without their groups:
-// hairline frames black, not faint grey, and transparency the same; the
-// output page carries the group.
+// draw in every layout as the same build of the pages without their groups,
+// also beside a photo: hairline frames black, not faint grey, and
+// transparency the same; the output page carries the group.
 class GroupedBuildTest : public AllInOneBuildTest {};
 
 TEST_F(GroupedBuildTest, GroupedPagesDrawTheirHairlinesAndTransparencyInEveryLayout)
@@ -255,19 +259,25 @@ TEST_F(GroupedBuildTest, GroupedPagesDrawTheirHairlinesAndTransparencyInEveryLay
         int rotationIndex;  // 0 none, 1: 90 degrees counter-clockwise
         int imagesPerPageIndex;
         int sheets;
+        bool photoFirst;
     };
     const Case cases[] = {
-        {"one per sheet, auto size", 0, 0, 0, 2},
-        {"two per A4 sheet", 5, 0, 1, 1},
-        {"four per A4 sheet", 5, 0, 3, 1},
-        {"A4 turned by 90 degrees", 5, 1, 0, 2},
+        {"one per sheet, auto size", 0, 0, 0, 2, false},
+        {"two per A4 sheet", 5, 0, 1, 1, false},
+        {"four per A4 sheet", 5, 0, 3, 1, false},
+        {"A4 turned by 90 degrees", 5, 1, 0, 2, false},
+        // A photo shares the first sheet with the pages: drawn the same
+        // inside the sheet's group, it leaves the group to the sheet.
+        {"a photo first, two per A4 sheet", 5, 0, 1, 2, true},
+        {"a photo first, four per A4 sheet", 5, 0, 3, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BuildSettingsSnapshot values = layoutValues(c.standardSize, c.rotationIndex, c.imagesPerPageIndex);
         const std::string outputs[2] = {
-            buildAlone(u"grouped"_s, tamvero::test::groupedFormPdf(tamvero::test::kRgbPageGroup), values),
-            buildAlone(u"plain"_s, tamvero::test::groupedFormPdf(""), values)};
+            buildAlone(u"grouped"_s, tamvero::test::groupedFormPdf(tamvero::test::kRgbPageGroup), values,
+                       c.photoFirst),
+            buildAlone(u"plain"_s, tamvero::test::groupedFormPdf(""), values, c.photoFirst)};
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(outputs[0]), "");
         EXPECT_EQ(tamvero::test::groupHolders(outputs[0]), std::vector<std::string>(std::size_t(c.sheets), "page"));
         for (int sheet = 1; sheet <= c.sheets; ++sheet) {

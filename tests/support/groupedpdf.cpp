@@ -24,11 +24,18 @@ std::string groupedFormPdf(const std::string& group)
         "0.1 w 0 0 0 RG 1 1 1 rg 20 20 160 40 re B* 20 100 160 30 re B* 60 60 m 60 95 l S",
         "0 0 1 rg 20 20 120 120 re f /Half gs 1 0 0 rg 60 60 120 120 re f /Multiply gs 1 1 0 rg 10 90 180 40 re f",
     };
+    QPDFObjectHandle profile = QPDFObjectHandle::newStream(&q, std::string(128, '\0'));
+    profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+    profile.getDict().replaceKey("/Alternate", QPDFObjectHandle::newName("/DeviceRGB"));
     std::vector<QPDFObjectHandle> pages;
     for (const std::string& content : contents) {
         QPDFObjectHandle page = indirectObject(q, "<< /Type /Page /MediaBox [0 0 200 200] /Resources << "
                                                   "/ExtGState << /Half << /ca 0.5 >> /Multiply << /BM /Multiply >> >> "
                                                   ">> " + group + " >>");
+        QPDFObjectHandle pageGroup = page.getKey("/Group");
+        QPDFObjectHandle space = pageGroup.isDictionary() ? pageGroup.getKey("/CS") : QPDFObjectHandle::newNull();
+        if (space.isArray() && space.getArrayItem(0).isNameAndEquals("/ICCBased"))
+            space.setArrayItem(1, profile);
         page.replaceKey("/Parent", pageTree);
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
         pages.push_back(page);

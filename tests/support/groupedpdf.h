@@ -11,6 +11,9 @@ namespace tamvero::test {
 inline const std::string kRgbPageGroup = "/Group << /S /Transparency /CS /DeviceRGB /I true >>";
 inline const std::string kCmykPageGroup = "/Group << /S /Transparency /CS /DeviceCMYK /I true >>";
 inline const std::string kKnockoutPageGroup = "/Group << /S /Transparency /CS /DeviceRGB /I true /K true >>";
+// Blending in an ICCBased space, whose profile stream (a stand-in for an RGB
+// profile, one object for both pages) groupedFormPdf puts in place of null.
+inline const std::string kIccPageGroup = "/Group << /S /Transparency /CS [/ICCBased null] /I true >>";
 
 // Pages of 200 x 200 points whose dictionaries end with `group` ("" for
 // none). Page 1: hairline frames (0.1 pt, black) around white boxes, as
