@@ -28,6 +28,13 @@ int startupModeOf(int argc, char** argv)
     return tamvero::app::parseStartupCommandLine(arguments).mode;
 }
 
+// A line for the person who started the program, before the application
+// object can report anything.
+void sayOnStandardError(const QString& line)
+{
+    std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -41,8 +48,7 @@ int main(int argc, char** argv)
     const tamvero::app::DisplayChoice display =
         tamvero::app::chooseDisplay(mode, tamvero::app::currentDisplayEnvironment(argc, argv));
     if (display == tamvero::app::DisplayChoice::NoDisplay) {
-        const QByteArray line = (tamvero::app::noDisplayText() + u'\n').toLocal8Bit();
-        std::fputs(line.constData(), stderr);
+        sayOnStandardError(tamvero::app::noDisplayText());
         return tamvero::app::CTamveroManagerApp::kExitFailed;
     }
     tamvero::app::DisplaySetup displaySetup(display);
@@ -50,9 +56,7 @@ int main(int argc, char** argv)
     displaySetup.after(QGuiApplication::platformName());
     if (displaySetup.displayUnreachable()) {
         const bool goesOn = tamvero::app::isListMode(mode);
-        const QByteArray line =
-            (tamvero::app::unreachableDisplayText(qgetenv("DISPLAY"), goesOn) + u'\n').toLocal8Bit();
-        std::fputs(line.constData(), stderr);
+        sayOnStandardError(tamvero::app::unreachableDisplayText(qgetenv("DISPLAY"), goesOn));
         if (!goesOn)
             return tamvero::app::CTamveroManagerApp::kExitFailed;
     }

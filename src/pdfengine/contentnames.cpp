@@ -219,6 +219,11 @@ private:
 
 }  // namespace
 
+bool endsToken(char c)
+{
+    return kindOf(c) != CharKind::Regular;
+}
+
 void ResourceNameCollector::word(std::string_view word)
 {
     if (!m_last.empty() && isResourceOperator(word))

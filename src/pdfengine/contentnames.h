@@ -23,6 +23,10 @@
 
 namespace pdfengine {
 
+// Whether `c` ends a name or a word: PDF's white space (the vertical tab
+// too, as libqpdf reads it) or a delimiter.
+bool endsToken(char c);
+
 // Takes the tokens of content in order and keeps the names used.
 class ResourceNameCollector {
 public:

@@ -1,7 +1,6 @@
 #include "pdfengine/pageresources.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -23,11 +22,6 @@ constexpr int MaxFormNesting = 16;
 // seen; only when some name is not found so is the content read token by
 // token.
 constexpr std::size_t LiteralCandidates = 16;
-
-bool isPdfDelimiterOrSpace(char c)
-{
-    return c == '\0' || std::strchr("()<>[]{}/% \t\r\n\f", c) != nullptr;
-}
 
 // Names that stand in decoded content as they are, as whole names, looked
 // for in what the content gained since the last look. Where a name is not
@@ -53,7 +47,7 @@ private:
         const std::size_t from = searched - std::min(searched, name.size());
         for (std::size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
             const std::size_t end = at + name.size();
-            if (end < text.size() && isPdfDelimiterOrSpace(text[end]))
+            if (end < text.size() && endsToken(text[end]))
                 return true;
         }
         return false;
@@ -247,17 +241,9 @@ QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle 
     try {
         QPDFObjectHandle fonts = resources.getKey("/Font");
         QPDFObjectHandle xobjects = resources.getKey("/XObject");
-        Names ownCandidates;
-        const Names* listed = &ownCandidates;
-        if (resources.isIndirect()) {
-            auto [found, made] = m_candidates.try_emplace(resources.getObjGen());
-            if (made)
-                found->second = candidateNames(fonts, xobjects);
-            listed = &found->second;
-        } else {
-            ownCandidates = candidateNames(fonts, xobjects);
-        }
-        const Names& candidates = *listed;
+        Names pageOwn;
+        const Names& candidates = resources.isIndirect() ? sharedCandidates(resources, fonts, xobjects)
+                                                         : (pageOwn = candidateNames(fonts, xobjects));
         if (candidates.empty())
             return resources;
         // A dictionary that pages share: once pages of this output took all
@@ -287,6 +273,15 @@ QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle 
     } catch (const std::exception&) {
         return resources;  // damaged: everything stays, as it is
     }
+}
+
+const SourceResourceUse::Names& SourceResourceUse::sharedCandidates(QPDFObjectHandle resources,
+                                                                    QPDFObjectHandle fonts, QPDFObjectHandle xobjects)
+{
+    auto [found, made] = m_candidates.try_emplace(resources.getObjGen());
+    if (made)
+        found->second = candidateNames(fonts, xobjects);
+    return found->second;
 }
 
 std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObjectHandle page, QPDFObjectHandle fonts,

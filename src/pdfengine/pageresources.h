@@ -46,6 +46,10 @@ public:
 
 private:
     using Names = std::set<std::string>;
+    // The names of the fonts and XObjects of `resources` (an indirect
+    // object, whose /Font and /XObject are `fonts` and `xobjects`), listed
+    // on first need.
+    const Names& sharedCandidates(QPDFObjectHandle resources, QPDFObjectHandle fonts, QPDFObjectHandle xobjects);
     // The names that what is drawn on `page` uses, of any kind; nullopt
     // when that cannot be told.
     std::optional<Names> namesDrawn(QPDFObjectHandle page, QPDFObjectHandle fonts, QPDFObjectHandle xobjects,
@@ -55,8 +59,8 @@ private:
     const std::optional<Names>& outsideNames(QPDFObjectHandle stream, int depth);
 
     unsigned m_document = 0;
-    // By a shared /Resources: the names of its fonts and XObjects (the
-    // source's objects do not change).
+    // By a shared /Resources: sharedCandidates() (the source's objects do
+    // not change).
     std::map<QPDFObjGen, Names> m_candidates;
     // By a shared /Resources: the names of its fonts and XObjects that pages
     // of output document m_document took from it so far.
