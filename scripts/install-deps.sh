@@ -23,6 +23,8 @@ packages=(
   libglib2.0-dev libnautilus-extension-dev libcaja-extension-dev libnemo-extension-dev libthunarx-3-dev
   # tests and their oracles
   googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth x11-utils xdotool
+  # the other mainstream readers that render tests ask beside poppler
+  mupdf-tools ghostscript
   # a decimal-comma locale and a linguistic collation for the locale tests
   locales
 )
