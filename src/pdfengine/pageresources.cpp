@@ -16,6 +16,9 @@ namespace {
 // Decoded content beyond this is not read for its names: its resources stay.
 constexpr std::size_t MaxDecodedContent = 32 * 1024 * 1024;
 constexpr int MaxFormNesting = 16;
+// What decoded content of at least this size (or content that cannot be read
+// for its names) was found to name is kept for pages that share it.
+constexpr std::size_t MemoizedContent = 64 * 1024;
 // With up to this many fonts and XObjects, each name is first looked for as
 // it is written in the content while the content is decoded, which costs
 // less than reading every token and ends the decoding once every name was
@@ -289,21 +292,12 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObject
                                                                       const std::vector<QPDFObjectHandle>& contents,
                                                                       const Names& candidates)
 {
-    std::string text;
-    std::optional<LiteralNames> literal;
-    if (candidates.size() <= LiteralCandidates)
-        literal.emplace(candidates);
-    switch (decodeContent(contents, text, literal ? &*literal : nullptr)) {
-    case Decoding::Failed:
-        return std::nullopt;
-    case Decoding::Enough:
-        return candidates;  // every candidate is named: nothing could be left out
-    case Decoding::Whole:
-        break;
-    }
-    std::optional<Names> tokens = resourceNamesIn(text);
+    bool readWhole = false;
+    std::optional<Names> tokens = contentNames(contents, candidates, readWhole);
     if (!tokens)
         return std::nullopt;
+    if (!readWhole)
+        return candidates;  // every candidate is named: nothing could be left out
     Names used = std::move(*tokens);
 
     // What the forms the page draws and its annotations' appearances take
@@ -344,6 +338,44 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObject
         }
     }
     return used;
+}
+
+std::optional<SourceResourceUse::Names> SourceResourceUse::contentNames(const std::vector<QPDFObjectHandle>& contents,
+                                                                        const Names& candidates, bool& readWhole)
+{
+    std::vector<QPDFObjGen> key;
+    key.reserve(contents.size());
+    for (const QPDFObjectHandle& stream : contents)
+        key.push_back(stream.getObjGen());
+    if (auto known = m_contentNames.find(key); known != m_contentNames.end()) {
+        const ContentNames& names = known->second;
+        readWhole = names.readWhole;
+        if (names.readWhole)
+            return names.names;
+        if (std::includes(names.found.begin(), names.found.end(), candidates.begin(), candidates.end()))
+            return candidates;
+    }
+    std::string text;
+    std::optional<LiteralNames> literal;
+    if (candidates.size() <= LiteralCandidates)
+        literal.emplace(candidates);
+    const Decoding decoding = decodeContent(contents, text, literal ? &*literal : nullptr);
+    ContentNames read;
+    read.readWhole = decoding != Decoding::Enough;
+    if (decoding == Decoding::Whole)
+        read.names = resourceNamesIn(text);
+    else if (decoding == Decoding::Enough)
+        read.found = candidates;
+    // Content read in no time is read again rather than kept.
+    if (text.size() >= MemoizedContent || decoding == Decoding::Failed) {
+        ContentNames& kept = m_contentNames[std::move(key)];
+        if (!kept.readWhole) {
+            read.found.insert(kept.found.begin(), kept.found.end());
+            kept = read;
+        }
+    }
+    readWhole = read.readWhole;
+    return read.readWhole ? read.names : std::optional<Names>(candidates);
 }
 
 const std::optional<SourceResourceUse::Names>& SourceResourceUse::outsideNames(QPDFObjectHandle stream, int depth)

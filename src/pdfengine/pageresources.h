@@ -58,6 +58,21 @@ private:
     // of whatever draws it; nullopt when that cannot be told.
     const std::optional<Names>& outsideNames(QPDFObjectHandle stream, int depth);
 
+    // What the content of a page was found to name, kept where reading it
+    // again would cost: the names of all its resource operators once read
+    // whole (nullopt: cannot be told), or those of the candidates found
+    // before the reading ended.
+    struct ContentNames {
+        bool readWhole = false;
+        std::optional<Names> names;
+        Names found;
+    };
+    // The names the content of a page hands to resource operators, all of
+    // them (`readWhole`) or as far as `candidates` need; nullopt when that
+    // cannot be told.
+    std::optional<Names> contentNames(const std::vector<QPDFObjectHandle>& contents, const Names& candidates,
+                                      bool& readWhole);
+
     unsigned m_document = 0;
     // By a shared /Resources: sharedCandidates() (the source's objects do
     // not change).
@@ -67,6 +82,8 @@ private:
     std::map<QPDFObjGen, Names> m_taken;
     // By form or appearance stream (the source's objects do not change).
     std::map<QPDFObjGen, std::optional<Names>> m_outside;
+    // By the content streams of a page (the source's objects do not change).
+    std::map<std::vector<QPDFObjGen>, ContentNames> m_contentNames;
 };
 
 }  // namespace pdfengine

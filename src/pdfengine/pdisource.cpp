@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include "pdfengine/annotationimport.h"
@@ -11,6 +13,7 @@
 #include "pdfengine/document.h"
 #include "pdfengine/memoryinput.h"
 #include "pdfengine/optionalcontent.h"
+#include "pdfengine/pagecontent.h"
 #include "pdfengine/pagegeometry.h"
 #include "pdfengine/placedgroups.h"
 #include "pdfengine/plainwriter.h"
@@ -275,23 +278,159 @@ const SourcePageList& sourcePages(SourceDocument& source)
 
 namespace {
 
-// The decoded content streams of a page whose /Contents is an array (or
-// whose one stream serves another form already), joined. They are read from
-// the source now: copies in the output document may be written and freed
-// with an earlier page (see plainwriter.h) before this form is written.
-std::string concatenatedContent(std::vector<QPDFObjectHandle>& parts)
+// Direct values compared item by item up to this many items; beyond, they
+// count as unequal (the page gets a form of its own).
+constexpr int MaxComparedItems = 256;
+// Forms looked at for a page that draws what other pages draw, with
+// resources or groups of their own.
+constexpr std::size_t MaxSharedFormCandidates = 8;
+
+bool sameValue(QPDFObjectHandle a, QPDFObjectHandle b, int& budget)
 {
-    std::string data;
-    for (QPDFObjectHandle& part : parts) {
-        try {
-            auto buffer = part.getStreamData(qpdf_dl_generalized);
-            data.append(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-        } catch (const std::exception&) {
-            // A part that cannot be decoded draws nothing.
-        }
-        data += '\n';
+    if (--budget < 0)
+        return false;
+    if (!a.isInitialized() || !b.isInitialized())
+        return a.isInitialized() == b.isInitialized();
+    if (a.isIndirect() || b.isIndirect())
+        return a.isIndirect() && b.isIndirect() && a.getObjGen() == b.getObjGen();
+    if (a.getTypeCode() != b.getTypeCode())
+        return false;
+    switch (a.getTypeCode()) {
+    case ::ot_null: return true;
+    case ::ot_boolean: return a.getBoolValue() == b.getBoolValue();
+    case ::ot_integer: return a.getIntValue() == b.getIntValue();
+    case ::ot_real: return a.getRealValue() == b.getRealValue();
+    case ::ot_name: return a.getName() == b.getName();
+    case ::ot_string: return a.getStringValue() == b.getStringValue();
+    case ::ot_array: {
+        const int n = a.getArrayNItems();
+        if (n != b.getArrayNItems())
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!sameValue(a.getArrayItem(i), b.getArrayItem(i), budget))
+                return false;
+        return true;
     }
-    return data;
+    case ::ot_dictionary: {
+        const std::map<std::string, QPDFObjectHandle> left = a.getDictAsMap(), right = b.getDictAsMap();
+        if (left.size() != right.size())
+            return false;
+        for (auto l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r)
+            if (l->first != r->first || !sameValue(l->second, r->second, budget))
+                return false;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Whether `a` and `b`, values of one source, are the same: one indirect
+// object, or direct values equal item by item.
+bool sameValue(QPDFObjectHandle a, QPDFObjectHandle b)
+{
+    int budget = MaxComparedItems;
+    return sameValue(std::move(a), std::move(b), budget);
+}
+
+void addLine(std::string& lines, const std::string& line)
+{
+    if (!line.empty())
+        lines += (lines.empty() ? "" : "; ") + line;
+}
+
+// The form made already under `key` for the output document, as the open
+// page names it; null when there is none, or when its page was never written
+// (it is made again).
+const Placeable* madeForm(ContextImpl& ctx, SourceDocument& source, const std::pair<int, bool>& key)
+{
+    auto found = source.forms.find(key);
+    if (found == source.forms.end())
+        return nullptr;
+    SourceDocument::Form& made = found->second;
+    if (made.pageObjects != ctx.pageObjectsSerial) {
+        if (!made.number || !ctx.doc->writer) {
+            source.forms.erase(found);
+            return nullptr;
+        }
+        // Written with an earlier page: this page names it by number.
+        made.placeable.xobject = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newInteger(0));
+        ctx.doc->writer->alias(made.placeable.xobject, made.number);
+        made.pageObjects = ctx.pageObjectsSerial;
+    }
+    source.lastFormProblem = made.contentProblem;
+    return &made.placeable;
+}
+
+SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>& streams,
+                                            const PageGeometry& geometry, bool withGroup)
+{
+    std::vector<QPDFObjGen> contents;
+    contents.reserve(streams.size());
+    for (const QPDFObjectHandle& stream : streams)
+        contents.push_back(stream.getObjGen());
+    const Rect& crop = geometry.crop;
+    const Matrix& m = geometry.toBox;
+    return {std::move(contents), {crop.llx, crop.lly, crop.urx, crop.ury, m[0], m[1], m[2], m[3], m[4], m[5]},
+            withGroup};
+}
+
+// A form stream with the data of the source's `stream` as stored, its
+// filters kept; uninitialized when its filters cannot be copied.
+QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle stream,
+                            bool firstUse)
+{
+    QPDF& out = ctx.pageObjects();
+    if (!ctx.doc->writer) {
+        // Written at close (security, linearization): qpdf's copy reads the
+        // data from the source file then, without the whole source; a stream
+        // that serves another form already gets a copy of its own.
+        QPDFObjectHandle form = out.copyForeignObject(stream);
+        if (!firstUse)
+            form = form.copyStream();
+        QPDFObjectHandle local = form.getDict();
+        for (const std::string& key : local.getKeys())
+            if (key != "/Filter" && key != "/DecodeParms" && key != "/Length")
+                local.removeKey(key);
+        return form;
+    }
+    // Written with its page: the data is read from the source then,
+    // without a copy of the stream object in the output.
+    QPDFObjectHandle dict = stream.getDict();
+    QPDFObjectHandle filter, parms;
+    try {
+        filter = directCopy(dict.getKey("/Filter"));
+        parms = directCopy(dict.getKey("/DecodeParms"));
+    } catch (const std::exception&) {
+        return {};
+    }
+    QPDFObjectHandle form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
+    form.replaceStreamData(std::make_shared<SourceStreamData>(source, stream), filter, parms);
+    return form;
+}
+
+// A form stream with the parts of a page's content joined (pagecontent.h);
+// what they lose goes to `problem`.
+QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                            std::vector<QPDFObjectHandle> parts, std::string& problem)
+{
+    QPDF& out = ctx.pageObjects();
+    QPDFObjectHandle form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
+    if (ctx.doc->writer) {
+        // Measured now, decoded again and compressed when the page is written.
+        JoinedContent joined = joinContent(std::move(parts), nullptr);
+        problem = joined.problem;
+        form.replaceStreamData(std::make_shared<JoinedContentData>(source, std::move(joined)),
+                               QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        return form;
+    }
+    // Written at close: compressed now, held so until then.
+    Pl_Buffer buffer("joined content");
+    Pl_Flate deflate("joined content", &buffer, Pl_Flate::a_deflate);
+    problem = joinContent(std::move(parts), &deflate).problem;
+    deflate.finish();
+    form.replaceStreamData(buffer.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
+    return form;
 }
 
 }  // namespace
@@ -307,26 +446,15 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
                              bool withGroup)
 {
     const std::pair<int, bool> formKey{index, withGroup};
-    QPDF& out = ctx.pageObjects();
     SourceDocument& source = *sourceHandle;
     if (source.formsForDocument != ctx.documentSerial) {
         source.forms.clear();
         source.formStreams.clear();
+        source.formsByContent.clear();
         source.formsForDocument = ctx.documentSerial;
     }
-    if (auto found = source.forms.find(formKey); found != source.forms.end()) {
-        SourceDocument::Form& made = found->second;
-        if (made.pageObjects == ctx.pageObjectsSerial)
-            return made.placeable;
-        if (made.number && ctx.doc->writer) {
-            // Written with an earlier page: this page names it by number.
-            made.placeable.xobject = out.makeIndirectObject(QPDFObjectHandle::newInteger(0));
-            ctx.doc->writer->alias(made.placeable.xobject, made.number);
-            made.pageObjects = ctx.pageObjectsSerial;
-            return made.placeable;
-        }
-        source.forms.erase(found);  // its page was never written: made again
-    }
+    if (const Placeable* made = madeForm(ctx, source, formKey))
+        return *made;
     QPDF& q = *source.qpdf;
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
     const PageGeometry geometry = sourcePageGeometry(source, index);
@@ -340,40 +468,28 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
             if (QPDFObjectHandle part = contents.getArrayItem(i); part.isStream())
                 streams.push_back(part);
     }
+
+    // A page that draws what another page drew shares its form.
+    QPDFObjectHandle group = info.page.getKey("/Group");
+    if (!group.isDictionary() || !withGroup)
+        group = QPDFObjectHandle::newNull();
+    std::vector<SourceDocument::SharedForm>& alike =
+        source.formsByContent[sharedFormKey(streams, geometry, withGroup)];
+    for (const SourceDocument::SharedForm& other : alike)
+        if (sameValue(other.resources, info.resources) && sameValue(other.group, group))
+            if (const Placeable* made = madeForm(ctx, source, other.form))
+                return *made;
+
     QPDFObjectHandle form;
-    if (streams.size() == 1 && source.formStreams.emplace(streams.front().getObjGen(), index).second) {
+    std::string problem;
+    if (streams.size() == 1) {
         // The page's one content stream becomes the form with its data as
-        // stored. A stream that serves another form already gets a copy.
-        QPDFObjectHandle dict = streams.front().getDict();
-        if (ctx.doc->writer) {
-            // Written with its page: the data is read from the source then,
-            // without a copy of the stream object in the output.
-            QPDFObjectHandle filter, parms;
-            try {
-                filter = directCopy(dict.getKey("/Filter"));
-                parms = directCopy(dict.getKey("/DecodeParms"));
-            } catch (const std::exception&) {
-                filter = QPDFObjectHandle();
-            }
-            if (filter.isInitialized()) {
-                form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
-                form.replaceStreamData(std::make_shared<SourceStreamData>(sourceHandle, streams.front()), filter, parms);
-            }
-        }
-        if (!form.isInitialized()) {
-            // Written at close (security, linearization): qpdf's copy reads
-            // the data from the source file then, without the whole source.
-            form = out.copyForeignObject(streams.front());
-            QPDFObjectHandle local = form.getDict();
-            for (const std::string& key : local.getKeys())
-                if (key != "/Filter" && key != "/DecodeParms" && key != "/Length")
-                    local.removeKey(key);
-        }
+        // stored.
+        form = storedForm(ctx, sourceHandle, streams.front(),
+                          source.formStreams.emplace(streams.front().getObjGen(), index).second);
     }
-    if (!form.isInitialized() || form.isNull()) {
-        form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
-        form.replaceStreamData(concatenatedContent(streams), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    }
+    if (!form.isInitialized() || form.isNull())
+        form = joinedForm(ctx, sourceHandle, streams, problem);
     QPDFObjectHandle dict = form.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
@@ -389,7 +505,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
                     source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams));
     else
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    if (QPDFObjectHandle group = info.page.getKey("/Group"); group.isDictionary() && withGroup)
+    if (!group.isNull())
         importEntry(ctx, sourceHandle, dict, "/Group", group);
     dropSourceWarnings(q);
 
@@ -412,8 +528,11 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
                 found->second.placeable.xobject = QPDFObjectHandle();
             });
     }
+    if (alike.size() < MaxSharedFormCandidates)
+        alike.push_back({info.resources, group, formKey});
+    source.lastFormProblem = problem;
     SourceDocument::Form& made = source.forms[formKey];
-    made = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0};
+    made = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, std::move(problem)};
     return made.placeable;
 }
 
@@ -596,10 +715,14 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         const int index = sp.pageNumber - 1;
         PlacedPageGroups& groups = placedPageGroups(c.currentPage("fitPdiPage"));
         const FitPlacement placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
+        // What the page's content lost leads the line.
+        std::string warning = source->lastFormProblem;
         const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);
         groups.placed(c, source, index, where.visible);
         importAnnotations(c, source, index, where);
         importOptionalContent(c, source);
+        addLine(warning, c.lastPageWarning);
+        c.lastPageWarning = std::move(warning);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {
         throw;

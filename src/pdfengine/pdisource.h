@@ -1,12 +1,14 @@
 #pragma once
 // Open source PDFs of a Context (page import and queries). Private to the engine.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -99,11 +101,27 @@ struct SourceDocument {
         Placeable placeable;
         unsigned pageObjects = 0;
         int number = 0;  // once written: its output number
+        std::string contentProblem;  // what the form's content lost (pagecontent.h)
     };
     unsigned formsForDocument = 0;
     std::map<std::pair<int, bool>, Form> forms;
     // Content streams already turned into forms: stream -> page index.
     std::map<QPDFObjGen, int> formStreams;
+    // Pages that draw the same: their content streams, and the numbers of
+    // their crop box and of how it maps onto the form's box, and whether
+    // the form carries the page's group. Under one key, the forms made with
+    // each /Resources and /Group (at most a few are looked at), by the key
+    // of `forms` of the page they were made for. A page like one of them
+    // shares its form.
+    using SharedFormKey = std::tuple<std::vector<QPDFObjGen>, std::array<double, 10>, bool>;
+    struct SharedForm {
+        QPDFObjectHandle resources;
+        QPDFObjectHandle group;
+        std::pair<int, bool> form;
+    };
+    std::map<SharedFormKey, std::vector<SharedForm>> formsByContent;
+    // What the content of the form formForPage answered last lost, one line.
+    std::string lastFormProblem;
     // Objects reached from imported pages' resources that were read through
     // once already (see formForPage).
     SourceObjectSet checkedObjects;
@@ -133,7 +151,10 @@ const SourcePageList& sourcePages(SourceDocument& source);
 
 // Makes (once per output document) the form XObject of page `index` of
 // `source`; with `withGroup`, the form carries the page's transparency group
-// (/Group) as its own.
+// (/Group) as its own. Pages that draw alike (the same content streams with
+// equal resources, boxes and group) share one form. A page's one content
+// stream goes out as stored; the parts of one that has several are joined
+// (pagecontent.h), and what they lose is then in source.lastFormProblem.
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                              bool withGroup = true);
 

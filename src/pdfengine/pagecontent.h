@@ -1,0 +1,58 @@
+#pragma once
+// The content of a form made from a source page that must be rewritten: its
+// /Contents is several streams, which one form stream can hold only joined.
+// Private to the engine.
+//
+// A page's one content stream never comes here: it goes out as it is stored,
+// with its filters. The parts of a joined page are decoded and passed
+// through, one piece at a time, each followed by a newline (readers join
+// them so); the decoded content is never held whole. What goes out is
+// decided once, when the page is imported, so that what it loses is known
+// then and said in a line:
+//   - decoded content beyond MaxJoinedContent is left out (a part that
+//     inflates without end, a stream named over and over);
+//   - a part that cannot be decoded to its end goes out as far as it
+//     decodes, as readers draw it; one that cannot be decoded at all (an
+//     unknown filter) draws nothing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+namespace pdfengine {
+
+// Decoded bytes at most that a joined page's content takes.
+inline constexpr std::uint64_t MaxJoinedContent = 128ull * 1024 * 1024;
+
+struct JoinedContent {
+    std::vector<QPDFObjectHandle> parts;  // streams of the source
+    std::vector<std::uint64_t> lengths;   // decoded bytes of each part that go out
+    std::string problem;                  // what was left out, one line; empty when nothing
+};
+
+// Decodes `parts` once, into `next` when it is given (joined as said above;
+// `next` is not finished), and tells what goes out of each.
+JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next, std::uint64_t bound = MaxJoinedContent);
+
+// Writes `content` as joinContent() decided it, decoding the parts again.
+// Throws std::runtime_error when a part gives less than it did then (the
+// source changed).
+void writeJoinedContent(const JoinedContent& content, Pipeline& next);
+
+// The data of a joined page's form, decoded from the source when the
+// output is written. `keepAlive` keeps the source readable until then.
+class JoinedContentData : public QPDFObjectHandle::StreamDataProvider {
+public:
+    JoinedContentData(std::shared_ptr<void> keepAlive, JoinedContent content);
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override;
+
+private:
+    std::shared_ptr<void> m_keepAlive;
+    JoinedContent m_content;
+};
+
+}  // namespace pdfengine
