@@ -166,8 +166,12 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
             }
             for (auto& [name, value] : entries.getDictAsMap()) {
                 const std::pair<unsigned, QPDFObjGen> owner{serial, value.isIndirect() ? value.getObjGen() : QPDFObjGen()};
+                // The name, else the name with the next number that is
+                // free. The numbers skipped were taken by other sources, so
+                // none of them can hold this very resource.
                 std::string outName = name;
-                for (int n = 1;; ++n) {
+                int& suffix = m_lastResourceSuffix[{category, name}];
+                for (;;) {
                     auto taken = m_resourceOwners.find({category, outName});
                     if (taken == m_resourceOwners.end())
                         break;
@@ -175,7 +179,7 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
                         outName.clear();  // this very resource is there already
                         break;
                     }
-                    outName = name + "_" + std::to_string(n);
+                    outName = name + "_" + std::to_string(++suffix);
                 }
                 if (outName.empty())
                     continue;

@@ -98,6 +98,9 @@ private:
     QPDFObjectHandle m_resources;  // /DR
     // The source (serial) and object of each /DR entry, by category and name.
     std::map<std::pair<std::string, std::string>, std::pair<unsigned, QPDFObjGen>> m_resourceOwners;
+    // By category and a source's /DR name: the last "_n" given to it (every
+    // one up to it is taken).
+    std::map<std::pair<std::string, std::string>, int> m_lastResourceSuffix;
     bool m_defaultsSet = false;
     std::optional<std::string> m_defaultAppearance;
     std::optional<long long> m_quadding;

@@ -1,0 +1,312 @@
+// The content of imported pages: one content stream goes out as stored, pages
+// that draw alike share one form, the parts of a page are joined within a
+// bound, and what a page's content loses is said in its warning line.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "pdfengine/pagecontent.h"
+#include "pdffixtures.h"
+#include "placedpages.h"
+#include "support/annotatedpdf.h"
+
+namespace pdfengine::test {
+namespace {
+
+std::string deflated(const std::string& data)
+{
+    Pl_Buffer buffer("fixture");
+    Pl_Flate flate("fixture", &buffer, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    auto bytes = buffer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+// `count` spaces, deflated twice without ever being held whole.
+std::string spacesDeflatedTwice(std::size_t count)
+{
+    Pl_Buffer buffer("fixture");
+    Pl_Flate outer("fixture", &buffer, Pl_Flate::a_deflate);
+    Pl_Flate inner("fixture", &outer, Pl_Flate::a_deflate);
+    const std::string chunk(1 << 20, ' ');
+    for (std::size_t left = count; left > 0;) {
+        const std::size_t n = std::min(left, chunk.size());
+        inner.write(reinterpret_cast<const unsigned char*>(chunk.data()), n);
+        left -= n;
+    }
+    inner.finish();
+    auto bytes = buffer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+// A stream of `q` whose stored data is `raw`, filtered by `filter` (a name
+// or an array of names; empty: none).
+QPDFObjectHandle storedStream(QPDF& q, const std::string& raw, const std::string& filter)
+{
+    QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+    stream.replaceStreamData(raw, filter.empty() ? QPDFObjectHandle::newNull() : QPDFObjectHandle::parse(filter),
+                             QPDFObjectHandle::newNull());
+    return stream;
+}
+
+// A source of pages that share one /Resources (Helvetica as /F1); each
+// page's /Contents is what `contents` makes for it, its media box
+// `mediaBoxes` (one page each).
+std::string sourceOf(const std::vector<std::string>& mediaBoxes,
+                     const std::function<QPDFObjectHandle(QPDF&, std::size_t page)>& contents)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"));
+    QPDFPageDocumentHelper pages(q);
+    for (std::size_t i = 0; i < mediaBoxes.size(); ++i) {
+        QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox " + mediaBoxes[i] + " >>"));
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", contents(q, i));
+        pages.addPage(QPDFPageObjectHelper(page), false);
+    }
+    std::string bytes;
+    Pl_String out("fixture", nullptr, bytes);
+    QPDFWriter w(q);
+    w.setOutputPipeline(&out);
+    w.setStaticID(true);
+    w.setStreamDataMode(qpdf_s_preserve);
+    w.setDecodeLevel(qpdf_dl_none);
+    w.write();
+    return bytes;
+}
+
+// Each page of the source on an output page of its own.
+std::vector<OutputPage> eachPage(int count)
+{
+    std::vector<OutputPage> pages;
+    for (int p = 1; p <= count; ++p)
+        pages.push_back({0, 0, {{0, p, 0, 0, "adjustpage"}}});
+    return pages;
+}
+
+// The form XObjects the output's pages draw, page by page.
+std::vector<QPDFObjectHandle> formsDrawn(QPDF& output)
+{
+    std::vector<QPDFObjectHandle> forms;
+    for (QPDFObjectHandle page : output.getAllPages()) {
+        QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
+        for (auto& [name, xobject] : xobjects.getDictAsMap())
+            if (xobject.isStream() && xobject.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
+                forms.push_back(xobject);
+    }
+    return forms;
+}
+
+std::string rawData(QPDFObjectHandle stream)
+{
+    auto buffer = stream.getRawStreamData();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::string decodedData(QPDFObjectHandle stream)
+{
+    auto buffer = stream.getStreamData(qpdf_dl_all);
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+struct GreyImage {
+    int width = 0, height = 0;
+    std::string pixels;
+};
+
+// Page 1 of `pdf` as MuPDF draws it, in grey at 36 dpi; empty when it does not.
+GreyImage mupdfRender(const std::string& pdf, const std::string& pgm)
+{
+    GreyImage image;
+    const std::string command = "mutool draw -q -r 36 -c gray -o '" + pgm + "' '" + pdf + "' 1 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return image;
+    std::ifstream in(pgm, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> image.width >> image.height >> maxValue;
+    in.get();
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    in.read(image.pixels.data(), static_cast<std::streamsize>(image.pixels.size()));
+    if (magic != "P5" || !in)
+        image = {};
+    return image;
+}
+
+// The share of pixels of page 1 whose grey differs by more than 48 as MuPDF
+// draws `a` and `b`; 1 when either does not draw or their sizes differ.
+double mupdfRenderDifference(const std::string& a, const std::string& b)
+{
+    const GreyImage first = mupdfRender(a, a + ".pgm");
+    const GreyImage second = mupdfRender(b, b + ".pgm");
+    if (first.pixels.empty() || first.width != second.width || first.height != second.height)
+        return 1;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < first.pixels.size(); ++i)
+        if (std::abs(int(static_cast<unsigned char>(first.pixels[i])) - int(static_cast<unsigned char>(second.pixels[i]))) > 48)
+            ++differing;
+    return double(differing) / double(first.pixels.size());
+}
+
+class PageContent : public ::testing::TestWithParam<Writing> {};
+
+// Pages sharing one content stream (and resources and boxes) share one form,
+// whose data is the stream's as stored, its filter kept; a page of another
+// size shows the same stored data in a form of its own, still undecoded.
+TEST_P(PageContent, SharedContentStreamStaysOneFormAsStored)
+{
+    TempDir dir;
+    const std::string content = "BT /F1 24 Tf 20 20 Td (Shared) Tj ET 0 0 m 100 100 l S\n";
+    const std::string stored = deflated(content);
+    QPDFObjectHandle shared;
+    const std::string source =
+        sourceOf({"[0 0 200 200]", "[0 0 200 200]", "[0 0 200 200]", "[0 0 300 100]"}, [&](QPDF& q, std::size_t) {
+            if (!shared.isInitialized())
+                shared = storedStream(q, stored, "/FlateDecode");
+            return shared;
+        });
+    const std::string out = dir.file("out.pdf");
+    writePlacedPages(out, {source}, eachPage(4), GetParam());
+    QPDF output;
+    output.processFile(plainCopy(out, GetParam()).c_str());
+    const std::vector<QPDFObjectHandle> forms = formsDrawn(output);
+    ASSERT_EQ(forms.size(), 4u);
+    EXPECT_EQ(forms[0].getObjGen(), forms[1].getObjGen());
+    EXPECT_EQ(forms[0].getObjGen(), forms[2].getObjGen());
+    EXPECT_NE(forms[0].getObjGen(), forms[3].getObjGen());
+    for (QPDFObjectHandle form : {forms[0], forms[3]}) {
+        EXPECT_EQ(rawData(form), stored);
+        EXPECT_TRUE(form.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+    }
+}
+
+// Parts that split the graphics state between them are joined so that the
+// page draws as the source does, in poppler and in MuPDF; filters of every
+// kind decode, and nothing is said lost.
+TEST_P(PageContent, JoinedPartsDrawAsTheSource)
+{
+    TempDir dir;
+    const std::string source = sourceOf({"[0 0 200 200]"}, [](QPDF& q, std::size_t) {
+        auto parts = QPDFObjectHandle::newArray();
+        parts.appendItem(storedStream(q, deflated("q 0 0 1 rg 1 0 0 1 30 40 cm"), "/FlateDecode"));
+        parts.appendItem(storedStream(q, "302030203130302036302072652066>", "/ASCIIHexDecode"));  // "0 0 100 60 re f"
+        parts.appendItem(storedStream(q, deflated("Q BT /F1 30 Tf 20 150 Td (Joined) Tj"), "[/FlateDecode]"));
+        parts.appendItem(storedStream(q, " ET", ""));
+        return parts;
+    });
+    const std::string out = dir.file("out.pdf");
+    std::vector<std::string> warnings;
+    writePlacedPages(out, {source}, eachPage(1), GetParam(), &warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{""});
+    const std::string sourcePath = dir.file("source.pdf");
+    writeFile(sourcePath, source);
+    const std::string plain = plainCopy(out, GetParam());
+    EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, plain, 1), 0.002);
+    EXPECT_LT(mupdfRenderDifference(sourcePath, plain), 0.002);
+}
+
+// What a page's parts lose is said in the page's line, part by part, and the
+// parts after it are still drawn: a damaged part goes out as far as it
+// decodes, one of an unknown filter is left out, and decoded content
+// beyond the bound (a part that inflates to 130 MB) is cut there.
+TEST_P(PageContent, LostPartsAreNamedInTheLine)
+{
+    struct Case {
+        const char* name;
+        std::function<QPDFObjectHandle(QPDF&)> middlePart;
+        std::vector<std::string> said;
+        bool laterPartDrawn;
+    };
+    // A zlib header, then a block of a type that does not exist.
+    const std::string damaged = std::string("x\x9c\xff\xff\xff\xff", 6);
+    const std::vector<Case> cases = {
+        {"damaged", [&](QPDF& q) { return storedStream(q, damaged, "/FlateDecode"); },
+         {"part 2 of the page's content cannot be decoded to the end"}, true},
+        {"unknown filter", [](QPDF& q) { return storedStream(q, "0 0 m 50 50 l S", "/NoSuchDecode"); },
+         {"part 2 of the page's content cannot be decoded: left out"}, true},
+        {"beyond the bound", [](QPDF& q) { return storedStream(q, spacesDeflatedTwice(130u << 20), "[/FlateDecode /FlateDecode]"); },
+         {"longer than 128 MB once decoded", "from part 2 of 3 on, is left out"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string source = sourceOf({"[0 0 200 200]"}, [&](QPDF& q, std::size_t) {
+            auto parts = QPDFObjectHandle::newArray();
+            parts.appendItem(storedStream(q, "q 0 0 1 rg", ""));
+            parts.appendItem(c.middlePart(q));
+            parts.appendItem(storedStream(q, "Q BT /F1 30 Tf 20 150 Td (Later) Tj ET", ""));
+            return parts;
+        });
+        const std::string out = dir.file("out.pdf");
+        std::vector<std::string> warnings;
+        writePlacedPages(out, {source}, eachPage(1), GetParam(), &warnings);
+        ASSERT_EQ(warnings.size(), 1u);
+        for (const std::string& said : c.said)
+            EXPECT_NE(warnings[0].find(said), std::string::npos) << warnings[0];
+        QPDF output;
+        output.processFile(plainCopy(out, GetParam()).c_str());
+        const std::vector<QPDFObjectHandle> forms = formsDrawn(output);
+        ASSERT_EQ(forms.size(), 1u);
+        const std::string drawn = decodedData(forms[0]);
+        EXPECT_EQ(drawn.rfind("q 0 0 1 rg\n", 0), 0u);
+        EXPECT_EQ(drawn.find("(Later)") != std::string::npos, c.laterPartDrawn);
+        EXPECT_LE(drawn.size(), MaxJoinedContent + 3);
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(GetParam())), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writings, PageContent, ::testing::Values(Writing::PageByPage, Writing::AtClose),
+                         [](const auto& written) { return written.param == Writing::PageByPage ? "PageByPage" : "AtClose"; });
+
+// The bound is on the sum of the parts: the part that reaches it is cut
+// there, later parts are left out, and writing again gives what was
+// measured.
+TEST(JoinedContent, BoundCutsThePartThatReachesIt)
+{
+    QPDF q;
+    q.emptyPDF();
+    std::vector<QPDFObjectHandle> parts{storedStream(q, "AAAA", ""), storedStream(q, deflated("BBBBBBBB"), "/FlateDecode"),
+                                        storedStream(q, "CC", "")};
+    std::string measured;
+    Pl_String into("measured", nullptr, measured);
+    const JoinedContent joined = joinContent(parts, &into, 10);
+    EXPECT_EQ(joined.lengths, (std::vector<std::uint64_t>{4, 5, 0}));
+    EXPECT_EQ(measured, "AAAA\nBBBBB\n\n");
+    EXPECT_NE(joined.problem.find("from part 2 of 3 on"), std::string::npos) << joined.problem;
+    std::string written;
+    Pl_String again("written", nullptr, written);
+    writeJoinedContent(joined, again);
+    EXPECT_EQ(written, measured);
+}
+
+// Forms with clashing /DR names, taken from several sources: each later
+// source's name gets the next free number.
+TEST(JoinedContent, DefaultResourcesTakeTheNextFreeNumber)
+{
+    TempDir dir;
+    const std::string out = dir.file("out.pdf");
+    const std::string form = tamvero::test::annotatedPdf();
+    writePlacedPages(out, {form, form, form},
+                     {{0, 0, {{0, 1, 0, 0, "adjustpage"}}},
+                      {0, 0, {{1, 1, 0, 0, "adjustpage"}}},
+                      {0, 0, {{2, 1, 0, 0, "adjustpage"}}}},
+                     Writing::PageByPage);
+    const tamvero::test::SeenDocument seen = tamvero::test::readAnnotations(out);
+    EXPECT_EQ(seen.resourceFonts, (std::vector<std::string>{"/Helv", "/Helv_1", "/Helv_2"}));
+}
+
+}  // namespace
+}  // namespace pdfengine::test
