@@ -156,6 +156,7 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
     if (QPDFObjectHandle resources = form.getKey("/DR"); resources.isDictionary()) {
         if (!m_resources.isInitialized())
             m_resources = QPDFObjectHandle::newDictionary();
+        std::map<QPDFObjGen, QPDFObjectHandle> copies;
         for (auto& [category, entries] : resources.getDictAsMap()) {
             if (!entries.isDictionary())
                 continue;
@@ -184,7 +185,17 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
                 if (outName.empty())
                     continue;
                 m_resourceOwners[{category, outName}] = owner;
-                target.replaceKey(outName, refs.value(value, refs.document()));
+                // One reference for each object, however many names it has.
+                QPDFObjectHandle copy;
+                if (value.isIndirect()) {
+                    QPDFObjectHandle& named = copies[value.getObjGen()];
+                    if (!named.isInitialized())
+                        named = refs.value(value, refs.document());
+                    copy = named;
+                } else {
+                    copy = refs.value(value, refs.document());
+                }
+                target.replaceKey(outName, copy);
                 if (outName != name && category == "/Font")
                     fields.resourceNames[name] = outName;
             }

@@ -25,14 +25,36 @@
 
 namespace pdfengine {
 
+// Parts of a page may instead each become a form of their own, drawn in
+// turn, without being decoded for the output: a /Contents that names one
+// stream over and over then costs no more than the stream once. A form saves
+// and restores the graphics state around what it draws, so this is done only
+// where every part leaves the state as it found it (see partLeavesStateAsFound).
+
 // Decoded bytes at most that a joined page's content takes.
-inline constexpr std::uint64_t MaxJoinedContent = 128ull * 1024 * 1024;
+inline constexpr std::uint64_t MaxJoinedContent = 64ull * 1024 * 1024;
 
 struct JoinedContent {
     std::vector<QPDFObjectHandle> parts;  // streams of the source
     std::vector<std::uint64_t> lengths;   // decoded bytes of each part that go out
     std::string problem;                  // what was left out, one line; empty when nothing
 };
+
+// Decoded bytes at most of a part read to tell whether it may be drawn as a
+// form of its own.
+inline constexpr std::size_t MaxCheckedPart = 16 * 1024 * 1024;
+
+// Whether decoded content `text`, drawn alone in a form, draws what it draws
+// among the other parts of its page and leaves the graphics state as it
+// found it: every state it sets is set between q and Q, its q and Q, BT and
+// ET, BMC/BDC and EMC pair up, a path it paints it made, text it shows is in
+// its own text object, and nothing else (an unknown operator, a bad token)
+// is met.
+bool partLeavesStateAsFound(const std::string& text);
+
+// Whether the source stream `part` decodes within MaxCheckedPart to content
+// that partLeavesStateAsFound().
+bool partDrawsAlone(QPDFObjectHandle part);
 
 // Decodes `parts` once, into `next` when it is given (joined as said above;
 // `next` is not finished), and tells what goes out of each.

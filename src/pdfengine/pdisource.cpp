@@ -433,6 +433,26 @@ QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocume
     return form;
 }
 
+// Whether the parts of a page name some stream more than once, and every
+// part draws alone (pagecontent.h): the page is then drawn part by part,
+// each distinct part a form of its own.
+bool drawnPartByPart(SourceDocument& source, const std::vector<QPDFObjectHandle>& parts)
+{
+    std::set<QPDFObjGen> distinct;
+    for (const QPDFObjectHandle& part : parts)
+        distinct.insert(part.getObjGen());
+    if (distinct.size() == parts.size())
+        return false;
+    for (const QPDFObjectHandle& part : parts) {
+        auto [known, first] = source.partsDrawingAlone.try_emplace(part.getObjGen(), false);
+        if (first)
+            known->second = partDrawsAlone(part);
+        if (!known->second)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
@@ -482,11 +502,34 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
 
     QPDFObjectHandle form;
     std::string problem;
+    // Each distinct part of a page drawn part by part, with its name in the
+    // form's content.
+    std::vector<std::pair<QPDFObjectHandle, std::string>> partForms;
     if (streams.size() == 1) {
         // The page's one content stream becomes the form with its data as
         // stored.
         form = storedForm(ctx, sourceHandle, streams.front(),
                           source.formStreams.emplace(streams.front().getObjGen(), index).second);
+    } else if (drawnPartByPart(source, streams)) {
+        std::map<QPDFObjGen, std::size_t> named;
+        std::string drawing;
+        for (const QPDFObjectHandle& part : streams) {
+            auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
+            if (first) {
+                QPDFObjectHandle partForm = storedForm(
+                    ctx, sourceHandle, part, source.formStreams.emplace(part.getObjGen(), index).second);
+                if (!partForm.isInitialized()) {
+                    partForms.clear();
+                    break;
+                }
+                partForms.emplace_back(partForm, "/P" + std::to_string(partForms.size() + 1));
+            }
+            drawing += partForms[at->second].second + " Do\n";
+        }
+        if (!partForms.empty()) {
+            form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
+            form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
     }
     if (!form.isInitialized() || form.isNull())
         form = joinedForm(ctx, sourceHandle, streams, problem);
@@ -500,11 +543,34 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     for (double v : geometry.toBox)
         matrix.appendItem(pdfReal(v));
     dict.replaceKey("/Matrix", matrix);
-    if (info.resources.isDictionary())
-        importEntry(ctx, sourceHandle, dict, "/Resources",
-                    source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams));
-    else
-        dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    // The resources go with what draws: the form, or each of its parts'
+    // forms, which draw in the form's own space and within its box.
+    std::vector<QPDFObjectHandle> drawing{form};
+    if (!partForms.empty()) {
+        drawing.clear();
+        auto xobjects = QPDFObjectHandle::newDictionary();
+        for (auto& [partForm, name] : partForms) {
+            QPDFObjectHandle partDict = partForm.getDict();
+            partDict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+            partDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+            partDict.replaceKey("/BBox", pdfRectangle(crop.llx, crop.lly, crop.urx, crop.ury));
+            xobjects.replaceKey(name, partForm);
+            drawing.push_back(partForm);
+        }
+        auto own = QPDFObjectHandle::newDictionary();
+        own.replaceKey("/XObject", xobjects);
+        dict.replaceKey("/Resources", own);
+    }
+    const QPDFObjectHandle resources =
+        info.resources.isDictionary()
+            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams)
+            : QPDFObjectHandle();
+    for (QPDFObjectHandle& drawn : drawing) {
+        if (resources.isInitialized())
+            importEntry(ctx, sourceHandle, drawn.getDict(), "/Resources", resources);
+        else
+            drawn.getDict().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    }
     if (!group.isNull())
         importEntry(ctx, sourceHandle, dict, "/Group", group);
     dropSourceWarnings(q);

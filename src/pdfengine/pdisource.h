@@ -120,6 +120,9 @@ struct SourceDocument {
         std::pair<int, bool> form;
     };
     std::map<SharedFormKey, std::vector<SharedForm>> formsByContent;
+    // Content streams of the source named several times in one /Contents:
+    // whether each draws alone (pagecontent.h).
+    std::map<QPDFObjGen, bool> partsDrawingAlone;
     // What the content of the form formForPage answered last lost, one line.
     std::string lastFormProblem;
     // Objects reached from imported pages' resources that were read through

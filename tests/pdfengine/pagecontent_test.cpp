@@ -221,7 +221,7 @@ TEST_P(PageContent, JoinedPartsDrawAsTheSource)
 // What a page's parts lose is said in the page's line, part by part, and the
 // parts after it are still drawn: a damaged part goes out as far as it
 // decodes, one of an unknown filter is left out, and decoded content
-// beyond the bound (a part that inflates to 130 MB) is cut there.
+// beyond the bound (a part that inflates to 70 MB) is cut there.
 TEST_P(PageContent, LostPartsAreNamedInTheLine)
 {
     struct Case {
@@ -237,8 +237,8 @@ TEST_P(PageContent, LostPartsAreNamedInTheLine)
          {"part 2 of the page's content cannot be decoded to the end"}, true},
         {"unknown filter", [](QPDF& q) { return storedStream(q, "0 0 m 50 50 l S", "/NoSuchDecode"); },
          {"part 2 of the page's content cannot be decoded: left out"}, true},
-        {"beyond the bound", [](QPDF& q) { return storedStream(q, spacesDeflatedTwice(130u << 20), "[/FlateDecode /FlateDecode]"); },
-         {"longer than 128 MB once decoded", "from part 2 of 3 on, is left out"}, false},
+        {"beyond the bound", [](QPDF& q) { return storedStream(q, spacesDeflatedTwice(70u << 20), "[/FlateDecode /FlateDecode]"); },
+         {"longer than 64 MB once decoded", "from part 2 of 3 on, is left out"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,197 @@
+// Small PDFs whose content is costly to copy, and a run that places their
+// pages through the engine (bench/hostile_content.sh):
+//   bench_hostile_content generate <folder>
+//       bomb.pdf        /Contents [a b c]: b inflates (Flate twice) to 2 GB of
+//                       spaces, c draws text
+//       repeated.pdf    /Contents naming one stream of 1 MB 1 500 times, which
+//                       sets the stroke colour for what follows
+//       repeatedclosed.pdf  the same with a stream that sets it between q and Q
+//       shared.pdf      100 pages sharing one content stream of 40 MB
+//       unusedfont.pdf  100 pages sharing 30 MB of content and a /Resources
+//                       that lists a font nothing draws
+//       dr.pdf          a text field whose form's /DR /Font holds 3 000 names
+//                       of one font
+//   bench_hostile_content run <page|close> <output> <source> [times]
+//       places every page of <source>, opened <times> times (default 1),
+//       on a page of its own, written page by page or at close
+//       (linearized); prints each page's warning line once.
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "pdfengine/context.h"
+
+namespace {
+
+// `data` repeated up to `size` bytes (whole copies), deflated `times` times, never held
+// decoded.
+std::string deflatedRepeat(const std::string& data, std::size_t size, int times)
+{
+    Pl_Buffer buffer("bench");
+    Pl_Flate outer("bench", &buffer, Pl_Flate::a_deflate);
+    Pl_Flate inner("bench", &outer, Pl_Flate::a_deflate);
+    Pipeline& first = times == 2 ? static_cast<Pipeline&>(inner) : outer;
+    std::string chunk;
+    while (chunk.size() < (1u << 20))
+        chunk += data;
+    for (std::size_t left = size - size % data.size(); left > 0;) {
+        const std::size_t n = std::min(left, chunk.size());
+        first.write(reinterpret_cast<const unsigned char*>(chunk.data()), n);
+        left -= n;
+    }
+    first.finish();
+    auto bytes = buffer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+QPDFObjectHandle flateStream(QPDF& q, const std::string& raw, int times = 1)
+{
+    QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+    stream.replaceStreamData(raw, QPDFObjectHandle::parse(times == 2 ? "[/FlateDecode /FlateDecode]" : "/FlateDecode"),
+                             QPDFObjectHandle::newNull());
+    return stream;
+}
+
+QPDFObjectHandle helvetica(QPDF& q)
+{
+    return q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+}
+
+void addPage(QPDF& q, QPDFObjectHandle resources, QPDFObjectHandle contents, QPDFObjectHandle annots = {})
+{
+    QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", contents);
+    if (annots.isInitialized())
+        page.replaceKey("/Annots", annots);
+    QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+}
+
+void save(QPDF& q, const std::filesystem::path& path)
+{
+    QPDFWriter w(q, path.c_str());
+    w.setStreamDataMode(qpdf_s_preserve);
+    w.setDecodeLevel(qpdf_dl_none);
+    w.write();
+}
+
+const char* const TextLine = "BT /F1 12 Tf 72 700 Td (The quick brown fox jumps over the lazy dog) Tj ET\n";
+
+void generate(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+        resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+        auto parts = QPDFObjectHandle::newArray();
+        parts.appendItem(flateStream(q, deflatedRepeat("q 0 0 1 rg 72 72 200 100 re f Q\n", 32, 1)));
+        parts.appendItem(flateStream(q, deflatedRepeat(" ", 2ull << 30, 2), 2));
+        parts.appendItem(flateStream(q, deflatedRepeat(TextLine, std::string(TextLine).size(), 1)));
+        addPage(q, resources, parts);
+        save(q, folder / "bomb.pdf");
+    }
+    for (auto [name, line] : {std::pair{"repeated.pdf", "1 0 0 RG 0 0 m 300 300 l S\n"},
+                              {"repeatedclosed.pdf", "q 1 0 0 RG 0 0 m 300 300 l S Q\n"}}) {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle part = flateStream(q, deflatedRepeat(line, 1u << 20, 1));
+        auto parts = QPDFObjectHandle::newArray();
+        for (int i = 0; i < 1500; ++i)
+            parts.appendItem(part);
+        addPage(q, resources, parts);
+        save(q, folder / name);
+    }
+    for (auto [name, size, unused] : {std::tuple{"shared.pdf", 40u << 20, false}, {"unusedfont.pdf", 30u << 20, true}}) {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+        resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+        if (unused)
+            resources.getKey("/Font").replaceKey("/F2", helvetica(q));
+        QPDFObjectHandle content = flateStream(q, deflatedRepeat(TextLine, size, 1));
+        for (int i = 0; i < 100; ++i)
+            addPage(q, resources, content);
+        save(q, folder / name);
+    }
+    {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle font = helvetica(q);
+        auto fonts = QPDFObjectHandle::newDictionary();
+        for (int i = 0; i < 3000; ++i)
+            fonts.replaceKey("/F" + std::to_string(i), font);
+        QPDFObjectHandle field = q.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (value) /DA (/F7 12 Tf 0 g) "
+            "/Rect [72 700 300 720] >>"));
+        auto form = QPDFObjectHandle::newDictionary();
+        form.replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
+        auto dr = QPDFObjectHandle::newDictionary();
+        dr.replaceKey("/Font", fonts);
+        form.replaceKey("/DR", dr);
+        form.replaceKey("/DA", QPDFObjectHandle::newString("/F1 0 Tf 0 g"));
+        q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+        resources.getKey("/Font").replaceKey("/F1", font);
+        addPage(q, resources, flateStream(q, deflatedRepeat(TextLine, std::string(TextLine).size(), 1)),
+                QPDFObjectHandle::newArray({field}));
+        save(q, folder / "dr.pdf");
+    }
+}
+
+int run(const std::string& mode, const std::string& output, const std::string& source, int times)
+{
+    pdfengine::Context c;
+    if (c.beginDocument(output, mode == "close" ? "linearize true" : "") != 1) {
+        std::fprintf(stderr, "%s\n", c.errmsg().c_str());
+        return 1;
+    }
+    std::set<std::string> said;
+    for (int t = 0; t < times; ++t) {
+        const int doc = c.openPdi(source, "");
+        if (doc < 0) {
+            std::fprintf(stderr, "%s: %s\n", source.c_str(), c.errmsg().c_str());
+            return 1;
+        }
+        const int n = static_cast<int>(c.pdiValue("/Root/Pages/Count", doc, -1));
+        for (int p = 1; p <= n; ++p) {
+            const int page = c.openPdiPage(doc, p, "");
+            c.beginPage(595, 842);
+            c.fitPdiPage(page, 0, 0, "adjustpage");
+            if (const std::string& line = c.pageImportWarning(); !line.empty() && said.insert(line).second)
+                std::fprintf(stderr, "page %d: %s\n", p, line.c_str());
+            c.closePdiPage(page);
+            c.endPage();
+        }
+        c.closePdi(doc);
+    }
+    c.close();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "generate" && argc == 3) {
+        generate(argv[2]);
+        return 0;
+    }
+    if (mode == "run" && (argc == 5 || argc == 6))
+        return run(argv[2], argv[3], argv[4], argc == 6 ? std::stoi(argv[5]) : 1);
+    std::fprintf(stderr, "usage: %s generate <folder> | run <page|close> <output> <source> [times]\n", argv[0]);
+    return 2;
+}
