@@ -268,6 +268,63 @@ TEST_P(PageContent, LostPartsAreNamedInTheLine)
     }
 }
 
+// A /Contents that names streams several times, each of which leaves the
+// graphics state as it found it, is drawn part by part: each distinct part a
+// form with its data as stored, named in turn; the page draws as the source
+// does. One part that sets state for the next makes the page joined.
+TEST_P(PageContent, RepeatedPartsAreDrawnPartByPart)
+{
+    TempDir dir;
+    const std::vector<std::string> content = {"q 0 0 1 rg 1 0 0 1 10 10 cm 0 0 40 40 re f Q",
+                                              "q BT /F1 20 Tf 20 150 Td (Parts) Tj ET Q",
+                                              "q 1 0 0 rg 0 0 m 190 190 l S Q"};
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "every part draws alone" : "a part sets the colour");
+        std::vector<std::string> stored;
+        const std::string source = sourceOf({"[0 0 200 200]"}, [&](QPDF& q, std::size_t) {
+            std::vector<QPDFObjectHandle> streams;
+            for (const std::string& text : content) {
+                stored.push_back(deflated(text));
+                streams.push_back(storedStream(q, stored.back(), "/FlateDecode"));
+            }
+            if (!closed)
+                streams.push_back(storedStream(q, "0 1 0 rg", ""));
+            auto parts = QPDFObjectHandle::newArray();
+            for (int i : {0, 1, 0, 0, 2, 1})
+                parts.appendItem(streams[static_cast<std::size_t>(i)]);
+            if (!closed)
+                parts.insertItem(1, streams.back());
+            return parts;
+        });
+        const std::string out = dir.file(closed ? "closed.pdf" : "open.pdf");
+        std::vector<std::string> warnings;
+        writePlacedPages(out, {source}, eachPage(1), GetParam(), &warnings);
+        EXPECT_EQ(warnings, std::vector<std::string>{""});
+        const std::string plain = plainCopy(out, GetParam());
+        QPDF output;
+        output.processFile(plain.c_str());
+        const std::vector<QPDFObjectHandle> forms = formsDrawn(output);
+        ASSERT_EQ(forms.size(), 1u);
+        if (closed) {
+            EXPECT_EQ(decodedData(forms[0]), "/P1 Do\n/P2 Do\n/P1 Do\n/P1 Do\n/P3 Do\n/P2 Do\n");
+            QPDFObjectHandle partForms = QPDFObjectHandle(forms[0]).getDict().getKey("/Resources").getKey("/XObject");
+            ASSERT_EQ(partForms.getKeys().size(), 3u);
+            for (std::size_t i = 0; i < 3; ++i) {
+                QPDFObjectHandle part = partForms.getKey("/P" + std::to_string(i + 1));
+                EXPECT_EQ(rawData(part), stored[i]);
+                EXPECT_TRUE(part.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+                EXPECT_TRUE(part.getDict().getKey("/Resources").getKey("/Font").hasKey("/F1"));
+            }
+        } else {
+            EXPECT_NE(decodedData(forms[0]).find("0 1 0 rg\n" + content[1]), std::string::npos);
+        }
+        const std::string sourcePath = dir.file("source.pdf");
+        writeFile(sourcePath, source);
+        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, plain, 1), 0.002);
+        EXPECT_LT(mupdfRenderDifference(sourcePath, plain), 0.002);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Writings, PageContent, ::testing::Values(Writing::PageByPage, Writing::AtClose),
                          [](const auto& written) { return written.param == Writing::PageByPage ? "PageByPage" : "AtClose"; });
 
@@ -290,6 +347,42 @@ TEST(JoinedContent, BoundCutsThePartThatReachesIt)
     Pl_String again("written", nullptr, written);
     writeJoinedContent(joined, again);
     EXPECT_EQ(written, measured);
+}
+
+// Which content may be drawn alone, as a form of its own, among the parts of
+// a page: only content that leaves the graphics state as it found it and
+// needs nothing of what parts before it left open.
+TEST(JoinedContent, PartsThatDrawAloneLeaveTheStateAsFound)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", true},
+        {"q 1 0 0 rg 1 0 0 1 5 5 cm 0 0 10 10 re f Q", true},
+        {"0 0 m 10 10 l S 0 0 5 5 re f", true},
+        {"BT (inherits the font) Tj 0 -12 Td [(a) 5 (b)] TJ ET", true},
+        {"/P <</MCID 0>> BDC q 0 g 0 0 5 5 re f Q EMC /Im1 Do /Sh sh", true},
+        {"q BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI Q % comment\n", true},
+        {"q q 0 0 1 RG Q 0 0 m 1 1 l S Q", true},
+        {"1 0 0 rg 0 0 10 10 re f", false},
+        {"BT /F1 12 Tf (x) Tj ET", false},
+        {"BT 0 Tc (x) Tj ET", false},
+        {"BT 1 2 (x) \" ET", false},
+        {"0 0 10 10 re W n", false},
+        {"q", false},
+        {"Q q", false},
+        {"(x) Tj", false},
+        {"BT", false},
+        {"ET", false},
+        {"S", false},
+        {"0 0 m 5 5 l", false},
+        {"/P BMC", false},
+        {"EMC", false},
+        {"q 0 g Q 0 0 m 1 1 l S 5 w", false},
+        {"q unknownop Q", false},
+        {"q { } Q", false},
+        {"q (open string Q", false},
+    };
+    for (const auto& [text, alone] : cases)
+        EXPECT_EQ(partLeavesStateAsFound(text), alone) << text;
 }
 
 // Forms with clashing /DR names, taken from several sources: each later
