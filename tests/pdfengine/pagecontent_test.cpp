@@ -14,6 +14,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "pdfengine/context.h"
 #include "pdfengine/pagecontent.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
@@ -383,6 +384,55 @@ TEST(JoinedContent, PartsThatDrawAloneLeaveTheStateAsFound)
     };
     for (const auto& [text, alone] : cases)
         EXPECT_EQ(partLeavesStateAsFound(text), alone) << text;
+}
+
+// Large content that pages share is read for its names once; each page
+// still keeps exactly the fonts it draws from its own /Resources, split into
+// documents of their own from one opening of the source, and again.
+TEST(JoinedContent, SharedContentNamesServeEachPagesOwnResources)
+{
+    QPDF q;
+    q.emptyPDF();
+    std::string text;
+    while (text.size() < 200 * 1024)
+        text += "BT /F1 12 Tf 20 20 Td (Only the first font) Tj ET\n";
+    QPDFObjectHandle content = storedStream(q, deflated(text), "/FlateDecode");
+    QPDFPageDocumentHelper pages(q);
+    for (const char* unused : {"/F2", "/F3"}) {
+        QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Font << >> >>"));
+        for (const char* name : {"/F1", unused})
+            resources.getKey("/Font").replaceKey(
+                name, q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")));
+        QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>"));
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", content);
+        pages.addPage(QPDFPageObjectHelper(page), false);
+    }
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.write();
+    auto written = w.getBufferSharedPointer();
+    const std::string source(reinterpret_cast<const char*>(written->getBuffer()), written->getSize());
+
+    Context c;
+    const int doc = c.openPdiData(source, "source", "");
+    ASSERT_GE(doc, 0) << c.errmsg();
+    for (int number : {1, 2, 1, 2}) {
+        ASSERT_EQ(c.beginDocument("", ""), 1) << c.errmsg();
+        const int page = c.openPdiPage(doc, number, "");
+        c.beginPage(200, 200);
+        c.fitPdiPage(page, 0, 0, "adjustpage");
+        c.closePdiPage(page);
+        c.endPage();
+        c.close();
+        QPDF part;
+        part.processMemoryFile("part", c.buffer().data(), c.buffer().size());
+        const std::vector<QPDFObjectHandle> forms = formsDrawn(part);
+        ASSERT_EQ(forms.size(), 1u);
+        EXPECT_EQ(QPDFObjectHandle(forms[0]).getDict().getKey("/Resources").getKey("/Font").getKeys(),
+                  std::set<std::string>{"/F1"})
+            << "page " << number;
+    }
 }
 
 // Forms with clashing /DR names, taken from several sources: each later
