@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -97,10 +98,18 @@ private:
     std::vector<QPDFObjectHandle> m_topFields;
     QPDFObjectHandle m_resources;  // /DR
     // The source (serial) and object of each /DR entry, by category and name.
-    std::map<std::pair<std::string, std::string>, std::pair<unsigned, QPDFObjGen>> m_resourceOwners;
+    // A /DR category and name, hashed: a form of many sources holds many.
+    struct ResourceNameHash {
+        std::size_t operator()(const std::pair<std::string, std::string>& key) const
+        {
+            return std::hash<std::string>()(key.first) * 31 + std::hash<std::string>()(key.second);
+        }
+    };
+    std::unordered_map<std::pair<std::string, std::string>, std::pair<unsigned, QPDFObjGen>, ResourceNameHash>
+        m_resourceOwners;
     // By category and a source's /DR name: the last "_n" given to it (every
     // one up to it is taken).
-    std::map<std::pair<std::string, std::string>, int> m_lastResourceSuffix;
+    std::unordered_map<std::pair<std::string, std::string>, int, ResourceNameHash> m_lastResourceSuffix;
     bool m_defaultsSet = false;
     std::optional<std::string> m_defaultAppearance;
     std::optional<long long> m_quadding;
