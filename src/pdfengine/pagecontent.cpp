@@ -208,13 +208,14 @@ bool partDrawsAlone(QPDFObjectHandle part)
     return partLeavesStateAsFound(std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()));
 }
 
-JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next, std::uint64_t bound)
+JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next, std::uint64_t bound,
+                          std::uint64_t partBound)
 {
     JoinedContent joined;
     joined.parts = std::move(parts);
     joined.lengths.reserve(joined.parts.size());
     std::uint64_t total = 0;
-    std::vector<std::size_t> undecodable, cutShort;
+    std::vector<std::size_t> undecodable, cutShort, tooLong;
     std::size_t overBound = 0;  // the first part that lost content to the bound (1-based)
     for (std::size_t i = 0; i < joined.parts.size(); ++i) {
         QPDFObjectHandle part = joined.parts[i];
@@ -224,11 +225,14 @@ JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next, s
         } else if (!decodable(part)) {
             undecodable.push_back(i + 1);
         } else {
-            BoundedPart bounded(next, bound - total);
+            const std::uint64_t room = bound - total;
+            BoundedPart bounded(next, std::min(room, partBound));
             const bool whole = decodeInto(part, bounded);
             length = bounded.passed();
-            if (bounded.full())
+            if (bounded.full() && room <= partBound)
                 overBound = overBound ? overBound : i + 1;
+            else if (bounded.full())
+                tooLong.push_back(i + 1);
             else if (!whole)
                 cutShort.push_back(i + 1);
         }
@@ -241,6 +245,12 @@ JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next, s
         addProblem(joined.problem, "the page's content is longer than " + std::to_string(bound / (1024 * 1024)) +
                                        " MB once decoded: what follows that, from part " + std::to_string(overBound) +
                                        " of " + std::to_string(joined.parts.size()) + " on, is left out");
+    if (!tooLong.empty())
+        addProblem(joined.problem, partList(tooLong) + " of the page's content " +
+                                       (tooLong.size() == 1 ? "is" : "are") + " longer than " +
+                                       std::to_string(partBound / (1024 * 1024)) +
+                                       " MB once decoded: the rest of " + (tooLong.size() == 1 ? "it" : "each") +
+                                       " is left out");
     if (!undecodable.empty())
         addProblem(joined.problem, partList(undecodable) + " of the page's content cannot be decoded: left out");
     if (!cutShort.empty())

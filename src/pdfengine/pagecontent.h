@@ -9,8 +9,10 @@
 // them so); the decoded content is never held whole. What goes out is
 // decided once, when the page is imported, so that what it loses is known
 // then and said in a line:
-//   - decoded content beyond MaxJoinedContent is left out (a part that
-//     inflates without end, a stream named over and over);
+//   - a part's decoded content beyond MaxJoinedPart is left out (a part
+//     that inflates without end), and so is the page's beyond
+//     MaxJoinedContent (a stream named over and over): the parts after a
+//     long one still go out while the page has room;
 //   - a part that cannot be decoded to its end goes out as far as it
 //     decodes, as readers draw it; one that cannot be decoded at all (an
 //     unknown filter) draws nothing.
@@ -31,8 +33,10 @@ namespace pdfengine {
 // and restores the graphics state around what it draws, so this is done only
 // where every part leaves the state as it found it (see partLeavesStateAsFound).
 
-// Decoded bytes at most that a joined page's content takes.
+// Decoded bytes at most that a joined page's content takes, and that one
+// part of it takes.
 inline constexpr std::uint64_t MaxJoinedContent = 64ull * 1024 * 1024;
+inline constexpr std::uint64_t MaxJoinedPart = 32ull * 1024 * 1024;
 
 struct JoinedContent {
     std::vector<QPDFObjectHandle> parts;  // streams of the source
@@ -58,7 +62,8 @@ bool partDrawsAlone(QPDFObjectHandle part);
 
 // Decodes `parts` once, into `next` when it is given (joined as said above;
 // `next` is not finished), and tells what goes out of each.
-JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next, std::uint64_t bound = MaxJoinedContent);
+JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next, std::uint64_t bound = MaxJoinedContent,
+                          std::uint64_t partBound = MaxJoinedPart);
 
 // Writes `content` as joinContent() decided it, decoding the parts again.
 // Throws std::runtime_error when a part gives less than it did then (the

@@ -238,8 +238,8 @@ TEST_P(PageContent, LostPartsAreNamedInTheLine)
          {"part 2 of the page's content cannot be decoded to the end"}, true},
         {"unknown filter", [](QPDF& q) { return storedStream(q, "0 0 m 50 50 l S", "/NoSuchDecode"); },
          {"part 2 of the page's content cannot be decoded: left out"}, true},
-        {"beyond the bound", [](QPDF& q) { return storedStream(q, spacesDeflatedTwice(70u << 20), "[/FlateDecode /FlateDecode]"); },
-         {"longer than 64 MB once decoded", "from part 2 of 3 on, is left out"}, false},
+        {"beyond the bound", [](QPDF& q) { return storedStream(q, spacesDeflatedTwice(40u << 20), "[/FlateDecode /FlateDecode]"); },
+         {"part 2 of the page's content is longer than 32 MB once decoded: the rest of it is left out"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +264,7 @@ TEST_P(PageContent, LostPartsAreNamedInTheLine)
         const std::string drawn = decodedData(forms[0]);
         EXPECT_EQ(drawn.rfind("q 0 0 1 rg\n", 0), 0u);
         EXPECT_EQ(drawn.find("(Later)") != std::string::npos, c.laterPartDrawn);
-        EXPECT_LE(drawn.size(), MaxJoinedContent + 3);
+        EXPECT_LE(drawn.size(), MaxJoinedPart + 100);
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(GetParam())), "");
     }
 }
@@ -329,8 +329,8 @@ TEST_P(PageContent, RepeatedPartsAreDrawnPartByPart)
 INSTANTIATE_TEST_SUITE_P(Writings, PageContent, ::testing::Values(Writing::PageByPage, Writing::AtClose),
                          [](const auto& written) { return written.param == Writing::PageByPage ? "PageByPage" : "AtClose"; });
 
-// The bound is on the sum of the parts: the part that reaches it is cut
-// there, later parts are left out, and writing again gives what was
+// The page's bound is on the sum of the parts: the part that reaches it is
+// cut there, later parts are left out, and writing again gives what was
 // measured.
 TEST(JoinedContent, BoundCutsThePartThatReachesIt)
 {
@@ -348,6 +348,14 @@ TEST(JoinedContent, BoundCutsThePartThatReachesIt)
     Pl_String again("written", nullptr, written);
     writeJoinedContent(joined, again);
     EXPECT_EQ(written, measured);
+
+    // Within the page's bound, a part beyond the bound of a part is cut
+    // and the parts after it go on.
+    std::string cut;
+    Pl_String intoCut("cut", nullptr, cut);
+    const JoinedContent within = joinContent(parts, &intoCut, 100, 6);
+    EXPECT_EQ(cut, "AAAA\nBBBBBB\nCC\n");
+    EXPECT_EQ(within.problem, "part 2 of the page's content is longer than 0 MB once decoded: the rest of it is left out");
 }
 
 // Which content may be drawn alone, as a form of its own, among the parts of
