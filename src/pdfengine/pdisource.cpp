@@ -433,6 +433,51 @@ QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocume
     return form;
 }
 
+// The streams of a page's /Contents, in order.
+std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page)
+{
+    std::vector<QPDFObjectHandle> streams;
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isStream()) {
+        streams.push_back(contents);
+    } else if (contents.isArray()) {
+        for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
+            if (QPDFObjectHandle part = contents.getArrayItem(i); part.isStream())
+                streams.push_back(part);
+    }
+    return streams;
+}
+
+// The form made for an earlier page `earlier` whose one content stream is
+// also page `index`'s, where it can draw for this page too: the same
+// resources, no group of its own, and a crop box that holds this page's.
+// Null otherwise. `earlierToBox` gets how the earlier form maps its space.
+const Placeable* formToReshape(ContextImpl& ctx, SourceDocument& source, int earlier, const SourcePageInfo& info,
+                               const PageGeometry& geometry, Matrix& earlierToBox)
+{
+    SourcePageInfo other = sourcePages(source).at(static_cast<size_t>(earlier));
+    const std::vector<QPDFObjectHandle> shown = contentStreams(other.page), own = contentStreams(info.page);
+    if (shown.size() != 1 || own.size() != 1 || shown.front().getObjGen() != own.front().getObjGen() ||
+        other.page.getKey("/Group").isDictionary() || !sameValue(other.resources, info.resources))
+        return nullptr;
+    const PageGeometry shape = sourcePageGeometry(source, earlier);
+    if (!contains(shape.crop, geometry.crop, 0))
+        return nullptr;
+    earlierToBox = shape.toBox;
+    for (bool withGroup : {false, true})
+        if (const Placeable* made = madeForm(ctx, source, {earlier, withGroup}))
+            return made;
+    return nullptr;
+}
+
+// The inverse of `m`, an affine map that turns and moves.
+Matrix inverse(const Matrix& m)
+{
+    const double det = m[0] * m[3] - m[1] * m[2];
+    return {m[3] / det, -m[1] / det, -m[2] / det, m[0] / det, (m[2] * m[5] - m[3] * m[4]) / det,
+            (m[1] * m[4] - m[0] * m[5]) / det};
+}
+
 // Whether the parts of a page name some stream more than once, and every
 // part draws alone (pagecontent.h): the page is then drawn part by part,
 // each distinct part a form of its own.
@@ -479,15 +524,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
     const PageGeometry geometry = sourcePageGeometry(source, index);
 
-    std::vector<QPDFObjectHandle> streams;
-    QPDFObjectHandle contents = info.page.getKey("/Contents");
-    if (contents.isStream()) {
-        streams.push_back(contents);
-    } else if (contents.isArray()) {
-        for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
-            if (QPDFObjectHandle part = contents.getArrayItem(i); part.isStream())
-                streams.push_back(part);
-    }
+    const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
 
     // A page that draws what another page drew shares its form.
     QPDFObjectHandle group = info.page.getKey("/Group");
@@ -505,7 +542,26 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     // Each distinct part of a page drawn part by part, with its name in the
     // form's content.
     std::vector<std::pair<QPDFObjectHandle, std::string>> partForms;
-    if (streams.size() == 1) {
+    auto usedBefore = streams.size() == 1 ? source.formStreams.find(streams.front().getObjGen())
+                                          : source.formStreams.end();
+    Matrix earlierToBox{};
+    if (usedBefore != source.formStreams.end() && usedBefore->second != index) {
+        // A stream that an earlier page's form shows already: that form,
+        // drawn in this page's space, clipped to this page's box.
+        if (const Placeable* earlier =
+                formToReshape(ctx, source, usedBefore->second, info, geometry, earlierToBox)) {
+            partForms.emplace_back(earlier->xobject, "/P1");
+            std::string drawing = "q";
+            for (double v : inverse(earlierToBox))
+                drawing += " " + pdfNumber(v);
+            drawing += " cm /P1 Do Q\n";
+            form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
+            form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
+    }
+    if (form.isInitialized()) {
+        // drawn so
+    } else if (streams.size() == 1) {
         // The page's one content stream becomes the form with its data as
         // stored.
         form = storedForm(ctx, sourceHandle, streams.front(),
@@ -546,15 +602,18 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     // The resources go with what draws: the form, or each of its parts'
     // forms, which draw in the form's own space and within its box.
     std::vector<QPDFObjectHandle> drawing{form};
+    const bool reshaped = streams.size() == 1 && !partForms.empty();
     if (!partForms.empty()) {
         drawing.clear();
         auto xobjects = QPDFObjectHandle::newDictionary();
         for (auto& [partForm, name] : partForms) {
+            xobjects.replaceKey(name, partForm);
+            if (reshaped)
+                continue;  // made for its own page, with its resources
             QPDFObjectHandle partDict = partForm.getDict();
             partDict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
             partDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
             partDict.replaceKey("/BBox", pdfRectangle(crop.llx, crop.lly, crop.urx, crop.ury));
-            xobjects.replaceKey(name, partForm);
             drawing.push_back(partForm);
         }
         auto own = QPDFObjectHandle::newDictionary();
@@ -562,7 +621,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         dict.replaceKey("/Resources", own);
     }
     const QPDFObjectHandle resources =
-        info.resources.isDictionary()
+        info.resources.isDictionary() && !drawing.empty()
             ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams)
             : QPDFObjectHandle();
     for (QPDFObjectHandle& drawn : drawing) {

@@ -128,11 +128,12 @@ struct GreyImage {
     std::string pixels;
 };
 
-// Page 1 of `pdf` as MuPDF draws it, in grey at 36 dpi; empty when it does not.
-GreyImage mupdfRender(const std::string& pdf, const std::string& pgm)
+// Page `page` of `pdf` as MuPDF draws it, in grey at 36 dpi; empty when it does not.
+GreyImage mupdfRender(const std::string& pdf, const std::string& pgm, int page)
 {
     GreyImage image;
-    const std::string command = "mutool draw -q -r 36 -c gray -o '" + pgm + "' '" + pdf + "' 1 2>/dev/null";
+    const std::string command =
+        "mutool draw -q -r 36 -c gray -o '" + pgm + "' '" + pdf + "' " + std::to_string(page) + " 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         return image;
     std::ifstream in(pgm, std::ios::binary);
@@ -147,12 +148,12 @@ GreyImage mupdfRender(const std::string& pdf, const std::string& pgm)
     return image;
 }
 
-// The share of pixels of page 1 whose grey differs by more than 48 as MuPDF
-// draws `a` and `b`; 1 when either does not draw or their sizes differ.
-double mupdfRenderDifference(const std::string& a, const std::string& b)
+// The share of pixels of page `page` whose grey differs by more than 48 as
+// MuPDF draws `a` and `b`; 1 when either does not draw or their sizes differ.
+double mupdfRenderDifference(const std::string& a, const std::string& b, int page = 1)
 {
-    const GreyImage first = mupdfRender(a, a + ".pgm");
-    const GreyImage second = mupdfRender(b, b + ".pgm");
+    const GreyImage first = mupdfRender(a, a + ".pgm", page);
+    const GreyImage second = mupdfRender(b, b + ".pgm", page);
     if (first.pixels.empty() || first.width != second.width || first.height != second.height)
         return 1;
     std::size_t differing = 0;
@@ -165,32 +166,44 @@ double mupdfRenderDifference(const std::string& a, const std::string& b)
 class PageContent : public ::testing::TestWithParam<Writing> {};
 
 // Pages sharing one content stream (and resources and boxes) share one form,
-// whose data is the stream's as stored, its filter kept; a page of another
-// size shows the same stored data in a form of its own, still undecoded.
+// whose data is the stream's as stored, its filter kept; a page turned
+// otherwise draws that form in its own space; a page of a box the form's
+// does not hold shows the same stored data in a form of its own, still
+// undecoded. Each draws as the source page does.
 TEST_P(PageContent, SharedContentStreamStaysOneFormAsStored)
 {
     TempDir dir;
-    const std::string content = "BT /F1 24 Tf 20 20 Td (Shared) Tj ET 0 0 m 100 100 l S\n";
+    const std::string content = "BT /F1 24 Tf 20 20 Td (Shared) Tj ET 0 0 m 100 150 l S\n";
     const std::string stored = deflated(content);
     QPDFObjectHandle shared;
-    const std::string source =
-        sourceOf({"[0 0 200 200]", "[0 0 200 200]", "[0 0 200 200]", "[0 0 300 100]"}, [&](QPDF& q, std::size_t) {
+    const std::string source = sourceOf(
+        {"[10 20 210 220]", "[10 20 210 220]", "[10 20 210 220]", "[0 0 300 100]", "[10 20 210 220] /Rotate 90"},
+        [&](QPDF& q, std::size_t) {
             if (!shared.isInitialized())
                 shared = storedStream(q, stored, "/FlateDecode");
             return shared;
         });
     const std::string out = dir.file("out.pdf");
-    writePlacedPages(out, {source}, eachPage(4), GetParam());
+    writePlacedPages(out, {source}, eachPage(5), GetParam());
+    const std::string plain = plainCopy(out, GetParam());
     QPDF output;
-    output.processFile(plainCopy(out, GetParam()).c_str());
+    output.processFile(plain.c_str());
     const std::vector<QPDFObjectHandle> forms = formsDrawn(output);
-    ASSERT_EQ(forms.size(), 4u);
+    ASSERT_EQ(forms.size(), 5u);
     EXPECT_EQ(forms[0].getObjGen(), forms[1].getObjGen());
     EXPECT_EQ(forms[0].getObjGen(), forms[2].getObjGen());
     EXPECT_NE(forms[0].getObjGen(), forms[3].getObjGen());
     for (QPDFObjectHandle form : {forms[0], forms[3]}) {
         EXPECT_EQ(rawData(form), stored);
         EXPECT_TRUE(form.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+    }
+    QPDFObjectHandle turned = forms[4];
+    EXPECT_EQ(turned.getDict().getKey("/Resources").getKey("/XObject").getKey("/P1").getObjGen(), forms[0].getObjGen());
+    const std::string sourcePath = dir.file("source.pdf");
+    writeFile(sourcePath, source);
+    for (int page : {1, 4, 5}) {
+        EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002) << "page " << page;
+        EXPECT_LT(mupdfRenderDifference(sourcePath, plain, page), 0.002) << "page " << page;
     }
 }
 
