@@ -155,9 +155,12 @@ const SourcePageList& sourcePages(SourceDocument& source);
 // Makes (once per output document) the form XObject of page `index` of
 // `source`; with `withGroup`, the form carries the page's transparency group
 // (/Group) as its own. Pages that draw alike (the same content streams with
-// equal resources, boxes and group) share one form. A page's one content
-// stream goes out as stored; the parts of one that has several are joined
-// (pagecontent.h), and what they lose is then in source.lastFormProblem.
+// equal resources, boxes and group) share one form; a page that shows the
+// one content stream of an earlier page's form within that form's box,
+// turned otherwise, draws that form. A page's one content stream goes out as
+// stored; the parts of one that has several are drawn part by part or
+// joined (pagecontent.h), and what they lose is then in
+// source.lastFormProblem.
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                              bool withGroup = true);
 
