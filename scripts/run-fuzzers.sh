@@ -14,14 +14,21 @@ export corpus seconds
 # One fuzzer in a scratch folder of its own; its output goes to a log that
 # is shown only when it fails.
 run_one() {
-  local fuzzer=$1 name work seeds=()
+  local fuzzer=$1 name work seeds=() rss=2048 asan=${ASAN_OPTIONS:-}
   name=$(basename "$fuzzer")
   work=$(mktemp -d)
   case "$name" in
-    *pdf*) seeds+=("$corpus/pdf") ;;
+    *pdf*|*pagecopy*) seeds+=("$corpus/pdf") ;;
     *png*|*image*) seeds+=("$corpus/png") ;;
   esac
-  if ! "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$work" "${seeds[@]}" \
+  # A page of any PDF is copied within the memory of a modest job. The
+  # sanitizer's quarantine of freed memory (256 MB by default) is kept small,
+  # so that the limit measures the program's own memory.
+  if [ "$name" = fuzz_pagecopy ]; then
+    rss=512
+    asan="${asan:+$asan:}quarantine_size_mb=64"
+  fi
+  if ! ASAN_OPTIONS="$asan" "$fuzzer" -max_total_time="$seconds" -rss_limit_mb="$rss" -timeout=10 "$work" "${seeds[@]}" \
     > "$work.log" 2>&1; then
     echo "-- $name FAILED"
     tail -n 60 "$work.log"

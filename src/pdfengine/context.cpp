@@ -17,6 +17,7 @@
 #include "pdfengine/optionalcontent.h"
 #include "pdfengine/pdisource.h"
 #include "pdfengine/plainwriter.h"
+#include "pdfengine/qpdfwriternames.h"
 
 namespace pdfengine {
 
@@ -925,6 +926,7 @@ void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, c
             c.releaseOutput();
             return;
         }
+        prepareNamesForQpdfWriter(q);
         QPDF securityTemplate;
         QPDFWriter writer(q);
         std::optional<OutputStreamPipeline> filePipeline;

@@ -7,6 +7,7 @@
 #include <qpdf/QPDFTokenizer.hh>
 
 #include "pdfengine/document.h"
+#include "pdfengine/pdfsyntax.h"
 #include "pdfengine/plainwriter.h"
 #include "pdfengine/sourceimport.h"
 
@@ -254,7 +255,7 @@ std::string OutputForm::defaultAppearance(const SourceFields& fields, const std:
             break;
         if (token.getType() == QPDFTokenizer::tt_name) {
             if (auto found = fields.resourceNames.find(token.getValue()); found != fields.resourceNames.end()) {
-                renamed += QPDFObjectHandle::newName(found->second).unparse();
+                appendPdfName(renamed, found->second);
                 continue;
             }
         }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -21,6 +20,7 @@
 #include <zlib.h>
 
 #include "pdfengine/error.h"
+#include "pdfengine/pdfsyntax.h"
 #include "pdfengine/randombits.h"
 
 namespace pdfengine {
@@ -89,19 +89,6 @@ void appendNumber(std::string& out, long long value)
     out.append(buffer, end);
 }
 
-// True when a name (with its slash) needs no # escapes.
-bool isPlainName(const std::string& name)
-{
-    if (name.empty() || name[0] != '/')
-        return false;
-    for (std::size_t i = 1; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c <= 32 || c >= 127 || std::strchr("#()<>[]{}/%", c))
-            return false;
-    }
-    return true;
-}
-
 // True when an object's body is nothing but "n g R": a reader takes such
 // an object for the integer n followed by stray tokens, never for the value
 // it was meant to hold.
@@ -133,6 +120,17 @@ bool isBareReference(std::string_view body)
 [[noreturn]] void failSelfCheck(const std::string& what)
 {
     throw Error(errc::Internal, "The output document is inconsistent (" + what + ")");
+}
+
+// A real as readers take it; text that is no number (only code can make
+// one) fails the document.
+void appendReal(std::string& out, const std::string& text)
+{
+    try {
+        appendPdfReal(out, text);
+    } catch (const std::invalid_argument&) {
+        failSelfCheck("a real number reads \"" + text.substr(0, 40) + "\"");
+    }
 }
 
 class DocumentWriter;
@@ -620,14 +618,18 @@ private:
         case ::ot_integer:
             appendNumber(text, value.getIntValue());
             break;
-        case ::ot_name: {
-            const std::string name = value.getName();
-            if (isPlainName(name))
-                text += name;
-            else
-                text += value.unparseResolved();
+        case ::ot_name:
+            appendPdfName(text, value.getName());
             break;
-        }
+        case ::ot_string:
+            appendPdfString(text, value.getStringValue());
+            break;
+        case ::ot_real:
+            appendReal(text, value.getRealValue());
+            break;
+        case ::ot_boolean:
+            text += value.getBoolValue() ? "true" : "false";
+            break;
         case ::ot_array: {
             text += '[';
             bool first = true;
@@ -650,11 +652,10 @@ private:
             text += "null";
             break;
         default:
-            // The value itself: unparse() of an indirect object (a source's
-            // object written under its output number) would give its source
-            // number as a reference.
-            text += value.unparseResolved();
-            break;
+            // A content operator, an inline image, a reserved object never
+            // replaced: no parse of a file makes one a value, so code put it
+            // there, and no value written for it would be the one meant.
+            failSelfCheck("a value of type " + std::string(value.getTypeName()) + " is no object");
         }
     }
 
@@ -671,10 +672,7 @@ private:
             if (value.isNull())
                 continue;
             text += ' ';
-            if (isPlainName(key))
-                text += key;
-            else
-                text += QPDFObjectHandle::newName(key).unparse();
+            appendPdfName(text, key);
             text += ' ';
             appendValue(text, value, false, owner);
         }

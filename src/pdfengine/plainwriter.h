@@ -19,7 +19,9 @@
 //     give it a direct /Length; longer data goes to the target as it comes,
 //     with the /Length as an indirect object written after the stream.
 // Memory therefore grows with the number of objects, not with stream bytes.
-// Documents with security or linearization still go through QPDFWriter.
+// Names, strings and numbers are spelled by the engine itself (pdfsyntax.h).
+// Documents with security or linearization still go through QPDFWriter,
+// their names respelled for it first (qpdfwriternames.h).
 //
 // A PlainDocumentWriter writes a document as it is built: each finished
 // page with everything it reaches goes to the target at once. A page's own

@@ -8,6 +8,7 @@
 #include "support/annotationoracle.h"
 #include "support/groupedpdf.h"
 #include "support/layeredpdf.h"
+#include "support/namedpdf.h"
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
 #include "support/watchdog.h"
@@ -30,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "pdfengine/context.h"
 #include "settings/pagerangeparser.h"
 
 using namespace Qt::StringLiterals;
@@ -967,5 +969,126 @@ TEST_F(ToolJobsTest, AFailedGroupCommitNamesEveryPartItLost)
         EXPECT_TRUE(m_boxes.shown().front().text.contains(c.step == Step::Rename ? u"Creating destination"_s
                                                                                   : u"doc_5.pdf"_s))
             << m_boxes.shown().front().text.toStdString();
+    }
+}
+
+namespace {
+
+// Both pages of `source` placed on A4 sheets as a build places them, into
+// `target`; written page by page, or at close where `options` asks for
+// linearization or `masterPassword` for security.
+void buildOfBothPages(const std::string& source, const std::string& target, const std::string& options,
+                      const std::string& masterPassword = {})
+{
+    pdfengine::Context context;
+    if (!masterPassword.empty())
+        context.setParameter("masterpassword", masterPassword);
+    ASSERT_EQ(context.beginDocument(target, options), 1) << context.errmsg();
+    const int document = context.openPdi(source, "");
+    ASSERT_GE(document, 0) << context.errmsg();
+    for (int number = 1; number <= 2; ++number) {
+        const int page = context.openPdiPage(document, number, "");
+        ASSERT_GE(page, 0) << context.errmsg();
+        context.beginPage(595, 842);
+        context.fitPdiPage(page, 0, 0, "boxsize {595 842} fitmethod meet");
+        context.closePdiPage(page);
+        context.endPage();
+    }
+    context.closePdi(document);
+    context.close();
+}
+
+// True when `seen` is `name`, or `name` with the suffix "_<n>" that the
+// merge of the forms' resources gives a clashing name.
+bool isNameOrRenamed(const std::string& seen, const std::string& name)
+{
+    if (seen == name)
+        return true;
+    if (seen.size() < name.size() + 2 || seen.compare(0, name.size() + 1, name + "_") != 0)
+        return false;
+    return std::all_of(seen.begin() + std::ptrdiff_t(name.size() + 1), seen.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+// Names holding "#", delimiters, a blank or bytes beyond ASCII, in every role
+// a page gives names, through every job: builds written page by page and at
+// close (linearized, encrypted) and each tool. Every output passes qpdf
+// --check and holds each name as the source's bytes.
+TEST_F(ToolJobsTest, NamesComeOutAsTheSourceHoldsThemThroughEveryJob)
+{
+    struct Name {
+        const char* spelling;  // in the source file
+        std::string bytes;     // as a reader holds it
+    };
+    const Name names[] = {
+        {"/#23Accepted", "/#Accepted"},
+        {"/A#23B", "/A#B"},
+        {"/P#28a#29ren", "/P(a)ren"},
+        {"/Sl#2Fash", "/Sl/ash"},
+        {"/Per#25cent", "/Per%cent"},
+        {"/Two#20Words", "/Two Words"},
+        {"/Z#C3#B6e#80#FF", "/Z\xC3\xB6" "e\x80\xFF"},
+    };
+    const auto firstPage = [](ToolJobInput& in) {
+        in.pages.rangeMode = 2;
+        in.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
+    };
+    const auto secondPage = [](ToolJobInput& in) {
+        in.pages.rangeMode = 2;
+        in.pages.pageRanges = settings::parsePageNumberText(u"2"_s);
+    };
+    for (const Name& name : names) {
+        SCOPED_TRACE(name.spelling);
+        const std::string bytes = test::namedRolesPdf(name.spelling);
+        const std::string source = QFile::encodeName(src(u"names.pdf"_s)).toStdString();
+        test::writeFile(src(u"names.pdf"_s), QByteArray::fromStdString(bytes));
+        ASSERT_EQ(test::qpdfCheckProblems(source), "") << "the fixture itself";
+
+        // Each job's output, with the password it opens with.
+        std::vector<std::pair<std::string, std::string>> outputs;
+        const auto built = [&](const char* file, const std::string& options, const std::string& password) {
+            const std::string path = QFile::encodeName(m_dir.path() + u"/"_s + QString::fromLatin1(file)).toStdString();
+            buildOfBothPages(source, path, options, password);
+            outputs.emplace_back(path, password);
+        };
+        built("page-by-page.pdf", "", "");
+        built("linearized.pdf", "linearize=true", "");
+        built("encrypted.pdf", "", "master");
+        const auto tool = [&](ToolKind kind, const std::function<void(ToolJobInput&)>& options, const QString& file) {
+            ASSERT_TRUE(runOnCopies(kind, u"names"_s, bytes, options).contains(file));
+            const std::string kept = QFile::encodeName(m_dir.path() + u"/"_s + file).toStdString();
+            QFile::remove(m_dir.path() + u"/"_s + file);
+            QFile::copy(out(file), m_dir.path() + u"/"_s + file);
+            outputs.emplace_back(kept, "");
+        };
+        tool(ToolKind::Merge, [](ToolJobInput&) {}, u"merged.pdf"_s);
+        tool(ToolKind::Split, [](ToolJobInput& in) { in.split = {1, 1, 1, 0, 1, 1}; }, u"names_1.pdf"_s);
+        tool(ToolKind::Extract, firstPage, u"names_ExtractedOk.pdf"_s);
+        tool(ToolKind::Remove, secondPage, u"names_RemovedOk.pdf"_s);
+
+        for (const auto& [path, password] : outputs) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(test::qpdfCheckProblems(path, password), "");
+            const test::NamesSeen seen = test::namesSeen(path, password);
+            const std::set<std::string> only{name.bytes};
+            EXPECT_EQ(seen.values, only);
+            EXPECT_EQ(seen.defaults, only);
+            EXPECT_EQ(seen.states, only);
+            EXPECT_EQ(seen.stateKeys, only);
+            EXPECT_EQ(seen.stampNames, only);
+            EXPECT_EQ(seen.resourceNames.count(name.bytes), 1u);
+            EXPECT_EQ(seen.contentNames.count(name.bytes), 1u);
+            for (const std::string& font : seen.contentNames)
+                EXPECT_TRUE(seen.resourceNames.count(font)) << font << " drawn, but no resource of that name";
+            ASSERT_FALSE(seen.appearanceFonts.empty());
+            for (const std::string& font : seen.appearanceFonts) {
+                EXPECT_TRUE(isNameOrRenamed(font, name.bytes)) << font;
+                EXPECT_TRUE(seen.formFonts.count(font)) << font << " of a /DA, not in the form's resources";
+            }
+            for (const std::string& font : seen.formFonts)
+                EXPECT_TRUE(isNameOrRenamed(font, name.bytes)) << font;
+        }
     }
 }

@@ -524,12 +524,12 @@ TEST(PageWriting, ADocumentThatFailsTheWritersSelfCheckLeavesNoFile)
          [](Context& c) {
              return "object " + std::to_string(c.impl().doc->writer->reserveNumber()) + " is never written";
          }},
-        {"an object whose body is a bare reference",
+        {"a content operator as a value",
          [](Context& c) {
              ContextImpl& impl = c.impl();
              impl.page->dict.replaceKey(
                  "/Odd", impl.pageObjects().makeIndirectObject(QPDFObjectHandle::newOperator("1 0 R")));
-             return std::string("holds nothing but a reference");
+             return std::string("a value of type operator is no object");
          }},
     };
     enum class Closing { Alone, InAGroup, InAGroupUnderAnotherName };
