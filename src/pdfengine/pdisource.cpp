@@ -390,7 +390,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     else
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     if (QPDFObjectHandle group = info.page.getKey("/Group"); group.isDictionary() && withGroup)
-        importEntry(ctx, sourceHandle, dict, "/Group", group);
+        dict.replaceKey("/Group", formGroup(ctx, sourceHandle, group));
     dropSourceWarnings(q);
 
     Placeable placeable;

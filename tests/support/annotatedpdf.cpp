@@ -490,14 +490,20 @@ struct GreyPage {
     std::string pixels;
 };
 
-GreyPage render(const std::string& pdf, int page, const std::filesystem::path& prefix)
+// Page `page` of `pdf` (its crop box) in grey at 36 dpi as `reader` draws it;
+// empty when it draws nothing.
+GreyPage render(Reader reader, const std::string& pdf, int page, const std::filesystem::path& prefix)
 {
-    const std::string command = "pdftoppm -r 36 -gray -cropbox -singlefile -f " + std::to_string(page) + " -l " +
-                                std::to_string(page) + " '" + pdf + "' '" + prefix.string() + "' 2>/dev/null";
+    const std::string number = std::to_string(page), output = prefix.string() + ".pgm";
+    const std::string command =
+        reader == Reader::Poppler
+            ? "pdftoppm -r 36 -gray -cropbox -singlefile -f " + number + " -l " + number + " '" + pdf + "' '" +
+                  prefix.string() + "' 2>/dev/null"
+            : "mutool draw -q -r 36 -c gray -o '" + output + "' '" + pdf + "' " + number + " 2>/dev/null";
     GreyPage image;
     if (std::system(command.c_str()) != 0)
         return image;
-    std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
+    std::ifstream in(output, std::ios::binary);
     std::string magic;
     int maxValue = 0;
     in >> magic >> image.width >> image.height >> maxValue;
@@ -511,14 +517,14 @@ GreyPage render(const std::string& pdf, int page, const std::filesystem::path& p
 
 }  // namespace
 
-double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB)
+double renderDifference(Reader reader, const std::string& a, int pageA, const std::string& b, int pageB)
 {
     char pattern[] = "/tmp/tamvero-render-XXXXXX";
     if (!::mkdtemp(pattern))
         return 1;
     const std::filesystem::path folder(pattern);
-    const GreyPage first = render(a, pageA, folder / "a");
-    const GreyPage second = render(b, pageB, folder / "b");
+    const GreyPage first = render(reader, a, pageA, folder / "a");
+    const GreyPage second = render(reader, b, pageB, folder / "b");
     std::filesystem::remove_all(folder);
     if (first.pixels.empty() || first.width != second.width || first.height != second.height)
         return 1;
@@ -527,6 +533,11 @@ double renderDifference(const std::string& a, int pageA, const std::string& b, i
         if (std::abs(int(static_cast<unsigned char>(first.pixels[i])) - int(static_cast<unsigned char>(second.pixels[i]))) > 48)
             ++differing;
     return double(differing) / double(first.pixels.size());
+}
+
+double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB)
+{
+    return renderDifference(Reader::Poppler, a, pageA, b, pageB);
 }
 
 }  // namespace tamvero::test

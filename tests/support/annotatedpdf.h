@@ -118,10 +118,14 @@ std::string writtenPdf(QPDF& pdf, const std::string& minimumVersion = {});
 // "" when `qpdf --check` finds the file clean, else what it said.
 std::string qpdfCheckProblems(const std::string& path, const std::string& password = {});
 
+// The readers a render test draws with.
+enum class Reader { Poppler, MuPdf };
 // Renders page `pageA` of `a` and `pageB` of `b` (1-based, their crop boxes)
-// in grey with pdftoppm at 36 dpi and answers the share of pixels whose grey levels
-// differ by more than 48; 1 when either page does not render or their sizes
-// differ.
+// in grey with `reader` (pdftoppm, mutool draw) at 36 dpi and answers the
+// share of pixels whose grey levels differ by more than 48; 1 when either
+// page does not render or their sizes differ.
+double renderDifference(Reader reader, const std::string& a, int pageA, const std::string& b, int pageB);
+// The same with poppler.
 double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB);
 
 }  // namespace tamvero::test
