@@ -161,6 +161,23 @@ TEST_F(AnnotatedBuildTest, ImportedPagesKeepTheirAnnotationsInEveryLayout)
     }
 }
 
+// Fields that carry values and no appearances, which readers draw from their
+// values, on a page whose media box lies around the origin, built at A4
+// turned: each drawn by both readers where and as the source page draws
+// them, turned as the page is (the same page shown with /Rotate 270).
+TEST_F(AllInOneBuildTest, FieldsWithoutAppearancesTurnWithATurnedPage)
+{
+    const std::string path =
+        buildAlone(u"fields"_s, tamvero::test::unappearedFieldsPdf(), layoutValues(5, 1, 0));
+    EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+    const std::string turned = QFile::encodeName(folder + u"/turned.pdf"_s).toStdString();
+    tamvero::test::writeFile(folder + u"/turned.pdf"_s, QByteArray::fromStdString(tamvero::test::unappearedFieldsPdf(270)));
+    for (auto [reader, name] : {std::pair{tamvero::test::Reader::Poppler, "poppler"},
+                                std::pair{tamvero::test::Reader::MuPdf, "MuPDF"}}) {
+        EXPECT_LT(tamvero::test::renderDifference(reader, turned, 1, path, 1), 0.002) << "drawn by " << name;
+    }
+}
+
 // A page whose annotations the engine left out in part (damaged ones) is
 // built, and the build's warning lines name the source, the page, how many
 // and why.

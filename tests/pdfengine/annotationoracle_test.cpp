@@ -107,6 +107,7 @@ TEST(AnnotationOracle, EveryAnnotatedSourceKeepsItsValuesInEveryLayout)
         {"annotated.pdf", tamvero::test::annotatedPdf()},
         {"turned.pdf", tamvero::test::annotatedPdf({612, 792, std::nullopt, 90})},
         {"valuekinds.pdf", tamvero::test::valueKindsPdf()},
+        {"malformed.pdf", tamvero::test::malformedFieldsPdf()},
     };
     for (const auto& [name, bytes] : fixtures) {
         sources.push_back(dir.file(name));

@@ -255,6 +255,42 @@ std::string annotatedPdf(const AnnotatedPdfOptions& options)
     return writtenPdf(q);
 }
 
+std::string unappearedFieldsPdf(int rotate)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle page = q.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [-421 -297.5 421 297.5] /Resources << >> >>"));
+    if (rotate)
+        page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotate));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "0 0 1 RG 2 w -400 -280 800 560 re S"));
+    const char* fields[] = {
+        "<< /FT /Tx /T (auto) /V (Sized to its box) /DA (/Helv 0 Tf 0.8 0 0 rg) /Rect [-380 150 -20 200] >>",
+        "<< /FT /Tx /T (framed) /V (Framed) /DA (/Helv 24 Tf 0 g) /Q 1 /Rect [20 150 380 200] "
+        "/MK << /BC [0 0 0] /BG [1 1 0] >> /BS << /W 2 >> >>",
+        "<< /FT /Ch /Ff 131072 /T (choice) /Opt [(One) (Two)] /V (Two) /DA (/Helv 20 Tf 0 0 0.8 rg) "
+        "/Rect [-380 -200 -20 -150] /MK << /BC [0 0 1] >> >>",
+    };
+    auto annots = QPDFObjectHandle::newArray();
+    for (const char* text : fields) {
+        QPDFObjectHandle field = q.makeIndirectObject(QPDFObjectHandle::parse(text));
+        field.replaceKey("/Type", name("/Annot"));
+        field.replaceKey("/Subtype", name("/Widget"));
+        field.replaceKey("/F", QPDFObjectHandle::newInteger(4));
+        field.replaceKey("/P", page);
+        annots.appendItem(field);
+    }
+    page.replaceKey("/Annots", annots);
+    q.addPage(page, false);
+    QPDFObjectHandle form = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) >>");
+    form.replaceKey("/DR", QPDFObjectHandle::parse(
+                               "<< /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                               "/Encoding /WinAnsiEncoding >> >> >>"));
+    form.replaceKey("/Fields", annots);
+    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
+    return writtenPdf(q);
+}
+
 std::string damagedAnnotationPdf()
 {
     QPDF q;

@@ -52,6 +52,14 @@ struct AnnotatedPdfOptions {
 };
 std::string annotatedPdf(const AnnotatedPdfOptions& options = {});
 
+// A one-page PDF of 842 x 595 points whose media box lies around the origin
+// ([-421 -297.5 421 297.5]), with form fields that carry values and no
+// appearance streams, so that a reader draws them from their values: a text
+// field sized to its box (font size 0) without /MK, one of a fixed size with
+// a border and background, centred, and a combo box. `rotate` sets the
+// page's /Rotate: the page as a reader shows it turned.
+std::string unappearedFieldsPdf(int rotate = 0);
+
 // A one-page PDF whose page lists a Square and, after it, one whose /Rect
 // is unusable (the import leaves it out and says so).
 std::string damagedAnnotationPdf();
