@@ -210,6 +210,12 @@ TEST_F(AnnotatedBuildTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsInEveryLayo
         for (int page = 0; page < pages; ++page)
             placed.push_back({path, page, {}});
     }
+    // Malformed form trees, whose fields must read as libqpdf's form helper
+    // reads them in the source.
+    tamvero::test::writeFile(folder + u"/malformed.pdf"_s, QByteArray::fromStdString(tamvero::test::malformedFieldsPdf()));
+    const std::string malformed = QFile::encodeName(addSource(u"malformed.pdf"_s)).toStdString();
+    placed.push_back({malformed, 0, {}});
+    placed.push_back({malformed, 1, {}});
     struct Case {
         const char* name;
         int standardSize;  // 0: each page the size of what it holds; 5: A4

@@ -764,6 +764,12 @@ TEST_F(ToolJobsTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsThroughEveryTool)
         pageCounts.push_back(pages);
     }
     ASSERT_GE(sources.size(), 30u);
+    // Malformed form trees, whose fields must read as libqpdf's form helper
+    // reads them in the source.
+    const std::string malformed = test::malformedFieldsPdf();
+    test::writeFile(src(u"malformed.pdf"_s), QByteArray::fromStdString(malformed));
+    sources.push_back({src(u"malformed.pdf"_s), u"malformed.pdf"_s});
+    pageCounts.push_back(2);
     struct Case {
         const char* name;
         ToolKind kind;
