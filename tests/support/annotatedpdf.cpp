@@ -573,7 +573,8 @@ double renderDifference(Reader reader, const std::string& a, int pageA, const st
 
 double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB)
 {
-    return renderDifference(Reader::Poppler, a, pageA, b, pageB);
+    return std::max(renderDifference(Reader::Poppler, a, pageA, b, pageB),
+                    renderDifference(Reader::MuPdf, a, pageA, b, pageB));
 }
 
 }  // namespace tamvero::test
