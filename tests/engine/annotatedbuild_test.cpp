@@ -167,14 +167,23 @@ TEST_F(AnnotatedBuildTest, ImportedPagesKeepTheirAnnotationsInEveryLayout)
 // them, turned as the page is (the same page shown with /Rotate 270).
 TEST_F(AllInOneBuildTest, FieldsWithoutAppearancesTurnWithATurnedPage)
 {
-    const std::string path =
-        buildAlone(u"fields"_s, tamvero::test::unappearedFieldsPdf(), layoutValues(5, 1, 0));
-    EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
-    const std::string turned = QFile::encodeName(folder + u"/turned.pdf"_s).toStdString();
-    tamvero::test::writeFile(folder + u"/turned.pdf"_s, QByteArray::fromStdString(tamvero::test::unappearedFieldsPdf(270)));
-    for (auto [reader, name] : {std::pair{tamvero::test::Reader::Poppler, "poppler"},
-                                std::pair{tamvero::test::Reader::MuPdf, "MuPDF"}}) {
-        EXPECT_LT(tamvero::test::renderDifference(reader, turned, 1, path, 1), 0.002) << "drawn by " << name;
+    struct Case {
+        const char* name;
+        int rotationIndex;  // of the build's rotation list
+        int rotate;         // the /Rotate that shows the source page so turned
+    };
+    for (const Case& c : {Case{"west", 1, 270}, Case{"east", 3, 90}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = buildAlone(u"fields-"_s + QString::fromLatin1(c.name),
+                                            tamvero::test::unappearedFieldsPdf(), layoutValues(5, c.rotationIndex, 0));
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+        const std::string turned = QFile::encodeName(folder + u"/turned.pdf"_s).toStdString();
+        tamvero::test::writeFile(folder + u"/turned.pdf"_s,
+                                 QByteArray::fromStdString(tamvero::test::unappearedFieldsPdf(c.rotate)));
+        for (auto [reader, name] : {std::pair{tamvero::test::Reader::Poppler, "poppler"},
+                                    std::pair{tamvero::test::Reader::MuPdf, "MuPDF"}}) {
+            EXPECT_LT(tamvero::test::renderDifference(reader, turned, 1, path, 1), 0.002) << "drawn by " << name;
+        }
     }
 }
 

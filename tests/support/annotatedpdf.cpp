@@ -270,6 +270,8 @@ std::string unappearedFieldsPdf(int rotate)
         "/MK << /BC [0 0 0] /BG [1 1 0] >> /BS << /W 2 >> >>",
         "<< /FT /Ch /Ff 131072 /T (choice) /Opt [(One) (Two)] /V (Two) /DA (/Helv 20 Tf 0 0 0.8 rg) "
         "/Rect [-380 -200 -20 -150] /MK << /BC [0 0 1] >> >>",
+        "<< /FT /Btn /T (tick) /V /Yes /AS /Yes /DA (/ZaDb 0 Tf 0 g) /Rect [20 -220 80 -160] "
+        "/MK << /BC [0 0 0] /CA (4) >> >>",
     };
     auto annots = QPDFObjectHandle::newArray();
     for (const char* text : fields) {
@@ -285,7 +287,8 @@ std::string unappearedFieldsPdf(int rotate)
     QPDFObjectHandle form = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) >>");
     form.replaceKey("/DR", QPDFObjectHandle::parse(
                                "<< /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
-                               "/Encoding /WinAnsiEncoding >> >> >>"));
+                               "/Encoding /WinAnsiEncoding >> /ZaDb << /Type /Font /Subtype /Type1 "
+                               "/BaseFont /ZapfDingbats >> >> >>"));
     form.replaceKey("/Fields", annots);
     q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
     return writtenPdf(q);

@@ -56,7 +56,8 @@ std::string annotatedPdf(const AnnotatedPdfOptions& options = {});
 // ([-421 -297.5 421 297.5]), with form fields that carry values and no
 // appearance streams, so that a reader draws them from their values: a text
 // field sized to its box (font size 0) without /MK, one of a fixed size with
-// a border and background, centred, and a combo box. `rotate` sets the
+// a border and background, centred, a combo box and a ticked check box.
+// `rotate` sets the
 // page's /Rotate: the page as a reader shows it turned.
 std::string unappearedFieldsPdf(int rotate = 0);
 
