@@ -196,6 +196,7 @@ private:
     QPDFObjectHandle action(Annotation& a, QPDFObjectHandle action);
     QPDFObjectHandle appearance(QPDFObjectHandle appearances);
     QPDFObjectHandle turnedStream(QPDFObjectHandle stream);
+    QPDFObjectHandle turnedCharacteristics(QPDFObjectHandle characteristics);
     std::string drawing(const Annotation& a);
     QPDFObjectHandle pageAnnots();
 
@@ -407,6 +408,11 @@ QPDFObjectHandle PageImport::copyOf(Annotation& a)
     for (auto& [key, value] : a.source.getDictAsMap())
         if (QPDFObjectHandle entry = copiedEntry(a, key, value); entry.isInitialized())
             copy.replaceKey(key, entry);
+    // A widget a reader draws anew (one without an appearance, or any with
+    // /NeedAppearances) draws upright on its page unless /MK /R turns it
+    // with its placement, also where the source gives no /MK.
+    if (a.subtype == "/Widget" && m_turns && !a.source.getKey("/MK").isDictionary() && quarterTurn(m_placement.toPage))
+        copy.replaceKey("/MK", turnedCharacteristics(QPDFObjectHandle::newDictionary()));
     copy.replaceKey("/P", m_ctx.currentPage("Placing a page").dict);
     return copy;
 }
@@ -449,16 +455,22 @@ QPDFObjectHandle PageImport::copiedEntry(Annotation& a, const std::string& key, 
             m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), value.getStringValue()));
     if (key == "/DR")
         return m_interactive.form.ownResources(m_refs, fieldsFor(m_ctx, m_source), value);
-    if (key == "/MK" && m_turns && value.isDictionary()) {
-        // The turn of the widget's content, as a reader draws it anew: on a
-        // dictionary of its own, as the source's may be shared (indirect).
-        QPDFObjectHandle copied = m_refs.value(value.isIndirect() ? value.shallowCopy() : value, m_refs.page());
-        QPDFObjectHandle r = copied.getKey("/R");
-        const long long turned = ((r.isInteger() ? r.getIntValue() : 0) + quarterTurn(m)) % 360;
-        copied.replaceKey("/R", QPDFObjectHandle::newInteger((turned + 360) % 360));
-        return copied;
-    }
+    if (key == "/MK" && m_turns && value.isDictionary())
+        return turnedCharacteristics(value);
     return m_refs.value(value, m_refs.page());
+}
+
+// A widget's /MK with its content turned with the placement, as a reader
+// draws it anew: on a dictionary of its own, as the source's may be shared
+// (indirect).
+QPDFObjectHandle PageImport::turnedCharacteristics(QPDFObjectHandle characteristics)
+{
+    QPDFObjectHandle copied = m_refs.value(
+        characteristics.isIndirect() ? characteristics.shallowCopy() : characteristics, m_refs.page());
+    QPDFObjectHandle r = copied.getKey("/R");
+    const long long turned = ((r.isInteger() ? r.getIntValue() : 0) + quarterTurn(m_placement.toPage)) % 360;
+    copied.replaceKey("/R", QPDFObjectHandle::newInteger((turned + 360) % 360));
+    return copied;
 }
 
 // A /Dest or a GoTo action's /D: the output page where the target was placed.

@@ -16,6 +16,56 @@ namespace pdfengine {
 namespace {
 
 constexpr std::size_t MaxFieldDepth = 64;  // ancestors followed above a widget
+constexpr int MaxTreeDepth = 100;          // levels of /Kids below /Fields, as libqpdf's form helper reads them
+
+// The widgets of the source's form that no /Parent names, each with the field
+// whose /Kids list it: walked as libqpdf's form helper walks /Fields (depth
+// first, each object once, /Kids followed to its depth bound), which takes a
+// kid without /Kids and without /Parent for a widget of the field above it,
+// whatever else it carries (a /T of its own).
+std::map<QPDFObjGen, QPDFObjectHandle> adoptedWidgets(QPDFObjectHandle root)
+{
+    std::map<QPDFObjGen, QPDFObjectHandle> adopted;
+    QPDFObjectHandle fields = root.getKey("/AcroForm").getKey("/Fields");
+    if (!fields.isArray())
+        return adopted;
+    struct Visit {
+        QPDFObjectHandle node, field;  // `field`: the node whose /Kids list it
+        int depth;
+    };
+    std::vector<Visit> pending;
+    const auto push = [&pending](QPDFObjectHandle list, QPDFObjectHandle field, int depth) {
+        const std::vector<QPDFObjectHandle> items = list.getArrayAsVector();
+        for (auto item = items.rbegin(); item != items.rend(); ++item)
+            pending.push_back({*item, field, depth});
+    };
+    push(fields, QPDFObjectHandle(), 0);
+    std::set<QPDFObjGen> seen;
+    while (!pending.empty()) {
+        const Visit visit = pending.back();
+        pending.pop_back();
+        QPDFObjectHandle node = visit.node;
+        if (visit.depth > MaxTreeDepth || !node.isIndirect() || !node.isDictionary() ||
+            !seen.insert(node.getObjGen()).second)
+            continue;
+        if (QPDFObjectHandle kids = node.getKey("/Kids"); kids.isArray())
+            push(kids, node, visit.depth + 1);
+        else if (visit.depth > 0 && node.getKey("/Parent").isNull())
+            adopted.emplace(node.getObjGen(), visit.field);
+    }
+    return adopted;
+}
+
+// Whether the dictionary a /Parent names can be no field: a page, the page
+// tree, the catalog (anything of a /Type other than an annotation's) or the
+// form dictionary. The field chain above a widget ends below it.
+bool isNoField(QPDFObjectHandle node, QPDFObjectHandle form)
+{
+    QPDFObjectHandle type = node.getKey("/Type");
+    if (type.isName() && type.getName() != "/Annot")
+        return true;
+    return form.isIndirect() && node.getObjGen() == form.getObjGen();
+}
 
 }  // namespace
 
@@ -25,10 +75,25 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
     addSource(refs, serial, fields);
     const int copyIndex = fields.widgetPlacements[widget.getObjGen()]++;
     PlainDocumentWriter* writer = refs.writer();
+    // A widget that no /Parent names belongs to the field whose /Kids list
+    // it; its copy names no parent either, as the source's, so that readers
+    // take it for a widget of that field as they do in the source.
+    QPDFObjectHandle first = widget.getKey("/Parent");
+    bool adopted = false;
+    if (first.isNull()) {
+        if (!fields.adoptedWidgets)
+            fields.adoptedWidgets = adoptedWidgets(refs.sourceRoot());
+        if (auto found = fields.adoptedWidgets->find(widget.getObjGen()); found != fields.adoptedWidgets->end()) {
+            first = found->second;
+            adopted = true;
+        }
+    }
+    const QPDFObjectHandle form = refs.sourceRoot().getKey("/AcroForm");
     std::vector<QPDFObjectHandle> chain;
     std::set<QPDFObjGen> seen{widget.getObjGen()};
-    for (QPDFObjectHandle node = widget.getKey("/Parent");
-         node.isIndirect() && node.isDictionary() && chain.size() < MaxFieldDepth; node = node.getKey("/Parent")) {
+    for (QPDFObjectHandle node = first; node.isIndirect() && node.isDictionary() && chain.size() < MaxFieldDepth &&
+                                        !isNoField(node, form);
+         node = node.getKey("/Parent")) {
         if (!seen.insert(node.getObjGen()).second)
             break;
         chain.push_back(node);
@@ -43,10 +108,12 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
     SourceNodes& nodes = m_nodes[serial];
     Node& parent = nodeCopy(refs, fields, nodes, chain, 0, copyIndex);
     if (writer) {
-        copy.replaceKey("/Parent", numberedReference(*writer, refs.page(), parent.number));
+        if (!adopted)
+            copy.replaceKey("/Parent", numberedReference(*writer, refs.page(), parent.number));
         parent.copy.getKey("/Kids").appendItem(numberedReference(*writer, *nodes.objects, writer->numberNow(copy)));
     } else {
-        copy.replaceKey("/Parent", parent.copy);
+        if (!adopted)
+            copy.replaceKey("/Parent", parent.copy);
         parent.copy.getKey("/Kids").appendItem(copy);
     }
 }

@@ -43,6 +43,10 @@ struct SourceFields {
     // (copy, a top-level field name) -> its name in the output
     std::map<std::pair<int, std::string>, std::string> topNames;
     std::map<std::string, std::string> resourceNames;  // a /DR resource name -> its name in the output's /DR
+    // Widgets that no /Parent names and the /Kids of a field list: the field
+    // is theirs, as libqpdf's form helper and readers take it (by the
+    // source's object, the field that lists it first); made on first need.
+    std::optional<std::map<QPDFObjGen, QPDFObjectHandle>> adoptedWidgets;
     bool defaultsTaken = false;
     std::optional<std::string> defaultAppearance;  // for top-level fields without their own /DA
     std::optional<long long> quadding;             // for top-level fields without their own /Q

@@ -631,7 +631,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
             drawn.getDict().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     }
     if (!group.isNull())
-        importEntry(ctx, sourceHandle, dict, "/Group", group);
+        dict.replaceKey("/Group", formGroup(ctx, sourceHandle, group));
     dropSourceWarnings(q);
 
     Placeable placeable;

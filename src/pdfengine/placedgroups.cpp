@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdfengine/pdisource.h"
+#include "pdfengine/sourceimport.h"
 
 namespace pdfengine {
 
@@ -184,6 +185,17 @@ void PlacedPageGroups::keepGroupsOnForms(ContextImpl& ctx, const Cell* drawnToo)
     m_cells.clear();
     m_images.clear();
     m_onForms = true;
+}
+
+QPDFObjectHandle formGroup(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle group)
+{
+    SourceReferences refs(ctx, source);
+    auto isolated = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : group.getDictAsMap())
+        if (key != "/I")
+            isolated.replaceKey(key, refs.value(value, refs.page()));
+    isolated.replaceKey("/I", QPDFObjectHandle::newBool(true));
+    return isolated;
 }
 
 PlacedPageGroups& placedPageGroups(PageState& page)

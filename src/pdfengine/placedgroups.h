@@ -98,4 +98,11 @@ private:
 // The groups of the pages placed on `page`, made on first use.
 PlacedPageGroups& placedPageGroups(PageState& page);
 
+// The /Group of a form that draws a page of `source` whose transparency
+// group is `group`, for the open page: the page's group, isolated.
+// A page group is isolated whatever its /I says (ISO 32000-1, 11.4.7); the
+// group of a form is isolated only where /I is true, and a reader would
+// otherwise blend the page's objects with what lies beneath the form.
+QPDFObjectHandle formGroup(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle group);
+
 }  // namespace pdfengine

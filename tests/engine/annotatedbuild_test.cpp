@@ -161,6 +161,32 @@ TEST_F(AnnotatedBuildTest, ImportedPagesKeepTheirAnnotationsInEveryLayout)
     }
 }
 
+// Fields that carry values and no appearances, which readers draw from their
+// values, on a page whose media box lies around the origin, built at A4
+// turned: each drawn by both readers where and as the source page draws
+// them, turned as the page is (the same page shown with /Rotate 270).
+TEST_F(AllInOneBuildTest, FieldsWithoutAppearancesTurnWithATurnedPage)
+{
+    struct Case {
+        const char* name;
+        int rotationIndex;  // of the build's rotation list
+        int rotate;         // the /Rotate that shows the source page so turned
+    };
+    for (const Case& c : {Case{"west", 1, 270}, Case{"east", 3, 90}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = buildAlone(u"fields-"_s + QString::fromLatin1(c.name),
+                                            tamvero::test::unappearedFieldsPdf(), layoutValues(5, c.rotationIndex, 0));
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+        const std::string turned = QFile::encodeName(folder + u"/turned.pdf"_s).toStdString();
+        tamvero::test::writeFile(folder + u"/turned.pdf"_s,
+                                 QByteArray::fromStdString(tamvero::test::unappearedFieldsPdf(c.rotate)));
+        for (auto [reader, name] : {std::pair{tamvero::test::Reader::Poppler, "poppler"},
+                                    std::pair{tamvero::test::Reader::MuPdf, "MuPDF"}}) {
+            EXPECT_LT(tamvero::test::renderDifference(reader, turned, 1, path, 1), 0.002) << "drawn by " << name;
+        }
+    }
+}
+
 // A page whose annotations the engine left out in part (damaged ones) is
 // built, and the build's warning lines name the source, the page, how many
 // and why.
@@ -193,6 +219,12 @@ TEST_F(AnnotatedBuildTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsInEveryLayo
         for (int page = 0; page < pages; ++page)
             placed.push_back({path, page, {}});
     }
+    // Malformed form trees, whose fields must read as libqpdf's form helper
+    // reads them in the source.
+    tamvero::test::writeFile(folder + u"/malformed.pdf"_s, QByteArray::fromStdString(tamvero::test::malformedFieldsPdf()));
+    const std::string malformed = QFile::encodeName(addSource(u"malformed.pdf"_s)).toStdString();
+    placed.push_back({malformed, 0, {}});
+    placed.push_back({malformed, 1, {}});
     struct Case {
         const char* name;
         int standardSize;  // 0: each page the size of what it holds; 5: A4

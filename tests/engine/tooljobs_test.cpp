@@ -766,6 +766,12 @@ TEST_F(ToolJobsTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsThroughEveryTool)
         pageCounts.push_back(pages);
     }
     ASSERT_GE(sources.size(), 30u);
+    // Malformed form trees, whose fields must read as libqpdf's form helper
+    // reads them in the source.
+    const std::string malformed = test::malformedFieldsPdf();
+    test::writeFile(src(u"malformed.pdf"_s), QByteArray::fromStdString(malformed));
+    sources.push_back({src(u"malformed.pdf"_s), u"malformed.pdf"_s});
+    pageCounts.push_back(2);
     struct Case {
         const char* name;
         ToolKind kind;
@@ -887,7 +893,10 @@ TEST_F(ToolJobsTest, PagesComeOutWithTheirLayersHiddenAsInTheSource)
             const std::string path = QFile::encodeName(out(file)).toStdString();
             EXPECT_EQ(test::qpdfCheckProblems(path), "");
             for (std::size_t p = 0; p < pages.size(); ++p) {
-                EXPECT_LT(test::renderDifference(shown, pages[p], path, int(p) + 1), 0.002) << "page " << p + 1;
+                const double difference =
+                    c.copies > 1 ? test::renderDifference(test::kLayerCopiesReader, shown, pages[p], path, int(p) + 1)
+                                 : test::renderDifference(shown, pages[p], path, int(p) + 1);
+                EXPECT_LT(difference, 0.002) << "page " << p + 1;
             }
             const test::SeenLayers layers = test::readLayers(path);
             EXPECT_EQ(layers.groups.size(), 4u * std::size_t(c.copies));

@@ -107,6 +107,7 @@ TEST(AnnotationOracle, EveryAnnotatedSourceKeepsItsValuesInEveryLayout)
         {"annotated.pdf", tamvero::test::annotatedPdf()},
         {"turned.pdf", tamvero::test::annotatedPdf({612, 792, std::nullopt, 90})},
         {"valuekinds.pdf", tamvero::test::valueKindsPdf()},
+        {"malformed.pdf", tamvero::test::malformedFieldsPdf()},
     };
     for (const auto& [name, bytes] : fixtures) {
         sources.push_back(dir.file(name));
@@ -207,6 +208,14 @@ std::string unrenamed(const std::string& name)
     return name.substr(0, plus);
 }
 
+// A full field name without the rename suffix of its top-level field
+// ("name+2.kid" -> "name.kid").
+std::string unrenamedTop(const std::string& name)
+{
+    const std::size_t dot = name.find('.');
+    return dot == std::string::npos ? unrenamed(name) : unrenamed(name.substr(0, dot)) + name.substr(dot);
+}
+
 // The differences of annotationDifferences() between `ours` (every page of
 // a source placed whole) and libqpdf's copy `library` of the same pages,
 // less those the two copies make by design:
@@ -252,7 +261,21 @@ std::vector<std::string> differencesFromTheLibrary(const std::string& ours, cons
         const bool renamed = path.ends_with("/T") && what.starts_with("(") && what.ends_with(")") &&
                              forAt != std::string::npos &&
                              unrenamed(what.substr(1, forAt - 1)) == unrenamed(what.substr(forAt + 7, what.size() - forAt - 8));
-        if (!pushedDown && !ownResources && !renamed)
+        // The same rename, as libqpdf's form helper reads the fields:
+        // "<name> = <value> for <name> = <value>".
+        bool renamedField = false;
+        if (const std::size_t at = difference.find(": ", difference.find("field (libqpdf's form helper)"));
+            difference.find("field (libqpdf's form helper)") != std::string::npos && at != std::string::npos) {
+            const std::string readings = difference.substr(at + 2);
+            const std::size_t split = readings.find(" for ");
+            const std::string ourField = readings.substr(0, split), theirField = readings.substr(split + 5);
+            const std::size_t ourValue = ourField.rfind(" = "), theirValue = theirField.rfind(" = ");
+            renamedField = split != std::string::npos && ourValue != std::string::npos &&
+                           theirValue != std::string::npos &&
+                           ourField.substr(ourValue) == theirField.substr(theirValue) &&
+                           unrenamedTop(ourField.substr(0, ourValue)) == unrenamedTop(theirField.substr(0, theirValue));
+        }
+        if (!pushedDown && !ownResources && !renamed && !renamedField)
             unexplained.push_back(difference);
     }
     return unexplained;

@@ -102,7 +102,11 @@ TEST(OptionalContent, HiddenPartsStayHiddenWhereverThePageGoes)
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
             const std::string plain = plainCopy(out, writing), plainExpected = plainCopy(expected, writing);
             for (int p = 1; p <= static_cast<int>(c.pages.size()); ++p) {
-                EXPECT_LT(tamvero::test::renderDifference(plainExpected, p, plain, p), 0.002) << "page " << p;
+                const double difference =
+                    c.sources > 1 ? tamvero::test::renderDifference(tamvero::test::kLayerCopiesReader, plainExpected, p,
+                                                                    plain, p)
+                                  : tamvero::test::renderDifference(plainExpected, p, plain, p);
+                EXPECT_LT(difference, 0.002) << "page " << p;
             }
             const SeenLayers seen = tamvero::test::readLayers(plain);
             EXPECT_EQ(seen.groups, repeated(fixtureGroups, c.sources));

@@ -35,68 +35,86 @@ Placement cell(int source, int page, double x, double y, double size)
 
 TEST(PageGroup, PagesPlacedAloneOrSideBySideLeaveTheirGroupsToTheOutputPageAndDrawAsTheirSources)
 {
-    // Sources: the form with its group, the same without it (the drawing
-    // every output must match, placed the same), with a group blending in
-    // another colour space, with a knockout group.
-    const std::vector<std::string> grouped{groupedFormPdf(tamvero::test::kRgbPageGroup),
-                                           groupedFormPdf(tamvero::test::kCmykPageGroup),
-                                           groupedFormPdf(tamvero::test::kKnockoutPageGroup), groupedFormPdf("")};
-    const std::vector<std::string> reference{groupedFormPdf(""), groupedFormPdf(""), groupedFormPdf(""),
-                                             groupedFormPdf("")};
+    // Sources: the form with a group that does not say it is isolated (a
+    // page group is all the same), with a group blending in another colour
+    // space, with a knockout group, without a group.
+    const std::vector<std::string> groups{tamvero::test::kUnmarkedRgbPageGroup, tamvero::test::kCmykPageGroup,
+                                          tamvero::test::kKnockoutPageGroup, ""};
+    // How each output page must draw, placed the same: as the groupless
+    // sources (where the output page carries the group), or as the sources
+    // drawing their content through forms with their groups made isolated
+    // (where each form keeps its group).
+    enum Drawing { AsGroupless, AsIsolatedForms };
+    std::vector<std::string> grouped, groupless, isolatedForms;
+    for (const std::string& group : groups) {
+        grouped.push_back(groupedFormPdf(group));
+        groupless.push_back(groupedFormPdf(""));
+        isolatedForms.push_back(tamvero::test::groupedFormPdfInIsolatedForms(group));
+    }
     struct Case {
         const char* name;
         std::vector<OutputPage> pages;
         std::vector<std::string> holders;
-        bool drawsAsReference;  // every output page renders as the groupless source placed the same
+        std::vector<Drawing> drawings;  // one an output page
     };
     const Case cases[] = {
-        {"a page of its own, twice", {{0, 0, {whole(1)}}, {0, 0, {whole(1)}}}, {"page", "page"}, true},
-        {"two to a sheet", {{400, 200, {cell(0, 1, 0, 0, 200), cell(0, 1, 200, 0, 200)}}}, {"page"}, true},
+        {"a page of its own, twice", {{0, 0, {whole(1)}}, {0, 0, {whole(1)}}}, {"page", "page"},
+         {AsGroupless, AsGroupless}},
+        {"two to a sheet", {{400, 200, {cell(0, 1, 0, 0, 200), cell(0, 1, 200, 0, 200)}}}, {"page"}, {AsGroupless}},
         {"four to a sheet, the transparency page among them",
          {{200, 200,
            {cell(0, 1, 0, 100, 100), cell(0, 2, 100, 100, 100), cell(0, 1, 0, 0, 100), cell(0, 2, 100, 0, 100)}}},
          {"page"},
-         true},
+         {AsGroupless}},
         {"turned in a box",
          {{200, 200, {{0, 1, 0, 0, "boxsize {200 200} fitmethod meet orientate west"}}},
           {200, 200, {{0, 2, 0, 0, "boxsize {200 200} fitmethod meet orientate south"}}}},
          {"page", "page"},
-         true},
+         {AsGroupless, AsGroupless}},
         {"a page of its own, then on a sheet", {{0, 0, {whole(1)}}, {400, 200, {cell(0, 1, 0, 0, 200)}}},
          {"page", "page"},
-         true},
+         {AsGroupless, AsGroupless}},
         // One group of the output page could draw otherwise: each keeps its
         // own, also the pages placed before the one that rules it out.
-        {"beside a group of another colour space", {{400, 200, {cell(0, 1, 0, 0, 200), cell(1, 1, 200, 0, 200)}}},
+        {"beside a group of another colour space", {{400, 200, {cell(0, 2, 0, 0, 200), cell(1, 2, 200, 0, 200)}}},
          {"formform"},
-         false},
+         {AsIsolatedForms}},
         {"written on a page of its own, then beside a group of another colour space",
-         {{0, 0, {whole(1)}}, {400, 200, {cell(0, 1, 0, 0, 200), cell(1, 1, 200, 0, 200)}}},
+         {{0, 0, {whole(2)}}, {400, 200, {cell(0, 2, 0, 0, 200), cell(1, 2, 200, 0, 200)}}},
          {"page", "formform"},
-         false},
-        {"beside a knockout group", {{400, 200, {cell(0, 1, 0, 0, 200), cell(2, 1, 200, 0, 200)}}}, {"formform"},
-         false},
-        {"a knockout group of its own", {{0, 0, {{2, 1, 0, 0, "adjustpage"}}}}, {"form"}, false},
-        {"after a page without a group", {{400, 200, {cell(3, 1, 0, 0, 200), cell(0, 1, 200, 0, 200)}}}, {"form"},
-         false},
-        {"before a page without a group", {{400, 200, {cell(0, 1, 0, 0, 200), cell(3, 1, 200, 0, 200)}}}, {"form"},
-         false},
-        {"overlapping", {{300, 200, {cell(0, 2, 0, 0, 200), cell(0, 2, 100, 0, 200)}}}, {"form"}, false},
+         {AsGroupless, AsIsolatedForms}},
+        {"beside a knockout group", {{400, 200, {cell(0, 2, 0, 0, 200), cell(2, 2, 200, 0, 200)}}}, {"formform"},
+         {AsIsolatedForms}},
+        {"a knockout group of its own", {{0, 0, {{2, 2, 0, 0, "adjustpage"}}}}, {"form"}, {AsIsolatedForms}},
+        {"after a page without a group", {{400, 200, {cell(3, 2, 0, 0, 200), cell(0, 2, 200, 0, 200)}}}, {"form"},
+         {AsIsolatedForms}},
+        {"before a page without a group", {{400, 200, {cell(0, 2, 0, 0, 200), cell(3, 2, 200, 0, 200)}}}, {"form"},
+         {AsIsolatedForms}},
+        // The later page's multiplying colour lies over the earlier page: in
+        // its isolated group it meets nothing of it.
+        {"overlapping", {{300, 200, {cell(0, 2, 0, 0, 200), cell(0, 2, 100, 0, 200)}}}, {"form"}, {AsIsolatedForms}},
     };
     for (const Case& c : cases) {
         for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
             SCOPED_TRACE(std::string(c.name) + ", written " + writingName(writing));
             TempDir dir;
-            const std::string out = dir.file("out.pdf"), expected = dir.file("expected.pdf");
+            const std::string out = dir.file("out.pdf");
             writePlacedPages(out, grouped, c.pages, writing);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
             const std::string plain = plainCopy(out, writing);
             EXPECT_EQ(tamvero::test::groupHolders(plain), c.holders);
-            if (!c.drawsAsReference || writing == Writing::AtClose)
+            if (writing == Writing::AtClose)
                 continue;  // the placements draw the same whichever way the document is written
-            writePlacedPages(expected, reference, c.pages, Writing::PageByPage);
+            const std::string expected[] = {dir.file("groupless.pdf"), dir.file("isolated.pdf")};
+            writePlacedPages(expected[AsGroupless], groupless, c.pages, Writing::PageByPage);
+            writePlacedPages(expected[AsIsolatedForms], isolatedForms, c.pages, Writing::PageByPage);
             for (int p = 1; p <= static_cast<int>(c.pages.size()); ++p) {
-                EXPECT_LT(tamvero::test::renderDifference(expected, p, plain, p), 0.002) << "page " << p;
+                const std::string& reference = expected[c.drawings.at(static_cast<std::size_t>(p - 1))];
+                for (auto [reader, name] : {std::pair{tamvero::test::Reader::Poppler, "poppler"},
+                                            std::pair{tamvero::test::Reader::MuPdf, "MuPDF"}}) {
+                    EXPECT_LT(tamvero::test::renderDifference(reader, reference, p, plain, p), 0.002)
+                        << "page " << p << " drawn by " << name;
+                }
             }
         }
     }

@@ -255,6 +255,45 @@ std::string annotatedPdf(const AnnotatedPdfOptions& options)
     return writtenPdf(q);
 }
 
+std::string unappearedFieldsPdf(int rotate)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle page = q.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [-421 -297.5 421 297.5] /Resources << >> >>"));
+    if (rotate)
+        page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotate));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "0 0 1 RG 2 w -400 -280 800 560 re S"));
+    const char* fields[] = {
+        "<< /FT /Tx /T (auto) /V (Sized to its box) /DA (/Helv 0 Tf 0.8 0 0 rg) /Rect [-380 150 -20 200] >>",
+        "<< /FT /Tx /T (framed) /V (Framed) /DA (/Helv 24 Tf 0 g) /Q 1 /Rect [20 150 380 200] "
+        "/MK << /BC [0 0 0] /BG [1 1 0] >> /BS << /W 2 >> >>",
+        "<< /FT /Ch /Ff 131072 /T (choice) /Opt [(One) (Two)] /V (Two) /DA (/Helv 20 Tf 0 0 0.8 rg) "
+        "/Rect [-380 -200 -20 -150] /MK << /BC [0 0 1] >> >>",
+        "<< /FT /Btn /T (tick) /V /Yes /AS /Yes /DA (/ZaDb 0 Tf 0 g) /Rect [20 -220 80 -160] "
+        "/MK << /BC [0 0 0] /CA (4) >> >>",
+    };
+    auto annots = QPDFObjectHandle::newArray();
+    for (const char* text : fields) {
+        QPDFObjectHandle field = q.makeIndirectObject(QPDFObjectHandle::parse(text));
+        field.replaceKey("/Type", name("/Annot"));
+        field.replaceKey("/Subtype", name("/Widget"));
+        field.replaceKey("/F", QPDFObjectHandle::newInteger(4));
+        field.replaceKey("/P", page);
+        annots.appendItem(field);
+    }
+    page.replaceKey("/Annots", annots);
+    q.addPage(page, false);
+    QPDFObjectHandle form = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) >>");
+    form.replaceKey("/DR", QPDFObjectHandle::parse(
+                               "<< /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                               "/Encoding /WinAnsiEncoding >> /ZaDb << /Type /Font /Subtype /Type1 "
+                               "/BaseFont /ZapfDingbats >> >> >>"));
+    form.replaceKey("/Fields", annots);
+    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
+    return writtenPdf(q);
+}
+
 std::string damagedAnnotationPdf()
 {
     QPDF q;
@@ -490,14 +529,20 @@ struct GreyPage {
     std::string pixels;
 };
 
-GreyPage render(const std::string& pdf, int page, const std::filesystem::path& prefix)
+// Page `page` of `pdf` (its crop box) in grey at 36 dpi as `reader` draws it;
+// empty when it draws nothing.
+GreyPage render(Reader reader, const std::string& pdf, int page, const std::filesystem::path& prefix)
 {
-    const std::string command = "pdftoppm -r 36 -gray -cropbox -singlefile -f " + std::to_string(page) + " -l " +
-                                std::to_string(page) + " '" + pdf + "' '" + prefix.string() + "' 2>/dev/null";
+    const std::string number = std::to_string(page), output = prefix.string() + ".pgm";
+    const std::string command =
+        reader == Reader::Poppler
+            ? "pdftoppm -r 36 -gray -cropbox -singlefile -f " + number + " -l " + number + " '" + pdf + "' '" +
+                  prefix.string() + "' 2>/dev/null"
+            : "mutool draw -q -r 36 -c gray -o '" + output + "' '" + pdf + "' " + number + " 2>/dev/null";
     GreyPage image;
     if (std::system(command.c_str()) != 0)
         return image;
-    std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
+    std::ifstream in(output, std::ios::binary);
     std::string magic;
     int maxValue = 0;
     in >> magic >> image.width >> image.height >> maxValue;
@@ -511,14 +556,14 @@ GreyPage render(const std::string& pdf, int page, const std::filesystem::path& p
 
 }  // namespace
 
-double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB)
+double renderDifference(Reader reader, const std::string& a, int pageA, const std::string& b, int pageB)
 {
     char pattern[] = "/tmp/tamvero-render-XXXXXX";
     if (!::mkdtemp(pattern))
         return 1;
     const std::filesystem::path folder(pattern);
-    const GreyPage first = render(a, pageA, folder / "a");
-    const GreyPage second = render(b, pageB, folder / "b");
+    const GreyPage first = render(reader, a, pageA, folder / "a");
+    const GreyPage second = render(reader, b, pageB, folder / "b");
     std::filesystem::remove_all(folder);
     if (first.pixels.empty() || first.width != second.width || first.height != second.height)
         return 1;
@@ -527,6 +572,12 @@ double renderDifference(const std::string& a, int pageA, const std::string& b, i
         if (std::abs(int(static_cast<unsigned char>(first.pixels[i])) - int(static_cast<unsigned char>(second.pixels[i]))) > 48)
             ++differing;
     return double(differing) / double(first.pixels.size());
+}
+
+double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB)
+{
+    return std::max(renderDifference(Reader::Poppler, a, pageA, b, pageB),
+                    renderDifference(Reader::MuPdf, a, pageA, b, pageB));
 }
 
 }  // namespace tamvero::test

@@ -52,6 +52,15 @@ struct AnnotatedPdfOptions {
 };
 std::string annotatedPdf(const AnnotatedPdfOptions& options = {});
 
+// A one-page PDF of 842 x 595 points whose media box lies around the origin
+// ([-421 -297.5 421 297.5]), with form fields that carry values and no
+// appearance streams, so that a reader draws them from their values: a text
+// field sized to its box (font size 0) without /MK, one of a fixed size with
+// a border and background, centred, a combo box and a ticked check box.
+// `rotate` sets the
+// page's /Rotate: the page as a reader shows it turned.
+std::string unappearedFieldsPdf(int rotate = 0);
+
 // A one-page PDF whose page lists a Square and, after it, one whose /Rect
 // is unusable (the import leaves it out and says so).
 std::string damagedAnnotationPdf();
@@ -118,10 +127,20 @@ std::string writtenPdf(QPDF& pdf, const std::string& minimumVersion = {});
 // "" when `qpdf --check` finds the file clean, else what it said.
 std::string qpdfCheckProblems(const std::string& path, const std::string& password = {});
 
+// The readers a render test draws with.
+enum class Reader { Poppler, MuPdf };
+// MuPDF (1.21) sets the states of a layer configuration's groups by value:
+// of two groups equal in every entry (two copies of one source's layers in
+// one output) only the first takes its state from /ON and /OFF, the other
+// keeps the default (shown). Tests of outputs that hold such copies compare
+// their layers with poppler alone.
+inline constexpr Reader kLayerCopiesReader = Reader::Poppler;
 // Renders page `pageA` of `a` and `pageB` of `b` (1-based, their crop boxes)
-// in grey with pdftoppm at 36 dpi and answers the share of pixels whose grey levels
-// differ by more than 48; 1 when either page does not render or their sizes
-// differ.
+// in grey with `reader` (pdftoppm, mutool draw) at 36 dpi and answers the
+// share of pixels whose grey levels differ by more than 48; 1 when either
+// page does not render or their sizes differ.
+double renderDifference(Reader reader, const std::string& a, int pageA, const std::string& b, int pageB);
+// The greater of both readers' differences: each must draw the pages alike.
 double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB);
 
 }  // namespace tamvero::test

@@ -2,6 +2,9 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -157,6 +160,41 @@ std::optional<std::string> streamData(QPDFObjectHandle stream, qpdf_stream_decod
     }
 }
 
+// Whether the dictionary `node` a /Parent names is no field: of a /Type other
+// than an annotation's, or its document's form dictionary.
+bool isNoField(QPDFObjectHandle node)
+{
+    QPDFObjectHandle type = node.getKey("/Type");
+    if (type.isName() && type.getName() != "/Annot")
+        return true;
+    QPDF* owner = node.getOwningQPDF();
+    QPDFObjectHandle form = owner ? owner->getRoot().getKey("/AcroForm") : QPDFObjectHandle();
+    return form.isInitialized() && form.isIndirect() && form.getObjGen() == node.getObjGen();
+}
+
+// "name" or "name+<n>" before the first "." of a full field name, the rest
+// the same: the rename rule of clashing top-level field names.
+bool sameFullName(const std::string& out, const std::string& source)
+{
+    const std::size_t outDot = out.find('.'), sourceDot = source.find('.');
+    return renamedFrom(out.substr(0, outDot), source.substr(0, sourceDot)) &&
+           (outDot == std::string::npos ? std::string() : out.substr(outDot)) ==
+               (sourceDot == std::string::npos ? std::string() : source.substr(sourceDot));
+}
+
+// The full name and value of the field of `widget` as libqpdf's form helper
+// reads them ("name = value").
+std::string fieldReading(QPDFAcroFormDocumentHelper& form, QPDFObjectHandle widget)
+{
+    QPDFFormFieldObjectHelper field = form.getFieldForAnnotation(QPDFAnnotationObjectHelper(widget));
+    if (field.isNull() && !form.hasAcroForm())
+        field = QPDFFormFieldObjectHelper(widget);  // a document without a form: the widget its own field
+    if (field.isNull())
+        return "no field";
+    QPDFObjectHandle v = field.getInheritableFieldValue("/V");
+    return field.getFullyQualifiedName() + " = " + (v.isNull() ? std::string("null") : v.unparseResolved());
+}
+
 // One source annotation, where its page was placed.
 struct SourceAnnotation {
     mutable QPDFObjectHandle object;  // qpdf's getters are not const
@@ -184,6 +222,7 @@ public:
         const bool clippedLink = src.getKey("/Subtype").isNameAndEquals("/Link") && source.validRect &&
                                  !boxesNear(*boxOf(out.getKey("/Rect")), source.rect, 0.5);
         const bool topLevelField = src.getKey("/Subtype").isNameAndEquals("/Widget") && absent(out.getKey("/Parent"));
+        m_chain = {src.getObjGen()};
         for (const std::string& key : keysOf(src, out)) {
             QPDFObjectHandle s = src.getKey(key), o = out.getKey(key);
             if (key == "/StructParent" || key == "/Kids") {
@@ -211,7 +250,7 @@ public:
             } else if (key == "/RD") {
                 differences(src, s, o);
             } else if (key == "/MK") {
-                characteristics(s, o);
+                characteristics(s, o, src.getKey("/Subtype").isNameAndEquals("/Widget"));
             } else if (key == "/Dest") {
                 destination(o, key);
             } else if (key == "/A" && s.isDictionary() && s.getKey("/S").isNameAndEquals("/GoTo")) {
@@ -293,7 +332,9 @@ private:
         }
     }
 
-    // A field above a widget: its values, its own parent.
+    // A field above a widget: its values, its own parent. A /Parent that is
+    // no field (a page, the catalog, the form dictionary) may go, and what
+    // is above it with it.
     void field(QPDFObjectHandle s, QPDFObjectHandle o, const std::string& path, int depth)
     {
         if (!s.isIndirect() || !s.isDictionary()) {
@@ -301,6 +342,9 @@ private:
                 note(path, "a parent field where the source has none");
             return;
         }
+        if (absent(o) && (isNoField(s) || m_chain.count(s.getObjGen())))
+            return;  // no field, or a loop back to the chain that ends there
+        m_chain.insert(s.getObjGen());
         if (!o.isDictionary()) {
             note(path, "the parent field is lost");
             return;
@@ -474,9 +518,18 @@ private:
             note("/RD", shown(o) + " where the placement puts " + shown(s));
     }
 
-    // /MK: the widget's content turns with a turned placement.
-    void characteristics(QPDFObjectHandle s, QPDFObjectHandle o)
+    // /MK: the widget's content turns with a turned placement, also where
+    // the source's widget has no /MK (a reader drawing it anew would draw it
+    // upright).
+    void characteristics(QPDFObjectHandle s, QPDFObjectHandle o, bool widget)
     {
+        if (!s.isDictionary() && widget && m_turns && quarterTurn(m_toPage) != 0) {
+            if (!o.isDictionary() || o.getKeys() != std::set<std::string>{"/R"} || !o.getKey("/R").isInteger() ||
+                o.getKey("/R").getIntValue() != quarterTurn(m_toPage))
+                note("/MK", shown(o) + " where the placement turns the widget by " +
+                                std::to_string(quarterTurn(m_toPage)));
+            return;
+        }
         if (!s.isDictionary()) {
             value(s, o, "/MK", 0);
             return;
@@ -512,6 +565,7 @@ private:
     const std::set<QPDFObjGen>& m_pages;
     std::map<ObjectPair, bool>& m_sameStreams;
     std::set<ObjectPair> m_visited;
+    std::set<QPDFObjGen> m_chain;  // the source's widget and the fields above it compared so far
     std::vector<std::string> m_differences;
 };
 
@@ -556,8 +610,10 @@ public:
             for (QPDFObjectHandle& page : pages)
                 pageSet.insert(page.getObjGen());
             const std::set<QPDFObjGen> inForm = formFields(q);
+            m_outputForm = std::make_unique<QPDFAcroFormDocumentHelper>(q);
             for (std::size_t p = 0; p < pages.size(); ++p)
                 page(output + " page " + std::to_string(p + 1), pages[p], pageSet, inForm);
+            m_outputForm.reset();
             for (const std::string& field : fieldsOnNoPage(q))
                 m_differences.push_back(output + ": " + field);
         }
@@ -582,6 +638,16 @@ private:
             for (QPDFObjectHandle& field : fields.getArrayAsVector())
                 walk(field, 0);
         return reached;
+    }
+
+    // libqpdf's form helper of the source document holding `object`.
+    QPDFAcroFormDocumentHelper& sourceForm(QPDFObjectHandle object)
+    {
+        QPDF* owner = object.getOwningQPDF();
+        auto [found, made] = m_sourceForms.try_emplace(owner);
+        if (made)
+            found->second = std::make_unique<QPDFAcroFormDocumentHelper>(*owner);
+        return *found->second;
     }
 
     QPDF& source(const PlacedSourcePage& placed)
@@ -681,6 +747,17 @@ private:
         for (std::size_t i : candidates) {
             Comparison comparison(sources[i].toPage, page, pageSet, m_sameStreams);
             std::vector<std::string> differences = comparison.annotation(sources[i], out);
+            if (subtype == "/Widget") {
+                // The field a reader takes the widget for, malformed trees
+                // of the source included.
+                const std::string read = fieldReading(*m_outputForm, out);
+                const std::string expected = fieldReading(sourceForm(sources[i].object), sources[i].object);
+                const std::size_t readAt = read.rfind(" = "), expectedAt = expected.rfind(" = ");
+                if (readAt == std::string::npos || expectedAt == std::string::npos ||
+                    read.substr(readAt) != expected.substr(expectedAt) ||
+                    !sameFullName(read.substr(0, readAt), expected.substr(0, expectedAt)))
+                    differences.push_back("field (libqpdf's form helper): " + read + " for " + expected);
+            }
             if (differences.empty()) {
                 sources[i].matched = true;
                 return;
@@ -714,6 +791,8 @@ private:
     const std::string m_password;
     std::size_t m_next = 0;
     std::map<std::string, std::unique_ptr<QPDF>> m_sources;
+    std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> m_sourceForms;
+    std::unique_ptr<QPDFAcroFormDocumentHelper> m_outputForm;  // of the output being read
     std::map<ObjectPair, bool> m_sameStreams;
     std::vector<std::string> m_differences;
 };
@@ -851,6 +930,102 @@ std::string valueKindsPdf()
     acroForm.replaceKey("/Fields", fields);
     q.getRoot().replaceKey("/AcroForm", acroForm);
     q.addPage(page, false);
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.setStaticID(true);
+    w.write();
+    std::shared_ptr<Buffer> bytes = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+std::string malformedFieldsPdf()
+{
+    QPDF q;
+    q.emptyPDF();
+    std::vector<QPDFObjectHandle> pages;
+    for (int p = 0; p < 2; ++p) {
+        QPDFObjectHandle page = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "0 0 m 612 792 l S"));
+        q.addPage(page, false);
+        pages.push_back(q.getAllPages().back());
+    }
+    auto object = [&q](const std::string& text) { return q.makeIndirectObject(QPDFObjectHandle::parse(text)); };
+    auto state = [&q](const std::string& content) {
+        QPDFObjectHandle stream = QPDFObjectHandle::newStream(&q, content);
+        stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        stream.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 20 20]"));
+        return stream;
+    };
+    std::vector<QPDFObjectHandle> annots[2];
+    int row = 0;
+    // A widget of page `page` in the next row, from `text`.
+    auto widget = [&](int page, const std::string& text) {
+        QPDFObjectHandle w = object(text);
+        const double y = 740 - 40.0 * row++;
+        w.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+        w.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
+        w.replaceKey("/Rect", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(40, y, 240, y + 20)));
+        w.replaceKey("/F", QPDFObjectHandle::newInteger(4));
+        w.replaceKey("/P", pages[static_cast<std::size_t>(page)]);
+        annots[page].push_back(w);
+        return w;
+    };
+    std::vector<QPDFObjectHandle> fields;
+
+    // A radio group whose kids repeat its name and name no parent; one kid
+    // on each page.
+    QPDFObjectHandle radio = object("<< /FT /Btn /Ff 49152 /T (choice) /V /Choice2 >>");
+    auto kids = QPDFObjectHandle::newArray();
+    for (int k = 1; k <= 2; ++k) {
+        const std::string on = "/Choice" + std::to_string(k);
+        QPDFObjectHandle kid = widget(k - 1, "<< /T (choice) /V " + std::string(k == 2 ? on : "/Off") + " /AS " +
+                                                 (k == 2 ? on : "/Off") + " >>");
+        auto states = QPDFObjectHandle::newDictionary();
+        states.replaceKey(on, state("0 g 5 5 10 10 re f"));
+        states.replaceKey("/Off", state("0 g 0.5 0.5 19 19 re S"));
+        kid.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+        kid.getKey("/AP").replaceKey("/N", states);
+        kids.appendItem(kid);
+    }
+    radio.replaceKey("/Kids", kids);
+    fields.push_back(radio);
+
+    // A text field whose kid has a name and a value of its own and names no
+    // parent; the kid is also listed, later, under a second field.
+    QPDFObjectHandle text = object("<< /FT /Tx /T (text) /V (inherited) /DA (/Helv 10 Tf 0 g) >>");
+    QPDFObjectHandle stray = widget(0, "<< /T (own) /V (own value) >>");
+    text.replaceKey("/Kids", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{stray}));
+    fields.push_back(text);
+    QPDFObjectHandle second = object("<< /FT /Tx /T (second) /V (second value) >>");
+    second.replaceKey("/Kids", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{stray}));
+    fields.push_back(second);
+
+    // Widgets whose /Parent is no field: the page, the form dictionary, a
+    // number, a field the form does not list, each other.
+    QPDFObjectHandle form = object("<< /DA (/Helv 0 Tf 0 g) >>");
+    QPDFObjectHandle onPage = widget(0, "<< /FT /Tx /T (onpage) /V (page parent) >>");
+    onPage.replaceKey("/Parent", pages[0]);
+    QPDFObjectHandle onForm = widget(0, "<< /FT /Tx /T (onform) /V (form parent) >>");
+    onForm.replaceKey("/Parent", form);
+    QPDFObjectHandle onNumber = widget(1, "<< /FT /Tx /T (onnumber) /V (number parent) >>");
+    onNumber.replaceKey("/Parent", object("5"));
+    QPDFObjectHandle unlisted = widget(1, "<< /FT /Tx /T (leaf) >>");
+    unlisted.replaceKey("/Parent", object("<< /T (unlisted) /V (from the unlisted field) >>"));
+    QPDFObjectHandle loopA = widget(1, "<< /FT /Tx /T (a) /V (loop) >>");
+    QPDFObjectHandle loopB = object("<< /T (b) >>");
+    loopA.replaceKey("/Parent", loopB);
+    loopB.replaceKey("/Parent", loopA);
+    for (QPDFObjectHandle f : {onPage, onForm, onNumber, unlisted, loopA})
+        fields.push_back(f);
+
+    for (int p = 0; p < 2; ++p)
+        pages[static_cast<std::size_t>(p)].replaceKey("/Annots", QPDFObjectHandle::newArray(annots[p]));
+    form.replaceKey("/Fields", QPDFObjectHandle::newArray(fields));
+    form.replaceKey("/DR", QPDFObjectHandle::parse(
+                               "<< /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"));
+    q.getRoot().replaceKey("/AcroForm", form);
     QPDFWriter w(q);
     w.setOutputMemory();
     w.setStaticID(true);

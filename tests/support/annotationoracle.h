@@ -64,4 +64,11 @@ const std::vector<std::string>& valueKindKeys();
 // a comment for /Contents, a link for /URI).
 std::string valueKindsPdf();
 
+// A two-page PDF whose form trees are malformed as real files have them:
+// a radio group whose kids repeat its name and name no parent (one kid a
+// page), a kid with a name and value of its own that names no parent and is
+// listed under two fields, and widgets whose /Parent is no field (the page,
+// the form dictionary, a number, a field the form does not list, a loop).
+std::string malformedFieldsPdf();
+
 }  // namespace tamvero::test

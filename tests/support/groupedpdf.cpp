@@ -13,9 +13,9 @@ QPDFObjectHandle indirectObject(QPDF& q, const std::string& text)
     return q.makeIndirectObject(QPDFObjectHandle::parse(text));
 }
 
-}  // namespace
-
-std::string groupedFormPdf(const std::string& group)
+// The fixture's pages; with `inIsolatedForms`, each page without a group
+// draws its content through a form XObject that carries `group`, isolated.
+std::string formPdf(const std::string& group, bool inIsolatedForms)
 {
     QPDF q;
     q.emptyPDF();
@@ -37,7 +37,24 @@ std::string groupedFormPdf(const std::string& group)
         if (space.isArray() && space.getArrayItem(0).isNameAndEquals("/ICCBased"))
             space.setArrayItem(1, profile);
         page.replaceKey("/Parent", pageTree);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
+        if (inIsolatedForms && pageGroup.isDictionary()) {
+            QPDFObjectHandle form = QPDFObjectHandle::newStream(&q, content);
+            QPDFObjectHandle dict = form.getDict();
+            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+            dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 200 200]"));
+            dict.replaceKey("/Resources", page.getKey("/Resources"));
+            pageGroup.replaceKey("/I", QPDFObjectHandle::newBool(true));
+            dict.replaceKey("/Group", pageGroup);
+            page.removeKey("/Group");
+            auto forms = QPDFObjectHandle::newDictionary();
+            forms.replaceKey("/Page", form);
+            page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+            page.getKey("/Resources").replaceKey("/XObject", forms);
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "/Page Do"));
+        } else {
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
+        }
         pages.push_back(page);
     }
     pageTree.replaceKey("/Kids", QPDFObjectHandle::newArray(pages));
@@ -58,6 +75,12 @@ std::string groupedFormPdf(const std::string& group)
                                                QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{field}));
     return writtenPdf(q);
 }
+
+}  // namespace
+
+std::string groupedFormPdf(const std::string& group) { return formPdf(group, false); }
+
+std::string groupedFormPdfInIsolatedForms(const std::string& group) { return formPdf(group, true); }
 
 std::vector<std::string> groupHolders(const std::string& path)
 {
