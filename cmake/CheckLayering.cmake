@@ -177,8 +177,16 @@ function(check_layering out)
   # The core folders: no widgets, no Qt where there is none, only the layers
   # listed for them.
   foreach(layer IN LISTS core_layers)
-    sources_under("${SOURCE_DIR}/src/${layer}" files)
-    list(FILTER files EXCLUDE REGEX "/ui/")
+    sources_under("${SOURCE_DIR}/src/${layer}" all_files)
+    # Its own ui folder is checked below; the test reads the path inside
+    # the layer only (a clone may lie under a folder named "ui").
+    set(files "")
+    foreach(file IN LISTS all_files)
+      file(RELATIVE_PATH inside "${SOURCE_DIR}/src/${layer}" "${file}")
+      if(NOT inside MATCHES "^ui/")
+        list(APPEND files "${file}")
+      endif()
+    endforeach()
     set(no_qt FALSE)
     if(layer IN_LIST no_qt_layers)
       set(no_qt TRUE)

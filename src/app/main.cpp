@@ -1,5 +1,6 @@
 // TamveroManager: turns images and PDF pages into PDF documents.
 #include "app/displaychoice.h"
+#include "app/listmodenotices.h"
 #include "app/programidentity.h"
 #include "app/startupmode.h"
 #include "app/tamveromanagerapp.h"
@@ -19,12 +20,22 @@
 
 namespace {
 
-// The start-up mode from the raw arguments, before Qt has read them.
+// The start-up mode from the raw arguments, before Qt has read them: the
+// arguments as Qt leaves them, without its options that name a platform or
+// a display (they may come before the mode's word).
 int startupModeOf(int argc, char** argv)
 {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray argument = argv[i];
+        if (i > 0 && i + 1 < argc
+            && (argument == "-platform" || argument == "--platform" || argument == "-display"
+                || argument == "--display")) {
+            ++i;
+            continue;
+        }
+        arguments.append(QString::fromLocal8Bit(argument));
+    }
     return tamvero::app::parseStartupCommandLine(arguments).mode;
 }
 
@@ -42,21 +53,28 @@ int main(int argc, char** argv)
     // Before any thread starts: jobs that write many small files keep them
     // open until they are committed together.
     tamvero::sysfile::raiseOpenFileLimit();
+    // A request to end (SIGTERM, SIGINT, SIGHUP, SIGQUIT) that comes while
+    // the program starts waits until the application object can take it,
+    // so that a list start still reads its list and names its sources.
+    tamvero::platform::TerminationRequests::installHandlers();
     // Qt ends the process inside the application object's construction when
     // its platform finds no display: decided here, before it is made.
     const int mode = startupModeOf(argc, argv);
-    const tamvero::app::DisplayChoice display =
-        tamvero::app::chooseDisplay(mode, tamvero::app::currentDisplayEnvironment(argc, argv));
+    // A list start's standard error holds its own report.
+    if (tamvero::app::isListMode(mode))
+        tamvero::app::keepIdleQtNoticesOffStandardError();
+    const tamvero::app::DisplayEnvironment displayEnvironment = tamvero::app::currentDisplayEnvironment(argc, argv);
+    const tamvero::app::DisplayChoice display = tamvero::app::chooseDisplay(mode, displayEnvironment);
     if (display == tamvero::app::DisplayChoice::NoDisplay) {
         sayOnStandardError(tamvero::app::noDisplayText());
         return tamvero::app::CTamveroManagerApp::kExitFailed;
     }
-    tamvero::app::DisplaySetup displaySetup(display);
+    tamvero::app::DisplaySetup displaySetup(display, displayEnvironment, argv);
     QApplication application(argc, argv);
     displaySetup.after(QGuiApplication::platformName());
     if (displaySetup.displayUnreachable()) {
         const bool goesOn = tamvero::app::isListMode(mode);
-        sayOnStandardError(tamvero::app::unreachableDisplayText(qgetenv("DISPLAY"), goesOn));
+        sayOnStandardError(tamvero::app::unreachableDisplayText(displayEnvironment, goesOn));
         if (!goesOn)
             return tamvero::app::CTamveroManagerApp::kExitFailed;
     }
@@ -84,12 +102,14 @@ int main(int argc, char** argv)
     tamvero::app::CTamveroManagerApp app(QCoreApplication::arguments());
     QObject::connect(&app, &tamvero::app::CTamveroManagerApp::finished, &application,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
-    // SIGTERM (a session end, kill), SIGINT and SIGHUP end the program as
-    // File > Exit does, after cancelling a running job.
+    // SIGTERM (a session end, kill), SIGINT, SIGHUP and SIGQUIT end the
+    // program as File > Exit does, after cancelling a running job.
     tamvero::platform::TerminationRequests terminationRequests;
     QObject::connect(&terminationRequests, &tamvero::platform::TerminationRequests::requested, &app,
                      [&app] { app.RequestTermination(); });
-    QTimer::singleShot(0, &app, [&app] {
+    QTimer::singleShot(0, &app, [&app, &terminationRequests] {
+        // A request that came during the start is known before it goes on.
+        terminationRequests.readPending();
         if (!app.InitInstance())
             QCoreApplication::exit(app.ExitCode());
     });

@@ -58,8 +58,10 @@ CTamveroManagerApp::~CTamveroManagerApp()
 {
     m_frame.reset();
     m_buildCommands.reset();
-    if (m_ending)
+    if (m_ending) {
         platform::QuestionGate::setEnding(false);
+        platform::ActiveJob::cancelAllFromNowOn(false);
+    }
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -105,6 +107,11 @@ bool CTamveroManagerApp::InitInstance()
     if (m_buildRunner)
         m_frame->SetBuildRunner(m_buildRunner);
     connect(m_frame.get(), &CMainFrame::closed, this, &CTamveroManagerApp::onFrameClosed);
+    // A request to end that came before the start takes effect once the
+    // start is under way (from the event loop, which a list start's build
+    // runs): the list is read and every source it names is reported.
+    if (m_terminationWaiting)
+        QTimer::singleShot(0, this, &CTamveroManagerApp::RequestTermination);
     ApplyStartupMode(*m_frame);
     return true;
 }
@@ -276,12 +283,18 @@ void CTamveroManagerApp::ApplyShowPDFFilesSwitch(CMainFrame& frame, int value)
 
 void CTamveroManagerApp::RequestTermination()
 {
-    platform::ActiveJob::cancelAll();
+    // Every job, also one that starts from now on (a list start's build
+    // after a request that came during the start), is cancelled.
+    platform::ActiveJob::cancelAllFromNowOn();
     // Questions on screen close with their refusal, which lets a worker
     // waiting for one see its cancel; later ones are not asked.
     if (!m_ending) {
         m_ending = true;
         platform::QuestionGate::setEnding(true);
+    }
+    if (!m_frame && !m_finished) {
+        m_terminationWaiting = true;  // InitInstance acts on it
+        return;
     }
     if (!m_terminationPoll.isActive())
         m_terminationPoll.start();

@@ -79,7 +79,8 @@ public:
     // and once none runs any more the window closes as File > Exit closes
     // it, saving the settings. Questions on screen (boxes, the password
     // and new-name dialogs) close with their refusal, and questions asked
-    // from then on are not shown (platform/questiongate.h).
+    // from then on are not shown (platform/questiongate.h). A request made
+    // before InitInstance waits for it and acts once the start is under way.
     void RequestTermination();
 
     bool IsFinished() const { return m_finished; }
@@ -114,6 +115,8 @@ private:
     QTimer m_terminationPoll;
     // The program was asked to end: questions are no longer asked.
     bool m_ending = false;
+    // A request to end came before InitInstance.
+    bool m_terminationWaiting = false;
     platform::CommandRouter m_router;
     int m_startupMode = kStartupNormal;
     QString m_listPath;

@@ -65,12 +65,50 @@ bool diskFull(int systemError) { return systemError == ENOSPC || systemError == 
 
 }  // namespace
 
-QString createDestinationFailedText(int systemError)
+namespace {
+
+constexpr const char16_t* kCreateFailed = u"Creating destination PDF file failed.";
+
+// What stood in the way of a destination, said after kCreateFailed when
+// the program's words (a file holds the name) would be a false guess; empty
+// when they are true: no reason known, the name taken (EEXIST), or an
+// existing file this user may not write to.
+QString obstacleText(int systemError, bool existingFile)
 {
-    return withReason(QStringLiteral("Creating destination PDF file failed.\nDestination PDF file already exist "
-                                     "and please check whether:\n(1) the PDF file has been used by other "
-                                     "programs.\n(2) the PDF file has 'Read-only' or 'Hidden' attributes."),
-                      systemError);
+    switch (systemError) {
+    case 0:
+    case EEXIST:
+        return {};
+    case EISDIR:
+        return QStringLiteral("A folder of that name is in the way of the PDF file.");
+    case ENOTDIR:
+        return QStringLiteral("A file stands where a folder of the destination path should be.");
+    case EACCES:
+    case EPERM:
+        return existingFile ? QString()
+                            : QStringLiteral("The destination folder does not let this user create files in it.");
+    default:
+        return QStringLiteral("The destination PDF file could not be created.");
+    }
+}
+
+// kCreateFailed, then `programWords` where they are true or what happened,
+// then the system's reason.
+QString destinationFailedText(const QString& programWords, int systemError, bool existingFile)
+{
+    const QString obstacle = obstacleText(systemError, existingFile);
+    const QString said = obstacle.isEmpty() ? programWords : u'\n' + obstacle;
+    return withReason(QString::fromUtf16(kCreateFailed) + said, systemError);
+}
+
+}  // namespace
+
+QString createDestinationFailedText(int systemError, bool existingFile)
+{
+    return destinationFailedText(QStringLiteral("\nDestination PDF file already exist "
+                                                "and please check whether:\n(1) the PDF file has been used by other "
+                                                "programs.\n(2) the PDF file has 'Read-only' or 'Hidden' attributes."),
+                                 systemError, existingFile);
 }
 
 QString textNamingDocuments(const QString& text, const QStringList& documents)
@@ -95,11 +133,11 @@ QString engineErrorText(int number, const QString& engineMessage, const QString&
 {
     switch (number) {
     case pdfengine::errc::CannotCreateOutput:
-        return withReason(QStringLiteral("Creating destination PDF file failed.\nDestination PDF file already "
-                                         "exist and please check whether\n(1) the PDF file has been used by "
-                                         "other programs.\n(2) the PDF file has 'Read-only' or 'Hidden' "
-                                         "attributes."),
-                          systemError);
+        return destinationFailedText(QStringLiteral("\nDestination PDF file already "
+                                                    "exist and please check whether\n(1) the PDF file has been used by "
+                                                    "other programs.\n(2) the PDF file has 'Read-only' or 'Hidden' "
+                                                    "attributes."),
+                                     systemError, false);
     case pdfengine::errc::WriteFailed: {
         const bool adviceFits = systemError == 0 || diskFull(systemError);
         return withReason(QStringLiteral("Couldn't write %1.").arg(path)
@@ -188,6 +226,8 @@ bool DestinationDocument::canReplace(const QString& path, int* systemError)
     } else if (S_ISREG(st.st_mode)) {
         replaceable = ::access(native.constData(), W_OK) == 0;
         refusal = replaceable ? 0 : pdfengine::failedCallError();
+    } else if (S_ISDIR(st.st_mode)) {
+        refusal = EISDIR;
     }
     if (systemError)
         *systemError = refusal;

@@ -34,9 +34,14 @@ QString systemErrorText(int error);
 // which would send the user the wrong way.
 QString engineErrorText(int number, const QString& engineMessage, const QString& path, int systemError = 0);
 QString engineErrorText(const pdfengine::Error& error, const QString& path);
-// The box shown when a destination cannot be created (with the system's
-// reason when one is known).
-QString createDestinationFailedText(int systemError = 0);
+// The box shown when a destination cannot be created or an existing one
+// replaced, with the system's reason when one is known. The program's words
+// (a file holds the name: used by other programs, read-only or hidden) stand
+// where they are true: no reason known, the name taken (EEXIST), or
+// existingFile (the destination is a file) with permission refused; else
+// the box says what happened: a folder in the way (EISDIR), a file where a
+// folder of the path should be (ENOTDIR), a folder that refuses new files.
+QString createDestinationFailedText(int systemError = 0, bool existingFile = false);
 // A failure box's text followed by the documents it concerns, one a line
 // (the first ten, then how many more), so that the box names what was lost.
 QString textNamingDocuments(const QString& text, const QStringList& documents);
@@ -88,7 +93,7 @@ public:
 
     // Checks that an existing file may be replaced (a writable regular
     // file), without changing it. *systemError: the errno of the check
-    // that refused (0 when the file is no regular file).
+    // that refused, EISDIR for a folder (0 for another kind of file).
     static bool canReplace(const QString& path, int* systemError = nullptr);
 
     // Ends the document: with pages and a target, written and renamed to

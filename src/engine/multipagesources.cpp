@@ -5,6 +5,8 @@
 #include "pdfengine/context.h"
 #include "platform/jobcontrol.h"
 
+#include <QStringList>
+
 namespace tamvero::engine {
 namespace {
 
@@ -14,15 +16,20 @@ int placePages(MultipagePlacement& p, const std::vector<int>& pages, PlacePage p
 {
     int added = 0;
     const int total = int(pages.size());
+    p.placedPages.clear();
+    p.cutShort = false;
     for (int i = 0; i < total; ++i) {
-        if (!p.control.checkpoint())
+        if (!p.control.checkpoint()) {
+            p.cutShort = true;
             break;
+        }
         const int page = pages[std::size_t(i)];
         const bool placed = place(page);
         if (p.composer.pageAborted())
             break;
         if (placed) {
             ++added;
+            p.placedPages.push_back(page);
         } else {
             if (p.pageFailed)
                 p.pageFailed(page);
@@ -40,6 +47,20 @@ int placePages(MultipagePlacement& p, const std::vector<int>& pages, PlacePage p
 }
 
 }  // namespace
+
+QString pageNumbersText(const std::vector<int>& pages)
+{
+    QStringList runs;
+    for (std::size_t i = 0; i < pages.size();) {
+        std::size_t last = i;
+        while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1)
+            ++last;
+        runs.append(last == i ? QString::number(pages[i])
+                              : QStringLiteral("%1-%2").arg(pages[i]).arg(pages[last]));
+        i = last + 1;
+    }
+    return runs.join(QStringLiteral(", "));
+}
 
 QString pageLoadErrorText(int page, const QString& name)
 {

@@ -37,7 +37,15 @@ struct MultipagePlacement {
     // Called for every page that gave nothing (before any question).
     std::function<void(int page)> pageFailed;
     bool* alwaysSkip = nullptr;  // the job's always-skip flag for these pages
+    // Filled by the placement: the pages placed, in the order placed, and
+    // whether a cancel stopped it before its last chosen page.
+    std::vector<int> placedPages;
+    bool cutShort = false;
 };
+
+// Page numbers as a short text: runs of consecutive pages as ranges
+// ("1-32", "1-3, 5, 8-9").
+QString pageNumbersText(const std::vector<int>& pages);
 
 // Places pages of the TIFF at loadPath (the source itself or its temporary
 // copy). Answers the pages placed.

@@ -8,7 +8,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <deque>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace tamvero::engine {
@@ -117,24 +120,27 @@ void OutputCommits::answerGroup(std::vector<File> files, const sysfile::CommitQu
 {
     // The group's outcomes and the noted files both come in the order the
     // files were handed over, but two callers fill them: the target decides
-    // which file an outcome answers (the same position only spares the
-    // search). A file and an outcome that find no partner are a fault of
+    // which file an outcome answers. A file and an outcome that find no partner are a fault of
     // the program, never of the disk: each is answered as lost with an
     // internal error, which fails the job with a line that names the file.
     std::vector<bool> answered(files.size(), false);
-    auto partnerOf = [&](std::size_t position, const std::string& target) -> std::optional<std::size_t> {
-        auto free = [&](std::size_t i) { return !answered[i] && platform::nativePath(files[i].target) == target; };
-        if (position < files.size() && free(position))
-            return position;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (free(i))
-                return i;
-        return std::nullopt;
+    // The files not yet answered by their native target (converted once
+    // each), in the order handed over.
+    std::unordered_map<std::string, std::deque<std::size_t>> waiting;
+    waiting.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        waiting[platform::nativePath(files[i].target)].push_back(i);
+    auto partnerOf = [&](const std::string& target) -> std::optional<std::size_t> {
+        const auto found = waiting.find(target);
+        if (found == waiting.end() || found->second.empty())
+            return std::nullopt;
+        const std::size_t i = found->second.front();
+        found->second.pop_front();
+        return i;
     };
     const int groupError = result.dataError != 0 ? pdfengine::errc::WriteFailed : 0;
-    for (std::size_t k = 0; k < result.outcomes.size(); ++k) {
-        const sysfile::CommitGroup::Outcome& outcome = result.outcomes[k];
-        const std::optional<std::size_t> i = partnerOf(k, outcome.target);
+    for (const sysfile::CommitGroup::Outcome& outcome : result.outcomes) {
+        const std::optional<std::size_t> i = partnerOf(outcome.target);
         if (!i) {
             report.lost.push_back(lostUnmatched({QFile::decodeName(QByteArray::fromStdString(outcome.target)), 0}));
             continue;

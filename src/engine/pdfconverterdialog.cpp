@@ -448,6 +448,7 @@ void CPDFConverterDialog::BuildToPDF()
     const int total = int(m_working.size());
     m_sourceNamed.assign(m_working.size(), false);
     m_lostFrom = -1;
+    m_cutShort.reset();
     // The first source a cancel left unfinished: the one it interrupted
     // before it gave a page, or the first one not begun.
     int cancelledFrom = -1;
@@ -490,10 +491,11 @@ void CPDFConverterDialog::BuildToPDF()
         const bool pdfSource = platform::isPdfFile(source.path);
         const qsizetype problemsBefore = m_problems.size();
         QString failure;  // the engine's reason when an image gave no page
+        QString partGiven;  // the pages of a source a cancel cut short
         int placed = 0;
         try {
             m_composer->setSourcesBuilt(m_builtCount + pendingBuilt);
-            if (placeMultipageSource(doc, source, i, &placed, &ownFiles)) {
+            if (placeMultipageSource(doc, source, i, &placed, &ownFiles, &partGiven)) {
                 result = placed > 0 && !ownFiles;
             } else if (!pdfSource) {
                 ImageSource image;
@@ -551,7 +553,7 @@ void CPDFConverterDialog::BuildToPDF()
                     stopJob = mode == 1;  // the one destination is skipped
                 } else if (const bool exists = DestinationResolver::exists(path);
                            exists && !DestinationDocument::canReplace(path, &refusal)) {
-                    showFailure({0, createDestinationFailedText(refusal), QString::fromUtf16(kCreateFailedCaption)},
+                    showFailure({0, createDestinationFailedText(refusal, true), QString::fromUtf16(kCreateFailedCaption)},
                                 path);
                     doc.discard();
                     stopAtFailure(int(indexOf(*documentSource)));
@@ -560,8 +562,10 @@ void CPDFConverterDialog::BuildToPDF()
                     doc.setTarget(path, exists);
                 }
             }
-            if (result)
+            if (result && partGiven.isEmpty())
                 ++pendingBuilt;
+            else if (result)
+                m_cutShort = CutShortSource{source.path, doc.target(), partGiven};
         } else {
             // A source whose pages failed one by one is reported per page;
             // one that a cancel interrupted before it gave anything, with
@@ -601,9 +605,16 @@ void CPDFConverterDialog::BuildToPDF()
     if (m_lostFrom >= 0)
         noteSourcesNotBuilt(m_lostFrom, QStringLiteral("the build stopped at a failure"));
     if (m_control.isCancelled()) {
-        noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built")
+        // A source cut short is named with the pages its named document holds.
+        const bool partKept = m_cutShort && m_created.contains(m_cutShort->target);
+        noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built%3")
                         .arg(m_builtCount)
-                        .arg(total));
+                        .arg(total)
+                        .arg(partKept ? QStringLiteral(", 1 in part") : QString()));
+        if (partKept) {
+            noteProblem(QStringLiteral("\"%1\" was built in part: %2 (the build was cancelled)")
+                            .arg(m_cutShort->path, m_cutShort->pagesGiven));
+        }
         if (cancelledFrom >= 0)
             noteSourcesNotBuilt(cancelledFrom, QStringLiteral("the build was cancelled"));
     }

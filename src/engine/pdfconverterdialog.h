@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tamvero::engine {
@@ -116,8 +117,10 @@ private:
     // whether the source was handled that way, with *placed the pages placed.
     // *ownFiles: the source wrote and finished files of its own (one PDF
     // file per TIFF page); the open document then holds nothing of it.
+    // *partGiven: when a cancel cut the source short after it gave pages,
+    // which ones ("pages 1-32 of 100"); else empty.
     bool placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index, int* placed,
-                              bool* ownFiles);
+                              bool* ownFiles, QString* partGiven);
     int writeTIFFPageFiles(DestinationDocument& doc, const BuildSource& source, int index,
                            const QString& loadPath, const std::vector<int>& pages);
     bool askContinueAfterPageError(int page, const BuildSource& source, const QString& checkText);
@@ -205,6 +208,15 @@ private:
     // The first source lost to a failure that stopped the build; -1 while
     // none did (worker thread).
     int m_lostFrom = -1;
+    // A source a cancel cut short after it gave pages: its document keeps
+    // them, as a cancel keeps what was built, but the source does not count
+    // as built; its line says which pages it gave (worker thread).
+    struct CutShortSource {
+        QString path;
+        QString target;  // the document that holds its pages
+        QString pagesGiven;
+    };
+    std::optional<CutShortSource> m_cutShort;
     QStringList m_warnings;
 };
 

@@ -31,15 +31,21 @@ void CPDFConverterDialog::notePageFailed(DestinationDocument& doc, const BuildSo
 }
 
 bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index,
-                                               int* placed, bool* ownFiles)
+                                               int* placed, bool* ownFiles, QString* partGiven)
 {
     *placed = 0;
     *ownFiles = false;
+    partGiven->clear();
+    // The pages a cancel let the source give, of its pageCount.
+    const auto notePart = [partGiven](const MultipagePlacement& p, int pageCount) {
+        if (p.cutShort && !p.placedPages.empty())
+            *partGiven = QStringLiteral("pages %1 of %2").arg(pageNumbersText(p.placedPages)).arg(pageCount);
+    };
     const int kind = GetSourceKind(platform::extensionKey(source.path));
     if (kind != kSourcePdf && kind != kSourceTiff)
         return false;
 
-    MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, {}, nullptr};
+    MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, {}, nullptr, {}, false};
     const auto showPages = [this, &source](int done, int total) {
         m_progress.update([&](platform::JobProgressSnapshot& p) {
             p.pageBar = {0, total, done};
@@ -68,6 +74,7 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
         showPages(0, int(pages.size()));
         *placed = std::max(
             0, AddPDFPagesToPDF(placement, doc.context(), opener, source.path, pages, source.rotation, index));
+        notePart(placement, count);
         return true;
     }
 
@@ -106,13 +113,14 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
     };
     showPages(0, int(pages.size()));
     *placed = AddTIFFPagesToPDF(placement, prepared.loadPath, pages, source.rotation, index);
+    notePart(placement, prepared.info.pageCount);
     return true;
 }
 
 int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const BuildSource& source, int index,
                                             const QString& loadPath, const std::vector<int>& pages)
 {
-    MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, {}, &m_skipTIFFPages};
+    MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, {}, &m_skipTIFFPages, {}, false};
     placement.pageFailed = [this, &doc, &source](int page) { notePageFailed(doc, source, page); };
     placement.askContinue = [this, &source](int page) {
         return askContinueAfterPageError(page, source, alwaysSkipTIFFPagesText());
@@ -158,7 +166,7 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         const bool exists = DestinationResolver::exists(path);
         int refusal = 0;
         if (exists && !DestinationDocument::canReplace(path, &refusal)) {
-            showFailure({0, createDestinationFailedText(refusal), QString::fromUtf16(kCreateFailedCaption)}, path);
+            showFailure({0, createDestinationFailedText(refusal, true), QString::fromUtf16(kCreateFailedCaption)}, path);
             doc.discard();
             stop(added);
             break;

@@ -9,6 +9,8 @@ namespace {
 
 std::mutex g_activeMutex;
 std::vector<JobControl*> g_activeJobs;
+// The program ends: a job marked from now on starts cancelled.
+bool g_cancelNewJobs = false;
 
 }  // namespace
 
@@ -16,6 +18,8 @@ ActiveJob::ActiveJob(JobControl& control) : m_control(control)
 {
     const std::lock_guard lock(g_activeMutex);
     g_activeJobs.push_back(&m_control);
+    if (g_cancelNewJobs)
+        m_control.cancel();
 }
 
 ActiveJob::~ActiveJob()
@@ -31,6 +35,16 @@ void ActiveJob::cancelAll()
     const std::lock_guard lock(g_activeMutex);
     for (JobControl* control : g_activeJobs)
         control->cancel();
+}
+
+void ActiveJob::cancelAllFromNowOn(bool on)
+{
+    const std::lock_guard lock(g_activeMutex);
+    g_cancelNewJobs = on;
+    if (on) {
+        for (JobControl* control : g_activeJobs)
+            control->cancel();
+    }
 }
 
 int ActiveJob::count()

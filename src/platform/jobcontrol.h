@@ -87,6 +87,9 @@ public:
 
     // Cancels every job marked now; their workers stop at their next checkpoint.
     static void cancelAll();
+    // As cancelAll, and every job marked later starts cancelled (the
+    // program ends), until called with false.
+    static void cancelAllFromNowOn(bool on = true);
     // How many jobs are marked.
     static int count();
 

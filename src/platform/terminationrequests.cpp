@@ -11,9 +11,9 @@ namespace tamvero::platform {
 
 namespace {
 
-constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
+constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
-// The pipe's ends; -1 while no object is installed. Written by the handler,
+// The pipe's ends; -1 until the handlers are installed. Written by the handler,
 // which may only make async-signal-safe calls.
 int g_pipe[2] = {-1, -1};
 
@@ -39,34 +39,36 @@ void setAction(int signalNumber, void (*handler)(int), int flags)
 
 }  // namespace
 
-TerminationRequests::TerminationRequests(QObject* parent) : QObject(parent)
+bool TerminationRequests::installHandlers()
 {
-    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        if (g_pipe[0] < 0)
-            g_pipe[0] = g_pipe[1] = -1;
-        return;
+    if (g_pipe[0] >= 0)
+        return true;
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        return false;
     }
-    m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationRequests::readPipe);
-    // SA_RESETHAND: the next signal of the kind takes its default action.
+    // No SA_RESETHAND: a repeated signal is a repeated request.
     for (int signalNumber : kSignals)
-        setAction(signalNumber, onTerminationSignal, SA_RESTART | SA_RESETHAND);
+        setAction(signalNumber, onTerminationSignal, SA_RESTART);
+    return true;
 }
 
-TerminationRequests::~TerminationRequests()
+TerminationRequests::TerminationRequests(QObject* parent) : QObject(parent)
 {
-    if (!m_notifier)
+    if (!installHandlers())
         return;
-    for (int signalNumber : kSignals)
-        setAction(signalNumber, SIG_DFL, 0);
-    m_notifier.reset();
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
+    m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationRequests::readPipe);
 }
+
+// The handlers and the pipe stay: a signal that comes while the process
+// ends changes nothing.
+TerminationRequests::~TerminationRequests() = default;
 
 void TerminationRequests::readPipe()
 {
+    if (!m_notifier)
+        return;
     unsigned char codes[16];
     ssize_t got = 0;
     while ((got = ::read(g_pipe[0], codes, sizeof codes)) > 0) {

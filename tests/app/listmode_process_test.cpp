@@ -141,13 +141,20 @@ TEST_F(ListModeRoundTripTest, EverySourceLeftOutIsReportedAndTheRunFails)
             QFile::remove(folder() + u'/' + pdf);
         const QString list = writeList(mode, paths);
         QByteArray err;
-        const int code = runProgram({oneToOne ? QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne")
-                                              : QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"),
-                                     list},
-                                    &err);
+        // Started as a file manager may start it: with no runtime folder
+        // named, on a platform that ignores size hints.
+        QProcessEnvironment environment = childEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const int code = runProgramIn(environment,
+                                      {oneToOne ? QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne")
+                                                : QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"),
+                                       list},
+                                      &err);
         EXPECT_NE(code, 0) << err.toStdString();
         const QList<QByteArray> problems = lines(err);
         ASSERT_EQ(problems.size(), 3) << err.toStdString();
+        // Standard error holds the program's report and nothing else.
+        EXPECT_EQ(err.trimmed().split('\n').size(), 3) << err.toStdString();
         EXPECT_TRUE(problems[0].contains("notes.txt")) << problems[0].toStdString();
         EXPECT_TRUE(problems[1].contains("page 2.png")) << problems[1].toStdString();
         EXPECT_TRUE(problems[2].contains("damaged.png")) << problems[2].toStdString();
@@ -312,23 +319,36 @@ TEST_F(ListModeRoundTripTest, ProtectedSourcesWithNoScreenEndAsOneLineEach)
     }
 }
 
-// Started with no display at all (a cron job, a remote shell) or with an X
-// display that cannot be reached (a stale DISPLAY), a list start builds
-// without windows as with no screen: the continue prompt after the damaged
-// image (asked, by the settings) answers at once and the build goes on, the
-// damaged image is a line (after one that names an unreachable display), the
-// list is removed once read.
+// Started with no display at all (a cron job, a remote shell), with a
+// display that exists in name only (a stale DISPLAY, a WAYLAND_DISPLAY with
+// no compositor and no Wayland plugin) or with a platform chosen that finds
+// no display, a list start builds without windows as with no screen: the
+// continue prompt after the damaged image (asked, by the settings) answers at
+// once and the build goes on, the damaged image is a line (after one that
+// names what could not be reached), the list is removed once read.
 TEST_F(ListModeRoundTripTest, WithNoDisplayOrAnUnreachableOneAListStartBuildsWithoutWindows)
 {
     struct Start {
         const char* name;
-        QString display;  // empty: none named
+        std::vector<std::pair<const char*, QString>> environment;  // of DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM
+        QStringList platformArguments;                              // after the list
         const char* firstLine;
     };
+    const QString unreachable = tamvero::test::kUnreachableDisplay;
     const Start starts[] = {
-        {"no display", {}, nullptr},
-        {"unreachable display", tamvero::test::kUnreachableDisplay,
+        {"no display", {}, {}, nullptr},
+        {"unreachable display", {{"DISPLAY", unreachable}}, {},
          "TamveroManager: the display \":65000\" (DISPLAY) cannot be reached; going on without windows"},
+        {"Wayland display without a compositor", {{"WAYLAND_DISPLAY", QStringLiteral("tamvero-no-compositor")}}, {},
+         "TamveroManager: the display \"tamvero-no-compositor\" (WAYLAND_DISPLAY) cannot be reached; going on "
+         "without windows"},
+        {"-platform xcb with an unreachable display", {{"DISPLAY", unreachable}},
+         {QStringLiteral("-platform"), QStringLiteral("xcb")},
+         "TamveroManager: the platform \"xcb\" (-platform) could not be started; going on without windows"},
+        {"--platform xcb with no display", {}, {QStringLiteral("--platform"), QStringLiteral("xcb")},
+         "TamveroManager: the platform \"xcb\" (-platform) could not be started; going on without windows"},
+        {"QT_QPA_PLATFORM=xcb with no display", {{"QT_QPA_PLATFORM", QStringLiteral("xcb")}}, {},
+         "TamveroManager: the platform \"xcb\" (QT_QPA_PLATFORM) could not be started; going on without windows"},
     };
     writeProfile({}, {{QStringLiteral("GeneralSettings_SkipUnsupportedFile"), 0}});
     for (const Start& start : starts) {
@@ -342,11 +362,13 @@ TEST_F(ListModeRoundTripTest, WithNoDisplayOrAnUnreachableOneAListStartBuildsWit
         QProcessEnvironment environment = childEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
-        if (!start.display.isEmpty())
-            environment.insert(QStringLiteral("DISPLAY"), start.display);
+        for (const auto& [name, value] : start.environment)
+            environment.insert(QString::fromLatin1(name), value);
         const QString list = writeList(tamvero::shellext::BuildMode::OneToOne, paths);
         QByteArray err;
-        EXPECT_EQ(runProgramIn(environment, {QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list},
+        EXPECT_EQ(runProgramIn(environment,
+                               QStringList{QStringLiteral("TamveroExt_ShlInvoke_FileList_OneToOne"), list}
+                                   + start.platformArguments,
                                &err, 60000),
                   1)
             << err.toStdString();

@@ -20,22 +20,25 @@ protected:
         QByteArray err;
     };
 
-    // Runs the program on Qt's `platform` (none: no platform chosen, and
-    // only the X display `display` named, or none); it must end by itself
-    // within timeoutMs.
+    // Runs the program on Qt's `platform` (none: no platform chosen and no
+    // display named); it must end by itself within timeoutMs.
     Outcome run(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"),
-                int timeoutMs = 60000, const QString& display = {})
+                int timeoutMs = 60000)
     {
-        QProcess process;
         QProcessEnvironment environment = childEnvironment();
         if (platform.isEmpty()) {
             for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
                 environment.remove(QString::fromLatin1(name));
-            if (!display.isEmpty())
-                environment.insert(QStringLiteral("DISPLAY"), display);
         } else {
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         }
+        return runIn(environment, arguments, timeoutMs);
+    }
+
+    // Runs the program with `environment` as it is.
+    Outcome runIn(const QProcessEnvironment& environment, const QStringList& arguments, int timeoutMs = 60000)
+    {
+        QProcess process;
         process.setProcessEnvironment(environment);
         process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), arguments);
         Outcome outcome;
@@ -110,16 +113,42 @@ TEST_F(ProgramProcessTest, WithNoDisplayTheStartsWithWindowsEndWithOneLine)
     EXPECT_FALSE(QFile::exists(tamvero::platform::ProfileStore::defaultFilePath()));
 }
 
-// An X display that cannot be reached (a stale DISPLAY of an ended session)
-// ends those starts the same way, with a line that names the display, not
-// inside the platform's start-up.
+// A display that exists in name only (a stale DISPLAY of an ended session,
+// a WAYLAND_DISPLAY with no compositor) or a chosen platform that finds no
+// display ends those starts the same way, with a line that names what could
+// not be reached, not inside the platform's start-up.
 TEST_F(ProgramProcessTest, WithAnUnreachableDisplayTheStartsWithWindowsEndWithOneLine)
 {
-    for (const QStringList& arguments :
-         {QStringList{}, QStringList{QStringLiteral("TamveroExt_ShlInvoke_PDFSettings")}}) {
-        SCOPED_TRACE(arguments.join(u' ').toStdString());
-        expectFailureWithOneLine(run(arguments, QString(), 60000, tamvero::test::kUnreachableDisplay),
-                                 "TamveroManager: the display \":65000\" (DISPLAY) cannot be reached; nothing was done");
+    struct Start {
+        const char* name;
+        const char* variable;  // DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM
+        QString value;
+        QStringList platformArguments;
+        const char* line;
+    };
+    const Start starts[] = {
+        {"unreachable display", "DISPLAY", tamvero::test::kUnreachableDisplay, {},
+         "TamveroManager: the display \":65000\" (DISPLAY) cannot be reached; nothing was done"},
+        {"Wayland display without a compositor", "WAYLAND_DISPLAY", QStringLiteral("tamvero-no-compositor"), {},
+         "TamveroManager: the display \"tamvero-no-compositor\" (WAYLAND_DISPLAY) cannot be reached; nothing was "
+         "done"},
+        {"-platform xcb", "DISPLAY", tamvero::test::kUnreachableDisplay,
+         {QStringLiteral("-platform"), QStringLiteral("xcb")},
+         "TamveroManager: the platform \"xcb\" (-platform) could not be started; nothing was done"},
+        {"--platform xcb", "QT_QPA_PLATFORM", QStringLiteral("offscreen"),
+         {QStringLiteral("--platform"), QStringLiteral("xcb")},
+         "TamveroManager: the platform \"xcb\" (-platform) could not be started; nothing was done"},
+    };
+    for (const Start& start : starts) {
+        for (const QStringList& arguments :
+             {QStringList{}, QStringList{QStringLiteral("TamveroExt_ShlInvoke_PDFSettings")}}) {
+            SCOPED_TRACE(start.name + QString(u' ' + arguments.join(u' ')).toStdString());
+            QProcessEnvironment environment = childEnvironment();
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                environment.remove(QString::fromLatin1(name));
+            environment.insert(QString::fromLatin1(start.variable), start.value);
+            expectFailureWithOneLine(runIn(environment, start.platformArguments + arguments), start.line);
+        }
     }
     EXPECT_FALSE(QFile::exists(tamvero::platform::ProfileStore::defaultFilePath()));
 }

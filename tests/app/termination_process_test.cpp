@@ -1,5 +1,5 @@
 // The built program under the signals that end programs from outside:
-// SIGTERM, SIGHUP and SIGINT end it as File > Exit does (settings saved), a
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT end it as File > Exit does (settings saved), a
 // build running at that moment is cancelled without leaving a provisional
 // file, and the next build removes the provisional files of processes that
 // were killed outright.
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(TerminationProcessTest, SignalsEndTheProgramAsExitDoesAndSaveTheSettings)
 {
-    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signalNumber);
         QDir(profileFolder()).removeRecursively();
         QProcess process;
@@ -112,7 +112,10 @@ TEST_F(TerminationProcessTest, SignalsEndTheProgramAsExitDoesAndSaveTheSettings)
     }
 }
 
-TEST_F(TerminationProcessTest, SigtermCancelsAListModeBuildAndTheNextBuildSweepsUpAfterAKill)
+// A build cancelled by a request to end: SIGTERM, SIGQUIT (taken as
+// SIGTERM), and a signal that comes again while the program winds down
+// (Ctrl+C twice, kill twice), which must not cut the ending short.
+TEST_F(TerminationProcessTest, ARequestToEndCancelsAListModeBuildAndTheNextBuildSweepsUpAfterAKill)
 {
     // Enough large, noisy images that the build runs for a while (one file
     // under many names, to spare the disk).
@@ -144,60 +147,116 @@ TEST_F(TerminationProcessTest, SigtermCancelsAListModeBuildAndTheNextBuildSweeps
     };
     auto hiddenFiles = [&] { return QDir(folder).entryList({u".*"_s}, QDir::Files | QDir::Hidden, QDir::Name); };
 
-    // A build killed outright and one of another program left these.
-    using tamvero::sysfile::ProvisionalWriter, tamvero::sysfile::provisionalBuildName;
-    ProvisionalWriter killed = ProvisionalWriter::current();
-    killed.pid = endedProcessId();
-    const QStringList stale = {
-        QString::fromStdString(tamvero::sysfile::provisionalOutputName(provisionalBuildName(0, killed), 0x0badf00du, killed)),
-        QString::fromStdString(provisionalBuildName(1, killed))};
-    const QString foreign = u".page 0.pdf.part"_s;
-    for (const QString& name : stale + QStringList{foreign})
-        tamvero::test::writeFile(folder + u'/' + name, "left behind");
+    struct Case {
+        std::vector<int> signalNumbers;  // sent 10 ms apart
+    };
+    for (const Case& c : {Case{{SIGTERM}}, Case{{SIGQUIT}}, Case{{SIGTERM, SIGTERM}}, Case{{SIGINT, SIGINT, SIGTERM}}}) {
+        SCOPED_TRACE(c.signalNumbers.size() * 100 + std::size_t(c.signalNumbers.front()));
+        for (const QString& name : QDir(folder).entryList({u"*.pdf"_s}, QDir::Files))
+            QFile::remove(folder + u'/' + name);
 
-    QProcess process;
-    const QString list = writeList();
-    start(process, {u"TamveroExt_ShlInvoke_FileList_AllToOne"_s, list});
-    // The build is under way once its own provisional file is there, and
-    // has built a page once that file holds more than one page's image
-    // (about 3.2 MB of noise that does not compress).
-    ProvisionalWriter program = ProvisionalWriter::current();
-    program.pid = static_cast<long>(process.processId());
-    // "<identity>-<pid>-", in every provisional name the program writes.
-    const QString own = QString::fromStdString(provisionalBuildName(0, program))
-                            .mid(int(std::strlen(".tamvero-build-")))
-                            .chopped(int(std::strlen("0.pdf")));
-    ASSERT_TRUE(waitFor([&] {
-        for (const QString& name : hiddenFiles())
-            if (name.contains(own) && QFileInfo(folder + u'/' + name).size() > 4 * 1024 * 1024)
-                return catchesSignal(process.processId(), SIGTERM);
-        return false;
-    }));
-    ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
-    finish(process);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    // The run did not build what the list named: the file manager that
-    // started it learns so from the exit code and a line.
-    EXPECT_NE(process.exitCode(), 0);
-    const QByteArray err = process.readAllStandardError();
-    EXPECT_TRUE(err.contains("TamveroManager: ")) << err.toStdString();
-    // Cancelled: the document holds the pages built so far and is complete
-    // under its name; no provisional file is left, and the sweep took the
-    // files of the ended process only.
-    const QStringList documents = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
-    ASSERT_EQ(documents.size(), 1);
-    const int pages = tamvero::test::pdfPageCount(folder + u'/' + documents[0]);
-    EXPECT_GE(pages, 1) << documents[0].toStdString();
-    EXPECT_LT(pages, 200) << documents[0].toStdString();
-    // Each source the cancel left unbuilt (each built one is a page) is
-    // named on a line of its own.
-    qsizetype notBuilt = 0;
-    for (const QByteArray& line : err.split('\n'))
-        notBuilt += line.endsWith("\" was not built: the build was cancelled") ? 1 : 0;
-    EXPECT_EQ(notBuilt, 200 - pages) << err.toStdString();
-    EXPECT_EQ(hiddenFiles(), QStringList{foreign});
-    // The list named the user's files; it is gone once read.
-    EXPECT_FALSE(QFile::exists(list));
+        // A build killed outright and one of another program left these.
+        using tamvero::sysfile::ProvisionalWriter, tamvero::sysfile::provisionalBuildName;
+        ProvisionalWriter killed = ProvisionalWriter::current();
+        killed.pid = endedProcessId();
+        const QStringList stale = {
+            QString::fromStdString(tamvero::sysfile::provisionalOutputName(provisionalBuildName(0, killed), 0x0badf00du, killed)),
+            QString::fromStdString(provisionalBuildName(1, killed))};
+        const QString foreign = u".page 0.pdf.part"_s;
+        for (const QString& name : stale + QStringList{foreign})
+            tamvero::test::writeFile(folder + u'/' + name, "left behind");
+
+        QProcess process;
+        const QString list = writeList();
+        start(process, {u"TamveroExt_ShlInvoke_FileList_AllToOne"_s, list});
+        // The build is under way once its own provisional file is there, and
+        // has built a page once that file holds more than one page's image
+        // (about 3.2 MB of noise that does not compress).
+        ProvisionalWriter program = ProvisionalWriter::current();
+        program.pid = static_cast<long>(process.processId());
+        // "<identity>-<pid>-", in every provisional name the program writes.
+        const QString own = QString::fromStdString(provisionalBuildName(0, program))
+                                .mid(int(std::strlen(".tamvero-build-")))
+                                .chopped(int(std::strlen("0.pdf")));
+        ASSERT_TRUE(waitFor([&] {
+            for (const QString& name : hiddenFiles())
+                if (name.contains(own) && QFileInfo(folder + u'/' + name).size() > 4 * 1024 * 1024)
+                    return catchesSignal(process.processId(), SIGTERM);
+            return false;
+        }));
+        for (std::size_t k = 0; k < c.signalNumbers.size(); ++k) {
+            if (k > 0)
+                QThread::msleep(10);
+            ASSERT_EQ(::kill(pid_t(process.processId()), c.signalNumbers[k]), 0);
+        }
+        finish(process);
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+        // The run did not build what the list named: the file manager that
+        // started it learns so from the exit code and a line.
+        EXPECT_EQ(process.exitCode(), 1);
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_TRUE(err.contains("TamveroManager: the build was cancelled: ")) << err.toStdString();
+        // Cancelled: the document holds the pages built so far and is complete
+        // under its name; no provisional file is left, and the sweep took the
+        // files of the ended process only.
+        const QStringList documents = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
+        ASSERT_EQ(documents.size(), 1);
+        const int pages = tamvero::test::pdfPageCount(folder + u'/' + documents[0]);
+        EXPECT_GE(pages, 1) << documents[0].toStdString();
+        EXPECT_LT(pages, 200) << documents[0].toStdString();
+        // Each source the cancel left unbuilt (each built one is a page) is
+        // named on a line of its own.
+        qsizetype notBuilt = 0;
+        for (const QByteArray& line : err.split('\n'))
+            notBuilt += line.endsWith("\" was not built: the build was cancelled") ? 1 : 0;
+        EXPECT_EQ(notBuilt, 200 - pages) << err.toStdString();
+        EXPECT_EQ(hiddenFiles(), QStringList{foreign});
+        // The list named the user's files; it is gone once read.
+        EXPECT_FALSE(QFile::exists(list));
+    }
+}
+
+// A request to end that comes while the program starts, before its window
+// or its list is made, still has the list read and every source named.
+TEST_F(TerminationProcessTest, ARequestToEndDuringTheStartStillReadsTheListAndNamesItsSources)
+{
+    const QString folder = homeDir() + u"/photos"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = folder + u"/page %1.png"_s.arg(i);
+        QImage image(32, 32, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        ASSERT_TRUE(image.save(path));
+        paths.push_back(QFile::encodeName(path).toStdString());
+    }
+    const QString list = homeDir() + u"/tamextshl-start.out"_s;
+    for (const int signalNumber : {SIGTERM, SIGQUIT}) {
+        SCOPED_TRACE(signalNumber);
+        std::string error;
+        ASSERT_TRUE(tamvero::shellext::writeNewPrivateFile(
+            QFile::encodeName(list).toStdString(),
+            tamvero::shellext::formatHandOffList(tamvero::shellext::BuildMode::OneToOne, paths), error))
+            << error;
+        QProcess process;
+        start(process, {u"TamveroExt_ShlInvoke_FileList_OneToOne"_s, list});
+        // At once, as soon as the signal no longer ends the process.
+        ASSERT_TRUE(waitFor([&] { return catchesSignal(process.processId(), signalNumber); }));
+        ASSERT_EQ(::kill(pid_t(process.processId()), signalNumber), 0);
+        finish(process);
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_TRUE(err.contains("TamveroManager: the build was cancelled: 0 of 3 sources were built"))
+            << err.toStdString();
+        // Each source is named, none built, and nothing provisional is left.
+        for (const std::string& path : paths)
+            EXPECT_TRUE(err.contains(QByteArray::fromStdString("\"" + path + "\" was not built: the build was cancelled")))
+                << err.toStdString();
+        EXPECT_EQ(QDir(folder).entryList({u"*.pdf"_s, u".*"_s}, QDir::Files | QDir::Hidden), QStringList{});
+        // The list named the user's files; it is gone once read.
+        EXPECT_FALSE(QFile::exists(list));
+    }
 }
 
 }  // namespace

@@ -368,30 +368,44 @@ TEST_F(BuildJobTest, MissingSourceStopsTheBuild)
                                      + u"/gone.bmp\",\nplease remove it from source file list.");
 }
 
+// The job is paused before its worker starts, so the worker is held at its
+// first source however fast it builds: Continue lets it build every source,
+// and Cancel of the paused job stops it there with nothing built.
 TEST_F(BuildJobTest, PauseHoldsAndCancelStops)
 {
-    for (int i = 0; i < 40; ++i)
-        addImage(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')));
-    ASSERT_TRUE(runBuild([](engine::CPDFConverterDialog& j) {
-        j.OnPause();
-        EXPECT_EQ(j.GetJobState(), 1224);
-        QElapsedTimer t;
-        t.start();
-        while (!j.control().isWorkerHeld() && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        EXPECT_TRUE(j.control().isWorkerHeld());
-        const auto held = j.progress().snapshot().doneCount;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_EQ(j.progress().snapshot().doneCount, held);
-        j.OnContinue();
-        EXPECT_EQ(j.GetJobState(), 1234);
-        j.OnCancelJob();
-        EXPECT_EQ(j.GetJobState(), 1254);
-    }));
-    EXPECT_EQ(boxes.last().text, u"Building process has been canceled.");
-    EXPECT_LT(job->builtCount(), 40);
-    for (const QString& f : pdfsInFolder())
-        EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        startCaseIn(m_dir.path() + (cancel ? u"/cancelled" : u"/continued"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int i = 0; i < 40; ++i)
+            addImage(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0')));
+        job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+        ASSERT_TRUE(job->ValidateBuildSources());
+        job->OnPause();
+        EXPECT_EQ(job->GetJobState(), 1224);
+        ASSERT_TRUE(runValidatedBuild([cancel](engine::CPDFConverterDialog& j) {
+            QElapsedTimer t;
+            t.start();
+            while (!j.control().isWorkerHeld() && t.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ASSERT_TRUE(j.control().isWorkerHeld());
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            EXPECT_EQ(j.progress().snapshot().doneCount, 0);
+            if (cancel) {
+                j.OnCancelJob();
+                EXPECT_EQ(j.GetJobState(), 1254);
+            } else {
+                j.OnContinue();
+                EXPECT_EQ(j.GetJobState(), 1234);
+            }
+        }));
+        EXPECT_EQ(boxes.last().text, cancel ? QStringLiteral("Building process has been canceled.")
+                                            : QStringLiteral("Building complete successful."));
+        EXPECT_EQ(job->builtCount(), cancel ? 0 : 40);
+        EXPECT_EQ(pdfsInFolder().size(), cancel ? 0 : 40);
+        for (const QString& f : pdfsInFolder())
+            EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
+    }
 }
 
 // Finished documents are named together in batches: a cancel in the middle
@@ -740,6 +754,10 @@ TEST_F(BuildJobTest, ADestinationThatBecameReadOnlySaysPermissionDenied)
     EXPECT_TRUE(lines[0].contains(u"(Permission denied)")) << lines[0].toStdString();
     ASSERT_GE(boxes.count(), 1u);
     EXPECT_TRUE(boxes.shown().front().text.contains(u"\nReason: Permission denied.\n")) << boxes.shown().front().text.toStdString();
+    // What happened, not a guess that a file holds the name.
+    EXPECT_TRUE(boxes.shown().front().text.contains(u"The destination folder does not let this user create files"))
+        << boxes.shown().front().text.toStdString();
+    EXPECT_FALSE(boxes.shown().front().text.contains(u"already exist")) << boxes.shown().front().text.toStdString();
     EXPECT_TRUE(job->createdFiles().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder + u"/a.pdf"));
 }
@@ -758,6 +776,6 @@ TEST_F(BuildJobTest, AReadOnlyExistingDestinationSaysPermissionDenied)
     ASSERT_TRUE(runBuild());
     EXPECT_EQ(readFile(existing), "kept");
     ASSERT_GE(boxes.count(), 1u);
-    EXPECT_EQ(boxes.shown().front().text, engine::createDestinationFailedText(EACCES));
+    EXPECT_EQ(boxes.shown().front().text, engine::createDestinationFailedText(EACCES, true));
     EXPECT_TRUE(boxes.shown().front().text.endsWith(u"\nReason: Permission denied."));
 }

@@ -3,9 +3,11 @@
 // line of its own (a list start prints them and exits non-zero); and with
 // no one to answer its questions a build goes on with the next file.
 #include "buildjob_fixture.h"
+#include "engine/multipagesources.h"
 #include "platform/messagebox.h"
 #include "platform/questiongate.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
+#include "support/pdfpages.h"
 #include "toolfixtures.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,11 @@ TEST_F(BuildJobTest, AnUnusableDestinationNamesEverySourceNotBuilt)
     const QStringList problems = job->problems();
     ASSERT_EQ(problems.size(), 4) << joined(problems);
     EXPECT_TRUE(problems[0].contains(u"Creating destination PDF file failed"_s)) << joined(problems);
+    // What happened, not a guess that a file holds the name.
+    EXPECT_TRUE(problems[0].contains(u"A file stands where a folder of the destination path should be. "
+                                     u"Reason: Not a directory."_s))
+        << joined(problems);
+    EXPECT_FALSE(problems[0].contains(u"already exist"_s)) << joined(problems);
     EXPECT_EQ(linesNaming(problems, input.general.folder + u"/a.pdf"_s), 1) << joined(problems);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -68,6 +75,9 @@ TEST_F(BuildJobTest, AFailureNamesTheSourcesTheBuildStoppedBefore)
     const QStringList problems = job->problems();
     ASSERT_EQ(problems.size(), 3) << joined(problems);
     EXPECT_TRUE(problems[0].startsWith(u"\""_s + folder + u"/b.pdf\""_s)) << joined(problems);
+    EXPECT_TRUE(problems[0].contains(u"A folder of that name is in the way of the PDF file. Reason: Is a directory."_s))
+        << joined(problems);
+    EXPECT_FALSE(problems[0].contains(u"already exist"_s)) << joined(problems);
     EXPECT_EQ(linesNaming(problems, b), 1) << joined(problems);
     EXPECT_EQ(linesNaming(problems, c), 1) << joined(problems);
     EXPECT_EQ(linesNaming(problems, folder + u"/a.bmp"_s), 0) << joined(problems);
@@ -168,4 +178,55 @@ TEST_F(BuildJobTest, WithNoScreenThePromptsLetTheBuildGoOn)
     const QStringList problems = job->problems();
     ASSERT_EQ(problems.size(), 1) << joined(problems);
     EXPECT_TRUE(problems[0].startsWith(u'"' + bad + u'"')) << joined(problems);
+}
+
+// A cancel in the middle of a source PDF keeps the pages built so far in
+// the document, as a cancel keeps what was built, but the source does not
+// count as built: its line names the pages it gave.
+TEST_F(BuildJobTest, ASourceACancelCutShortIsNamedWithThePagesItGave)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        startCaseIn(m_dir.path() + u"/mode%1"_s.arg(mode));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        input.listMode = true;
+        input.jobTypes = test::kAllTypes;
+        input.general.buildMode = mode;
+        input.general.name = u"all"_s;
+        const QString out = useOutputFolder();
+        constexpr int kPages = 1000;
+        test::writeMarkedPdf(folder + u"/long.pdf"_s, "l", kPages);
+        const QString source = addSource(u"long.pdf"_s);
+        const QString later = addImage(u"later.bmp"_s);
+        ASSERT_TRUE(runBuild([](engine::CPDFConverterDialog& j) {
+            QElapsedTimer t;
+            t.start();
+            while (j.progress().snapshot().pageBar.value < 3 && t.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            j.OnCancelJob();
+        }));
+        // The document holds the pages; no provisional file is left.
+        const QStringList pdfs = QDir(out).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(pdfs, QStringList{mode == 0 ? u"long.pdf"_s : u"all.pdf"_s});
+        const int given = test::pdfPageCount(out + u'/' + pdfs[0]);
+        ASSERT_GE(given, 3);
+        ASSERT_LT(given, kPages);
+        EXPECT_EQ(job->builtCount(), 0);
+        EXPECT_EQ(job->problems(),
+                  (QStringList{u"the build was cancelled: 0 of 2 sources were built, 1 in part"_s,
+                               u"\"%1\" was built in part: pages 1-%2 of %3 (the build was cancelled)"_s.arg(source)
+                                   .arg(given)
+                                   .arg(kPages),
+                               u"\"%1\" was not built: the build was cancelled"_s.arg(later)}))
+            << joined(job->problems());
+    }
+}
+
+// The pages a cancel let a source give, as its line names them.
+TEST(PageNumbersText, RunsOfPagesBecomeRanges)
+{
+    EXPECT_EQ(engine::pageNumbersText({1, 2, 3}), u"1-3"_s);
+    EXPECT_EQ(engine::pageNumbersText({2, 3, 5, 8, 9}), u"2-3, 5, 8-9"_s);
+    EXPECT_EQ(engine::pageNumbersText({7}), u"7"_s);
+    EXPECT_EQ(engine::pageNumbersText({3, 2, 1}), u"3, 2, 1"_s);
 }

@@ -47,16 +47,52 @@ TEST(WriteFailureTextsTest, AFailedWriteSaysWhatTheSystemReported)
 }
 
 // The texts for a destination that cannot be created keep the program's
-// words as they stand and add the reason after them.
+// words where they are true (a file holds the name) and add the reason;
+// where they would be a false guess, the box says what happened instead.
 TEST(WriteFailureTextsTest, ADestinationThatCannotBeCreatedSaysWhy)
 {
-    const QString created = createDestinationFailedText();
-    EXPECT_TRUE(created.startsWith(u"Creating destination PDF file failed.\n"_s));
-    EXPECT_EQ(createDestinationFailedText(EROFS), created + u"\nReason: Read-only file system."_s);
-    const QString engine = engineErrorText(pdfengine::errc::CannotCreateOutput, {}, kPath);
-    EXPECT_NE(engine, created);  // the engine box's own wording
+    const QString failed = u"Creating destination PDF file failed."_s;
+    const QString fileHoldsTheName = createDestinationFailedText();
+    EXPECT_EQ(fileHoldsTheName, failed + u"\nDestination PDF file already exist and please check whether:\n(1) the "
+                                         u"PDF file has been used by other programs.\n(2) the PDF file has "
+                                         u"'Read-only' or 'Hidden' attributes."_s);
+    const QString engineWords = engineErrorText(pdfengine::errc::CannotCreateOutput, {}, kPath);
+    EXPECT_NE(engineWords, fileHoldsTheName);  // the engine box's own wording
+    EXPECT_TRUE(engineWords.startsWith(failed + u"\nDestination PDF file already exist"_s));
+    const QString folderInTheWay = failed + u"\nA folder of that name is in the way of the PDF file."_s;
+    const QString fileInThePath = failed + u"\nA file stands where a folder of the destination path should be."_s;
+    const QString folderRefuses = failed + u"\nThe destination folder does not let this user create files in it."_s;
+    const QString notCreated = failed + u"\nThe destination PDF file could not be created."_s;
+    struct Case {
+        const char* name;
+        int error;
+        bool existingFile;
+        QString text;  // without the reason
+    };
+    const Case cases[] = {
+        {"a file this user may not write to", EACCES, true, fileHoldsTheName},
+        {"a name taken meanwhile", EEXIST, false, fileHoldsTheName},
+        {"a folder in the way", EISDIR, true, folderInTheWay},
+        {"a folder in the way of the name", EISDIR, false, folderInTheWay},
+        {"a file in the path", ENOTDIR, false, fileInThePath},
+        {"a folder that refuses new files", EACCES, false, folderRefuses},
+        {"a folder that refuses the operation", EPERM, false, folderRefuses},
+        {"a read-only file system", EROFS, false, notCreated},
+        {"a read-only file system under a file", EROFS, true, notCreated},
+        {"a name too long", ENAMETOOLONG, false, notCreated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reason = u"\nReason: %1."_s.arg(systemErrorText(c.error));
+        EXPECT_EQ(createDestinationFailedText(c.error, c.existingFile), c.text + reason);
+        // The engine's failure to create its output says the same, in its
+        // own words where those are true.
+        if (!c.existingFile && c.text != fileHoldsTheName) {
+            EXPECT_EQ(engineErrorText(pdfengine::errc::CannotCreateOutput, {}, kPath, c.error), c.text + reason);
+        }
+    }
     EXPECT_EQ(engineErrorText(pdfengine::errc::CannotCreateOutput, {}, kPath, EACCES),
-              engine + u"\nReason: Permission denied."_s);
+              folderRefuses + u"\nReason: Permission denied."_s);
     // Texts of other errors are not touched.
     EXPECT_EQ(engineErrorText(pdfengine::errc::BadHandle, u"Bad handle"_s, kPath, EIO), u"Bad handle"_s);
 }
@@ -69,6 +105,8 @@ TEST(WriteFailureTextsTest, ALostDocumentsBoxCarriesTheReason)
     EXPECT_EQ(lostFileBoxText(synced), kCouldNotWrite + kAdvice + u"\nReason: No space left on device."_s);
     OutputCommits::Lost renamed{{kPath, 1}, {}, 0, {}, EROFS};
     EXPECT_EQ(lostFileBoxText(renamed), createDestinationFailedText(EROFS));
+    OutputCommits::Lost folder{{kPath, 1}, {}, 0, {}, EISDIR};
+    EXPECT_TRUE(lostFileBoxText(folder).contains(u"A folder of that name is in the way"_s));
     OutputCommits::Lost taken{{kPath, 1}, {}, 0, {}, EEXIST};
     EXPECT_EQ(lostFileBoxText(taken), createDestinationFailedText());
     EXPECT_EQ(notWrittenLine(kPath, 0, EROFS),

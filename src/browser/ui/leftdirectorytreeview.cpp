@@ -49,7 +49,7 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     const QString desktop = platform::desktopFolder();
     QTreeWidgetItem* root = addItem(nullptr, QStringLiteral("Desktop"), desktop, Desktop, true);
     addTopLevelItem(root);
-    root->takeChildren();  // filled right away below
+    qDeleteAll(root->takeChildren());  // its placeholder; filled right away below
     addItem(root, QStringLiteral("Home"), platform::homeFolder(), Home, true);
     addItem(root, QStringLiteral("Computer"), QString(), Computer, false);
     for (const QString& name : subfolderNames(desktop, m_showHidden))

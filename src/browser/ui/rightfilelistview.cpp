@@ -255,7 +255,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
             return controls::folderIcon(item.isParentRow());
         return controls::fileTypeIcon(item.szFileName);
     });
-    connect(m_sortHeader, &QHeaderView::sectionClicked, this, [this](int column) { m_core->SortItems(column); });
+    connect(m_sortHeader, &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     connect(m_core.get(), &filelists::FileListCore::sortArrowChanged, this,
             [this](int column, int image) { m_sortHeader->SetSortArrow(column, image); });
     connect(m_core.get(), &filelists::FileListCore::ensureVisibleRequested, this,
@@ -354,7 +354,7 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
         });
     }
     for (const filelists::SortCommand& sort : browserListProfile().sortCommands) {
-        m_commands.on(sort.command, [this, column = sort.column] { m_core->SortItems(column); });
+        m_commands.on(sort.command, [this, column = sort.column] { sortByColumn(column); });
         m_commands.onUpdate(sort.command, [this, column = sort.column](platform::CmdUI& ui) {
             ui.setChecked(m_core->sortState().direction(column) != filelists::SortState::kNone);
         });
@@ -401,6 +401,7 @@ void CRightFileListView::clearListing()
     m_listing = false;
     m_listingComplete = false;
     m_listedOrder.clear();
+    m_sortClicksWaiting.clear();
     m_selectWhenListed.reset();
     m_selectFirstWhenListed = false;
     m_filterWhenListed = false;
@@ -496,6 +497,7 @@ void CRightFileListView::addListedRows()
         }
     }
     m_core->appendBorrowedRows(shown);
+    applyWaitingSortClicks();
     if (!reads.empty())
         m_pdfReader->add(std::move(reads));
     if (m_arrivedNext < m_arrived.size()) {
@@ -547,10 +549,31 @@ void CRightFileListView::showListedOrder()
         m_ctrl->scrollTo(current);
 }
 
+void CRightFileListView::sortByColumn(int column)
+{
+    if (m_listing && m_core->rowCount() <= 1) {
+        m_sortClicksWaiting.push_back(column);
+        return;
+    }
+    m_core->SortItems(column);
+}
+
+void CRightFileListView::applyWaitingSortClicks()
+{
+    if (m_sortClicksWaiting.empty() || m_core->rowCount() <= 1)
+        return;
+    for (int column : std::exchange(m_sortClicksWaiting, {}))
+        m_core->SortItems(column);
+}
+
 void CRightFileListView::finishListing()
 {
     if (!m_listedOrder.empty())
         showListedOrder();
+    // Clicks that found no rows to sort count now, or (a listing of one row
+    // or none) as they would have then: not at all.
+    applyWaitingSortClicks();
+    m_sortClicksWaiting.clear();
     // A sort the user chose while the rows were arriving covers them all.
     const filelists::SortState& sort = m_core->sortState();
     const int column = sort.activeColumn();

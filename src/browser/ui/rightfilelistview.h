@@ -284,6 +284,12 @@ private:
     void showListedOrder();
     // Every row is in: once the rows have their order, the listing ends.
     void finishListing();
+    // A column header click or sort command. The sort of a list of one row
+    // or none does nothing, so while a listing has not brought its first
+    // rows yet the click waits for them: it counts once more than one row
+    // shows (the end of the listing then sorts every row by it).
+    void sortByColumn(int column);
+    void applyWaitingSortClicks();
     void endListing();
     // The wait cursor while a listing or a sort runs.
     void updateBusyCursor();
@@ -312,6 +318,7 @@ private:
     bool m_listing = false;
     int m_listingSortColumn = -1;  // the sort the worker applied
     int m_listingSortDirection = -1;
+    std::vector<int> m_sortClicksWaiting;  // columns clicked before the listing's rows came
     filelists::FileListItems m_arrived;  // the listed rows not yet in the list
     std::size_t m_arrivedNext = 0;
     std::size_t m_firstEntry = 0;  // m_items' first entry (after the ".." row)

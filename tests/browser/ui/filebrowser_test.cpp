@@ -307,6 +307,49 @@ TEST_F(FileBrowserTest, WhatWaitsForAListingRunsOnceEveryRowIsInItsOrder)
     core.sortState().reset();
 }
 
+// A header click or sort command before a listing's first rows are in
+// (only ".." shows) is for the rows on their way: every row comes sorted by
+// it, clicked twice as twice.
+TEST_F(FileBrowserTest, AHeaderClickBeforeTheFirstRowsArriveSortsEveryRow)
+{
+    const QString many = base + QStringLiteral("/many");
+    for (int i = 0; i < 50; ++i)
+        test::writeFile(many + QStringLiteral("/%1.jpg").arg(i, 2, 10, QLatin1Char('0')), QByteArray(100 + i, 'x'));
+    filelists::FileListCore& core = list->core();
+    struct Case {
+        const char* name;
+        int clicks;  // on the name column
+        bool descending;
+    };
+    for (const Case& c : {Case{"once", 1, false}, Case{"twice", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        core.sortState().reset();
+        // The rows come all at once at the end, as a large folder's first
+        // rows come only after a while.
+        list->setListingStreamAfterMs(60000);
+        list->SetCurrentFolder(many);
+        list->ListFolder(many);
+        ASSERT_TRUE(list->isListing());
+        ASSERT_EQ(core.rowCount(), 1);
+        // By size, which the listing's own order does not follow, then by name.
+        Q_EMIT list->GetSortHeaderCtrl().sectionClicked(1);
+        for (int k = 0; k < c.clicks; ++k)
+            Q_EMIT list->GetSortHeaderCtrl().sectionClicked(0);
+        waitForListing();
+        processEventsFor(20000, [&] { return !core.isSorting(); });
+        const QStringList shown = names();
+        ASSERT_EQ(shown.size(), 51);
+        EXPECT_EQ(shown.front(), u"..");
+        for (int i = 1; i < shown.size(); ++i) {
+            const QString expected = QStringLiteral("%1.jpg").arg(c.descending ? 50 - i : i - 1, 2, 10, QLatin1Char('0'));
+            EXPECT_EQ(shown[i], expected);
+        }
+        EXPECT_EQ(core.sortState().direction(0),
+                  c.descending ? filelists::SortState::kDescending : filelists::SortState::kAscending);
+    }
+    core.sortState().reset();
+}
+
 TEST_F(FileBrowserTest, AHeaderClickSortsOnAWorkerKeepingTheParentRowFirstAndTheSelection)
 {
     filelists::FileListCore& core = list->core();
