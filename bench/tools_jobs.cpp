@@ -5,11 +5,12 @@
 //   bench_tools_jobs extract <pages> <output folder> <source.pdf>...
 //   bench_tools_jobs extract-each <pages> <output folder> <source.pdf>...
 //   bench_tools_jobs remove <pages> <output folder> <source.pdf>...
-// <pages> is a page list as the tools' dialogs take it ("1-3, 7"). Standard
-// output gets "<n> files written" and then each file written; standard error
-// one line for each warning ("warning: ..."), source skipped ("skipped:
-// ...") and file lost ("not written: ..."). The exit code is 1 when no file
-// was written or one was lost, 2 for a wrong call.
+// <pages> is a page list as the tools' dialogs take it ("1-3, 7"); extract
+// writes the pages of a source into one file, extract-each a file per page.
+// Standard output gets "<n> files written"; standard error one line for each
+// warning ("warning: ...", those the tool's outcome box lists), source
+// skipped ("skipped: ...") and file lost ("not written: ..."). The exit
+// code is 1 when no file was written or one was lost, 2 for a wrong call.
 #include "engine/tooljobs.h"
 #include "platform/jobcontrol.h"
 #include "settings/pagerangeparser.h"
@@ -112,8 +113,6 @@ int main(int argc, char** argv)
     job.run();
     const engine::ToolJobResult result = job.result();
     std::printf("%lld files written\n", static_cast<long long>(result.created.size()));
-    for (const QString& file : result.created)
-        std::printf("%s\n", file.toLocal8Bit().constData());
     printLines("warning", result.warnings);
     printLines("skipped", result.skipped);
     // A run that lost a file measured something else than the job.
