@@ -1,16 +1,27 @@
-// Runs one tool job on the engine, without windows, for the tools
-// benchmark (bench/tools.sh):
+// Runs one tool job on the engine, without windows: for the tools benchmark
+// (bench/tools.sh) and for trying every tool from a shell.
 //   bench_tools_jobs merge <output.pdf> <source.pdf>...
-//   bench_tools_jobs split <source.pdf> <output folder>
+//   bench_tools_jobs split <source.pdf> <output folder> [<pages per part>]
+//   bench_tools_jobs extract <pages> <output folder> <source.pdf>...
+//   bench_tools_jobs extract-each <pages> <output folder> <source.pdf>...
+//   bench_tools_jobs remove <pages> <output folder> <source.pdf>...
+// <pages> is a page list as the tools' dialogs take it ("1-3, 7"); extract
+// writes the pages of a source into one file, extract-each a file per page.
+// Standard output gets "<n> files written"; standard error one line for each
+// warning ("warning: ...", those the tool's outcome box lists), source
+// skipped ("skipped: ...") and file lost ("not written: ..."). The exit
+// code is 1 when no file was written or one was lost, 2 for a wrong call.
 #include "engine/tooljobs.h"
 #include "platform/jobcontrol.h"
-#include "platform/pathutil.h"
+#include "settings/pagerangeparser.h"
 #include "sysfile/openfilelimit.h"
 
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace tamvero;
 
@@ -23,37 +34,88 @@ public:
     engine::OwnerPasswordAnswer askOwnerPassword(const QString&) override { return {}; }
 };
 
+int usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s merge <output.pdf> <source.pdf>...\n"
+                 "       %s split <source.pdf> <output folder> [<pages per part>]\n"
+                 "       %s extract|extract-each|remove <pages> <output folder> <source.pdf>...\n",
+                 program, program, program);
+    return 2;
+}
+
+QString argument(const char* text) { return QString::fromLocal8Bit(text); }
+
+void addSources(engine::ToolJobInput& input, int first, int argc, char** argv)
+{
+    for (int i = first; i < argc; ++i)
+        input.sources.push_back({argument(argv[i]), {}});
+}
+
+// The job's input from the command line; nullopt for a wrong call.
+std::optional<engine::ToolJobInput> inputOf(int argc, char** argv)
+{
+    if (argc < 4)
+        return std::nullopt;
+    const std::string tool = argv[1];
+    engine::ToolJobInput input;
+    if (tool == "merge") {
+        input.kind = engine::ToolKind::Merge;
+        input.destinationPath = argument(argv[2]);
+        addSources(input, 3, argc, argv);
+    } else if (tool == "split") {
+        if (argc > 5)
+            return std::nullopt;
+        const int perPart = argc == 5 ? std::atoi(argv[4]) : 1;
+        if (perPart < 1)
+            return std::nullopt;
+        input.kind = engine::ToolKind::Split;
+        input.sources.push_back({argument(argv[2]), {}});
+        input.folder = argument(argv[3]);
+        input.split.splitMode = 1;  // `perPart` pages in each part, of all pages
+        input.split.pagesPerPart = perPart;
+    } else if (tool == "extract" || tool == "extract-each" || tool == "remove") {
+        if (argc < 5)
+            return std::nullopt;
+        input.kind = tool == "remove" ? engine::ToolKind::Remove : engine::ToolKind::Extract;
+        input.pages.rangeMode = 2;
+        input.pages.pageRanges = settings::parsePageNumberText(argument(argv[2]));
+        if (input.pages.pageRanges.empty())
+            return std::nullopt;
+        input.pages.pagesToOneFile = tool == "extract" ? 1 : 0;
+        input.folder = argument(argv[3]);
+        addSources(input, 4, argc, argv);
+    } else {
+        return std::nullopt;
+    }
+    return input;
+}
+
+void printLines(const char* label, const QStringList& lines)
+{
+    for (const QString& line : lines)
+        std::fprintf(stderr, "%s: %s\n", label, line.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     tamvero::sysfile::raiseOpenFileLimit();  // as the program does
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s merge <out> <src>... | split <src> <folder>\n", argv[0]);
-        return 2;
-    }
-    engine::ToolJobInput input;
-    if (std::strcmp(argv[1], "merge") == 0) {
-        input.kind = engine::ToolKind::Merge;
-        input.destinationPath = QString::fromLocal8Bit(argv[2]);
-        for (int i = 3; i < argc; ++i)
-            input.sources.push_back({QString::fromLocal8Bit(argv[i]), {}});
-    } else {
-        input.kind = engine::ToolKind::Split;
-        input.sources.push_back({QString::fromLocal8Bit(argv[2]), {}});
-        input.folder = QString::fromLocal8Bit(argv[3]);
-        input.split = {1, 1, 1, 0, 1, 1};  // one page in each part
-    }
-    input.skipUnsupportedFile = 1;
-    platform::JobControl control(engine::toolJobStates(input.kind));
+    std::optional<engine::ToolJobInput> input = inputOf(argc, argv);
+    if (!input)
+        return usage(argv[0]);
+    input->skipUnsupportedFile = 1;
+    platform::JobControl control(engine::toolJobStates(input->kind));
     platform::JobProgress progress;
     SilentUi ui;
-    engine::ToolJobEngine job(input, control, progress, ui);
+    engine::ToolJobEngine job(*input, control, progress, ui);
     job.run();
     const engine::ToolJobResult result = job.result();
     std::printf("%lld files written\n", static_cast<long long>(result.created.size()));
+    printLines("warning", result.warnings);
+    printLines("skipped", result.skipped);
     // A run that lost a file measured something else than the job.
-    for (const QString& line : result.notWritten)
-        std::fprintf(stderr, "%s\n", qPrintable(line));
+    printLines("not written", result.notWritten);
     return result.created.isEmpty() || !result.notWritten.isEmpty() ? 1 : 0;
 }

@@ -102,6 +102,7 @@ int AddPDFPagesToPDF(MultipagePlacement& p, pdfengine::Context& context, PDFSour
         return -1;
     int added = 0;
     try {
+        p.composer.noteLoadWarning(0, context.pdiSourceWarning(document));
         added = placePages(p, pages, [&](int page) {
             ImportedPageSource source;
             source.document = document;

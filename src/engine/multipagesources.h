@@ -54,7 +54,8 @@ int AddTIFFPagesToPDF(MultipagePlacement& placement, const QString& loadPath, co
 
 // Opens the source PDF with the opener, places the pages (each composed
 // like an image page, decorations included) and closes it. -1 when the
-// source stays closed, else the pages placed.
+// source stays closed, else the pages placed. What the engine noted of the
+// source and its pages waits in the composer (takeLoadWarnings).
 int AddPDFPagesToPDF(MultipagePlacement& placement, pdfengine::Context& context, PDFSourceOpener& opener,
                      const QString& path, const std::vector<int>& pages, const QString& rotation,
                      int sourceIndex);

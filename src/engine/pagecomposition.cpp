@@ -307,13 +307,11 @@ bool PageComposer::AddImagePage(const ImageSource& source, CompositionState& sta
 
 void PageComposer::noteLoadWarning(int page, const std::string& warning)
 {
-    if (warning.empty())
-        return;
-    const QString text = QString::fromStdString(warning);
-    m_loadWarnings.append(page > 0 ? QStringLiteral("page %1: %2").arg(page).arg(text) : text);
+    if (!warning.empty())
+        m_loadWarnings.push_back({page, warning});
 }
 
-QStringList PageComposer::takeLoadWarnings()
+std::vector<EngineWarning> PageComposer::takeLoadWarnings()
 {
     return std::exchange(m_loadWarnings, {});
 }

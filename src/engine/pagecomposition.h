@@ -17,6 +17,7 @@
 // caught by AddImagePage / AddImportedPage (the page-abort step):
 // pageAborted() then answers true, the caller drops the engine context
 // without further calls and cancels the job.
+#include "engine/jobwarnings.h"
 #include "engine/placementgeometry.h"
 
 #include <QString>
@@ -157,10 +158,13 @@ public:
     void resetPageNumber() { m_pageNumber = 0; }
     bool pageAborted() const { return m_pageAborted; }
     // What the engine noted of the images and imported pages placed since
-    // the last call, one line each ("page N: " before it for a page of a
-    // multipage source): damage worked around the way the usual decoders do,
-    // annotations of an imported page left out. Cleared by the call.
-    QStringList takeLoadWarnings();
+    // the last call, for the job's warning lines (jobwarnings.h): damage
+    // worked around the way the usual decoders do, annotations of an
+    // imported page left out. Cleared by the call.
+    std::vector<EngineWarning> takeLoadWarnings();
+    // Keeps an engine warning of page `page` of a source (0: of the source
+    // as a whole, or of a source of one page) for takeLoadWarnings().
+    void noteLoadWarning(int page, const std::string& warning);
 
     // Loads the source with its load attempts, begins a page when needed,
     // places the image, draws the decorations and ends the page when it is
@@ -201,9 +205,6 @@ private:
     // engine errors. `place` gets the state with the placement's cell.
     bool composePlacement(CompositionState& state, int sourceIndex,
                           const std::function<void(const CompositionState&)>& place);
-    // Keeps an engine warning of page `page` of a source (0: a source of one
-    // page) for takeLoadWarnings().
-    void noteLoadWarning(int page, const std::string& warning);
     bool isPageFull(const CompositionState& state) const;
     // Ends the open page without its page decorations (an aborted page gets
     // no engine call beyond that) and resets the page's counters.
@@ -218,7 +219,7 @@ private:
     // The source of the open page's first placement.
     int m_pageSourceIndex = 0;
     bool m_pageAborted = false;
-    QStringList m_loadWarnings;
+    std::vector<EngineWarning> m_loadWarnings;
 };
 
 }  // namespace tamvero::engine

@@ -90,30 +90,10 @@ bool CPDFConverterDialog::ValidateBuildSources()
            && CheckFreeDiskSpace() && CheckDestinationAgainstSources() && CheckSourcesAccessible();
 }
 
-namespace {
-// A text as one printable line: the box texts break their lines, and names
-// taken from files may hold control characters.
-QString oneLine(const QString& text)
-{
-    QString line = text;
-    line.replace(u'\n', u' ');
-    for (QChar& c : line) {
-        if (c.category() == QChar::Other_Control)
-            c = u'?';
-    }
-    return line.simplified();
-}
-}  // namespace
-
 void CPDFConverterDialog::noteProblem(const QString& text)
 {
-    m_problems.append(oneLine(text));
-}
-
-void CPDFConverterDialog::noteWarnings(const BuildSource& source, const QStringList& warnings)
-{
-    for (const QString& warning : warnings)
-        m_warnings.append(oneLine(QStringLiteral("\"%1\": %2").arg(source.path, warning)));
+    // The box texts break their lines.
+    m_problems.append(printableLine(text));
 }
 
 void CPDFConverterDialog::noteSourceFailed(const BuildSource& source, const QString& reason)
@@ -517,7 +497,7 @@ void CPDFConverterDialog::BuildToPDF()
                         where);
             engineFailed = true;
         }
-        noteWarnings(source, m_composer->takeLoadWarnings());
+        m_warnings.note(source.path, m_composer->takeLoadWarnings());
         if (m_composer->pageAborted()) {
             // The page could not be composed: the document is dropped
             // without further engine calls and the job ends.

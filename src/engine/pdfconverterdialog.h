@@ -14,6 +14,7 @@
 #include "engine/enginedocument.h"
 #include "engine/finisheddocuments.h"
 #include "engine/jobui.h"
+#include "engine/jobwarnings.h"
 #include "engine/pagecomposition.h"
 #include "engine/pagedecorations.h"
 #include "engine/pdfsourceopener.h"
@@ -76,10 +77,10 @@ public:
     // exactly when every working source became pages and every document
     // was written. The list modes print it.
     QStringList problems() const { return m_problems; }
-    // One line for each source that became pages although it is damaged,
-    // with what the engine worked around (data that ended early). Not a
-    // problem: the list modes print it and still succeed.
-    QStringList warnings() const { return m_warnings; }
+    // One line for each source or page that became pages with less than it
+    // holds, with what the engine left out or worked around (jobwarnings.h).
+    // Not a problem: the list modes print it and still succeed.
+    QStringList warnings() const { return m_warnings.lines(); }
 
     // ---- worker thread -----------------------------------------------------
     void BuildToPDF();
@@ -145,7 +146,6 @@ private:
     // A refusal of the build: noted and shown.
     bool refuse(const QString& text, unsigned icon);
     void noteProblem(const QString& text);
-    void noteWarnings(const BuildSource& source, const QStringList& warnings);
     // Why the source gave no page, as far as the engine told.
     void noteSourceFailed(const BuildSource& source, const QString& reason);
     // A failure stops the build; `first` is the first source it lost (the
@@ -217,7 +217,7 @@ private:
         QString pagesGiven;
     };
     std::optional<CutShortSource> m_cutShort;
-    QStringList m_warnings;
+    JobWarnings m_warnings;
 };
 
 }  // namespace tamvero::engine

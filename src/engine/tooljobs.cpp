@@ -212,7 +212,7 @@ ToolJobEngine::~ToolJobEngine() = default;
 
 ToolJobResult ToolJobEngine::result() const
 {
-    return {m_control.isCancelled(), m_sourcesWithPages, m_created, m_notWritten, m_warnings};
+    return {m_control.isCancelled(), m_sourcesWithPages, m_created, m_notWritten, m_warnings.lines(), m_skipped};
 }
 
 void ToolJobEngine::setCommitCalls(sysfile::CommitCalls& calls, sysfile::CommitGroup::Limits limits)
@@ -382,11 +382,15 @@ void ToolJobEngine::noteSourceProgress(int index, const QString& path)
     });
 }
 
-void ToolJobEngine::noteSourceDone(int doneCount, bool gavePages)
+void ToolJobEngine::noteSourceDone(int doneCount, const QString& path, bool gavePages)
 {
     const int n = static_cast<int>(m_input.sources.size());
     if (gavePages)
         ++m_sourcesWithPages;
+    else if (!cancelled())
+        m_skipped.append(printableLine(QStringLiteral("\"%1\": %2").arg(
+            path, m_sourceFailure.isEmpty() ? QStringLiteral("gave no page") : m_sourceFailure)));
+    m_sourceFailure.clear();
     m_progress.update([&](platform::JobProgressSnapshot& s) {
         s.doneCount = doneCount;
         s.builtCount = m_sourcesWithPages;
@@ -433,6 +437,17 @@ bool ToolJobEngine::AddToolPDFPage(pdfengine::Context& context, int document, in
     }
 }
 
+bool ToolJobEngine::placePage(pdfengine::Context& context, int document, int page, const QString& path)
+{
+    if (AddToolPDFPage(context, document, page)) {
+        m_warnings.notePlaced(path, page, context);
+        return true;
+    }
+    if (!m_input.skipUnsupportedFile && !m_skipPages && !cancelled())
+        askContinueAfterPageError(page, path);
+    return false;
+}
+
 int ToolJobEngine::addPages(pdfengine::Context& context, int document, const std::vector<int>& pages,
                             const QString& path, bool* engineFailed)
 {
@@ -443,23 +458,13 @@ int ToolJobEngine::addPages(pdfengine::Context& context, int document, const std
     for (int j = 0; j < total; ++j) {
         if (!checkpoint())
             break;
-        bool placed = false;
         try {
-            placed = AddToolPDFPage(context, document, pages[static_cast<std::size_t>(j)]);
+            if (placePage(context, document, pages[static_cast<std::size_t>(j)], path))
+                ++added;
         } catch (const pdfengine::Error& e) {
             showEngineError(e, path);
             *engineFailed = true;
             return added;
-        }
-        if (placed) {
-            ++added;
-            if (const std::string& warning = context.pageImportWarning(); !warning.empty())
-                m_warnings.append(QStringLiteral("\"%1\": page %2: %3")
-                                      .arg(path)
-                                      .arg(pages[static_cast<std::size_t>(j)])
-                                      .arg(QString::fromStdString(warning)));
-        } else if (!m_input.skipUnsupportedFile && !m_skipPages && !cancelled()) {
-            askContinueAfterPageError(pages[static_cast<std::size_t>(j)], path);
         }
         notePageProgress(j + 1, total);
     }
@@ -500,7 +505,10 @@ void ToolJobEngine::MergePDFFiles()
             }
             int added = 0;
             const int document = OpenSourcePDF(*context, source.path);
-            if (document != -1) {
+            if (document == -1) {
+                m_sourceFailure = QString::fromStdString(context->errmsg());
+            } else {
+                m_warnings.noteOpened(source.path, *context, document);
                 const int count = static_cast<int>(context->pdiValue("/Root/Pages/Count", document, -1));
                 bool engineFailed = false;
                 added = addPages(*context, document, BuildMergePageList(*m_job, count), source.path, &engineFailed);
@@ -516,7 +524,7 @@ void ToolJobEngine::MergePDFFiles()
             } else if (!m_input.skipUnsupportedFile && !m_skipFiles && !cancelled()) {
                 askContinueAfterLoadError(source.path);
             }
-            noteSourceDone(i + 1, added > 0);
+            noteSourceDone(i + 1, source.path, added > 0);
         } catch (const pdfengine::Error& e) {
             showEngineError(e, source.path);
             failed = true;
@@ -545,8 +553,11 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
     int added = 0;
     try {
         const int document = OpenSourcePDF(*context, source.path);
-        if (document == -1)
+        if (document == -1) {
+            m_sourceFailure = QString::fromStdString(context->errmsg());
             return 0;
+        }
+        m_warnings.noteOpened(source.path, *context, document);
         const int count = static_cast<int>(context->pdiValue("/Root/Pages/Count", document, -1));
         const std::vector<int> pages = plan.pagesOf(count);
         const std::size_t total = pages.size();
@@ -578,11 +589,8 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
             for (; j < end; ++j) {
                 if (!checkpoint())
                     return added;  // the unfinished file goes with the context
-                const int page = pages[j];
-                if (AddToolPDFPage(*context, document, page))
+                if (placePage(*context, document, pages[j], source.path))
                     ++inFile;
-                else if (!m_input.skipUnsupportedFile && !m_skipPages && !cancelled())
-                    askContinueAfterPageError(page, source.path);
                 notePageProgress(static_cast<int>(j + 1), static_cast<int>(total));
             }
             if (cancelled())
@@ -623,7 +631,7 @@ void ToolJobEngine::runPerSource(const SourcePlan& plan)
         const int added = writeSource(source, bound);
         if (added == 0 && !m_input.skipUnsupportedFile && !m_skipFiles && !cancelled())
             askContinueAfterLoadError(source.path);
-        noteSourceDone(i + 1, added > 0);
+        noteSourceDone(i + 1, source.path, added > 0);
     }
     // Files finished before a cancel or a failure are kept, as they are complete.
     commitPending();

@@ -17,6 +17,7 @@
 // a conflict takes the numbered name.
 #include "engine/destinationnaming.h"
 #include "engine/jobsettingsloader.h"
+#include "engine/jobwarnings.h"
 #include "engine/outputcommits.h"
 #include "engine/pdfjobsettings.h"
 #include "engine/toolpagelists.h"
@@ -125,10 +126,13 @@ struct ToolJobResult {
     // One line for each finished file that did not get its name (it names
     // the file and says why).
     QStringList notWritten;
-    // One line for each page that came although the engine left something
-    // of it out (annotations that cannot be read or copied): "\"<source>\":
-    // page <n>: <what>".
+    // One line for each source or page that came although the engine left
+    // something of it out (annotations, pages its page tree does not
+    // announce), as jobwarnings.h words them.
     QStringList warnings;
+    // One line for each source that gave no page although the job went on
+    // past it: "\"<source>\": <why>" (the engine's reason where it gave one).
+    QStringList skipped;
 };
 
 class ToolJobEngine {
@@ -175,6 +179,9 @@ private:
     // Places one page; false when it could not be opened. Engine errors
     // propagate.
     bool AddToolPDFPage(pdfengine::Context& context, int document, int page);
+    // The same, noting what the engine left out of the page; a page that
+    // does not open asks whether to go on (unless such pages are skipped).
+    bool placePage(pdfengine::Context& context, int document, int page, const QString& path);
     // The page loop over `pages` into the open output; answers pages added.
     // Stops at a cancel, at an engine error (shown; *engineFailed set) and
     // on a declined page prompt.
@@ -202,7 +209,9 @@ private:
     bool askContinueAfterLoadError(const QString& path);
     bool askContinueAfterPageError(int page, const QString& path);
     void noteSourceProgress(int index, const QString& path);
-    void noteSourceDone(int doneCount, bool gavePages);
+    // A source is done; one that gave no page is noted with the reason its
+    // opening left in m_sourceFailure.
+    void noteSourceDone(int doneCount, const QString& path, bool gavePages);
     void notePageProgress(int done, int total);
 
     ToolJobInput m_input;
@@ -221,7 +230,9 @@ private:
     QStringList m_sourcePaths;
     QStringList m_created;
     QStringList m_notWritten;
-    QStringList m_warnings;
+    JobWarnings m_warnings;
+    QStringList m_skipped;
+    QString m_sourceFailure;  // why the source in hand did not open
     // Finished files on their way to their names (outputcommits.h);
     // m_pendingTargets holds those not yet answered: they count as files of
     // this job when later names are chosen.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,36 +28,51 @@ constexpr int NeverShown = an_hidden | an_no_view;
 
 enum class Fate { Drop, Keep, KeepVisiblePart, Flatten };
 
-// What a page's import left out that its placement did not ask for: each is
-// named in the page's warning line, never dropped in silence.
+// What a page's import left out of its annotations or drew into the page:
+// each annotation is counted once, by its reason, and the page's warning
+// line names them all, never dropping one in silence.
 struct Losses {
-    int listed = 0;       // annotations the page's /Annots lists
-    int copied = 0;       // copies that went into the output page's /Annots
-    int unreadable = 0;   // no dictionary, no usable /Rect, or failing to read
-    int uncopied = 0;     // failing to copy
-    int undrawn = 0;      // failing to be drawn into the page
-    int beyondBound = 0;  // beyond the bound of one page
-    int bound = 0;        // ContextImpl::maxPageAnnotations
+    int listed = 0;        // annotations the page's /Annots lists
+    int copied = 0;        // copies that went into the output page's /Annots
+    int unreadable = 0;    // no dictionary, no usable /Rect, or failing to read
+    int outside = 0;       // wholly outside the part of the output page where the placed page shows
+    int orphanPopups = 0;  // popups whose /Parent chain ends at no annotation that comes
+    int noSubtype = 0;     // what cannot be told apart without its /Subtype, where the placement must
+    int deadLinks = 0;     // links whose destination is no page of their source
+    int uncopied = 0;      // failing to copy
+    int undrawn = 0;       // failing to be drawn into the page
+    int beyondBound = 0;   // beyond the bound of one page
+    int bound = 0;         // ContextImpl::maxPageAnnotations
+    int flattened = 0;     // drawn into the page: partly outside where the placed page shows
 
     std::string line() const
     {
-        const int total = unreadable + uncopied + undrawn + beyondBound;
-        if (total == 0)
-            return {};
-        std::string text = std::to_string(total) + (total == 1 ? " annotation" : " annotations") + " left out:";
-        const char* separator = " ";
-        auto part = [&](int count, const std::string& why) {
-            if (count == 0)
-                return;
-            text += separator + std::to_string(count) + " " + why;
-            separator = ", ";
-        };
-        part(unreadable, "cannot be read");
-        part(uncopied, "cannot be copied");
-        part(undrawn, "cannot be drawn into the page");
-        part(beyondBound, "beyond the " + std::to_string(bound) + " one page may hold");
+        std::string text;
+        const int total = unreadable + outside + orphanPopups + noSubtype + deadLinks + uncopied + undrawn + beyondBound;
+        if (total > 0) {
+            text = counted(total) + " left out:";
+            const char* separator = " ";
+            auto part = [&](int count, const std::string& why) {
+                if (count == 0)
+                    return;
+                text += separator + std::to_string(count) + " " + why;
+                separator = ", ";
+            };
+            part(unreadable, "cannot be read");
+            part(outside, "outside the visible area");
+            part(orphanPopups, "a popup without its parent");
+            part(noSubtype, "no /Subtype");
+            part(deadLinks, "a link to no page of its source");
+            part(uncopied, "cannot be copied");
+            part(undrawn, "cannot be drawn into the page");
+            part(beyondBound, "beyond the " + std::to_string(bound) + " one page may hold");
+        }
+        if (flattened > 0)
+            text += (text.empty() ? "" : "; ") + counted(flattened) + " flattened: partly outside the visible area";
         return text;
     }
+
+    static std::string counted(int n) { return std::to_string(n) + (n == 1 ? " annotation" : " annotations"); }
 };
 
 // One annotation of the source page and what becomes of it.
@@ -183,7 +199,8 @@ public:
 private:
     void collect(QPDFObjectHandle annots);
     void classify(Annotation& a);
-    void classifyPopup(Annotation& a);
+    void classifyPopups();
+    void classifyPopup(Annotation& a, const Annotation* anchor);
     void copyKept();
     void joinFields();
     void listCopies();
@@ -229,9 +246,7 @@ void PageImport::run(QPDFObjectHandle annots)
             ++m_losses.unreadable;
         }
     }
-    for (Annotation& a : m_list)
-        if (a.subtype == "/Popup")
-            classifyPopup(a);
+    classifyPopups();
     copyKept();
     if (m_ctx.annotationCopyFault)
         m_ctx.annotationCopyFault(ContextImpl::AnnotationCopyStep::Copied);
@@ -264,8 +279,61 @@ void PageImport::collect(QPDFObjectHandle annots)
 }
 
 // A popup goes with its parent: it is the parent's note, often laid in the
-// margin beside the page.
-void PageImport::classifyPopup(Annotation& a)
+// margin beside the page. Its /Parent may be another popup: the popup goes
+// with the annotation that chain ends at, whatever order the page lists
+// them in. Each chain is followed once, and every popup on it takes its end
+// (a memo), so the work is linear in the page's annotations. A chain that
+// ends at no annotation of the page (a loop, a popup naming itself, a
+// parent the page does not list) has no anchor.
+void PageImport::classifyPopups()
+{
+    constexpr std::size_t Unvisited = SIZE_MAX, OnChain = SIZE_MAX - 1, NoAnchor = SIZE_MAX - 2;
+    std::vector<std::size_t> anchor(m_list.size(), Unvisited);
+    std::vector<std::size_t> chain;
+    for (std::size_t first = 0; first < m_list.size(); ++first) {
+        if (m_list[first].subtype != "/Popup" || anchor[first] != Unvisited)
+            continue;
+        chain.clear();
+        std::size_t end = NoAnchor;
+        try {
+            for (std::size_t at = first;;) {
+                if (m_list[at].subtype != "/Popup") {
+                    end = at;
+                    break;
+                }
+                if (anchor[at] != Unvisited) {
+                    end = anchor[at] == OnChain ? NoAnchor : anchor[at];  // a loop, or a chain followed before
+                    break;
+                }
+                anchor[at] = OnChain;
+                chain.push_back(at);
+                const Annotation* parent = listed(m_list[at].source.getKey("/Parent"));
+                if (!parent)
+                    break;
+                at = static_cast<std::size_t>(parent - m_list.data());
+            }
+        } catch (const std::exception&) {
+            end = NoAnchor;  // a /Parent that cannot be read names no annotation
+        }
+        for (std::size_t popup : chain)
+            anchor[popup] = end;
+    }
+    for (std::size_t i = 0; i < m_list.size(); ++i) {
+        if (m_list[i].subtype != "/Popup")
+            continue;
+        try {
+            classifyPopup(m_list[i], anchor[i] < m_list.size() ? &m_list[anchor[i]] : nullptr);
+        } catch (const std::exception&) {
+            m_list[i].fate = Fate::Drop;
+            ++m_losses.unreadable;
+        }
+    }
+}
+
+// A popup stays where its anchor stays (whole or in part). Without an
+// anchor it stays as it was on a page placed whole, and goes elsewhere: it
+// could show only over what else the output page holds.
+void PageImport::classifyPopup(Annotation& a, const Annotation* anchor)
 {
     const std::optional<Rect> rect = readRect(a.source.getKey("/Rect"), true);
     if (!rect) {
@@ -273,11 +341,11 @@ void PageImport::classifyPopup(Annotation& a)
         return;
     }
     a.rect = transformRect(m_placement.toPage, *rect);
-    if (const Annotation* parent = listed(a.source.getKey("/Parent"))) {
-        a.fate = parent->fate == Fate::Keep || parent->fate == Fate::KeepVisiblePart ? Fate::Keep : Fate::Drop;
-    } else if (m_whole) {
-        a.fate = Fate::Keep;  // a popup whose parent the page does not list stays as it was
-    }
+    const bool kept = anchor ? anchor->fate == Fate::Keep || anchor->fate == Fate::KeepVisiblePart : m_whole;
+    if (kept)
+        a.fate = Fate::Keep;
+    else
+        ++m_losses.orphanPopups;
 }
 
 void PageImport::copyKept()
@@ -352,6 +420,7 @@ void PageImport::drawFlattened()
             continue;
         try {
             drawn += drawing(a);
+            ++m_losses.flattened;
         } catch (const std::exception&) {
             ++m_losses.undrawn;  // left out
         }
@@ -379,17 +448,31 @@ void PageImport::classify(Annotation& a)
     a.rect = transformRect(m_placement.toPage, *rect);
     if (QPDFObjectHandle target = goToTarget(a.source); target.isInitialized()) {
         a.destination = readDestination(m_source, target);
-        if (!a.destination && a.subtype == "/Link")
-            return;  // a link to no page of its source
+        if (!a.destination && a.subtype == "/Link") {
+            ++m_losses.deadLinks;
+            return;
+        }
+    }
+    if (m_whole) {
+        a.fate = Fate::Keep;
+        return;
+    }
+    if (a.subtype.empty()) {
+        // Whether it may be cut, drawn or kept over the rest of the sheet
+        // depends on its kind.
+        ++m_losses.noSubtype;
+        return;
     }
     QPDFObjectHandle flags = a.source.getKey("/F");
-    if (m_whole || (flags.isInteger() && (flags.getIntValue() & NeverShown)) || rect->empty()) {
+    if ((flags.isInteger() && (flags.getIntValue() & NeverShown)) || rect->empty()) {
         a.fate = Fate::Keep;
         return;
     }
     const Rect shown = intersection(a.rect, m_placement.visible);
-    if (shown.empty())
-        return;  // outside the placed page
+    if (shown.empty()) {
+        ++m_losses.outside;
+        return;
+    }
     if (contains(m_placement.visible, intersection(a.rect, m_placement.page), Tolerance)) {
         a.fate = Fate::Keep;  // what goes beyond the placed page goes beyond the output page too
     } else if (a.subtype == "/Link") {

@@ -12,10 +12,12 @@
 //   - a page that fills the output page alone (the tool jobs' placement, a
 //     build's page of its own size) keeps every annotation, as its source
 //     page has it; otherwise:
+//   - one without /Subtype is left out: what becomes of it depends on its
+//     kind;
 //   - hidden and no-view annotations and zero-size ones are kept: nothing of
 //     them shows, and they may carry data (a hidden field's value);
-//   - popups follow their parent annotation (one whose parent the page does
-//     not list goes);
+//   - popups follow the annotation their /Parent chain ends at; one whose
+//     chain ends at no annotation of the page goes;
 //   - an annotation outside the part of the output page where the placed page
 //     shows is left out;
 //   - one that reaches beyond that part onto the rest of the output page (a
@@ -29,10 +31,13 @@
 //     another annotation (a button) keeps its jump the same way, or stays
 //     without it;
 //   - widgets join the output's form (formfields.h).
-// An annotation that cannot be read or copied is left out, and so is what a
-// page lists beyond a bound far above real files; the page still comes, and
-// the context's pageImportWarning() says how many went and why (as does a
-// failure of the whole copy, after which the page keeps its content).
+// An annotation that cannot be read or copied is left out, and so is a link
+// whose destination is no page of its source and what a page lists beyond a
+// bound far above real files. The page still comes, and the context's
+// pageImportWarning() counts every annotation left out or drawn into the
+// page, each by its reason (as does a failure of the whole copy, after which
+// the page keeps its content); only links to pages the output does not hold
+// go unnamed, as the pages chosen leave them nothing to go to.
 
 #include <memory>
 

@@ -130,20 +130,25 @@ public:
     // the placement cuts is left out or drawn into the page (annotationimport.h).
     void fitPdiPage(int page, double x, double y, std::string_view options);
     // What the last fitPdiPage noted of annotations of its page that it left
-    // out although they are no matter of the placement (damaged ones, those
-    // beyond the bound of one page, those that failed to copy): one line
-    // saying how many and why; the page itself is placed whole. The layers
+    // out or drew into the page (damaged ones, those beyond the bound of one
+    // page, those that failed to copy, those the placement cuts off): one
+    // line counting each by its reason; the page itself is placed whole. The layers
     // of its source (optionalcontent.h) follow after "; " when their
     // declaration, taken with the source's first page, loses what a reader
     // would offer. Empty when nothing was left out so.
     const std::string& pageImportWarning() const;
     void closePdiPage(int page);
     // Queries on an open source. page is -1 for document-level keys.
-    //   pdiValue:     "/Root/Pages/Count" (pages actually in the page tree)
+    //   pdiValue:     "/Root/Pages/Count" (the pages the page tree holds, as
+    //                 libqpdf walks it; not the count the tree announces)
     //   pdiParameter: "/Info/Title", "/Info/Author", "/Info/Subject", "/Info/Keywords"
     //                 (UTF-8; XMP metadata when /Info lacks the entry; empty when absent)
     double pdiValue(std::string_view key, int document, int page);
     std::string pdiParameter(std::string_view key, int document, int page);
+    // What the open source's page tree holds unlike what a reader is told:
+    // a /Count unlike its pages, entries that are no page. One line, empty
+    // when the tree is sound.
+    std::string pdiSourceWarning(int document);
 
     // --- Images (defined in context_images.cpp) --------------------------------------------
     // Loads an image of `type` (auto, bmp, gif, jpeg, jpeg2000, png, tiff). Returns an image

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <set>
+#include <vector>
 #include <string_view>
 
-#include <qpdf/QPDFNameTreeObjectHelper.hh>
 
 #include "pdfengine/graphicsstate.h"
 #include "pdfengine/pdisource.h"
@@ -47,6 +49,34 @@ int pageIndexOf(SourceDocument& source, QPDFObjectHandle page)
     return -1;
 }
 
+// The names and destinations of the /Names /Dests tree, read once: each
+// node is entered once (a tree whose /Kids name one node twice at every
+// level, or loop, costs no more than its objects), in order, the first
+// entry of a name winning. /Limits are not trusted: a reader finds a name
+// wherever the tree holds it.
+std::map<std::string, QPDFObjectHandle> readNameTree(QPDFObjectHandle tree)
+{
+    std::map<std::string, QPDFObjectHandle> names;
+    std::set<QPDFObjGen> entered;
+    std::vector<QPDFObjectHandle> pending{tree};
+    while (!pending.empty()) {
+        QPDFObjectHandle node = pending.back();
+        pending.pop_back();
+        if (!node.isDictionary() || (node.isIndirect() && !entered.insert(node.getObjGen()).second))
+            continue;
+        if (QPDFObjectHandle pairs = node.getKey("/Names"); pairs.isArray()) {
+            const int n = pairs.getArrayNItems();
+            for (int i = 0; i + 1 < n; i += 2)
+                if (QPDFObjectHandle key = pairs.getArrayItem(i); key.isString())
+                    names.emplace(key.getUTF8Value(), pairs.getArrayItem(i + 1));
+        }
+        if (QPDFObjectHandle kids = node.getKey("/Kids"); kids.isArray())
+            for (int i = kids.getArrayNItems() - 1; i >= 0; --i)
+                pending.push_back(kids.getArrayItem(i));
+    }
+    return names;
+}
+
 QPDFObjectHandle namedDestination(SourceDocument& source, QPDFObjectHandle name)
 {
     QPDFObjectHandle root = source.qpdf->getRoot();
@@ -55,17 +85,12 @@ QPDFObjectHandle namedDestination(SourceDocument& source, QPDFObjectHandle name)
         return dests.isDictionary() ? dests.getKey(name.getName()) : QPDFObjectHandle::newNull();
     }
     if (!source.destinationNames) {
-        QPDFObjectHandle tree = root.getKey("/Names").isDictionary() ? root.getKey("/Names").getKey("/Dests")
-                                                                     : QPDFObjectHandle::newNull();
-        if (!tree.isDictionary())
-            return QPDFObjectHandle::newNull();
-        // Read only: a damaged tree is not repaired in the source.
-        source.destinationNames = std::make_unique<QPDFNameTreeObjectHelper>(tree, *source.qpdf, false);
+        QPDFObjectHandle names = root.getKey("/Names");
+        source.destinationNames =
+            readNameTree(names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull());
     }
-    QPDFObjectHandle found;
-    if (source.destinationNames->findObject(name.getUTF8Value(), found))
-        return found;
-    return QPDFObjectHandle::newNull();
+    auto found = source.destinationNames->find(name.getUTF8Value());
+    return found != source.destinationNames->end() ? found->second : QPDFObjectHandle::newNull();
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct PageDestination {
 // The destination `destination` of `source` names: an explicit destination
 // (an array whose first item is a page of the source), a dictionary with one
 // under /D, or a name or string looked up in the source's /Dests or
-// /Names /Dests. nullopt when it goes to no page of the source (another
+// /Names /Dests (the whole tree, read once for the source). nullopt when it goes to no page of the source (another
 // document's page number, a missing name, damage).
 std::optional<PageDestination> readDestination(SourceDocument& source, QPDFObjectHandle destination);
 

@@ -206,6 +206,19 @@ SourcePageInfo SourcePageList::at(size_t index) const
     return info;
 }
 
+std::string SourcePageList::warning(std::optional<long long> announced) const
+{
+    auto pages = [](auto n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); };
+    std::string text;
+    if (announced && *announced != static_cast<long long>(size()))
+        text = "its page tree announces " + pages(*announced) + " but holds " + pages(size()) + ": " +
+               (size() == 1 ? "the one it holds is" : "the " + std::to_string(size()) + " it holds are") + " taken";
+    if (m_unreadable > 0)
+        text += (text.empty() ? "" : "; ") + std::string("its page tree lists ") + std::to_string(m_unreadable) +
+                (m_unreadable == 1 ? " entry that is" : " entries that are") + " no page (damaged or missing): left out";
+    return text;
+}
+
 bool SourcePageList::anyPageHas(const std::string& key) const
 {
     return std::any_of(m_pages.begin(), m_pages.end(), [&](Entry entry) { return entry.page.hasKey(key); });
@@ -262,6 +275,11 @@ const SourcePageList& sourcePages(SourceDocument& source)
                 pages.add(page, found != inherited.end() ? found->second
                                                          : pages.addInheritedSet(inheritedThroughParents(page)));
             }
+            // The root libqpdf walked (it mends a catalog that names a page).
+            QPDFObjectHandle root = q.getRoot().getKey("/Pages");
+            QPDFObjectHandle count = root.isDictionary() ? root.getKey("/Count") : QPDFObjectHandle::newNull();
+            source.pagesWarning =
+                pages.warning(count.isInteger() ? std::optional(count.getIntValue()) : std::nullopt);
             dropSourceWarnings(q);
         } catch (const Error&) {
             throw;
@@ -872,6 +890,13 @@ double Context::pdiValue(std::string_view key, int document, int page)
         return key == "width" ? geometry.width : geometry.height;
     }
     throw Error(errc::UnknownParameter, "Unknown document value");
+}
+
+std::string Context::pdiSourceWarning(int document)
+{
+    SourceDocument& source = *m_impl->sources.get(document, "document");
+    sourcePages(source);
+    return source.pagesWarning;
 }
 
 std::string Context::pdiParameter(std::string_view key, int document, int)

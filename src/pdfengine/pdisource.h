@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFNameTreeObjectHelper.hh>
 
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/formfields.h"
@@ -49,6 +48,10 @@ public:
     // or missing objects), left out of the list.
     void noteUnreadable() { ++m_unreadable; }
     size_t unreadableCount() const { return m_unreadable; }
+    // What a reader would notice of how the pages were found: a page count
+    // the tree announces (its root's /Count) unlike the pages it holds,
+    // entries left out as no page. Empty when there is nothing to say.
+    std::string warning(std::optional<long long> announced) const;
     // Page `index` (below size()) with everything it sets or inherits.
     SourcePageInfo at(size_t index) const;
     // The dictionary of page `index` alone.
@@ -88,6 +91,7 @@ struct SourceDocument {
     std::unique_ptr<QPDF> qpdf;
     bool infoMode = false;
     std::optional<SourcePageList> pages;  // walked on first need
+    std::string pagesWarning;             // SourcePageList::warning() of the walk
     // The geometry of the page last asked for, by index: a page placed is
     // asked for its size and then placed, each of which needs it.
     std::optional<std::pair<int, PageGeometry>> lastGeometry;
@@ -132,11 +136,11 @@ struct SourceDocument {
     SourceResourceUse resourceUse;
 
     // Annotations (annotationimport.h): whether any page has some (read on
-    // first need), the name tree of named destinations (made on first
-    // need), and what the source gave the output document's form
+    // first need), the named destinations of its name tree (read on first
+    // need, destinations.h), and what the source gave the output document's form
     // (ContextImpl::documentSerial).
     std::optional<bool> hasAnnotations;
-    std::unique_ptr<QPDFNameTreeObjectHelper> destinationNames;
+    std::optional<std::map<std::string, QPDFObjectHandle>> destinationNames;
     unsigned fieldsForDocument = 0;
     SourceFields fields;
 };
@@ -146,8 +150,10 @@ struct ImportState {
     std::shared_ptr<DescriptorBudget> budget = std::make_shared<DescriptorBudget>(32);
 };
 
-// The pages of a source: libqpdf's own enumeration after its repairs, each
-// with the attributes it inherits. A tree that libqpdf cannot enumerate (a
+// The pages of a source: libqpdf's own enumeration after its repairs (the
+// leaves of the page tree as QPDF::getAllPages walks them, whatever the
+// tree's /Count announces; a leaf listed again is a page again), each with
+// the attributes it inherits. A tree that libqpdf cannot enumerate (a
 // loop), an absurdly deep tree or one beyond the page-count limit throws
 // Error(SourceUnreadable) naming which.
 const SourcePageList& sourcePages(SourceDocument& source);

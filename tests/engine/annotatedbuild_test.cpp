@@ -6,7 +6,9 @@
 // groups draw their hairlines and their transparency as their sources do.
 #include "buildjob_fixture.h"
 #include "engine/jobsettingsloader.h"
+#include "engine/toolfixtures.h"
 #include "support/annotatedpdf.h"
+#include "support/pdfpages.h"
 #include "support/annotationoracle.h"
 #include "support/groupedpdf.h"
 #include "support/layeredpdf.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,19 +190,51 @@ TEST_F(AllInOneBuildTest, FieldsWithoutAppearancesTurnWithATurnedPage)
     }
 }
 
-// A page whose annotations the engine left out in part (damaged ones) is
-// built, and the build's warning lines name the source, the page, how many
-// and why.
-TEST_F(AnnotatedBuildTest, AnnotationsLeftOutOfAPageAreNamedInTheBuildsWarnings)
+// A source whose pages lose something on their way is built, and the
+// build's warning lines name the source, the page, how many and why: damaged
+// annotations, annotations the sheet cuts off (four pages to a sheet), a
+// page tree announcing fewer pages than it holds (all are built).
+TEST_F(AnnotatedBuildTest, WhatPagesLoseIsNamedInTheBuildsWarnings)
 {
-    const std::string damaged = tamvero::test::damagedAnnotationPdf();
-    tamvero::test::writeFile(folder + u"/damaged.pdf"_s, QByteArray(damaged.data(), qsizetype(damaged.size())));
-    const QString path = addSource(u"damaged.pdf"_s);
-    ASSERT_TRUE(runBuild());
-    EXPECT_TRUE(QFile::exists(folder + u"/out/all.pdf"_s));
-    EXPECT_EQ(job->warnings(),
-              QStringList{u"\""_s + path + u"\": page 1: 1 annotation left out: 1 cannot be read"_s});
-    EXPECT_TRUE(job->problems().isEmpty()) << job->problems().join(u'\n').toStdString();
+    const std::string inside = "<< /Type /Annot /Subtype /Square /Rect [60 60 100 100] >>";
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> write;
+        int imagesPerPageIndex;
+        int sheets;         // of the output, the form's two pages first
+        QStringList lines;  // after the source's path in quotes
+    };
+    const Case cases[] = {
+        {"damaged annotations",
+         [](const QString& path) { tamvero::test::writeFile(path, QByteArray::fromStdString(tamvero::test::damagedAnnotationPdf())); },
+         0, 3, {u": page 1: 1 annotation left out: 1 cannot be read"_s}},
+        {"annotations the sheet cuts off",
+         [&](const QString& path) {
+             tamvero::test::writeFile(path, QByteArray::fromStdString(tamvero::test::pageWithAnnotationsPdf(
+                                                {inside, "<< /Type /Annot /Subtype /Square /Rect [0 0 40 40] >>",
+                                                 "<< /Type /Annot /Subtype /Popup /Rect [0 0 9 9] /Parent 99 0 R >>",
+                                                 "<< /Type /Annot /Rect [60 60 100 100] >>"})));
+         },
+         3, 1, {u": page 1: 3 annotations left out: 1 outside the visible area, 1 a popup without its parent, 1 no /Subtype"_s}},
+        {"a page tree announcing fewer pages", [](const QString& path) { tamvero::test::writeDamagedPdf(path, "dm", 2, 1); },
+         0, 4,
+         {u": its page tree announces 1 page but holds 2 pages: the 2 it holds are taken"_s,
+          u": page 1: 2 annotations left out: 2 cannot be read"_s, u": page 2: 2 annotations left out: 2 cannot be read"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.sources.resize(1);  // the form alone
+        c.write(folder + u"/damaged.pdf"_s);
+        const QString path = addSource(u"damaged.pdf"_s);
+        buildWith(layoutValues(5, 0, c.imagesPerPageIndex));
+        QStringList expected;
+        for (const QString& line : c.lines)
+            expected.append(u'"' + path + u'"' + line);
+        EXPECT_EQ(job->warnings(), expected);
+        EXPECT_TRUE(job->problems().isEmpty()) << job->problems().join(u'\n').toStdString();
+        EXPECT_EQ(tamvero::test::pdfPageCount(folder + u"/out/all.pdf"_s), c.sheets);
+        ASSERT_TRUE(QFile::remove(folder + u"/out/all.pdf"_s));
+    }
 }
 
 // The fixture and every annotated PDF of the corpus in one build, one, two

@@ -45,6 +45,26 @@ void writeMarkedPdf(const QString& path, const std::string& tag, int pages, cons
     writer.write();
 }
 
+void writeDamagedPdf(const QString& path, const std::string& tag, int pages, int announced)
+{
+    const QByteArray name = QFile::encodeName(path);
+    writeMarkedPdf(path, tag, pages);
+    QPDF pdf;
+    pdf.processFile(name.constData());
+    for (QPDFObjectHandle page : pdf.getAllPages())
+        page.replaceKey("/Annots", QPDFObjectHandle::parse(
+                                       "[<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >> "
+                                       "<< /Type /Annot /Subtype /Link /A << /S /URI /URI (https://example.com/) >> >> "
+                                       "17]"));
+    pdf.getRoot().getKey("/Pages").replaceKey("/Count", QPDFObjectHandle::newInteger(announced));
+    const QByteArray written = name + ".tmp";
+    QPDFWriter writer(pdf, written.constData());
+    writer.setStaticID(true);
+    writer.write();
+    QFile::remove(path);
+    QFile::rename(path + u".tmp", path);
+}
+
 namespace {
 
 void collectText(QPDFObjectHandle resources, const std::string& data, std::string& out,

@@ -16,6 +16,12 @@ namespace tamvero::test {
 void writeMarkedPdf(const QString& path, const std::string& tag, int pages,
                     const std::string& ownerPassword = {});
 
+// Writes a PDF of `pages` marked pages (as writeMarkedPdf) whose page tree
+// announces `announced` pages in its /Count, and whose every page lists, after
+// a Square, two annotations that cannot be read: a link with a /URI but no
+// /Rect, and a number.
+void writeDamagedPdf(const QString& path, const std::string& tag, int pages, int announced);
+
 // The marker of each page of the PDF at path, in page order ("" for a page
 // without one). Follows form XObjects, as imported pages are placed.
 QStringList pageMarkers(const QString& path);

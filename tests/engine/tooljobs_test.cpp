@@ -852,6 +852,90 @@ TEST_F(ToolJobsTest, WhatPagesLoseIsNamedInTheJobsLines)
     }
 }
 
+// Every tool names what the pages it takes lose, the same way: a line for
+// the source whose page tree announces fewer pages than it holds (all of
+// them are taken), and one for each page taken whose annotations could not
+// all be read; pages not taken have no line. The lines reach the tool's
+// outcome box.
+TEST_F(ToolJobsTest, EveryToolNamesWhatItsPagesLose)
+{
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        QString ranges;          // pages to extract or remove
+        std::vector<int> pages;  // the source pages each job takes
+        int files;
+    };
+    const Case cases[] = {
+        {"merge", ToolKind::Merge, {}, {1, 2, 3}, 1},
+        {"split into pages", ToolKind::Split, {}, {1, 2, 3}, 3},
+        {"extract of page 2", ToolKind::Extract, u"2"_s, {2}, 1},
+        {"remove of page 1", ToolKind::Remove, u"1"_s, {2, 3}, 1},
+    };
+    const QString path = src(u"damaged.pdf"_s);
+    test::writeDamagedPdf(path, "dm", 3, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        auto in = input(c.kind, {{path, u"damaged.pdf"_s}});
+        if (c.kind == ToolKind::Split)
+            in.split = {1, 1, 1, 0, 1, 1};  // one page a part
+        if (!c.ranges.isEmpty()) {
+            in.pages.rangeMode = 2;
+            in.pages.pageRanges = settings::parsePageNumberText(c.ranges);
+        }
+        const ToolJobResult r = run(in);
+        EXPECT_EQ(r.created.size(), c.files);
+        QStringList expected{u"\""_s + path +
+                             u"\": its page tree announces 1 page but holds 3 pages: the 3 it holds are taken"_s};
+        for (int page : c.pages)
+            expected.append(u"\""_s + path + u"\": page "_s + QString::number(page) +
+                            u": 2 annotations left out: 2 cannot be read"_s);
+        EXPECT_EQ(r.warnings, expected);
+        QString text, caption;
+        unsigned type = 0;
+        ToolJobWorker::outcomeBox(c.kind, r, &text, &caption, &type);
+        EXPECT_TRUE(text.startsWith(toolSuccessText(c.kind))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(expected.join(u'\n'))) << text.toStdString();
+        EXPECT_EQ(type, platform::MB_OK | platform::MB_ICONWARNING);
+    }
+}
+
+// A source that gives no page, where the job goes on past it, is named
+// with the engine's reason where it gave one.
+TEST_F(ToolJobsTest, SourcesThatGiveNoPageAreNamed)
+{
+    test::writeFile(src(u"notes.pdf"_s), QByteArray("not a PDF at all"));
+    const ToolSource notes{src(u"notes.pdf"_s), u"notes.pdf"_s};
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        QString ranges;
+        QString reason;  // of the second source
+    };
+    const Case cases[] = {
+        {"merge", ToolKind::Merge, {}, u"The source PDF is damaged beyond repair or is no PDF"_s},
+        {"split", ToolKind::Split, {}, u"The source PDF is damaged beyond repair or is no PDF"_s},
+        {"remove of every page", ToolKind::Remove, u"1"_s, u"gave no page"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        const ToolSource second = c.kind == ToolKind::Remove ? source(u"one.pdf"_s, "on", 1) : notes;
+        auto in = input(c.kind, {source(u"doc.pdf"_s, "dc", 2), second});
+        in.skipUnsupportedFile = 1;
+        if (!c.ranges.isEmpty()) {
+            in.pages.rangeMode = 2;
+            in.pages.pageRanges = settings::parsePageNumberText(c.ranges);
+        }
+        const ToolJobResult r = run(in);
+        EXPECT_FALSE(r.created.isEmpty());
+        EXPECT_EQ(r.skipped, QStringList{u'"' + second.path + u"\": "_s + c.reason});
+    }
+}
+
 // Layers that a source hides stay hidden in what every tool writes: each
 // output page draws as the source page does in a reader, each source's
 // groups are declared once in every file that holds a page of it, and

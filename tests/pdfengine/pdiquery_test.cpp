@@ -75,7 +75,9 @@ TEST(PdiQueryTest, FallsBackToXmpMetadata)
 // The page list of a source is libqpdf's own enumeration after its
 // repairs (the oracle here is libqpdf itself); every page of it is
 // imported with what it inherits, and a tree libqpdf cannot enumerate is
-// an error, never a shorter list.
+// an error, never a shorter list. Where the pages found differ from the
+// count the tree announces, or entries are no page, the source's line says
+// so.
 TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
 {
     const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
@@ -85,13 +87,29 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
     const std::string content = "<< /Length 21 >>\nstream\nBT /F1 9 Tf (x) Tj ET\nendstream";
     const std::string inheriting = "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 /MediaBox [0 0 200 300] "
                                    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>";
+    // A root announcing 1 page above a node that holds 9.
+    std::vector<std::string> nine{catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R "
+                                  "11 0 R 12 0 R] /Count 9 >>"};
+    for (int i = 0; i < 9; ++i)
+        nine.push_back("<< /Type /Page /Parent 3 0 R /MediaBox [0 0 100 100] >>");
+    const std::string nineUnderOne = makeRawPdf(nine);
     struct Case {
         const char* name;
         std::string bytes;
         int count;  // -1: libqpdf cannot enumerate the tree; the source does not open
         double firstWidth = 0;
+        std::string warning{};  // what the source's line says of its page tree
     } cases[] = {
-        {"hostile count", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2000000000 >>", page, page}), 2, 100},
+        {"hostile count", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2000000000 >>", page, page}), 2, 100,
+         "its page tree announces 2000000000 pages but holds 2 pages: the 2 it holds are taken"},
+        {"kids holding 9 pages under a /Count of 1", nineUnderOne, 9, 100,
+         "its page tree announces 1 page but holds 9 pages: the 9 it holds are taken"},
+        {"a tree that announces 3 pages and holds 1",
+         makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 3 >>", page}), 1, 100,
+         "its page tree announces 3 pages but holds 1 page: the one it holds is taken"},
+        {"one leaf listed three times",
+         makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 3 >>", page}), 3, 100},
         {"one page listed twice, inheriting size and resources", makeRawPdf({catalog, inheriting, bare, content}), 2, 200},
         {"the same, after junk bytes before the header",
          std::string(300, 'J') + "\n" + makeRawPdf({catalog, inheriting, bare, content}), 2, 200},
@@ -102,8 +120,10 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
         {"a /Page with /Kids is a node",
          makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 70 70] >>",
                      "<< /Type /Page /Parent 2 0 R /Kids [4 0 R] >>", "<< /Type /Page /Parent 3 0 R >>"}),
-         1, 70},
-        {"kids not dictionaries", makeRawPdf({catalog, "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}), 1, 100},
+         1, 70, "its page tree announces 2 pages but holds 1 page: the one it holds is taken"},
+        {"kids not dictionaries", makeRawPdf({catalog, "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}), 1, 100,
+         "its page tree announces 9 pages but holds 1 page: the one it holds is taken; its page tree lists 3 entries "
+         "that are no page (damaged or missing): left out"},
         {"loop", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 3 >>", page,
                              "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>"}), -1},
         {"shared subtree", makeRawPdf({catalog, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 4 >>", page,
@@ -134,6 +154,7 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
         }
         ASSERT_GE(doc, 0) << c.errmsg();
         ASSERT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), k.count);
+        EXPECT_EQ(c.pdiSourceWarning(doc), k.warning);
         for (int n = 1; n <= k.count; ++n) {
             const int handle = c.openPdiPage(doc, n, "");
             ASSERT_GE(handle, 0) << c.errmsg();

@@ -307,6 +307,38 @@ std::string damagedAnnotationPdf()
     return writtenPdf(q);
 }
 
+std::string pageWithAnnotationsPdf(const std::vector<std::string>& annots, const std::vector<std::string>& extra,
+                                   const std::string& catalogExtra)
+{
+    std::vector<std::string> bodies(annotationObject(0) - 1, "null");
+    std::string listed;
+    for (std::size_t i = 0; i < annots.size(); ++i)
+        listed += std::to_string(annotationObject(int(i))) + " 0 R ";
+    bodies[0] = "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>";
+    bodies[1] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /CropBox [50 50 250 250] "
+                "/Resources << >> /Contents 4 0 R /Annots [" + listed + "] >>";
+    bodies[3] = "<< /Length 17 >>\nstream\n50 50 m 250 250 l S\nendstream";
+    bodies.insert(bodies.end(), annots.begin(), annots.end());
+    bodies.insert(bodies.end(), extra.begin(), extra.end());
+    std::string pdf = "%PDF-1.5\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 std::array<double, 4> movedRect(const std::array<double, 6>& m, const std::array<double, 4>& r)
 {
     const double xs[] = {r[0], r[2]}, ys[] = {r[1], r[3]};

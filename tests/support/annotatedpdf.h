@@ -65,6 +65,18 @@ std::string unappearedFieldsPdf(int rotate = 0);
 // is unusable (the import leaves it out and says so).
 std::string damagedAnnotationPdf();
 
+// A one-page PDF whose page (media box 0 0 300 300, crop box 50 50 250 250)
+// lists the annotations `annots`, given as object bodies: they are objects
+// 10, 11, ... in order and may name each other so ("10 0 R"). `extra`
+// bodies become objects 10 + annots.size(), ... (an annotation the page
+// does not list, say). `catalogExtra` goes into the catalog ("/Names ...").
+std::string pageWithAnnotationsPdf(const std::vector<std::string>& annots,
+                                   const std::vector<std::string>& extra = {},
+                                   const std::string& catalogExtra = {});
+// The object number pageWithAnnotationsPdf gives its n-th body (0-based,
+// annotations first, then the extra ones).
+constexpr int annotationObject(int n) { return 10 + n; }
+
 // One annotation of an output page, as read back with libqpdf.
 struct SeenAnnotation {
     std::string subtype;

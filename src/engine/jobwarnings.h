@@ -1,0 +1,51 @@
+#pragma once
+// The warning lines of a job: what its sources lost on their way into its
+// files although they were built (annotations left out or drawn into the
+// page, a page tree that announces another count than it holds, a damaged
+// image drawn as far as it goes). Every job, a build as each tool, collects
+// them here, one printable line each, naming the source:
+//   "<source>": page <n>: <what>   for a page of the source,
+//   "<source>": <what>             for the source as a whole.
+// A tool job shows its lines below its outcome text (toolworkers.h), a list
+// start writes each to its standard error (CTamveroManagerApp).
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace pdfengine {
+class Context;
+}
+
+namespace tamvero::engine {
+
+// `text` on one printable line: line breaks become spaces, other control
+// characters (names taken from files may hold them) "?".
+QString printableLine(const QString& text);
+
+// What the engine noted of one page of a source (0: of the source as a
+// whole, or of its only page).
+struct EngineWarning {
+    int page = 0;
+    std::string text;
+};
+
+class JobWarnings {
+public:
+    // Keeps a line for each warning that says something.
+    void note(const QString& source, const EngineWarning& warning);
+    void note(const QString& source, const std::vector<EngineWarning>& warnings);
+    // What the engine noted of the source `document` just opened in `context`.
+    void noteOpened(const QString& source, pdfengine::Context& context, int document);
+    // What the engine noted of page `page` of `source` just placed in `context`.
+    void notePlaced(const QString& source, int page, const pdfengine::Context& context);
+
+    const QStringList& lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+
+private:
+    QStringList m_lines;
+};
+
+}  // namespace tamvero::engine
