@@ -13,6 +13,7 @@
 
 namespace pdfengine::image {
 
+class CodedDataChecks;
 class SpoolFile;
 class SpoolWriter;
 class SourceFile;
@@ -35,12 +36,14 @@ struct LoadOptions {
     bool copySourceData = false;
 };
 
-// What a loader needs besides the file: the document's spool for decoded data
-// and the document's open multipage TIFF.
+// What a loader needs besides the file: the document's spool for decoded data,
+// the document's open multipage TIFF and the verdicts on coded data checked
+// ahead (none: the loader checks the file itself).
 struct LoadEnvironment {
     SpoolFile& spool;
     TiffReaderCache& tiffCache;
     ImageLimits limits;
+    CodedDataChecks* checks = nullptr;
 };
 
 struct LoadResult {
