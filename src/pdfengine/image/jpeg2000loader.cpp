@@ -525,6 +525,12 @@ std::string readJpeg2000Layout(const SourceFile& file, Jpeg2000Layout& out)
     return {};
 }
 
+// The warning line of an image decoded for its layout; empty for none.
+std::string layoutLine(const std::string& reason)
+{
+    return reason.empty() ? reason : "JPEG 2000 image written decoded: PDF readers do not all draw " + reason;
+}
+
 // openjpeg holds every sample as a 32-bit integer.
 bool decodeFitsLimits(const Jpeg2000Layout& layout, const ImageLimits& limits)
 {
@@ -544,12 +550,10 @@ CodedDataVerdict checkLayout(const SourceFile& file, const Jpeg2000Layout& layou
         verdict.damage = "damaged or cut short JPEG 2000 data, drawn as far as it goes (openjpeg: " + decoded.error + ")";
         return verdict;
     }
-    const std::string layoutReason =
-        undrawnLayout(*decoded.image, layout.siz.width, layout.siz.height, layout.siz.components, layout.naming());
-    if (!layoutReason.empty()) {
-        verdict.damage = "JPEG 2000 image written decoded: PDF readers do not all draw " + layoutReason;
+    verdict.damage =
+        layoutLine(undrawnLayout(*decoded.image, layout.siz.width, layout.siz.height, layout.siz.components, layout.naming()));
+    if (!verdict.damage.empty())
         return verdict;
-    }
     verdict.passable = true;
     return verdict;
 }
@@ -657,6 +661,8 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         return loadFailure(error);
     if (!decoded.warning.empty())
         r.warning = "damaged or cut short JPEG 2000 data, drawn as far as it goes (openjpeg: " + decoded.warning + ")";
+    else if (r.warning.empty() && !layout.opacity)  // a marked opacity is no surprise
+        r.warning = layoutLine(undrawnLayout(*decoded.image, d.width, d.height, layout.siz.components, naming));
     r.image = std::move(samples);
     return r;
 }

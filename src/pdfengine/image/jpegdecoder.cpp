@@ -264,9 +264,8 @@ bool runDecode(JpegSession& s, const ImageLimits& limits, ImageDescription& d, S
     }
     s.out = std::make_unique<DecodedRowSpool>(spool, d, false);
     readAllRows(s, true);
-    if (buffered)
-        jpeg_finish_output(&s.cinfo);
-    // Every row is out: what may follow the last scan changes nothing.
+    // Every row is out: what may follow the last scan changes nothing (and
+    // jpeg_finish_output would read on to the scan libjpeg stopped at).
     return true;
 }
 
