@@ -579,6 +579,8 @@ CodedDataVerdict checkJpeg2000File(const SourceFile& file, const ImageLimits& li
     Jpeg2000Layout layout;
     if (std::string reason = readJpeg2000Layout(file, layout); !reason.empty())
         return CodedDataVerdict {false, std::move(reason)};
+    if (!pixelCountAllowed(layout.siz.width, layout.siz.height, limits))
+        return CodedDataVerdict {false, "JPEG 2000 image size out of range"};
     return checkLayout(file, layout, limits);
 }
 
@@ -627,9 +629,7 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
     if (layout.colour.empty())
         r.warning = "JPEG 2000 colour box without a profile: colour taken from the component count";
     if (!decode) {
-        std::optional<CodedDataVerdict> verdict;
-        if (environment.checks)
-            verdict = environment.checks->take(file.identity());
+        std::optional<CodedDataVerdict> verdict = std::move(environment.checkedAhead);
         if (!verdict)
             verdict = checkLayout(file, layout, environment.limits);
         decode = !verdict->passable;

@@ -107,6 +107,10 @@ CodedDataVerdict checkJpegFile(const SourceFile& file, const ImageLimits& limits
         verdict.damage = "damaged JPEG header";
         return verdict;
     }
+    if (!pixelCountAllowed(header.width, header.height, limits)) {
+        verdict.damage = "JPEG image size out of range";
+        return verdict;
+    }
     const JpegReadCheck check = checkJpegStream(file, cleanJpegStream(file, header), limits);
     verdict.passable = check.clean;
     verdict.damage = check.damage;
@@ -127,9 +131,7 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
     std::string damage;
     bool passable = header.decodableByDct() && hasEndOfImage(file, header.scanStart);
     if (passable) {
-        std::optional<CodedDataVerdict> verdict;
-        if (environment.checks)
-            verdict = environment.checks->take(file.identity());
+        std::optional<CodedDataVerdict> verdict = std::move(environment.checkedAhead);
         if (!verdict) {
             const JpegReadCheck check = checkJpegStream(file, stream, environment.limits);
             verdict = CodedDataVerdict {check.clean, check.damage};
