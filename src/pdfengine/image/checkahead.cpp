@@ -88,8 +88,9 @@ void CheckAhead::work()
         std::optional<CodedDataVerdict> verdict;
         try {
             verdict = checkImageFile(path, m_limits, identity);
-        } catch (const std::bad_alloc&) {
-            // The load meets it again and says so.
+        } catch (...) {
+            // No verdict: the load checks the file itself and meets the
+            // same, which it reports.
         }
         lock.lock();
         entry.identity = std::move(identity);
