@@ -27,7 +27,7 @@ CheckAhead::~CheckAhead()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
-    m_changed.notify_all();
+    m_windowMoved.notify_all();
     for (std::thread& worker : m_workers)
         worker.join();
 }
@@ -52,17 +52,18 @@ std::optional<CodedDataVerdict> CheckAhead::take(const FileIdentity& file)
         return std::nullopt;
     const std::size_t index = pending->second.front();
     pending->second.pop_front();
+    // Workers idle at the window's end go on from here.
+    const bool workersHeld = m_next >= m_reached + m_window && m_next < m_entries.size();
     m_reached = std::max(m_reached, index + 1);
+    if (workersHeld)
+        m_windowMoved.notify_all();
     Entry& entry = m_entries[index];
     if (entry.state == State::Waiting) {
         // No worker has begun it: checking it here is quicker than waiting.
         entry.state = State::Taken;
-        lock.unlock();
-        m_changed.notify_all();
         return std::nullopt;
     }
-    m_changed.notify_all();  // the window moved on
-    m_changed.wait(lock, [&] { return entry.state == State::Done; });
+    m_checked.wait(lock, [&] { return entry.state == State::Done; });
     entry.state = State::Taken;
     if (!entry.verdict || !(entry.identity == file))
         return std::nullopt;
@@ -73,12 +74,13 @@ void CheckAhead::work()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [&] {
+        m_windowMoved.wait(lock, [&] {
             return m_stopping || (m_next < m_entries.size() && m_next < m_reached + m_window);
         });
         if (m_stopping)
             return;
-        Entry& entry = m_entries[m_next++];
+        const std::size_t index = m_next++;
+        Entry& entry = m_entries[index];
         if (entry.state != State::Waiting)
             continue;
         entry.state = State::Checking;
@@ -95,8 +97,10 @@ void CheckAhead::work()
         lock.lock();
         entry.identity = std::move(identity);
         entry.verdict = std::move(verdict);
+        const bool awaited = entry.state == State::Checking && index < m_reached;
         entry.state = State::Done;
-        m_changed.notify_all();
+        if (awaited)
+            m_checked.notify_all();
     }
 }
 

@@ -52,7 +52,8 @@ private:
     const ImageLimits m_limits;
     const std::size_t m_window;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_windowMoved;  // workers wait for it
+    std::condition_variable m_checked;      // the writer waits for it
     std::vector<Entry> m_entries;
     // The entries of each path not yet taken, in order.
     std::unordered_map<std::string, std::deque<std::size_t>> m_pending;
