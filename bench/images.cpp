@@ -21,6 +21,7 @@
 #include <tiffio.h>
 
 #include "pdfengine/context.h"
+#include "pdfengine/image/checkahead.h"
 
 namespace {
 
@@ -180,6 +181,9 @@ int build(const std::string& output, const std::vector<std::string>& inputs)
 {
     pdfengine::Context c;
     c.setParameter("imagewarning", "false");
+    // As a build does: the coded data checked on the other cores ahead.
+    const unsigned checkers = pdfengine::image::CheckAhead::workersBesideTheWriter();
+    c.setImageChecks(std::make_shared<pdfengine::image::CheckAhead>(inputs, checkers, 2 * std::size_t(checkers) + 2));
     if (c.beginDocument(output, "") != 1) {
         std::fprintf(stderr, "%s\n", c.errmsg().c_str());
         return 1;

@@ -23,9 +23,12 @@ work=$bench_tmp/work
 mkdir -p "$work"
 jpegs=${JPEG_COUNT:-100}
 jpeg_size=${JPEG_SIZE:-4000x3000}
-# Goals: bounds on ours / peer (time, memory).
+# Goals: bounds on ours / peer (time, memory). Every JPEG's scans are read
+# (the check that it may go in as it is) on the cores beside the writer: the
+# whole program stays at most half img2pdf's time on 8 cores and below it on
+# 2 (taskset -c 0-1; nproc counts the cores the process may use).
 goal_engine_time=${GOAL_IMG2PDF_TIME:-1.0}
-goal_program_time=${GOAL_PROGRAM_TIME:-1.0}
+goal_program_time=${GOAL_PROGRAM_TIME:-$([ "$(nproc)" -ge 8 ] && echo 0.5 || echo 1.0)}
 goal_memory=${GOAL_IMG2PDF_MEMORY:--}
 
 have() { command -v "$1" > /dev/null; }

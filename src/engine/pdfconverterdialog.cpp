@@ -3,6 +3,7 @@
 #include "engine/jobsettingsloader.h"
 #include "engine/pagecomposition.h"
 #include "engine/powerservice.h"
+#include "pdfengine/image/checkahead.h"
 #include "platform/messagebox.h"
 #include "platform/pathutil.h"
 #include "platform/shellservices.h"
@@ -432,6 +433,16 @@ void CPDFConverterDialog::BuildToPDF()
     // The first source a cancel left unfinished: the one it interrupted
     // before it gave a page, or the first one not begun.
     int cancelledFrom = -1;
+    // The image sources' coded data is checked on the other cores ahead of
+    // the writer (whether a JPEG may go in as it is); every document's loads
+    // take the verdicts from there.
+    std::vector<std::string> imagePaths;
+    for (const BuildSource& s : m_working)
+        if (!platform::isPdfFile(s.path))
+            imagePaths.push_back(platform::toUtf8(s.path));
+    const unsigned checkers = pdfengine::image::CheckAhead::workersBesideTheWriter();
+    const auto imageChecks = std::make_shared<pdfengine::image::CheckAhead>(std::move(imagePaths), checkers,
+                                                                            2 * std::size_t(checkers) + 2);
 
     for (int i = 0; i < total;) {
         if (!m_control.checkpoint()) {
@@ -450,6 +461,7 @@ void CPDFConverterDialog::BuildToPDF()
                 break;
             }
             documentSource = &source;
+            doc.context().setImageChecks(imageChecks);
             m_composition = {};
             if (m_composer) {
                 m_composer->setContext(doc.context());

@@ -26,6 +26,10 @@ namespace tamvero::sysfile {
 class CommitGroup;
 }
 
+namespace pdfengine::image {
+class CodedDataChecks;
+}
+
 namespace pdfengine {
 
 struct ContextImpl;
@@ -159,6 +163,11 @@ public:
     // drawn as the decoder fills it): one line, empty for a whole file and
     // after a failed load.
     const std::string& imageLoadWarning() const;
+    // Verdicts on the coded data of image files checked ahead of their loads,
+    // on other threads (image/checkahead.h), shared by the contexts of one job:
+    // loadImage takes a file's verdict from there instead of checking the file
+    // again. Null (the default): every load checks its file itself.
+    void setImageChecks(std::shared_ptr<image::CodedDataChecks> checks);
     void closeImage(int image);
     // Places the image with the same fit options as fitPdiPage (dpi applies to images).
     void fitImage(int image, double x, double y, std::string_view options);

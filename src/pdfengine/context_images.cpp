@@ -259,7 +259,7 @@ int Context::loadImage(std::string_view type, const std::string& filename, std::
         load.pdfVersion = 10 + ctx.compatibility;
 
         std::shared_ptr<ImageDocument> state = imageDocument(ctx);
-        image::LoadEnvironment environment {state->spool, state->tiffCache, image::ImageLimits{}};
+        image::LoadEnvironment environment {state->spool, state->tiffCache, image::ImageLimits{}, ctx.imageChecks.get()};
         image::LoadResult result = image::loadImageFile(*parsedType, filename, load, environment);
         if (!result.image)
             throw Error(errc::ImageUnreadable, "Cannot load image '" + filename + "': " + result.error);
@@ -316,6 +316,11 @@ int Context::loadImage(std::string_view type, const std::string& filename, std::
         return ctx.failSoft(Error(errc::ImageUnreadable, "Not enough memory to load image '" + filename + "'"),
                             ctx.imageWarning);
     }
+}
+
+void Context::setImageChecks(std::shared_ptr<image::CodedDataChecks> checks)
+{
+    impl().imageChecks = std::move(checks);
 }
 
 void Context::closeImage(int image)

@@ -49,6 +49,10 @@
 #include "pdfengine/error.h"
 #include "pdfengine/optionlist.h"
 
+namespace pdfengine::image {
+class CodedDataChecks;
+}
+
 namespace pdfengine {
 
 // Numbered handles 0, 1, 2, ... for objects of one kind; a removed handle is
@@ -247,6 +251,8 @@ struct ContextImpl {
     int lastSystemError = 0;
     // --- what the last image load noted of a file it loaded ---
     std::string lastImageWarning;
+    // --- verdicts on images' coded data checked ahead (none: each load checks) ---
+    std::shared_ptr<image::CodedDataChecks> imageChecks;
     // --- what the last fitPdiPage noted of annotations and layers it left out ---
     std::string lastPageWarning;
     // --- the copy of imported pages' annotations (annotationimport.h) ---

@@ -192,7 +192,14 @@ LoadResult loadImageFile(ImageType type, const std::string& path, const LoadOpti
         return loadFailure("'" + path + "' is not an image of the requested type");
 
     LoadResult result;
+    environment.checkedAhead.reset();
+    struct ForgetVerdict {
+        LoadEnvironment& environment;
+        ~ForgetVerdict() { environment.checkedAhead.reset(); }
+    } forgetVerdict {environment};
     try {
+        if (environment.checks)
+            environment.checkedAhead = environment.checks->take(file->identity());
         switch (type) {
         case ImageType::Jpeg: result = loadJpeg(*file, options, environment); break;
         case ImageType::Jpeg2000: result = loadJpeg2000(*file, options, environment); break;

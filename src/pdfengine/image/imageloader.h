@@ -2,6 +2,7 @@
 // Loading one image file into an ImageDescription. Each format has its own
 // loader; this is the common entry with the type names of the engine's
 // load-image call ("jpeg", "jpeg2000", "bmp", "gif", "png", "tiff", "auto").
+#include "pdfengine/image/codedcheck.h"
 #include "pdfengine/image/imagedescription.h"
 
 #include <algorithm>
@@ -35,12 +36,18 @@ struct LoadOptions {
     bool copySourceData = false;
 };
 
-// What a loader needs besides the file: the document's spool for decoded data
-// and the document's open multipage TIFF.
+// What a loader needs besides the file: the document's spool for decoded data,
+// the document's open multipage TIFF and the verdicts on coded data checked
+// ahead (none: the loaders check the files themselves).
 struct LoadEnvironment {
     SpoolFile& spool;
     TiffReaderCache& tiffCache;
     ImageLimits limits;
+    CodedDataChecks* checks = nullptr;
+    // The verdict made ahead on the file being loaded, which loadImageFile
+    // takes from `checks` for every file it opens (so that the checks follow
+    // the writer through files of every kind); none: the loader checks.
+    std::optional<CodedDataVerdict> checkedAhead = std::nullopt;
 };
 
 struct LoadResult {

@@ -4,6 +4,7 @@
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,7 @@ constexpr int MaxScans = 1000;
 constexpr std::size_t ReadChunk = 64 * 1024;
 
 // Everything libjpeg may leave by longjmp lives here, so that no destructor
-// is skipped: the decoding routine itself holds no object of its own.
+// is skipped: the routines that call libjpeg hold no object of their own.
 struct JpegSession {
     jpeg_decompress_struct cinfo {};
     jpeg_error_mgr errors {};
@@ -31,15 +32,38 @@ struct JpegSession {
     jpeg_progress_mgr progress {};
     std::jmp_buf jump {};
     const SourceFile* file = nullptr;
-    std::uint64_t position = 0;
+    const ImageData* stream = nullptr;
+    std::size_t segment = 0;             // the run of the stream read next
+    std::uint64_t segmentOffset = 0;     // how far into it
     std::vector<JOCTET> buffer = std::vector<JOCTET>(ReadChunk);
-    std::vector<JSAMPLE> row;
+    std::vector<JSAMPLE> rows;
     std::unique_ptr<DecodedRowSpool> out;
     bool created = false;
     bool tooManyScans = false;
+    bool multiScan = false;
+    int completedScans = 0;              // in buffered-image mode
     int failureCode = 0;
+    int warningCode = 0;
     char failure[JMSG_LENGTH_MAX] = {};
-    char warning[JMSG_LENGTH_MAX] = {};
+    char warning[JMSG_LENGTH_MAX] = {};  // the first one
+
+    JpegSession(const SourceFile& f, const ImageData& s) : file(&f), stream(&s) {}
+    ~JpegSession()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+    JpegSession(const JpegSession&) = delete;
+    JpegSession& operator=(const JpegSession&) = delete;
+    bool failed() const { return tooManyScans || failure[0] != '\0'; }
+    // libjpeg's first complaint: the error it stopped at comes after any
+    // warning it gave on the way there.
+    std::string damage() const
+    {
+        if (tooManyScans)
+            return "JPEG file with too many scans";
+        return warning[0] ? warning : failure;
+    }
 };
 
 JpegSession& sessionOf(j_common_ptr cinfo)
@@ -52,21 +76,32 @@ const JOCTET fakeEndOfImage[2] = {0xFF, JPEG_EOI};
 void initSource(j_decompress_ptr) {}
 void termSource(j_decompress_ptr) {}
 
-// At the end of the file libjpeg is handed an end-of-image marker and told
+// At the end of the stream libjpeg is handed an end-of-image marker and told
 // that the data ended early, as its own file source does.
 boolean fillInputBuffer(j_decompress_ptr cinfo)
 {
     JpegSession& s = sessionOf(reinterpret_cast<j_common_ptr>(cinfo));
-    const std::size_t n = s.file->readSome(s.position, s.buffer.data(), s.buffer.size());
-    if (n == 0) {
-        WARNMS(cinfo, JWRN_JPEG_EOF);
-        s.source.next_input_byte = fakeEndOfImage;
-        s.source.bytes_in_buffer = sizeof fakeEndOfImage;
+    const std::vector<DataSegment>& segments = s.stream->segments;
+    while (s.segment < segments.size()) {
+        const DataSegment& run = segments[s.segment];
+        if (run.origin != DataSegment::Origin::SourceFile || s.segmentOffset >= run.length) {
+            ++s.segment;
+            s.segmentOffset = 0;
+            continue;
+        }
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(run.length - s.segmentOffset, s.buffer.size()));
+        const std::size_t n = s.file->readSome(run.offset + s.segmentOffset, s.buffer.data(), wanted);
+        if (n == 0)
+            break;  // the file is shorter than it was: the stream ends here
+        s.segmentOffset += n;
+        s.source.next_input_byte = s.buffer.data();
+        s.source.bytes_in_buffer = n;
         return TRUE;
     }
-    s.position += n;
-    s.source.next_input_byte = s.buffer.data();
-    s.source.bytes_in_buffer = n;
+    s.segment = segments.size();
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    s.source.next_input_byte = fakeEndOfImage;
+    s.source.bytes_in_buffer = sizeof fakeEndOfImage;
     return TRUE;
 }
 
@@ -75,15 +110,26 @@ void skipInputData(j_decompress_ptr cinfo, long count)
     JpegSession& s = sessionOf(reinterpret_cast<j_common_ptr>(cinfo));
     if (count <= 0)
         return;
-    const auto wanted = static_cast<std::uint64_t>(count);
+    auto wanted = static_cast<std::uint64_t>(count);
     if (wanted <= s.source.bytes_in_buffer) {
         s.source.next_input_byte += wanted;
         s.source.bytes_in_buffer -= static_cast<std::size_t>(wanted);
         return;
     }
     // Past the buffer: the next fill reads from there (or finds the end).
-    s.position += wanted - s.source.bytes_in_buffer;
+    wanted -= s.source.bytes_in_buffer;
     s.source.bytes_in_buffer = 0;
+    const std::vector<DataSegment>& segments = s.stream->segments;
+    while (wanted > 0 && s.segment < segments.size()) {
+        const std::uint64_t left = segments[s.segment].length - std::min(s.segmentOffset, segments[s.segment].length);
+        if (wanted < left) {
+            s.segmentOffset += wanted;
+            return;
+        }
+        wanted -= left;
+        ++s.segment;
+        s.segmentOffset = 0;
+    }
 }
 
 [[noreturn]] void errorExit(j_common_ptr cinfo)
@@ -94,17 +140,17 @@ void skipInputData(j_decompress_ptr cinfo, long count)
     std::longjmp(s.jump, 1);
 }
 
-// Only the warnings of data that ends early are kept (the first one); the
-// others (stray bytes between markers, say) change nothing of the picture.
+// Warnings are counted and the first one kept; trace messages are dropped.
 void emitMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
     ++cinfo->err->num_warnings;
     JpegSession& s = sessionOf(cinfo);
-    const int code = cinfo->err->msg_code;
-    if ((code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) && s.warning[0] == '\0')
+    if (s.warning[0] == '\0') {
+        s.warningCode = cinfo->err->msg_code;
         (*cinfo->err->format_message)(cinfo, s.warning);
+    }
 }
 
 void progressMonitor(j_common_ptr cinfo)
@@ -116,17 +162,14 @@ void progressMonitor(j_common_ptr cinfo)
     }
 }
 
-J_COLOR_SPACE outputSpace(int components)
+// Creates the decompressor with the session's source, error and progress
+// handlers and reads the header. Only called under the session's setjmp.
+void startSession(JpegSession& s, const ImageLimits& limits)
 {
-    return components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-}
-
-// The libjpeg calls; false on a libjpeg error. Holds no object of its own
-// (see JpegSession).
-bool runDecode(JpegSession& s, const ImageLimits& limits, ImageDescription& d, SpoolFile& spool)
-{
-    if (setjmp(s.jump))
-        return false;
+    s.cinfo.client_data = &s;
+    s.cinfo.err = jpeg_std_error(&s.errors);
+    s.errors.error_exit = errorExit;
+    s.errors.emit_message = emitMessage;
     jpeg_create_decompress(&s.cinfo);
     s.created = true;
     // libjpeg keeps the coefficients of multi-scan files in memory and has
@@ -141,64 +184,148 @@ bool runDecode(JpegSession& s, const ImageLimits& limits, ImageDescription& d, S
     s.progress.progress_monitor = progressMonitor;
     s.cinfo.progress = &s.progress;
     jpeg_read_header(&s.cinfo, TRUE);
+    s.multiScan = jpeg_has_multiple_scans(&s.cinfo) != 0;
+}
+
+// Reads every row the decompressor gives into the session's row buffer,
+// handing each to `row` (null: dropped).
+void readAllRows(JpegSession& s, bool keep)
+{
+    const std::size_t stride = std::size_t(s.cinfo.output_width) * std::size_t(s.cinfo.output_components);
+    const int band = std::max(1, s.cinfo.rec_outbuf_height);
+    s.rows.resize(stride * std::size_t(band));
+    JSAMPROW rows[16];
+    for (int i = 0; i < band && i < 16; ++i)
+        rows[i] = s.rows.data() + stride * std::size_t(i);
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, rows, JDIMENSION(std::min(band, 16)));
+        if (got == 0)
+            ERREXIT(&s.cinfo, JERR_INPUT_EMPTY);
+        for (JDIMENSION i = 0; keep && i < got; ++i)
+            s.out->writeRow(rows[i], stride, nullptr, 0);
+    }
+}
+
+// The check's libjpeg calls; false on a libjpeg error.
+bool runCheck(JpegSession& s, const ImageLimits& limits)
+{
+    if (setjmp(s.jump))
+        return false;
+    startSession(s, limits);
+    // At an eighth of the size each block's samples are its DC value alone,
+    // and grey output leaves the colour components undrawn; the entropy
+    // decoder still reads every coded value of every component.
+    s.cinfo.scale_num = 1;
+    s.cinfo.scale_denom = 8;
+    if (s.cinfo.jpeg_color_space == JCS_YCbCr || s.cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        s.cinfo.out_color_space = JCS_GRAYSCALE;
+    s.cinfo.do_fancy_upsampling = FALSE;
+    s.cinfo.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&s.cinfo);
+    readAllRows(s, false);
+    // Up to the end-of-image marker: what stands between the last scan and
+    // the marker counts too.
+    jpeg_finish_decompress(&s.cinfo);
+    return true;
+}
+
+J_COLOR_SPACE outputSpace(int components)
+{
+    return components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+}
+
+// One decode: every scan, or in buffered-image mode (stopAfterScans > 0)
+// the picture after that many whole scans. False on a libjpeg error.
+bool runDecode(JpegSession& s, const ImageLimits& limits, ImageDescription& d, SpoolFile& spool, int stopAfterScans)
+{
+    if (setjmp(s.jump))
+        return false;
+    startSession(s, limits);
     const int components = componentCount(d.colorSpace.family);
     if (s.cinfo.image_width != d.width || s.cinfo.image_height != d.height || s.cinfo.num_components != components)
         ERREXIT(&s.cinfo, JERR_BAD_LENGTH);
     s.cinfo.out_color_space = outputSpace(components);
+    const bool buffered = stopAfterScans > 0;
+    s.cinfo.buffered_image = buffered ? TRUE : FALSE;
     jpeg_start_decompress(&s.cinfo);
     if (s.cinfo.output_components != components || s.cinfo.output_width != d.width)
         ERREXIT(&s.cinfo, JERR_BAD_LENGTH);
-    s.row.resize(std::size_t(d.width) * std::size_t(components));
-    s.out = std::make_unique<DecodedRowSpool>(spool, d, false);
-    while (s.cinfo.output_scanline < s.cinfo.output_height) {
-        JSAMPROW rows[1] = {s.row.data()};
-        if (jpeg_read_scanlines(&s.cinfo, rows, 1) != 1)
-            ERREXIT(&s.cinfo, JERR_INPUT_EMPTY);
-        s.out->writeRow(s.row.data(), s.row.size(), nullptr, 0);
+    if (buffered) {
+        for (;;) {
+            const int read = jpeg_consume_input(&s.cinfo);
+            if (read == JPEG_REACHED_EOI)
+                break;
+            if (read == JPEG_SUSPENDED)
+                ERREXIT(&s.cinfo, JERR_INPUT_EMPTY);
+            if (read == JPEG_SCAN_COMPLETED && ++s.completedScans == stopAfterScans)
+                break;
+        }
+        jpeg_start_output(&s.cinfo, s.cinfo.input_scan_number);
     }
-    // Every row is out: what may follow the last scan changes nothing.
+    s.out = std::make_unique<DecodedRowSpool>(spool, d, false);
+    readAllRows(s, true);
+    // Every row is out: what may follow the last scan changes nothing (and
+    // jpeg_finish_output would read on to the scan libjpeg stopped at).
     return true;
 }
 
 }  // namespace
 
-JpegDecodeResult decodeJpegSamples(const SourceFile& file, SpoolFile& spool, const ImageLimits& limits,
-                                   ImageDescription& d)
+JpegReadCheck checkJpegStream(const SourceFile& file, const ImageData& stream, const ImageLimits& limits)
+{
+    auto session = std::make_unique<JpegSession>(file, stream);
+    JpegReadCheck check;
+    check.clean = runCheck(*session, limits) && session->errors.num_warnings == 0;
+    if (!check.clean)
+        check.damage = session->damage();
+    return check;
+}
+
+JpegDecodeResult decodeJpegSamples(const SourceFile& file, const ImageData& stream, SpoolFile& spool,
+                                   const ImageLimits& limits, ImageDescription& d)
 {
     JpegDecodeResult result;
-    auto session = std::make_unique<JpegSession>();
-    JpegSession& s = *session;
-    s.file = &file;
-    s.cinfo.client_data = &s;
-    s.cinfo.err = jpeg_std_error(&s.errors);
-    s.errors.error_exit = errorExit;
-    s.errors.emit_message = emitMessage;
     d.filter = Filter::Flate;
     d.bitsPerComponent = 8;
-    d.data = ImageData {};
-    bool ok = false;
-    try {
-        ok = runDecode(s, limits, d, spool);
-        if (ok)
-            s.out->finish(8);
-    } catch (...) {
-        if (s.created)
-            jpeg_destroy_decompress(&s.cinfo);
-        throw;
+    auto attempt = [&](int stopAfterScans) {
+        d.data = ImageData {};
+        auto session = std::make_unique<JpegSession>(file, stream);
+        if (runDecode(*session, limits, d, spool, stopAfterScans))
+            session->out->finish(8);
+        return session;
+    };
+    std::unique_ptr<JpegSession> s = attempt(0);
+    if (s->failed() && !s->tooManyScans && s->failureCode != JERR_NO_BACKING_STORE &&
+        s->failureCode != JERR_OUT_OF_MEMORY && s->multiScan) {
+        // The scans before the one libjpeg stopped at still make a picture:
+        // count them (reading as far as the error again), then draw them.
+        const int whole = attempt(INT_MAX)->completedScans;
+        if (whole > 0) {
+            std::unique_ptr<JpegSession> partial = attempt(whole);
+            if (!partial->failed()) {
+                result.ok = true;
+                result.warning = "damaged JPEG data, drawn from its first " + std::to_string(whole) +
+                                 (whole == 1 ? " scan" : " scans") + " (libjpeg: " + s->damage() + ")";
+                return result;
+            }
+        }
     }
-    if (s.created)
-        jpeg_destroy_decompress(&s.cinfo);
-    if (!ok) {
-        if (s.tooManyScans)
+    if (s->failed()) {
+        d.data = ImageData {};
+        if (s->tooManyScans)
             result.error = "JPEG file with too many scans";
-        else if (s.failureCode == JERR_NO_BACKING_STORE || s.failureCode == JERR_OUT_OF_MEMORY)
+        else if (s->failureCode == JERR_NO_BACKING_STORE || s->failureCode == JERR_OUT_OF_MEMORY)
             result.error = "JPEG image too large to decode";
         else
-            result.error = std::string("damaged JPEG data: ") + s.failure;
+            result.error = "damaged JPEG data: " + s->damage();
         return result;
     }
     result.ok = true;
-    result.warning = s.warning;
+    // Data ending early keeps libjpeg's own words, the line users know.
+    if (s->warningCode == JWRN_JPEG_EOF)
+        result.warning = s->warning;
+    else if (s->warning[0] != '\0')
+        result.warning = std::string("damaged JPEG data, drawn as libjpeg decodes it (libjpeg: ") + s->warning + ")";
     return result;
 }
 

@@ -1,9 +1,12 @@
 // JPEG files go into the PDF as DCTDecode data, unchanged but for stray bytes
-// between the markers; only the markers are read, to learn size, components,
-// resolution and colour profile. Files that DCTDecode cannot take (arithmetic
-// coding) or that end before their end-of-image marker are decoded with
-// libjpeg and written losslessly instead; a file cut short then loads with a
-// warning, showing what libjpeg shows of it.
+// between the markers, when libjpeg reads every scan of that stream without a
+// warning; the markers tell size, components, resolution and colour profile.
+// Files that DCTDecode cannot take (arithmetic coding), that end before their
+// end-of-image marker or whose data libjpeg finds damaged are decoded with
+// libjpeg and written losslessly instead, with a warning naming the damage:
+// the page shows what libjpeg recovers, where readers would differ or draw
+// nothing.
+#include "pdfengine/image/codedcheck.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/jpegdecoder.h"
 #include "pdfengine/image/jpegheader.h"
@@ -84,6 +87,36 @@ bool hasEndOfImage(const SourceFile& file, std::uint64_t scanStart)
     return false;
 }
 
+// The stream as the PDF holds it: the header without the stray bytes that
+// libjpeg skips between the markers, then the coded data as it is.
+ImageData cleanJpegStream(const SourceFile& file, const JpegHeader& header)
+{
+    ImageData stream;
+    stream.source = file.identity();
+    for (const auto& [from, to] : header.cleanRanges)
+        stream.append(DataSegment::Origin::SourceFile, from, to - from);
+    stream.append(DataSegment::Origin::SourceFile, header.scanStart, file.size() - header.scanStart);
+    return stream;
+}
+
+CodedDataVerdict checkJpegFile(const SourceFile& file, const ImageLimits& limits)
+{
+    CodedDataVerdict verdict;
+    JpegHeader header;
+    if (!readJpegHeader(file, 0, file.size(), limits.maxMetadataBytes, header)) {
+        verdict.damage = "damaged JPEG header";
+        return verdict;
+    }
+    if (!pixelCountAllowed(header.width, header.height, limits)) {
+        verdict.damage = "JPEG image size out of range";
+        return verdict;
+    }
+    const JpegReadCheck check = checkJpegStream(file, cleanJpegStream(file, header), limits);
+    verdict.passable = check.clean;
+    verdict.damage = check.damage;
+    return verdict;
+}
+
 LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment)
 {
     JpegHeader header;
@@ -94,25 +127,34 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
     ImageDescription d;
     std::string error;
     LoadResult r;
-    if (header.decodableByDct() && hasEndOfImage(file, header.scanStart)) {
+    ImageData stream = cleanJpegStream(file, header);
+    std::string damage;
+    bool passable = header.decodableByDct() && hasEndOfImage(file, header.scanStart);
+    if (passable) {
+        std::optional<CodedDataVerdict> verdict = std::move(environment.checkedAhead);
+        if (!verdict) {
+            const JpegReadCheck check = checkJpegStream(file, stream, environment.limits);
+            verdict = CodedDataVerdict {check.clean, check.damage};
+        }
+        passable = verdict->passable;
+        damage = verdict->damage;
+    }
+    if (passable) {
         if (!describeJpegStream(header, options, d, error))
             return loadFailure(error);
-        d.data.source = file.identity();
-        // Stray bytes that libjpeg skips between the markers are left out, so
-        // that every reader meets a well-formed stream; the coded data follows
-        // as it is.
-        for (const auto& [from, to] : header.cleanRanges)
-            d.data.append(DataSegment::Origin::SourceFile, from, to - from);
-        d.data.append(DataSegment::Origin::SourceFile, header.scanStart, file.size() - header.scanStart);
+        d.data = std::move(stream);
     } else {
         if (!header.decodableByLibjpeg())
             return loadFailure("JPEG coding not supported (12-bit, lossless or hierarchical)");
         if (!describeJpegColour(header, options, d, error))
             return loadFailure(error);
-        JpegDecodeResult decoded = decodeJpegSamples(file, environment.spool, environment.limits, d);
+        JpegDecodeResult decoded = decodeJpegSamples(file, stream, environment.spool, environment.limits, d);
         if (!decoded.ok)
             return loadFailure(decoded.error);
         r.warning = std::move(decoded.warning);
+        // The check met damage that the decode worked around without a word.
+        if (r.warning.empty() && !damage.empty())
+            r.warning = "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: " + damage + ")";
     }
     d.dpiX = header.dpiX();
     d.dpiY = header.dpiY();

@@ -1,0 +1,107 @@
+#include "pdfengine/image/checkahead.h"
+
+#include <algorithm>
+
+#include <sched.h>
+
+namespace pdfengine::image {
+
+CheckAhead::CheckAhead(std::vector<std::string> paths, unsigned workers, std::size_t window, ImageLimits limits)
+    : m_limits(limits), m_window(std::max<std::size_t>(1, window))
+{
+    m_entries.reserve(paths.size());
+    for (std::string& path : paths) {
+        m_pending[path].push_back(m_entries.size());
+        Entry entry;
+        entry.path = std::move(path);
+        m_entries.push_back(std::move(entry));
+    }
+    workers = std::min<unsigned>(workers, static_cast<unsigned>(std::min<std::size_t>(m_entries.size(), 64)));
+    for (unsigned i = 0; i < workers; ++i)
+        m_workers.emplace_back([this] { work(); });
+}
+
+CheckAhead::~CheckAhead()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_windowMoved.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+unsigned CheckAhead::workersBesideTheWriter()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cores = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = CPU_COUNT(&set);
+    if (cores <= 0)
+        cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return static_cast<unsigned>(std::max(1, cores - 1));
+}
+
+std::optional<CodedDataVerdict> CheckAhead::take(const FileIdentity& file)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto pending = m_pending.find(file.path);
+    if (pending == m_pending.end() || pending->second.empty())
+        return std::nullopt;
+    const std::size_t index = pending->second.front();
+    pending->second.pop_front();
+    // Workers idle at the window's end go on from here.
+    const bool workersHeld = m_next >= m_reached + m_window && m_next < m_entries.size();
+    m_reached = std::max(m_reached, index + 1);
+    if (workersHeld)
+        m_windowMoved.notify_all();
+    Entry& entry = m_entries[index];
+    if (entry.state == State::Waiting) {
+        // No worker has begun it: checking it here is quicker than waiting.
+        entry.state = State::Taken;
+        return std::nullopt;
+    }
+    m_checked.wait(lock, [&] { return entry.state == State::Done; });
+    entry.state = State::Taken;
+    if (!entry.verdict || !(entry.identity == file))
+        return std::nullopt;
+    return std::move(entry.verdict);
+}
+
+void CheckAhead::work()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_windowMoved.wait(lock, [&] {
+            return m_stopping || (m_next < m_entries.size() && m_next < m_reached + m_window);
+        });
+        if (m_stopping)
+            return;
+        const std::size_t index = m_next++;
+        Entry& entry = m_entries[index];
+        if (entry.state != State::Waiting)
+            continue;
+        entry.state = State::Checking;
+        const std::string path = entry.path;
+        lock.unlock();
+        FileIdentity identity;
+        std::optional<CodedDataVerdict> verdict;
+        try {
+            verdict = checkImageFile(path, m_limits, identity);
+        } catch (...) {
+            // No verdict: the load checks the file itself and meets the
+            // same, which it reports.
+        }
+        lock.lock();
+        entry.identity = std::move(identity);
+        entry.verdict = std::move(verdict);
+        const bool awaited = entry.state == State::Checking && index < m_reached;
+        entry.state = State::Done;
+        if (awaited)
+            m_checked.notify_all();
+    }
+}
+
+}  // namespace pdfengine::image

@@ -1,0 +1,66 @@
+#pragma once
+// Checks the coded data of a job's upcoming image files on worker threads
+// while the writer loads and writes the files before them, and hands each
+// verdict to the load of its file, in the job's order. A load whose file no
+// worker has begun checks it itself, so the writer waits only for a check
+// already under way, never for one that has not started.
+#include "pdfengine/image/codedcheck.h"
+#include "pdfengine/image/imageloader.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace pdfengine::image {
+
+class CheckAhead final : public CodedDataChecks {
+public:
+    // `paths`: the files the job will load, in its order (a file may come
+    // more than once). Workers stay at most `window` files ahead of the file
+    // the writer took last, so that a cancelled job leaves little checked in
+    // vain.
+    CheckAhead(std::vector<std::string> paths, unsigned workers, std::size_t window, ImageLimits limits = {});
+    // Stops the workers, after the checks they are in.
+    ~CheckAhead() override;
+    CheckAhead(const CheckAhead&) = delete;
+    CheckAhead& operator=(const CheckAhead&) = delete;
+
+    // The verdict on the next entry of this file's path; see CodedDataChecks.
+    // A verdict made on another identity than the one loaded (the file was
+    // replaced in between) is not handed over.
+    std::optional<CodedDataVerdict> take(const FileIdentity& file) override;
+
+    // Workers for this process: one on every core it may run on but the
+    // writer's (at least one).
+    static unsigned workersBesideTheWriter();
+
+private:
+    enum class State { Waiting, Checking, Done, Taken };
+    struct Entry {
+        std::string path;
+        State state = State::Waiting;
+        FileIdentity identity;
+        std::optional<CodedDataVerdict> verdict;
+    };
+    void work();
+
+    const ImageLimits m_limits;
+    const std::size_t m_window;
+    std::mutex m_mutex;
+    std::condition_variable m_windowMoved;  // workers wait for it
+    std::condition_variable m_checked;      // the writer waits for it
+    std::vector<Entry> m_entries;
+    // The entries of each path not yet taken, in order.
+    std::unordered_map<std::string, std::deque<std::size_t>> m_pending;
+    std::size_t m_next = 0;     // the first entry no worker has begun
+    std::size_t m_reached = 0;  // one past the latest entry the writer took
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace pdfengine::image

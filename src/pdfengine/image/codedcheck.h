@@ -1,0 +1,45 @@
+#pragma once
+// Checks of an image file's coded data by the decoder of its kind, which
+// decide whether a JPEG or JPEG 2000 stream may go into the PDF as it is:
+// only what our own decoder reads cleanly, in a layout that every mainstream
+// reader draws. A build checks its upcoming sources on other cores while it
+// writes (checkahead.h); a load takes the verdict made for the very file it
+// opened, or checks the file itself.
+#include "pdfengine/image/imagedescription.h"
+
+#include <optional>
+#include <string>
+
+namespace pdfengine::image {
+
+class SourceFile;
+struct ImageLimits;
+
+struct CodedDataVerdict {
+    bool passable = false;   // the stream may go into the PDF as it is
+    std::string damage;      // what the decoder met, where it may not
+};
+
+// The checks of the single kinds, on an open file of that kind. JPEG: libjpeg
+// reads every scan of the stream as the PDF would hold it without a warning.
+// JPEG 2000: openjpeg decodes it without an error, and its components are
+// all of one size and of a colour that every reader draws as the decoders do.
+CodedDataVerdict checkJpegFile(const SourceFile& file, const ImageLimits& limits);
+CodedDataVerdict checkJpeg2000File(const SourceFile& file, const ImageLimits& limits);
+
+// Opens the file and checks it by its first bytes; nullopt for the kinds
+// that have nothing to check and for files that do not open (their load
+// then says why). `identity` gets the identity of the file checked.
+std::optional<CodedDataVerdict> checkImageFile(const std::string& path, const ImageLimits& limits,
+                                               FileIdentity& identity);
+
+// Verdicts made elsewhere, for the loads to take.
+class CodedDataChecks {
+public:
+    virtual ~CodedDataChecks() = default;
+    // The verdict on the file of this identity, waiting while it is being
+    // made; nullopt when none is made for it (the load then checks itself).
+    virtual std::optional<CodedDataVerdict> take(const FileIdentity& file) = 0;
+};
+
+}  // namespace pdfengine::image
