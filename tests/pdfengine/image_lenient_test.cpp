@@ -4,8 +4,8 @@
 // JPEG 2000 of odd depths or without an end marker, GIFs without a global
 // palette or with frames beyond their screen, top-down run-length and OS/2
 // BMPs. Each is loaded with the type its name gives (as a build does),
-// placed at its natural size, rendered with pdftoppm and compared pixel by
-// pixel with the picture that a reference decoder (libjpeg, openjpeg) or the
+// placed at its natural size, drawn by poppler, MuPDF and Ghostscript and
+// compared pixel by pixel with the picture that a reference decoder (libjpeg, openjpeg) or the
 // fixture's own values give. Files that even the reference decoder refuses
 // fail to load with a reason.
 #include <csetjmp>

@@ -1,7 +1,8 @@
 // Every kind of image the loaders accept, drawn: each fixture is loaded as a
 // build loads it (the type its name gives), placed on a page of its own size,
-// drawn by poppler (pdftoppm) and compared pixel by pixel with the picture
-// that the format's own library decodes from the same file: libtiff's RGBA
+// drawn by each mainstream reader (poppler, MuPDF, Ghostscript) and compared
+// pixel by pixel with the picture that the format's own library decodes from
+// the same file: libtiff's RGBA
 // reader, libpng, giflib, libjpeg, openjpeg. A reader puts alpha (soft masks,
 // colour keys) over the white page; the reference pictures put the decoded
 // alpha over white the same way.
@@ -15,7 +16,7 @@
 // a minimum code size above 8 (giflib reads none) the indices the fixture
 // wrote; a four-component codestream (coded without loss) the fixture's
 // samples. CMYK has no one RGB picture: the library's CMYK samples are drawn
-// by the same reader as a plain DeviceCMYK image, so that both go through the
+// by each reader as a plain DeviceCMYK image, so that both go through that
 // reader's conversion.
 //
 // Tolerances: the page is drawn at 4 device pixels an image pixel and the
@@ -26,8 +27,9 @@
 // depths are scaled (JPEG 2000 precisions, TIFF floats and odd depths), so
 // that a rounding may fall either way; 1 for alpha, which the reader blends
 // in integer steps (and libtiff hands out premultiplied), 2 where 16-bit
-// colour meets 16-bit alpha (each cut on its own). DCT data is decoded by
-// the same libjpeg in the reader and here, with the same defaults: 0.
+// colour meets 16-bit alpha (each cut on its own), 3 for 16-bit RGB with
+// 16-bit alpha, which MuPDF cuts and blends in steps of its own. DCT data is
+// decoded by libjpeg in the readers and here, with the same defaults: 0.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -56,9 +58,9 @@ std::uint8_t overWhite(unsigned value, unsigned alpha)
     return std::uint8_t((value * alpha + 255u * (255u - alpha) + 127u) / 255u);
 }
 
-// CMYK samples (8 bits, rows top-down) as the reader draws them: a plain
-// DeviceCMYK image on a page of its size, written with qpdf and rendered.
-RgbImage cmykAsDrawn(const std::string& pdfPath, int width, int height, const std::vector<std::uint8_t>& cmyk)
+// A plain DeviceCMYK image of these samples (8 bits, rows top-down) on a
+// page of its size, written with qpdf.
+void writeCmykPage(const std::string& pdfPath, int width, int height, const std::vector<std::uint8_t>& cmyk)
 {
     QPDF pdf;
     pdf.emptyPDF();
@@ -82,7 +84,21 @@ RgbImage cmykAsDrawn(const std::string& pdfPath, int width, int height, const st
     QPDFPageDocumentHelper(pdf).addPage(page, false);
     QPDFWriter writer(pdf, pdfPath.c_str());
     writer.write();
-    return renderFirstPage(pdfPath);
+}
+
+// CMYK samples as each reader draws them (the page of writeCmykPage), with
+// an opacity (8 bits a pixel, or none) put over white.
+ExpectedPicture cmykAsDrawn(const std::string& pdfPath, int width, int height, const std::vector<std::uint8_t>& cmyk,
+                            const std::vector<std::uint8_t>& alpha = {})
+{
+    writeCmykPage(pdfPath, width, height, cmyk);
+    return ExpectedPicture([pdfPath, alpha](Reader reader) {
+        RgbImage image = renderFirstPage(pdfPath, reader);
+        for (std::size_t i = 0; i < alpha.size() && !image.pixels.empty(); ++i)
+            for (std::size_t k = 0; k < 3; ++k)
+                image.pixels[i * 3 + k] = overWhite(image.pixels[i * 3 + k], alpha[i]);
+        return image;
+    });
 }
 
 // --- libtiff ------------------------------------------------------------
@@ -189,7 +205,7 @@ RgbImage paletteWithLibtiff(const std::string& path)
 
 // A CMYK page's 8-bit samples as libtiff reads them, drawn by the reader,
 // with an unassociated alpha sample put over white.
-RgbImage cmykWithLibtiff(const std::string& path)
+ExpectedPicture cmykWithLibtiff(const std::string& path)
 {
     TiffFile file(path);
     std::uint16_t samplesPerPixel = 4;
@@ -198,11 +214,7 @@ RgbImage cmykWithLibtiff(const std::string& path)
     std::vector<std::uint8_t> cmyk, alpha;
     for (std::size_t i = 0; i < samples.size(); ++i)
         (i % samplesPerPixel < 4 ? cmyk : alpha).push_back(std::uint8_t(samples[i]));
-    RgbImage image = cmykAsDrawn(path + ".reference.pdf", int(file.width()), int(file.height()), cmyk);
-    for (std::size_t i = 0; i < alpha.size() && !image.pixels.empty(); ++i)
-        for (std::size_t k = 0; k < 3; ++k)
-            image.pixels[i * 3 + k] = overWhite(image.pixels[i * 3 + k], alpha[i]);
-    return image;
+    return cmykAsDrawn(path + ".reference.pdf", int(file.width()), int(file.height()), cmyk, alpha);
 }
 
 // --- libpng, giflib, libjpeg --------------------------------------------
@@ -277,14 +289,14 @@ RgbImage decodeWithGiflib(const std::string& path)
 
 // libjpeg's CMYK samples, drawn by the reader. Adobe's CMYK JPEGs (libjpeg
 // writes the Adobe marker) store inverted values, as every viewer reads them.
-RgbImage cmykWithLibjpeg(const std::string& path)
+ExpectedPicture cmykWithLibjpeg(const std::string& path)
 {
     int width = 0, height = 0;
     std::string message;
     std::vector<std::uint8_t> samples = decodeLibjpeg(readFile(path), JCS_CMYK, width, height, message);
     if (samples.empty()) {
         ADD_FAILURE() << "libjpeg refuses the fixture: " << message;
-        return {};
+        return RgbImage {};
     }
     for (auto& v : samples)
         v = std::uint8_t(255 - v);
@@ -294,9 +306,9 @@ RgbImage cmykWithLibjpeg(const std::string& path)
 // --- The rows -----------------------------------------------------------
 
 // Writes the fixture to the path and answers the picture the page must show.
-using Make = std::function<RgbImage(const std::string& path)>;
+using Make = std::function<ExpectedPicture(const std::string& path)>;
 
-Make tiffRow(TiffPageFixture f, RgbImage (*reference)(const std::string&) = decodeWithLibtiff)
+Make tiffRow(TiffPageFixture f, std::function<ExpectedPicture(const std::string&)> reference = decodeWithLibtiff)
 {
     return [f, reference](const std::string& path) { writeTiff(path, {f}); return reference(path); };
 }
@@ -330,7 +342,7 @@ Make jpegRow(JpegFixture f)
         std::string message;
         RgbImage picture = decodeWithLibjpeg(readFile(path), message);
         EXPECT_FALSE(picture.pixels.empty()) << "libjpeg refuses the fixture: " << message;
-        return picture;
+        return ExpectedPicture(picture);
     };
 }
 Make jp2Row(Jp2Fixture f)
@@ -339,7 +351,7 @@ Make jp2Row(Jp2Fixture f)
         writeJp2(path, f);
         RgbImage picture = decodeWithOpenjpeg(path, f.codestreamOnly);
         EXPECT_FALSE(picture.pixels.empty()) << "openjpeg refuses the fixture";
-        return picture;
+        return ExpectedPicture(picture);
     };
 }
 // A four-component codestream, which a PDF reads as CMYK: coded without
@@ -481,7 +493,7 @@ const std::vector<RenderCase>& renderCases()
         {"PngGrayAlpha8", "a.png", pngRow({.colorType = 4}), 1},
         {"PngGrayAlpha16", "a.png", pngRow({.colorType = 4, .bitDepth = 16}), 2},
         {"PngRgba8", "a.png", pngRow({.colorType = 6}), 1},
-        {"PngRgba16", "a.png", pngRow({.colorType = 6, .bitDepth = 16}), 2},
+        {"PngRgba16", "a.png", pngRow({.colorType = 6, .bitDepth = 16}), 3},
         {"PngRgb8Interlaced", "a.png", pngRow({.interlace = true}), 0},
         {"PngPalette4Interlaced", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .interlace = true}), 0},
         {"PngGray16Interlaced", "a.png", pngRow({.colorType = 0, .bitDepth = 16, .interlace = true}), 1},
@@ -562,8 +574,8 @@ TEST_P(ImageRendering, PageShowsWhatTheFormatsLibraryDecodes)
     const RenderCase& c = GetParam();
     TempDir dir;
     const std::string path = dir.file(c.file);
-    const RgbImage expected = c.make(path);
-    ASSERT_FALSE(expected.pixels.empty());
+    const ExpectedPicture expected = c.make(path);
+    ASSERT_FALSE(expected.empty());
 
     expectPageShows(path, dir, expected, c.tolerance, c.warning);
 }
