@@ -260,22 +260,30 @@ bool tryJpeg(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadOpt
     setColourSpace(colourPage, options, d);
     if (d.decode.empty())
         d.decode = keepDecode;
-    // The JPEG data of an RGB page is not in YCbCr.
+    // The JPEG data of an RGB page is not in YCbCr. Ghostscript goes by the
+    // stream's own Adobe marker rather than /ColorTransform, so a stream
+    // without one gets one that says so.
     d.decodeParms.clear();
+    const bool rgbWithoutMarker = colours == 3 && !ycbcr && !header.adobe;
     if (colours == 3 && !ycbcr)
         d.decodeParms.emplace_back("ColorTransform", 0);
     d.data.source = file.identity();
+    // SOI, and an APP14 "Adobe" segment: version 100, no flags, transform 0.
+    static const std::uint8_t startWithUntransformedMarker[] = {0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b',
+                                                                'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::vector<std::uint8_t> start(2 + (rgbWithoutMarker ? sizeof startWithUntransformedMarker - 2 : 0));
+    std::copy_n(startWithUntransformedMarker, start.size(), start.begin());
     if (!p.jpegTables.empty()) {
         const auto& t = p.jpegTables;
         if (t.size() < 4 || t[0] != 0xFF || t[1] != 0xD8 || t[t.size() - 2] != 0xFF || t[t.size() - 1] != 0xD9)
             return false;
-        // Tables without their EOI, then the strip without its SOI.
-        const std::uint64_t at = environment.spool.append(t.data(), t.size() - 2);
-        d.data.append(DataSegment::Origin::Spool, at, t.size() - 2);
-        d.data.append(DataSegment::Origin::SourceFile, offset + 2, length - 2);
-    } else {
-        d.data.append(DataSegment::Origin::SourceFile, offset, length);
+        // The start, the tables without their SOI and EOI, then the strip
+        // without its SOI.
+        start.insert(start.end(), t.begin() + 2, t.end() - 2);
     }
+    const std::uint64_t at = environment.spool.append(start.data(), start.size());
+    d.data.append(DataSegment::Origin::Spool, at, start.size());
+    d.data.append(DataSegment::Origin::SourceFile, offset + 2, length - 2);
     return true;
 }
 
