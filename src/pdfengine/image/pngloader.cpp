@@ -1,6 +1,7 @@
 // PNG files: the common case (not interlaced, no alpha channel, up to 8 bits,
-// or 16 bits where the PDF version allows) keeps the IDAT data as it is, as
-// FlateDecode with PNG predictors. Everything else is decoded with libpng,
+// or 16 bits where the PDF version allows, no transparent colour that a
+// reader would ignore) keeps the IDAT data as it is, as FlateDecode with PNG
+// predictors. Everything else is decoded with libpng,
 // row by row where possible, into the document's spool.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
@@ -190,6 +191,18 @@ bool inflateProfile(const std::vector<std::uint8_t>& chunk, std::uint64_t limit,
     }
     inflateEnd(&z);
     return rc == Z_STREAM_END;
+}
+
+// Whether every mainstream reader honours this colour key (/Mask [min max
+// ...]) on the samples as stored. At 16 bits poppler and Ghostscript match
+// the key against samples cut to 8 bits (a transparent area shows its colour,
+// or a key of 0 takes in its neighbours) and MuPDF has drawn such images
+// blank; on palette indices below 8 bits MuPDF ignores any key but entry 0. Images whose key fails are decoded, the key made a soft mask.
+bool colourKeyDrawnByEveryReader(const std::vector<int>& key, int bitDepth, bool palette)
+{
+    if (bitDepth == 16)
+        return false;
+    return !palette || bitDepth == 8 || key.front() == 0;
 }
 
 std::uint64_t rowBytes(std::uint32_t width, int channels, int depth)
@@ -462,6 +475,8 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
             }
         }
     }
+    if (!colourKey.empty() && !colourKeyDrawnByEveryReader(colourKey, png.bitDepth, png.colorType == 3))
+        passThrough = false;
     if (passThrough && verifyImageData(file, png)) {
         d.width = png.width;
         d.height = png.height;
