@@ -217,6 +217,64 @@ ExpectedPicture cmykWithLibtiff(const std::string& path)
     return cmykAsDrawn(path + ".reference.pdf", int(file.width()), int(file.height()), cmyk, alpha);
 }
 
+// Lab colours as a TIFF stores them at 8 bits (L* over 0 to 255, a* and b*
+// signed) and the sRGB that littleCMS gives them (D50 Lab to its sRGB
+// profile, relative colorimetric, computed in doubles and rounded): the
+// picture colour-managed viewers show. All lie within sRGB.
+struct LabColour {
+    int lightness, a, b;
+    std::uint8_t srgb[3];
+};
+constexpr LabColour kLabColours[] = {
+    {255, 0, 0, {255, 255, 255}},  {0, 0, 0, {0, 0, 0}},          {128, 0, 0, {119, 119, 119}},
+    {153, 20, -30, {160, 133, 198}}, {178, -20, 40, {153, 180, 95}}, {102, 30, 20, {144, 73, 63}},
+    {217, 5, 10, {228, 209, 194}},  {77, -10, -25, {11, 77, 110}},
+};
+
+// A Lab TIFF of the colours above, each a column 4 pixels wide, 3 rows: CIELab
+// of 8 or 16 bits (a* and b* in 1/256), or ICCLab of 8 bits (a* and b* moved
+// up by 128); with a white point tag of D65 where asked (the values stay
+// relative to it). Answers the picture it shows.
+RgbImage writeLabTiff(const std::string& path, int photometric, int bits, bool whitePointD65)
+{
+    constexpr int ColumnWidth = 4, Height = 3;
+    const int width = int(std::size(kLabColours)) * ColumnWidth;
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, Height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, Height);
+    if (whitePointD65) {
+        float white[2] = {0.3127f, 0.3290f};
+        TIFFSetField(tif, TIFFTAG_WHITEPOINT, white);
+    }
+    RgbImage picture = blankImage(width, Height);
+    std::vector<std::uint8_t> row(std::size_t(width) * 3 * std::size_t(bits / 8));
+    for (int x = 0; x < width; ++x) {
+        const LabColour& c = kLabColours[x / ColumnWidth];
+        const int stored[3] = {c.lightness, photometric == PHOTOMETRIC_ICCLAB ? c.a + 128 : c.a,
+                               photometric == PHOTOMETRIC_ICCLAB ? c.b + 128 : c.b};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t at = std::size_t(x) * 3 + k;
+            if (bits == 8) {
+                row[at] = std::uint8_t(stored[k]);
+            } else {
+                const auto wide = std::uint16_t(k == 0 ? stored[k] * 257 : stored[k] * 256);
+                std::memcpy(row.data() + at * 2, &wide, 2);
+            }
+        }
+        for (int y = 0; y < Height; ++y)
+            std::copy_n(c.srgb, 3, picture.at(x, y));
+    }
+    for (int y = 0; y < Height; ++y)
+        TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
+    TIFFClose(tif);
+    return picture;
+}
+
 // --- libpng, giflib, libjpeg --------------------------------------------
 
 // libpng's picture, expanded to 8-bit RGBA (16-bit samples rounded, tRNS
@@ -383,6 +441,11 @@ Make bmpRow(BmpFixture f)
     };
 }
 
+Make labRow(int photometric, int bits, bool whitePointD65 = false)
+{
+    return [=](const std::string& path) { return ExpectedPicture(writeLabTiff(path, photometric, bits, whitePointD65)); };
+}
+
 // PNG bytes with two ancillary chunks of HDR metadata whose checksums are
 // wrong, as some writers leave them.
 std::string withDamagedHdrChunks(std::string png)
@@ -448,7 +511,11 @@ const std::vector<RenderCase>& renderCases()
                                               .ycbcrSubsamplingX = 4, .ycbcrSubsamplingY = 2}), 0},
         {"TiffYCbCr4x4", "a.tif", tiffRow({.width = 45, .height = 42, .samples = 3, .photometric = YCbCr,
                                         .ycbcrSubsamplingX = 4, .ycbcrSubsamplingY = 4}), 0},
-        {"TiffCieLab", "a.tif", tiffRow({.samples = 3, .photometric = CieLab}), 1},
+        // Lab: white is white, colours as colour-managed viewers show them.
+        {"TiffCieLab8", "a.tif", labRow(CieLab, 8), 1},
+        {"TiffCieLab16", "a.tif", labRow(CieLab, 16), 1},
+        {"TiffCieLab8WhitePointD65", "a.tif", labRow(CieLab, 8, true), 1},
+        {"TiffIccLab8", "a.tif", labRow(PHOTOMETRIC_ICCLAB, 8), 1},
         {"TiffRgbaUnassociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Unassociated}), 1},
         {"TiffRgbaAssociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Associated}), 1},
         {"TiffGrayAlpha8", "a.tif", tiffRow({.extraAlpha = Unassociated}), 1},
