@@ -441,6 +441,24 @@ Make bmpRow(BmpFixture f)
     };
 }
 
+// The BMP fixture with its pixel-data offset moved back by `bytes`, into
+// its palette or header: the pixels still follow the palette, where they are
+// read from, with a warning line.
+Make bmpOffsetMovedBack(BmpFixture f, std::uint32_t bytes)
+{
+    return [f, bytes](const std::string& path) {
+        ExpectedPicture picture = bmpRow(f)(path);
+        std::string b = readFile(path);
+        std::uint32_t offset = 0;
+        for (int i = 3; i >= 0; --i)
+            offset = (offset << 8) | std::uint8_t(b[std::size_t(10 + i)]);
+        offset -= bytes;
+        for (int i = 0; i < 4; ++i)
+            b[std::size_t(10 + i)] = char((offset >> (8 * i)) & 0xFF);
+        writeFile(path, b);
+        return picture;
+    };
+}
 Make labRow(int photometric, int bits, bool whitePointD65 = false)
 {
     return [=](const std::string& path) { return ExpectedPicture(writeLabTiff(path, photometric, bits, whitePointD65)); };
@@ -616,6 +634,10 @@ const std::vector<RenderCase>& renderCases()
         {"Bmp32AlphaBitfields", "a.bmp", bmpRow({.bits = 32, .compression = 6}), 1},
         {"Bmp16AlphaBitfields4444", "a.bmp", bmpRow({.bits = 16, .compression = 6}), 1},
         {"BmpOs2v2", "a.bmp", bmpRow({.headerSize = 64}), 0},
+        {"Bmp8OffsetAtPaletteStart", "a.bmp", bmpOffsetMovedBack({.bits = 8}, 256 * 4), 0,
+         "BMP pixel data offset 54 points into its palette; pixels read from the end of the palette, at 1078"},
+        {"Bmp4OffsetInsidePalette", "a.bmp", bmpOffsetMovedBack({.bits = 4}, 8 * 4), 0, "points into its palette"},
+        {"Bmp24OffsetIntoHeader", "a.bmp", bmpOffsetMovedBack({}, 20), 0, "offset 34 points into its header"},
 
         // JPEG: grey, YCbCr, RGB, CMYK, YCCK; baseline, progressive, arithmetic.
         {"JpegGray", "a.jpg", jpegRow({.components = 1}), 0},
