@@ -399,6 +399,8 @@ TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
          "PNG chunk checksum mismatch (PLTE)"},
         {"png with a wrong checksum in its image data", [](auto& p) { pngWithCriticalDamage(p, "IDAT"); }, "png",
          "PNG chunk checksum mismatch (IDAT)"},
+        {"png cut short in its image data", [](auto& p) { writePng(p, {}); const std::string whole = readFile(p);
+             writeFile(p, whole.substr(0, whole.size() - 40)); }, "png", "truncated PNG chunk"},
         // 12-bit codes cannot hold a clear code of 4096.
         {"gif with a minimum code size of 12", [](auto& p) { GifFixture f; f.minimumCodeSize = 12; writeGif(p, f); }, "gif",
          "GIF image data with a minimum code size of 12 (12-bit codes allow at most 11)"},

@@ -383,6 +383,18 @@ Make pngRow(PngFixture f, std::function<std::string(std::string)> change = {})
         return decodeWithLibpng(path);
     };
 }
+// The PNG fixture as libpng decodes it whole, its file then cut by `bytes`
+// at its end (in or before its end chunk).
+Make pngCutAtTheEnd(PngFixture f, std::size_t bytes)
+{
+    return [f, bytes](const std::string& path) {
+        writePng(path, f);
+        RgbImage picture = decodeWithLibpng(path);
+        const std::string whole = readFile(path);
+        writeFile(path, whole.substr(0, whole.size() - bytes));
+        return ExpectedPicture(picture);
+    };
+}
 Make gifRow(GifFixture f)
 {
     return [f](const std::string& path) { writeGif(path, f); return decodeWithGiflib(path); };
@@ -597,6 +609,12 @@ const std::vector<RenderCase>& renderCases()
         {"PngDamagedAncillaryChunks", "a.png", pngRow({}, withDamagedHdrChunks), 0,
          "PNG chunks with a wrong checksum left out: cLLI, mDCV"},
         {"PngDamagedAncillaryChunksDecoded", "a.png", pngRow({.colorType = 6}, withDamagedHdrChunks), 1, "cLLI, mDCV"},
+        // Files cut short after their image data: the picture is whole.
+        {"PngCutInItsEndChunk", "a.png", pngCutAtTheEnd({}, 4), 0,
+         "PNG file cut short after its image data, in its IEND chunk"},
+        {"PngWithoutItsEndChunk", "a.png", pngCutAtTheEnd({.colorType = 3, .bitDepth = 4}, 12), 0, "in its next chunk"},
+        {"PngRgbaInterlacedCutInItsEndChunk", "a.png", pngCutAtTheEnd({.colorType = 6, .interlace = true}, 2), 1,
+         "in its IEND chunk"},
         {"PngDamagedTransparency", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true},
                                                 [](std::string b) { return pngWithWrongChecksum(std::move(b), "tRNS"); }), 0,
          "left out: tRNS"},
