@@ -117,11 +117,13 @@ void writePng(const std::string& path, const PngFixture& f)
         }
     } else if (f.transparentColour) {
         // 16-bit samples hold the pattern's value, then its complement.
-        const auto wide = [](int k) { return png_uint_16(patternSample(1, 0, k) * 256 + 255 - patternSample(1, 0, k)); };
+        const auto sample = [&f](int k) {
+            const unsigned v = patternSample(1, 0, k);
+            return png_uint_16(f.bitDepth == 16 ? v * 256 + 255 - v : v);
+        };
         png_color_16 colour {};
-        colour.gray = 1, colour.red = 1, colour.green = 2, colour.blue = 3;
-        if (f.bitDepth == 16)
-            colour.gray = wide(0), colour.red = wide(0), colour.green = wide(1), colour.blue = wide(2);
+        colour.gray = f.bitDepth == 16 ? sample(0) : 1;
+        colour.red = sample(0), colour.green = sample(1), colour.blue = sample(2);
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
     if (f.dpi > 0) {

@@ -26,8 +26,8 @@ struct PngFixture {
     int bitDepth = 8;
     bool interlace = false;
     double dpi = 0;                 // pHYs when > 0
-    // tRNS with one colour: grey 1 or RGB 1, 2, 3 up to 8 bits, at 16 bits
-    // the colour of pixel (1, 0); for a palette the entry transparentIndex.
+    // tRNS with one colour: grey 1 up to 8 bits, else the colour of pixel
+    // (1, 0); for a palette the entry transparentIndex.
     bool transparentColour = false;
     int transparentIndex = 0;
     bool partialPaletteAlpha = false;
