@@ -4,8 +4,8 @@
 // JPEG 2000 of odd depths or without an end marker, GIFs without a global
 // palette or with frames beyond their screen, top-down run-length and OS/2
 // BMPs. Each is loaded with the type its name gives (as a build does),
-// placed at its natural size, rendered with pdftoppm and compared pixel by
-// pixel with the picture that a reference decoder (libjpeg, openjpeg) or the
+// placed at its natural size, drawn by poppler, MuPDF and Ghostscript and
+// compared pixel by pixel with the picture that a reference decoder (libjpeg, openjpeg) or the
 // fixture's own values give. Files that even the reference decoder refuses
 // fail to load with a reason.
 #include <csetjmp>
@@ -399,6 +399,8 @@ TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
          "PNG chunk checksum mismatch (PLTE)"},
         {"png with a wrong checksum in its image data", [](auto& p) { pngWithCriticalDamage(p, "IDAT"); }, "png",
          "PNG chunk checksum mismatch (IDAT)"},
+        {"png cut short in its image data", [](auto& p) { writePng(p, {}); const std::string whole = readFile(p);
+             writeFile(p, whole.substr(0, whole.size() - 40)); }, "png", "truncated PNG chunk"},
         // 12-bit codes cannot hold a clear code of 4096.
         {"gif with a minimum code size of 12", [](auto& p) { GifFixture f; f.minimumCodeSize = 12; writeGif(p, f); }, "gif",
          "GIF image data with a minimum code size of 12 (12-bit codes allow at most 11)"},
@@ -465,3 +467,55 @@ TEST(LenientImages, DecodingKeepsTheCapOnDecodedBytes)
 }
 
 }  // namespace
+
+namespace {
+
+// The BMP fixture's bytes with the pixel-data offset set to `offset`.
+std::string bmpWithOffset(std::string bytes, std::uint32_t offset)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[std::size_t(10 + i)] = char((offset >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+}  // namespace
+
+// A pixel-data offset that points into the header or palette: where the
+// pixels do not follow the palette either, the header contradicts the file
+// and it is refused; a palette shorter than announced with the pixels right
+// after it (and the offset saying so) is read as it is, without a line.
+TEST(LenientImages, BmpPixelOffsetsThatContradictTheirHeader)
+{
+    TempDir dir;
+    BmpFixture rle;
+    rle.bits = 8;
+    rle.compression = 1;
+    writeBmp(dir.file("rle.bmp"), rle);
+    writeFile(dir.file("rle.bmp"), bmpWithOffset(readFile(dir.file("rle.bmp")), 30));
+    writeBmp(dir.file("cut.bmp"), {});
+    const std::string whole = readFile(dir.file("cut.bmp"));
+    writeFile(dir.file("cut.bmp"), bmpWithOffset(whole.substr(0, whole.size() - 10), 34));
+    for (const char* name : {"rle.bmp", "cut.bmp"}) {
+        SCOPED_TRACE(name);
+        ImageDocument doc;
+        EXPECT_EQ(doc.load("bmp", dir.file(name)), -1);
+        EXPECT_NE(doc.context().errmsg().find("points into its header"), std::string::npos) << doc.context().errmsg();
+    }
+
+    // Sixteen of 256 announced entries, then the pixels (indices below 16).
+    BmpFixture shortPalette;
+    shortPalette.bits = 8;
+    shortPalette.width = 5;
+    shortPalette.height = 5;
+    writeBmp(dir.file("short.bmp"), shortPalette);
+    std::string bytes = readFile(dir.file("short.bmp"));
+    bytes.erase(54 + 16 * 4, (256 - 16) * 4);
+    writeFile(dir.file("short.bmp"), bmpWithOffset(bytes, 54 + 16 * 4));
+    RgbImage expected = blankImage(5, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            std::copy_n(bmpFixtureColour(shortPalette, x, y).data(), 3, expected.at(x, y));
+    DrawnPage drawn = expectPageShows(dir.file("short.bmp"), dir, expected, 0, "");
+    ASSERT_TRUE(drawn.image.isStream());
+    EXPECT_EQ(drawn.image.getDict().getKey("/ColorSpace").getArrayItem(2).getIntValue(), 15);
+}

@@ -1,7 +1,8 @@
 // Every kind of image the loaders accept, drawn: each fixture is loaded as a
 // build loads it (the type its name gives), placed on a page of its own size,
-// drawn by poppler (pdftoppm) and compared pixel by pixel with the picture
-// that the format's own library decodes from the same file: libtiff's RGBA
+// drawn by each mainstream reader (poppler, MuPDF, Ghostscript) and compared
+// pixel by pixel with the picture that the format's own library decodes from
+// the same file: libtiff's RGBA
 // reader, libpng, giflib, libjpeg, openjpeg. A reader puts alpha (soft masks,
 // colour keys) over the white page; the reference pictures put the decoded
 // alpha over white the same way.
@@ -15,7 +16,7 @@
 // a minimum code size above 8 (giflib reads none) the indices the fixture
 // wrote; a four-component codestream (coded without loss) the fixture's
 // samples. CMYK has no one RGB picture: the library's CMYK samples are drawn
-// by the same reader as a plain DeviceCMYK image, so that both go through the
+// by each reader as a plain DeviceCMYK image, so that both go through that
 // reader's conversion.
 //
 // Tolerances: the page is drawn at 4 device pixels an image pixel and the
@@ -26,8 +27,9 @@
 // depths are scaled (JPEG 2000 precisions, TIFF floats and odd depths), so
 // that a rounding may fall either way; 1 for alpha, which the reader blends
 // in integer steps (and libtiff hands out premultiplied), 2 where 16-bit
-// colour meets 16-bit alpha (each cut on its own). DCT data is decoded by
-// the same libjpeg in the reader and here, with the same defaults: 0.
+// colour meets 16-bit alpha (each cut on its own), 3 for 16-bit RGB with
+// 16-bit alpha, which MuPDF cuts and blends in steps of its own. DCT data is
+// decoded by libjpeg in the readers and here, with the same defaults: 0.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -56,9 +58,9 @@ std::uint8_t overWhite(unsigned value, unsigned alpha)
     return std::uint8_t((value * alpha + 255u * (255u - alpha) + 127u) / 255u);
 }
 
-// CMYK samples (8 bits, rows top-down) as the reader draws them: a plain
-// DeviceCMYK image on a page of its size, written with qpdf and rendered.
-RgbImage cmykAsDrawn(const std::string& pdfPath, int width, int height, const std::vector<std::uint8_t>& cmyk)
+// A plain DeviceCMYK image of these samples (8 bits, rows top-down) on a
+// page of its size, written with qpdf.
+void writeCmykPage(const std::string& pdfPath, int width, int height, const std::vector<std::uint8_t>& cmyk)
 {
     QPDF pdf;
     pdf.emptyPDF();
@@ -82,7 +84,21 @@ RgbImage cmykAsDrawn(const std::string& pdfPath, int width, int height, const st
     QPDFPageDocumentHelper(pdf).addPage(page, false);
     QPDFWriter writer(pdf, pdfPath.c_str());
     writer.write();
-    return renderFirstPage(pdfPath);
+}
+
+// CMYK samples as each reader draws them (the page of writeCmykPage), with
+// an opacity (8 bits a pixel, or none) put over white.
+ExpectedPicture cmykAsDrawn(const std::string& pdfPath, int width, int height, const std::vector<std::uint8_t>& cmyk,
+                            const std::vector<std::uint8_t>& alpha = {})
+{
+    writeCmykPage(pdfPath, width, height, cmyk);
+    return ExpectedPicture([pdfPath, alpha](Reader reader) {
+        RgbImage image = renderFirstPage(pdfPath, reader);
+        for (std::size_t i = 0; i < alpha.size() && !image.pixels.empty(); ++i)
+            for (std::size_t k = 0; k < 3; ++k)
+                image.pixels[i * 3 + k] = overWhite(image.pixels[i * 3 + k], alpha[i]);
+        return image;
+    });
 }
 
 // --- libtiff ------------------------------------------------------------
@@ -189,7 +205,7 @@ RgbImage paletteWithLibtiff(const std::string& path)
 
 // A CMYK page's 8-bit samples as libtiff reads them, drawn by the reader,
 // with an unassociated alpha sample put over white.
-RgbImage cmykWithLibtiff(const std::string& path)
+ExpectedPicture cmykWithLibtiff(const std::string& path)
 {
     TiffFile file(path);
     std::uint16_t samplesPerPixel = 4;
@@ -198,11 +214,65 @@ RgbImage cmykWithLibtiff(const std::string& path)
     std::vector<std::uint8_t> cmyk, alpha;
     for (std::size_t i = 0; i < samples.size(); ++i)
         (i % samplesPerPixel < 4 ? cmyk : alpha).push_back(std::uint8_t(samples[i]));
-    RgbImage image = cmykAsDrawn(path + ".reference.pdf", int(file.width()), int(file.height()), cmyk);
-    for (std::size_t i = 0; i < alpha.size() && !image.pixels.empty(); ++i)
-        for (std::size_t k = 0; k < 3; ++k)
-            image.pixels[i * 3 + k] = overWhite(image.pixels[i * 3 + k], alpha[i]);
-    return image;
+    return cmykAsDrawn(path + ".reference.pdf", int(file.width()), int(file.height()), cmyk, alpha);
+}
+
+// Lab colours as a TIFF stores them at 8 bits (L* over 0 to 255, a* and b*
+// signed) and the sRGB that littleCMS gives them (D50 Lab to its sRGB
+// profile, relative colorimetric, computed in doubles and rounded): the
+// picture colour-managed viewers show. All lie within sRGB.
+struct LabColour {
+    int lightness, a, b;
+    std::uint8_t srgb[3];
+};
+constexpr LabColour kLabColours[] = {
+    {255, 0, 0, {255, 255, 255}},  {0, 0, 0, {0, 0, 0}},          {128, 0, 0, {119, 119, 119}},
+    {153, 20, -30, {160, 133, 198}}, {178, -20, 40, {153, 180, 95}}, {102, 30, 20, {144, 73, 63}},
+    {217, 5, 10, {228, 209, 194}},  {77, -10, -25, {11, 77, 110}},
+};
+
+// A Lab TIFF of the colours above, each a column 4 pixels wide, 3 rows: CIELab
+// of 8 or 16 bits (a* and b* in 1/256), or ICCLab of 8 bits (a* and b* moved
+// up by 128); with a white point tag of D65 where asked (the values stay
+// relative to it). Answers the picture it shows.
+RgbImage writeLabTiff(const std::string& path, int photometric, int bits, bool whitePointD65)
+{
+    constexpr int ColumnWidth = 4, Height = 3;
+    const int width = int(std::size(kLabColours)) * ColumnWidth;
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, Height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, Height);
+    if (whitePointD65) {
+        float white[2] = {0.3127f, 0.3290f};
+        TIFFSetField(tif, TIFFTAG_WHITEPOINT, white);
+    }
+    RgbImage picture = blankImage(width, Height);
+    std::vector<std::uint8_t> row(std::size_t(width) * 3 * std::size_t(bits / 8));
+    for (int x = 0; x < width; ++x) {
+        const LabColour& c = kLabColours[x / ColumnWidth];
+        const int stored[3] = {c.lightness, photometric == PHOTOMETRIC_ICCLAB ? c.a + 128 : c.a,
+                               photometric == PHOTOMETRIC_ICCLAB ? c.b + 128 : c.b};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t at = std::size_t(x) * 3 + k;
+            if (bits == 8) {
+                row[at] = std::uint8_t(stored[k]);
+            } else {
+                const auto wide = std::uint16_t(k == 0 ? stored[k] * 257 : stored[k] * 256);
+                std::memcpy(row.data() + at * 2, &wide, 2);
+            }
+        }
+        for (int y = 0; y < Height; ++y)
+            std::copy_n(c.srgb, 3, picture.at(x, y));
+    }
+    for (int y = 0; y < Height; ++y)
+        TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
+    TIFFClose(tif);
+    return picture;
 }
 
 // --- libpng, giflib, libjpeg --------------------------------------------
@@ -277,14 +347,14 @@ RgbImage decodeWithGiflib(const std::string& path)
 
 // libjpeg's CMYK samples, drawn by the reader. Adobe's CMYK JPEGs (libjpeg
 // writes the Adobe marker) store inverted values, as every viewer reads them.
-RgbImage cmykWithLibjpeg(const std::string& path)
+ExpectedPicture cmykWithLibjpeg(const std::string& path)
 {
     int width = 0, height = 0;
     std::string message;
     std::vector<std::uint8_t> samples = decodeLibjpeg(readFile(path), JCS_CMYK, width, height, message);
     if (samples.empty()) {
         ADD_FAILURE() << "libjpeg refuses the fixture: " << message;
-        return {};
+        return RgbImage {};
     }
     for (auto& v : samples)
         v = std::uint8_t(255 - v);
@@ -294,9 +364,9 @@ RgbImage cmykWithLibjpeg(const std::string& path)
 // --- The rows -----------------------------------------------------------
 
 // Writes the fixture to the path and answers the picture the page must show.
-using Make = std::function<RgbImage(const std::string& path)>;
+using Make = std::function<ExpectedPicture(const std::string& path)>;
 
-Make tiffRow(TiffPageFixture f, RgbImage (*reference)(const std::string&) = decodeWithLibtiff)
+Make tiffRow(TiffPageFixture f, std::function<ExpectedPicture(const std::string&)> reference = decodeWithLibtiff)
 {
     return [f, reference](const std::string& path) { writeTiff(path, {f}); return reference(path); };
 }
@@ -311,6 +381,18 @@ Make pngRow(PngFixture f, std::function<std::string(std::string)> change = {})
         if (change)
             writeFile(path, change(readFile(path)));
         return decodeWithLibpng(path);
+    };
+}
+// The PNG fixture as libpng decodes it whole, its file then cut by `bytes`
+// at its end (in or before its end chunk).
+Make pngCutAtTheEnd(PngFixture f, std::size_t bytes)
+{
+    return [f, bytes](const std::string& path) {
+        writePng(path, f);
+        RgbImage picture = decodeWithLibpng(path);
+        const std::string whole = readFile(path);
+        writeFile(path, whole.substr(0, whole.size() - bytes));
+        return ExpectedPicture(picture);
     };
 }
 Make gifRow(GifFixture f)
@@ -330,7 +412,7 @@ Make jpegRow(JpegFixture f)
         std::string message;
         RgbImage picture = decodeWithLibjpeg(readFile(path), message);
         EXPECT_FALSE(picture.pixels.empty()) << "libjpeg refuses the fixture: " << message;
-        return picture;
+        return ExpectedPicture(picture);
     };
 }
 Make jp2Row(Jp2Fixture f)
@@ -339,7 +421,7 @@ Make jp2Row(Jp2Fixture f)
         writeJp2(path, f);
         RgbImage picture = decodeWithOpenjpeg(path, f.codestreamOnly);
         EXPECT_FALSE(picture.pixels.empty()) << "openjpeg refuses the fixture";
-        return picture;
+        return ExpectedPicture(picture);
     };
 }
 // A four-component codestream, which a PDF reads as CMYK: coded without
@@ -369,6 +451,29 @@ Make bmpRow(BmpFixture f)
             }
         return picture;
     };
+}
+
+// The BMP fixture with its pixel-data offset moved back by `bytes`, into
+// its palette or header: the pixels still follow the palette, where they are
+// read from, with a warning line.
+Make bmpOffsetMovedBack(BmpFixture f, std::uint32_t bytes)
+{
+    return [f, bytes](const std::string& path) {
+        ExpectedPicture picture = bmpRow(f)(path);
+        std::string b = readFile(path);
+        std::uint32_t offset = 0;
+        for (int i = 3; i >= 0; --i)
+            offset = (offset << 8) | std::uint8_t(b[std::size_t(10 + i)]);
+        offset -= bytes;
+        for (int i = 0; i < 4; ++i)
+            b[std::size_t(10 + i)] = char((offset >> (8 * i)) & 0xFF);
+        writeFile(path, b);
+        return picture;
+    };
+}
+Make labRow(int photometric, int bits, bool whitePointD65 = false)
+{
+    return [=](const std::string& path) { return ExpectedPicture(writeLabTiff(path, photometric, bits, whitePointD65)); };
 }
 
 // PNG bytes with two ancillary chunks of HDR metadata whose checksums are
@@ -436,7 +541,11 @@ const std::vector<RenderCase>& renderCases()
                                               .ycbcrSubsamplingX = 4, .ycbcrSubsamplingY = 2}), 0},
         {"TiffYCbCr4x4", "a.tif", tiffRow({.width = 45, .height = 42, .samples = 3, .photometric = YCbCr,
                                         .ycbcrSubsamplingX = 4, .ycbcrSubsamplingY = 4}), 0},
-        {"TiffCieLab", "a.tif", tiffRow({.samples = 3, .photometric = CieLab}), 1},
+        // Lab: white is white, colours as colour-managed viewers show them.
+        {"TiffCieLab8", "a.tif", labRow(CieLab, 8), 1},
+        {"TiffCieLab16", "a.tif", labRow(CieLab, 16), 1},
+        {"TiffCieLab8WhitePointD65", "a.tif", labRow(CieLab, 8, true), 1},
+        {"TiffIccLab8", "a.tif", labRow(PHOTOMETRIC_ICCLAB, 8), 1},
         {"TiffRgbaUnassociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Unassociated}), 1},
         {"TiffRgbaAssociated", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .extraAlpha = Associated}), 1},
         {"TiffGrayAlpha8", "a.tif", tiffRow({.extraAlpha = Unassociated}), 1},
@@ -481,7 +590,7 @@ const std::vector<RenderCase>& renderCases()
         {"PngGrayAlpha8", "a.png", pngRow({.colorType = 4}), 1},
         {"PngGrayAlpha16", "a.png", pngRow({.colorType = 4, .bitDepth = 16}), 2},
         {"PngRgba8", "a.png", pngRow({.colorType = 6}), 1},
-        {"PngRgba16", "a.png", pngRow({.colorType = 6, .bitDepth = 16}), 2},
+        {"PngRgba16", "a.png", pngRow({.colorType = 6, .bitDepth = 16}), 3},
         {"PngRgb8Interlaced", "a.png", pngRow({.interlace = true}), 0},
         {"PngPalette4Interlaced", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .interlace = true}), 0},
         {"PngGray16Interlaced", "a.png", pngRow({.colorType = 0, .bitDepth = 16, .interlace = true}), 1},
@@ -489,10 +598,23 @@ const std::vector<RenderCase>& renderCases()
         {"PngGrayColourKey", "a.png", pngRow({.colorType = 0, .transparentColour = true}), 0},
         {"PngRgbColourKey", "a.png", pngRow({.transparentColour = true}), 0},
         {"PngPaletteTransparentIndex", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true}), 0},
+        // Colour keys that some reader ignores on the stored samples.
+        {"PngGray16ColourKey", "a.png", pngRow({.colorType = 0, .bitDepth = 16, .transparentColour = true}), 1},
+        {"PngRgb16ColourKey", "a.png", pngRow({.bitDepth = 16, .transparentColour = true}), 1},
+        {"PngPalette4TransparentEntry7", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true,
+                                                          .transparentIndex = 7}), 0},
+        {"PngPalette1TransparentEntry1", "a.png", pngRow({.colorType = 3, .bitDepth = 1, .transparentColour = true,
+                                                          .transparentIndex = 1}), 0},
         {"PngPalettePartialAlpha", "a.png", pngRow({.colorType = 3, .partialPaletteAlpha = true}), 1},
         {"PngDamagedAncillaryChunks", "a.png", pngRow({}, withDamagedHdrChunks), 0,
          "PNG chunks with a wrong checksum left out: cLLI, mDCV"},
         {"PngDamagedAncillaryChunksDecoded", "a.png", pngRow({.colorType = 6}, withDamagedHdrChunks), 1, "cLLI, mDCV"},
+        // Files cut short after their image data: the picture is whole.
+        {"PngCutInItsEndChunk", "a.png", pngCutAtTheEnd({}, 4), 0,
+         "PNG file cut short after its image data, in its IEND chunk"},
+        {"PngWithoutItsEndChunk", "a.png", pngCutAtTheEnd({.colorType = 3, .bitDepth = 4}, 12), 0, "in its next chunk"},
+        {"PngRgbaInterlacedCutInItsEndChunk", "a.png", pngCutAtTheEnd({.colorType = 6, .interlace = true}, 2), 1,
+         "in its IEND chunk"},
         {"PngDamagedTransparency", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true},
                                                 [](std::string b) { return pngWithWrongChecksum(std::move(b), "tRNS"); }), 0,
          "left out: tRNS"},
@@ -502,6 +624,8 @@ const std::vector<RenderCase>& renderCases()
         {"GifTwoColours", "a.gif", gifRow({.colours = 2}), 0},
         {"GifFourColours", "a.gif", gifRow({.colours = 4}), 0},
         {"GifSixteenColours", "a.gif", gifRow({}), 0},
+        {"GifSixteenColoursTransparentEntry5", "a.gif", gifRow({.transparentIndex = 5}), 0},
+        {"GifTwoColoursTransparentEntry1", "a.gif", gifRow({.colours = 2, .transparentIndex = 1}), 0},
         {"Gif256ColoursInterlacedTransparent", "a.gif", gifRow({.colours = 256, .transparentIndex = 3, .interlace = true}), 0},
         {"GifLocalTableOnly", "a.gif", gifRow({.table = GifFixture::ColourTable::LocalOnly}), 0},
         {"GifCodeSize2WrittenHere", "a.gif", gifRow({.width = 64, .height = 48, .colours = 4, .minimumCodeSize = 2}), 0},
@@ -528,6 +652,10 @@ const std::vector<RenderCase>& renderCases()
         {"Bmp32AlphaBitfields", "a.bmp", bmpRow({.bits = 32, .compression = 6}), 1},
         {"Bmp16AlphaBitfields4444", "a.bmp", bmpRow({.bits = 16, .compression = 6}), 1},
         {"BmpOs2v2", "a.bmp", bmpRow({.headerSize = 64}), 0},
+        {"Bmp8OffsetAtPaletteStart", "a.bmp", bmpOffsetMovedBack({.bits = 8}, 256 * 4), 0,
+         "BMP pixel data offset 54 points into its palette; pixels read from the end of the palette, at 1078"},
+        {"Bmp4OffsetInsidePalette", "a.bmp", bmpOffsetMovedBack({.bits = 4}, 8 * 4), 0, "points into its palette"},
+        {"Bmp24OffsetIntoHeader", "a.bmp", bmpOffsetMovedBack({}, 20), 0, "offset 34 points into its header"},
 
         // JPEG: grey, YCbCr, RGB, CMYK, YCCK; baseline, progressive, arithmetic.
         {"JpegGray", "a.jpg", jpegRow({.components = 1}), 0},
@@ -562,8 +690,8 @@ TEST_P(ImageRendering, PageShowsWhatTheFormatsLibraryDecodes)
     const RenderCase& c = GetParam();
     TempDir dir;
     const std::string path = dir.file(c.file);
-    const RgbImage expected = c.make(path);
-    ASSERT_FALSE(expected.pixels.empty());
+    const ExpectedPicture expected = c.make(path);
+    ASSERT_FALSE(expected.empty());
 
     expectPageShows(path, dir, expected, c.tolerance, c.warning);
 }

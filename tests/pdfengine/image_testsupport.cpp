@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -98,32 +99,81 @@ RgbImage blankImage(int width, int height)
     return image;
 }
 
-// The first page of a PDF as pdftoppm draws it, one pixel a point. It is
-// drawn at four times that size, where poppler stops smoothing enlarged
-// images, and the centre of each 4 x 4 block is taken.
-RgbImage renderFirstPage(const std::string& pdfPath)
+const char* readerName(Reader reader)
+{
+    switch (reader) {
+    case Reader::Poppler: return "poppler";
+    case Reader::MuPdf: return "MuPDF";
+    case Reader::Ghostscript: return "Ghostscript";
+    }
+    return "?";
+}
+
+namespace {
+// The command that writes the first page as a binary PPM to standard output
+// at `dpi`.
+std::vector<std::string> renderCommand(Reader reader, const std::string& pdfPath, int dpi)
+{
+    const std::string resolution = std::to_string(dpi);
+    switch (reader) {
+    case Reader::Poppler:
+        return {"pdftoppm", "-r", resolution, "-f", "1", "-l", "1", "-singlefile", pdfPath};
+    case Reader::MuPdf:
+        return {"mutool", "draw", "-q", "-r", resolution, "-F", "ppm", "-o", "-", pdfPath, "1"};
+    case Reader::Ghostscript:
+        return {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dFirstPage=1", "-dLastPage=1", "-sDEVICE=ppmraw",
+                "-r" + resolution, "-sOutputFile=-", pdfPath};
+    }
+    return {};
+}
+
+// A binary PPM of 8-bit samples (comment lines in its header allowed);
+// empty when it is none.
+RgbImage parsePpm(const std::string& ppm)
+{
+    std::istringstream in(ppm);
+    std::string magic;
+    in >> magic;
+    int fields[3] = {};
+    for (int& field : fields) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            in >> std::ws;
+        }
+        in >> field;
+    }
+    in.get();
+    const auto [width, height, maxValue] = fields;
+    if (!in || magic != "P6" || maxValue != 255 || width <= 0 || height <= 0)
+        return {};
+    RgbImage image = blankImage(width, height);
+    in.read(reinterpret_cast<char*>(image.pixels.data()), std::streamsize(image.pixels.size()));
+    return in ? image : RgbImage {};
+}
+}  // namespace
+
+RgbImage renderFirstPage(const std::string& pdfPath, Reader reader)
 {
     constexpr int Scale = 4;
     int status = -1;
-    const std::string ppm = runProgram(
-        {"pdftoppm", "-r", std::to_string(72 * Scale), "-f", "1", "-l", "1", "-singlefile", pdfPath}, &status);
-    std::istringstream in(ppm);
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    in.get();
-    if (status != 0 || magic != "P6" || maxValue != 255 || width <= 0 || height <= 0)
+    const RgbImage drawn = parsePpm(runProgram(renderCommand(reader, pdfPath, 72 * Scale), &status));
+    if (status != 0 || drawn.pixels.empty())
         return {};
-    std::vector<std::uint8_t> drawn(std::size_t(width) * height * 3);
-    in.read(reinterpret_cast<char*>(drawn.data()), std::streamsize(drawn.size()));
-    if (!in)
-        return {};
-    RgbImage image = blankImage(width / Scale, height / Scale);
+    RgbImage image = blankImage(drawn.width / Scale, drawn.height / Scale);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            std::copy_n(drawn.data() + (std::size_t(y * Scale + Scale / 2) * width + x * Scale + Scale / 2) * 3, 3,
-                        image.at(x, y));
+            std::copy_n(drawn.at(x * Scale + Scale / 2, y * Scale + Scale / 2), 3, image.at(x, y));
     return image;
+}
+
+ExpectedPicture::ExpectedPicture(RgbImage picture) : m_picture(std::move(picture)) {}
+
+ExpectedPicture::ExpectedPicture(std::function<RgbImage(Reader)> asDrawnBy) : m_asDrawnBy(std::move(asDrawnBy)) {}
+
+RgbImage ExpectedPicture::forReader(Reader reader) const
+{
+    return m_asDrawnBy ? m_asDrawnBy(reader) : m_picture;
 }
 
 // The image type a build asks for a file of this name.
@@ -139,39 +189,20 @@ std::string typeByName(const std::string& path)
     return extension;  // bmp, gif, png
 }
 
-// Loads the file into a one-page document whose page takes the image's size,
-// writes the PDF and renders it; `xobject` gets the image's dictionary and
-// `warning` what the engine noted of the file.
-RgbImage loadAndRender(const std::string& path, const TempDir& dir, QPDFObjectHandle& image,
-                       std::unique_ptr<QPDF>& pdf, std::string& error, std::string& warning)
-{
-    ImageDocument doc;
-    const int handle = doc.load(typeByName(path), path);
-    if (handle < 0) {
-        error = doc.context().errmsg();
-        return {};
-    }
-    warning = doc.context().imageLoadWarning();
-    doc.context().fitImage(handle, 0, 0, "adjustpage");
-    pdf = doc.finish();
-    image = firstPageImage(*pdf);
-    const std::string pdfPath = dir.file("out.pdf");
-    writeFile(pdfPath, doc.context().buffer());
-    return renderFirstPage(pdfPath);
-}
-
 namespace {
 // Where two pictures of one size differ by more than `tolerance` in a
-// channel: the first such place with both values ("" when none), and in
-// `wrong` how many channels do.
-std::string firstDifference(const RgbImage& expected, const RgbImage& rendered, int tolerance, int& wrong)
+// channel: the first such place with both values ("" when none), in `wrong`
+// how many channels do and in `largest` the largest difference.
+std::string firstDifference(const RgbImage& expected, const RgbImage& rendered, int tolerance, int& wrong, int& largest)
 {
     wrong = 0;
+    largest = 0;
     std::string first;
     for (int y = 0; y < expected.height; ++y)
         for (int x = 0; x < expected.width; ++x)
             for (int k = 0; k < 3; ++k) {
                 const int want = expected.at(x, y)[k], got = rendered.at(x, y)[k];
+                largest = std::max(largest, std::abs(want - got));
                 if (std::abs(want - got) > tolerance && wrong++ == 0)
                     first = "x " + std::to_string(x) + " y " + std::to_string(y) + " channel " + std::to_string(k) +
                             ": want " + std::to_string(want) + " got " + std::to_string(got);
@@ -180,29 +211,51 @@ std::string firstDifference(const RgbImage& expected, const RgbImage& rendered, 
 }
 }  // namespace
 
-DrawnPage expectPageShows(const std::string& path, const TempDir& dir, const RgbImage& expected, int tolerance,
+void expectEveryReaderShows(const std::string& pdfPath, const ExpectedPicture& expected, int tolerance)
+{
+    for (const Reader reader : kEveryReader) {
+        SCOPED_TRACE(readerName(reader));
+        const RgbImage want = expected.forReader(reader);
+        if (want.pixels.empty()) {
+            ADD_FAILURE() << "no reference picture";
+            continue;
+        }
+        const RgbImage rendered = renderFirstPage(pdfPath, reader);
+        if (rendered.width != want.width || rendered.height != want.height) {
+            ADD_FAILURE() << readerName(reader) << " fails to draw the page or draws it at another size: "
+                          << rendered.width << " x " << rendered.height << ", want " << want.width << " x "
+                          << want.height;
+            continue;
+        }
+        int wrong = 0, largest = 0;
+        const std::string first = firstDifference(want, rendered, tolerance, wrong, largest);
+        EXPECT_EQ(wrong, 0) << readerName(reader) << " draws another picture; first difference at " << first
+                            << ", largest " << largest;
+    }
+}
+
+DrawnPage expectPageShows(const std::string& path, const TempDir& dir, const ExpectedPicture& expected, int tolerance,
                           const char* warning)
 {
     DrawnPage drawn;
-    std::string error, loadWarning;
-    const RgbImage rendered = loadAndRender(path, dir, drawn.image, drawn.pdf, error, loadWarning);
-    if (!error.empty()) {
-        ADD_FAILURE() << "not loaded: " << error;
+    ImageDocument doc;
+    const int handle = doc.load(typeByName(path), path);
+    if (handle < 0) {
+        ADD_FAILURE() << "not loaded: " << doc.context().errmsg();
         return drawn;
     }
+    const std::string loadWarning = doc.context().imageLoadWarning();
     if (*warning)
         EXPECT_NE(loadWarning.find(warning), std::string::npos) << loadWarning;
     else
         EXPECT_EQ(loadWarning, "");
-    if (rendered.width != expected.width || rendered.height != expected.height) {
-        ADD_FAILURE() << "page size or rendering failed: drawn " << rendered.width << " x " << rendered.height
-                      << ", want " << expected.width << " x " << expected.height;
-        return drawn;
-    }
-    int wrong = 0;
-    const std::string first = firstDifference(expected, rendered, tolerance, wrong);
-    EXPECT_EQ(wrong, 0) << "first difference at " << first << "; image "
-                        << (drawn.image.isStream() ? drawn.image.getDict().unparse() : std::string("none"));
+    doc.context().fitImage(handle, 0, 0, "adjustpage");
+    drawn.pdf = doc.finish();
+    drawn.image = firstPageImage(*drawn.pdf);
+    const std::string pdfPath = dir.file("out.pdf");
+    writeFile(pdfPath, doc.context().buffer());
+    SCOPED_TRACE("image " + (drawn.image.isStream() ? drawn.image.getDict().unparse() : std::string("none")));
+    expectEveryReaderShows(pdfPath, expected, tolerance);
     return drawn;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A one-page in-memory document to load images into, helpers to find the
-// image XObjects of the result, the page as pdftoppm draws it and the
-// reference decoders the drawn page is compared with.
+// image XObjects of the result, the page as each mainstream reader draws it
+// and the reference decoders the drawn page is compared with.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -53,28 +53,51 @@ struct RgbImage {
     const std::uint8_t* at(int x, int y) const { return pixels.data() + (std::size_t(y) * width + x) * 3; }
 };
 RgbImage blankImage(int width, int height);
-// The first page of a PDF as pdftoppm draws it, one pixel a point. It is
-// drawn at four times that size, where poppler stops smoothing enlarged
-// images, and the centre of each 4 x 4 block is taken.
-RgbImage renderFirstPage(const std::string& pdfPath);
+// The mainstream readers a written page is drawn with (scripts/install-deps.sh
+// installs all three): poppler's pdftoppm, MuPDF's mutool draw and
+// Ghostscript's ppmraw device.
+enum class Reader { Poppler, MuPdf, Ghostscript };
+inline constexpr Reader kEveryReader[] = {Reader::Poppler, Reader::MuPdf, Reader::Ghostscript};
+const char* readerName(Reader reader);
+// The first page of a PDF as the reader draws it, one pixel a point. It is
+// drawn at four times that size, where no reader smooths enlarged images,
+// and the centre of each 4 x 4 block is taken. Empty when the reader fails.
+RgbImage renderFirstPage(const std::string& pdfPath, Reader reader);
+
+// The picture a page must show as a reader draws it: the same for every
+// reader, or one that each reader draws itself from a reference document,
+// where readers differ by a conversion of their own (CMYK to RGB).
+class ExpectedPicture {
+public:
+    ExpectedPicture(RgbImage picture);  // NOLINT(google-explicit-constructor): the common case
+    explicit ExpectedPicture(std::function<RgbImage(Reader)> asDrawnBy);
+    RgbImage forReader(Reader reader) const;
+    // Whether the reference could not be made (its failure is already reported).
+    bool empty(Reader reader = Reader::Poppler) const { return forReader(reader).pixels.empty(); }
+
+private:
+    RgbImage m_picture;
+    std::function<RgbImage(Reader)> m_asDrawnBy;
+};
+
+// Draws the first page of the PDF with every reader and fails the test,
+// naming the reader, where one fails to draw it, draws it at another size or
+// a channel differs from the expected picture by more than `tolerance`.
+void expectEveryReaderShows(const std::string& pdfPath, const ExpectedPicture& expected, int tolerance);
+
 // The image type a build asks for a file of this name.
 std::string typeByName(const std::string& path);
-// Loads the file into a one-page document whose page takes the image's size,
-// writes the PDF and renders it; `xobject` gets the image's dictionary and
-// `warning` what the engine noted of the file.
-RgbImage loadAndRender(const std::string& path, const TempDir& dir, QPDFObjectHandle& image,
-                       std::unique_ptr<QPDF>& pdf, std::string& error, std::string& warning);
 
-// The page of a file loaded as a build loads it, against the picture it
-// must show: fails the test where the file is not loaded, where the load's
-// warning does not hold `warning` ("" for none), where the page's size
-// differs or a channel differs by more than `tolerance`. The written
-// document stays alive in the answer.
+// The page of a file loaded as a build loads it (placed on a page of its
+// own size), against the picture it must show: fails the test where the file
+// is not loaded, where the load's warning does not hold `warning` ("" for
+// none), and as expectEveryReaderShows does. The written document stays
+// alive in the answer.
 struct DrawnPage {
     std::unique_ptr<QPDF> pdf;
     QPDFObjectHandle image;  // null when not loaded
 };
-DrawnPage expectPageShows(const std::string& path, const TempDir& dir, const RgbImage& expected, int tolerance,
+DrawnPage expectPageShows(const std::string& path, const TempDir& dir, const ExpectedPicture& expected, int tolerance,
                           const char* warning);
 
 // --- Reference decoders -------------------------------------------------

@@ -107,13 +107,23 @@ void writePng(const std::string& path, const PngFixture& f)
         for (int i = 0; i < n; ++i)
             palette[i] = {png_byte(i * 3), png_byte(255 - i), png_byte(i * 7)};
         png_set_PLTE(png, info, palette, n);
-        if (f.transparentColour || f.partialPaletteAlpha) {
-            png_byte alpha[2] = {0, png_byte(f.partialPaletteAlpha ? 128 : 255)};
+        if (f.partialPaletteAlpha) {
+            png_byte alpha[2] = {0, 128};
             png_set_tRNS(png, info, alpha, 2, nullptr);
+        } else if (f.transparentColour) {
+            std::vector<png_byte> alpha(std::size_t(f.transparentIndex) + 1, 255);
+            alpha.back() = 0;
+            png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
         }
     } else if (f.transparentColour) {
+        // 16-bit samples hold the pattern's value, then its complement.
+        const auto sample = [&f](int k) {
+            const unsigned v = patternSample(1, 0, k);
+            return png_uint_16(f.bitDepth == 16 ? v * 256 + 255 - v : v);
+        };
         png_color_16 colour {};
-        colour.gray = 1, colour.red = 1, colour.green = 2, colour.blue = 3;
+        colour.gray = f.bitDepth == 16 ? sample(0) : 1;
+        colour.red = sample(0), colour.green = sample(1), colour.blue = sample(2);
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
     if (f.dpi > 0) {

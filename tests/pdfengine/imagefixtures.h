@@ -26,7 +26,10 @@ struct PngFixture {
     int bitDepth = 8;
     bool interlace = false;
     double dpi = 0;                 // pHYs when > 0
-    bool transparentColour = false; // tRNS with one colour (gray/RGB) or index 0 (palette)
+    // tRNS with one colour: grey 1 up to 8 bits, else the colour of pixel
+    // (1, 0); for a palette the entry transparentIndex.
+    bool transparentColour = false;
+    int transparentIndex = 0;
     bool partialPaletteAlpha = false;
     std::vector<std::uint8_t> icc = {};  // iCCP
 };

@@ -31,6 +31,8 @@ struct BmpHeader {
     // A colour profile embedded in a V5 header: where it lies in the file.
     std::uint64_t profileOffset = 0;
     std::uint32_t profileSize = 0;
+    // Said when the pixel data is not read from where the header puts it.
+    std::string offsetWarning;
 };
 
 // bV5CSType of a header whose profile is stored in the file ('MBED'). A
@@ -43,6 +45,46 @@ constexpr std::uint32_t ProfileEmbedded = 0x4D424544;
 bool isOs2v2Header(std::uint32_t size)
 {
     return size >= 16 && size <= 64 && size != 40 && size != 52 && size != 56;
+}
+
+// Bytes of a row of uncompressed pixel data, padded to four bytes.
+std::uint64_t rowStride(const BmpHeader& h)
+{
+    return (std::uint64_t(h.width) * std::uint64_t(h.bitCount) + 31) / 32 * 4;
+}
+
+// Checks the pixel-data offset against the header and palette it may not
+// overlap. An offset that points into them (a writer that left the palette
+// out of it, or counted it short) is a contradiction in the header; where
+// the whole pixel data follows the palette, it is read from there, as Qt's
+// decoder does (and Pillow where the offset is the palette's start), and
+// said in a warning. Run-length data has no size to check against: an offset
+// within the palette there, as for uncompressed data that only fits from the
+// offset, means a palette shorter than announced, cut to what lies before
+// the offset. An offset into the header that the file cannot be read past is
+// refused. `entries` is the palette's announced size on entry, what is read
+// of it on return.
+bool placePixelData(std::uint64_t fileSize, std::uint64_t paletteStart, std::uint64_t entrySize,
+                    std::uint64_t& entries, BmpHeader& h, std::string& error)
+{
+    const std::uint64_t paletteEnd = paletteStart + entries * entrySize;
+    if (h.dataOffset >= paletteEnd)
+        return true;
+    const bool runLengths = h.compression == biRle8 || h.compression == biRle4;
+    const std::uint64_t height = std::uint64_t(h.height < 0 ? -h.height : h.height);
+    if (!runLengths && paletteEnd + rowStride(h) * height <= fileSize) {
+        h.offsetWarning = "BMP pixel data offset " + std::to_string(h.dataOffset) + " points into its " +
+                          (h.dataOffset < paletteStart ? "header" : "palette") +
+                          "; pixels read from the end of the palette, at " + std::to_string(paletteEnd);
+        h.dataOffset = static_cast<std::uint32_t>(paletteEnd);
+        return true;
+    }
+    if (entries > 0 && h.dataOffset >= paletteStart + entrySize) {
+        entries = (h.dataOffset - paletteStart) / entrySize;
+        return true;
+    }
+    error = "BMP pixel data offset " + std::to_string(h.dataOffset) + " points into its header";
+    return false;
 }
 
 bool readHeader(const SourceFile& file, BmpHeader& h, std::string& error)
@@ -130,14 +172,16 @@ bool readHeader(const SourceFile& file, BmpHeader& h, std::string& error)
         error = "unsupported BMP format";
         return false;
     }
+    const std::uint64_t entrySize = h.infoSize == 12 ? 3 : 4;
+    std::uint64_t entries = 0;
     if (h.bitCount <= 8) {
-        const std::uint64_t entrySize = h.infoSize == 12 ? 3 : 4;
-        std::uint64_t entries = h.coloursUsed ? h.coloursUsed : (1u << h.bitCount);
+        entries = h.coloursUsed ? h.coloursUsed : (1u << h.bitCount);
         entries = std::min<std::uint64_t>(entries, 1u << h.bitCount);
-        const std::uint64_t paletteStart = 14 + std::uint64_t(h.infoSize) + (h.haveMasks && h.infoSize == 40 ? 12 : 0);
-        // Some writers put the data right after a short palette; take what fits.
-        if (h.dataOffset > paletteStart)
-            entries = std::min<std::uint64_t>(entries, (h.dataOffset - paletteStart) / entrySize);
+    }
+    const std::uint64_t paletteStart = 14 + std::uint64_t(h.infoSize) + (h.haveMasks && h.infoSize == 40 ? 12 : 0);
+    if (!placePixelData(file.size(), paletteStart, entrySize, entries, h, error))
+        return false;
+    if (h.bitCount <= 8) {
         if (entries == 0) {
             error = "BMP without a palette";
             return false;
@@ -310,10 +354,11 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
         out.finish();
         LoadResult r;
         r.image = std::move(d);
+        r.warning = h.offsetWarning;
         return r;
     }
 
-    const std::uint64_t stride = (width * std::uint64_t(h.bitCount) + 31) / 32 * 4;
+    const std::uint64_t stride = rowStride(h);
     if (h.dataOffset > file.size() || stride * height > file.size() - h.dataOffset)
         return loadFailure("truncated BMP pixel data");
     RowSource rows(file, h, stride);
@@ -334,6 +379,7 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
         out.finish();
         LoadResult r;
         r.image = std::move(d);
+        r.warning = h.offsetWarning;
         return r;
     }
 
@@ -415,6 +461,7 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
     }
     LoadResult r;
     r.image = std::move(d);
+    r.warning = h.offsetWarning;
     return r;
 }
 

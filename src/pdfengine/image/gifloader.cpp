@@ -246,7 +246,9 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         ImageDescription d;
         d.width = width;
         d.height = height;
-        d.bitsPerComponent = bitsFor(colours);
+        // MuPDF ignores a colour key on indices below 8 bits unless it is
+        // entry 0: a transparent entry other than 0 keeps 8-bit indices.
+        d.bitsPerComponent = transparent > 0 ? 8 : bitsFor(colours);
         d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
         d.colorSpace.kind = ColorSpace::Kind::Indexed;
         for (int i = 0; i < colours; ++i) {

@@ -1,6 +1,7 @@
 // PNG files: the common case (not interlaced, no alpha channel, up to 8 bits,
-// or 16 bits where the PDF version allows) keeps the IDAT data as it is, as
-// FlateDecode with PNG predictors. Everything else is decoded with libpng,
+// or 16 bits where the PDF version allows, no transparent colour that a
+// reader would ignore) keeps the IDAT data as it is, as FlateDecode with PNG
+// predictors. Everything else is decoded with libpng,
 // row by row where possible, into the document's spool.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
@@ -32,6 +33,9 @@ struct PngChunks {
     // Ancillary chunks left out for a wrong checksum, in file order, each
     // type once.
     std::vector<std::string> droppedChunks;
+    // The file ends inside the chunk named here (or inside the next chunk's
+    // header: "next"), after image data: the picture may still be whole.
+    std::string cutInChunk;
 };
 
 // Bit 5 of a chunk type's first letter: set (lower case) for ancillary
@@ -59,12 +63,28 @@ bool readChunks(const SourceFile& file, const ImageLimits& limits, PngChunks& pn
     bool ended = false;
     bool idatDone = false;
     std::vector<std::uint8_t> data;
+    // A file that ends inside a chunk after image data is read as far as it
+    // goes (whether its picture is whole is for the image data to tell);
+    // anywhere else it is refused.
+    const auto cutShort = [&](const std::string& chunk) {
+        if (png.idat.empty()) {
+            error = "truncated PNG chunk";
+            return false;
+        }
+        png.cutInChunk = chunk;
+        return true;
+    };
     for (int count = 0; count < 1000000 && !ended; ++count) {
         const std::uint32_t length = in.u32be();
         char type[4];
         in.bytes(type, 4);
-        if (in.failed() || length > 0x7FFFFFFFu || length > in.remaining()) {
-            error = "truncated PNG chunk";
+        if (in.failed() || (length <= 0x7FFFFFFFu && length > in.remaining())) {
+            if (!cutShort(in.failed() ? "next" : std::string(type, 4)))
+                return false;
+            break;
+        }
+        if (length > 0x7FFFFFFFu) {
+            error = "damaged PNG chunk length";
             return false;
         }
         const std::uint64_t start = in.position();
@@ -95,8 +115,11 @@ bool readChunks(const SourceFile& file, const ImageLimits& limits, PngChunks& pn
         }
         const std::uint32_t stored = in.u32be();
         if (in.failed()) {
-            error = "truncated PNG chunk";
-            return false;
+            // The chunk's data is there, its checksum is not: image data
+            // goes no further than what was read before it.
+            if (!cutShort(std::string(type, 4)))
+                return false;
+            break;
         }
         if (stored != crc) {
             // As libpng does by default: a damaged ancillary chunk is left
@@ -160,7 +183,8 @@ bool readChunks(const SourceFile& file, const ImageLimits& limits, PngChunks& pn
         if (!isIdat && !png.idat.empty())
             idatDone = true;
     }
-    if (!ended || png.idat.empty() || png.colorType < 0 || (png.colorType == 3 && png.palette.empty())) {
+    if ((!ended && png.cutInChunk.empty()) || png.idat.empty() || png.colorType < 0 ||
+        (png.colorType == 3 && png.palette.empty())) {
         error = "incomplete PNG file";
         return false;
     }
@@ -192,6 +216,18 @@ bool inflateProfile(const std::vector<std::uint8_t>& chunk, std::uint64_t limit,
     return rc == Z_STREAM_END;
 }
 
+// Whether every mainstream reader honours this colour key (/Mask [min max
+// ...]) on the samples as stored. At 16 bits poppler and Ghostscript match
+// the key against samples cut to 8 bits (a transparent area shows its colour,
+// or a key of 0 takes in its neighbours) and MuPDF has drawn such images
+// blank; on palette indices below 8 bits MuPDF ignores any key but entry 0. Images whose key fails are decoded, the key made a soft mask.
+bool colourKeyDrawnByEveryReader(const std::vector<int>& key, int bitDepth, bool palette)
+{
+    if (bitDepth == 16)
+        return false;
+    return !palette || bitDepth == 8 || key.front() == 0;
+}
+
 std::uint64_t rowBytes(std::uint32_t width, int channels, int depth)
 {
     return (std::uint64_t(width) * std::uint64_t(channels) * std::uint64_t(depth) + 7) / 8;
@@ -208,12 +244,60 @@ int channelsOf(int colorType)
     }
 }
 
-// Inflates the IDAT stream without keeping it, to be sure that what goes into
-// the PDF unchanged decodes to a whole image with valid row filters.
+// Where the rows of the image data start, each with its filter byte: one
+// pass, or the seven passes of Adam7 interlacing (an empty pass has no rows).
+class RowStarts {
+public:
+    explicit RowStarts(const PngChunks& png)
+    {
+        const int channels = channelsOf(png.colorType);
+        if (png.interlace == 0) {
+            m_passes.push_back({rowBytes(png.width, channels, png.bitDepth) + 1, png.height});
+        } else {
+            static constexpr std::uint32_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
+            static constexpr std::uint32_t y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+            for (int p = 0; p < 7; ++p) {
+                const std::uint32_t w = png.width > x0[p] ? (png.width - x0[p] + dx[p] - 1) / dx[p] : 0;
+                const std::uint32_t h = png.height > y0[p] ? (png.height - y0[p] + dy[p] - 1) / dy[p] : 0;
+                if (w > 0 && h > 0)
+                    m_passes.push_back({rowBytes(w, channels, png.bitDepth) + 1, h});
+            }
+        }
+        for (const auto& [stride, rows] : m_passes)
+            m_total += stride * rows;
+    }
+
+    // The bytes of the whole image data.
+    std::uint64_t total() const { return m_total; }
+
+    // Whether the byte at `at` starts a row; asked of every byte in order.
+    bool startsRow(std::uint64_t at)
+    {
+        if (m_pass >= m_passes.size() || at != m_next)
+            return false;
+        m_next += m_passes[m_pass].first;
+        if (++m_row == m_passes[m_pass].second) {
+            ++m_pass;
+            m_row = 0;
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_passes;  // row bytes with filter byte, rows
+    std::uint64_t m_total = 0;
+    std::size_t m_pass = 0;
+    std::uint64_t m_row = 0;
+    std::uint64_t m_next = 0;
+};
+
+// Inflates the IDAT stream without keeping it, to be sure that it decodes to
+// a whole image with valid row filters: before data goes into the PDF
+// unchanged, and before a file cut short after it is decoded.
 bool verifyImageData(const SourceFile& file, const PngChunks& png)
 {
-    const std::uint64_t stride = rowBytes(png.width, channelsOf(png.colorType), png.bitDepth) + 1;
-    const std::uint64_t expected = stride * png.height;
+    RowStarts rowStarts(png);
+    const std::uint64_t expected = rowStarts.total();
     z_stream z {};
     if (inflateInit(&z) != Z_OK)
         return false;
@@ -237,11 +321,9 @@ bool verifyImageData(const SourceFile& file, const PngChunks& png)
                 z.avail_out = static_cast<uInt>(output.size());
                 rc = inflate(&z, Z_NO_FLUSH);
                 const std::size_t got = output.size() - z.avail_out;
-                for (std::size_t i = 0; i < got; ++i) {
-                    const std::uint64_t at = produced + i;
-                    if (at < expected && at % stride == 0 && output[i] > 4)
+                for (std::size_t i = 0; i < got; ++i)
+                    if (rowStarts.startsRow(produced + i) && output[i] > 4)
                         ok = false;
-                }
                 produced += got;
                 if (rc == Z_BUF_ERROR)
                     rc = Z_OK;
@@ -272,6 +354,7 @@ struct PngDecode {
     bool hasAlpha = false;
     bool keepAlpha = true;   // false: flatten onto white
     std::uint64_t maxDecoded = 0;
+    bool cutShort = false;   // the file ends after its image data
     const char* failure = nullptr;
 };
 
@@ -397,7 +480,9 @@ bool runDecode(PngDecode& s, const LoadOptions& options, const ImageLimits& limi
             emitRow(s, s.rows.data());
         }
     }
-    png_read_end(s.png, nullptr);
+    // A file cut short after its image data has no end to read.
+    if (!s.cutShort)
+        png_read_end(s.png, nullptr);
     return true;
 }
 
@@ -408,6 +493,9 @@ LoadResult pngLoadResult(ImageDescription d, const PngChunks& png)
     r.image = std::move(d);
     for (const std::string& name : png.droppedChunks)
         r.warning += (r.warning.empty() ? "PNG chunks with a wrong checksum left out: " : ", ") + name;
+    if (!png.cutInChunk.empty())
+        r.warning += std::string(r.warning.empty() ? "" : "; ") + "PNG file cut short after its image data, in its " +
+                     png.cutInChunk + " chunk";
     return r;
 }
 
@@ -421,6 +509,9 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
         return loadFailure(error);
     if (!pixelCountAllowed(png.width, png.height, environment.limits))
         return loadFailure("PNG image size out of range");
+    const bool cutShort = !png.cutInChunk.empty();
+    if (cutShort && !verifyImageData(file, png))
+        return loadFailure("truncated PNG image data");
 
     ImageDescription d;
     d.dpiX = png.dpiX;
@@ -462,7 +553,9 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
             }
         }
     }
-    if (passThrough && verifyImageData(file, png)) {
+    if (!colourKey.empty() && !colourKeyDrawnByEveryReader(colourKey, png.bitDepth, png.colorType == 3))
+        passThrough = false;
+    if (passThrough && (cutShort || verifyImageData(file, png))) {
         d.width = png.width;
         d.height = png.height;
         d.bitsPerComponent = png.bitDepth;
@@ -491,6 +584,7 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
     state.spool = &environment.spool;
     state.image = &d;
     state.maxDecoded = environment.limits.maxDecodedBytes;
+    state.cutShort = cutShort;
     d.filter = Filter::Flate;
     state.colourOut = std::make_unique<SpoolWriter>(environment.spool, d.data, true);
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorCallback, warningCallback);

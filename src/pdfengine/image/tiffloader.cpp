@@ -4,9 +4,11 @@
 // decoded, by scanline where libtiff allows it and through RGBA bands
 // otherwise, and Flate-compressed into the spool. Bilevel pages stay 1-bit,
 // palettes of up to 8 bits stay indexed (wider ones, which a PDF palette
-// cannot hold, become RGB), the Orientation tag is kept for the placement.
+// cannot hold, become RGB), Lab becomes sRGB as colour-managed viewers show
+// it, the Orientation tag is kept for the placement.
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/jpegheader.h"
+#include "pdfengine/image/labcolour.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
 #include "pdfengine/image/tiffreadercache.h"
@@ -260,22 +262,30 @@ bool tryJpeg(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadOpt
     setColourSpace(colourPage, options, d);
     if (d.decode.empty())
         d.decode = keepDecode;
-    // The JPEG data of an RGB page is not in YCbCr.
+    // The JPEG data of an RGB page is not in YCbCr. Ghostscript goes by the
+    // stream's own Adobe marker rather than /ColorTransform, so a stream
+    // without one gets one that says so.
     d.decodeParms.clear();
+    const bool rgbWithoutMarker = colours == 3 && !ycbcr && !header.adobe;
     if (colours == 3 && !ycbcr)
         d.decodeParms.emplace_back("ColorTransform", 0);
     d.data.source = file.identity();
+    // SOI, and an APP14 "Adobe" segment: version 100, no flags, transform 0.
+    static const std::uint8_t startWithUntransformedMarker[] = {0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b',
+                                                                'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::vector<std::uint8_t> start(2 + (rgbWithoutMarker ? sizeof startWithUntransformedMarker - 2 : 0));
+    std::copy_n(startWithUntransformedMarker, start.size(), start.begin());
     if (!p.jpegTables.empty()) {
         const auto& t = p.jpegTables;
         if (t.size() < 4 || t[0] != 0xFF || t[1] != 0xD8 || t[t.size() - 2] != 0xFF || t[t.size() - 1] != 0xD9)
             return false;
-        // Tables without their EOI, then the strip without its SOI.
-        const std::uint64_t at = environment.spool.append(t.data(), t.size() - 2);
-        d.data.append(DataSegment::Origin::Spool, at, t.size() - 2);
-        d.data.append(DataSegment::Origin::SourceFile, offset + 2, length - 2);
-    } else {
-        d.data.append(DataSegment::Origin::SourceFile, offset, length);
+        // The start, the tables without their SOI and EOI, then the strip
+        // without its SOI.
+        start.insert(start.end(), t.begin() + 2, t.end() - 2);
     }
+    const std::uint64_t at = environment.spool.append(start.data(), start.size());
+    d.data.append(DataSegment::Origin::Spool, at, start.size());
+    d.data.append(DataSegment::Origin::SourceFile, offset + 2, length - 2);
     return true;
 }
 
@@ -569,6 +579,45 @@ private:
     double m_floatRange;
 };
 
+// Lab pages this loader converts itself (libtiff's RGBA reader shows CIELab
+// white as cream): CIELab of 8 or 16 bits and ICCLab of 8 bits.
+bool convertibleLab(const TiffPage& p)
+{
+    const bool depth = p.sampleFormat == SAMPLEFORMAT_UINT && (p.bitsPerSample == 8 || p.bitsPerSample == 16);
+    return depth && (p.photometric == PHOTOMETRIC_CIELAB || (p.photometric == PHOTOMETRIC_ICCLAB && p.bitsPerSample == 8));
+}
+
+// Stored Lab samples to sRGB samples of an output depth. CIELab stores L*
+// from 0 to 100 over the unsigned range and a*, b* as signed numbers (in
+// 1/256 at 16 bits); ICCLab stores a* and b* moved up by 128.
+class LabSamples {
+public:
+    LabSamples(const TiffPage& p, int outBits)
+        : m_bits(p.bitsPerSample), m_signed(p.photometric == PHOTOMETRIC_CIELAB), m_outMax((1u << outBits) - 1)
+    {
+    }
+
+    // The three stored samples of `pixel` become its sRGB samples.
+    void toRgb(std::uint32_t* pixel) const
+    {
+        const double lMax = m_bits == 16 ? 65535.0 : 255.0;
+        const auto chroma = [this](std::uint32_t v) {
+            if (!m_signed)
+                return double(v) - 128.0;
+            return m_bits == 16 ? double(std::int16_t(std::uint16_t(v))) / 256.0 : double(std::int8_t(std::uint8_t(v)));
+        };
+        const auto rgb = m_convert(pixel[0] * 100.0 / lMax, chroma(pixel[1]), chroma(pixel[2]));
+        for (int k = 0; k < 3; ++k)
+            pixel[k] = static_cast<std::uint32_t>(rgb[std::size_t(k)] * m_outMax + 0.5);
+    }
+
+private:
+    int m_bits;
+    bool m_signed;
+    std::uint32_t m_outMax;
+    LabToSrgb m_convert;
+};
+
 // The sample range of float samples: SMinSampleValue and SMaxSampleValue when
 // they give one, else 0 to 1.
 std::pair<double, double> floatRange(TIFF* tif)
@@ -586,15 +635,16 @@ std::pair<double, double> floatRange(TIFF* tif)
 // with contiguous or separate planes. Depths a PDF takes (1, 2, 4, 8, 16)
 // stay; others are scaled to 8 bits (below 8) or 16 bits (above; 8 below
 // PDF 1.5). An alpha sample becomes a soft mask. Palettes of more than 8
-// bits are looked up into RGB.
+// bits are looked up into RGB, Lab samples converted to sRGB.
 bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEnvironment& environment,
                    ImageDescription& d, std::string& error)
 {
-    const int colours = colourSamples(p);
+    const bool lab = convertibleLab(p);
+    const int colours = lab ? 3 : colourSamples(p);
     const int bps = p.bitsPerSample;
     const bool palette = p.photometric == PHOTOMETRIC_PALETTE;
     const bool widePalette = palette && bps > 8;
-    const int outColours = widePalette ? 3 : colours;
+    const int outColours = widePalette || lab ? 3 : colours;
     const bool alphaSample = p.extraSamples > 0 && (p.firstExtraType == EXTRASAMPLE_ASSOCALPHA ||
                                                     p.firstExtraType == EXTRASAMPLE_UNASSALPHA);
     const bool integer = (p.sampleFormat == SAMPLEFORMAT_UINT && (bps <= 16 || bps == 24 || bps == 32)) ||
@@ -620,6 +670,9 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     const bool keep = palette || (pdfDepth && outBits == bps);
     const auto [floatMin, floatMax] = floating ? floatRange(tif) : std::pair<double, double>(0.0, 1.0);
     const SampleScaler scale(p, outBits, keep, floatMin, floatMax);
+    // Lab's colour samples are read as stored and converted to sRGB.
+    const SampleScaler stored(p, bps, true, floatMin, floatMax);
+    const LabSamples labSamples(p, outBits);
     // A wide palette's entry at the output depth.
     const auto paletteSample = [&](std::uint32_t index, int k) -> std::uint32_t {
         const std::uint32_t c = p.widePalette[std::size_t(index) * 3 + std::size_t(k)];
@@ -641,7 +694,7 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     d.bitsPerComponent = outBits;
     if (outBits == 16)
         d.minimumPdfVersion = 15;
-    if (widePalette)
+    if (widePalette || lab)
         d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
     else
         setColourSpace(p, options, d);
@@ -657,7 +710,7 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     // of up to 8 bits (wider ones come in the machine's byte order) kept at
     // their depth (palette indices of 3, 5, 6 or 7 bits are widened).
     const bool verbatim = keep && outBits == bps && bps <= 8 && !separate && p.extraSamples == 0 &&
-                          p.sampleFormat == SAMPLEFORMAT_UINT;
+                          p.sampleFormat == SAMPLEFORMAT_UINT && !lab;
     std::uint32_t pixel[17];
     for (std::uint32_t y = 0; y < p.height; ++y) {
         if (!rows.read(y))
@@ -670,8 +723,12 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
             std::fill(colourRow.begin(), colourRow.end(), 0);
         for (std::uint32_t x = 0; x < p.width; ++x) {
             const int used = colours + (alphaSample ? 1 : 0);
-            for (int k = 0; k < used; ++k)
-                pixel[k] = separate ? scale(rows.plane(k), x) : scale(rows.plane(0), std::uint64_t(x) * p.samplesPerPixel + k);
+            for (int k = 0; k < used; ++k) {
+                const SampleScaler& read = lab && k < colours ? stored : scale;
+                pixel[k] = separate ? read(rows.plane(k), x) : read(rows.plane(0), std::uint64_t(x) * p.samplesPerPixel + k);
+            }
+            if (lab)
+                labSamples.toRgb(pixel);
             if (alphaSample) {
                 const std::uint64_t a = pixel[colours];
                 for (int k = 0; k < colours; ++k) {
