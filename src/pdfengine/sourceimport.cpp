@@ -94,16 +94,14 @@ QPDFObjectHandle SourceWalk::itemCopy(QPDFObjectHandle item, bool copying)
 
 void SourceWalk::open(QPDFObjectHandle from, QPDFObjectHandle into, std::optional<Key> object)
 {
-    Open next{std::move(into), {}, {}, 0, object};
-    if (from.isArray()) {
+    Open& next = m_stack.emplace_back();
+    next.into = std::move(into);
+    next.object = object;
+    if (from.isArray())
         next.items = from.getArrayAsVector();
-    } else if (from.isDictionary()) {
-        for (auto& [key, item] : from.getDictAsMap()) {
-            next.keys.push_back(key);
-            next.items.push_back(item);
-        }
-    }
-    m_stack.push_back(std::move(next));
+    else if (from.isDictionary())
+        next.entries = from.getDictAsMap();
+    next.nextEntry = next.entries.cbegin();
 }
 
 void SourceWalk::walkOpen()
@@ -113,23 +111,21 @@ void SourceWalk::walkOpen()
     // exactly those the item at hand lies within.
     while (!m_stack.empty()) {
         Open& top = m_stack.back();
-        if (top.next == top.items.size()) {
+        const bool copying = top.into.isInitialized();
+        if (top.nextItem < top.items.size()) {
+            QPDFObjectHandle copied = itemCopy(top.items[top.nextItem++], copying);
+            if (copying && copied.isInitialized())
+                top.into.appendItem(copied);
+        } else if (top.nextEntry != top.entries.cend()) {
+            const auto& [key, item] = *top.nextEntry++;
+            QPDFObjectHandle copied = itemCopy(item, copying);
+            if (copying && copied.isInitialized())
+                top.into.replaceKey(key, copied);
+        } else {
             if (top.object)
                 m_open.erase(*top.object);
             m_stack.pop_back();
-            continue;
         }
-        const std::size_t at = top.next++;
-        const bool copying = top.into.isInitialized();
-        QPDFObjectHandle into = top.into;  // `top` may move as the item opens
-        const std::string key = top.keys.empty() ? std::string() : top.keys[at];
-        QPDFObjectHandle copied = itemCopy(top.items[at], copying);
-        if (!copying || !copied.isInitialized())
-            continue;
-        if (into.isArray())
-            into.appendItem(copied);
-        else
-            into.replaceKey(key, copied);
     }
 }
 

@@ -9,6 +9,7 @@
 // A document written at close holds copies of everything in the output
 // document itself.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,9 +84,10 @@ private:
     // An array or dictionary whose items are being walked.
     struct Open {
         QPDFObjectHandle into;  // its copy (an empty array or dictionary), or uninitialized: visited only
-        std::vector<std::string> keys;  // a dictionary's, in the order of `items`
-        std::vector<QPDFObjectHandle> items;
-        std::size_t next = 0;
+        std::vector<QPDFObjectHandle> items;  // an array's
+        std::map<std::string, QPDFObjectHandle> entries;  // a dictionary's
+        std::size_t nextItem = 0;
+        std::map<std::string, QPDFObjectHandle>::const_iterator nextEntry;
         std::optional<Key> object;  // an indirect object's own items
     };
     QPDFObjectHandle itemCopy(QPDFObjectHandle item, bool copying);
@@ -95,7 +97,7 @@ private:
     Rule m_rule;
     std::map<Key, QPDFObjectHandle> m_answers;
     std::set<Key> m_open;  // objects whose items are being walked
-    std::vector<Open> m_stack;
+    std::deque<Open> m_stack;  // a deque: an Open stays where it is while more open
 };
 
 // A scalar (integer, real, boolean, name, string) made anew with the same
