@@ -106,20 +106,32 @@ void SourceWalk::open(QPDFObjectHandle from, QPDFObjectHandle into, std::optiona
 
 void SourceWalk::walkOpen()
 {
-    // One item at a time, depth first: an object's items are all copied
-    // before the walk goes on beside it, so that the objects still open are
-    // exactly those the item at hand lies within.
     while (!m_stack.empty()) {
         Open& top = m_stack.back();
-        const bool copying = top.into.isInitialized();
+        if (!top.into.isInitialized()) {
+            // Read through, copying nothing: in any order, so the items are
+            // taken all at once and only what they open waits (a chain of
+            // references keeps one object open, not the whole chain).
+            Open read = std::move(top);
+            m_stack.pop_back();
+            if (read.object)
+                m_open.erase(*read.object);
+            for (QPDFObjectHandle& item : read.items)
+                itemCopy(item, false);
+            for (auto& [key, item] : read.entries)
+                itemCopy(item, false);
+            continue;
+        }
+        // A copy goes one item at a time, depth first: an object's items are
+        // all copied before the walk goes on beside it, so that the objects
+        // still open are exactly those the item at hand lies within.
         if (top.nextItem < top.items.size()) {
-            QPDFObjectHandle copied = itemCopy(top.items[top.nextItem++], copying);
-            if (copying && copied.isInitialized())
+            QPDFObjectHandle copied = itemCopy(top.items[top.nextItem++], true);
+            if (copied.isInitialized())
                 top.into.appendItem(copied);
         } else if (top.nextEntry != top.entries.cend()) {
             const auto& [key, item] = *top.nextEntry++;
-            QPDFObjectHandle copied = itemCopy(item, copying);
-            if (copying && copied.isInitialized())
+            if (QPDFObjectHandle copied = itemCopy(item, true); copied.isInitialized())
                 top.into.replaceKey(key, copied);
         } else {
             if (top.object)

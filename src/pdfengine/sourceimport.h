@@ -9,8 +9,8 @@
 // A document written at close holds copies of everything in the output
 // document itself.
 
-#include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -97,7 +97,7 @@ private:
     Rule m_rule;
     std::map<Key, QPDFObjectHandle> m_answers;
     std::set<Key> m_open;  // objects whose items are being walked
-    std::deque<Open> m_stack;  // a deque: an Open stays where it is while more open
+    std::list<Open> m_stack;  // a list: an Open stays where it is while more open
 };
 
 // A scalar (integer, real, boolean, name, string) made anew with the same
