@@ -10,12 +10,21 @@ namespace pdfengine {
 
 namespace {
 
-QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
+QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object, SourceObjectSet& copied)
 {
     if (object.isNull())
         return object;
     if (!object.isIndirect())
         object = source.makeIndirectObject(object);
+    // libqpdf's copy recurses along chains of references (a long /Next
+    // chain of a hostile file overflows the stack): copied deepest first,
+    // each object finds what it names copied already. Pages are left to
+    // libqpdf's own rule.
+    SourceWalk([&copied](QPDFObjectHandle indirect) {
+        if (isPageTreeNode(indirect) || !copied.insert(indirect.getObjGen()))
+            return SourceWalk::Answer{};
+        return SourceWalk::Answer{{}, true};
+    }).visitDepthFirst(object, [&out](QPDFObjectHandle finished) { out.copyForeignObject(finished); });
     return out.copyForeignObject(object);
 }
 
@@ -60,6 +69,14 @@ void SourceWalk::visit(QPDFObjectHandle value)
     walkOpen();
 }
 
+void SourceWalk::visitDepthFirst(QPDFObjectHandle value, const std::function<void(QPDFObjectHandle)>& finished)
+{
+    m_finished = &finished;
+    itemCopy(std::move(value), false);
+    walkOpen();
+    m_finished = nullptr;
+}
+
 QPDFObjectHandle SourceWalk::itemCopy(QPDFObjectHandle item, bool copying)
 {
     if (item.isIndirect()) {
@@ -74,7 +91,7 @@ QPDFObjectHandle SourceWalk::itemCopy(QPDFObjectHandle item, bool copying)
             if (!into.isInitialized() || !(into.isArray() || into.isDictionary()))
                 into = QPDFObjectHandle();
             m_open.insert(key);
-            open(item.isStream() ? item.getDict() : item, into, key);
+            open(item.isStream() ? item.getDict() : item, into, key, item);
         }
         return answer.holds;
     }
@@ -84,7 +101,7 @@ QPDFObjectHandle SourceWalk::itemCopy(QPDFObjectHandle item, bool copying)
         QPDFObjectHandle into;
         if (copying)
             into = item.isArray() ? QPDFObjectHandle::newArray() : QPDFObjectHandle::newDictionary();
-        open(item, into, std::nullopt);
+        open(item, into, std::nullopt, {});
         return into;
     }
     default:
@@ -92,11 +109,13 @@ QPDFObjectHandle SourceWalk::itemCopy(QPDFObjectHandle item, bool copying)
     }
 }
 
-void SourceWalk::open(QPDFObjectHandle from, QPDFObjectHandle into, std::optional<Key> object)
+void SourceWalk::open(QPDFObjectHandle from, QPDFObjectHandle into, std::optional<Key> object,
+                      QPDFObjectHandle indirect)
 {
     Open& next = m_stack.emplace_back();
     next.into = std::move(into);
     next.object = object;
+    next.indirect = std::move(indirect);
     if (from.isArray())
         next.items = from.getArrayAsVector();
     else if (from.isDictionary())
@@ -108,7 +127,8 @@ void SourceWalk::walkOpen()
 {
     while (!m_stack.empty()) {
         Open& top = m_stack.back();
-        if (!top.into.isInitialized()) {
+        const bool copying = top.into.isInitialized();
+        if (!copying && !m_finished) {
             // Read through, copying nothing: in any order, so the items are
             // taken all at once and only what they open waits (a chain of
             // references keeps one object open, not the whole chain).
@@ -126,17 +146,21 @@ void SourceWalk::walkOpen()
         // all copied before the walk goes on beside it, so that the objects
         // still open are exactly those the item at hand lies within.
         if (top.nextItem < top.items.size()) {
-            QPDFObjectHandle copied = itemCopy(top.items[top.nextItem++], true);
-            if (copied.isInitialized())
+            QPDFObjectHandle copied = itemCopy(top.items[top.nextItem++], copying);
+            if (copying && copied.isInitialized())
                 top.into.appendItem(copied);
         } else if (top.nextEntry != top.entries.cend()) {
             const auto& [key, item] = *top.nextEntry++;
-            if (QPDFObjectHandle copied = itemCopy(item, true); copied.isInitialized())
+            if (QPDFObjectHandle copied = itemCopy(item, copying); copying && copied.isInitialized())
                 top.into.replaceKey(key, copied);
         } else {
-            if (top.object)
-                m_open.erase(*top.object);
+            Open done = std::move(top);
             m_stack.pop_back();
+            if (done.object) {
+                m_open.erase(*done.object);
+                if (m_finished)
+                    (*m_finished)(done.indirect);
+            }
         }
     }
 }
@@ -190,7 +214,7 @@ QPDFObjectHandle SourceReferences::source(QPDFObjectHandle object, QPDF& into)
     if (isPageTreeNode(object))
         return QPDFObjectHandle::newNull();  // never a page the output does not hold
     if (!m_writer)
-        return copyInto(m_document, *m_source->qpdf, object);
+        return copyInto(m_document, *m_source->qpdf, object, copiedObjects());
     auto [found, made] = m_placeholders.try_emplace(object.getObjGen());
     if (made) {
         checkReachable(*m_source, object);
@@ -230,6 +254,15 @@ QPDFObjectHandle SourceReferences::local(QPDFObjectHandle object, QPDF& into)
     return outputReference(m_ctx, std::move(object), into);
 }
 
+SourceObjectSet& SourceReferences::copiedObjects()
+{
+    if (m_source->copiedForDocument != m_ctx.documentSerial) {
+        m_source->copiedObjects = SourceObjectSet();
+        m_source->copiedForDocument = m_ctx.documentSerial;
+    }
+    return m_source->copiedObjects;
+}
+
 QPDFObjectHandle SourceReferences::sourceRoot() { return m_source->qpdf->getRoot(); }
 
 QPDFObjectHandle SourceReferences::streamCopy(QPDFObjectHandle stream)
@@ -237,7 +270,7 @@ QPDFObjectHandle SourceReferences::streamCopy(QPDFObjectHandle stream)
     if (!m_writer) {
         // Written at close: qpdf's copies read the data from the source file
         // then; the second copy may change without touching the first.
-        return copyInto(m_document, *m_source->qpdf, stream).copyStream();
+        return copyInto(m_document, *m_source->qpdf, stream, copiedObjects()).copyStream();
     }
     checkReachable(*m_source, stream);
     QPDFObjectHandle dict = stream.getDict();

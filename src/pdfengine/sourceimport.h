@@ -26,6 +26,7 @@
 namespace pdfengine {
 
 struct SourceDocument;
+class SourceObjectSet;
 
 // The data of a source stream as it is stored (decrypted, still filtered),
 // read when the output is written. Holding the source keeps it readable
@@ -78,6 +79,10 @@ public:
     // Reads through `value` and what it reaches as the rule says, copying
     // nothing.
     void visit(QPDFObjectHandle value);
+    // The same, depth first: `finished` is called for each object walked
+    // into once everything it reaches was (before it, unless it lies on a
+    // loop back to it).
+    void visitDepthFirst(QPDFObjectHandle value, const std::function<void(QPDFObjectHandle)>& finished);
 
 private:
     using Key = std::pair<unsigned long long, QPDFObjGen>;  // the owner's unique id, the object
@@ -89,15 +94,17 @@ private:
         std::size_t nextItem = 0;
         std::map<std::string, QPDFObjectHandle>::const_iterator nextEntry;
         std::optional<Key> object;  // an indirect object's own items
+        QPDFObjectHandle indirect;  // that object
     };
     QPDFObjectHandle itemCopy(QPDFObjectHandle item, bool copying);
-    void open(QPDFObjectHandle from, QPDFObjectHandle into, std::optional<Key> object);
+    void open(QPDFObjectHandle from, QPDFObjectHandle into, std::optional<Key> object, QPDFObjectHandle indirect);
     void walkOpen();
 
     Rule m_rule;
     std::map<Key, QPDFObjectHandle> m_answers;
     std::set<Key> m_open;  // objects whose items are being walked
     std::list<Open> m_stack;  // a list: an Open stays where it is while more open
+    const std::function<void(QPDFObjectHandle)>* m_finished = nullptr;  // visiting depth first
 };
 
 // A scalar (integer, real, boolean, name, string) made anew with the same
@@ -178,6 +185,9 @@ public:
     QPDFObjectHandle streamCopy(QPDFObjectHandle stream);
 
 private:
+    // The objects of the source copied into the output document written at
+    // close.
+    SourceObjectSet& copiedObjects();
 
     ContextImpl& m_ctx;
     std::shared_ptr<SourceDocument> m_source;

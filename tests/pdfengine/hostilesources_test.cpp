@@ -344,3 +344,40 @@ TEST(HostileSources, EveryCopyFinishesLinearWithEachGroupOnce)
         }
     }
 }
+
+// A link whose action starts a chain of 100 000 actions, each an object of
+// its own naming the next: libqpdf's own copy recurses along such a chain
+// and overflows the stack. Every way of writing keeps the whole chain.
+TEST(HostileSources, AChainOfReferencesLongerThanAStackIsCopiedWhole)
+{
+    constexpr int length = 100'000;
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [5 0 R] >>",
+        streamObject("", "0 0 50 50 re f"),
+        "<< /Type /Annot /Subtype /Link /Rect [10 10 40 20] /A 6 0 R >>",
+    };
+    for (int i = 0; i < length; ++i)
+        objects.push_back("<< /S /URI /URI (https://example.com/" + std::to_string(i) + ")" +
+                          (i + 1 < length ? " /Next " + std::to_string(7 + i) + " 0 R" : std::string()) + " >>");
+    const std::string source = makeRawPdf(objects);
+    for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+        SCOPED_TRACE(writingName(writing));
+        TempDir dir;
+        const std::string out = dir.file("out.pdf");
+        std::vector<std::string> warnings;
+        writePlacedPages(out, {source}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, writing, &warnings);
+        EXPECT_EQ(warnings, std::vector<std::string>{""});
+        QPDF q;
+        q.processFile(plainCopy(out, writing).c_str());
+        std::vector<QPDFObjectHandle> annots = annotationsOf(q);
+        ASSERT_EQ(annots.size(), 1u);
+        int actions = 0;
+        std::set<QPDFObjGen> seen;
+        for (QPDFObjectHandle a = annots[0].getKey("/A"); a.isDictionary() && seen.insert(a.getObjGen()).second;
+             a = a.getKey("/Next"))
+            ++actions;
+        EXPECT_EQ(actions, length);
+    }
+}
