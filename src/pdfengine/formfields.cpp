@@ -15,7 +15,6 @@ namespace pdfengine {
 
 namespace {
 
-constexpr std::size_t MaxFieldDepth = 64;  // ancestors followed above a widget
 constexpr int MaxTreeDepth = 100;          // levels of /Kids below /Fields, as libqpdf's form helper reads them
 
 // The widgets of the source's form that no /Parent names, each with the field
@@ -90,9 +89,10 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
     }
     const QPDFObjectHandle form = refs.sourceRoot().getKey("/AcroForm");
     std::vector<QPDFObjectHandle> chain;
+    // Every ancestor, however many: each is read once (a loop ends where it
+    // comes back).
     std::set<QPDFObjGen> seen{widget.getObjGen()};
-    for (QPDFObjectHandle node = first; node.isIndirect() && node.isDictionary() && chain.size() < MaxFieldDepth &&
-                                        !isNoField(node, form);
+    for (QPDFObjectHandle node = first; node.isIndirect() && node.isDictionary() && !isNoField(node, form);
          node = node.getKey("/Parent")) {
         if (!seen.insert(node.getObjGen()).second)
             break;
@@ -106,7 +106,7 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
         return;
     }
     SourceNodes& nodes = m_nodes[serial];
-    Node& parent = nodeCopy(refs, fields, nodes, chain, 0, copyIndex);
+    Node& parent = nodeCopy(refs, fields, nodes, chain, copyIndex);
     if (writer) {
         if (!adopted)
             copy.replaceKey("/Parent", numberedReference(*writer, refs.page(), parent.number));
@@ -119,41 +119,48 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
 }
 
 OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fields, SourceNodes& nodes,
-                                       const std::vector<QPDFObjectHandle>& chain, std::size_t at, int copyIndex)
+                                       const std::vector<QPDFObjectHandle>& chain, int copyIndex)
 {
-    QPDFObjectHandle node = chain[at];
-    const std::pair<int, QPDFObjGen> nodeKey{copyIndex, node.getObjGen()};
-    if (auto found = nodes.nodes.find(nodeKey); found != nodes.nodes.end())
-        return found->second;
+    // The ancestors not copied yet are chain[0, known): copied from the top
+    // down, each joining its parent's copy (or the top-level fields), in a
+    // loop however long the chain is.
+    auto keyOf = [copyIndex](const QPDFObjectHandle& node) { return std::pair{copyIndex, node.getObjGen()}; };
+    std::size_t known = 0;
+    while (known < chain.size() && !nodes.nodes.count(keyOf(chain[known])))
+        ++known;
     PlainDocumentWriter* writer = refs.writer();
     if (writer && !nodes.objects) {
         nodes.objects = std::make_shared<QPDF>();
         nodes.objects->setSuppressWarnings(true);
     }
     QPDF& into = writer ? *nodes.objects : refs.document();
-    Node made;
-    made.copy = into.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    for (auto& [key, value] : node.getDictAsMap()) {
-        // A field's own /DR is left out, as readers use the form's.
-        if (key == "/Kids" || key == "/Parent" || key == "/DR")
-            continue;
-        if (key == "/DA" && value.isString())
-            made.copy.replaceKey(key, QPDFObjectHandle::newString(defaultAppearance(fields, value.getStringValue())));
-        else
-            made.copy.replaceKey(key, refs.value(value, into));
+    for (std::size_t at = known; at-- > 0;) {
+        QPDFObjectHandle node = chain[at];
+        Node made;
+        made.copy = into.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        for (auto& [key, value] : node.getDictAsMap()) {
+            // A field's own /DR is left out, as readers use the form's.
+            if (key == "/Kids" || key == "/Parent" || key == "/DR")
+                continue;
+            if (key == "/DA" && value.isString())
+                made.copy.replaceKey(key,
+                                     QPDFObjectHandle::newString(defaultAppearance(fields, value.getStringValue())));
+            else
+                made.copy.replaceKey(key, refs.value(value, into));
+        }
+        made.copy.replaceKey("/Kids", QPDFObjectHandle::newArray());
+        if (writer)
+            made.number = writer->reserveNumber();  // written once no kid can come any more
+        Node& copy = nodes.nodes.emplace(keyOf(node), made).first->second;
+        if (at + 1 < chain.size()) {
+            Node& parent = nodes.nodes.at(keyOf(chain[at + 1]));
+            copy.copy.replaceKey("/Parent", parent.copy);
+            parent.copy.getKey("/Kids").appendItem(copy.copy);
+        } else {
+            addTopLevel(refs, fields, node, copy.copy, copy.number, copyIndex);
+        }
     }
-    made.copy.replaceKey("/Kids", QPDFObjectHandle::newArray());
-    if (writer)
-        made.number = writer->reserveNumber();  // written once no kid can come any more
-    Node& copy = nodes.nodes.emplace(nodeKey, made).first->second;
-    if (at + 1 < chain.size()) {
-        Node& parent = nodeCopy(refs, fields, nodes, chain, at + 1, copyIndex);
-        copy.copy.replaceKey("/Parent", parent.copy);
-        parent.copy.getKey("/Kids").appendItem(copy.copy);
-    } else {
-        addTopLevel(refs, fields, node, copy.copy, copy.number, copyIndex);
-    }
-    return copy;
+    return nodes.nodes.at(keyOf(chain[0]));
 }
 
 void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle source,

@@ -88,8 +88,10 @@ private:
         std::shared_ptr<QPDF> objects;  // page by page: where the copies are; else the output document holds them
         std::map<std::pair<int, QPDFObjGen>, Node> nodes;  // by copy (see SourceFields) and source field
     };
+    // The copy of chain[0], the widget's parent, with the copies of its
+    // ancestors chain[1...] (the top-level field last) that it needs.
     Node& nodeCopy(SourceReferences& refs, SourceFields& fields, SourceNodes& nodes,
-                   const std::vector<QPDFObjectHandle>& chain, std::size_t at, int copyIndex);
+                   const std::vector<QPDFObjectHandle>& chain, int copyIndex);
     // `field` is the copy `copyIndex` (see SourceFields) of the source's top-level field `source`.
     void addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle source, QPDFObjectHandle field,
                      int number, int copyIndex);

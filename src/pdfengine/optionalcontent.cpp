@@ -12,7 +12,6 @@ namespace pdfengine {
 namespace {
 
 constexpr int MaxGroups = 100'000;    // declared by one source; more only in a hostile file
-constexpr int MaxConfigDepth = 32;    // nested /Order arrays, chains of indirect arrays
 
 // The page's warning line when a source's declaration cannot be read: its
 // groups are declared nowhere, so a reader shows every one of them.
@@ -23,7 +22,10 @@ const char* const unreadableLayers = "the layers cannot be read: they all show";
 // with their groups so named.
 class SourceGroups {
 public:
-    explicit SourceGroups(SourceReferences& refs) : m_refs(refs) {}
+    explicit SourceGroups(SourceReferences& refs)
+        : m_refs(refs), m_walk([this](QPDFObjectHandle indirect) { return carriedObject(indirect); })
+    {
+    }
 
     // Declares `group` (an indirect dictionary of the source) unless it is
     // no group or declared already.
@@ -74,40 +76,32 @@ public:
     }
 
     // `value` of the source's configuration for the output: arrays copied
-    // item by item, dictionaries key by key, other direct values as they are,
-    // a declared group as the output names it. Whatever names anything else
-    // (a group the source does not declare) is left out: uninitialized.
-    QPDFObjectHandle carried(QPDFObjectHandle value, int depth = 0) const
-    {
-        if (depth > MaxConfigDepth)
-            return {};
-        if (value.isIndirect()) {
-            if (auto found = m_named.find(value.getObjGen()); found != m_named.end())
-                return found->second;
-            if (value.isDictionary() || value.isStream())
-                return {};
-        }
-        if (value.isArray()) {
-            auto copy = QPDFObjectHandle::newArray();
-            for (QPDFObjectHandle& item : value.getArrayAsVector())
-                if (QPDFObjectHandle carriedItem = carried(item, depth + 1); carriedItem.isInitialized())
-                    copy.appendItem(carriedItem);
-            return copy;
-        }
-        if (value.isDictionary()) {
-            auto copy = QPDFObjectHandle::newDictionary();
-            for (auto& [key, item] : value.getDictAsMap())
-                if (QPDFObjectHandle carriedItem = carried(item, depth + 1); carriedItem.isInitialized())
-                    copy.replaceKey(key, carriedItem);
-            return copy;
-        }
-        if (value.isNull())
-            return {};
-        return directCopy(value);
-    }
+    // item by item, dictionaries key by key, other direct values as they
+    // are, a declared group as the output names it. Whatever names anything
+    // else (a group the source does not declare) is left out:
+    // uninitialized. An array of its own is copied once into an array of
+    // the output's own, however often the configuration names it (an
+    // /Order that names a list twice, through any chain of such lists, is
+    // written as small as it is read). A list that names itself, directly
+    // or through others, is written without that item: the order stays the
+    // tree a reader expects and never loops (see the header).
+    QPDFObjectHandle carried(QPDFObjectHandle value) { return m_walk.copy(std::move(value)); }
 
 private:
+    // What the configuration's copy holds for an object of the source.
+    SourceWalk::Answer carriedObject(QPDFObjectHandle object)
+    {
+        if (auto found = m_named.find(object.getObjGen()); found != m_named.end())
+            return {found->second};
+        if (object.isArray())
+            return {m_refs.document().makeIndirectObject(QPDFObjectHandle::newArray()), true};
+        if (object.isDictionary() || object.isStream() || object.isNull())
+            return {};
+        return {scalarCopy(object)};
+    }
+
     SourceReferences& m_refs;
+    SourceWalk m_walk;
     std::map<QPDFObjGen, QPDFObjectHandle> m_named;  // source group -> the output's object for it
     std::vector<QPDFObjGen> m_order;                 // in the order the source declares them
 };

@@ -28,6 +28,10 @@
 // Left out without a line, as the output loses nothing a reader offers:
 //   - the entries of a configuration that name no group the source declares:
 //     a reader ignores them in the source too;
+//   - an entry by which a list of the configuration names itself (an /Order
+//     inside itself, directly or through other lists): readers drop such a
+//     loop of the source too (MuPDF leaves the entry out, poppler stops at
+//     a depth), and what the list holds besides stays;
 //   - a source's alternative configurations (/Configs): readers open a file
 //     with its default configuration, the one the output keeps, and offer
 //     no choice of the others to the user.

@@ -132,6 +132,10 @@ struct SourceDocument {
     // Objects reached from imported pages' resources that were read through
     // once already (see formForPage).
     SourceObjectSet checkedObjects;
+    // Objects copied into the output document written at close
+    // (ContextImpl::documentSerial).
+    SourceObjectSet copiedObjects;
+    unsigned copiedForDocument = 0;
     // Which fonts and XObjects of its pages' resources the pages use.
     SourceResourceUse resourceUse;
 

@@ -1,5 +1,7 @@
 #include "pdfengine/sourceimport.h"
 
+#include <stdexcept>
+
 #include "pdfengine/document.h"
 #include "pdfengine/pdisource.h"
 #include "pdfengine/plainwriter.h"
@@ -8,14 +10,21 @@ namespace pdfengine {
 
 namespace {
 
-constexpr int MaxImportNesting = 256;  // chains of references read through for a page, nested direct values
-
-QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
+QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object, SourceObjectSet& copied)
 {
     if (object.isNull())
         return object;
     if (!object.isIndirect())
         object = source.makeIndirectObject(object);
+    // libqpdf's copy recurses along chains of references (a long /Next
+    // chain of a hostile file overflows the stack): copied deepest first,
+    // each object finds what it names copied already. Pages are left to
+    // libqpdf's own rule.
+    SourceWalk([&copied](QPDFObjectHandle indirect) {
+        if (isPageTreeNode(indirect) || !copied.insert(indirect.getObjGen()))
+            return SourceWalk::Answer{};
+        return SourceWalk::Answer{{}, true};
+    }).visitDepthFirst(object, [&out](QPDFObjectHandle finished) { out.copyForeignObject(finished); });
     return out.copyForeignObject(object);
 }
 
@@ -23,23 +32,13 @@ QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object)
 // so that damage shows when the page is imported rather than when it is
 // written. Page objects and page-tree nodes are not entered (the writer
 // leaves them out); objects checked for an earlier page are skipped.
-void checkReachable(SourceDocument& source, QPDFObjectHandle object, int depth)
+void checkReachable(SourceDocument& source, QPDFObjectHandle object)
 {
-    if (depth > MaxImportNesting)
-        return;  // the writer's own walk needs no bound on chains of references
-    if (object.isIndirect()) {
-        if (!source.checkedObjects.insert(object.getObjGen()) || isPageTreeNode(object))
-            return;
-    }
-    if (object.isStream())
-        object = object.getDict();
-    if (object.isArray()) {
-        for (QPDFObjectHandle& item : object.getArrayAsVector())
-            checkReachable(source, item, depth + 1);
-    } else if (object.isDictionary()) {
-        for (auto& [key, value] : object.getDictAsMap())
-            checkReachable(source, value, depth + 1);
-    }
+    SourceWalk([&source](QPDFObjectHandle indirect) {
+        if (!source.checkedObjects.insert(indirect.getObjGen()) || isPageTreeNode(indirect))
+            return SourceWalk::Answer{};
+        return SourceWalk::Answer{{}, true};
+    }).visit(std::move(object));
 }
 
 }  // namespace
@@ -57,13 +56,141 @@ void SourceStreamData::provideStreamData(QPDFObjGen const&, Pipeline* pipeline)
                     "a stream of the source PDF '" + m_source->qpdf->getFilename() + "' cannot be read");
 }
 
+QPDFObjectHandle SourceWalk::copy(QPDFObjectHandle value)
+{
+    QPDFObjectHandle copied = itemCopy(std::move(value), true);
+    walkOpen();
+    return copied;
+}
+
+void SourceWalk::visit(QPDFObjectHandle value)
+{
+    itemCopy(std::move(value), false);
+    walkOpen();
+}
+
+void SourceWalk::visitDepthFirst(QPDFObjectHandle value, const std::function<void(QPDFObjectHandle)>& finished)
+{
+    m_finished = &finished;
+    itemCopy(std::move(value), false);
+    walkOpen();
+    m_finished = nullptr;
+}
+
+QPDFObjectHandle SourceWalk::itemCopy(QPDFObjectHandle item, bool copying)
+{
+    if (item.isIndirect()) {
+        const Key key{item.getOwningQPDF()->getUniqueId(), item.getObjGen()};
+        auto [found, first] = m_answers.try_emplace(key);
+        if (!first)
+            return m_open.count(key) ? QPDFObjectHandle() : found->second;
+        Answer answer = m_rule(item);
+        found->second = answer.holds;
+        if (answer.walkInto) {
+            QPDFObjectHandle into = answer.holds;
+            if (!into.isInitialized() || !(into.isArray() || into.isDictionary()))
+                into = QPDFObjectHandle();
+            m_open.insert(key);
+            open(item.isStream() ? item.getDict() : item, into, key, item);
+        }
+        return answer.holds;
+    }
+    switch (item.getTypeCode()) {
+    case ::ot_array:
+    case ::ot_dictionary: {
+        QPDFObjectHandle into;
+        if (copying)
+            into = item.isArray() ? QPDFObjectHandle::newArray() : QPDFObjectHandle::newDictionary();
+        open(item, into, std::nullopt, {});
+        return into;
+    }
+    default:
+        return copying ? scalarCopy(item) : QPDFObjectHandle();
+    }
+}
+
+void SourceWalk::open(QPDFObjectHandle from, QPDFObjectHandle into, std::optional<Key> object,
+                      QPDFObjectHandle indirect)
+{
+    Open& next = m_stack.emplace_back();
+    next.into = std::move(into);
+    next.object = object;
+    next.indirect = std::move(indirect);
+    if (from.isArray())
+        next.items = from.getArrayAsVector();
+    else if (from.isDictionary())
+        next.entries = from.getDictAsMap();
+    next.nextEntry = next.entries.cbegin();
+}
+
+void SourceWalk::walkOpen()
+{
+    while (!m_stack.empty()) {
+        Open& top = m_stack.back();
+        const bool copying = top.into.isInitialized();
+        if (!copying && !m_finished) {
+            // Read through, copying nothing: in any order, so the items are
+            // taken all at once and only what they open waits (a chain of
+            // references keeps one object open, not the whole chain).
+            Open read = std::move(top);
+            m_stack.pop_back();
+            if (read.object)
+                m_open.erase(*read.object);
+            for (QPDFObjectHandle& item : read.items)
+                itemCopy(item, false);
+            for (auto& [key, item] : read.entries)
+                itemCopy(item, false);
+            continue;
+        }
+        // A copy goes one item at a time, depth first: an object's items are
+        // all copied before the walk goes on beside it, so that the objects
+        // still open are exactly those the item at hand lies within.
+        if (top.nextItem < top.items.size()) {
+            QPDFObjectHandle copied = itemCopy(top.items[top.nextItem++], copying);
+            if (copying && copied.isInitialized())
+                top.into.appendItem(copied);
+        } else if (top.nextEntry != top.entries.cend()) {
+            const auto& [key, item] = *top.nextEntry++;
+            if (QPDFObjectHandle copied = itemCopy(item, copying); copying && copied.isInitialized())
+                top.into.replaceKey(key, copied);
+        } else {
+            Open done = std::move(top);
+            m_stack.pop_back();
+            if (done.object) {
+                m_open.erase(*done.object);
+                if (m_finished)
+                    (*m_finished)(done.indirect);
+            }
+        }
+    }
+}
+
+QPDFObjectHandle scalarCopy(QPDFObjectHandle value)
+{
+    switch (value.getTypeCode()) {
+    case ::ot_integer: return QPDFObjectHandle::newInteger(value.getIntValue());
+    case ::ot_real: return QPDFObjectHandle::newReal(value.getRealValue());
+    case ::ot_boolean: return QPDFObjectHandle::newBool(value.getBoolValue());
+    case ::ot_name: return QPDFObjectHandle::newName(value.getName());
+    case ::ot_string: return QPDFObjectHandle::newString(value.getStringValue());
+    default: return QPDFObjectHandle::newNull();
+    }
+}
+
 QPDFObjectHandle directCopy(QPDFObjectHandle value)
 {
-    if (value.isNull())
-        return QPDFObjectHandle::newNull();
-    if (value.isName())  // the usual /Filter, without a round trip through text
-        return QPDFObjectHandle::newName(value.getName());
-    return QPDFObjectHandle::parse(value.unparseResolved());
+    return SourceWalk([](QPDFObjectHandle indirect) {
+               if (indirect.isArray() || indirect.isDictionary() || indirect.isStream())
+                   throw std::runtime_error("a value names an object of its own");
+               return SourceWalk::Answer{scalarCopy(indirect)};
+           })
+        .copy(std::move(value));
+}
+
+QPDFObjectHandle copiedValue(QPDFObjectHandle value, const IndirectNaming& naming)
+{
+    return SourceWalk([&naming](QPDFObjectHandle indirect) { return SourceWalk::Answer{naming(indirect)}; })
+        .copy(std::move(value));
 }
 
 void QueuedObjects::pageWritten(PlainDocumentWriter* writer)
@@ -87,10 +214,10 @@ QPDFObjectHandle SourceReferences::source(QPDFObjectHandle object, QPDF& into)
     if (isPageTreeNode(object))
         return QPDFObjectHandle::newNull();  // never a page the output does not hold
     if (!m_writer)
-        return copyInto(m_document, *m_source->qpdf, object);
+        return copyInto(m_document, *m_source->qpdf, object, copiedObjects());
     auto [found, made] = m_placeholders.try_emplace(object.getObjGen());
     if (made) {
-        checkReachable(*m_source, object, 0);
+        checkReachable(*m_source, object);
         found->second = m_page.makeIndirectObject(QPDFObjectHandle::newInteger(0));
         m_writer->substitute(found->second, *m_source->qpdf, object, m_source);
     }
@@ -100,43 +227,6 @@ QPDFObjectHandle SourceReferences::source(QPDFObjectHandle object, QPDF& into)
 QPDFObjectHandle SourceReferences::value(QPDFObjectHandle value, QPDF& into)
 {
     return copiedValue(std::move(value), [this, &into](QPDFObjectHandle indirect) { return source(indirect, into); });
-}
-
-namespace {
-
-QPDFObjectHandle copiedValueAt(QPDFObjectHandle value, const IndirectNaming& naming, int depth)
-{
-    if (value.isIndirect())
-        return naming(value);
-    if (depth > MaxImportNesting)
-        return QPDFObjectHandle::newNull();
-    switch (value.getTypeCode()) {
-    case ::ot_array: {
-        auto copy = QPDFObjectHandle::newArray();
-        for (QPDFObjectHandle& item : value.getArrayAsVector())
-            copy.appendItem(copiedValueAt(item, naming, depth + 1));
-        return copy;
-    }
-    case ::ot_dictionary: {
-        auto copy = QPDFObjectHandle::newDictionary();
-        for (auto& [key, item] : value.getDictAsMap())
-            copy.replaceKey(key, copiedValueAt(item, naming, depth + 1));
-        return copy;
-    }
-    case ::ot_integer: return QPDFObjectHandle::newInteger(value.getIntValue());
-    case ::ot_real: return QPDFObjectHandle::newReal(value.getRealValue());
-    case ::ot_boolean: return QPDFObjectHandle::newBool(value.getBoolValue());
-    case ::ot_name: return QPDFObjectHandle::newName(value.getName());
-    case ::ot_string: return QPDFObjectHandle::newString(value.getStringValue());
-    default: return QPDFObjectHandle::newNull();
-    }
-}
-
-}  // namespace
-
-QPDFObjectHandle copiedValue(QPDFObjectHandle value, const IndirectNaming& naming)
-{
-    return copiedValueAt(std::move(value), naming, 0);
 }
 
 QPDFObjectHandle outputReference(ContextImpl& ctx, QPDFObjectHandle object, QPDF& into)
@@ -164,6 +254,15 @@ QPDFObjectHandle SourceReferences::local(QPDFObjectHandle object, QPDF& into)
     return outputReference(m_ctx, std::move(object), into);
 }
 
+SourceObjectSet& SourceReferences::copiedObjects()
+{
+    if (m_source->copiedForDocument != m_ctx.documentSerial) {
+        m_source->copiedObjects = SourceObjectSet();
+        m_source->copiedForDocument = m_ctx.documentSerial;
+    }
+    return m_source->copiedObjects;
+}
+
 QPDFObjectHandle SourceReferences::sourceRoot() { return m_source->qpdf->getRoot(); }
 
 QPDFObjectHandle SourceReferences::streamCopy(QPDFObjectHandle stream)
@@ -171,13 +270,15 @@ QPDFObjectHandle SourceReferences::streamCopy(QPDFObjectHandle stream)
     if (!m_writer) {
         // Written at close: qpdf's copies read the data from the source file
         // then; the second copy may change without touching the first.
-        return copyInto(m_document, *m_source->qpdf, stream).copyStream();
+        return copyInto(m_document, *m_source->qpdf, stream, copiedObjects()).copyStream();
     }
-    checkReachable(*m_source, stream, 0);
+    checkReachable(*m_source, stream);
     QPDFObjectHandle dict = stream.getDict();
     QPDFObjectHandle copy = m_page.makeIndirectObject(QPDFObjectHandle::newStream(&m_page));
-    copy.replaceStreamData(std::make_shared<SourceStreamData>(m_source, stream), directCopy(dict.getKey("/Filter")),
-                           directCopy(dict.getKey("/DecodeParms")));
+    // The filters' parameters may name objects of their own (a
+    // /JBIG2Globals stream): named as every other value names them.
+    copy.replaceStreamData(std::make_shared<SourceStreamData>(m_source, stream), value(dict.getKey("/Filter"), m_page),
+                           value(dict.getKey("/DecodeParms"), m_page));
     QPDFObjectHandle copied = copy.getDict();
     for (auto& [key, item] : dict.getDictAsMap())
         if (key != "/Length" && key != "/Filter" && key != "/DecodeParms")

@@ -10,8 +10,12 @@
 // document itself.
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -22,6 +26,7 @@
 namespace pdfengine {
 
 struct SourceDocument;
+class SourceObjectSet;
 
 // The data of a source stream as it is stored (decrypted, still filtered),
 // read when the output is written. Holding the source keeps it readable
@@ -36,8 +41,81 @@ private:
     QPDFObjectHandle m_stream;
 };
 
-// A direct object of a source as a direct object of the output (references
-// resolved); null for null.
+// The one walk over values taken from a source PDF (or, for links that
+// wait, from the output's side). A value is copied item by item: direct
+// arrays and dictionaries anew, direct scalars made anew, and every indirect
+// object met is put to the walk's rule once, whatever its kind and however
+// often it is named (the memo, by owner and object number): what the rule
+// answers stands wherever the object is named. The walk keeps its own list
+// of what is left to do instead of recursing, so neither a long chain of
+// references nor deeply nested values (qpdf's parser allows about 500
+// levels) bounds it, and no value is cut. Work and memory are linear in the
+// objects and direct values reached: an object is answered once, and the
+// direct values of a parsed file form a tree (qpdf's parser makes each one
+// anew). The copy itself never shares a direct array or dictionary between
+// two places: what is shared is named by the rule, as an indirect object,
+// so that writing the copy stays linear too.
+class SourceWalk {
+public:
+    // What the copy holds for an indirect object.
+    struct Answer {
+        // Stands wherever the object is named; uninitialized: left out (an
+        // array drops the item, a dictionary the key).
+        QPDFObjectHandle holds;
+        // The object's own items (a stream's: its dictionary's) are walked
+        // on by the same rule: copied into `holds` when it is an empty array
+        // or dictionary made for them (an object of the copy's own), else
+        // read through without a copy (see checkReachable). Where an object
+        // walked into names itself, directly or through others (a hostile
+        // file's loop), that item is left out: copies made so never loop.
+        bool walkInto = false;
+    };
+    using Rule = std::function<Answer(QPDFObjectHandle indirect)>;
+
+    explicit SourceWalk(Rule rule) : m_rule(std::move(rule)) {}
+
+    // The copy of `value`; uninitialized when the rule leaves it out.
+    QPDFObjectHandle copy(QPDFObjectHandle value);
+    // Reads through `value` and what it reaches as the rule says, copying
+    // nothing.
+    void visit(QPDFObjectHandle value);
+    // The same, depth first: `finished` is called for each object walked
+    // into once everything it reaches was (before it, unless it lies on a
+    // loop back to it).
+    void visitDepthFirst(QPDFObjectHandle value, const std::function<void(QPDFObjectHandle)>& finished);
+
+private:
+    using Key = std::pair<unsigned long long, QPDFObjGen>;  // the owner's unique id, the object
+    // An array or dictionary whose items are being walked.
+    struct Open {
+        QPDFObjectHandle into;  // its copy (an empty array or dictionary), or uninitialized: visited only
+        std::vector<QPDFObjectHandle> items;  // an array's
+        std::map<std::string, QPDFObjectHandle> entries;  // a dictionary's
+        std::size_t nextItem = 0;
+        std::map<std::string, QPDFObjectHandle>::const_iterator nextEntry;
+        std::optional<Key> object;  // an indirect object's own items
+        QPDFObjectHandle indirect;  // that object
+    };
+    QPDFObjectHandle itemCopy(QPDFObjectHandle item, bool copying);
+    void open(QPDFObjectHandle from, QPDFObjectHandle into, std::optional<Key> object, QPDFObjectHandle indirect);
+    void walkOpen();
+
+    Rule m_rule;
+    std::map<Key, QPDFObjectHandle> m_answers;
+    std::set<Key> m_open;  // objects whose items are being walked
+    std::list<Open> m_stack;  // a list: an Open stays where it is while more open
+    const std::function<void(QPDFObjectHandle)>* m_finished = nullptr;  // visiting depth first
+};
+
+// A scalar (integer, real, boolean, name, string) made anew with the same
+// value; null for anything else.
+QPDFObjectHandle scalarCopy(QPDFObjectHandle value);
+
+// A direct value of a source (a stream's /Filter or /DecodeParms) as a
+// direct value of the output: an indirect scalar is copied in place; an
+// indirect array, dictionary or stream throws std::runtime_error (a
+// caller that may meet one, such as a /JBIG2Globals stream, names it
+// through SourceReferences::value).
 QPDFObjectHandle directCopy(QPDFObjectHandle value);
 
 // How the copy of a value names an indirect object it meets: a source's
@@ -46,13 +124,10 @@ QPDFObjectHandle directCopy(QPDFObjectHandle value);
 // values reach is written once.
 using IndirectNaming = std::function<QPDFObjectHandle(QPDFObjectHandle indirect)>;
 
-// The one copy of a value (an annotation's entry, a field's, an action with
-// its /Next chain, a destination, an appearance's resources) for objects of
-// another QPDF: direct arrays and dictionaries are copied item by item,
-// direct scalars made anew, and every indirect object, whatever its kind
-// (string, number, name, boolean, array, dictionary or stream), is named as
-// `naming` answers. Direct values nested beyond any sensible depth (a hostile
-// file) end as null.
+// The copy of a value (an annotation's entry, a field's, an action with its
+// /Next chain, a destination, an appearance's resources) for objects of
+// another QPDF: a SourceWalk whose rule names every indirect object as
+// `naming` answers (asked once per object).
 QPDFObjectHandle copiedValue(QPDFObjectHandle value, const IndirectNaming& naming);
 
 // `object` of the output's side (of the open page's objects, of the output
@@ -110,6 +185,9 @@ public:
     QPDFObjectHandle streamCopy(QPDFObjectHandle stream);
 
 private:
+    // The objects of the source copied into the output document written at
+    // close.
+    SourceObjectSet& copiedObjects();
 
     ContextImpl& m_ctx;
     std::shared_ptr<SourceDocument> m_source;

@@ -955,15 +955,26 @@ TEST_F(ToolJobsTest, PagesComeOutWithTheirLayersHiddenAsInTheSource)
         {"extract of the second page twice", ToolKind::Extract, u"2, 2"_s, {{u"layers_ExtractedOk.pdf"_s, {2, 2}}}, 1},
         {"remove of the first page", ToolKind::Remove, u"1"_s, {{u"layers_RemovedOk.pdf"_s, {2}}}, 1},
     };
+    std::vector<std::pair<Case, bool>> casesTimesLoops;
+    for (const bool loops : {false, true})
+        for (const Case& c : cases)
+            casesTimesLoops.emplace_back(c, loops);
     const std::string shown = QFile::encodeName(src(u"shown.pdf"_s)).toStdString();
     // What a reader shows of each page.
     test::writeFile(src(u"shown.pdf"_s), QByteArray::fromStdString(test::layeredPdf({false, false})));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Lists of the configuration that name themselves twice (a hostile
+    // file) come out as without the loop.
+    const std::string order = "[Shown Hidden [Watermark Note]]";
+    for (const auto& entry : casesTimesLoops) {
+        const Case& c = entry.first;
+        const bool loops = entry.second;
+        SCOPED_TRACE(std::string(c.name) + (loops ? ", lists naming themselves" : ""));
         QStringList expectedFiles;
         for (const auto& [file, pages] : c.files)
             expectedFiles.append(file);
-        const QStringList written = runOnCopies(c.kind, u"layers"_s, test::layeredPdf(), [&c](ToolJobInput& in) {
+        test::LayeredPdfOptions layered;
+        layered.listsNameThemselves = loops;
+        const QStringList written = runOnCopies(c.kind, u"layers"_s, test::layeredPdf(layered), [&c](ToolJobInput& in) {
             if (c.kind == ToolKind::Split)
                 in.split = {1, 1, 1, 0, 1, 1};  // one page a part
             if (!c.ranges.isEmpty()) {
@@ -985,6 +996,7 @@ TEST_F(ToolJobsTest, PagesComeOutWithTheirLayersHiddenAsInTheSource)
             const test::SeenLayers layers = test::readLayers(path);
             EXPECT_EQ(layers.groups.size(), 4u * std::size_t(c.copies));
             EXPECT_EQ(layers.hidden.size(), 3u * std::size_t(c.copies));
+            EXPECT_EQ(layers.order, c.copies == 1 ? order : "[" + order + " " + order + "]");
             EXPECT_EQ(layers.undeclared, 0);
         }
     }

@@ -92,6 +92,16 @@ std::string layeredPdf(const LayeredPdfOptions& options)
     } else {
         config.replaceKey("/OFF", list({hidden, watermark, note}));
     }
+    if (options.listsNameThemselves) {
+        for (const char* key : {"/Order", "/RBGroups", "/Locked", "/OFF", "/ON"}) {
+            if (!config.hasKey(key))
+                continue;
+            QPDFObjectHandle own = q.makeIndirectObject(config.getKey(key));
+            own.appendItem(own);
+            own.appendItem(own);
+            config.replaceKey(key, own);
+        }
+    }
     auto properties = QPDFObjectHandle::newDictionary();
     properties.replaceKey("/OCGs", options.readable ? list({shown, hidden, watermark, note}) : shown);
     properties.replaceKey("/D", config);

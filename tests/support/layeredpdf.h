@@ -27,6 +27,10 @@ struct LayeredPdfOptions {
     bool declared = true;
     // false: /OCGs is no array, so that the declaration cannot be read.
     bool readable = true;
+    // Each list of the configuration (/Order, /RBGroups, /Locked, /OFF or
+    // /ON) an object of its own that names itself twice after its items: a
+    // hostile file's loop, which readers drop.
+    bool listsNameThemselves = false;
 };
 std::string layeredPdf(const LayeredPdfOptions& options = {});
 
