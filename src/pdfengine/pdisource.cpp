@@ -412,12 +412,15 @@ QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocume
         return form;
     }
     // Written with its page: the data is read from the source then,
-    // without a copy of the stream object in the output.
+    // without a copy of the stream object in the output. The filters'
+    // parameters may name objects of their own (a /JBIG2Globals stream),
+    // named as every other value of the source names them.
     QPDFObjectHandle dict = stream.getDict();
     QPDFObjectHandle filter, parms;
     try {
-        filter = directCopy(dict.getKey("/Filter"));
-        parms = directCopy(dict.getKey("/DecodeParms"));
+        SourceReferences refs(ctx, source);
+        filter = refs.value(dict.getKey("/Filter"), out);
+        parms = refs.value(dict.getKey("/DecodeParms"), out);
     } catch (const std::exception&) {
         return {};
     }

@@ -177,16 +177,6 @@ QPDFObjectHandle scalarCopy(QPDFObjectHandle value)
     }
 }
 
-QPDFObjectHandle directCopy(QPDFObjectHandle value)
-{
-    return SourceWalk([](QPDFObjectHandle indirect) {
-               if (indirect.isArray() || indirect.isDictionary() || indirect.isStream())
-                   throw std::runtime_error("a value names an object of its own");
-               return SourceWalk::Answer{scalarCopy(indirect)};
-           })
-        .copy(std::move(value));
-}
-
 QPDFObjectHandle copiedValue(QPDFObjectHandle value, const IndirectNaming& naming)
 {
     return SourceWalk([&naming](QPDFObjectHandle indirect) { return SourceWalk::Answer{naming(indirect)}; })

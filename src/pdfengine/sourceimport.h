@@ -111,13 +111,6 @@ private:
 // value; null for anything else.
 QPDFObjectHandle scalarCopy(QPDFObjectHandle value);
 
-// A direct value of a source (a stream's /Filter or /DecodeParms) as a
-// direct value of the output: an indirect scalar is copied in place; an
-// indirect array, dictionary or stream throws std::runtime_error (a
-// caller that may meet one, such as a /JBIG2Globals stream, names it
-// through SourceReferences::value).
-QPDFObjectHandle directCopy(QPDFObjectHandle value);
-
 // How the copy of a value names an indirect object it meets: a source's
 // object through a placeholder, an object of the output's side by its number.
 // The indirect object is shared, never copied, so an object that several

@@ -33,13 +33,6 @@ namespace {
 
 // --- JPEG fixtures: libjpeg's files, damaged ----------------------------
 
-std::string jpegBytes(const JpegFixture& f)
-{
-    TempDir dir;
-    writeJpeg(dir.file("a.jpg"), f);
-    return readFile(dir.file("a.jpg"));
-}
-
 // Where the n-th scan header (SOS, counted from 0) begins.
 std::size_t scanHeader(const std::string& bytes, int n)
 {

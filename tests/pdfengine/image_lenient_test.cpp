@@ -49,13 +49,6 @@ std::string jpegWithInsert(const std::string& before, const std::string& extra)
 }
 
 // The bytes of a JPEG fixture.
-std::string jpegBytes(const JpegFixture& f)
-{
-    TempDir dir;
-    writeJpeg(dir.file("a.jpg"), f);
-    return readFile(dir.file("a.jpg"));
-}
-
 // A JPEG cut short in its coded data: the first `share` of the bytes after
 // the start of the first scan.
 std::string cutJpeg(const std::string& bytes, double share)

@@ -17,6 +17,8 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include "support/tempdir.h"
+
 namespace pdfengine::test {
 
 namespace {
@@ -88,6 +90,13 @@ void writeJpeg(const std::string& path, const JpegFixture& f)
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
     std::fclose(out);
+}
+
+std::string jpegBytes(const JpegFixture& f)
+{
+    tamvero::test::TempDir dir;
+    writeJpeg(dir.file("a.jpg"), f);
+    return tamvero::test::readFile(dir.file("a.jpg"));
 }
 
 void writePng(const std::string& path, const PngFixture& f)

@@ -19,6 +19,8 @@ struct JpegFixture {
     int storedColourSpace = 0;      // J_COLOR_SPACE the data is coded in; 0: libjpeg's default
 };
 void writeJpeg(const std::string& path, const JpegFixture& f);
+// The bytes of the file writeJpeg writes.
+std::string jpegBytes(const JpegFixture& f);
 
 struct PngFixture {
     int width = 40, height = 30;
