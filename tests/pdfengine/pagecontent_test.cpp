@@ -1,9 +1,7 @@
 // The content of imported pages: one content stream goes out as stored, pages
 // that draw alike share one form, the parts of a page are joined within a
 // bound, and what a page's content loses is said in its warning line.
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -123,46 +121,6 @@ std::string decodedData(QPDFObjectHandle stream)
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
-struct GreyImage {
-    int width = 0, height = 0;
-    std::string pixels;
-};
-
-// Page `page` of `pdf` as MuPDF draws it, in grey at 36 dpi; empty when it does not.
-GreyImage mupdfRender(const std::string& pdf, const std::string& pgm, int page)
-{
-    GreyImage image;
-    const std::string command =
-        "mutool draw -q -r 36 -c gray -o '" + pgm + "' '" + pdf + "' " + std::to_string(page) + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        return image;
-    std::ifstream in(pgm, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> image.width >> image.height >> maxValue;
-    in.get();
-    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-    in.read(image.pixels.data(), static_cast<std::streamsize>(image.pixels.size()));
-    if (magic != "P5" || !in)
-        image = {};
-    return image;
-}
-
-// The share of pixels of page `page` whose grey differs by more than 48 as
-// MuPDF draws `a` and `b`; 1 when either does not draw or their sizes differ.
-double mupdfRenderDifference(const std::string& a, const std::string& b, int page = 1)
-{
-    const GreyImage first = mupdfRender(a, a + ".pgm", page);
-    const GreyImage second = mupdfRender(b, b + ".pgm", page);
-    if (first.pixels.empty() || first.width != second.width || first.height != second.height)
-        return 1;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < first.pixels.size(); ++i)
-        if (std::abs(int(static_cast<unsigned char>(first.pixels[i])) - int(static_cast<unsigned char>(second.pixels[i]))) > 48)
-            ++differing;
-    return double(differing) / double(first.pixels.size());
-}
-
 class PageContent : public ::testing::TestWithParam<Writing> {};
 
 // Pages sharing one content stream (and resources and boxes) share one form,
@@ -203,7 +161,6 @@ TEST_P(PageContent, SharedContentStreamStaysOneFormAsStored)
     writeFile(sourcePath, source);
     for (int page : {1, 4, 5}) {
         EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002) << "page " << page;
-        EXPECT_LT(mupdfRenderDifference(sourcePath, plain, page), 0.002) << "page " << page;
     }
 }
 
@@ -229,7 +186,6 @@ TEST_P(PageContent, JoinedPartsDrawAsTheSource)
     writeFile(sourcePath, source);
     const std::string plain = plainCopy(out, GetParam());
     EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, plain, 1), 0.002);
-    EXPECT_LT(mupdfRenderDifference(sourcePath, plain), 0.002);
 }
 
 // What a page's parts lose is said in the page's line, part by part, and the
@@ -335,7 +291,6 @@ TEST_P(PageContent, RepeatedPartsAreDrawnPartByPart)
         const std::string sourcePath = dir.file("source.pdf");
         writeFile(sourcePath, source);
         EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, plain, 1), 0.002);
-        EXPECT_LT(mupdfRenderDifference(sourcePath, plain), 0.002);
     }
 }
 
