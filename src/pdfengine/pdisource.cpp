@@ -33,11 +33,26 @@ constexpr size_t MaxXmpBytes = 4 * 1024 * 1024;
 
 Error unreadable() { return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair or is no PDF"); }
 
+// A node's /Resources. libqpdf's page walk takes a dictionary that a damaged
+// tree lists among its kids for a page and marks it so (/Type /Page), even
+// when a page's /Resources names it too. As resources it stays what it was:
+// its entries are copied, not left out as a page of the source.
+QPDFObjectHandle resourcesOf(QPDFObjectHandle node)
+{
+    QPDFObjectHandle resources = node.getKey("/Resources");
+    if (!isPageTreeNode(resources))
+        return resources;
+    QPDFObjectHandle entries = resources.shallowCopy();
+    for (const char* pageKey : {"/Type", "/Parent"})
+        entries.removeKey(pageKey);
+    return entries;
+}
+
 // Takes the inheritable attributes that `node` sets itself.
 void inheritFrom(QPDFObjectHandle node, SourcePageInfo& inherited)
 {
     if (node.hasKey("/Resources"))
-        inherited.resources = node.getKey("/Resources");
+        inherited.resources = resourcesOf(node);
     if (node.hasKey("/MediaBox"))
         inherited.mediaBox = node.getKey("/MediaBox");
     if (node.hasKey("/CropBox"))

@@ -100,6 +100,7 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
         int count;  // -1: libqpdf cannot enumerate the tree; the source does not open
         double firstWidth = 0;
         std::string warning{};  // what the source's line says of its page tree
+        int pagesDrawingTheFont = 0;  // the first pages whose copies must keep font /F1
     } cases[] = {
         {"hostile count", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2000000000 >>", page, page}), 2, 100,
          "its page tree announces 2000000000 pages but holds 2 pages: the 2 it holds are taken"},
@@ -110,9 +111,17 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
          "its page tree announces 3 pages but holds 1 page: the one it holds is taken"},
         {"one leaf listed three times",
          makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 3 >>", page}), 3, 100},
-        {"one page listed twice, inheriting size and resources", makeRawPdf({catalog, inheriting, bare, content}), 2, 200},
+        {"one page listed twice, inheriting size and resources", makeRawPdf({catalog, inheriting, bare, content}), 2, 200,
+         "", 2},
         {"the same, after junk bytes before the header",
-         std::string(300, 'J') + "\n" + makeRawPdf({catalog, inheriting, bare, content}), 2, 200},
+         std::string(300, 'J') + "\n" + makeRawPdf({catalog, inheriting, bare, content}), 2, 200, "", 2},
+        // libqpdf takes the resources for a page of their own as well; the
+        // page that names them still draws with them.
+        {"a page's resources listed among the kids",
+         makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources 4 0 R /Contents 5 0 R >>",
+                     "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", content}),
+         2, 100, "", 1},
         {"a leaf without /Type and a node without /Kids are pages",
          makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
                      "<< /Parent 2 0 R /MediaBox [0 0 100 100] >>", "<< /Type /Pages /Parent 2 0 R /MediaBox [0 0 50 50] >>"}),
@@ -172,12 +181,10 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
         out.processFile(dir.file("out.pdf").c_str());
         const std::vector<QPDFObjectHandle> written = out.getAllPages();
         ASSERT_EQ(static_cast<int>(written.size()), k.count);
-        // Every copy of the listed-twice page keeps the inherited font.
-        if (std::string(k.name).find("inheriting") == std::string::npos)
-            continue;
-        for (QPDFObjectHandle p : written) {
-            QPDFObjectHandle form = p.getKey("/Resources").getKey("/XObject").getKey("/Fm1");
-            EXPECT_TRUE(form.getDict().getKey("/Resources").getKey("/Font").getKey("/F1").isDictionary());
+        // Every copy of a page that draws with font /F1 keeps it.
+        for (int n = 0; n < k.pagesDrawingTheFont; ++n) {
+            QPDFObjectHandle form = QPDFObjectHandle(written[size_t(n)]).getKey("/Resources").getKey("/XObject").getKey("/Fm1");
+            EXPECT_TRUE(form.getDict().getKey("/Resources").getKey("/Font").getKey("/F1").isDictionary()) << "page " << n + 1;
         }
     }
 }
