@@ -498,7 +498,8 @@ public:
     SampleScaler(const TiffPage& p, int outBits, bool keep, double floatMin, double floatMax)
         : m_bits(p.bitsPerSample), m_float(p.sampleFormat == SAMPLEFORMAT_IEEEFP),
           m_signBit(p.sampleFormat == SAMPLEFORMAT_INT ? std::uint32_t(1) << (m_bits - 1) : 0), m_keep(keep),
-          m_inMax(m_bits >= 32 ? 0xFFFFFFFFull : (1ull << m_bits) - 1), m_outMax((1u << outBits) - 1),
+          m_inMax(m_bits >= 32 ? 0xFFFFFFFFull : (1ull << m_bits) - 1),
+          m_outMax(outBits >= 32 ? 0xFFFFFFFFu : (1u << outBits) - 1),
           m_floatMin(floatMin), m_floatRange(floatMax - floatMin)
     {
     }
