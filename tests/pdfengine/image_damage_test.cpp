@@ -187,6 +187,26 @@ RgbImage writeFourComponentsWithEmptyProfile(const std::string& path)
     return picture;
 }
 
+// An RGB codestream whose green is of 16 bits, red and blue of 8: no image
+// dictionary names its depth. Answers its picture at 8 bits.
+RgbImage writeMixedDepths(const std::string& path)
+{
+    const int width = 32, height = 24;
+    const auto eight = [](int x, int y, int k) { return (x * 7 + y * 5 + k * 90) % 256; };
+    const auto sixteen = [](int x, int y) { return (x * 2003 + y * 1511) % 65536; };
+    writeJ2k(path, true, OPJ_CLRSPC_SRGB, width, height,
+             {{1, 1, 8, [=](int x, int y) { return eight(x, y, 0); }}, {1, 1, 16, sixteen},
+              {1, 1, 8, [=](int x, int y) { return eight(x, y, 2); }}});
+    RgbImage picture = blankImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            picture.at(x, y)[0] = std::uint8_t(eight(x, y, 0));
+            picture.at(x, y)[1] = std::uint8_t((sixteen(x, y) * 255 + 32767) / 65535);
+            picture.at(x, y)[2] = std::uint8_t(eight(x, y, 2));
+        }
+    return picture;
+}
+
 // A codestream whose tile data lost bytes from its middle while its
 // tile-part length and end marker stayed: openjpeg decodes it only
 // leniently. Answers openjpeg's picture of it.
@@ -255,6 +275,7 @@ const std::vector<DamageCase>& damageCases()
          "components of different sizes", 16, 2},
         {"Jp2FourComponentsEmptyProfile", "a.jp2", writeFourComponentsWithEmptyProfile,
          "JPEG 2000 colour box without a profile", 8, 1},
+        {"J2kMixedDepths", "a.j2k", writeMixedDepths, "PDF readers do not all draw components of different depths", 16, 1},
         {"J2kTileDataWithAHole", "a.j2k", writeJ2kWithHoleInTileData,
          "damaged or cut short JPEG 2000 data, drawn as far as it goes (openjpeg: ", 8, 1},
     };

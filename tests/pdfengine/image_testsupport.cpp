@@ -153,17 +153,16 @@ RgbImage parsePpm(const std::string& ppm)
 }
 }  // namespace
 
-RgbImage renderFirstPage(const std::string& pdfPath, Reader reader)
+RgbImage renderFirstPage(const std::string& pdfPath, Reader reader, int scale)
 {
-    constexpr int Scale = 4;
     int status = -1;
-    const RgbImage drawn = parsePpm(runProgram(renderCommand(reader, pdfPath, 72 * Scale), &status));
+    const RgbImage drawn = parsePpm(runProgram(renderCommand(reader, pdfPath, 72 * scale), &status));
     if (status != 0 || drawn.pixels.empty())
         return {};
-    RgbImage image = blankImage(drawn.width / Scale, drawn.height / Scale);
+    RgbImage image = blankImage(drawn.width / scale, drawn.height / scale);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            std::copy_n(drawn.at(x * Scale + Scale / 2, y * Scale + Scale / 2), 3, image.at(x, y));
+            std::copy_n(drawn.at(x * scale + scale / 2, y * scale + scale / 2), 3, image.at(x, y));
     return image;
 }
 
@@ -211,7 +210,7 @@ std::string firstDifference(const RgbImage& expected, const RgbImage& rendered, 
 }
 }  // namespace
 
-void expectEveryReaderShows(const std::string& pdfPath, const ExpectedPicture& expected, int tolerance)
+void expectEveryReaderShows(const std::string& pdfPath, const ExpectedPicture& expected, int tolerance, bool holdsJpx)
 {
     for (const Reader reader : kEveryReader) {
         SCOPED_TRACE(readerName(reader));
@@ -220,7 +219,7 @@ void expectEveryReaderShows(const std::string& pdfPath, const ExpectedPicture& e
             ADD_FAILURE() << "no reference picture";
             continue;
         }
-        const RgbImage rendered = renderFirstPage(pdfPath, reader);
+        const RgbImage rendered = renderFirstPage(pdfPath, reader, reader == Reader::MuPdf && holdsJpx ? 1 : 4);
         if (rendered.width != want.width || rendered.height != want.height) {
             ADD_FAILURE() << readerName(reader) << " fails to draw the page or draws it at another size: "
                           << rendered.width << " x " << rendered.height << ", want " << want.width << " x "
@@ -255,7 +254,8 @@ DrawnPage expectPageShows(const std::string& path, const TempDir& dir, const Exp
     const std::string pdfPath = dir.file("out.pdf");
     writeFile(pdfPath, doc.context().buffer());
     SCOPED_TRACE("image " + (drawn.image.isStream() ? drawn.image.getDict().unparse() : std::string("none")));
-    expectEveryReaderShows(pdfPath, expected, tolerance);
+    const bool jpx = drawn.image.isStream() && drawn.image.getDict().getKey("/Filter").isNameAndEquals("/JPXDecode");
+    expectEveryReaderShows(pdfPath, expected, tolerance, jpx);
     return drawn;
 }
 

@@ -60,9 +60,10 @@ enum class Reader { Poppler, MuPdf, Ghostscript };
 inline constexpr Reader kEveryReader[] = {Reader::Poppler, Reader::MuPdf, Reader::Ghostscript};
 const char* readerName(Reader reader);
 // The first page of a PDF as the reader draws it, one pixel a point. It is
-// drawn at four times that size, where no reader smooths enlarged images,
-// and the centre of each 4 x 4 block is taken. Empty when the reader fails.
-RgbImage renderFirstPage(const std::string& pdfPath, Reader reader);
+// drawn at `scale` times that size (four: where readers smooth no enlarged
+// image other than a JPEG 2000 one in MuPDF) and the centre of each block is
+// taken. Empty when the reader fails.
+RgbImage renderFirstPage(const std::string& pdfPath, Reader reader, int scale = 4);
 
 // The picture a page must show as a reader draws it: the same for every
 // reader, or one that each reader draws itself from a reference document,
@@ -83,7 +84,13 @@ private:
 // Draws the first page of the PDF with every reader and fails the test,
 // naming the reader, where one fails to draw it, draws it at another size or
 // a channel differs from the expected picture by more than `tolerance`.
-void expectEveryReaderShows(const std::string& pdfPath, const ExpectedPicture& expected, int tolerance);
+// MuPDF smooths a JPEG 2000 image it draws enlarged, whatever /Interpolate
+// says (next to the fixtures' sharp edges samples move up to 77 levels at
+// four times the size), while its samples at the image's own size are
+// openjpeg's exactly: a page holding one (`holdsJpx`) it draws one pixel a
+// point.
+void expectEveryReaderShows(const std::string& pdfPath, const ExpectedPicture& expected, int tolerance,
+                            bool holdsJpx = false);
 
 // The image type a build asks for a file of this name.
 std::string typeByName(const std::string& path);

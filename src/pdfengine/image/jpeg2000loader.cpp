@@ -29,6 +29,7 @@ struct CodestreamSize {
     std::uint32_t height = 0;
     int components = 0;
     bool unusualSamples = false;    // a component not of 8 or 16 unsigned bits
+    int precision = 0;              // bits of every component; 0 where they differ
 };
 
 // A codestream ends with the EOC marker; a file cut short does not.
@@ -60,6 +61,8 @@ bool readSiz(const SourceFile& file, std::uint64_t offset, CodestreamSize& out)
         const std::uint32_t ssiz = in.u8();
         in.skip(2);  // XRsiz, YRsiz
         out.unusualSamples = out.unusualSamples || (ssiz != 7 && ssiz != 15);
+        const int bits = int(ssiz & 0x7F) + 1;
+        out.precision = i == 0 || out.precision == bits ? bits : 0;
     }
     return !in.failed();
 }
@@ -256,6 +259,9 @@ std::string undrawnLayout(const opj_image_t& image, std::uint32_t width, std::ui
         const opj_image_comp_t& c = image.comps[i];
         if (c.dx != 1 || c.dy != 1 || c.w != width || c.h != height)
             return "components of different sizes";
+        // The image dictionary names one depth for every component.
+        if (c.prec != image.comps[0].prec)
+            return "components of different depths";
     }
     const ComponentRoles roles = componentRoles(image, naming);
     if (roles.ycc || roles.extendedYcc)
@@ -432,6 +438,20 @@ struct Jpeg2000Layout {
                     : colour.method == 0 || colour.empty() ? ColourNaming::Unnamed : ColourNaming::Named;
     }
     OpjSource whole(const SourceFile& file) const { return bare ? codestream : OpjSource {false, 0, file.size()}; }
+    // The device colour space of a colour box that names greyscale, sRGB
+    // or CMYK by number for as many colours; none otherwise.
+    std::optional<ColorFamily> enumeratedFamily(int colours) const
+    {
+        if (colour.method != 1)
+            return std::nullopt;
+        if (colour.enumerated == 17 && colours == 1)
+            return ColorFamily::Gray;
+        if (colour.enumerated == 16 && colours == 3)
+            return ColorFamily::Rgb;
+        if (colour.enumerated == 12 && colours == 4)
+            return ColorFamily::Cmyk;
+        return std::nullopt;
+    }
 };
 
 // Reads the boxes (a file cut short leaves its codestream box, the last
@@ -593,7 +613,10 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         return loadFailure("JPEG 2000 image size out of range");
     ImageDescription d;
     d.filter = Filter::Jpx;
-    d.bitsPerComponent = 0;
+    // PDF lets a JPXDecode image name its depth, and some readers need it:
+    // Ghostscript draws one with a /ColorSpace but no /BitsPerComponent as
+    // 1-bit samples. Components of different depths are decoded.
+    d.bitsPerComponent = layout.siz.precision >= 1 && layout.siz.precision <= 16 ? layout.siz.precision : 0;
     d.minimumPdfVersion = 15;
     d.width = layout.siz.width;
     d.height = layout.siz.height;
@@ -614,6 +637,11 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
             d.colorSpace = ColorSpace::device(colours == 1 ? ColorFamily::Gray
                                               : colours == 3 ? ColorFamily::Rgb
                                                              : ColorFamily::Cmyk);
+        } else if (const std::optional<ColorFamily> family = layout.enumeratedFamily(colours)) {
+            // Named in the dictionary, as the decoders read it: left to the
+            // data, Ghostscript draws greyscale through its own profiles,
+            // up to 19 levels lighter or darker than the others.
+            d.colorSpace = ColorSpace::device(*family);
         } else {
             d.colorSpaceInData = true;
         }
