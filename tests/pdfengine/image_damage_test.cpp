@@ -113,21 +113,7 @@ void writeJ2k(const std::string& path, bool codestream, OPJ_COLOR_SPACE space, i
             for (OPJ_UINT32 x = 0; x < c.w; ++x)
                 c.data[y * c.w + x] = components[k].sample(int(x), int(y));
     }
-    opj_codec_t* codec = opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
-    opj_cparameters_t parameters;
-    opj_set_default_encoder_parameters(&parameters);
-    parameters.tcp_numlayers = 1;
-    parameters.tcp_rates[0] = 0;  // without loss
-    parameters.cp_disto_alloc = 1;
-    parameters.numresolution = 3;
-    opj_setup_encoder(codec, &parameters, image);
-    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
-    const bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream);
-    opj_stream_destroy(stream);
-    opj_destroy_codec(codec);
-    opj_image_destroy(image);
-    if (!ok)
-        throw std::runtime_error("cannot write " + path);
+    writeLosslessJpeg2000(path, image, codestream);
 }
 
 // A YCbCr picture, its chroma subsampled by dx x dy: luma of the pattern,

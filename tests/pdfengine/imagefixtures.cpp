@@ -802,6 +802,25 @@ int jp2FixtureSample(const Jp2Fixture& f, int x, int y, int k)
     return (v << (f.precision - 8)) | (v >> (16 - f.precision));
 }
 
+void writeLosslessJpeg2000(const std::string& path, opj_image_t* image, bool codestreamOnly)
+{
+    opj_codec_t* codec = opj_create_compress(codestreamOnly ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0;  // without loss
+    parameters.cp_disto_alloc = 1;
+    parameters.numresolution = 3;  // small fixtures: 2^(n-1) must not exceed the size
+    opj_setup_encoder(codec, &parameters, image);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
+    const bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    if (!ok)
+        throw std::runtime_error("cannot write " + path);
+}
+
 void writeJp2(const std::string& path, const Jp2Fixture& f)
 {
     const int components = f.components + (f.alpha ? 1 : 0);
@@ -822,21 +841,7 @@ void writeJp2(const std::string& path, const Jp2Fixture& f)
     for (int k = 0; k < components; ++k)
         for (int i = 0; i < f.width * f.height; ++i)
             image->comps[k].data[i] = jp2FixtureSample(f, i % f.width, i / f.width, k);
-    opj_codec_t* codec = opj_create_compress(f.codestreamOnly ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
-    opj_cparameters_t parameters;
-    opj_set_default_encoder_parameters(&parameters);
-    parameters.tcp_numlayers = 1;
-    parameters.tcp_rates[0] = 0;
-    parameters.cp_disto_alloc = 1;
-    parameters.numresolution = 3;  // small fixtures: 2^(n-1) must not exceed the size
-    opj_setup_encoder(codec, &parameters, image);
-    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
-    const bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream);
-    opj_stream_destroy(stream);
-    opj_destroy_codec(codec);
-    opj_image_destroy(image);
-    if (!ok)
-        throw std::runtime_error("cannot write " + path);
+    writeLosslessJpeg2000(path, image, f.codestreamOnly);
 }
 
 }  // namespace pdfengine::test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+typedef struct opj_image opj_image_t;
+
 namespace pdfengine::test {
 
 struct JpegFixture {
@@ -124,6 +126,9 @@ struct Jp2Fixture {
     bool alpha = false;             // one more component, marked as opacity (JP2 only)
 };
 int jp2FixtureSample(const Jp2Fixture& f, int x, int y, int k);
+// Writes `image` (taken over and freed) without loss, as a bare codestream
+// or a JP2 file; throws when openjpeg cannot.
+void writeLosslessJpeg2000(const std::string& path, opj_image_t* image, bool codestreamOnly);
 void writeJp2(const std::string& path, const Jp2Fixture& f);
 
 // A minimal well-formed ICC profile header for a colour space ("RGB ", "GRAY", "CMYK").
