@@ -321,20 +321,25 @@ std::string pageWithAnnotationsPdf(const std::vector<std::string>& annots, const
     bodies[3] = "<< /Length 17 >>\nstream\n50 50 m 250 250 l S\nendstream";
     bodies.insert(bodies.end(), annots.begin(), annots.end());
     bodies.insert(bodies.end(), extra.begin(), extra.end());
-    std::string pdf = "%PDF-1.5\n";
+    return rawPdf(bodies);
+}
+
+std::string rawPdf(const std::vector<std::string>& objects, const std::string& header)
+{
+    std::string pdf = header;
     std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
         offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (std::size_t offset : offsets) {
         char line[32];
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
         pdf += line;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }

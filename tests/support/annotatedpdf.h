@@ -137,6 +137,10 @@ std::vector<std::string> misplacedAnnotations(const SeenPage& seen, int page, co
 std::string writtenPdf(QPDF& pdf, const std::string& minimumVersion = {});
 
 // "" when `qpdf --check` finds the file clean, else what it said.
+// A PDF of the given object bodies (object n is objects[n - 1], object 1 the
+// catalog) after `header`, with a correct cross-reference table.
+std::string rawPdf(const std::vector<std::string>& objects, const std::string& header = "%PDF-1.5\n");
+
 std::string qpdfCheckProblems(const std::string& path, const std::string& password = {});
 
 // The readers a render test draws with.

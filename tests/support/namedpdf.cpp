@@ -7,35 +7,12 @@
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace tamvero::test {
 
 namespace {
-
-// A PDF of the given object bodies (object n is objects[n - 1]) with a
-// correct cross-reference table; object 1 is the catalog.
-std::string rawPdf(const std::vector<std::string>& objects)
-{
-    std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
 
 std::string stream(const std::string& dictionary, const std::string& data)
 {
@@ -99,7 +76,7 @@ std::string namedRolesPdf(const std::string& n)
         stream("", "BT " + n + " 24 Tf 72 700 Td (Names) Tj ET q 1 0 0 1 100 300 cm " + n + " Do Q"),
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Contents 11 0 R >>",
         stream("", "0 0 m 612 792 l S"),
-    });
+    }, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
 }
 
 NamesSeen namesSeen(const std::string& path, const std::string& password)
