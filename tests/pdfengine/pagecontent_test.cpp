@@ -21,16 +21,6 @@
 namespace pdfengine::test {
 namespace {
 
-std::string deflated(const std::string& data)
-{
-    Pl_Buffer buffer("fixture");
-    Pl_Flate flate("fixture", &buffer, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    flate.finish();
-    auto bytes = buffer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
-}
-
 // `count` spaces, deflated twice without ever being held whole.
 std::string spacesDeflatedTwice(std::size_t count)
 {

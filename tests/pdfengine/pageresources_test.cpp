@@ -179,16 +179,6 @@ TEST(PageResources, APartCarriesOnlyWhatItsPageDrawsWithAndShowsTheSame)
     }
 }
 
-std::string deflated(const std::string& data)
-{
-    Pl_Buffer buffer("deflated");
-    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
-    deflate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    deflate.finish();
-    auto bytes = buffer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
-}
-
 // Page content of about 200 KB (some 60 KB deflated) that draws lines
 // between `head` and `tail`.
 std::string longContent(const std::string& head, const std::string& tail)

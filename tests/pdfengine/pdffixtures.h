@@ -33,6 +33,8 @@ struct FixtureOptions {
 // for object 1, ...), with a correct cross-reference table; the trailer gets
 // /Root 1 0 R plus `trailerExtra`.
 std::string makeRawPdf(const std::vector<std::string>& objects, const std::string& trailerExtra = "");
+// `data` compressed with Flate, as a /FlateDecode stream holds it.
+std::string deflated(const std::string& data);
 
 // Bytes of a PDF made as the options say.
 std::string makePdf(const FixtureOptions& options);
