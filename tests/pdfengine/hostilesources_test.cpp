@@ -19,6 +19,7 @@
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
+#include "support/memorypdf.h"
 
 using namespace pdfengine::test;
 
@@ -322,7 +323,7 @@ TEST(HostileSources, EveryCopyFinishesLinearWithEachGroupOnce)
                 EXPECT_EQ(warning, "");
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(path.writing)), "");
             QPDF q;
-            q.processFile(plainCopy(out, path.writing).c_str());
+            tamvero::test::processInMemory(q, plainCopy(out, path.writing));
             // Each group carried once, declared once.
             int groups = 0;
             for (QPDFObjectHandle& object : q.getAllObjects())
@@ -370,7 +371,7 @@ TEST(HostileSources, AChainOfReferencesLongerThanAStackIsCopiedWhole)
         writePlacedPages(out, {source}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, writing, &warnings);
         EXPECT_EQ(warnings, std::vector<std::string>{""});
         QPDF q;
-        q.processFile(plainCopy(out, writing).c_str());
+        tamvero::test::processInMemory(q, plainCopy(out, writing));
         std::vector<QPDFObjectHandle> annots = annotationsOf(q);
         ASSERT_EQ(annots.size(), 1u);
         int actions = 0;

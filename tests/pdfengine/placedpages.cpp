@@ -5,6 +5,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
+#include "support/memorypdf.h"
 
 namespace pdfengine::test {
 
@@ -52,7 +53,7 @@ std::string plainCopy(const std::string& path, Writing writing)
     if (writing == Writing::PageByPage)
         return path;
     QPDF q;
-    q.processFile(path.c_str(), passwordOf(writing).c_str());
+    tamvero::test::processInMemory(q, path, passwordOf(writing).c_str());
     const std::string plain = path + ".plain.pdf";  // the writer keeps the name until it writes
     QPDFWriter w(q, plain.c_str());
     w.setPreserveEncryption(false);
