@@ -10,7 +10,10 @@
 #include "platform/textconvert.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
+
+#include <algorithm>
 
 namespace tamvero::engine {
 
@@ -557,7 +560,7 @@ void CPDFConverterDialog::BuildToPDF()
             if (result && partGiven.isEmpty())
                 ++pendingBuilt;
             else if (result)
-                m_cutShort = CutShortSource{source.path, doc.target(), partGiven};
+                m_cutShort = CutShortSource{source.path, {doc.target()}, partGiven, {}};
         } else {
             // A source whose pages failed one by one is reported per page;
             // one that a cancel interrupted before it gave anything, with
@@ -597,16 +600,13 @@ void CPDFConverterDialog::BuildToPDF()
     if (m_lostFrom >= 0)
         noteSourcesNotBuilt(m_lostFrom, QStringLiteral("the build stopped at a failure"));
     if (m_control.isCancelled()) {
-        // A source cut short is named with the pages its named document holds.
-        const bool partKept = m_cutShort && m_created.contains(m_cutShort->target);
+        const std::optional<QString> partLine = takeCutShortSource();
         noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built%3")
                         .arg(m_builtCount)
                         .arg(total)
-                        .arg(partKept ? QStringLiteral(", 1 in part") : QString()));
-        if (partKept) {
-            noteProblem(QStringLiteral("\"%1\" was built in part: %2 (the build was cancelled)")
-                            .arg(m_cutShort->path, m_cutShort->pagesGiven));
-        }
+                        .arg(partLine ? QStringLiteral(", 1 in part") : QString()));
+        if (partLine)
+            noteProblem(*partLine);
         if (cancelledFrom >= 0)
             noteSourcesNotBuilt(cancelledFrom, QStringLiteral("the build was cancelled"));
     }
@@ -616,6 +616,27 @@ void CPDFConverterDialog::BuildToPDF()
     if (!m_input.listMode)
         ShowBuildResult();
     m_ui.jobDone();
+}
+
+std::optional<QString> CPDFConverterDialog::takeCutShortSource()
+{
+    if (!m_cutShort)
+        return std::nullopt;
+    const QSet<QString> named(m_created.begin(), m_created.end());
+    const QStringList& targets = m_cutShort->targets;
+    if (std::none_of(targets.begin(), targets.end(), [&](const QString& t) { return named.contains(t); }))
+        return std::nullopt;
+    if (!m_cutShort->countedWith.isEmpty() && named.contains(m_cutShort->countedWith)) {
+        --m_builtCount;
+        const int built = m_builtCount;
+        const int total = int(m_working.size());
+        m_progress.update([&](platform::JobProgressSnapshot& p) {
+            p.builtCount = built;
+            p.fileCountText = platform::progressCountText(built, total);
+        });
+    }
+    return QStringLiteral("\"%1\" was built in part: %2 (the build was cancelled)")
+        .arg(m_cutShort->path, m_cutShort->pagesGiven);
 }
 
 void CPDFConverterDialog::RunAfterJobActions()

@@ -118,12 +118,15 @@ private:
     // whether the source was handled that way, with *placed the pages placed.
     // *ownFiles: the source wrote and finished files of its own (one PDF
     // file per TIFF page); the open document then holds nothing of it.
-    // *partGiven: when a cancel cut the source short after it gave pages,
-    // which ones ("pages 1-32 of 100"); else empty.
+    // *partGiven: when a cancel cut the source short after it gave pages
+    // to the open document, which ones ("pages 1-32 of 100"); else empty.
+    // A source that wrote files of its own notes itself in m_cutShort.
     bool placeMultipageSource(DestinationDocument& doc, const BuildSource& source, int index, int* placed,
                               bool* ownFiles, QString* partGiven);
+    // A PDF file for each of `pages` of the TIFF at loadPath (of pageCount
+    // pages); answers the files written.
     int writeTIFFPageFiles(DestinationDocument& doc, const BuildSource& source, int index,
-                           const QString& loadPath, const std::vector<int>& pages);
+                           const QString& loadPath, const std::vector<int>& pages, int pageCount);
     bool askContinueAfterPageError(int page, const BuildSource& source, const QString& checkText);
     void notePageFailed(DestinationDocument& doc, const BuildSource& source, int page);
     // Removes the temporary TIFF copies of the document just finished.
@@ -208,15 +211,22 @@ private:
     // The first source lost to a failure that stopped the build; -1 while
     // none did (worker thread).
     int m_lostFrom = -1;
-    // A source a cancel cut short after it gave pages: its document keeps
+    // A source a cancel cut short after it gave pages: its documents keep
     // them, as a cancel keeps what was built, but the source does not count
     // as built; its line says which pages it gave (worker thread).
     struct CutShortSource {
         QString path;
-        QString target;  // the document that holds its pages
+        QStringList targets;  // the documents that hold its pages
         QString pagesGiven;
+        // The document whose name counted the source among the built ones
+        // (its first file of its own); empty when none did.
+        QString countedWith;
     };
     std::optional<CutShortSource> m_cutShort;
+    // After the job's last document: where named documents kept pages of
+    // the source a cancel cut short, the line that names it with them; the
+    // source is then taken out of the sources built.
+    std::optional<QString> takeCutShortSource();
     JobWarnings m_warnings;
 };
 

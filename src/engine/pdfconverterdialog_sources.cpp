@@ -10,6 +10,15 @@
 #include "platform/pathutil.h"
 
 namespace tamvero::engine {
+namespace {
+
+// How a source cut short names the pages it gave, of its pageCount.
+QString pagesGivenText(const std::vector<int>& given, int pageCount)
+{
+    return QStringLiteral("pages %1 of %2").arg(pageNumbersText(given)).arg(pageCount);
+}
+
+}  // namespace
 
 bool CPDFConverterDialog::askContinueAfterPageError(int page, const BuildSource& source, const QString& checkText)
 {
@@ -39,7 +48,7 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
     // The pages a cancel let the source give, of its pageCount.
     const auto notePart = [partGiven](const MultipagePlacement& p, int pageCount) {
         if (p.cutShort && !p.placedPages.empty())
-            *partGiven = QStringLiteral("pages %1 of %2").arg(pageNumbersText(p.placedPages)).arg(pageCount);
+            *partGiven = pagesGivenText(p.placedPages, pageCount);
     };
     const int kind = GetSourceKind(platform::extensionKey(source.path));
     if (kind != kSourcePdf && kind != kSourceTiff)
@@ -102,7 +111,7 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
         // One PDF file per page: each file is written before the next page,
         // so the copy (if any) is needed only until this call returns.
         *ownFiles = true;
-        *placed = writeTIFFPageFiles(doc, source, index, prepared.loadPath, pages);
+        *placed = writeTIFFPageFiles(doc, source, index, prepared.loadPath, pages, prepared.info.pageCount);
         return true;
     }
     if (prepared.temporary)
@@ -118,7 +127,7 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
 }
 
 int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const BuildSource& source, int index,
-                                            const QString& loadPath, const std::vector<int>& pages)
+                                            const QString& loadPath, const std::vector<int>& pages, int pageCount)
 {
     MultipagePlacement placement{*m_composer, m_composition, *m_job, m_control, {}, {}, {}, &m_skipTIFFPages, {}, false};
     placement.pageFailed = [this, &doc, &source](int page) { notePageFailed(doc, source, page); };
@@ -133,7 +142,16 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         m_control.cancel();
         stopAtFailure(written > 0 ? index + 1 : index);
     };
-    for (int k = 0; k < total && !m_control.isCancelled(); ++k) {
+    // The files handed on to be named, with their pages: what a cancel
+    // keeps of the source.
+    CutShortSource kept{source.path, {}, {}, {}};
+    std::vector<int> keptPages;
+    bool cutShort = false;
+    for (int k = 0; k < total; ++k) {
+        if (!m_control.checkpoint()) {
+            cutShort = true;
+            break;
+        }
         const QString candidate = MakePageDestinationPath(m_input, source, 0, added);
         if (!doc.isOpen()) {
             DocumentFailure failure;
@@ -154,6 +172,10 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         });
         if (m_composer->pageAborted())
             break;  // the caller drops the document and ends the job
+        if (placement.cutShort) {
+            cutShort = true;
+            break;
+        }
         if (got == 0)
             continue;  // the open document stays empty for the next page
         bool skipped = false;
@@ -174,12 +196,20 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         doc.notePages();
         doc.setTarget(path, exists);
         int pending = added == 0 ? 1 : 0;  // the source counts once among the built ones
+        if (pending == 1)
+            kept.countedWith = path;
+        kept.targets.append(path);
+        keptPages.push_back(pages[std::size_t(k)]);
         ++added;
         bool documentLost = false;
         if (!finishDocument(doc, pending, &documentLost)) {
             stop(documentLost ? added - 1 : added);
             break;
         }
+    }
+    if (cutShort && m_control.isCancelled() && !keptPages.empty()) {
+        kept.pagesGiven = pagesGivenText(keptPages, pageCount);
+        m_cutShort = std::move(kept);
     }
     return added;
 }

@@ -144,13 +144,15 @@ public:
     void closePdiPage(int page);
     // Queries on an open source. page is -1 for document-level keys.
     //   pdiValue:     "/Root/Pages/Count" (the pages the page tree holds, as
-    //                 libqpdf walks it; not the count the tree announces)
+    //                 libqpdf walks it, an entry that is no page a blank
+    //                 page; not the count the tree announces)
     //   pdiParameter: "/Info/Title", "/Info/Author", "/Info/Subject", "/Info/Keywords"
     //                 (UTF-8; XMP metadata when /Info lacks the entry; empty when absent)
     double pdiValue(std::string_view key, int document, int page);
     std::string pdiParameter(std::string_view key, int document, int page);
     // What the open source's page tree holds unlike what a reader is told:
-    // a /Count unlike its pages, entries that are no page. One line, empty
+    // a /Count unlike its pages, entries that are no page (blank pages in
+    // their places). One line, empty
     // when the tree is sound.
     std::string pdiSourceWarning(int document);
 

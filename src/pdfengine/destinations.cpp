@@ -41,8 +41,8 @@ int pageIndexOf(SourceDocument& source, QPDFObjectHandle page)
     } catch (const std::exception&) {
         return -1;
     }
-    // The list leaves out page-tree kids that are no dictionary, so
-    // libqpdf's index may run ahead of it.
+    // The list is libqpdf's, entries that are no dictionary made blank
+    // pages in their places: its index is the list's, checked.
     for (int i = std::min(index, static_cast<int>(pages.size()) - 1); i >= 0; --i)
         if (pages.pageObject(static_cast<size_t>(i)).getObjGen() == page.getObjGen())
             return i;

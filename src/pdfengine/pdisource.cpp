@@ -85,12 +85,19 @@ int treeDepth(QPDFObjectHandle node, int depth, int limit, std::set<QPDFObjGen>&
 // What the nodes above each leaf of the page tree pass down to it, by the
 // leaf's object: the index of a set in `list`, one set per node. Nodes and
 // leaves are told apart as libqpdf's enumeration does (a node has /Kids).
-// Each indirect node is entered once.
+// The leaves that are no dictionary get their sets in `blankLeaves`, in the
+// order of the walk, which is libqpdf's. Each indirect node is entered once.
 void collectInherited(QPDFObjectHandle node, SourcePageInfo inherited, std::uint32_t parentSet, int depth,
-                      std::set<QPDFObjGen>& seen, SourcePageList& list, std::map<QPDFObjGen, std::uint32_t>& leaves)
+                      std::set<QPDFObjGen>& seen, SourcePageList& list, std::map<QPDFObjGen, std::uint32_t>& leaves,
+                      std::vector<std::uint32_t>& blankLeaves)
 {
-    if (depth > MaxPageTreeDepth || !node.isDictionary())
+    if (depth > MaxPageTreeDepth)
         return;
+    if (!node.isDictionary()) {
+        if (depth > 0)
+            blankLeaves.push_back(parentSet);
+        return;
+    }
     if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
         return;
     if (depth == 0 || node.hasKey("/Kids")) {
@@ -101,7 +108,7 @@ void collectInherited(QPDFObjectHandle node, SourcePageInfo inherited, std::uint
             return;
         const std::uint32_t set = list.addInheritedSet(inherited);
         for (int i = 0; i < n; ++i)
-            collectInherited(kids.getArrayItem(i), inherited, set, depth + 1, seen, list, leaves);
+            collectInherited(kids.getArrayItem(i), inherited, set, depth + 1, seen, list, leaves, blankLeaves);
         return;
     }
     if (node.isIndirect())
@@ -228,10 +235,28 @@ std::string SourcePageList::warning(std::optional<long long> announced) const
     if (announced && *announced != static_cast<long long>(size()))
         text = "its page tree announces " + pages(*announced) + " but holds " + pages(size()) + ": " +
                (size() == 1 ? "the one it holds is" : "the " + std::to_string(size()) + " it holds are") + " taken";
-    if (m_unreadable > 0)
+    if (m_unreadable > 0) {
+        const bool one = m_unreadable == 1;
+        const char* fate = empty() ? "left out"
+                           : one   ? "a blank page stands in its place"
+                                   : "blank pages stand in their place";
         text += (text.empty() ? "" : "; ") + std::string("its page tree lists ") + std::to_string(m_unreadable) +
-                (m_unreadable == 1 ? " entry that is" : " entries that are") + " no page (damaged or missing): left out";
+                (one ? " entry that is" : " entries that are") + " no page (damaged or missing): " + fate;
+    }
     return text;
+}
+
+void SourcePageList::addBlank(std::uint32_t inheritedSet)
+{
+    // Its own empty resources: it draws nothing, so it takes none of the
+    // tree's. Its boxes and rotation are the tree's, as a page without
+    // them of its own gets them; with none there, our geometry's default
+    // page (US Letter, 612 x 792), which MuPDF and poppler give a page
+    // without a /MediaBox too.
+    QPDFObjectHandle blank = QPDFObjectHandle::newDictionary();
+    blank.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    blank.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    add(std::move(blank), inheritedSet);
 }
 
 bool SourcePageList::anyPageHas(const std::string& key) const
@@ -275,15 +300,31 @@ const SourcePageList& sourcePages(SourceDocument& source)
                 throw Error(errc::SourceUnreadable,
                             "The source PDF has more than " + std::to_string(MaxPages) + " pages");
             std::map<QPDFObjGen, std::uint32_t> inherited;
+            std::vector<std::uint32_t> blankLeaves;
             seen.clear();
-            collectInherited(tree, {}, 0, 0, seen, pages, inherited);
+            collectInherited(tree, {}, 0, 0, seen, pages, inherited, blankLeaves);
             pages.reserve(all.size());
+            const bool anyReadable =
+                std::any_of(all.begin(), all.end(), [](QPDFObjectHandle page) { return page.isDictionary(); });
+            std::optional<std::uint32_t> nothingInherited;
             for (QPDFObjectHandle page : all) {
                 // libqpdf lists a kid that is no dictionary (a number, a
-                // string, a missing object) as a page too; it has nothing
-                // to show.
+                // string, a missing object) as a page too, and so do the
+                // readers: a blank page stands in its place, numbered as
+                // they number it. A source of such entries alone has no
+                // page at all.
                 if (!page.isDictionary()) {
+                    const size_t blank = pages.unreadableCount();
                     pages.noteUnreadable();
+                    if (!anyReadable)
+                        continue;
+                    if (blank < blankLeaves.size()) {
+                        pages.addBlank(blankLeaves[blank]);
+                    } else {
+                        if (!nothingInherited)
+                            nothingInherited = pages.addInheritedSet({});
+                        pages.addBlank(*nothingInherited);
+                    }
                     continue;
                 }
                 auto found = page.isIndirect() ? inherited.find(page.getObjGen()) : inherited.end();

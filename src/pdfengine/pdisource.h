@@ -44,13 +44,18 @@ public:
     void reserve(size_t pages) { m_pages.reserve(pages); }
     size_t size() const { return m_pages.size(); }
     bool empty() const { return m_pages.empty(); }
+    // Adds a blank page, in the place of an entry of the page tree that is
+    // no page, below the nodes whose attributes are `inheritedSet`.
+    void addBlank(std::uint32_t inheritedSet);
     // Entries of the page tree that are no page (not a dictionary: damaged
-    // or missing objects), left out of the list.
+    // or missing objects): each is a blank page of the list, unless the
+    // tree holds no page at all (the list is then empty).
     void noteUnreadable() { ++m_unreadable; }
     size_t unreadableCount() const { return m_unreadable; }
     // What a reader would notice of how the pages were found: a page count
     // the tree announces (its root's /Count) unlike the pages it holds,
-    // entries left out as no page. Empty when there is nothing to say.
+    // entries that are no page and so blank. Empty when there is nothing
+    // to say.
     std::string warning(std::optional<long long> announced) const;
     // Page `index` (below size()) with everything it sets or inherits.
     SourcePageInfo at(size_t index) const;
@@ -156,8 +161,9 @@ struct ImportState {
 
 // The pages of a source: libqpdf's own enumeration after its repairs (the
 // leaves of the page tree as QPDF::getAllPages walks them, whatever the
-// tree's /Count announces; a leaf listed again is a page again), each with
-// the attributes it inherits. A tree that libqpdf cannot enumerate (a
+// tree's /Count announces; a leaf listed again is a page again; a leaf that
+// is no dictionary a blank page, as readers show it), each with the
+// attributes it inherits. A tree that libqpdf cannot enumerate (a
 // loop), an absurdly deep tree or one beyond the page-count limit throws
 // Error(SourceUnreadable) naming which.
 const SourcePageList& sourcePages(SourceDocument& source);

@@ -3,6 +3,7 @@
 // line of its own (a list start prints them and exits non-zero); and with
 // no one to answer its questions a build goes on with the next file.
 #include "buildjob_fixture.h"
+#include "engine/jobsettingsloader.h"
 #include "engine/multipagesources.h"
 #include "platform/messagebox.h"
 #include "platform/questiongate.h"
@@ -11,6 +12,8 @@
 #include "toolfixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -180,35 +183,70 @@ TEST_F(BuildJobTest, WithNoScreenThePromptsLetTheBuildGoOn)
     EXPECT_TRUE(problems[0].startsWith(u'"' + bad + u'"')) << joined(problems);
 }
 
-// A cancel in the middle of a source PDF keeps the pages built so far in
-// the document, as a cancel keeps what was built, but the source does not
-// count as built: its line names the pages it gave.
+// A cancel in the middle of a multipage source keeps the pages built so
+// far, as a cancel keeps what was built, but the source does not count as
+// built: its line names the pages it gave. So in one document with the
+// other sources or a document of its own, and so where each page of a TIFF
+// became a file of its own.
 TEST_F(BuildJobTest, ASourceACancelCutShortIsNamedWithThePagesItGave)
 {
-    for (const int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
-        startCaseIn(m_dir.path() + u"/mode%1"_s.arg(mode));
+    struct Case {
+        const char* name;
+        int mode;
+        QString source;
+    } cases[] = {
+        {"a PDF into a document of its own", 0, u"long.pdf"_s},
+        {"a PDF into the one document", 1, u"long.pdf"_s},
+        {"a TIFF whose every page becomes a file", 0, u"long.tif"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCaseIn(m_dir.path() + u"/"_s + QString::fromUtf8(c.name).replace(u' ', u'_'));
         ASSERT_TRUE(QDir().mkpath(folder));
         input.listMode = true;
         input.jobTypes = test::kAllTypes;
-        input.general.buildMode = mode;
+        input.general.buildMode = c.mode;
         input.general.name = u"all"_s;
         const QString out = useOutputFolder();
         constexpr int kPages = 1000;
-        test::writeMarkedPdf(folder + u"/long.pdf"_s, "l", kPages);
-        const QString source = addSource(u"long.pdf"_s);
+        const bool tiff = c.source.endsWith(u".tif"_s);
+        if (tiff)
+            test::writeRgbTiff(folder + u'/' + c.source, kPages);
+        else
+            test::writeMarkedPdf(folder + u'/' + c.source, "l", kPages);
+        const QString source = addSource(c.source);
         const QString later = addImage(u"later.bmp"_s);
+        engine::BuildSettingsSnapshot values;
+        values.TIFFConvertModeOptions = 0;  // a file for each page, in a build of a document for each source
+        values.TIFFImageConvert_PageRange_ComboIndex = 0;  // every page
+        settings = engine::newJobSettings(engine::JobKind::Build);
+        engine::LoadBuildSettings(*settings, values);
         ASSERT_TRUE(runBuild([](engine::CPDFConverterDialog& j) {
+            // Some pages placed, beyond the analysis of a TIFF.
+            const auto placing = [](const platform::JobProgressSnapshot& p) {
+                return p.pageBar.value >= 3 && p.pageBar.value < p.pageBar.maximum &&
+                       !p.pageText.startsWith(u"Analyzing"_s);
+            };
             QElapsedTimer t;
             t.start();
-            while (j.progress().snapshot().pageBar.value < 3 && t.elapsed() < 30000)
+            while (!placing(j.progress().snapshot()) && t.elapsed() < 30000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             j.OnCancelJob();
         }));
-        // The document holds the pages; no provisional file is left.
-        const QStringList pdfs = QDir(out).entryList(QDir::Files | QDir::Hidden);
-        ASSERT_EQ(pdfs, QStringList{mode == 0 ? u"long.pdf"_s : u"all.pdf"_s});
-        const int given = test::pdfPageCount(out + u'/' + pdfs[0]);
+        // The documents hold the pages; no provisional file is left.
+        const QStringList pdfs = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        int given = 0;
+        if (tiff) {
+            given = int(pdfs.size());
+            QStringList files;
+            for (int n = 0; n < given; ++n)
+                files.append(u"long_%1.pdf"_s.arg(n));
+            std::sort(files.begin(), files.end());  // as the folder lists them
+            ASSERT_EQ(pdfs, files);
+        } else {
+            ASSERT_EQ(pdfs, QStringList{c.mode == 0 ? u"long.pdf"_s : u"all.pdf"_s});
+            given = test::pdfPageCount(out + u'/' + pdfs[0]);
+        }
         ASSERT_GE(given, 3);
         ASSERT_LT(given, kPages);
         EXPECT_EQ(job->builtCount(), 0);

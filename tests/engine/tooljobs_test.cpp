@@ -902,6 +902,73 @@ TEST_F(ToolJobsTest, EveryToolNamesWhatItsPagesLose)
     }
 }
 
+// An entry of a source's page tree that is no page (a missing object) is a
+// blank page in its place, as readers show it: every tool numbers the pages
+// as readers do, takes the blank one like any other, and names the source
+// in a line.
+TEST_F(ToolJobsTest, EveryToolNumbersPagesAsReadersWithABlankForAnEntryThatIsNoPage)
+{
+    const auto marked = [](const std::string& marker) {
+        const std::string content = "BT /F1 9 Tf (" + marker + ") Tj ET";
+        return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    };
+    // Object 9 does not exist: the readers' page 2.
+    const std::string bytes = test::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 9 0 R 4 0 R] /Count 3 /MediaBox [0 0 300 400] "
+        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /MediaBox [0 0 200 200] >>",
+        marked("bl-p1"),
+        marked("bl-p3"),
+    });
+    const QString path = src(u"blank.pdf"_s);
+    test::writeFile(path, QByteArray::fromStdString(bytes));
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        QString ranges;          // pages to extract or remove
+        QStringList files;
+        QStringList markers;     // of every page written, file by file
+        QStringList sizes;
+    };
+    const QString blank = u"300x400"_s;
+    const Case cases[] = {
+        {"merge", ToolKind::Merge, {}, {u"merged.pdf"_s}, {u"bl-p1"_s, {}, u"bl-p3"_s},
+         {blank, blank, u"200x200"_s}},
+        {"split into pages", ToolKind::Split, {}, {u"blank_1.pdf"_s, u"blank_2.pdf"_s, u"blank_3.pdf"_s},
+         {u"bl-p1"_s, {}, u"bl-p3"_s}, {blank, blank, u"200x200"_s}},
+        {"extract of page 3", ToolKind::Extract, u"3"_s, {u"blank_ExtractedOk.pdf"_s}, {u"bl-p3"_s}, {u"200x200"_s}},
+        {"extract of the blank page", ToolKind::Extract, u"2"_s, {u"blank_ExtractedOk.pdf"_s}, {QString()}, {blank}},
+        {"remove of page 3", ToolKind::Remove, u"3"_s, {u"blank_RemovedOk.pdf"_s}, {u"bl-p1"_s, {}}, {blank, blank}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        auto in = input(c.kind, {{path, u"blank.pdf"_s}});
+        if (c.kind == ToolKind::Split)
+            in.split = {1, 1, 1, 0, 1, 1};  // one page a part
+        if (!c.ranges.isEmpty()) {
+            in.pages.rangeMode = 2;
+            in.pages.pageRanges = settings::parsePageNumberText(c.ranges);
+        }
+        const ToolJobResult r = run(in);
+        EXPECT_TRUE(r.skipped.isEmpty()) << r.skipped.join(u'\n').toStdString();
+        EXPECT_EQ(r.warnings, QStringList{u"\""_s + path +
+                                          u"\": its page tree lists 1 entry that is no page (damaged or missing): "
+                                          u"a blank page stands in its place"_s});
+        ASSERT_EQ(outputFiles(), c.files);
+        QStringList markersWritten, sizesWritten;
+        for (const QString& file : c.files) {
+            markersWritten += pageMarkers(out(file));
+            sizesWritten += test::pageSizes(out(file));
+        }
+        EXPECT_EQ(markersWritten, c.markers);
+        EXPECT_EQ(sizesWritten, c.sizes);
+    }
+}
+
 // A source that gives no page, where the job goes on past it, is named
 // with the engine's reason where it gave one.
 TEST_F(ToolJobsTest, SourcesThatGiveNoPageAreNamed)

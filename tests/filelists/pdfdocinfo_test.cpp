@@ -112,6 +112,33 @@ TEST_F(PdfDocInfoTest, PdfWithoutPagesIsReadInInformationMode)
     EXPECT_EQ(record.szTitle, u"Empty");
 }
 
+// The pages column counts as readers and the jobs do: an entry of the page
+// tree that is no page (a missing object) is a blank page among pages; a
+// tree of such entries alone holds no page, as no job builds one from it.
+TEST_F(PdfDocInfoTest, PageCountTakesEntriesThatAreNoPageAsBlankPages)
+{
+    const QByteArray head = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
+    const QByteArray page = "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n";
+    const QByteArray tail = "trailer << /Root 1 0 R >>\n%%EOF\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int pages;
+    } cases[] = {
+        {"a missing object between pages",
+         head + "2 0 obj << /Type /Pages /Kids [4 0 R 98 0 R 4 0 R] /Count 3 >> endobj\n" + page + tail, 3},
+        {"missing objects alone",
+         head + "2 0 obj << /Type /Pages /Kids [98 0 R 99 0 R] /Count 2 >> endobj\n" + tail, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFDocInfoRecord record;
+        EXPECT_EQ(ReadPDFFileInfo(write(QStringLiteral("tree.pdf"), c.bytes), record), 1);
+        EXPECT_EQ(record.nPageCount, c.pages);
+        EXPECT_EQ(record.szPages, QString::number(c.pages));
+    }
+}
+
 // The columns of each corpus file follow from its recorded outcome; several
 // threads read at once, as the file lists do.
 TEST_F(PdfDocInfoTest, CorpusFilesShowTheirRecordedColumns)

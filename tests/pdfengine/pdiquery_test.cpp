@@ -130,9 +130,15 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
          makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 70 70] >>",
                      "<< /Type /Page /Parent 2 0 R /Kids [4 0 R] >>", "<< /Type /Page /Parent 3 0 R >>"}),
          1, 70, "its page tree announces 2 pages but holds 1 page: the one it holds is taken"},
-        {"kids not dictionaries", makeRawPdf({catalog, "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}), 1, 100,
-         "its page tree announces 9 pages but holds 1 page: the one it holds is taken; its page tree lists 3 entries "
-         "that are no page (damaged or missing): left out"},
+        // Readers show an entry that is no dictionary as a page: it is a
+        // blank one, in its place.
+        {"kids not dictionaries", makeRawPdf({catalog, "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}), 4, 612,
+         "its page tree announces 9 pages but holds 4 pages: the 4 it holds are taken; its page tree lists 3 entries "
+         "that are no page (damaged or missing): blank pages stand in their place"},
+        {"a missing object and resources among the kids, as announced",
+         makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 9 0 R] /Count 3 >>", page,
+                     "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"}),
+         3, 100, "its page tree lists 1 entry that is no page (damaged or missing): a blank page stands in its place"},
         {"loop", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 3 >>", page,
                              "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>"}), -1},
         {"shared subtree", makeRawPdf({catalog, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 4 >>", page,
@@ -145,10 +151,7 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
             QPDF oracle;
             oracle.setSuppressWarnings(true);
             oracle.processMemoryFile("oracle", k.bytes.data(), k.bytes.size());
-            int dictionaries = 0;
-            for (QPDFObjectHandle p : oracle.getAllPages())
-                dictionaries += p.isDictionary() ? 1 : 0;
-            EXPECT_EQ(dictionaries, k.count);
+            EXPECT_EQ(static_cast<int>(oracle.getAllPages().size()), k.count);
         }
         // Read from a file and written to one, as a build does.
         TempDir dir;
@@ -231,6 +234,67 @@ TEST(PdiQueryTest, PagesInheritOnlyFromTheirOwnAncestors)
         SCOPED_TRACE(pages[n - 1].name);
         EXPECT_EQ(c.pdiValue("height", doc, handles[n - 1]), pages[n - 1].height);
         EXPECT_EQ(c.pdiValue("width", doc, handles[n - 1]), pages[n - 1].width);
+    }
+}
+
+// An entry of the page tree that is no page (a missing object) is a blank
+// page where readers show one: numbered as they number it, in the size a
+// page without boxes of its own gets there, drawing nothing and taking
+// none of the tree's resources.
+TEST(PdiQueryTest, EntriesThatAreNoPageAreBlankPagesInTheirPlaces)
+{
+    const std::string bytes = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 20 0 R 4 0 R] /Count 4 /MediaBox [0 0 100 200] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [21 0 R 5 0 R] /Count 2 /Rotate 90 /CropBox [0 0 50 150] "
+        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+        "<< /Type /Page /Parent 4 0 R /Contents 6 0 R >>",
+        "<< /Length 21 >>\nstream\nBT /F1 9 Tf (x) Tj ET\nendstream",
+    });
+    struct Expected {
+        const char* name;
+        double width, height;
+        bool blank;
+    } pages[] = {
+        {"a page of its own size", 300, 400, false},
+        {"blank below the root: the root's size", 100, 200, true},
+        {"blank below a subtree: rotated and cropped by it", 150, 50, true},
+        {"the page beside it, the same", 150, 50, false},
+    };
+    Context c;
+    ASSERT_EQ(c.beginDocument("", ""), 1);
+    const int doc = c.openPdiData(bytes, "tree", "");
+    ASSERT_GE(doc, 0) << c.errmsg();
+    ASSERT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), 4);
+    EXPECT_EQ(c.pdiSourceWarning(doc),
+              "its page tree lists 2 entries that are no page (damaged or missing): blank pages stand in their place");
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(pages[n - 1].name);
+        const int page = c.openPdiPage(doc, n, "");
+        ASSERT_GE(page, 0) << c.errmsg();
+        EXPECT_EQ(c.pdiValue("width", doc, page), pages[n - 1].width);
+        EXPECT_EQ(c.pdiValue("height", doc, page), pages[n - 1].height);
+        c.beginPage(595, 842);
+        c.fitPdiPage(page, 0, 0, "");
+        EXPECT_EQ(c.pageImportWarning(), "");
+        c.endPage();
+        c.closePdiPage(page);
+    }
+    c.close();
+    const std::string written = c.buffer();
+    QPDF out;
+    out.processMemoryFile("out", written.data(), written.size());
+    const std::vector<QPDFObjectHandle> placed = out.getAllPages();
+    ASSERT_EQ(placed.size(), 4u);
+    for (size_t n = 0; n < 4; ++n) {
+        SCOPED_TRACE(pages[n].name);
+        QPDFObjectHandle form = QPDFObjectHandle(placed[n]).getKey("/Resources").getKey("/XObject").getKey("/Fm1");
+        ASSERT_TRUE(form.isStream());
+        if (!pages[n].blank)
+            continue;
+        EXPECT_EQ(form.getStreamData(qpdf_dl_generalized)->getSize(), 0u);
+        EXPECT_FALSE(form.getDict().getKey("/Resources").hasKey("/Font"));
     }
 }
 
