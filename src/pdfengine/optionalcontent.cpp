@@ -17,22 +17,62 @@ constexpr int MaxGroups = 100'000;    // declared by one source; more only in a 
 // groups are declared nowhere, so a reader shows every one of them.
 const char* const unreadableLayers = "the layers cannot be read: they all show";
 
+// The entry that tells a group apart from an equal one declared before it
+// (see the header); no entry of a group's in the PDF standard.
+const char* const copyMarkKey = "/TamveroCopy";
+
+// `group`'s entries as a reader that matches groups by value compares them:
+// direct values written out, every object they refer to alike (a reader may
+// compare those by what they hold).
+QPDFObjectHandle comparedEntries(QPDFObjectHandle group)
+{
+    SourceWalk anyReference([](QPDFObjectHandle) { return SourceWalk::Answer{QPDFObjectHandle::newName("/R")}; });
+    auto entries = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : group.getDictAsMap())
+        if (QPDFObjectHandle compared = anyReference.copy(value); compared.isInitialized())
+            entries.replaceKey(key, compared);
+    return entries;
+}
+
+}  // namespace
+
+int GroupValues::distinctMark(QPDFObjectHandle group)
+{
+    QPDFObjectHandle entries = comparedEntries(std::move(group));
+    const std::string value = entries.unparse();
+    if (m_seen.insert(value).second)
+        return 0;
+    // Marks are tried from where the last group of this value stopped, so
+    // that many equal groups cost one try each.
+    int& mark = m_nextMark.try_emplace(value, 2).first->second;
+    for (;; ++mark) {
+        entries.replaceKey(copyMarkKey, QPDFObjectHandle::newInteger(mark));
+        if (m_seen.insert(entries.unparse()).second)
+            return mark++;
+    }
+}
+
+namespace {
+
 // One source's declaration in terms of the output: its groups as the
 // output's objects that stand for them, its configuration's values copied
 // with their groups so named.
 class SourceGroups {
 public:
-    explicit SourceGroups(SourceReferences& refs)
-        : m_refs(refs), m_walk([this](QPDFObjectHandle indirect) { return carriedObject(indirect); })
+    SourceGroups(SourceReferences& refs, GroupValues& values)
+        : m_refs(refs), m_values(values), m_walk([this](QPDFObjectHandle indirect) { return carriedObject(indirect); })
     {
     }
 
     // Declares `group` (an indirect dictionary of the source) unless it is
-    // no group or declared already.
+    // no group or declared already; marked where it equals a group declared
+    // before.
     void declare(QPDFObjectHandle group)
     {
         if (!group.isIndirect() || !group.isDictionary() || isPageTreeNode(group) || m_named.count(group.getObjGen()))
             return;
+        if (const int mark = m_values.distinctMark(group))
+            m_refs.replaceEntry(group, copyMarkKey, QPDFObjectHandle::newInteger(mark));
         m_named.emplace(group.getObjGen(), m_refs.source(group, m_refs.document()));
         m_order.push_back(group.getObjGen());
     }
@@ -101,6 +141,7 @@ private:
     }
 
     SourceReferences& m_refs;
+    GroupValues& m_values;
     SourceWalk m_walk;
     std::map<QPDFObjGen, QPDFObjectHandle> m_named;  // source group -> the output's object for it
     std::vector<QPDFObjGen> m_order;                 // in the order the source declares them
@@ -127,7 +168,7 @@ std::string OutputLayers::pagePlaced(ContextImpl& ctx, const std::shared_ptr<Sou
     if (!declared.isArray())
         return unreadableLayers;
     SourceReferences refs(ctx, source);
-    SourceGroups groups(refs);
+    SourceGroups groups(refs, m_groupValues);
     const int listed = declared.getArrayNItems();
     for (int i = 0, n = std::min(listed, MaxGroups); i < n; ++i)
         groups.declare(declared.getArrayItem(i));

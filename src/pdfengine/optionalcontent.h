@@ -13,12 +13,26 @@
 // configuration that keeps each source's:
 //   - /OCGs: every group each source declares, the sources one after the
 //     other; the groups of two sources stay apart, also when one file is
-//     imported twice;
+//     imported twice (see below);
 //   - /OFF: the groups each source starts hidden (its /OFF, or every group
 //     not in its /ON where its /BaseState is /OFF);
 //   - /Order: the source's own; with several sources a list of their orders,
 //     each a nested array (a source without one lists its groups);
 //   - /RBGroups, /Locked and /AS: each source's, one after the other.
+// The output's groups also differ by value, not only as objects: MuPDF
+// (1.21) sets a configuration's states by value, giving each entry of /ON
+// and /OFF to the first group of /OCGs equal to it, so of two equal groups
+// (the copies of one file imported twice, into two SourceDocuments; files
+// of one maker; a source's own) only the first would start hidden and the
+// other's hidden parts would show. A group whose entries equal those of a
+// group declared before it in the output, whatever objects they refer to
+// (a reader may compare those by what they hold too), is written with one
+// more entry, /TamveroCopy n: the least n >= 2 that makes it differ. No
+// reader gives that key a meaning, so the group means what the source's
+// does (its /Name, /Intent and /Usage unchanged); a reader that matches
+// groups as objects, as poppler does, is not affected. The first copy keeps
+// the source's entries as they are. One source placed several times within
+// one SourceDocument is declared once and its groups are one set of objects.
 // What the output cannot keep is said in the page's warning line
 // (ctx.lastPageWarning) of the page whose import met it:
 //   - a declaration that cannot be read (no dictionary, /OCGs no array, or
@@ -36,6 +50,7 @@
 //     with its default configuration, the one the output keeps, and offer
 //     no choice of the others to the user.
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -48,6 +63,20 @@
 namespace pdfengine {
 
 struct SourceDocument;
+
+// The values of the groups one output declares, as a reader that matches
+// groups by value compares them (see above).
+class GroupValues {
+public:
+    // 0 when `group` (a dictionary) differs from every group met before;
+    // else the mark, n >= 2, with which as its /TamveroCopy it differs from
+    // them. Remembers the group as it is written.
+    int distinctMark(QPDFObjectHandle group);
+
+private:
+    std::set<std::string> m_seen;
+    std::map<std::string, int> m_nextMark;  // by a value met before: the next mark to try
+};
 
 // The optional content of one output document, gathered from the sources
 // whose pages it holds.
@@ -74,6 +103,7 @@ private:
     };
 
     std::set<unsigned> m_sourcesSeen;  // by source serial
+    GroupValues m_groupValues;
     std::vector<SourceLayers> m_sources;
 };
 

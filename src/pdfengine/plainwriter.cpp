@@ -362,6 +362,17 @@ public:
             Substitute{std::move(foreign), source, std::move(keepAlive)};
     }
 
+    void writeAs(QPDF& owner, QPDFObjectHandle foreign, QPDFObjectHandle body)
+    {
+        if (!foreign.isIndirect() || body.isIndirect() || &owner == &m_document)
+            throw std::logic_error("a source's object is written as a direct value");
+        const Owner source = ownerOf(owner, false);
+        const unsigned long long key = keyOf(foreign.getObjGen());
+        if (m_owners.at(source).numbers.count(key))
+            throw std::logic_error("the source's object is numbered already");
+        m_bodies[{source, key}] = std::move(body);
+    }
+
     void writePage(QPDFObjectHandle page)
     {
         dropFinishedSources();
@@ -553,6 +564,7 @@ private:
             m_owners.erase(found);
         }
         m_substitutes.erase(m_substitutes.lower_bound({owner, 0}), m_substitutes.lower_bound({owner + 1, 0}));
+        m_bodies.erase(m_bodies.lower_bound({owner, 0}), m_bodies.lower_bound({owner + 1, 0}));
     }
 
     void writePending(std::vector<QPDFObjGen>* written)
@@ -594,6 +606,11 @@ private:
             }
         } else if (isPageTreeNode(object)) {
             return 0;
+        } else if (auto found = m_bodies.find({owner, it->first}); found != m_bodies.end()) {
+            it->second = reserveNumber();
+            m_pending.push_back(Pending{object, owner, std::move(found->second), owner});
+            m_bodies.erase(found);
+            return it->second;
         }
         it->second = reserveNumber();
         m_pending.push_back(Pending{object, owner, {}, DocumentOwner});
@@ -835,6 +852,8 @@ private:
     std::vector<Owner> m_liveSources;  // sources whose numbers are kept
     // By the placeholder's owner and (obj << 32 | gen).
     std::map<std::pair<Owner, unsigned long long>, Substitute> m_substitutes;
+    // Objects of sources written as another value (see writeAs), by owner and object.
+    std::map<std::pair<Owner, unsigned long long>, QPDFObjectHandle> m_bodies;
     std::vector<std::shared_ptr<void>> m_liveOwners;  // of substitutes met and not yet written
     OffsetTable m_offsets;
     std::deque<int> m_pageNumbers;  // output numbers of the pages written, in order
@@ -899,6 +918,11 @@ void PlainDocumentWriter::substitute(QPDFObjectHandle placeholder, QPDF& owner, 
                                      std::shared_ptr<void> keepAlive)
 {
     m_writer->substitute(std::move(placeholder), owner, std::move(foreign), std::move(keepAlive));
+}
+
+void PlainDocumentWriter::writeAs(QPDF& owner, QPDFObjectHandle foreign, QPDFObjectHandle body)
+{
+    m_writer->writeAs(owner, std::move(foreign), std::move(body));
 }
 
 void PlainDocumentWriter::writePage(QPDFObjectHandle page) { m_writer->writePage(std::move(page)); }

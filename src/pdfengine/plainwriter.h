@@ -82,6 +82,12 @@ public:
     // of the document (qpdf lets no object refer into another QPDF).
     void substitute(QPDFObjectHandle placeholder, QPDF& owner, QPDFObjectHandle foreign,
                     std::shared_ptr<void> keepAlive);
+    // Writes `foreign`, an indirect object of `owner` (a source PDF), as
+    // `body` under the one number that everything naming it shares: a
+    // direct value whose references are `owner`'s objects (the source's
+    // dictionary with an entry changed). Call before the object is numbered,
+    // that is before a page or placeholder reaching it is written.
+    void writeAs(QPDF& owner, QPDFObjectHandle foreign, QPDFObjectHandle body);
     // Writes the page and every object it reaches that is neither written
     // nor held back, then frees the written objects of the document (see
     // above). The page becomes the next kid of the page tree.

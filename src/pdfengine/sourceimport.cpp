@@ -214,6 +214,20 @@ QPDFObjectHandle SourceReferences::source(QPDFObjectHandle object, QPDF& into)
     return local(found->second, into);
 }
 
+void SourceReferences::replaceEntry(QPDFObjectHandle object, const std::string& key, QPDFObjectHandle value)
+{
+    if (!m_writer) {
+        // The output's copy, which everything of the output names.
+        copyInto(m_document, *m_source->qpdf, object, copiedObjects()).replaceKey(key, value);
+        return;
+    }
+    checkReachable(*m_source, object);
+    // Only the top level is replaced: the items stay the source's.
+    QPDFObjectHandle body = object.unsafeShallowCopy();
+    body.replaceKey(key, value);
+    m_writer->writeAs(*m_source->qpdf, object, body);
+}
+
 QPDFObjectHandle SourceReferences::value(QPDFObjectHandle value, QPDF& into)
 {
     return copiedValue(std::move(value), [this, &into](QPDFObjectHandle indirect) { return source(indirect, into); });

@@ -167,6 +167,11 @@ public:
     // number, see PlainDocumentWriter::writeReserved). Whatever it reaches is
     // read through now, so that damage shows while the page is imported.
     QPDFObjectHandle source(QPDFObjectHandle object, QPDF& into);
+    // Makes the output hold `value` (a direct scalar) as `key` of source
+    // dictionary `object` (indirect), in place of what the source holds
+    // there, wherever the output names the object. Call before a page
+    // that reaches the object is written.
+    void replaceEntry(QPDFObjectHandle object, const std::string& key, QPDFObjectHandle value);
     // A value of the source for objects of `into`: direct arrays and
     // dictionaries are copied, their indirect parts named as source() does.
     QPDFObjectHandle value(QPDFObjectHandle value, QPDF& into);

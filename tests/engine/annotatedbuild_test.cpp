@@ -56,17 +56,19 @@ protected:
         useOutputFolder();
     }
 
-    // Builds `bytes` as the only source "<name>.pdf" (after a photo, a small
-    // RGB bitmap, with `photoFirst`) into "<name>.pdf" of the output folder
-    // with `values`; answers the output's path.
+    // Builds `bytes` as the only source "<name>.pdf", listed `times` times
+    // (after a photo, a small RGB bitmap, with `photoFirst`), into
+    // "<name>.pdf" of the output folder with `values`; answers the output's
+    // path.
     std::string buildAlone(const QString& name, const std::string& bytes, const BuildSettingsSnapshot& values,
-                           bool photoFirst = false)
+                           bool photoFirst = false, int times = 1)
     {
         tamvero::test::writeFile(folder + u'/' + name + u".pdf"_s, QByteArray::fromStdString(bytes));
         input.sources.clear();
         if (photoFirst)
             addImage(u"photo.bmp"_s, 40, 30);
-        addSource(name + u".pdf"_s);
+        for (int i = 0; i < times; ++i)
+            addSource(name + u".pdf"_s);
         input.general.name = name;
         settings = newJobSettings(JobKind::Build);
         LoadBuildSettings(*settings, values);
@@ -281,8 +283,10 @@ TEST_F(AnnotatedBuildTest, EveryAnnotatedCorpusPdfKeepsItsAnnotationsInEveryLayo
     }
 }
 
-// Layers hidden in the source stay hidden on every sheet: a build of the
-// layered pages draws as the same build of pages that draw nothing hidden.
+// Layers hidden in the source stay hidden on every sheet, in every reader:
+// a build of the layered pages draws as the same build of pages that draw
+// nothing hidden, also when the source is listed twice (each listing brings
+// its own copy of the groups).
 class LayeredBuildTest : public AllInOneBuildTest {};
 
 TEST_F(LayeredBuildTest, ImportedPagesKeepTheirLayersHiddenInEveryLayout)
@@ -291,21 +295,31 @@ TEST_F(LayeredBuildTest, ImportedPagesKeepTheirLayersHiddenInEveryLayout)
         const char* name;
         int standardSize;  // 0: each page the size of what it holds; 5: A4
         int imagesPerPageIndex;
+        int listed;  // times the source is listed
         int sheets;
     };
-    const Case cases[] = {{"one per sheet, auto size", 0, 0, 2}, {"four per sheet", 5, 3, 1}};
+    const Case cases[] = {{"one per sheet, auto size", 0, 0, 1, 2},
+                          {"four per sheet", 5, 3, 1, 1},
+                          {"listed twice, one per sheet", 0, 0, 2, 4},
+                          {"listed twice, four per sheet", 5, 3, 2, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BuildSettingsSnapshot values = layoutValues(c.standardSize, 0, c.imagesPerPageIndex);
-        const std::string outputs[2] = {buildAlone(u"layers"_s, tamvero::test::layeredPdf({false, true}), values),
-                                        buildAlone(u"shown"_s, tamvero::test::layeredPdf({false, false}), values)};
+        const std::string outputs[2] = {
+            buildAlone(u"layers"_s, tamvero::test::layeredPdf({false, true}), values, false, c.listed),
+            buildAlone(u"shown"_s, tamvero::test::layeredPdf({false, false}), values, false, c.listed)};
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(outputs[0]), "");
         for (int sheet = 1; sheet <= c.sheets; ++sheet) {
             EXPECT_LT(tamvero::test::renderDifference(outputs[1], sheet, outputs[0], sheet), 0.002)
                 << "sheet " << sheet;
         }
         const tamvero::test::SeenLayers layers = tamvero::test::readLayers(outputs[0]);
-        EXPECT_EQ(layers.hidden, (std::vector<std::string>{"Hidden", "Note", "Watermark"}));
+        std::vector<std::string> hidden;
+        for (int i = 0; i < c.listed; ++i)
+            hidden.insert(hidden.end(), {"Hidden", "Note", "Watermark"});
+        std::sort(hidden.begin(), hidden.end());
+        EXPECT_EQ(layers.hidden, hidden);
+        EXPECT_EQ(layers.groups.size(), 4u * std::size_t(c.listed));
         EXPECT_EQ(layers.undeclared, 0);
         for (const std::string& output : outputs)
             ASSERT_TRUE(QFile::remove(QFile::decodeName(output.c_str())));

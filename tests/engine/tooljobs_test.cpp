@@ -1055,10 +1055,7 @@ TEST_F(ToolJobsTest, PagesComeOutWithTheirLayersHiddenAsInTheSource)
             const std::string path = QFile::encodeName(out(file)).toStdString();
             EXPECT_EQ(test::qpdfCheckProblems(path), "");
             for (std::size_t p = 0; p < pages.size(); ++p) {
-                const double difference =
-                    c.copies > 1 ? test::renderDifference(test::kLayerCopiesReader, shown, pages[p], path, int(p) + 1)
-                                 : test::renderDifference(shown, pages[p], path, int(p) + 1);
-                EXPECT_LT(difference, 0.002) << "page " << p + 1;
+                EXPECT_LT(test::renderDifference(shown, pages[p], path, int(p) + 1), 0.002) << "page " << p + 1;
             }
             const test::SeenLayers layers = test::readLayers(path);
             EXPECT_EQ(layers.groups.size(), 4u * std::size_t(c.copies));

@@ -101,13 +101,8 @@ TEST(OptionalContent, HiddenPartsStayHiddenWhereverThePageGoes)
                              c.pages, writing);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
             const std::string plain = plainCopy(out, writing), plainExpected = plainCopy(expected, writing);
-            for (int p = 1; p <= static_cast<int>(c.pages.size()); ++p) {
-                const double difference =
-                    c.sources > 1 ? tamvero::test::renderDifference(tamvero::test::kLayerCopiesReader, plainExpected, p,
-                                                                    plain, p)
-                                  : tamvero::test::renderDifference(plainExpected, p, plain, p);
-                EXPECT_LT(difference, 0.002) << "page " << p;
-            }
+            for (int p = 1; p <= static_cast<int>(c.pages.size()); ++p)
+                EXPECT_LT(tamvero::test::renderDifference(plainExpected, p, plain, p), 0.002) << "page " << p;
             const SeenLayers seen = tamvero::test::readLayers(plain);
             EXPECT_EQ(seen.groups, repeated(fixtureGroups, c.sources));
             std::vector<std::string> hidden = repeated(fixtureHidden, c.sources);
@@ -116,6 +111,100 @@ TEST(OptionalContent, HiddenPartsStayHiddenWhereverThePageGoes)
             EXPECT_EQ(seen.order, c.order);
             EXPECT_EQ(seen.radioButtons, c.radioButtons);
             EXPECT_EQ(seen.locked, c.sources == 1 ? "[Watermark]" : "[Watermark Watermark]");
+            EXPECT_EQ(seen.undeclared, 0);
+        }
+    }
+}
+
+// A reader that matches groups by value (MuPDF) tells the output's groups
+// apart too: a group whose entries equal those of one declared before it
+// carries the least /TamveroCopy that makes it differ, its name unchanged,
+// so every page draws in each reader as the same pages without their hidden
+// parts. So also when the source is itself an output holding marked copies,
+// or declares two equal groups of its own (which MuPDF misdraws in the
+// source).
+TEST(OptionalContent, GroupsEqualByValueAreToldApartForEveryReader)
+{
+    // An output of the first pages of two copies of `layered`.
+    auto twoCopies = [](const std::string& layered) {
+        TempDir dir;
+        const std::string path = dir.file("copies.pdf");
+        writePlacedPages(path, {layered, layered},
+                         {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 1, 0, 0, "adjustpage"}}}},
+                         Writing::PageByPage);
+        return readFile(path);
+    };
+    // A page of two equal groups, the second hidden, each drawing half the
+    // page (the hidden half only when `drawHidden`).
+    auto equalGroups = [](bool drawHidden) {
+        const std::string content = std::string("/OC /A BDC 0 0 1 rg 0 0 50 100 re f EMC") +
+                                    (drawHidden ? " /OC /B BDC 1 0 0 rg 50 0 50 100 re f EMC" : "");
+        return makeRawPdf({
+            "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R"
+            " /Resources << /Properties << /A 5 0 R /B 6 0 R >> >> >>",
+            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            "<< /Type /OCG /Name (Layer) >>",
+            "<< /Type /OCG /Name (Layer) >>",
+        });
+    };
+    // The /TamveroCopy of each group the output declares, 0 for none.
+    auto marks = [](const std::string& path) {
+        QPDF q;
+        q.processFile(path.c_str());
+        std::vector<int> found;
+        for (QPDFObjectHandle& group : q.getRoot().getKey("/OCProperties").getKey("/OCGs").getArrayAsVector()) {
+            QPDFObjectHandle mark = group.getKey("/TamveroCopy");
+            found.push_back(mark.isInteger() ? mark.getIntValueAsInt() : 0);
+        }
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::string layered, shown;  // the source, and the source without its hidden parts
+        int sources;                 // copies of it, opened one by one
+        std::vector<OutputPage> pages;
+        std::vector<int> marks;
+    };
+    const std::string layered = layeredPdf(), shown = layeredPdf({false, false});
+    const std::vector<int> none(4, 0), two(4, 2), three(4, 3), four(4, 4);
+    auto joined = [](std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"two copies of one file", layered, shown, 2,
+         {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 2, 0, 0, "adjustpage"}}}}, joined({none, two})},
+        // Its first copy keeps its marks, which the second copy's unmarked
+        // groups then take too.
+        {"an output of two copies, twice", twoCopies(layered), twoCopies(shown), 2,
+         {{0, 0, {{0, 1, 0, 0, "adjustpage"}}},
+          {0, 0, {{0, 2, 0, 0, "adjustpage"}}},
+          {0, 0, {{1, 1, 0, 0, "adjustpage"}}},
+          {0, 0, {{1, 2, 0, 0, "adjustpage"}}}},
+         joined({none, two, three, four})},
+        {"a source's own equal groups", equalGroups(true), equalGroups(false), 1,
+         {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(c.name) + ", written " + writingName(writing));
+            TempDir dir;
+            const std::string out = dir.file("out.pdf"), expected = dir.file("expected.pdf");
+            writePlacedPages(out, std::vector<std::string>(c.sources, c.layered), c.pages, writing);
+            writePlacedPages(expected, std::vector<std::string>(c.sources, c.shown), c.pages, writing);
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+            const std::string plain = plainCopy(out, writing), plainExpected = plainCopy(expected, writing);
+            for (int p = 1; p <= static_cast<int>(c.pages.size()); ++p)
+                EXPECT_LT(tamvero::test::renderDifference(plainExpected, p, plain, p), 0.002) << "page " << p;
+            EXPECT_EQ(marks(plain), c.marks);
+            const SeenLayers seen = tamvero::test::readLayers(plain);
+            const SeenLayers seenExpected = tamvero::test::readLayers(plainExpected);
+            EXPECT_EQ(seen.groups, seenExpected.groups);
+            EXPECT_EQ(seen.hidden, seenExpected.hidden);
             EXPECT_EQ(seen.undeclared, 0);
         }
     }

@@ -145,12 +145,6 @@ std::string qpdfCheckProblems(const std::string& path, const std::string& passwo
 
 // The readers a render test draws with.
 enum class Reader { Poppler, MuPdf };
-// MuPDF (1.21) sets the states of a layer configuration's groups by value:
-// of two groups equal in every entry (two copies of one source's layers in
-// one output) only the first takes its state from /ON and /OFF, the other
-// keeps the default (shown). Tests of outputs that hold such copies compare
-// their layers with poppler alone.
-inline constexpr Reader kLayerCopiesReader = Reader::Poppler;
 // Renders page `pageA` of `a` and `pageB` of `b` (1-based, their crop boxes)
 // in grey with `reader` (pdftoppm, mutool draw) at 36 dpi and answers the
 // share of pixels whose grey levels differ by more than 48; 1 when either
