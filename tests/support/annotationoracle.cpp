@@ -22,6 +22,7 @@
 
 #include "support/annotatedpdf.h"
 #include "support/corpus.h"
+#include "support/memorypdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -604,7 +605,7 @@ public:
         for (const std::string& output : outputs) {
             QPDF q;
             q.setSuppressWarnings(true);
-            q.processFile(output.c_str(), m_password.c_str());
+            processInMemory(q, output, m_password.c_str());
             std::vector<QPDFObjectHandle> pages = q.getAllPages();
             std::set<QPDFObjGen> pageSet;
             for (QPDFObjectHandle& page : pages)
@@ -656,7 +657,7 @@ private:
         if (made) {
             found->second = std::make_unique<QPDF>();
             found->second->setSuppressWarnings(true);
-            found->second->processFile(placed.file.c_str(), placed.password.c_str());
+            processInMemory(*found->second, placed.file, placed.password.c_str());
         }
         return *found->second;
     }
