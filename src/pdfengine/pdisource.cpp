@@ -426,7 +426,7 @@ void keepOnlyNumberOnceWritten(ContextImpl& ctx, const std::shared_ptr<SourceDoc
 }
 
 SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>& streams,
-                                            const PageGeometry& geometry, bool withGroup)
+                                            const PageGeometry& geometry, bool carriesGroup)
 {
     std::vector<QPDFObjGen> contents;
     contents.reserve(streams.size());
@@ -435,7 +435,7 @@ SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>&
     const Rect& crop = geometry.crop;
     const Matrix& m = geometry.toBox;
     return {std::move(contents), {crop.llx, crop.lly, crop.urx, crop.ury, m[0], m[1], m[2], m[3], m[4], m[5]},
-            withGroup};
+            carriesGroup};
 }
 
 // A form stream with the data of the source's `stream` as stored, its
@@ -534,6 +534,7 @@ std::optional<Rect> sharedContentBox(SourceDocument& source, QPDFObjectHandle st
     return box;
 }
 
+// Makes `dict` a form XObject's that draws within `box`.
 void makeForm(QPDFObjectHandle dict, const Rect& box)
 {
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));

@@ -206,6 +206,30 @@ TEST_P(PageContent, ContentSharedAcrossCropsGoesOutOnce)
     EXPECT_LT(tamvero::test::renderDifference(sourcePath, 8, plain, 9), 0.002) << "the sheet of halves";
 }
 
+// A page that names the stream other pages share through an array object of
+// its own, and shows more of it than they do, draws all of its box.
+TEST_P(PageContent, ContentNamedThroughAnArrayObjectDrawsAllItsBox)
+{
+    TempDir dir;
+    const std::string content = "0 0 1 rg 20 20 100 80 re f 1 0 0 rg 310 20 80 160 re f\n";
+    QPDFObjectHandle shared;
+    const std::string source = sourceOf(
+        {"[0 0 400 200] /CropBox [0 0 150 200]", "[0 0 400 200] /CropBox [100 0 250 200]",
+         "[0 0 400 200] /CropBox [250 0 400 200]"},
+        [&](QPDF& q, std::size_t page) {
+            if (!shared.isInitialized())
+                shared = storedStream(q, deflated(content), "/FlateDecode");
+            return page < 2 ? shared : q.makeIndirectObject(QPDFObjectHandle::newArray({shared}));
+        });
+    const std::string out = dir.file("out.pdf");
+    writePlacedPages(out, {source}, eachPage(3), GetParam());
+    const std::string plain = plainCopy(out, GetParam());
+    const std::string sourcePath = dir.file("source.pdf");
+    writeFile(sourcePath, source);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002) << "page " << page;
+}
+
 // Parts that split the graphics state between them are joined so that the
 // page draws as the source does, in poppler and in MuPDF; filters of every
 // kind decode, and nothing is said lost.
