@@ -7,6 +7,8 @@
 //                       sets the stroke colour for what follows
 //       repeatedclosed.pdf  the same with a stream that sets it between q and Q
 //       shared.pdf      100 pages sharing one content stream of 40 MB
+//       sharedcrops.pdf the same, each page showing another window of it
+//                       (/CropBox of half its width, 3 pt further right)
 //       unusedfont.pdf  100 pages sharing 30 MB of content and a /Resources
 //                       that lists a font nothing draws
 //       dr.pdf          a text field whose form's /DR /Font holds 3 000 names
@@ -64,9 +66,12 @@ QPDFObjectHandle helvetica(QPDF& q)
     return q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
 }
 
-void addPage(QPDF& q, QPDFObjectHandle resources, QPDFObjectHandle contents, QPDFObjectHandle annots = {})
+// A page of A4 with `entries` besides (" /CropBox [0 0 298 842]").
+void addPage(QPDF& q, QPDFObjectHandle resources, QPDFObjectHandle contents, QPDFObjectHandle annots = {},
+             const std::string& entries = {})
 {
-    QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
+    QPDFObjectHandle page =
+        q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842]" + entries + " >>"));
     page.replaceKey("/Resources", resources);
     page.replaceKey("/Contents", contents);
     if (annots.isInitialized())
@@ -112,7 +117,9 @@ void generate(const std::filesystem::path& folder)
         addPage(q, resources, parts);
         save(q, folder / name);
     }
-    for (auto [name, size, unused] : {std::tuple{"shared.pdf", 40u << 20, false}, {"unusedfont.pdf", 30u << 20, true}}) {
+    for (auto [name, size, unused, windows] : {std::tuple{"shared.pdf", 40u << 20, false, false},
+                                              {"sharedcrops.pdf", 40u << 20, false, true},
+                                              {"unusedfont.pdf", 30u << 20, true, false}}) {
         QPDF q;
         q.emptyPDF();
         QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -122,7 +129,8 @@ void generate(const std::filesystem::path& folder)
             resources.getKey("/Font").replaceKey("/F2", helvetica(q));
         QPDFObjectHandle content = flateStream(q, deflatedRepeat(TextLine, size, 1));
         for (int i = 0; i < 100; ++i)
-            addPage(q, resources, content);
+            addPage(q, resources, content, {},
+                    windows ? " /CropBox [" + std::to_string(3 * i) + " 0 " + std::to_string(3 * i + 298) + " 842]" : "");
         save(q, folder / name);
     }
     {

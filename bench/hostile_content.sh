@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Small PDFs whose content is costly to copy (bench/hostile_content.cpp: a
 # part that inflates to 2 GB, one stream named 1 500 times with and without
-# its state between q and Q, 100 pages sharing 40 MB of content, 100 pages
+# its state between q and Q, 100 pages sharing 40 MB of content (with one
+# crop box, and each showing another window of it), 100 pages
 # sharing 30 MB and a /Resources with a font nothing draws, a form's /DR of
 # 3 000 names placed 100 times), each through a build written page by page
 # and one written at close (linearized), a merge and a split. Prints the
@@ -16,7 +17,7 @@ bin=$1
 work=$bench_tmp/work
 mkdir -p "$work"
 "$bin/bench_hostile_content" generate "$work"
-for name in bomb repeated repeatedclosed shared unusedfont dr; do
+for name in bomb repeated repeatedclosed shared sharedcrops unusedfont dr; do
   src=$work/$name.pdf
   times=1
   [ "$name" = dr ] && times=100

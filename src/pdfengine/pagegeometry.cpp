@@ -27,6 +27,11 @@ Rect intersection(const Rect& a, const Rect& b)
     return {std::max(a.llx, b.llx), std::max(a.lly, b.lly), std::min(a.urx, b.urx), std::min(a.ury, b.ury)};
 }
 
+Rect bounding(const Rect& a, const Rect& b)
+{
+    return {std::min(a.llx, b.llx), std::min(a.lly, b.lly), std::max(a.urx, b.urx), std::max(a.ury, b.ury)};
+}
+
 bool contains(const Rect& outer, const Rect& inner, double tolerance)
 {
     return inner.llx >= outer.llx - tolerance && inner.lly >= outer.lly - tolerance &&

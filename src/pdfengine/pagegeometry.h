@@ -25,6 +25,8 @@ struct Rect {
 std::optional<Rect> readRect(QPDFObjectHandle box, bool allowEmpty = false);
 // The part both rectangles cover (empty() when they do not meet).
 Rect intersection(const Rect& a, const Rect& b);
+// The smallest rectangle that holds both.
+Rect bounding(const Rect& a, const Rect& b);
 // Whether `inner` lies within `outer`, give or take `tolerance`.
 bool contains(const Rect& outer, const Rect& inner, double tolerance);
 // The bounding box of the rectangle once transformed.

@@ -412,6 +412,21 @@ void addLine(std::string& lines, const std::string& line)
         lines += (lines.empty() ? "" : "; ") + line;
 }
 
+// `made`, a form made for the output document, as the open page names it;
+// null when its page was never written (it is to be made again).
+const Placeable* namedOnOpenPage(ContextImpl& ctx, SourceDocument::Form& made)
+{
+    if (made.pageObjects != ctx.pageObjectsSerial) {
+        if (!made.number || !ctx.doc->writer)
+            return nullptr;
+        // Written with an earlier page: this page names it by number.
+        made.placeable.xobject = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newInteger(0));
+        ctx.doc->writer->alias(made.placeable.xobject, made.number);
+        made.pageObjects = ctx.pageObjectsSerial;
+    }
+    return &made.placeable;
+}
+
 // The form made already under `key` for the output document, as the open
 // page names it; null when there is none, or when its page was never written
 // (it is made again).
@@ -420,23 +435,39 @@ const Placeable* madeForm(ContextImpl& ctx, SourceDocument& source, const std::p
     auto found = source.forms.find(key);
     if (found == source.forms.end())
         return nullptr;
-    SourceDocument::Form& made = found->second;
-    if (made.pageObjects != ctx.pageObjectsSerial) {
-        if (!made.number || !ctx.doc->writer) {
-            source.forms.erase(found);
-            return nullptr;
-        }
-        // Written with an earlier page: this page names it by number.
-        made.placeable.xobject = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newInteger(0));
-        ctx.doc->writer->alias(made.placeable.xobject, made.number);
-        made.pageObjects = ctx.pageObjectsSerial;
+    const Placeable* named = namedOnOpenPage(ctx, found->second);
+    if (!named) {
+        source.forms.erase(found);
+        return nullptr;
     }
-    source.lastFormProblem = made.contentProblem;
-    return &made.placeable;
+    source.lastFormProblem = found->second.contentProblem;
+    return named;
+}
+
+// Once the open page is written (page by page), the form that `find` finds
+// again keeps only its output number, if it is still the one made among
+// that page's objects: the page's objects go.
+void keepOnlyNumberOnceWritten(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                               std::function<SourceDocument::Form*(SourceDocument&)> find)
+{
+    if (!ctx.doc->writer)
+        return;
+    ctx.currentPage("fitPdiPage")
+        .afterWrite.push_back([weak = std::weak_ptr<SourceDocument>(source), find = std::move(find),
+                               serial = ctx.pageObjectsSerial](PlainDocumentWriter& writer) {
+            std::shared_ptr<SourceDocument> open = weak.lock();
+            if (!open)
+                return;
+            SourceDocument::Form* made = find(*open);
+            if (!made || made->pageObjects != serial)
+                return;
+            made->number = writer.writtenNumber(made->placeable.xobject);
+            made->placeable.xobject = QPDFObjectHandle();
+        });
 }
 
 SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>& streams,
-                                            const PageGeometry& geometry, bool withGroup)
+                                            const PageGeometry& geometry, bool carriesGroup)
 {
     std::vector<QPDFObjGen> contents;
     contents.reserve(streams.size());
@@ -445,7 +476,7 @@ SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>&
     const Rect& crop = geometry.crop;
     const Matrix& m = geometry.toBox;
     return {std::move(contents), {crop.llx, crop.lly, crop.urx, crop.ury, m[0], m[1], m[2], m[3], m[4], m[5]},
-            withGroup};
+            carriesGroup};
 }
 
 // A form stream with the data of the source's `stream` as stored, its
@@ -525,34 +556,77 @@ std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page)
     return streams;
 }
 
-// The form made for an earlier page `earlier` whose one content stream is
-// also page `index`'s, where it can draw for this page too: the same
-// resources, no group of its own, and a crop box that holds this page's.
-// Null otherwise. `earlierToBox` gets how the earlier form maps its space.
-const Placeable* formToReshape(ContextImpl& ctx, SourceDocument& source, int earlier, const SourcePageInfo& info,
-                               const PageGeometry& geometry, Matrix& earlierToBox)
+// The box that holds what every page showing `stream` as its one content
+// shows of it, when pages show it differently (SharedContentStreams, found
+// once per source) and it holds `crop`; nullopt otherwise.
+std::optional<Rect> sharedContentBox(SourceDocument& source, QPDFObjectHandle stream, const Rect& crop)
 {
-    SourcePageInfo other = sourcePages(source).at(static_cast<size_t>(earlier));
-    const std::vector<QPDFObjectHandle> shown = contentStreams(other.page), own = contentStreams(info.page);
-    if (shown.size() != 1 || own.size() != 1 || shown.front().getObjGen() != own.front().getObjGen() ||
-        other.page.getKey("/Group").isDictionary() || !sameValue(other.resources, info.resources))
-        return nullptr;
-    const PageGeometry shape = sourcePageGeometry(source, earlier);
-    if (!contains(shape.crop, geometry.crop, 0))
-        return nullptr;
-    earlierToBox = shape.toBox;
-    for (bool withGroup : {false, true})
-        if (const Placeable* made = madeForm(ctx, source, {earlier, withGroup}))
-            return made;
-    return nullptr;
+    if (!source.sharedContent) {
+        try {
+            source.sharedContent.emplace(sourcePages(source));
+        } catch (const std::exception&) {
+            source.sharedContent.emplace();  // damaged: each page keeps its stream to itself
+        }
+        dropSourceWarnings(*source.qpdf);
+    }
+    std::optional<Rect> box = source.sharedContent->box(stream.getObjGen());
+    if (box && !contains(*box, crop, 0))
+        return std::nullopt;
+    return box;
 }
 
-// The inverse of `m`, an affine map that turns and moves.
-Matrix inverse(const Matrix& m)
+// Makes `dict` a form XObject's that draws within `box`.
+void makeForm(QPDFObjectHandle dict, const Rect& box)
 {
-    const double det = m[0] * m[3] - m[1] * m[2];
-    return {m[3] / det, -m[1] / det, -m[2] / det, m[0] / det, (m[2] * m[5] - m[3] * m[4]) / det,
-            (m[1] * m[4] - m[0] * m[5]) / det};
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
+    dict.replaceKey("/BBox", pdfRectangle(box.llx, box.lly, box.urx, box.ury));
+}
+
+// The inner form of `stream`, the one content of page `info` that other
+// pages show differently, for the output document: its data as stored, in
+// the content's own space within `box`, with the page's resources. Made
+// once for each /Resources the pages draw with. Null when the stream's
+// filters cannot be copied, or when the stream has as many inner forms with
+// other resources as are looked at.
+const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+                             QPDFObjectHandle stream, SourcePageInfo& info, const Rect& box)
+{
+    SourceDocument& source = *sourceHandle;
+    const QPDFObjGen content = stream.getObjGen();
+    std::vector<SourceDocument::ContentForm>& made = source.contentForms[content];
+    auto same = std::find_if(made.begin(), made.end(), [&](const SourceDocument::ContentForm& other) {
+        return sameValue(other.resources, info.resources);
+    });
+    if (same != made.end())
+        if (const Placeable* named = namedOnOpenPage(ctx, same->form))
+            return named;
+    if (same == made.end() && made.size() >= MaxSharedFormCandidates)
+        return nullptr;
+    QPDFObjectHandle form = storedForm(ctx, sourceHandle, stream, source.formStreams.insert(content).second);
+    if (!form.isInitialized())
+        return nullptr;
+    QPDFObjectHandle dict = form.getDict();
+    makeForm(dict, box);
+    if (info.resources.isDictionary())
+        importEntry(ctx, sourceHandle, dict, "/Resources",
+                    source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, {stream}));
+    else
+        dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    if (same == made.end())
+        same = made.insert(made.end(), {info.resources, {}});
+    Placeable placeable;
+    placeable.xobject = form;
+    same->form = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
+    keepOnlyNumberOnceWritten(ctx, sourceHandle,
+                              [content, slot = same - made.begin()](SourceDocument& open) -> SourceDocument::Form* {
+                                  auto found = open.contentForms.find(content);
+                                  if (found == open.contentForms.end() || slot >= std::ssize(found->second))
+                                      return nullptr;
+                                  return &found->second[static_cast<std::size_t>(slot)].form;
+                              });
+    return &same->form.placeable;
 }
 
 // Whether the parts of a page name some stream more than once, and every
@@ -592,6 +666,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     if (source.formsForDocument != ctx.documentSerial) {
         source.forms.clear();
         source.formStreams.clear();
+        source.contentForms.clear();
         source.formsByContent.clear();
         source.formsForDocument = ctx.documentSerial;
     }
@@ -608,7 +683,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     if (!group.isDictionary() || !withGroup)
         group = QPDFObjectHandle::newNull();
     std::vector<SourceDocument::SharedForm>& alike =
-        source.formsByContent[sharedFormKey(streams, geometry, withGroup)];
+        source.formsByContent[sharedFormKey(streams, geometry, !group.isNull())];
     for (const SourceDocument::SharedForm& other : alike)
         if (sameValue(other.resources, info.resources) && sameValue(other.group, group))
             if (const Placeable* made = madeForm(ctx, source, other.form))
@@ -619,22 +694,15 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     // Each distinct part of a page drawn part by part, with its name in the
     // form's content.
     std::vector<std::pair<QPDFObjectHandle, std::string>> partForms;
-    auto usedBefore = streams.size() == 1 ? source.formStreams.find(streams.front().getObjGen())
-                                          : source.formStreams.end();
-    Matrix earlierToBox{};
-    if (usedBefore != source.formStreams.end() && usedBefore->second != index) {
-        // A stream that an earlier page's form shows already: that form,
-        // drawn in this page's space, clipped to this page's box.
-        if (const Placeable* earlier =
-                formToReshape(ctx, source, usedBefore->second, info, geometry, earlierToBox)) {
-            partForms.emplace_back(earlier->xobject, "/P1");
-            std::string drawing = "q";
-            for (double v : inverse(earlierToBox))
-                drawing += " " + pdfNumber(v);
-            drawing += " cm /P1 Do Q\n";
-            form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
-            form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-        }
+    if (streams.size() == 1) {
+        // A stream that other pages show differently: its inner form, drawn
+        // in this page's form, which clips it to this page's box.
+        if (std::optional<Rect> box = sharedContentBox(source, streams.front(), geometry.crop))
+            if (const Placeable* inner = contentForm(ctx, sourceHandle, streams.front(), info, *box)) {
+                partForms.emplace_back(inner->xobject, "/P1");
+                form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
+                form.replaceStreamData("/P1 Do\n", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            }
     }
     if (form.isInitialized()) {
         // drawn so
@@ -642,15 +710,15 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         // The page's one content stream becomes the form with its data as
         // stored.
         form = storedForm(ctx, sourceHandle, streams.front(),
-                          source.formStreams.emplace(streams.front().getObjGen(), index).second);
+                          source.formStreams.insert(streams.front().getObjGen()).second);
     } else if (drawnPartByPart(source, streams)) {
         std::map<QPDFObjGen, std::size_t> named;
         std::string drawing;
         for (const QPDFObjectHandle& part : streams) {
             auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
             if (first) {
-                QPDFObjectHandle partForm = storedForm(
-                    ctx, sourceHandle, part, source.formStreams.emplace(part.getObjGen(), index).second);
+                QPDFObjectHandle partForm =
+                    storedForm(ctx, sourceHandle, part, source.formStreams.insert(part.getObjGen()).second);
                 if (!partForm.isInitialized()) {
                     partForms.clear();
                     break;
@@ -667,11 +735,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     if (!form.isInitialized() || form.isNull())
         form = joinedForm(ctx, sourceHandle, streams, problem);
     QPDFObjectHandle dict = form.getDict();
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-    dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
     const Rect& crop = geometry.crop;
-    dict.replaceKey("/BBox", pdfRectangle(crop.llx, crop.lly, crop.urx, crop.ury));
+    makeForm(dict, crop);
     auto matrix = QPDFObjectHandle::newArray();
     for (double v : geometry.toBox)
         matrix.appendItem(pdfReal(v));
@@ -679,18 +744,15 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     // The resources go with what draws: the form, or each of its parts'
     // forms, which draw in the form's own space and within its box.
     std::vector<QPDFObjectHandle> drawing{form};
-    const bool reshaped = streams.size() == 1 && !partForms.empty();
+    const bool drawsInnerForm = streams.size() == 1 && !partForms.empty();
     if (!partForms.empty()) {
         drawing.clear();
         auto xobjects = QPDFObjectHandle::newDictionary();
         for (auto& [partForm, name] : partForms) {
             xobjects.replaceKey(name, partForm);
-            if (reshaped)
-                continue;  // made for its own page, with its resources
-            QPDFObjectHandle partDict = partForm.getDict();
-            partDict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-            partDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-            partDict.replaceKey("/BBox", pdfRectangle(crop.llx, crop.lly, crop.urx, crop.ury));
+            if (drawsInnerForm)
+                continue;  // made with its resources for every page that shows it
+            makeForm(partForm.getDict(), crop);
             drawing.push_back(partForm);
         }
         auto own = QPDFObjectHandle::newDictionary();
@@ -715,21 +777,10 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     placeable.xobject = form;
     placeable.width = geometry.width;
     placeable.height = geometry.height;
-    if (ctx.doc->writer) {
-        ctx.currentPage("fitPdiPage").afterWrite.push_back(
-            [weak = std::weak_ptr<SourceDocument>(sourceHandle), formKey,
-             serial = ctx.pageObjectsSerial](PlainDocumentWriter& writer) {
-                std::shared_ptr<SourceDocument> open = weak.lock();
-                if (!open)
-                    return;
-                auto found = open->forms.find(formKey);
-                if (found == open->forms.end() || found->second.pageObjects != serial)
-                    return;
-                // The page's objects go: only the number stays.
-                found->second.number = writer.writtenNumber(found->second.placeable.xobject);
-                found->second.placeable.xobject = QPDFObjectHandle();
-            });
-    }
+    keepOnlyNumberOnceWritten(ctx, sourceHandle, [formKey](SourceDocument& open) -> SourceDocument::Form* {
+        auto found = open.forms.find(formKey);
+        return found != open.forms.end() ? &found->second : nullptr;
+    });
     if (alike.size() < MaxSharedFormCandidates)
         alike.push_back({info.resources, group, formKey});
     source.lastFormProblem = problem;

@@ -18,6 +18,7 @@
 #include "pdfengine/pagegeometry.h"
 #include "pdfengine/pageresources.h"
 #include "pdfengine/safefileinput.h"
+#include "pdfengine/sharedcontent.h"
 
 namespace pdfengine {
 
@@ -114,8 +115,19 @@ struct SourceDocument {
     };
     unsigned formsForDocument = 0;
     std::map<std::pair<int, bool>, Form> forms;
-    // Content streams already turned into forms: stream -> page index.
-    std::map<QPDFObjGen, int> formStreams;
+    // Content streams already turned into forms (another form of one, written
+    // at close, is a copy of its own).
+    std::set<QPDFObjGen> formStreams;
+    // Content streams that several pages show differently (found on first
+    // need), and the inner forms made of them for the output document: by
+    // stream, one for each /Resources its pages draw with (at most a few
+    // are looked at), which the inner form carries.
+    std::optional<SharedContentStreams> sharedContent;
+    struct ContentForm {
+        QPDFObjectHandle resources;
+        Form form;
+    };
+    std::map<QPDFObjGen, std::vector<ContentForm>> contentForms;
     // Pages that draw the same: their content streams, and the numbers of
     // their crop box and of how it maps onto the form's box, and whether
     // the form carries the page's group. Under one key, the forms made with
@@ -171,12 +183,12 @@ const SourcePageList& sourcePages(SourceDocument& source);
 // Makes (once per output document) the form XObject of page `index` of
 // `source`; with `withGroup`, the form carries the page's transparency group
 // (/Group) as its own. Pages that draw alike (the same content streams with
-// equal resources, boxes and group) share one form; a page that shows the
-// one content stream of an earlier page's form within that form's box,
-// turned otherwise, draws that form. A page's one content stream goes out as
-// stored; the parts of one that has several are drawn part by part or
-// joined (pagecontent.h), and what they lose is then in
-// source.lastFormProblem.
+// equal resources, boxes and group) share one form. A page's one content
+// stream goes out as stored; one that other pages show differently
+// (SharedContentStreams) goes out once, as an inner form with the page's
+// resources that the page's own form (its box, turn and group) draws. The
+// parts of a /Contents that has several are drawn part by part or joined
+// (pagecontent.h), and what they lose is then in source.lastFormProblem.
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                              bool withGroup = true);
 

@@ -48,10 +48,11 @@ QPDFObjectHandle storedStream(QPDF& q, const std::string& raw, const std::string
     return stream;
 }
 
-// A source of pages that share one /Resources (Helvetica as /F1); each
-// page's /Contents is what `contents` makes for it, its media box
-// `mediaBoxes` (one page each).
-std::string sourceOf(const std::vector<std::string>& mediaBoxes,
+// A source of pages that share one /Resources (Helvetica as /F1) unless
+// they have their own; each page's /Contents is what `contents` makes for
+// it, its media box and any other entries `pageEntries` (one page each:
+// "[0 0 200 200] /Rotate 90").
+std::string sourceOf(const std::vector<std::string>& pageEntries,
                      const std::function<QPDFObjectHandle(QPDF&, std::size_t page)>& contents)
 {
     QPDF q;
@@ -59,10 +60,11 @@ std::string sourceOf(const std::vector<std::string>& mediaBoxes,
     QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"));
     QPDFPageDocumentHelper pages(q);
-    for (std::size_t i = 0; i < mediaBoxes.size(); ++i) {
+    for (std::size_t i = 0; i < pageEntries.size(); ++i) {
         QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox " + mediaBoxes[i] + " >>"));
-        page.replaceKey("/Resources", resources);
+            "<< /Type /Page /MediaBox " + pageEntries[i] + " >>"));
+        if (!page.hasKey("/Resources"))
+            page.replaceKey("/Resources", resources);
         page.replaceKey("/Contents", contents(q, i));
         pages.addPage(QPDFPageObjectHelper(page), false);
     }
@@ -105,6 +107,16 @@ std::string rawData(QPDFObjectHandle stream)
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
+// How many streams of `output` hold `raw` as their data as stored.
+int streamsHolding(QPDF& output, const std::string& raw)
+{
+    int count = 0;
+    for (QPDFObjectHandle object : output.getAllObjects())
+        if (object.isStream() && rawData(object) == raw)
+            ++count;
+    return count;
+}
+
 std::string decodedData(QPDFObjectHandle stream)
 {
     auto buffer = stream.getStreamData(qpdf_dl_all);
@@ -114,44 +126,108 @@ std::string decodedData(QPDFObjectHandle stream)
 class PageContent : public ::testing::TestWithParam<Writing> {};
 
 // Pages sharing one content stream (and resources and boxes) share one form,
-// whose data is the stream's as stored, its filter kept; a page turned
-// otherwise draws that form in its own space; a page of a box the form's
-// does not hold shows the same stored data in a form of its own, still
-// undecoded. Each draws as the source page does.
+// whose data is the stream's as stored, its filter kept, and which draws as
+// the source page does.
 TEST_P(PageContent, SharedContentStreamStaysOneFormAsStored)
 {
     TempDir dir;
     const std::string content = "BT /F1 24 Tf 20 20 Td (Shared) Tj ET 0 0 m 100 150 l S\n";
     const std::string stored = deflated(content);
     QPDFObjectHandle shared;
-    const std::string source = sourceOf(
-        {"[10 20 210 220]", "[10 20 210 220]", "[10 20 210 220]", "[0 0 300 100]", "[10 20 210 220] /Rotate 90"},
-        [&](QPDF& q, std::size_t) {
+    const std::string source =
+        sourceOf({"[10 20 210 220]", "[10 20 210 220]", "[10 20 210 220]"}, [&](QPDF& q, std::size_t) {
             if (!shared.isInitialized())
                 shared = storedStream(q, stored, "/FlateDecode");
             return shared;
         });
     const std::string out = dir.file("out.pdf");
-    writePlacedPages(out, {source}, eachPage(5), GetParam());
+    writePlacedPages(out, {source}, eachPage(3), GetParam());
     const std::string plain = plainCopy(out, GetParam());
     QPDF output;
     output.processFile(plain.c_str());
     const std::vector<QPDFObjectHandle> forms = formsDrawn(output);
-    ASSERT_EQ(forms.size(), 5u);
+    ASSERT_EQ(forms.size(), 3u);
     EXPECT_EQ(forms[0].getObjGen(), forms[1].getObjGen());
     EXPECT_EQ(forms[0].getObjGen(), forms[2].getObjGen());
-    EXPECT_NE(forms[0].getObjGen(), forms[3].getObjGen());
-    for (QPDFObjectHandle form : {forms[0], forms[3]}) {
-        EXPECT_EQ(rawData(form), stored);
-        EXPECT_TRUE(form.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
-    }
-    QPDFObjectHandle turned = forms[4];
-    EXPECT_EQ(turned.getDict().getKey("/Resources").getKey("/XObject").getKey("/P1").getObjGen(), forms[0].getObjGen());
+    EXPECT_EQ(rawData(forms[0]), stored);
+    EXPECT_TRUE(QPDFObjectHandle(forms[0]).getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
     const std::string sourcePath = dir.file("source.pdf");
     writeFile(sourcePath, source);
-    for (int page : {1, 4, 5}) {
+    EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, plain, 1), 0.002);
+}
+
+// Pages that show one content stream differently (halves of one page, a
+// box within another, turned, with a group, alone or two on a sheet) each
+// draw it within their own box, and its data goes out once as stored, in a
+// form every such page's form draws; once more only for a page whose
+// /Resources differ (Courier as /F1), which draws with its own. Pages alike
+// still share their whole form. Each page draws as its source page does.
+TEST_P(PageContent, ContentSharedAcrossCropsGoesOutOnce)
+{
+    TempDir dir;
+    const std::string content = "0 0 1 rg 20 20 100 80 re f BT /F1 24 Tf 30 150 Td (Shared content) Tj ET "
+                                "1 0 0 rg 180 30 100 120 re f 0 g 0 0 m 300 200 l S\n";
+    const std::string stored = deflated(content);
+    QPDFObjectHandle shared;
+    const std::string half = "[0 0 300 200] /CropBox ";
+    const std::string source = sourceOf(
+        {half + "[0 0 150 200]", half + "[150 0 300 200]", half + "[50 50 120 150]", "[0 0 300 200] /Rotate 90",
+         half + "[100 0 250 200] /Group << /S /Transparency /CS /DeviceRGB >>", half + "[0 0 150 200]",
+         "[0 0 300 200] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>",
+         "[0 0 300 200]"},
+        [&](QPDF& q, std::size_t) {
+            if (!shared.isInitialized())
+                shared = storedStream(q, stored, "/FlateDecode");
+            return shared;
+        });
+    std::vector<OutputPage> pages = eachPage(8);
+    pages.push_back({300, 200, {{0, 1, 0, 0, ""}, {0, 2, 150, 0, ""}}});  // the halves side by side
+    const std::string out = dir.file("out.pdf");
+    std::vector<std::string> warnings;
+    writePlacedPages(out, {source}, pages, GetParam(), &warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>(10, ""));
+    const std::string plain = plainCopy(out, GetParam());
+    QPDF output;
+    output.processFile(plain.c_str());
+    EXPECT_EQ(streamsHolding(output, stored), 2);
+    for (QPDFObjectHandle object : output.getAllObjects())
+        if (object.isStream() && rawData(object) == stored) {
+            EXPECT_TRUE(object.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+            EXPECT_FALSE(object.getDict().hasKey("/Group"));
+        }
+    const std::vector<QPDFObjectHandle> forms = formsDrawn(output);
+    ASSERT_EQ(forms.size(), 10u);
+    EXPECT_EQ(forms[0].getObjGen(), forms[5].getObjGen());
+    EXPECT_EQ(forms[0].getObjGen(), forms[8].getObjGen());
+    const std::string sourcePath = dir.file("source.pdf");
+    writeFile(sourcePath, source);
+    for (int page = 1; page <= 8; ++page)
         EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002) << "page " << page;
-    }
+    EXPECT_LT(tamvero::test::renderDifference(sourcePath, 8, plain, 9), 0.002) << "the sheet of halves";
+}
+
+// A page that names the stream other pages share through an array object of
+// its own, and shows more of it than they do, draws all of its box.
+TEST_P(PageContent, ContentNamedThroughAnArrayObjectDrawsAllItsBox)
+{
+    TempDir dir;
+    const std::string content = "0 0 1 rg 20 20 100 80 re f 1 0 0 rg 310 20 80 160 re f\n";
+    QPDFObjectHandle shared;
+    const std::string source = sourceOf(
+        {"[0 0 400 200] /CropBox [0 0 150 200]", "[0 0 400 200] /CropBox [100 0 250 200]",
+         "[0 0 400 200] /CropBox [250 0 400 200]"},
+        [&](QPDF& q, std::size_t page) {
+            if (!shared.isInitialized())
+                shared = storedStream(q, deflated(content), "/FlateDecode");
+            return page < 2 ? shared : q.makeIndirectObject(QPDFObjectHandle::newArray({shared}));
+        });
+    const std::string out = dir.file("out.pdf");
+    writePlacedPages(out, {source}, eachPage(3), GetParam());
+    const std::string plain = plainCopy(out, GetParam());
+    const std::string sourcePath = dir.file("source.pdf");
+    writeFile(sourcePath, source);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002) << "page " << page;
 }
 
 // Parts that split the graphics state between them are joined so that the
