@@ -232,9 +232,19 @@ std::string SourcePageList::warning(std::optional<long long> announced) const
 {
     auto pages = [](auto n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); };
     std::string text;
-    if (announced && *announced != static_cast<long long>(size()))
-        text = "its page tree announces " + pages(*announced) + " but holds " + pages(size()) + ": " +
-               (size() == 1 ? "the one it holds is" : "the " + std::to_string(size()) + " it holds are") + " taken";
+    const size_t held = size() - m_announcedBlanks;
+    if (announced && *announced != static_cast<long long>(held)) {
+        text = "its page tree announces " + pages(*announced) + " but holds " + pages(held) + ": ";
+        if (m_announcedBlanks > 0)
+            text += m_announcedBlanks == 1 ? "a blank page stands for the one it lacks"
+                                           : "blank pages stand for the " + std::to_string(m_announcedBlanks) +
+                                                 " it lacks";
+        else
+            text += (held == 1 ? "the one it holds is" : "the " + std::to_string(held) + " it holds are") +
+                    std::string(" taken");
+        if (m_announcedBlanks == 0 && *announced > static_cast<long long>(held) && held > 0)
+            text += " (blank pages stand for at most " + std::to_string(MaxAnnouncedBlanks) + " it lacks)";
+    }
     if (m_unreadable > 0) {
         const bool one = m_unreadable == 1;
         const char* fate = empty() ? "left out"
@@ -257,6 +267,16 @@ void SourcePageList::addBlank(std::uint32_t inheritedSet)
     blank.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     blank.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     add(std::move(blank), inheritedSet);
+}
+
+void SourcePageList::addAnnouncedBlanks(long long announced, std::uint32_t inheritedSet)
+{
+    if (empty() || announced <= static_cast<long long>(size()) ||
+        announced - static_cast<long long>(size()) > static_cast<long long>(MaxAnnouncedBlanks))
+        return;
+    m_announcedBlanks = static_cast<size_t>(announced) - size();
+    for (size_t i = 0; i < m_announcedBlanks; ++i)
+        addBlank(inheritedSet);
 }
 
 bool SourcePageList::anyPageHas(const std::string& key) const
@@ -334,8 +354,16 @@ const SourcePageList& sourcePages(SourceDocument& source)
             // The root libqpdf walked (it mends a catalog that names a page).
             QPDFObjectHandle root = q.getRoot().getKey("/Pages");
             QPDFObjectHandle count = root.isDictionary() ? root.getKey("/Count") : QPDFObjectHandle::newNull();
-            source.pagesWarning =
-                pages.warning(count.isInteger() ? std::optional(count.getIntValue()) : std::nullopt);
+            const std::optional<long long> announced =
+                count.isInteger() ? std::optional(count.getIntValue()) : std::nullopt;
+            if (announced && root.isDictionary() && *announced > static_cast<long long>(pages.size())) {
+                // The pages it lacks follow the ones it holds, as readers
+                // number them, with what the root passes down.
+                SourcePageInfo fromRoot;
+                inheritFrom(root, fromRoot);
+                pages.addAnnouncedBlanks(*announced, pages.addInheritedSet(fromRoot));
+            }
+            source.pagesWarning = pages.warning(announced);
             dropSourceWarnings(q);
         } catch (const Error&) {
             throw;

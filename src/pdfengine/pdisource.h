@@ -53,9 +53,19 @@ public:
     // tree holds no page at all (the list is then empty).
     void noteUnreadable() { ++m_unreadable; }
     size_t unreadableCount() const { return m_unreadable; }
+    // Where the tree announces more pages (its root's /Count) than it
+    // holds: readers count the announced pages, and show those past the
+    // ones held blank (or cannot show them at all). Appends as many blank
+    // pages as it lacks, below the nodes whose attributes are
+    // `inheritedSet`, up to MaxAnnouncedBlanks (a hostile count is no
+    // reason for millions of pages); a tree that lacks more keeps the
+    // pages it holds.
+    void addAnnouncedBlanks(long long announced, std::uint32_t inheritedSet);
+    static constexpr size_t MaxAnnouncedBlanks = 10'000;
     // What a reader would notice of how the pages were found: a page count
-    // the tree announces (its root's /Count) unlike the pages it holds,
-    // entries that are no page and so blank. Empty when there is nothing
+    // the tree announces (its root's /Count) unlike the pages it holds
+    // (blank pages for those it lacks), entries that are no page and so
+    // blank. Empty when there is nothing
     // to say.
     std::string warning(std::optional<long long> announced) const;
     // Page `index` (below size()) with everything it sets or inherits.
@@ -73,6 +83,7 @@ private:
     std::vector<Entry> m_pages;
     std::vector<SourcePageInfo> m_inheritedSets;  // without a page
     size_t m_unreadable = 0;
+    size_t m_announcedBlanks = 0;  // appended for an announced count
 };
 
 // A set of a source's objects, at one bit an object for the usual numbers

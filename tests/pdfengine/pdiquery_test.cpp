@@ -73,7 +73,8 @@ TEST(PdiQueryTest, FallsBackToXmpMetadata)
 }
 
 // The page list of a source is libqpdf's own enumeration after its
-// repairs (the oracle here is libqpdf itself); every page of it is
+// repairs (the oracle here is libqpdf itself), then blank pages up to the
+// count the tree announces, as readers count; every page of it is
 // imported with what it inherits, and a tree libqpdf cannot enumerate is
 // an error, never a shorter list. Where the pages found differ from the
 // count the tree announces, or entries are no page, the source's line says
@@ -101,14 +102,16 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
         double firstWidth = 0;
         std::string warning{};  // what the source's line says of its page tree
         int pagesDrawingTheFont = 0;  // the first pages whose copies must keep font /F1
+        int announcedBlanks = 0;  // blank pages after libqpdf's, for a /Count the leaves fall short of
     } cases[] = {
         {"hostile count", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2000000000 >>", page, page}), 2, 100,
-         "its page tree announces 2000000000 pages but holds 2 pages: the 2 it holds are taken"},
+         "its page tree announces 2000000000 pages but holds 2 pages: the 2 it holds are taken (blank pages stand "
+         "for at most 10000 it lacks)"},
         {"kids holding 9 pages under a /Count of 1", nineUnderOne, 9, 100,
          "its page tree announces 1 page but holds 9 pages: the 9 it holds are taken"},
         {"a tree that announces 3 pages and holds 1",
-         makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 3 >>", page}), 1, 100,
-         "its page tree announces 3 pages but holds 1 page: the one it holds is taken"},
+         makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 3 >>", page}), 3, 100,
+         "its page tree announces 3 pages but holds 1 page: blank pages stand for the 2 it lacks", 0, 2},
         {"one leaf listed three times",
          makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 3 >>", page}), 3, 100},
         {"one page listed twice, inheriting size and resources", makeRawPdf({catalog, inheriting, bare, content}), 2, 200,
@@ -129,12 +132,12 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
         {"a /Page with /Kids is a node",
          makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 70 70] >>",
                      "<< /Type /Page /Parent 2 0 R /Kids [4 0 R] >>", "<< /Type /Page /Parent 3 0 R >>"}),
-         1, 70, "its page tree announces 2 pages but holds 1 page: the one it holds is taken"},
+         2, 70, "its page tree announces 2 pages but holds 1 page: a blank page stands for the one it lacks", 0, 1},
         // Readers show an entry that is no dictionary as a page: it is a
         // blank one, in its place.
-        {"kids not dictionaries", makeRawPdf({catalog, "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}), 4, 612,
-         "its page tree announces 9 pages but holds 4 pages: the 4 it holds are taken; its page tree lists 3 entries "
-         "that are no page (damaged or missing): blank pages stand in their place"},
+        {"kids not dictionaries", makeRawPdf({catalog, "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}), 9, 612,
+         "its page tree announces 9 pages but holds 4 pages: blank pages stand for the 5 it lacks; its page tree "
+         "lists 3 entries that are no page (damaged or missing): blank pages stand in their place", 0, 5},
         {"a missing object and resources among the kids, as announced",
          makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 9 0 R] /Count 3 >>", page,
                      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"}),
@@ -151,7 +154,7 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
             QPDF oracle;
             oracle.setSuppressWarnings(true);
             oracle.processMemoryFile("oracle", k.bytes.data(), k.bytes.size());
-            EXPECT_EQ(static_cast<int>(oracle.getAllPages().size()), k.count);
+            EXPECT_EQ(static_cast<int>(oracle.getAllPages().size()), k.count - k.announcedBlanks);
         }
         // Read from a file and written to one, as a build does.
         TempDir dir;
