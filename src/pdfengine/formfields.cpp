@@ -1,6 +1,7 @@
 #include "pdfengine/formfields.h"
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <qpdf/BufferInputSource.hh>
@@ -240,26 +241,24 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
                 m_resources.replaceKey(category, QPDFObjectHandle::newDictionary());
                 target = m_resources.getKey(category);
             }
+            auto& given = m_resourceNames[category];
             for (auto& [name, value] : entries.getDictAsMap()) {
                 const std::pair<unsigned, QPDFObjGen> owner{serial, value.isIndirect() ? value.getObjGen() : QPDFObjGen()};
                 // The name, else the name with the next number that is
                 // free. The numbers skipped were taken by other sources, so
                 // none of them can hold this very resource.
-                std::string outName = name;
-                int& suffix = m_lastResourceSuffix[{category, name}];
-                for (;;) {
-                    auto taken = m_resourceOwners.find({category, outName});
-                    if (taken == m_resourceOwners.end())
-                        break;
-                    if (taken->second == owner) {
-                        outName.clear();  // this very resource is there already
-                        break;
-                    }
-                    outName = name + "_" + std::to_string(++suffix);
+                auto [outName, added] = given.try_emplace(name);
+                if (!added) {
+                    if (outName->second.owner == owner)
+                        continue;  // this very resource is there already
+                    int& suffix = outName->second.lastSuffix;  // stays valid while the table grows
+                    do
+                        std::tie(outName, added) = given.try_emplace(name + "_" + std::to_string(++suffix));
+                    while (!added && outName->second.owner != owner);
+                    if (!added)
+                        continue;
                 }
-                if (outName.empty())
-                    continue;
-                m_resourceOwners[{category, outName}] = owner;
+                outName->second.owner = owner;
                 // One reference for each object, however many names it has.
                 QPDFObjectHandle copy;
                 if (value.isIndirect()) {
@@ -270,9 +269,9 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
                 } else {
                     copy = refs.value(value, refs.document());
                 }
-                target.replaceKey(outName, copy);
-                if (outName != name && category == "/Font")
-                    fields.resourceNames[name] = outName;
+                target.replaceKey(outName->first, copy);
+                if (outName->first != name && category == "/Font")
+                    fields.resourceNames[name] = outName->first;
             }
         }
     }

@@ -103,19 +103,16 @@ private:
     std::vector<int> m_topNumbers;
     std::vector<QPDFObjectHandle> m_topFields;
     QPDFObjectHandle m_resources;  // /DR
-    // The source (serial) and object of each /DR entry, by category and name.
-    // A /DR category and name, hashed: a form of many sources holds many.
-    struct ResourceNameHash {
-        std::size_t operator()(const std::pair<std::string, std::string>& key) const
-        {
-            return std::hash<std::string>()(key.first) * 31 + std::hash<std::string>()(key.second);
-        }
+    // The names given out in the output's /DR, by category, each with the
+    // source (serial) and object it stands for. Hashed: a form of many
+    // sources holds many.
+    struct ResourceName {
+        std::pair<unsigned, QPDFObjGen> owner;
+        // As a source's /DR name: the last "_n" given to it (every one up to
+        // it is taken).
+        int lastSuffix = 0;
     };
-    std::unordered_map<std::pair<std::string, std::string>, std::pair<unsigned, QPDFObjGen>, ResourceNameHash>
-        m_resourceOwners;
-    // By category and a source's /DR name: the last "_n" given to it (every
-    // one up to it is taken).
-    std::unordered_map<std::pair<std::string, std::string>, int, ResourceNameHash> m_lastResourceSuffix;
+    std::map<std::string, std::unordered_map<std::string, ResourceName>> m_resourceNames;
     bool m_defaultsSet = false;
     std::optional<std::string> m_defaultAppearance;
     std::optional<long long> m_quadding;
