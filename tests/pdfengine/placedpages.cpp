@@ -5,6 +5,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
+#include "support/tempdir.h"
 
 namespace pdfengine::test {
 
@@ -51,8 +52,11 @@ std::string plainCopy(const std::string& path, Writing writing)
 {
     if (writing == Writing::PageByPage)
         return path;
+    // Read whole first: libqpdf reading a file asks the system for its
+    // place at nearly every token, slow for a file of many objects.
+    const std::string bytes = tamvero::test::readFile(path);
     QPDF q;
-    q.processFile(path.c_str(), passwordOf(writing).c_str());
+    q.processMemoryFile(path.c_str(), bytes.data(), bytes.size(), passwordOf(writing).c_str());
     const std::string plain = path + ".plain.pdf";  // the writer keeps the name until it writes
     QPDFWriter w(q, plain.c_str());
     w.setPreserveEncryption(false);
