@@ -17,6 +17,17 @@ namespace {
 
 constexpr int MaxTreeDepth = 100;          // levels of /Kids below /Fields, as libqpdf's form helper reads them
 
+// The name and number that `name` is made of as "name_n" (n as
+// std::to_string writes it, from 1 on), if it reads so.
+std::optional<std::pair<std::string, int>> readsNumbered(const std::string& name)
+{
+    const std::size_t mark = name.rfind('_');
+    if (mark == std::string::npos || mark + 1 == name.size() || name.size() - mark - 1 > 9 || name[mark + 1] == '0' ||
+        name.find_first_not_of("0123456789", mark + 1) != std::string::npos)
+        return std::nullopt;
+    return std::pair{name.substr(0, mark), std::stoi(name.substr(mark + 1))};
+}
+
 // The widgets of the source's form that no /Parent names, each with the field
 // whose /Kids list it: walked as libqpdf's form helper walks /Fields (depth
 // first, each object once, /Kids followed to its depth bound), which takes a
@@ -67,6 +78,49 @@ bool isNoField(QPDFObjectHandle node, QPDFObjectHandle form)
 }
 
 }  // namespace
+
+std::optional<std::string> ResourceNaming::give(const std::string& name, const Owner& owner)
+{
+    Group& group = m_groups[name];  // stays where it is while the table grows
+    const Owner* taken = group.itself ? &*group.itself : numberedOwner(name);
+    if (!taken) {
+        group.itself = owner;
+        if (readsNumbered(name))
+            ++m_numberedLookingNames;
+        return name;
+    }
+    while (*taken != owner) {
+        const int number = ++group.lastNumber;
+        std::string numbered = name + "_" + std::to_string(number);
+        const std::size_t at = static_cast<std::size_t>(number) - 1;
+        taken = at < group.numbered.size() && group.numbered[at] ? &*group.numbered[at] : nullptr;
+        if (!taken && m_numberedLookingNames) {
+            auto found = m_groups.find(numbered);
+            if (found != m_groups.end() && found->second.itself)
+                taken = &*found->second.itself;
+        }
+        if (!taken) {
+            if (group.numbered.size() <= at)
+                group.numbered.resize(at + 1);
+            group.numbered[at] = owner;
+            return numbered;
+        }
+    }
+    return std::nullopt;
+}
+
+const ResourceNaming::Owner* ResourceNaming::numberedOwner(const std::string& name) const
+{
+    const std::optional<std::pair<std::string, int>> numbered = readsNumbered(name);
+    if (!numbered)
+        return nullptr;
+    auto found = m_groups.find(numbered->first);
+    if (found == m_groups.end())
+        return nullptr;
+    const std::size_t at = static_cast<std::size_t>(numbered->second) - 1;
+    const auto& given = found->second.numbered;
+    return at < given.size() && given[at] ? &*given[at] : nullptr;
+}
 
 void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, QPDFObjectHandle widget,
                            QPDFObjectHandle copy)
@@ -240,26 +294,12 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
                 m_resources.replaceKey(category, QPDFObjectHandle::newDictionary());
                 target = m_resources.getKey(category);
             }
+            ResourceNaming& naming = m_resourceNames[category];
             for (auto& [name, value] : entries.getDictAsMap()) {
-                const std::pair<unsigned, QPDFObjGen> owner{serial, value.isIndirect() ? value.getObjGen() : QPDFObjGen()};
-                // The name, else the name with the next number that is
-                // free. The numbers skipped were taken by other sources, so
-                // none of them can hold this very resource.
-                std::string outName = name;
-                int& suffix = m_lastResourceSuffix[{category, name}];
-                for (;;) {
-                    auto taken = m_resourceOwners.find({category, outName});
-                    if (taken == m_resourceOwners.end())
-                        break;
-                    if (taken->second == owner) {
-                        outName.clear();  // this very resource is there already
-                        break;
-                    }
-                    outName = name + "_" + std::to_string(++suffix);
-                }
-                if (outName.empty())
-                    continue;
-                m_resourceOwners[{category, outName}] = owner;
+                const std::optional<std::string> outName =
+                    naming.give(name, {serial, value.isIndirect() ? value.getObjGen() : QPDFObjGen()});
+                if (!outName)
+                    continue;  // this very resource is there already
                 // One reference for each object, however many names it has.
                 QPDFObjectHandle copy;
                 if (value.isIndirect()) {
@@ -270,9 +310,9 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
                 } else {
                     copy = refs.value(value, refs.document());
                 }
-                target.replaceKey(outName, copy);
-                if (outName != name && category == "/Font")
-                    fields.resourceNames[name] = outName;
+                target.replaceKey(*outName, copy);
+                if (*outName != name && category == "/Font")
+                    fields.resourceNames[name] = *outName;
             }
         }
     }

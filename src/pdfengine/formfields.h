@@ -35,6 +35,34 @@
 namespace pdfengine {
 
 
+// The names given out in one category of the output's /DR, each to the
+// source (serial) and object it stands for. A source's name is given out as
+// it stands, else with the next number that is free ("name_n"); the numbers
+// skipped were taken by other sources, so none of them can hold this very
+// resource. Kept by the sources' names, with the numbers given to each: a
+// name costs the same however many were given out before.
+class ResourceNaming {
+public:
+    using Owner = std::pair<unsigned, QPDFObjGen>;
+    // The name `owner`'s resource named `name` gets; none when that very
+    // resource has one already.
+    std::optional<std::string> give(const std::string& name, const Owner& owner);
+
+private:
+    struct Group {
+        std::optional<Owner> itself;                // the name given out as it stands
+        std::vector<std::optional<Owner>> numbered;  // "name_1", "name_2", ... given out
+        int lastNumber = 0;                          // every number up to it is taken
+    };
+    // The owner of `name` given out as `base`_n, when it reads so.
+    const Owner* numberedOwner(const std::string& name) const;
+
+    std::unordered_map<std::string, Group> m_groups;
+    // Names given out as they stand that read as another's "_n": while
+    // there is none, a number is free when its group says so.
+    std::size_t m_numberedLookingNames = 0;
+};
+
 // What one source gave the output's form so far.
 struct SourceFields {
     // How often each widget was placed: the n-th placement of a widget
@@ -103,19 +131,7 @@ private:
     std::vector<int> m_topNumbers;
     std::vector<QPDFObjectHandle> m_topFields;
     QPDFObjectHandle m_resources;  // /DR
-    // The source (serial) and object of each /DR entry, by category and name.
-    // A /DR category and name, hashed: a form of many sources holds many.
-    struct ResourceNameHash {
-        std::size_t operator()(const std::pair<std::string, std::string>& key) const
-        {
-            return std::hash<std::string>()(key.first) * 31 + std::hash<std::string>()(key.second);
-        }
-    };
-    std::unordered_map<std::pair<std::string, std::string>, std::pair<unsigned, QPDFObjGen>, ResourceNameHash>
-        m_resourceOwners;
-    // By category and a source's /DR name: the last "_n" given to it (every
-    // one up to it is taken).
-    std::unordered_map<std::pair<std::string, std::string>, int, ResourceNameHash> m_lastResourceSuffix;
+    std::map<std::string, ResourceNaming> m_resourceNames;  // by /DR category
     bool m_defaultsSet = false;
     std::optional<std::string> m_defaultAppearance;
     std::optional<long long> m_quadding;

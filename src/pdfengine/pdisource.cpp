@@ -509,39 +509,13 @@ SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>&
 
 // A form stream with the data of the source's `stream` as stored, its
 // filters kept; uninitialized when its filters cannot be copied.
-QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle stream,
-                            bool firstUse)
+QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle stream)
 {
-    QPDF& out = ctx.pageObjects();
-    if (!ctx.doc->writer) {
-        // Written at close (security, linearization): qpdf's copy reads the
-        // data from the source file then, without the whole source; a stream
-        // that serves another form already gets a copy of its own.
-        QPDFObjectHandle form = out.copyForeignObject(stream);
-        if (!firstUse)
-            form = form.copyStream();
-        QPDFObjectHandle local = form.getDict();
-        for (const std::string& key : local.getKeys())
-            if (key != "/Filter" && key != "/DecodeParms" && key != "/Length")
-                local.removeKey(key);
-        return form;
-    }
-    // Written with its page: the data is read from the source then,
-    // without a copy of the stream object in the output. The filters'
-    // parameters may name objects of their own (a /JBIG2Globals stream),
-    // named as every other value of the source names them.
-    QPDFObjectHandle dict = stream.getDict();
-    QPDFObjectHandle filter, parms;
     try {
-        SourceReferences refs(ctx, source);
-        filter = refs.value(dict.getKey("/Filter"), out);
-        parms = refs.value(dict.getKey("/DecodeParms"), out);
+        return SourceReferences(ctx, source).storedStream(stream);
     } catch (const std::exception&) {
         return {};
     }
-    QPDFObjectHandle form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
-    form.replaceStreamData(std::make_shared<SourceStreamData>(source, stream), filter, parms);
-    return form;
 }
 
 // A form stream with the parts of a page's content joined (pagecontent.h);
@@ -632,7 +606,7 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
             return named;
     if (same == made.end() && made.size() >= MaxSharedFormCandidates)
         return nullptr;
-    QPDFObjectHandle form = storedForm(ctx, sourceHandle, stream, source.formStreams.insert(content).second);
+    QPDFObjectHandle form = storedForm(ctx, sourceHandle, stream);
     if (!form.isInitialized())
         return nullptr;
     QPDFObjectHandle dict = form.getDict();
@@ -693,7 +667,6 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     SourceDocument& source = *sourceHandle;
     if (source.formsForDocument != ctx.documentSerial) {
         source.forms.clear();
-        source.formStreams.clear();
         source.contentForms.clear();
         source.formsByContent.clear();
         source.formsForDocument = ctx.documentSerial;
@@ -737,16 +710,14 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     } else if (streams.size() == 1) {
         // The page's one content stream becomes the form with its data as
         // stored.
-        form = storedForm(ctx, sourceHandle, streams.front(),
-                          source.formStreams.insert(streams.front().getObjGen()).second);
+        form = storedForm(ctx, sourceHandle, streams.front());
     } else if (drawnPartByPart(source, streams)) {
         std::map<QPDFObjGen, std::size_t> named;
         std::string drawing;
         for (const QPDFObjectHandle& part : streams) {
             auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
             if (first) {
-                QPDFObjectHandle partForm =
-                    storedForm(ctx, sourceHandle, part, source.formStreams.insert(part.getObjGen()).second);
+                QPDFObjectHandle partForm = storedForm(ctx, sourceHandle, part);
                 if (!partForm.isInitialized()) {
                     partForms.clear();
                     break;

@@ -126,9 +126,6 @@ struct SourceDocument {
     };
     unsigned formsForDocument = 0;
     std::map<std::pair<int, bool>, Form> forms;
-    // Content streams already turned into forms (another form of one, written
-    // at close, is a copy of its own).
-    std::set<QPDFObjGen> formStreams;
     // Content streams that several pages show differently (found on first
     // need), and the inner forms made of them for the output document: by
     // stream, one for each /Resources its pages draw with (at most a few

@@ -28,6 +28,28 @@ QPDFObjectHandle copyInto(QPDF& out, QPDF& source, QPDFObjectHandle object, Sour
     return out.copyForeignObject(object);
 }
 
+// Takes a dictionary's keys away for as long as it lives, then gives them
+// back.
+class KeysSetAside {
+public:
+    explicit KeysSetAside(QPDFObjectHandle dictionary) : m_dictionary(std::move(dictionary)), m_keys(m_dictionary.getDictAsMap())
+    {
+        for (auto& [key, value] : m_keys)
+            m_dictionary.removeKey(key);
+    }
+    ~KeysSetAside()
+    {
+        for (auto& [key, value] : m_keys)
+            m_dictionary.replaceKey(key, value);
+    }
+    KeysSetAside(const KeysSetAside&) = delete;
+    KeysSetAside& operator=(const KeysSetAside&) = delete;
+
+private:
+    QPDFObjectHandle m_dictionary;
+    std::map<std::string, QPDFObjectHandle> m_keys;
+};
+
 // Reads through everything `object` reaches in its source, as a copy would,
 // so that damage shows when the page is imported rather than when it is
 // written. Page objects and page-tree nodes are not entered (the writer
@@ -268,6 +290,43 @@ SourceObjectSet& SourceReferences::copiedObjects()
 }
 
 QPDFObjectHandle SourceReferences::sourceRoot() { return m_source->qpdf->getRoot(); }
+
+QPDFObjectHandle SourceReferences::storedStream(QPDFObjectHandle stream)
+{
+    // The filters' parameters may name objects of their own (a
+    // /JBIG2Globals stream): named as every other value names them.
+    QPDFObjectHandle dict = stream.getDict();
+    QPDFObjectHandle filter = value(dict.getKey("/Filter"), m_page);
+    QPDFObjectHandle parms = value(dict.getKey("/DecodeParms"), m_page);
+    if (m_writer) {
+        QPDFObjectHandle copy = m_page.makeIndirectObject(QPDFObjectHandle::newStream(&m_page));
+        copy.replaceStreamData(std::make_shared<SourceStreamData>(m_source, stream), filter, parms);
+        return copy;
+    }
+    // Written at close: libqpdf reads the data from the source file then,
+    // without the whole source, but only for its own copy of the stream
+    // object, which takes the dictionary along with whatever that names
+    // (recursing along chains of references). The copy is made while the
+    // source's stream has no keys; it then gets the copied filters, by
+    // which libqpdf also tells how the data is decrypted. Every use gets a
+    // copy of that copy, free to be changed.
+    copiedObjects().insert(stream.getObjGen());
+    QPDFObjectHandle data;
+    {
+        KeysSetAside aside(dict);
+        data = m_document.copyForeignObject(stream);
+    }
+    data.getDict().replaceKey("/Filter", filter);
+    data.getDict().replaceKey("/DecodeParms", parms);
+    QPDFObjectHandle copy = data.copyStream();
+    // Where the source's stream was copied whole before (named as a
+    // value elsewhere), its copy holds more keys.
+    QPDFObjectHandle copied = copy.getDict();
+    for (const std::string& key : copied.getKeys())
+        if (key != "/Filter" && key != "/DecodeParms")
+            copied.removeKey(key);
+    return copy;
+}
 
 QPDFObjectHandle SourceReferences::streamCopy(QPDFObjectHandle stream)
 {

@@ -181,6 +181,11 @@ public:
     // A new stream among the page's objects with the data of the source's
     // `stream` as stored and a copy of its dictionary, to be changed.
     QPDFObjectHandle streamCopy(QPDFObjectHandle stream);
+    // A new stream among the page's objects with the data of the source's
+    // `stream` as stored, read from the source when the output is written,
+    // and copies of its /Filter and /DecodeParms: none of its other keys
+    // nor what they name. To be changed.
+    QPDFObjectHandle storedStream(QPDFObjectHandle stream);
 
 private:
     // The objects of the source copied into the output document written at

@@ -12,6 +12,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "pdfengine/formfields.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
@@ -150,5 +151,47 @@ TEST(FormCopies, AWidgetsDefaultAppearanceNamesAFontOfItsOwnResources)
         const std::string plain = plainCopy(out, writing);
         EXPECT_EQ(widgetFonts(plain), std::vector<std::string>(4, "/Courier"));
         EXPECT_EQ(topLevelNames(plain), (std::vector<std::string>{"city", "city+1", "zip", "zip+1"}));
+    }
+}
+
+// A /DR name that another source's resource holds already takes the next
+// number that is free, also where a source's own names read like numbered
+// ones; a resource named again under a name that holds it gets none.
+TEST(FormCopies, ClashingResourceNamesTakeTheNextFreeNumber)
+{
+    struct Given {
+        unsigned source;
+        int object;
+        const char* name;
+        const char* outName;  // "": none, the resource is there already
+    };
+    const std::vector<std::vector<Given>> cases{
+        {{1, 6, "/Helv", "/Helv"}, {2, 6, "/Helv", "/Helv_1"}, {3, 9, "/Helv", "/Helv_2"}},
+        // A number given out first, then asked for as a source's own name.
+        {{1, 6, "/Helv", "/Helv"},
+         {2, 6, "/Helv", "/Helv_1"},
+         {2, 7, "/Helv_1", "/Helv_1_1"},
+         {3, 6, "/Helv", "/Helv_2"},
+         {3, 8, "/Helv_1", "/Helv_1_2"}},
+        // A source's own name first, then reached by number.
+        {{1, 6, "/Helv", "/Helv"},
+         {1, 7, "/Helv_1", "/Helv_1"},
+         {2, 6, "/Helv", "/Helv_2"},
+         {2, 8, "/Helv_2", "/Helv_2_1"},
+         {3, 6, "/Helv", "/Helv_3"}},
+        // Numbers as they are never given out are names of their own.
+        {{1, 6, "/Helv", "/Helv"},
+         {2, 6, "/Helv_0", "/Helv_0"},
+         {2, 7, "/Helv_01", "/Helv_01"},
+         {2, 8, "/Helv", "/Helv_1"},
+         {3, 6, "/Helv_0", "/Helv_0_1"}},
+        {{1, 6, "/A", "/A"}, {2, 7, "/A", "/A_1"}, {2, 7, "/A_1", ""}},
+    };
+    for (const std::vector<Given>& steps : cases) {
+        pdfengine::ResourceNaming naming;
+        for (const Given& g : steps) {
+            SCOPED_TRACE(std::to_string(g.source) + " " + g.name);
+            EXPECT_EQ(naming.give(g.name, {g.source, QPDFObjGen(g.object, 0)}).value_or(""), g.outName);
+        }
     }
 }

@@ -172,6 +172,27 @@ std::vector<std::string> doublingChain(int first, int levels, const std::string&
     return chain;
 }
 
+// A chain of `length` dictionaries from object `first` on, each naming the
+// next under /Chain: longer than libqpdf's recursive copy has stack for.
+constexpr int LongChain = 100'000;
+std::vector<std::string> referenceChain(int first, int length)
+{
+    std::vector<std::string> chain;
+    for (int i = 0; i < length; ++i)
+        chain.push_back(i + 1 < length ? "<< /Chain " + std::to_string(first + i + 1) + " 0 R >>" : "<< /End true >>");
+    return chain;
+}
+
+// The dictionaries that `key` leads through from `value` on, each once.
+int chainLength(QPDFObjectHandle value, const std::string& key)
+{
+    int length = 0;
+    std::set<QPDFObjGen> seen;
+    for (; value.isDictionary() && seen.insert(value.getObjGen()).second; value = value.getKey(key))
+        ++length;
+    return length;
+}
+
 struct Path {
     const char* name;
     Writing writing;
@@ -277,6 +298,14 @@ TEST(HostileSources, EveryCopyFinishesLinearWithEachGroupOnce)
                  EXPECT_EQ(appearance.getRawStreamData()->getSize(), hexOf("0 0 30 10 re f").size());
              }
          }},
+        // The form made of the page's content keeps of the stream's
+        // dictionary its filters and their parameters only.
+        {"a content stream's own key naming a chain of references",
+         annotated(referenceChain(8, LongChain), "[]", "", "/Chain 8 0 R"), "",
+         [](QPDF& q, const std::string&) {
+             for (QPDFObjectHandle& object : q.getAllObjects())
+                 EXPECT_FALSE(object.isDictionary() && object.hasKey("/Chain")) << object.unparse();
+         }},
         {"a link with 300 nested /Next",
          annotated({"<< /Type /Annot /Subtype /Link /Rect [10 10 40 20] /A " + nestedNext + " >>"}, "[8 0 R]"),
          "",
@@ -346,39 +375,65 @@ TEST(HostileSources, EveryCopyFinishesLinearWithEachGroupOnce)
     }
 }
 
-// A link whose action starts a chain of 100 000 actions, each an object of
-// its own naming the next: libqpdf's own copy recurses along such a chain
-// and overflows the stack. Every way of writing keeps the whole chain.
+// Chains of 100 000 objects, each naming the next: a link's actions (each
+// naming the next under /Next) and the parameters of the filter of the
+// page's content stream. libqpdf's own copy recurses along such a chain and
+// overflows the stack. Every way of writing keeps the whole chain.
 TEST(HostileSources, AChainOfReferencesLongerThanAStackIsCopiedWhole)
 {
-    constexpr int length = 100'000;
-    std::vector<std::string> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [5 0 R] >>",
-        streamObject("", "0 0 50 50 re f"),
-        "<< /Type /Annot /Subtype /Link /Rect [10 10 40 20] /A 6 0 R >>",
+    std::vector<std::string> actions;
+    for (int i = 0; i < LongChain; ++i)
+        actions.push_back("<< /S /URI /URI (https://example.com/" + std::to_string(i) + ")" +
+                          (i + 1 < LongChain ? " /Next " + std::to_string(7 + i) + " 0 R" : std::string()) + " >>");
+    const std::string drawing = "0 0 50 50 re f";
+    struct Case {
+        const char* name;
+        std::string page;                       // object 3
+        std::string contents;                   // object 4
+        std::vector<std::string> extra;         // from object 5 on
+        std::function<QPDFObjectHandle(QPDF&)> chainStart;  // in the output
+        const char* link;
     };
-    for (int i = 0; i < length; ++i)
-        objects.push_back("<< /S /URI /URI (https://example.com/" + std::to_string(i) + ")" +
-                          (i + 1 < length ? " /Next " + std::to_string(7 + i) + " 0 R" : std::string()) + " >>");
-    const std::string source = makeRawPdf(objects);
-    for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
-        SCOPED_TRACE(writingName(writing));
-        TempDir dir;
-        const std::string out = dir.file("out.pdf");
-        std::vector<std::string> warnings;
-        writePlacedPages(out, {source}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, writing, &warnings);
-        EXPECT_EQ(warnings, std::vector<std::string>{""});
-        QPDF q;
-        tamvero::test::processInMemory(q, plainCopy(out, writing));
-        std::vector<QPDFObjectHandle> annots = annotationsOf(q);
-        ASSERT_EQ(annots.size(), 1u);
-        int actions = 0;
-        std::set<QPDFObjGen> seen;
-        for (QPDFObjectHandle a = annots[0].getKey("/A"); a.isDictionary() && seen.insert(a.getObjGen()).second;
-             a = a.getKey("/Next"))
-            ++actions;
-        EXPECT_EQ(actions, length);
+    const Case cases[] = {
+        {"a link's actions",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [5 0 R] >>",
+         streamObject("", drawing),
+         [&actions] {
+             std::vector<std::string> objects{"<< /Type /Annot /Subtype /Link /Rect [10 10 40 20] /A 6 0 R >>"};
+             objects.insert(objects.end(), actions.begin(), actions.end());
+             return objects;
+         }(),
+         [](QPDF& q) {
+             std::vector<QPDFObjectHandle> annots = annotationsOf(q);
+             return annots.size() == 1 ? annots[0].getKey("/A") : QPDFObjectHandle::newNull();
+         },
+         "/Next"},
+        {"the content's filter parameters", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+         streamObject("/Filter /ASCIIHexDecode /DecodeParms << /Chain 5 0 R >>", hexOf(drawing)),
+         referenceChain(5, LongChain),
+         [](QPDF& q) {
+             for (QPDFObjectHandle& object : q.getAllObjects())
+                 if (object.isStream() && object.getDict().getKey("/DecodeParms").isDictionary())
+                     return object.getDict().getKey("/DecodeParms").getKey("/Chain");
+             return QPDFObjectHandle::newNull();
+         },
+         "/Chain"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         c.page, c.contents};
+        objects.insert(objects.end(), c.extra.begin(), c.extra.end());
+        const std::string source = makeRawPdf(objects);
+        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + writingName(writing));
+            TempDir dir;
+            const std::string out = dir.file("out.pdf");
+            std::vector<std::string> warnings;
+            writePlacedPages(out, {source}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, writing, &warnings);
+            EXPECT_EQ(warnings, std::vector<std::string>{""});
+            QPDF q;
+            tamvero::test::processInMemory(q, plainCopy(out, writing));
+            EXPECT_EQ(chainLength(c.chainStart(q), c.link), LongChain);
+        }
     }
 }
