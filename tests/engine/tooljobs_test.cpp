@@ -110,6 +110,21 @@ protected:
     {
         return QDir(m_dir.path() + u"/out").entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
+    // Runs `kind` on the one source into an empty output folder: a split
+    // makes one part of each page; extract and remove take `ranges`.
+    ToolJobResult runOnPages(ToolKind kind, const ToolSource& one, const QString& ranges)
+    {
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        auto in = input(kind, {one});
+        if (kind == ToolKind::Split)
+            in.split = {1, 1, 1, 0, 1, 1};  // one page a part
+        if (!ranges.isEmpty()) {
+            in.pages.rangeMode = 2;
+            in.pages.pageRanges = settings::parsePageNumberText(ranges);
+        }
+        return run(in);
+    }
     // Runs `kind` on `bytes` as the source "<stem>.pdf" (a merge on it and on
     // "copy.pdf", the same bytes) with `options` set, into an empty output
     // folder; answers the files there.
@@ -876,16 +891,7 @@ TEST_F(ToolJobsTest, EveryToolNamesWhatItsPagesLose)
     test::writeDamagedPdf(path, "dm", 3, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : outputFiles())
-            QFile::remove(out(f));
-        auto in = input(c.kind, {{path, u"damaged.pdf"_s}});
-        if (c.kind == ToolKind::Split)
-            in.split = {1, 1, 1, 0, 1, 1};  // one page a part
-        if (!c.ranges.isEmpty()) {
-            in.pages.rangeMode = 2;
-            in.pages.pageRanges = settings::parsePageNumberText(c.ranges);
-        }
-        const ToolJobResult r = run(in);
+        const ToolJobResult r = runOnPages(c.kind, {path, u"damaged.pdf"_s}, c.ranges);
         EXPECT_EQ(r.created.size(), c.files);
         QStringList expected{u"\""_s + path +
                              u"\": its page tree announces 1 page but holds 3 pages: the 3 it holds are taken"_s};
@@ -944,16 +950,7 @@ TEST_F(ToolJobsTest, EveryToolNumbersPagesAsReadersWithABlankForAnEntryThatIsNoP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : outputFiles())
-            QFile::remove(out(f));
-        auto in = input(c.kind, {{path, u"blank.pdf"_s}});
-        if (c.kind == ToolKind::Split)
-            in.split = {1, 1, 1, 0, 1, 1};  // one page a part
-        if (!c.ranges.isEmpty()) {
-            in.pages.rangeMode = 2;
-            in.pages.pageRanges = settings::parsePageNumberText(c.ranges);
-        }
-        const ToolJobResult r = run(in);
+        const ToolJobResult r = runOnPages(c.kind, {path, u"blank.pdf"_s}, c.ranges);
         EXPECT_TRUE(r.skipped.isEmpty()) << r.skipped.join(u'\n').toStdString();
         EXPECT_EQ(r.warnings, QStringList{u"\""_s + path +
                                           u"\": its page tree lists 1 entry that is no page (damaged or missing): "
