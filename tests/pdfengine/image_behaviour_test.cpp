@@ -34,7 +34,7 @@ namespace {
 std::pair<double, double> adjustedPageSize(const std::string& path, const std::string& options = "",
                                            const std::string& loadOptions = "")
 {
-    ImageDocument doc;
+    test::ImageDocument doc;
     const int handle = doc.load("auto", path, loadOptions);
     EXPECT_GE(handle, 0) << doc.context().errmsg();
     if (handle < 0)
@@ -92,7 +92,7 @@ TEST(ImageGeometry, StoredOrientationTurnsThePicture)
     j.height = 20;
     j.exifOrientation = 8;
     writeJpeg(dir.file("a.jpg"), j);
-    ImageDocument doc;
+    test::ImageDocument doc;
     const int handle = doc.load("jpeg", dir.file("a.jpg"));
     ASSERT_GE(handle, 0);
     doc.context().fitImage(handle, 0, 0, "adjustpage");
@@ -116,7 +116,7 @@ TEST(ImageGeometry, BoxFitCentresAndScales)
     f.width = 100;
     f.height = 100;
     writeJpeg(dir.file("a.jpg"), f);
-    ImageDocument doc;
+    test::ImageDocument doc;
     const int handle = doc.load("jpeg", dir.file("a.jpg"));
     ASSERT_GE(handle, 0);
     doc.context().fitImage(handle, 10, 20, "boxsize {200 100} position {50 50} fitmethod meet");
@@ -131,7 +131,7 @@ TEST(ImageTiffPages, PagesLoadInOrderAndBeyondTheLastFail)
     for (int i = 0; i < 3; ++i)
         pages[size_t(i)].width = 10 + i;
     writeTiff(dir.file("multi.tif"), pages);
-    ImageDocument doc;
+    test::ImageDocument doc;
     for (int page = 1; page <= 3; ++page) {
         const int handle = doc.load("tiff", dir.file("multi.tif"), "page=" + std::to_string(page));
         ASSERT_GE(handle, 0) << page;
@@ -184,7 +184,7 @@ TEST(ImageTiffPages, ReducedResolutionCopiesAreNoPages)
     EXPECT_EQ(widthOf("thumbs.tif", 2), 7);
 
     // One cache over the pages in any order, as a document loads them.
-    ImageDocument doc;
+    test::ImageDocument doc;
     for (int page : {2, 1, 2}) {
         const int handle = doc.load("tiff", dir.file("pages.tif"), "page=" + std::to_string(page));
         ASSERT_GE(handle, 0) << page << ": " << doc.context().errmsg();
@@ -206,7 +206,7 @@ TEST(ImageLoadAttempts, TypeAndProfileRefusalsLeaveTheNextAttempt)
     f.icc = fakeIccProfile("CMYK");  // a profile that does not fit 3 components
     writeJpeg(dir.file("profile.jpg"), f);
 
-    ImageDocument doc;
+    test::ImageDocument doc;
     EXPECT_EQ(doc.load("jpeg", dir.file("photo.jpg")), -1);
     EXPECT_EQ(doc.load("jpeg", dir.file("photo.jpg"), "honoriccprofile=false"), -1);
     EXPECT_GE(doc.load("auto", dir.file("photo.jpg")), 0);
@@ -233,7 +233,7 @@ TEST(ImageLoadAttempts, BmpProfilesFollowTheSameRules)
     writeBmp(dir.file("cut.bmp"), beyondTheFile);
     std::filesystem::resize_file(dir.file("cut.bmp"), std::filesystem::file_size(dir.file("cut.bmp")) - 10);
 
-    ImageDocument doc;
+    test::ImageDocument doc;
     for (const char* name : {"wrong.bmp", "cut.bmp"}) {
         EXPECT_EQ(doc.load("bmp", dir.file(name)), -1) << name;
         EXPECT_GE(doc.load("bmp", dir.file(name), "honoriccprofile=false"), 0) << name;
@@ -329,7 +329,7 @@ TEST(ImageLoadAttempts, JpegCodingsLibjpegCannotDecodeAreRefused)
     lossless[sof + 1] = char(0xC3);
     writeFile(dir.file("twelve.jpg"), twelve);
     writeFile(dir.file("lossless.jpg"), lossless);
-    ImageDocument doc;
+    test::ImageDocument doc;
     for (const char* name : {"twelve.jpg", "lossless.jpg"}) {
         EXPECT_EQ(doc.load("jpeg", dir.file(name)), -1) << name;
         EXPECT_NE(doc.context().errmsg().find("JPEG coding not supported"), std::string::npos) << doc.context().errmsg();
@@ -346,7 +346,7 @@ TEST(ImageLoadAttempts, CutShortJpegLoadsWithAWarning)
     writeJpeg(dir.file("whole.jpg"), {});
     const std::string bytes = readFile(dir.file("whole.jpg"));
     writeFile(dir.file("cut.jpg"), bytes.substr(0, bytes.size() - bytes.size() / 3));
-    ImageDocument doc;
+    test::ImageDocument doc;
     ASSERT_GE(doc.load("jpeg", dir.file("cut.jpg")), 0) << doc.context().errmsg();
     EXPECT_EQ(doc.context().imageLoadWarning(), "Premature end of JPEG file");
     ASSERT_GE(doc.load("jpeg", dir.file("whole.jpg")), 0);
@@ -360,10 +360,10 @@ TEST(ImageLoadAttempts, Jpeg2000NeedsPdf15)
 {
     TempDir dir;
     writeJp2(dir.file("a.jp2"), {});
-    ImageDocument old("1.4");
+    test::ImageDocument old("1.4");
     EXPECT_EQ(old.load("jpeg2000", dir.file("a.jp2")), -1);
     EXPECT_EQ(old.context().errnum(), errc::NeedsPdf15);
-    ImageDocument current("1.5");
+    test::ImageDocument current("1.5");
     EXPECT_GE(current.load("jpeg2000", dir.file("a.jp2")), 0);
 }
 
@@ -398,13 +398,13 @@ TEST(ImageDamage, TruncatedAndCorruptFilesFailCleanly)
         maker.make(dir.file("good"));
         const std::string bytes = readFile(dir.file("good"));
         {
-            ImageDocument doc;
+            test::ImageDocument doc;
             ASSERT_GE(doc.load(type, dir.file("good")), 0) << type;
         }
         // (Losing only a trailer, such as the GIF terminator, still leaves a whole image.)
         for (size_t keep : {size_t(0), size_t(10), bytes.size() / 2, bytes.size() * 3 / 4}) {
             writeFile(dir.file("cut"), bytes.substr(0, keep));
-            ImageDocument doc;
+            test::ImageDocument doc;
             const bool loads = maker.cutDataLoads && keep >= bytes.size() / 2;
             const int handle = doc.load(type, dir.file("cut"));
             EXPECT_EQ(handle >= 0, loads) << type << " cut to " << keep << ": " << doc.context().errmsg();
@@ -419,7 +419,7 @@ TEST(ImageDamage, TruncatedAndCorruptFilesFailCleanly)
             std::string damaged = bytes;
             damaged[at] = char(damaged[at] ^ 0x5A);
             writeFile(dir.file("bad"), damaged);
-            ImageDocument doc;
+            test::ImageDocument doc;
             if (doc.load(type, dir.file("bad")) >= 0)
                 doc.finish();
         }
@@ -467,9 +467,9 @@ TEST(ImageDamage, GifFrameWhoseDataEndsEarlyCostsOnlyWhatItsDataHolds)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.interlace ? "interlaced" : "plain") + (c.cut ? ", file cut" : ", data ends"));
         writeFile(dir.file("announcing.gif"), gifAnnouncingMoreRows(dir.file("whole.gif"), c.interlace, c.cut));
-        ASSERT_GE(ImageDocument().load("gif", dir.file("whole.gif")), 0);
+        ASSERT_GE(test::ImageDocument().load("gif", dir.file("whole.gif")), 0);
 
-        ImageDocument doc;
+        test::ImageDocument doc;
         int handle = 0;
         std::uint64_t allocated = 0;
         {
@@ -487,7 +487,7 @@ TEST(ImageDamage, OnlyRegularFilesAreOpened)
 {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    ImageDocument doc;
+    test::ImageDocument doc;
     EXPECT_EQ(doc.load("auto", dir.file("fifo")), -1);
     EXPECT_EQ(doc.load("auto", dir.path().string()), -1);
     EXPECT_EQ(doc.load("auto", dir.file("missing.png")), -1);
@@ -501,7 +501,7 @@ TEST(ImageDamage, EveryCorpusPngLoadsOrFailsCleanly)
     int loaded = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         const std::string name = entry.path().filename().string();
-        ImageDocument doc;
+        test::ImageDocument doc;
         const int handle = doc.load("png", entry.path().string());
         if (name[0] == 'x') {
             EXPECT_EQ(handle, -1) << name;
@@ -565,7 +565,7 @@ TEST(ImageSourceData, DecodedAndTemporaryDataOutliveTheirFiles)
     writeBmp(dir.file("a.bmp"), {});
     writeJpeg(dir.file("tmp.jpg"), {});
     const std::string jpeg = readFile(dir.file("tmp.jpg"));
-    ImageDocument doc;
+    test::ImageDocument doc;
     const int bmp = doc.load("bmp", dir.file("a.bmp"));
     const int tmp = doc.load("jpeg", dir.file("tmp.jpg"), "temporaryfile");
     ASSERT_GE(bmp, 0);
@@ -600,7 +600,7 @@ TEST(ImageSourceData, DocumentStateOutlivesItsPages)
     withProfile.icc = fakeIccProfile("RGB ");
     writeJpeg(dir.file("profile.jpg"), withProfile);
     const size_t before = openDescriptors();
-    ImageDocument doc;
+    test::ImageDocument doc;
     Context& c = doc.context();
     for (int page = 1; page <= 3; ++page) {
         if (page > 1)
@@ -633,7 +633,7 @@ TEST(ImageSourceData, DocumentStateEndsWithTheDocument)
     writeBmp(dir.file("a.bmp"), {});
     const size_t before = openDescriptors();
     for (bool write : {true, false}) {
-        ImageDocument doc;
+        test::ImageDocument doc;
         ASSERT_GE(doc.load("tiff", dir.file("multi.tif"), "page=1"), 0);
         ASSERT_GE(doc.load("bmp", dir.file("a.bmp")), 0);
         EXPECT_GT(openDescriptors(), before);

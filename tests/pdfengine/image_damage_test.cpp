@@ -327,7 +327,7 @@ TEST(DamagedImages, FilesNothingDecodesAreRefusedWithTheirReason)
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.file);
         c.make(path);
-        ImageDocument doc;
+        test::ImageDocument doc;
         EXPECT_EQ(doc.load(typeByName(path), path), -1);
         EXPECT_NE(doc.context().errmsg().find(c.reason), std::string::npos) << doc.context().errmsg();
     }
@@ -399,11 +399,11 @@ TEST(ImageChecks, ChecksAheadHandEachLoadTheVerdictOfItsOwnFile)
         // Replaced while the checks run: its verdict, if made already, is
         // of the old file.
         writeFile(paths[4], withBadHuffmanCodes(contents[4]) + "more");
-        ImageDocument checked;
+        test::ImageDocument checked;
         checked.context().setImageChecks(ahead);
         for (const std::string& path : paths) {
             SCOPED_TRACE(path);
-            ImageDocument alone;
+            test::ImageDocument alone;
             const int handle = checked.load("jpeg", path);
             ASSERT_GE(handle, 0) << checked.context().errmsg();
             ASSERT_GE(alone.load("jpeg", path), 0);

@@ -124,7 +124,7 @@ TEST_P(ImageFormats, LoadsIntoAnImageXObject)
     TempDir dir;
     const std::string path = dir.file(v.file);
     v.make(path);
-    ImageDocument doc;
+    test::ImageDocument doc;
     const int handle = doc.load("auto", path);
     ASSERT_GE(handle, 0) << doc.context().errmsg();
     doc.context().fitImage(handle, 0, 0, "");
@@ -180,7 +180,7 @@ struct DecodedImage {
 
 DecodedImage loadAndDecode(const std::string& path, const std::string& compatibility = "1.7")
 {
-    ImageDocument doc(compatibility);
+    test::ImageDocument doc(compatibility);
     const int handle = doc.load("auto", path);
     EXPECT_GE(handle, 0) << doc.context().errmsg();
     doc.context().fitImage(handle, 0, 0, "");

@@ -330,7 +330,7 @@ TEST(LenientImages, CmykJpegsKeepLibjpegsSamples)
         std::string message;
         const std::vector<std::uint8_t> expected = decodeLibjpeg(bytes, JCS_CMYK, width, height, message);
         ASSERT_FALSE(expected.empty()) << message;
-        ImageDocument doc;
+        test::ImageDocument doc;
         const int handle = doc.load("jpeg", dir.file("a.jpg"));
         ASSERT_GE(handle, 0) << doc.context().errmsg();
         doc.context().fitImage(handle, 0, 0, "");
@@ -412,7 +412,7 @@ TEST(LenientImages, FilesNoDecoderReadsFailWithAReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.make(dir.file("bad"));
-        ImageDocument doc;
+        test::ImageDocument doc;
         EXPECT_EQ(doc.load(c.type, dir.file("bad")), -1);
         EXPECT_NE(doc.context().errmsg().find(c.reason), std::string::npos) << doc.context().errmsg();
     }
@@ -490,7 +490,7 @@ TEST(LenientImages, BmpPixelOffsetsThatContradictTheirHeader)
     writeFile(dir.file("cut.bmp"), bmpWithOffset(whole.substr(0, whole.size() - 10), 34));
     for (const char* name : {"rle.bmp", "cut.bmp"}) {
         SCOPED_TRACE(name);
-        ImageDocument doc;
+        test::ImageDocument doc;
         EXPECT_EQ(doc.load("bmp", dir.file(name)), -1);
         EXPECT_NE(doc.context().errmsg().find("points into its header"), std::string::npos) << doc.context().errmsg();
     }
