@@ -18,6 +18,7 @@
 #include "pdfengine/placedgroups.h"
 #include "pdfengine/plainwriter.h"
 #include "pdfengine/sourceimport.h"
+#include "pdfengine/xrefstreams.h"
 
 namespace pdfengine {
 
@@ -160,12 +161,25 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
         QPDF& q = *source->qpdf;
         q.setSuppressWarnings(true);
         q.setAttemptRecovery(true);
+        // A cross-reference stream whose rows cannot be right is not read:
+        // libqpdf finds the objects by a scan of the file instead, which
+        // decodes no cross-reference stream.
+        const std::optional<DamagedXRefStream> damaged = findDamagedXRefStream(source->input);
+        if (damaged) {
+            q.setIgnoreXRefStreams(true);
+            source->openWarning = damagedXRefStreamWarning(*damaged);
+        }
         std::string pw(password);
         try {
             q.processInputSource(source->input, pw.c_str());
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() == qpdf_e_password)
                 throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
+            if (damaged)
+                throw Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair: " +
+                                                        damagedXRefStreamProblem(*damaged) +
+                                                        ", and without it its objects cannot be read (" +
+                                                        e.getMessageDetail() + ")");
             throw unreadable();
         }
         dropSourceWarnings(q);
@@ -1034,7 +1048,9 @@ std::string Context::pdiSourceWarning(int document)
 {
     SourceDocument& source = *m_impl->sources.get(document, "document");
     sourcePages(source);
-    return source.pagesWarning;
+    if (source.openWarning.empty() || source.pagesWarning.empty())
+        return source.openWarning + source.pagesWarning;
+    return source.openWarning + "; " + source.pagesWarning;
 }
 
 std::string Context::pdiParameter(std::string_view key, int document, int)
