@@ -31,6 +31,8 @@ constexpr long long MaxRowLimit = 1024 * 1024;
 constexpr qpdf_offset_t HeaderWindow = 1024;
 constexpr qpdf_offset_t StartxrefWindow = 1054;
 
+constexpr size_t ChunkBytes = 64 * 1024;
+
 long long saturatingProduct(long long a, long long b)
 {
     long long product = 0;
@@ -105,11 +107,19 @@ std::optional<long long> damagedRow(QPDFObjectHandle dict)
     return std::nullopt;
 }
 
+std::string readAt(InputSource& input, qpdf_offset_t offset, size_t length)
+{
+    std::string bytes(length, '\0');
+    input.seek(offset, SEEK_SET);
+    bytes.resize(input.read(bytes.data(), length));
+    return bytes;
+}
+
 // Reads the cross-reference sections of one file as libqpdf 11.3 finds them:
 // at an offset, after white space, "xref" starts a table whose trailer
 // dictionary follows the keyword "trailer"; anything else must be an object
-// "n g obj". Each section is read once; a table's entries are skipped token
-// by token, and a table reached again from inside is not read again.
+// "n g obj". Each section is read once, and each byte of a table searched
+// for its trailer at most once.
 class SectionReader {
 public:
     struct Section {
@@ -172,31 +182,45 @@ private:
     }
 
     // Where the trailer dictionary of the table whose entries start at
-    // `from` begins; none where a token no table holds comes first.
+    // `from` begins: after the first "trailer" from there (a table's
+    // entries hold digits, "n" and "f" only). A search that reaches a part
+    // of the file searched before takes what that search found, so that
+    // each byte is searched once however many sections name the table.
     std::optional<qpdf_offset_t> trailerAfter(qpdf_offset_t from)
     {
+        static constexpr std::string_view keyword = "trailer";
         auto next = m_tables.upper_bound(from);
         if (next != m_tables.begin()) {
             auto before = std::prev(next);
             if (from < before->second.end)
                 return before->second.trailer;
         }
-        m_input->seek(from, SEEK_SET);
+        const qpdf_offset_t limit = next == m_tables.end() ? LLONG_MAX : next->first;
         std::optional<qpdf_offset_t> trailer;
+        std::string window;  // the bytes from `at`
+        qpdf_offset_t at = from;
         for (;;) {
-            QPDFTokenizer::Token token = readToken();
-            if (token.isWord("trailer")) {
-                trailer = m_input->tell();
+            const std::string chunk = readAt(*m_input, at + static_cast<qpdf_offset_t>(window.size()), ChunkBytes);
+            window += chunk;
+            if (const size_t found = window.find(keyword); found != std::string::npos) {
+                if (at + static_cast<qpdf_offset_t>(found) < limit)
+                    trailer = at + static_cast<qpdf_offset_t>(found + keyword.size());
+                else
+                    trailer = next->second.trailer;
                 break;
             }
-            if (!token.isInteger() && !token.isWord("n") && !token.isWord("f"))
+            if (chunk.empty())
                 break;
-            if (next != m_tables.end() && m_input->tell() > next->first) {
+            if (at + static_cast<qpdf_offset_t>(window.size()) >= limit) {
                 trailer = next->second.trailer;
                 break;
             }
+            const size_t keep = std::min(window.size(), keyword.size() - 1);
+            at += static_cast<qpdf_offset_t>(window.size() - keep);
+            window.erase(0, window.size() - keep);
         }
-        m_tables[from] = TableScan{m_input->tell(), trailer};
+        m_tables[from] = TableScan{std::min(limit, trailer.value_or(at + static_cast<qpdf_offset_t>(window.size()))),
+                                   trailer};
         return trailer;
     }
 
@@ -212,14 +236,6 @@ private:
     std::set<qpdf_offset_t> m_visited;
     std::map<qpdf_offset_t, TableScan> m_tables;  // by where their entries start
 };
-
-std::string readAt(InputSource& input, qpdf_offset_t offset, size_t length)
-{
-    std::string bytes(length, '\0');
-    input.seek(offset, SEEK_SET);
-    bytes.resize(input.read(bytes.data(), length));
-    return bytes;
-}
 
 // Where libqpdf takes the file to begin: its first header "%PDF-d.d" within
 // its first 1024 bytes (0 where there is none).

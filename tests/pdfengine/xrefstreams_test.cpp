@@ -30,6 +30,7 @@ enum class Sections {
     StreamAfterStream, // a normal xref stream whose /Prev names one with `parms`
     HybridTable,       // a table whose /XRefStm names a stream with `parms`
     TableAfterStream,  // a table (an update) whose /Prev names a stream with `parms`
+    TableNamingItself, // a table whose /Prev names itself, and no stream
 };
 
 // A one-page file (catalog 1, page tree 2, page 3, content 4) whose
@@ -69,6 +70,9 @@ public:
             break;
         case Sections::TableAfterStream:
             last = addTable(" /Prev " + std::to_string(addXRefStream(6, parms, std::nullopt)));
+            break;
+        case Sections::TableNamingItself:
+            last = addTable(" /Prev " + std::to_string(m_pdf.size()));
             break;
         }
         m_pdf += "startxref\n" + std::to_string(last) + "\n%%EOF\n";
@@ -156,6 +160,7 @@ TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
         {"as many colours as bytes in memory",
          XRefFixture(Sections::HybridTable, "/Predictor 2 /Columns 7 /Colors 1099511627776", false).bytes(), true,
          "its cross-reference stream is damaged (a row of 7696581394432 bytes): the objects were found by a scan"},
+        {"a table whose /Prev names itself", XRefFixture(Sections::TableNamingItself, "", false).bytes(), true, ""},
         {"a negative row", XRefFixture(Sections::HybridTable, "/Predictor 12 /Columns -7", false).bytes(), true,
          "its cross-reference stream is damaged (a row of -7 bytes): the objects were found by a scan"},
         // The trailer of a file whose only table is its xref streams is in
