@@ -18,6 +18,7 @@
 #include "pdfengine/placedgroups.h"
 #include "pdfengine/plainwriter.h"
 #include "pdfengine/sourceimport.h"
+#include "pdfengine/trailedinput.h"
 #include "pdfengine/xrefstreams.h"
 
 namespace pdfengine {
@@ -168,26 +169,39 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
         if (damaged) {
             q.setIgnoreXRefStreams(true);
             source->openWarning = damagedXRefStreamWarning(*damaged);
+            // The scan finds the trailer such a file keeps in its newest
+            // cross-reference stream after the file's last byte.
+            if (!damaged->trailer.empty())
+                source->input = std::make_shared<TrailedInputSource>(source->input,
+                                                                     "\ntrailer\n" + damaged->trailer + "\n");
         }
+        // Why a source is refused: what a damaged stream cost, where one was
+        // left out.
+        const auto refused = [&](const std::string& without) {
+            if (!damaged)
+                return unreadable();
+            return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair: " +
+                                                     damagedXRefStreamProblem(*damaged) + ", and without it " +
+                                                     without);
+        };
         std::string pw(password);
         try {
             q.processInputSource(source->input, pw.c_str());
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() == qpdf_e_password)
                 throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
-            if (damaged)
-                throw Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair: " +
-                                                        damagedXRefStreamProblem(*damaged) +
-                                                        ", and without it its objects cannot be read (" +
-                                                        e.getMessageDetail() + ")");
-            throw unreadable();
+            throw refused("its objects cannot be read (" + e.getMessageDetail() + ")");
         }
         dropSourceWarnings(q);
         if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
             throw Error(errc::ProtectedSource,
                         "The source PDF is protected; importing its pages needs its owner password");
-        if (!q.getRoot().isDictionary())
-            throw unreadable();
+        try {
+            if (!q.getRoot().isDictionary())
+                throw refused("its catalog cannot be found");
+        } catch (const QPDFExc& e) {
+            throw refused("its catalog cannot be found (" + e.getMessageDetail() + ")");
+        }
         sourcePages(*source);
         if (!source->infoMode && source->pages->empty()) {
             const size_t unreadable = source->pages->unreadableCount();

@@ -281,6 +281,17 @@ std::optional<qpdf_offset_t> startxref(InputSource& input, qpdf_offset_t header)
     return std::nullopt;
 }
 
+// The entries of an xref stream's dictionary that are the file's trailer,
+// as a dictionary.
+std::string trailerEntries(QPDFObjectHandle dict)
+{
+    QPDFObjectHandle entries = QPDFObjectHandle::newDictionary();
+    for (const char* key : {"/Size", "/Root", "/Info", "/ID", "/Encrypt"})
+        if (dict.hasKey(key))
+            entries.replaceKey(key, dict.getKey(key));
+    return entries.unparse();
+}
+
 }  // namespace
 
 std::optional<DamagedXRefStream> findDamagedXRefStream(const std::shared_ptr<InputSource>& input)
@@ -289,7 +300,8 @@ std::optional<DamagedXRefStream> findDamagedXRefStream(const std::shared_ptr<Inp
     std::optional<qpdf_offset_t> next = startxref(*input, header);
     SectionReader sections(input);
     sections.countFrom(header);
-    while (next) {
+    std::string trailer;
+    for (bool newest = true; next; newest = false) {
         const qpdf_offset_t offset = *next;
         std::optional<SectionReader::Section> section = sections.at(offset);
         if (!section || !section->dict.isDictionary())
@@ -298,8 +310,10 @@ std::optional<DamagedXRefStream> findDamagedXRefStream(const std::shared_ptr<Inp
         if (section->dict.getKey("/Prev").isInteger())
             next = section->dict.getKey("/Prev").getIntValue();
         if (section->xrefStream) {
+            if (newest)
+                trailer = trailerEntries(section->dict);
             if (std::optional<long long> row = damagedRow(section->dict))
-                return DamagedXRefStream{offset, *row};
+                return DamagedXRefStream{offset, *row, trailer};
             continue;
         }
         // A hybrid file's table: libqpdf reads the stream /XRefStm names
@@ -310,7 +324,7 @@ std::optional<DamagedXRefStream> findDamagedXRefStream(const std::shared_ptr<Inp
         std::optional<SectionReader::Section> stream = sections.at(hybrid.getIntValue());
         if (stream && stream->xrefStream)
             if (std::optional<long long> row = damagedRow(stream->dict))
-                return DamagedXRefStream{hybrid.getIntValue(), *row};
+                return DamagedXRefStream{hybrid.getIntValue(), *row, trailer};
     }
     return std::nullopt;
 }

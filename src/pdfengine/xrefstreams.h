@@ -13,6 +13,10 @@ namespace pdfengine {
 struct DamagedXRefStream {
     qpdf_offset_t offset = 0;  // of its object, as startxref and /Prev count
     long long rowBytes = 0;    // the predictor row its /DecodeParms declare
+    // Where the file's newest section is a cross-reference stream, its
+    // trailer is that stream's dictionary: these are its trailer's entries,
+    // written as a dictionary; empty otherwise.
+    std::string trailer;
 };
 
 // The first cross-reference stream among those libqpdf 11.3 reads on opening

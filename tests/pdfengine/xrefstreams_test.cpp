@@ -1,7 +1,8 @@
 // Sources whose cross-reference streams declare predictor rows that cannot
 // be right. libqpdf would allocate such rows (a 137-byte file asked for
-// 1.6 GB); such a stream is not read, the objects are found by a scan and
-// the source's line says so, or the source is refused saying why. A normal
+// 1.6 GB); such a stream is not read, the objects are found by a scan (the
+// trailer it holds too) and the source's line says so, or the source is
+// refused saying why. A normal
 // cross-reference stream is still read as before.
 
 #include <optional>
@@ -164,10 +165,13 @@ TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
         {"a negative row", XRefFixture(Sections::HybridTable, "/Predictor 12 /Columns -7", false).bytes(), true,
          "its cross-reference stream is damaged (a row of -7 bytes): the objects were found by a scan"},
         // The trailer of a file whose only table is its xref streams is in
-        // their dictionaries: the scan finds the objects but no trailer.
-        {"the stream a normal stream's /Prev names",
-         XRefFixture(Sections::StreamAfterStream, huge, false).bytes(), false,
-         "The source PDF is damaged beyond repair: " + damaged},
+        // their dictionaries: the scan finds it after the file's end.
+        {"the stream a normal stream's /Prev names", XRefFixture(Sections::StreamAfterStream, huge, false).bytes(),
+         true, scanned},
+        {"the only stream", XRefFixture(Sections::Stream, huge, false).bytes(), true, scanned},
+        // Without the stream, nothing finds the page in the object stream.
+        {"the only stream, the page in an object stream", XRefFixture(Sections::Stream, huge, true).bytes(), false,
+         "The source PDF has no page that can be read"},
         {"the fuzzer's finding", FuzzedXRefStream, false, "The source PDF is damaged beyond repair: " + damaged},
     };
     for (const Case& k : cases) {
