@@ -18,6 +18,8 @@
 #include "pdfengine/placedgroups.h"
 #include "pdfengine/plainwriter.h"
 #include "pdfengine/sourceimport.h"
+#include "pdfengine/trailedinput.h"
+#include "pdfengine/xrefstreams.h"
 
 namespace pdfengine {
 
@@ -160,20 +162,46 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
         QPDF& q = *source->qpdf;
         q.setSuppressWarnings(true);
         q.setAttemptRecovery(true);
+        // A cross-reference stream whose rows cannot be right is not read:
+        // libqpdf finds the objects by a scan of the file instead, which
+        // decodes no cross-reference stream.
+        const std::optional<DamagedXRefStream> damaged = findDamagedXRefStream(source->input);
+        if (damaged) {
+            q.setIgnoreXRefStreams(true);
+            source->openWarning = damagedXRefStreamWarning(*damaged);
+            // The scan finds the trailer such a file keeps in its newest
+            // cross-reference stream after the file's last byte.
+            if (!damaged->trailer.empty())
+                source->input = std::make_shared<TrailedInputSource>(source->input,
+                                                                     "\ntrailer\n" + damaged->trailer + "\n");
+        }
+        // Why a source is refused: what a damaged stream cost, where one was
+        // left out.
+        const auto refused = [&](const std::string& without) {
+            if (!damaged)
+                return unreadable();
+            return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair: " +
+                                                     damagedXRefStreamProblem(*damaged) + ", and without it " +
+                                                     without);
+        };
         std::string pw(password);
         try {
             q.processInputSource(source->input, pw.c_str());
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() == qpdf_e_password)
                 throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
-            throw unreadable();
+            throw refused("its objects cannot be read (" + e.getMessageDetail() + ")");
         }
         dropSourceWarnings(q);
         if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
             throw Error(errc::ProtectedSource,
                         "The source PDF is protected; importing its pages needs its owner password");
-        if (!q.getRoot().isDictionary())
-            throw unreadable();
+        try {
+            if (!q.getRoot().isDictionary())
+                throw refused("its catalog cannot be found");
+        } catch (const QPDFExc& e) {
+            throw refused("its catalog cannot be found (" + e.getMessageDetail() + ")");
+        }
         sourcePages(*source);
         if (!source->infoMode && source->pages->empty()) {
             const size_t unreadable = source->pages->unreadableCount();
@@ -1005,7 +1033,9 @@ std::string Context::pdiSourceWarning(int document)
 {
     SourceDocument& source = *m_impl->sources.get(document, "document");
     sourcePages(source);
-    return source.pagesWarning;
+    if (source.openWarning.empty() || source.pagesWarning.empty())
+        return source.openWarning + source.pagesWarning;
+    return source.openWarning + "; " + source.pagesWarning;
 }
 
 std::string Context::pdiParameter(std::string_view key, int document, int)

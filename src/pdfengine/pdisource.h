@@ -108,6 +108,7 @@ struct SourceDocument {
     std::unique_ptr<QPDF> qpdf;
     bool infoMode = false;
     std::optional<SourcePageList> pages;  // walked on first need
+    std::string openWarning;              // what opening it lost (its cross-reference stream)
     std::string pagesWarning;             // SourcePageList::warning() of the walk
     // The geometry of the page last asked for, by index: a page placed is
     // asked for its size and then placed, each of which needs it.

@@ -1,0 +1,37 @@
+#pragma once
+// The cross-reference streams libqpdf reads when it opens a file, checked
+// before it decodes them.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <qpdf/InputSource.hh>
+
+namespace pdfengine {
+
+struct DamagedXRefStream {
+    qpdf_offset_t offset = 0;  // of its object, as startxref and /Prev count
+    long long rowBytes = 0;    // the predictor row its /DecodeParms declare
+    // Where the file's newest section is a cross-reference stream, its
+    // trailer is that stream's dictionary: these are its trailer's entries,
+    // written as a dictionary; empty otherwise.
+    std::string trailer;
+};
+
+// The first cross-reference stream among those libqpdf 11.3 reads on opening
+// `input` -- the section at startxref, the sections each /Prev names and the
+// streams each /XRefStm names -- whose predictor row cannot be right (see
+// xrefstreams.cpp for the rule). libqpdf allocates such rows without a bound
+// while it decodes the stream, before it could tell the file is damaged.
+// Only the sections' dictionaries are read, with libqpdf's own tokenizer
+// and parser; each section once, each byte of a table at most once.
+// Leaves the position of `input` anywhere.
+std::optional<DamagedXRefStream> findDamagedXRefStream(const std::shared_ptr<InputSource>& input);
+
+// What is wrong with such a stream ("its cross-reference stream is damaged
+// (a row of N bytes)"), and the warning line of a source opened without it.
+std::string damagedXRefStreamProblem(const DamagedXRefStream& damaged);
+std::string damagedXRefStreamWarning(const DamagedXRefStream& damaged);
+
+}  // namespace pdfengine

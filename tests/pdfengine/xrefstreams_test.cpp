@@ -1,0 +1,193 @@
+// Sources whose cross-reference streams declare predictor rows that cannot
+// be right. libqpdf would allocate such rows (a 137-byte file asked for
+// 1.6 GB); such a stream is not read, the objects are found by a scan (the
+// trailer it holds too) and the source's line says so, or the source is
+// refused saying why. A normal
+// cross-reference stream is still read as before.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdfengine/context.h"
+#include "pdffixtures.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+
+namespace {
+
+// The first input our page-copy fuzzer found to need 1.6 GB: an xref stream
+// whose /Columns is 1353255926290448384, and nothing else.
+const std::string FuzzedXRefStream = std::string("00008 0 obj<</Type/XRef/Filter/Fl/DecodeParms<</Columns "
+                                                 "1353255926290448384/Predictor 12>>/W[0 2 0]/Size 0>>stream\n") +
+                                     "x\x9c" "c0endobj\nstartxref\n4";
+
+// How the cross-reference sections of a fixture are laid out.
+enum class Sections {
+    Stream,            // one xref stream, with the `parms` given
+    StreamAfterStream, // a normal xref stream whose /Prev names one with `parms`
+    HybridTable,       // a table whose /XRefStm names a stream with `parms`
+    TableAfterStream,  // a table (an update) whose /Prev names a stream with `parms`
+    TableNamingItself, // a table whose /Prev names itself, and no stream
+};
+
+// A one-page file (catalog 1, page tree 2, page 3, content 4) whose
+// sections are laid out as `sections` says. With `pageInObjectStream`, the
+// page dictionary is kept in an object stream (object 5), where only a
+// cross-reference stream finds it. Xref streams have /W [1 4 2]; their
+// data are in rows of `rowBytes` under a PNG predictor (filter None).
+class XRefFixture {
+public:
+    XRefFixture(Sections sections, const std::string& parms, bool pageInObjectStream, size_t rowBytes = 7)
+        : m_rowBytes(rowBytes)
+    {
+        const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>";
+        m_pdf = "%PDF-1.5\n";
+        addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        if (pageInObjectStream) {
+            const std::string data = "3 0 " + page;
+            addObject(5, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+                             data + "\nendstream");
+            m_entries[3] = {2, 5, 0};
+        } else {
+            addObject(3, page);
+        }
+        addObject(4, "<< /Length 17 >>\nstream\n0 0 m 200 100 l S\nendstream");
+        const std::string normal = "/Predictor 12 /Columns 7";
+        qpdf_offset_t last = 0;
+        switch (sections) {
+        case Sections::Stream:
+            last = addXRefStream(6, parms, std::nullopt);
+            break;
+        case Sections::StreamAfterStream:
+            last = addXRefStream(7, normal, addXRefStream(6, parms, std::nullopt));
+            break;
+        case Sections::HybridTable:
+            last = addTable(" /XRefStm " + std::to_string(addXRefStream(6, parms, std::nullopt)));
+            break;
+        case Sections::TableAfterStream:
+            last = addTable(" /Prev " + std::to_string(addXRefStream(6, parms, std::nullopt)));
+            break;
+        case Sections::TableNamingItself:
+            last = addTable(" /Prev " + std::to_string(m_pdf.size()));
+            break;
+        }
+        m_pdf += "startxref\n" + std::to_string(last) + "\n%%EOF\n";
+    }
+
+    const std::string& bytes() const { return m_pdf; }
+
+private:
+    struct Entry {
+        int type = 0;
+        long long second = 0;
+        int third = 0;
+    };
+
+    void addObject(int number, const std::string& body)
+    {
+        m_entries[number] = {1, static_cast<long long>(m_pdf.size()), 0};
+        m_pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+
+    qpdf_offset_t addXRefStream(int number, const std::string& parms, std::optional<qpdf_offset_t> prev)
+    {
+        const auto offset = static_cast<qpdf_offset_t>(m_pdf.size());
+        m_entries[number] = {1, offset, 0};
+        std::string table;
+        for (int i = 0; i <= number; ++i) {
+            const Entry& e = m_entries[i];
+            table += static_cast<char>(e.type);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                table += static_cast<char>((e.second >> shift) & 0xff);
+            table += static_cast<char>((e.third >> 8) & 0xff);
+            table += static_cast<char>(e.third & 0xff);
+        }
+        std::string rows;
+        for (size_t at = 0; at < table.size(); at += m_rowBytes)
+            rows += '\0' + table.substr(at, m_rowBytes);  // PNG filter None
+        const std::string data = deflated(rows);
+        m_pdf += std::to_string(number) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(number + 1) +
+                 " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /DecodeParms << " + parms + " >> /Length " +
+                 std::to_string(data.size()) + (prev ? " /Prev " + std::to_string(*prev) : "") + " >>\nstream\n" +
+                 data + "\nendstream\nendobj\n";
+        return offset;
+    }
+
+    // A table of the objects in the open (1 to 4).
+    qpdf_offset_t addTable(const std::string& trailerExtra)
+    {
+        const auto offset = static_cast<qpdf_offset_t>(m_pdf.size());
+        m_pdf += "xref\n0 5\n0000000000 65535 f \n";
+        for (int i = 1; i <= 4; ++i) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%010lld 00000 n \n", m_entries[i].second);
+            m_pdf += line;
+        }
+        m_pdf += "trailer\n<< /Size 5 /Root 1 0 R" + trailerExtra + " >>\n";
+        return offset;
+    }
+
+    size_t m_rowBytes;
+    std::string m_pdf;
+    Entry m_entries[8];
+};
+
+}  // namespace
+
+TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
+{
+    const std::string huge = "/Predictor 12 /Columns 1353255926290448384";
+    const std::string damaged = "its cross-reference stream is damaged (a row of 1353255926290448384 bytes)";
+    const std::string scanned = damaged + ": the objects were found by a scan";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;
+        std::string said;  // the source's line, or the start of why it is refused
+    } cases[] = {
+        {"a normal stream, the page in an object stream",
+         XRefFixture(Sections::Stream, "/Predictor 12 /Columns 7", true).bytes(), true, ""},
+        {"two entries to a row", XRefFixture(Sections::Stream, "/Predictor 12 /Columns 14", true, 14).bytes(), true, ""},
+        {"a normal stream after a normal one",
+         XRefFixture(Sections::StreamAfterStream, "/Predictor 12 /Columns 7", true).bytes(), true, ""},
+        {"a hybrid file's stream", XRefFixture(Sections::HybridTable, huge, false).bytes(), true, scanned},
+        {"a stream an update's table follows", XRefFixture(Sections::TableAfterStream, huge, false).bytes(), true,
+         scanned},
+        {"as many colours as bytes in memory",
+         XRefFixture(Sections::HybridTable, "/Predictor 2 /Columns 7 /Colors 1099511627776", false).bytes(), true,
+         "its cross-reference stream is damaged (a row of 7696581394432 bytes): the objects were found by a scan"},
+        {"a table whose /Prev names itself", XRefFixture(Sections::TableNamingItself, "", false).bytes(), true, ""},
+        {"a negative row", XRefFixture(Sections::HybridTable, "/Predictor 12 /Columns -7", false).bytes(), true,
+         "its cross-reference stream is damaged (a row of -7 bytes): the objects were found by a scan"},
+        // The trailer of a file whose only table is its xref streams is in
+        // their dictionaries: the scan finds it after the file's end.
+        {"the stream a normal stream's /Prev names", XRefFixture(Sections::StreamAfterStream, huge, false).bytes(),
+         true, scanned},
+        {"the only stream", XRefFixture(Sections::Stream, huge, false).bytes(), true, scanned},
+        // Without the stream, nothing finds the page in the object stream.
+        {"the only stream, the page in an object stream", XRefFixture(Sections::Stream, huge, true).bytes(), false,
+         "The source PDF has no page that can be read"},
+        {"the fuzzer's finding", FuzzedXRefStream, false, "The source PDF is damaged beyond repair: " + damaged},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Context c;
+        const int doc = c.openPdiData(k.bytes, "xref", "");
+        ASSERT_EQ(doc >= 0, k.opens) << c.errmsg();
+        if (!k.opens) {
+            EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
+            EXPECT_EQ(c.errmsg().rfind(k.said, 0), 0u) << c.errmsg();
+            continue;
+        }
+        EXPECT_EQ(c.pdiSourceWarning(doc), k.said);
+        EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), 1);
+        const int page = c.openPdiPage(doc, 1, "");
+        ASSERT_GE(page, 0) << c.errmsg();
+        EXPECT_EQ(c.pdiValue("width", doc, page), 200);
+    }
+}
