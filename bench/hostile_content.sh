@@ -3,7 +3,8 @@
 # part that inflates to 2 GB, one stream named 1 500 times with and without
 # its state between q and Q, 100 pages sharing 40 MB of content (with one
 # crop box, and each showing another window of it), 100 pages
-# sharing 30 MB and a /Resources with a font nothing draws, a form's /DR of
+# sharing 30 MB and a /Resources with a font nothing draws, 100 pages of
+# three parts sharing the first and last (12 MB each), a form's /DR of
 # 3 000 names placed 100 times), each through a build written page by page
 # and one written at close (linearized), a merge and a split. Prints the
 # median time and peak memory of each (goal: each within 2 s and 300 MB),
@@ -17,7 +18,7 @@ bin=$1
 work=$bench_tmp/work
 mkdir -p "$work"
 "$bin/bench_hostile_content" generate "$work"
-for name in bomb repeated repeatedclosed shared sharedcrops unusedfont dr; do
+for name in bomb repeated repeatedclosed shared sharedcrops unusedfont sharedparts dr; do
   src=$work/$name.pdf
   times=1
   [ "$name" = dr ] && times=100

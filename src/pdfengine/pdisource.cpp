@@ -659,16 +659,19 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     return &same->form.placeable;
 }
 
-// Whether the parts of a page name some stream more than once, and every
-// part draws alone (pagecontent.h): the page is then drawn part by part,
-// each distinct part a form of its own.
-bool drawnPartByPart(SourceDocument& source, const std::vector<QPDFObjectHandle>& parts)
+// Whether the parts of a page name some stream more than once, or one that
+// other pages name too (`sharesPart`), and every part draws alone
+// (pagecontent.h): the page is then drawn part by part, each distinct part
+// a form of its own.
+bool drawnPartByPart(SourceDocument& source, const std::vector<QPDFObjectHandle>& parts, bool sharesPart)
 {
-    std::set<QPDFObjGen> distinct;
-    for (const QPDFObjectHandle& part : parts)
-        distinct.insert(part.getObjGen());
-    if (distinct.size() == parts.size())
-        return false;
+    if (!sharesPart) {
+        std::set<QPDFObjGen> distinct;
+        for (const QPDFObjectHandle& part : parts)
+            distinct.insert(part.getObjGen());
+        if (distinct.size() == parts.size())
+            return false;
+    }
     for (const QPDFObjectHandle& part : parts) {
         auto [known, first] = source.partsDrawingAlone.try_emplace(part.getObjGen(), false);
         if (first)
@@ -720,39 +723,58 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
 
     QPDFObjectHandle form;
     std::string problem;
-    // Each distinct part of a page drawn part by part, with its name in the
-    // form's content.
-    std::vector<std::pair<QPDFObjectHandle, std::string>> partForms;
+    // Each distinct part of a page drawn part by part (or the inner form of
+    // its one content): its form, its name in the page form's content, and
+    // whether it is the inner form of a stream that other pages
+    // show too (made with its resources for every page that shows it).
+    struct PartForm {
+        QPDFObjectHandle form;
+        std::string name;
+        bool inner = false;
+    };
+    std::vector<PartForm> partForms;
+    // A stream that other pages show too, differently: its inner form, drawn
+    // in this page's form, which clips it to this page's box.
+    auto innerForm = [&](const QPDFObjectHandle& stream) -> const Placeable* {
+        std::optional<Rect> box = sharedContentBox(source, stream, geometry.crop);
+        return box ? contentForm(ctx, sourceHandle, stream, info, *box) : nullptr;
+    };
     if (streams.size() == 1) {
-        // A stream that other pages show differently: its inner form, drawn
-        // in this page's form, which clips it to this page's box.
-        if (std::optional<Rect> box = sharedContentBox(source, streams.front(), geometry.crop))
-            if (const Placeable* inner = contentForm(ctx, sourceHandle, streams.front(), info, *box)) {
-                partForms.emplace_back(inner->xobject, "/P1");
-                form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
-                form.replaceStreamData("/P1 Do\n", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-            }
+        if (const Placeable* inner = innerForm(streams.front())) {
+            partForms.push_back({inner->xobject, "/P1", true});
+            form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
+            form.replaceStreamData("/P1 Do\n", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
     }
+    const bool sharesPart =
+        streams.size() > 1 && std::any_of(streams.begin(), streams.end(), [&](const QPDFObjectHandle& part) {
+            return sharedContentBox(source, part, geometry.crop).has_value();
+        });
     if (form.isInitialized()) {
         // drawn so
     } else if (streams.size() == 1) {
         // The page's one content stream becomes the form with its data as
         // stored.
         form = storedForm(ctx, sourceHandle, streams.front());
-    } else if (drawnPartByPart(source, streams)) {
+    } else if (drawnPartByPart(source, streams, sharesPart)) {
         std::map<QPDFObjGen, std::size_t> named;
         std::string drawing;
         for (const QPDFObjectHandle& part : streams) {
             auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
             if (first) {
-                QPDFObjectHandle partForm = storedForm(ctx, sourceHandle, part);
-                if (!partForm.isInitialized()) {
-                    partForms.clear();
-                    break;
+                const std::string name = "/P" + std::to_string(partForms.size() + 1);
+                if (const Placeable* inner = innerForm(part)) {
+                    partForms.push_back({inner->xobject, name, true});
+                } else {
+                    QPDFObjectHandle partForm = storedForm(ctx, sourceHandle, part);
+                    if (!partForm.isInitialized()) {
+                        partForms.clear();
+                        break;
+                    }
+                    partForms.push_back({partForm, name, false});
                 }
-                partForms.emplace_back(partForm, "/P" + std::to_string(partForms.size() + 1));
             }
-            drawing += partForms[at->second].second + " Do\n";
+            drawing += partForms[at->second].name + " Do\n";
         }
         if (!partForms.empty()) {
             form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
@@ -771,16 +793,15 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     // The resources go with what draws: the form, or each of its parts'
     // forms, which draw in the form's own space and within its box.
     std::vector<QPDFObjectHandle> drawing{form};
-    const bool drawsInnerForm = streams.size() == 1 && !partForms.empty();
     if (!partForms.empty()) {
         drawing.clear();
         auto xobjects = QPDFObjectHandle::newDictionary();
-        for (auto& [partForm, name] : partForms) {
-            xobjects.replaceKey(name, partForm);
-            if (drawsInnerForm)
+        for (PartForm& part : partForms) {
+            xobjects.replaceKey(part.name, part.form);
+            if (part.inner)
                 continue;  // made with its resources for every page that shows it
-            makeForm(partForm.getDict(), crop);
-            drawing.push_back(partForm);
+            makeForm(part.form.getDict(), crop);
+            drawing.push_back(part.form);
         }
         auto own = QPDFObjectHandle::newDictionary();
         own.replaceKey("/XObject", xobjects);

@@ -196,7 +196,8 @@ const SourcePageList& sourcePages(SourceDocument& source);
 // stream goes out as stored; one that other pages show differently
 // (SharedContentStreams) goes out once, as an inner form with the page's
 // resources that the page's own form (its box, turn and group) draws. The
-// parts of a /Contents that has several are drawn part by part or joined
+// parts of a /Contents that has several are drawn part by part (a part that
+// other pages name too is then such an inner form) or joined
 // (pagecontent.h), and what they lose is then in source.lastFormProblem.
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                              bool withGroup = true);

@@ -360,6 +360,58 @@ TEST_P(PageContent, RepeatedPartsAreDrawnPartByPart)
     }
 }
 
+// Parts that pages of several parts share (a header and a footer around each
+// page's own body, every part leaving the graphics state as it found it) go
+// out once each, as stored, whatever the pages' crop boxes; each page draws
+// as its source page does. A page whose parts must be joined (one sets the
+// colour for the next) is still joined, and draws as its source too.
+TEST_P(PageContent, PartsSharedAcrossPagesGoOutOnce)
+{
+    TempDir dir;
+    const std::string header = deflated("q 0 0 1 rg 20 150 260 40 re f Q q BT /F1 18 Tf 30 130 Td (Header) Tj ET Q");
+    const std::string footer = deflated("q 1 0 0 rg 20 10 260 20 re f 0 g 0 0 m 300 200 l S Q");
+    std::vector<std::string> bodies;
+    QPDFObjectHandle sharedHeader, sharedFooter;
+    const std::string media = "[0 0 300 200] /CropBox ";
+    const std::string source = sourceOf(
+        {"[0 0 300 200]", media + "[0 0 150 200]", media + "[100 0 300 200]", media + "[50 50 250 180]",
+         "[0 0 300 200] /Rotate 90", "[0 0 300 200]"},
+        [&](QPDF& q, std::size_t page) {
+            if (!sharedHeader.isInitialized()) {
+                sharedHeader = storedStream(q, header, "/FlateDecode");
+                sharedFooter = storedStream(q, footer, "/FlateDecode");
+            }
+            bodies.push_back(deflated("q 0 0.5 0 rg " + std::to_string(20 + 40 * page) +
+                                      " 50 30 60 re f Q q BT /F1 24 Tf 30 90 Td (Body " + std::to_string(page) +
+                                      ") Tj ET Q"));
+            auto parts = QPDFObjectHandle::newArray({sharedHeader, storedStream(q, bodies.back(), "/FlateDecode"),
+                                                     sharedFooter});
+            if (page == 5)
+                parts.insertItem(1, storedStream(q, "0 1 0 rg", ""));  // joined
+            return parts;
+        });
+    const std::string out = dir.file("out.pdf");
+    std::vector<std::string> warnings;
+    writePlacedPages(out, {source}, eachPage(6), GetParam(), &warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>(6, ""));
+    const std::string plain = plainCopy(out, GetParam());
+    QPDF output;
+    output.processFile(plain.c_str());
+    EXPECT_EQ(streamsHolding(output, header), 1);
+    EXPECT_EQ(streamsHolding(output, footer), 1);
+    for (std::size_t page = 0; page < 5; ++page)
+        EXPECT_EQ(streamsHolding(output, bodies[page]), 1) << "body " << page + 1;
+    for (QPDFObjectHandle object : output.getAllObjects()) {
+        if (object.isStream() && (rawData(object) == header || rawData(object) == footer)) {
+            EXPECT_TRUE(object.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+        }
+    }
+    const std::string sourcePath = dir.file("source.pdf");
+    writeFile(sourcePath, source);
+    for (int page = 1; page <= 6; ++page)
+        EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002) << "page " << page;
+}
+
 INSTANTIATE_TEST_SUITE_P(Writings, PageContent, ::testing::Values(Writing::PageByPage, Writing::AtClose),
                          [](const auto& written) { return written.param == Writing::PageByPage ? "PageByPage" : "AtClose"; });
 
