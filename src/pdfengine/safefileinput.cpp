@@ -1,5 +1,6 @@
 #include "pdfengine/safefileinput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -143,32 +144,32 @@ size_t SafeFileInputSource::read(char* out, size_t length)
     return done;
 }
 
-qpdf_offset_t SafeFileInputSource::findAndSkipNextEOL()
+qpdf_offset_t findAndSkipNextEOLByReading(InputSource& input)
 {
-    // Returns the offset of the next CR or LF (or the end of the file) and
-    // leaves the position after the run of CR and LF characters that follows.
     char chunk[4096];
     while (true) {
-        qpdf_offset_t chunkStart = tell();
-        size_t n = read(chunk, sizeof chunk);
+        const qpdf_offset_t chunkStart = input.tell();
+        const size_t n = input.read(chunk, sizeof chunk);
         if (n == 0)
-            return tell();
+            return input.tell();
         const char* cr = static_cast<const char*>(std::memchr(chunk, '\r', n));
         const char* lf = static_cast<const char*>(std::memchr(chunk, '\n', n));
         const char* eol = cr && lf ? std::min(cr, lf) : cr ? cr : lf;
         if (!eol)
             continue;
-        qpdf_offset_t result = chunkStart + (eol - chunk);
-        seek(result + 1, SEEK_SET);
-        char ch;
-        while (read(&ch, 1) == 1) {
+        const qpdf_offset_t result = chunkStart + (eol - chunk);
+        input.seek(result + 1, SEEK_SET);
+        char ch = 0;
+        while (input.read(&ch, 1) == 1) {
             if (ch != '\r' && ch != '\n') {
-                unreadCh(ch);
+                input.unreadCh(ch);
                 break;
             }
         }
         return result;
     }
 }
+
+qpdf_offset_t SafeFileInputSource::findAndSkipNextEOL() { return findAndSkipNextEOLByReading(*this); }
 
 }  // namespace pdfengine

@@ -19,6 +19,12 @@
 
 namespace pdfengine {
 
+// InputSource::findAndSkipNextEOL for a source that reads through its own
+// read(), seek() and unreadCh(): answers the offset of the next CR or LF (or
+// the end of the input) and leaves the position after the run of CR and LF
+// characters that follows.
+qpdf_offset_t findAndSkipNextEOLByReading(InputSource& input);
+
 class SafeFileInputSource;
 
 // Least recently used sources with an open descriptor; the oldest is closed

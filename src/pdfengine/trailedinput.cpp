@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pdfengine/error.h"
+#include "pdfengine/safefileinput.h"
 
 namespace pdfengine {
 
@@ -51,30 +52,6 @@ size_t TrailedInputSource::read(char* out, size_t length)
     return done;
 }
 
-qpdf_offset_t TrailedInputSource::findAndSkipNextEOL()
-{
-    // The offset of the next CR or LF (or the end), leaving the position
-    // after the run of CR and LF that follows, as the other sources do.
-    char chunk[4096];
-    for (;;) {
-        const qpdf_offset_t chunkStart = tell();
-        const size_t n = read(chunk, sizeof chunk);
-        if (n == 0)
-            return tell();
-        const auto eol = std::find_if(chunk, chunk + n, [](char c) { return c == '\r' || c == '\n'; });
-        if (eol == chunk + n)
-            continue;
-        const qpdf_offset_t result = chunkStart + (eol - chunk);
-        seek(result + 1, SEEK_SET);
-        char ch = 0;
-        while (read(&ch, 1) == 1) {
-            if (ch != '\r' && ch != '\n') {
-                unreadCh(ch);
-                break;
-            }
-        }
-        return result;
-    }
-}
+qpdf_offset_t TrailedInputSource::findAndSkipNextEOL() { return findAndSkipNextEOLByReading(*this); }
 
 }  // namespace pdfengine
