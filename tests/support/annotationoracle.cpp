@@ -6,7 +6,6 @@
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <array>
@@ -931,12 +930,7 @@ std::string valueKindsPdf()
     acroForm.replaceKey("/Fields", fields);
     q.getRoot().replaceKey("/AcroForm", acroForm);
     q.addPage(page, false);
-    QPDFWriter w(q);
-    w.setOutputMemory();
-    w.setStaticID(true);
-    w.write();
-    std::shared_ptr<Buffer> bytes = w.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    return writtenPdf(q);
 }
 
 std::string malformedFieldsPdf()
@@ -1027,12 +1021,7 @@ std::string malformedFieldsPdf()
     form.replaceKey("/DR", QPDFObjectHandle::parse(
                                "<< /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"));
     q.getRoot().replaceKey("/AcroForm", form);
-    QPDFWriter w(q);
-    w.setOutputMemory();
-    w.setStaticID(true);
-    w.write();
-    std::shared_ptr<Buffer> bytes = w.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    return writtenPdf(q);
 }
 
 }  // namespace tamvero::test
