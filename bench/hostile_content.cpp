@@ -12,7 +12,7 @@
 //       unusedfont.pdf  100 pages sharing 30 MB of content and a /Resources
 //                       that lists a font nothing draws
 //       sharedparts.pdf 100 pages of /Contents [header body footer], the
-//                       header and footer (12 MB each, between q and Q)
+//                       header and footer (20 MB each, between q and Q)
 //                       shared, each page showing another window of them
 //       dr.pdf          a text field whose form's /DR /Font holds 3 000 names
 //                       of one font
@@ -143,8 +143,8 @@ void generate(const std::filesystem::path& folder)
         resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
         resources.getKey("/Font").replaceKey("/F1", helvetica(q));
         const std::string closedLine = std::string("q ") + TextLine + "Q\n";
-        QPDFObjectHandle header = flateStream(q, deflatedRepeat(closedLine, 12u << 20, 1));
-        QPDFObjectHandle footer = flateStream(q, deflatedRepeat("q 0 0 1 rg 72 72 200 100 re f Q\n", 12u << 20, 1));
+        QPDFObjectHandle header = flateStream(q, deflatedRepeat(closedLine, 20u << 20, 1));
+        QPDFObjectHandle footer = flateStream(q, deflatedRepeat("q 0 0 1 rg 72 72 200 100 re f Q\n", 20u << 20, 1));
         for (int i = 0; i < 100; ++i) {
             QPDFObjectHandle body = flateStream(q, deflatedRepeat(closedLine, closedLine.size(), 1));
             addPage(q, resources, QPDFObjectHandle::newArray({header, body, footer}), {},

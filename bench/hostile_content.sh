@@ -4,7 +4,7 @@
 # its state between q and Q, 100 pages sharing 40 MB of content (with one
 # crop box, and each showing another window of it), 100 pages
 # sharing 30 MB and a /Resources with a font nothing draws, 100 pages of
-# three parts sharing the first and last (12 MB each), a form's /DR of
+# three parts sharing the first and last (20 MB each), a form's /DR of
 # 3 000 names placed 100 times), each through a build written page by page
 # and one written at close (linearized), a merge and a split. Prints the
 # median time and peak memory of each (goal: each within 2 s and 300 MB),

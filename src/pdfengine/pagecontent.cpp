@@ -1,13 +1,13 @@
 #include "pdfengine/pagecontent.h"
 
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 #include <utility>
 
-#include <qpdf/BufferInputSource.hh>
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/Pl_Count.hh>
+#include <qpdf/Pl_Discard.hh>
+
+#include "pdfengine/partstate.h"
 
 namespace pdfengine {
 
@@ -84,128 +84,27 @@ void addProblem(std::string& line, const std::string& problem)
     line += (line.empty() ? "" : "; ") + problem;
 }
 
-enum class OperatorKind { Unknown, SetsState, SaveState, RestoreState, BeginText, EndText, ShowsText,
-                          BeginMarked, EndMarked, Neutral, BuildsPath, PaintsPath, InlineImageData };
-
-OperatorKind kindOf(const std::string& word)
+// Bytes `part` takes as stored, filters and all.
+std::uint64_t storedLength(QPDFObjectHandle part)
 {
-    static const std::map<std::string, OperatorKind> kinds = [] {
-        std::map<std::string, OperatorKind> k;
-        for (const char* op : {"cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc", "scn",
-                               "G", "g", "RG", "rg", "K", "k", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "\"", "W",
-                               "W*"})
-            k[op] = OperatorKind::SetsState;
-        for (const char* op : {"Tj", "TJ", "'", "Td", "TD", "Tm", "T*"})
-            k[op] = OperatorKind::ShowsText;
-        for (const char* op : {"MP", "DP", "BX", "EX", "Do", "sh", "BI", "EI"})
-            k[op] = OperatorKind::Neutral;
-        for (const char* op : {"m", "l", "c", "v", "y", "h", "re"})
-            k[op] = OperatorKind::BuildsPath;
-        for (const char* op : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"})
-            k[op] = OperatorKind::PaintsPath;
-        k["q"] = OperatorKind::SaveState;
-        k["Q"] = OperatorKind::RestoreState;
-        k["BT"] = OperatorKind::BeginText;
-        k["ET"] = OperatorKind::EndText;
-        k["BMC"] = k["BDC"] = OperatorKind::BeginMarked;
-        k["EMC"] = OperatorKind::EndMarked;
-        k["ID"] = OperatorKind::InlineImageData;
-        return k;
-    }();
-    auto found = kinds.find(word);
-    return found == kinds.end() ? OperatorKind::Unknown : found->second;
+    Pl_Discard discard;
+    Pl_Count count("stored content part", &discard);
+    part.pipeStreamData(&count, 0, qpdf_dl_none, true, false);
+    return static_cast<std::uint64_t>(count.getCount());
 }
 
 }  // namespace
-
-bool partLeavesStateAsFound(const std::string& text)
-{
-    auto input = std::make_shared<BufferInputSource>("content part", text);
-    QPDFTokenizer tokenizer;
-    tokenizer.allowEOF();
-    int saved = 0, marked = 0;
-    bool inText = false, pathOpen = false;
-    for (;;) {
-        const QPDFTokenizer::Token token = tokenizer.readToken(input, "content part", true);
-        switch (token.getType()) {
-        case QPDFTokenizer::tt_eof:
-            return saved == 0 && marked == 0 && !inText && !pathOpen;
-        case QPDFTokenizer::tt_bad:
-        case QPDFTokenizer::tt_brace_open:
-        case QPDFTokenizer::tt_brace_close:
-            return false;
-        case QPDFTokenizer::tt_word:
-            break;
-        default:
-            continue;  // operands
-        }
-        switch (kindOf(token.getValue())) {
-        case OperatorKind::Unknown:
-            return false;
-        case OperatorKind::SetsState:
-            if (saved == 0)
-                return false;
-            break;
-        case OperatorKind::SaveState:
-            ++saved;
-            break;
-        case OperatorKind::RestoreState:
-            if (--saved < 0)
-                return false;
-            break;
-        case OperatorKind::BeginText:
-            if (std::exchange(inText, true))
-                return false;
-            break;
-        case OperatorKind::EndText:
-            if (!std::exchange(inText, false))
-                return false;
-            break;
-        case OperatorKind::ShowsText:
-            if (!inText)
-                return false;
-            break;
-        case OperatorKind::BeginMarked:
-            ++marked;
-            break;
-        case OperatorKind::EndMarked:
-            if (--marked < 0)
-                return false;
-            break;
-        case OperatorKind::BuildsPath:
-            pathOpen = true;
-            break;
-        case OperatorKind::PaintsPath:
-            if (!std::exchange(pathOpen, false))
-                return false;
-            break;
-        case OperatorKind::InlineImageData: {
-            char after = 0;
-            input->read(&after, 1);
-            tokenizer.expectInlineImage(input);
-            if (tokenizer.readToken(input, "content part", true).getType() != QPDFTokenizer::tt_inline_image)
-                return false;
-            break;
-        }
-        case OperatorKind::Neutral:
-            break;
-        }
-    }
-}
 
 bool partDrawsAlone(QPDFObjectHandle part)
 {
     if (!decodable(part))
         return false;
-    Pl_Buffer decoded("content part");
-    BoundedPart bounded(&decoded, MaxCheckedPart);
-    if (!decodeInto(part, bounded))
-        return false;
-    decoded.finish();
-    auto buffer = decoded.getBufferSharedPointer();
-    if (!buffer || buffer->getSize() == 0)
-        return true;
-    return partLeavesStateAsFound(std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()));
+    try {
+        PartStateCheck check(std::max(MaxCheckedPart, MaxInflation * storedLength(part)));
+        return part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false) && check.verdict().value_or(false);
+    } catch (const std::exception&) {
+        return false;  // the check's verdict came before the end, or decoding failed
+    }
 }
 
 JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next, std::uint64_t bound,

@@ -31,7 +31,7 @@ namespace pdfengine {
 // turn, without being decoded for the output: a /Contents that names one
 // stream over and over then costs no more than the stream once. A form saves
 // and restores the graphics state around what it draws, so this is done only
-// where every part leaves the state as it found it (see partLeavesStateAsFound).
+// where every part leaves the state as it found it (see partstate.h).
 
 // Decoded bytes at most that a joined page's content takes, and that one
 // part of it takes.
@@ -44,20 +44,17 @@ struct JoinedContent {
     std::string problem;                  // what was left out, one line; empty when nothing
 };
 
-// Decoded bytes at most of a part read to tell whether it may be drawn as a
-// form of its own.
-inline constexpr std::size_t MaxCheckedPart = 16 * 1024 * 1024;
+// Decoded bytes of a part that are always read to tell whether it may be
+// drawn as a form of its own (partstate.h). Beyond them a part is read on
+// to its end only while it gives at most MaxInflation decoded bytes for
+// each byte stored: as much as one pass of Flate can give (zlib's limit is
+// 1 032 to 1). More comes only from content compressed again and again, a
+// bomb, which is taken as not drawing alone rather than read for minutes.
+inline constexpr std::uint64_t MaxCheckedPart = 16 * 1024 * 1024;
+inline constexpr std::uint64_t MaxInflation = 1032;
 
-// Whether decoded content `text`, drawn alone in a form, draws what it draws
-// among the other parts of its page and leaves the graphics state as it
-// found it: every state it sets is set between q and Q, its q and Q, BT and
-// ET, BMC/BDC and EMC pair up, a path it paints it made, text it shows is in
-// its own text object, and nothing else (an unknown operator, a bad token)
-// is met.
-bool partLeavesStateAsFound(const std::string& text);
-
-// Whether the source stream `part` decodes within MaxCheckedPart to content
-// that partLeavesStateAsFound().
+// Whether the source stream `part` decodes, within the bounds above, to
+// content that draws alone (partstate.h).
 bool partDrawsAlone(QPDFObjectHandle part);
 
 // Decodes `parts` once, into `next` when it is given (joined as said above;

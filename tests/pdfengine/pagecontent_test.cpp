@@ -14,6 +14,7 @@
 
 #include "pdfengine/context.h"
 #include "pdfengine/pagecontent.h"
+#include "pdfengine/partstate.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
@@ -446,7 +447,10 @@ TEST(JoinedContent, BoundCutsThePartThatReachesIt)
 
 // Which content may be drawn alone, as a form of its own, among the parts of
 // a page: only content that leaves the graphics state as it found it and
-// needs nothing of what parts before it left open.
+// needs nothing of what parts before it left open. The verdict is the same
+// however the decoded content comes in pieces, each window read as soon as
+// it is full: a token cut by a window's end is read again whole, and an
+// inline image ends where libqpdf places its end reading the whole content.
 TEST(JoinedContent, PartsThatDrawAloneLeaveTheStateAsFound)
 {
     const std::vector<std::pair<std::string, bool>> cases = {
@@ -456,7 +460,11 @@ TEST(JoinedContent, PartsThatDrawAloneLeaveTheStateAsFound)
         {"BT (inherits the font) Tj 0 -12 Td [(a) 5 (b)] TJ ET", true},
         {"/P <</MCID 0>> BDC q 0 g 0 0 5 5 re f Q EMC /Im1 Do /Sh sh", true},
         {"q BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI Q % comment\n", true},
+        // The first EI is followed by what is no content: libqpdf takes the
+        // second as the image's end.
+        {"q BI /W 4 /H 1 /CS /G /BPC 8 ID \x01 EI \x02\x03 EI Q", true},
         {"q q 0 0 1 RG Q 0 0 m 1 1 l S Q", true},
+        {"q BT (a string \\) Q ( nested ) enough) Tj ET Q", true},
         {"1 0 0 rg 0 0 10 10 re f", false},
         {"BT /F1 12 Tf (x) Tj ET", false},
         {"BT 0 Tc (x) Tj ET", false},
@@ -476,8 +484,52 @@ TEST(JoinedContent, PartsThatDrawAloneLeaveTheStateAsFound)
         {"q { } Q", false},
         {"q (open string Q", false},
     };
-    for (const auto& [text, alone] : cases)
+    for (const auto& [text, alone] : cases) {
         EXPECT_EQ(partLeavesStateAsFound(text), alone) << text;
+        for (std::size_t piece : {1, 2, 3, 7}) {
+            for (std::size_t window : {1, 5}) {
+                PartStateCheck check(text.size(), window);
+                try {
+                    for (std::size_t at = 0; at < text.size(); at += piece) {
+                        const std::string_view next = std::string_view(text).substr(at, piece);
+                        check.write(reinterpret_cast<const unsigned char*>(next.data()), next.size());
+                    }
+                    check.finish();
+                } catch (const PartStateCheck::Decided&) {
+                    EXPECT_EQ(check.verdict(), false);
+                }
+                EXPECT_EQ(check.verdict(), alone) << text << " in pieces of " << piece << ", window " << window;
+            }
+        }
+    }
+}
+
+// A part is read to its end however long it is, held a window at a time,
+// while one pass of Flate could have given it; a part compressed twice (a
+// bomb) is read to the floor of the bound only, and taken as not drawing
+// alone.
+TEST(JoinedContent, LongPartsAreReadToTheirEnd)
+{
+    QPDF q;
+    q.emptyPDF();
+    std::string closed;
+    while (closed.size() < MaxCheckedPart + (4 << 20))
+        closed += "q 1 0 0 rg 0 0 5 5 re f Q\n";
+    EXPECT_TRUE(partDrawsAlone(storedStream(q, deflated(closed), "/FlateDecode")));
+    EXPECT_FALSE(partDrawsAlone(storedStream(q, deflated(closed + "0 g\n"), "/FlateDecode")));
+    EXPECT_TRUE(partDrawsAlone(storedStream(q, closed, "")));
+
+    const std::string spaces(MaxCheckedPart + (4 << 20), ' ');
+    EXPECT_TRUE(partDrawsAlone(storedStream(q, deflated(spaces), "/FlateDecode")));
+    EXPECT_FALSE(partDrawsAlone(
+        storedStream(q, spacesDeflatedTwice(spaces.size()), "[/FlateDecode /FlateDecode]")));
+
+    // A token that windows cut is held until it is whole, up to its bound.
+    for (const std::size_t length :
+         {std::size_t{3} << 20, PartStateCheck::MaxHeldToken + 2 * PartStateCheck::DefaultWindow}) {
+        const std::string text = "BT (" + std::string(length, 'x') + ") Tj ET";
+        EXPECT_EQ(partDrawsAlone(storedStream(q, deflated(text), "/FlateDecode")), length < PartStateCheck::MaxHeldToken);
+    }
 }
 
 // Large content that pages share is read for its names once; each page

@@ -1,0 +1,90 @@
+#pragma once
+// Whether a part of a page's content draws alone: drawn as a form of its
+// own among the page's other parts, it draws what it drew among them and
+// leaves the graphics state as it found it. Private to the engine.
+//
+// The content is read as it is decoded, a window at a time, by libqpdf's
+// tokenizer; what it holds at once is a window and the token the window's
+// end cut, never the whole part. Reading stops at the first operator that
+// shows the part does not draw alone.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <qpdf/Pipeline.hh>
+
+namespace pdfengine {
+
+// The graphics state a part of content leaves, followed operator by
+// operator: the part draws alone when every state it sets is set between q
+// and Q, its q and Q, BT and ET, BMC/BDC and EMC pair up, a path it paints
+// it made, text it shows is in its own text object, and nothing else (an
+// unknown operator, a bad token) is met.
+class PartState {
+public:
+    // Takes the next operator; false once the part cannot draw alone.
+    bool apply(std::string_view op);
+    // Whether the operators taken so far leave the state as found.
+    bool leftAsFound() const;
+    // Whether `op` is the operator after which an inline image's data comes.
+    static bool beginsImageData(std::string_view op) { return op == "ID"; }
+
+private:
+    int m_saved = 0;
+    int m_marked = 0;
+    bool m_inText = false;
+    bool m_pathOpen = false;
+};
+
+// Decoded content in, a verdict out. Written in pieces of any size (a cut
+// token is read again with what follows it). Once the verdict is known to be
+// no, write() throws PartStateCheck::Decided, which ends libqpdf's decoding
+// of the part.
+class PartStateCheck final : public Pipeline {
+public:
+    struct Decided : std::exception {
+        const char* what() const noexcept override { return "the content part does not draw alone"; }
+    };
+
+    // Decoded bytes gathered at least before they are read.
+    static constexpr std::size_t DefaultWindow = 1 << 20;
+    // A token the window's end cuts is held until it is whole; one still cut
+    // once more than this is held (a long string, an inline image) is
+    // taken as not drawing alone.
+    static constexpr std::size_t MaxHeldToken = 16 << 20;
+
+    // `limit`: decoded bytes at most that are read; content beyond it is
+    // taken as not drawing alone.
+    explicit PartStateCheck(std::uint64_t limit, std::size_t window = DefaultWindow);
+
+    void write(unsigned char const* data, size_t length) override;
+    void finish() override;
+
+    // Whether the content written draws alone: known after finish(), or
+    // once it is no.
+    std::optional<bool> verdict() const { return m_verdict; }
+    // Whether the verdict is no because the content went beyond `limit`.
+    bool overLimit() const { return m_overLimit; }
+
+private:
+    void readWindow(bool atEnd);
+
+    std::uint64_t m_limit;
+    std::size_t m_window;
+    std::uint64_t m_written = 0;
+    std::string m_pending;      // decoded bytes not yet read: the cut token, then what followed it
+    std::size_t m_heldCut = 0;  // of them, the cut token's, as last read
+    PartState m_state;
+    std::optional<bool> m_verdict;
+    bool m_overLimit = false;
+};
+
+// Whether decoded content `text`, drawn alone in a form, draws what it draws
+// among the other parts of its page (see PartState).
+bool partLeavesStateAsFound(std::string_view text);
+
+}  // namespace pdfengine
