@@ -23,7 +23,8 @@ namespace {
 // a small mismatch at the cost of a few KiB), and none may pass 1 MiB
 // whatever size the table claims (over 40 000 entries in one row), so that
 // libqpdf's two row buffers stay within 2 MiB. A negative width cannot be
-// right either.
+// right either. Nor can one given by reference be told: the stream is taken
+// as damaged too (writers give these numbers directly).
 constexpr long long MinRowLimit = 4 * 1024;
 constexpr long long MaxRowLimit = 1024 * 1024;
 
@@ -92,17 +93,29 @@ long long tableBytes(QPDFObjectHandle dict)
     return saturatingProduct(entries, entryBytes);
 }
 
-// The widest predictor row of a cross-reference stream with `dict` that is
-// wrong, if any.
-std::optional<long long> damagedRow(QPDFObjectHandle dict)
+// What is wrong with the predictor rows of a cross-reference stream with
+// `dict`, if anything: a row that cannot be right ("a row of N bytes"), or a
+// row that cannot be told before libqpdf reads it, because something that
+// sizes it is given by reference: libqpdf resolves that through the sections
+// it read before, and sizes the rows by whatever it finds there.
+std::optional<std::string> damagedRows(QPDFObjectHandle dict)
 {
+    const std::string byReference = "its predictor given by reference";
     const long long limit = std::clamp(tableBytes(dict), MinRowLimit, MaxRowLimit);
     QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+    if (parms.isIndirect())
+        return byReference;
     std::vector<QPDFObjectHandle> each = parms.isArray() ? parms.getArrayAsVector() : std::vector{parms};
     for (QPDFObjectHandle item : each) {
+        if (item.isIndirect())
+            return byReference;
+        if (item.isDictionary())
+            for (const char* key : {"/Predictor", "/Columns", "/Colors", "/BitsPerComponent"})
+                if (item.getKey(key).isIndirect())
+                    return byReference;
         std::optional<long long> row = predictorRowBytes(item);
         if (row && (*row < 0 || *row > limit))
-            return row;
+            return "a row of " + std::to_string(*row) + " bytes";
     }
     return std::nullopt;
 }
@@ -312,8 +325,8 @@ std::optional<DamagedXRefStream> findDamagedXRefStream(const std::shared_ptr<Inp
         if (section->xrefStream) {
             if (newest)
                 trailer = trailerEntries(section->dict);
-            if (std::optional<long long> row = damagedRow(section->dict))
-                return DamagedXRefStream{offset, *row, trailer};
+            if (std::optional<std::string> damage = damagedRows(section->dict))
+                return DamagedXRefStream{offset, *damage, trailer};
             continue;
         }
         // A hybrid file's table: libqpdf reads the stream /XRefStm names
@@ -323,15 +336,15 @@ std::optional<DamagedXRefStream> findDamagedXRefStream(const std::shared_ptr<Inp
             continue;
         std::optional<SectionReader::Section> stream = sections.at(hybrid.getIntValue());
         if (stream && stream->xrefStream)
-            if (std::optional<long long> row = damagedRow(stream->dict))
-                return DamagedXRefStream{hybrid.getIntValue(), *row, trailer};
+            if (std::optional<std::string> damage = damagedRows(stream->dict))
+                return DamagedXRefStream{hybrid.getIntValue(), *damage, trailer};
     }
     return std::nullopt;
 }
 
 std::string damagedXRefStreamProblem(const DamagedXRefStream& damaged)
 {
-    return "its cross-reference stream is damaged (a row of " + std::to_string(damaged.rowBytes) + " bytes)";
+    return "its cross-reference stream is damaged (" + damaged.damage + ")";
 }
 
 std::string damagedXRefStreamWarning(const DamagedXRefStream& damaged)

@@ -12,7 +12,7 @@ namespace pdfengine {
 
 struct DamagedXRefStream {
     qpdf_offset_t offset = 0;  // of its object, as startxref and /Prev count
-    long long rowBytes = 0;    // the predictor row its /DecodeParms declare
+    std::string damage;        // what is wrong with its predictor rows: "a row of N bytes", say
     // Where the file's newest section is a cross-reference stream, its
     // trailer is that stream's dictionary: these are its trailer's entries,
     // written as a dictionary; empty otherwise.
@@ -21,9 +21,10 @@ struct DamagedXRefStream {
 
 // The first cross-reference stream among those libqpdf 11.3 reads on opening
 // `input` -- the section at startxref, the sections each /Prev names and the
-// streams each /XRefStm names -- whose predictor row cannot be right (see
-// xrefstreams.cpp for the rule). libqpdf allocates such rows without a bound
-// while it decodes the stream, before it could tell the file is damaged.
+// streams each /XRefStm names -- whose predictor row cannot be right, or
+// cannot be told before libqpdf reads it (see xrefstreams.cpp for the
+// rule). libqpdf allocates such rows without a bound while it decodes the
+// stream, before it could tell the file is damaged.
 // Only the sections' dictionaries are read, with libqpdf's own tokenizer
 // and parser; each section once, each byte of a table at most once.
 // Leaves the position of `input` anywhere.

@@ -144,6 +144,8 @@ TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
     const std::string huge = "/Predictor 12 /Columns 1353255926290448384";
     const std::string damaged = "its cross-reference stream is damaged (a row of 1353255926290448384 bytes)";
     const std::string scanned = damaged + ": the objects were found by a scan";
+    const std::string byReference =
+        "its cross-reference stream is damaged (its predictor given by reference): the objects were found by a scan";
     struct Case {
         const char* name;
         std::string bytes;
@@ -164,6 +166,12 @@ TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
         {"a table whose /Prev names itself", XRefFixture(Sections::TableNamingItself, "", false).bytes(), true, ""},
         {"a negative row", XRefFixture(Sections::HybridTable, "/Predictor 12 /Columns -7", false).bytes(), true,
          "its cross-reference stream is damaged (a row of -7 bytes): the objects were found by a scan"},
+        // What sizes a row, given by reference, cannot be told before
+        // libqpdf reads it: it resolves that through the table read before.
+        {"a row given by reference", XRefFixture(Sections::HybridTable, "/Predictor 12 /Columns 4 0 R", false).bytes(),
+         true, byReference},
+        {"a predictor given by reference",
+         XRefFixture(Sections::TableAfterStream, "/Predictor 4 0 R /Columns 7", false).bytes(), true, byReference},
         // The trailer of a file whose only table is its xref streams is in
         // their dictionaries: the scan finds it after the file's end.
         {"the stream a normal stream's /Prev names", XRefFixture(Sections::StreamAfterStream, huge, false).bytes(),
