@@ -46,27 +46,54 @@ OperatorKind kindOf(std::string_view op)
 
 // Tokens libqpdf reads after an inline image's EI to tell whether that EI
 // ends the image (QPDFTokenizer::findEI looks at up to ten after it).
-constexpr int TokensTellingImageEnd = 11;
+constexpr int TokensTellingImageEnd = 10;
 
-// Whether the tokens after an inline image that libqpdf's tokenizer looks at
-// to place the image's end all lie before `end` in `input`: only then was the
-// end placed as it is where the content goes on. Leaves `input` where it was.
+// Whether libqpdf's tokenizer, meeting `token` among those after an EI,
+// takes that EI as part of the image's data (QPDFTokenizer::findEI): a bad
+// token, or a word that holds a control character or mixes letters with
+// other characters.
+bool looksLikeImageData(const QPDFTokenizer::Token& token)
+{
+    if (token.getType() == QPDFTokenizer::tt_bad)
+        return true;
+    if (token.getType() != QPDFTokenizer::tt_word)
+        return false;
+    bool letters = false, others = false;
+    for (const char c : token.getValue()) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '*')
+            letters = true;
+        else if (static_cast<signed char>(c) < 32)
+            return true;
+        else
+            others = true;
+    }
+    return letters && others;
+}
+
+// Whether an inline image whose data end at `input`'s position ends there in
+// the whole content too. libqpdf placed that end at the first EI after which
+// the next tokens, read up to the window's end, look like content; failing
+// that, at the last EI it found. Where those tokens all lie in the window and
+// look like content, the rest of the content cannot change that choice.
+// Leaves `input` where it was.
 bool imageEndPlacedWithin(const std::shared_ptr<InputSource>& input, qpdf_offset_t end)
 {
     const qpdf_offset_t at = input->tell();
     QPDFTokenizer lookahead;
     lookahead.allowEOF();
-    bool within = true;
-    for (int i = 0; i < TokensTellingImageEnd && within; ++i)
-        within = lookahead.readToken(input, "content part", true).getType() != QPDFTokenizer::tt_eof &&
-                 input->tell() < end;
+    bool within = lookahead.readToken(input, "content part", true).getType() == QPDFTokenizer::tt_word;  // EI
+    for (int i = 0; i < TokensTellingImageEnd && within; ++i) {
+        const QPDFTokenizer::Token token = lookahead.readToken(input, "content part", true);
+        within = token.getType() != QPDFTokenizer::tt_eof && input->tell() < end && !looksLikeImageData(token);
+    }
     input->seek(at, SEEK_SET);
     return within;
 }
 
-// Where, in `text`, the white space and comments from `from` to the end
-// that the window's end may have cut end for sure: after the last line end
-// (which ends any comment), but before a comment that starts after it.
+// Where, in `text`, the white space and comments from `from` on that the
+// window's end may have cut end for sure: after the last line end (which
+// ends any comment), but before a comment that starts after it. Where a
+// token follows them, that is at or after the token's start.
 qpdf_offset_t endOfWholeSpace(std::string_view text, qpdf_offset_t from)
 {
     const std::string_view space = text.substr(static_cast<std::size_t>(from));
@@ -166,8 +193,10 @@ void PartStateCheck::readWindow(bool atEnd)
     for (;;) {
         const QPDFTokenizer::Token token = tokenizer.readToken(input, "content part", true);
         if (cut(token)) {
-            taken = token.getType() == QPDFTokenizer::tt_eof ? endOfWholeSpace(m_pending, taken)
-                                                             : input->getLastOffset();
+            // The cut token starts where libqpdf says, unless it is a comment
+            // (libqpdf takes a comment as space before the next token).
+            const qpdf_offset_t start = token.getType() == QPDFTokenizer::tt_eof ? end : input->getLastOffset();
+            taken = std::min(start, endOfWholeSpace(m_pending, taken));
             break;
         }
         switch (token.getType()) {

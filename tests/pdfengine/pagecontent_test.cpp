@@ -463,7 +463,10 @@ TEST(JoinedContent, PartsThatDrawAloneLeaveTheStateAsFound)
         // The first EI is followed by what is no content: libqpdf takes the
         // second as the image's end.
         {"q BI /W 4 /H 1 /CS /G /BPC 8 ID \x01 EI \x02\x03 EI Q", true},
+        {"q BI /W 4 /H 1 /CS /G /BPC 8 ID \x01 EI \x02\x03 0 0 0 0 0 0 0 0 0 0 0 EI Q", true},
         {"q q 0 0 1 RG Q 0 0 m 1 1 l S Q", true},
+        {"q Q % a comment, then more\n0 0 m 1 1 l S", true},
+        {"q Q % a comment at the very end", false},  // libqpdf reads it as a bad token
         {"q BT (a string \\) Q ( nested ) enough) Tj ET Q", true},
         {"1 0 0 rg 0 0 10 10 re f", false},
         {"BT /F1 12 Tf (x) Tj ET", false},
