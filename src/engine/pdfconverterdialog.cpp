@@ -287,6 +287,16 @@ void CPDFConverterDialog::UpdateJobProgress(int i)
     });
 }
 
+void CPDFConverterDialog::ShowBuiltCount()
+{
+    const int built = m_builtCount;
+    const int total = int(m_working.size());
+    m_progress.update([&](platform::JobProgressSnapshot& p) {
+        p.builtCount = built;
+        p.fileCountText = platform::progressCountText(built, total);
+    });
+}
+
 void CPDFConverterDialog::UpdateSinglePageProgress(const QString& name)
 {
     m_progress.update([&](platform::JobProgressSnapshot& p) {
@@ -391,14 +401,8 @@ bool CPDFConverterDialog::takeFinishedDocuments(const FinishedDocuments::Report&
     }
     // The count shows the sources whose documents have their names now,
     // also after the job's last group (no source follows to show it).
-    if (!report.named.empty()) {
-        const int built = m_builtCount;
-        const int total = int(m_working.size());
-        m_progress.update([&](platform::JobProgressSnapshot& p) {
-            p.builtCount = built;
-            p.fileCountText = platform::progressCountText(built, total);
-        });
-    }
+    if (!report.named.empty())
+        ShowBuiltCount();
     if (report.lost.empty())
         return true;
     // A line for each document; one box names the documents lost together.
@@ -628,12 +632,7 @@ std::optional<QString> CPDFConverterDialog::takeCutShortSource()
         return std::nullopt;
     if (!m_cutShort->countedWith.isEmpty() && named.contains(m_cutShort->countedWith)) {
         --m_builtCount;
-        const int built = m_builtCount;
-        const int total = int(m_working.size());
-        m_progress.update([&](platform::JobProgressSnapshot& p) {
-            p.builtCount = built;
-            p.fileCountText = platform::progressCountText(built, total);
-        });
+        ShowBuiltCount();
     }
     return QStringLiteral("\"%1\" was built in part: %2 (the build was cancelled)")
         .arg(m_cutShort->path, m_cutShort->pagesGiven);

@@ -110,6 +110,8 @@ private:
 
     void UpdateJobProgress(int i);
     void UpdateJobProgressAfterSource(int next);
+    // The count of sources built, as m_builtCount holds it, on the progress.
+    void ShowBuiltCount();
     // The page group once a single-page source (an image) is placed: 1/1.
     void UpdateSinglePageProgress(const QString& name);
     bool AskContinueAfterLoadError(const BuildSource& source);

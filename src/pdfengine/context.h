@@ -152,8 +152,8 @@ public:
     std::string pdiParameter(std::string_view key, int document, int page);
     // What the open source's page tree holds unlike what a reader is told:
     // a /Count unlike its pages, entries that are no page (blank pages in
-    // their places). One line, empty
-    // when the tree is sound.
+    // their places); and what opening it lost (a damaged cross-reference
+    // stream). One line, empty when the source is sound.
     std::string pdiSourceWarning(int document);
 
     // --- Images (defined in context_images.cpp) --------------------------------------------

@@ -1054,9 +1054,9 @@ std::string Context::pdiSourceWarning(int document)
 {
     SourceDocument& source = *m_impl->sources.get(document, "document");
     sourcePages(source);
-    if (source.openWarning.empty() || source.pagesWarning.empty())
-        return source.openWarning + source.pagesWarning;
-    return source.openWarning + "; " + source.pagesWarning;
+    std::string warning = source.openWarning;
+    addLine(warning, source.pagesWarning);
+    return warning;
 }
 
 std::string Context::pdiParameter(std::string_view key, int document, int)

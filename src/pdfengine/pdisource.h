@@ -65,8 +65,7 @@ public:
     // What a reader would notice of how the pages were found: a page count
     // the tree announces (its root's /Count) unlike the pages it holds
     // (blank pages for those it lacks), entries that are no page and so
-    // blank. Empty when there is nothing
-    // to say.
+    // blank. Empty when there is nothing to say.
     std::string warning(std::optional<long long> announced) const;
     // Page `index` (below size()) with everything it sets or inherits.
     SourcePageInfo at(size_t index) const;
