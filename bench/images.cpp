@@ -6,8 +6,13 @@
 //   bench_images make-jpegs DIR COUNT WIDTH HEIGHT
 //   bench_images make-g4 FILE PAGES
 //   bench_images make-mixed DIR COUNT
-//   bench_images build OUT.pdf FILE...        (a multipage TIFF gives all its pages)
+//   bench_images make-ppm FILE WIDTH HEIGHT SEED  (a photo-like picture, for opj_compress)
+//   bench_images build OUT.pdf FILE...        (a multipage TIFF gives all its pages;
+//                                              TAMVERO_BENCH_CHECKERS sets the check workers)
+//   bench_images check FILE...                (each file's pass-through check, as a build makes it)
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +27,7 @@
 
 #include "pdfengine/context.h"
 #include "pdfengine/image/checkahead.h"
+#include "pdfengine/image/imageloader.h"
 
 namespace {
 
@@ -177,12 +183,44 @@ void writeSmallTiff(const std::string& path, int width, int height, unsigned see
     TIFFClose(tif);
 }
 
+// Smooth gradients with a little noise, as a photo codes.
+void writePpm(const std::string& path, int width, int height, unsigned seed)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    std::minstd_rand noise(seed);
+    std::vector<char> row(std::size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned n = noise() % 8;
+            row[std::size_t(x) * 3] = char((x * 255 / width + n + seed) & 0xFF);
+            row[std::size_t(x) * 3 + 1] = char((y * 255 / height + n) & 0xFF);
+            row[std::size_t(x) * 3 + 2] = char(((x + y) * 127 / (width + height) + 64 + n) & 0xFF);
+        }
+        out.write(row.data(), std::streamsize(row.size()));
+    }
+}
+
+int check(const std::vector<std::string>& inputs)
+{
+    int passable = 0;
+    for (const std::string& input : inputs) {
+        pdfengine::image::FileIdentity identity;
+        const auto verdict = pdfengine::image::checkImageFile(input, pdfengine::image::ImageLimits {}, identity);
+        passable += verdict && verdict->passable;
+    }
+    std::printf("passable %d of %zu\n", passable, inputs.size());
+    return 0;
+}
+
 int build(const std::string& output, const std::vector<std::string>& inputs)
 {
     pdfengine::Context c;
     c.setParameter("imagewarning", "false");
     // As a build does: the coded data checked on the other cores ahead.
-    const unsigned checkers = pdfengine::image::CheckAhead::workersBesideTheWriter();
+    const char* workers = std::getenv("TAMVERO_BENCH_CHECKERS");
+    const unsigned checkers = workers ? unsigned(std::max(1, std::atoi(workers)))
+                                      : pdfengine::image::CheckAhead::workersBesideTheWriter();
     c.setImageChecks(std::make_shared<pdfengine::image::CheckAhead>(inputs, checkers, 2 * std::size_t(checkers) + 2));
     if (c.beginDocument(output, "") != 1) {
         std::fprintf(stderr, "%s\n", c.errmsg().c_str());
@@ -257,6 +295,12 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (args.size() >= 5 && args[0] == "make-ppm") {
+        writePpm(args[1], std::stoi(args[2]), std::stoi(args[3]), unsigned(std::stoul(args[4])));
+        return 0;
+    }
+    if (args.size() >= 2 && args[0] == "check")
+        return check(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() >= 2 && args[0] == "build")
         return build(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
     std::fprintf(stderr, "usage: see the head of bench/images.cpp\n");

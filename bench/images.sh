@@ -6,7 +6,9 @@
 #      hand-off list, build) against img2pdf; `cat` of the same bytes is the
 #      floor (the data has to be read and written once).
 #   2. A 300-page 300-dpi Group 4 TIFF: ours against tiff2pdf.
-#   3. 1000 small mixed images (JPEG, PNG, GIF, BMP, TIFF) into one PDF.
+#   3. JPEG 2000: one file's pass-through check against opj_decompress, and
+#      the memory of eight large files checked on every core against one.
+#   4. 1000 small mixed images (JPEG, PNG, GIF, BMP, TIFF) into one PDF.
 # Checks that the JPEG data went into the PDF unchanged. Usage: images.sh
 # [folder of bench programs, or build dir] (scripts/bench.sh passes its
 # build's bench folder).
@@ -92,6 +94,33 @@ else
   bench_single "engine (tiff2pdf not installed)" -- "$tool" build "$work/ours.pdf" "$work/scan.tif"
 fi
 rm -f "$work"/*.pdf "$work/scan.tif"
+
+# JPEG 2000: a file's pass-through check (one strict decode by openjpeg)
+# against opj_decompress decoding the same file; then eight large files
+# through the engine with a check worker on every core but the writer's
+# against one check worker: the checks share one decode budget, so their
+# peak stays within 1.5 times one worker's.
+if have opj_compress && have opj_decompress; then
+  jp2_size=${JP2_SIZE:-3000x3000}
+  jp2_count=${JP2_COUNT:-8}
+  echo "== JPEG 2000, $jp2_count files of $jp2_size, on $(nproc) cores"
+  mkdir -p "$work/jp2"
+  for ((i = 0; i < jp2_count; i++)); do
+    "$tool" make-ppm "$work/jp2/$i.ppm" "${jp2_size%x*}" "${jp2_size#*x}" "$i"
+    opj_compress -i "$work/jp2/$i.ppm" -o "$work/jp2/$i.jp2" -r 20 > /dev/null
+    rm -f "$work/jp2/$i.ppm"
+  done
+  du -sh "$work/jp2" | awk '{print "input: " $1}'
+  bench_pair "pass-through check of one file against opj_decompress (1 core each)" "${GOAL_OPJ_TIME:-1.5}" "-" \
+    -- "$tool" check "$work/jp2/0.jp2" \
+    -- opj_decompress -i "$work/jp2/0.jp2" -o "$work/opj.raw"
+  bench_pair "engine, $jp2_count files, $(( $(nproc) - 1 )) check workers against one" "-" "${GOAL_JP2_MEMORY:-1.5}" \
+    -- "$tool" build "$work/ours.pdf" "$work"/jp2/*.jp2 \
+    -- env TAMVERO_BENCH_CHECKERS=1 "$tool" build "$work/one.pdf" "$work"/jp2/*.jp2
+  rm -rf "$work/jp2" "$work"/*.pdf "$work/opj.raw"
+else
+  echo "== JPEG 2000: opj_compress or opj_decompress missing (libopenjp2-tools), skipped"
+fi
 
 mixed=${MIXED_COUNT:-1000}
 echo "== $mixed small mixed images"

@@ -25,6 +25,8 @@ packages=(
   googletest libgtest-dev libgmock-dev poppler-utils xvfb xauth x11-utils xdotool
   # the other mainstream readers that render tests ask beside poppler
   mupdf-tools ghostscript
+  # openjpeg's own encoder and decoder: JPEG 2000 fixtures and their pictures
+  libopenjp2-tools
   # a decimal-comma locale and a linguistic collation for the locale tests
   locales
 )

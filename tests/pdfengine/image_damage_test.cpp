@@ -322,6 +322,33 @@ TEST(DamagedImages, FilesNothingDecodesAreRefusedWithTheirReason)
              writeFile(p, bytes);
          },
          "damaged JPEG 2000 image data (openjpeg: "},
+        // Judged from the header before any decode: openjpeg's bookkeeping
+        // of 65 025 empty tiles alone takes half a gigabyte and 20 s.
+        {"codestream whose bytes cannot hold its tiles", "a.j2k",
+         [](auto& p) {
+             writeJp2(p, {.width = 255, .height = 255, .components = 1, .codestreamOnly = true});
+             std::string bytes = readFile(p);
+             const std::size_t siz = bytes.find("\xFF\x51"), tile = bytes.find("\xFF\x90");
+             ASSERT_NE(siz, std::string::npos);
+             ASSERT_NE(tile, std::string::npos);
+             // SIZ: marker, length, capabilities, grid size and offset, then the tile size.
+             bytes.replace(siz + 22, 8, std::string("\0\0\0\x01\0\0\0\x01", 8));  // tiles of 1 x 1
+             writeFile(p, bytes.substr(0, tile) + "\xFF\xD9");
+         },
+         "bytes declare 65 025 tiles, room for at most "},
+        {"picture larger than one decode may hold", "a.jp2",
+         [](auto& p) {
+             writeJp2(p, {});
+             std::string bytes = readFile(p);
+             const std::size_t ihdr = bytes.find("ihdr"), siz = bytes.find("\xFF\x51");
+             ASSERT_NE(siz, std::string::npos);
+             const std::string side("\0\0\x3E\x80", 4);  // 16 000
+             bytes.replace(ihdr + 4, 8, side + side);
+             bytes.replace(siz + 6, 8, side + side);
+             bytes.replace(siz + 22, 8, side + side);
+             writeFile(p, bytes);
+         },
+         "JPEG 2000 image too large to decode: it needs about 5 859 MB, more than the 1 024 MB allowed"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);

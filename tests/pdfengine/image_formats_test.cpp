@@ -58,7 +58,16 @@ const std::vector<Variant>& variants()
         {"JpegWithProfile", "a.jpg", [](auto& p) { JpegFixture f; f.icc = fakeIccProfile("RGB "); writeJpeg(p, f); },
          "/DCTDecode", 8, "/ICCBased", Pass::WholeFile},
         {"Jp2", "a.jp2", [](auto& p) { writeJp2(p, {}); }, "/JPXDecode", 8, "/DeviceRGB", Pass::WholeFile},
-        {"J2kCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; writeJp2(p, f); }, "/JPXDecode", 8, "/DeviceRGB", Pass::WholeFile},
+        // Only 8-bit sRGB and grey JP2 files go in as they are; bare
+        // codestreams, 16 bits and profiles are decoded, depth and profile kept.
+        {"J2kCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; writeJp2(p, f); }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"Jp2Gray16", "a.jp2", [](auto& p) { writeWithOpjCompress(p, {.components = 1, .bits = 16}); }, "/FlateDecode", 16, "/DeviceGray", Pass::Converted},
+        {"Jp2WithProfile", "a.jp2", [](auto& p) {
+             writeWithOpjCompress(p, {.changeHeader = [](std::vector<OpjBox>& boxes) {
+                 const std::vector<std::uint8_t> profile = fakeIccProfile("RGB ");
+                 replaceBox(boxes, colourBoxWithProfile(std::string(profile.begin(), profile.end())));
+             }});
+         }, "/FlateDecode", 8, "/ICCBased", Pass::Converted},
         {"PngRgb8", "a.png", [](auto& p) { writePng(p, {}); }, "/FlateDecode", 8, "/DeviceRGB", Pass::PngIdat},
         {"PngGray2", "a.png", [](auto& p) { PngFixture f; f.colorType = 0; f.bitDepth = 2; writePng(p, f); }, "/FlateDecode", 2, "/DeviceGray", Pass::PngIdat},
         {"PngGray16", "a.png", [](auto& p) { PngFixture f; f.colorType = 0; f.bitDepth = 16; writePng(p, f); }, "/FlateDecode", 16, "/DeviceGray", Pass::PngIdat},

@@ -226,7 +226,7 @@ const std::vector<LenientCase>& lenientCases()
                  const std::size_t sot = b.find(std::string("\xFF\x90\x00\x0A", 4));
                  ASSERT_NE(sot, std::string::npos);
                  b.replace(sot + 6, 4, std::string(4, '\0'));
-             }), true); }, "/JPXDecode", 8, 2},
+             }), true); }, "/FlateDecode", 8, 2},
         {"J2kLastTilePartLengthZeroWithoutEndMarker", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true;
              return jp2Bytes(p, changedJ2k(f, [](std::string& b) {
                  const std::size_t sot = b.rfind(std::string("\xFF\x90\x00\x0A", 4));
@@ -242,11 +242,11 @@ const std::vector<LenientCase>& lenientCases()
              return jp2Bytes(p, whole.substr(0, whole.size() * 3 / 4), false); },
          "/FlateDecode", 8, 1, "damaged or cut short JPEG 2000 data"},
         {"J2kSixteenBitCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; f.precision = 16;
-             return jp2Case(p, f); }, "/JPXDecode", 16, 2},
+             return jp2Case(p, f); }, "/FlateDecode", 16, 2},
         {"Jp2SixteenBitGray", "a.jp2", [](auto& p) { Jp2Fixture f; f.components = 1; f.precision = 16; return jp2Case(p, f); },
-         "/JPXDecode", 16, 2},
+         "/FlateDecode", 16, 2},
         {"J2kCodestreamNamedJp2", "a.jp2", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; return jp2Case(p, f); },
-         "/JPXDecode", 8, 2},
+         "/FlateDecode", 8, 2},
         {"GifLocalColourTableOnly", "a.gif", [](auto& p) { GifFixture f; f.table = GifFixture::ColourTable::LocalOnly;
              return gifCase(p, f, gifFixtureColour); }, "/FlateDecode", 4, 0},
         {"GifWithoutColourTable", "a.gif", [](auto& p) { GifFixture f; f.table = GifFixture::ColourTable::None;
@@ -453,7 +453,7 @@ TEST(LenientImages, DecodingKeepsTheCapOnDecodedBytes)
             const auto result = image::loadImageFile(c.type, dir.file("img"), image::LoadOptions {}, environment);
             EXPECT_EQ(result.image.has_value(), !capped) << result.error;
             if (capped) {
-                EXPECT_EQ(result.error, c.reason);
+                EXPECT_EQ(result.error.rfind(c.reason, 0), 0u) << result.error;
             }
         }
     }

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@
 #include "imagefixtures.h"
 #include "image_testsupport.h"
 #include "pdffixtures.h"
+#include "text_testsupport.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -424,19 +426,54 @@ Make jp2Row(Jp2Fixture f)
         return ExpectedPicture(picture);
     };
 }
-// A four-component codestream, which a PDF reads as CMYK: coded without
-// loss, so openjpeg's samples are the fixture's, drawn by the reader.
-Make j2kCmykRow(Jp2Fixture f)
+// openjpeg's own tool's picture of a JPEG 2000 file: opj_decompress writes
+// it as a PNG (alpha and 16 bits kept), which libpng reads. It writes
+// components subsampled alike at their own size: they are widened to the
+// grid, as the PDF holds them.
+RgbImage decodeWithOpjDecompress(const std::string& path, int gridWidth, int gridHeight)
 {
-    return [f](const std::string& path) {
-        writeJp2(path, f);
-        std::vector<std::uint8_t> cmyk;
-        for (int y = 0; y < f.height; ++y)
-            for (int x = 0; x < f.width; ++x)
-                for (int k = 0; k < 4; ++k)
-                    cmyk.push_back(std::uint8_t(jp2FixtureSample(f, x, y, k)));
-        return cmykAsDrawn(path + ".reference.pdf", f.width, f.height, cmyk);
+    const std::string png = path + ".png";
+    int status = -1;
+    runProgram({"opj_decompress", "-i", path, "-o", png}, &status);
+    EXPECT_EQ(status, 0) << "opj_decompress refuses the fixture";
+    if (status != 0)
+        return {};
+    RgbImage own = decodeWithLibpng(png);
+    std::remove(png.c_str());
+    if (own.pixels.empty() || (own.width == gridWidth && own.height == gridHeight))
+        return own;
+    RgbImage wide = blankImage(gridWidth, gridHeight);
+    const int dx = (gridWidth + own.width - 1) / own.width, dy = (gridHeight + own.height - 1) / own.height;
+    for (int y = 0; y < gridHeight; ++y)
+        for (int x = 0; x < gridWidth; ++x)
+            std::memcpy(wide.at(x, y), own.at(x / dx, y / dy), 3);
+    return wide;
+}
+// A file opj_compress makes, against the picture opj_decompress shows of it
+// (or of `drawnAs` where it refuses the file itself). A bare codestream is
+// named .j2k for opj_decompress, whatever the row's name.
+Make opjRow(OpjFixture f, std::optional<OpjFixture> drawnAs = std::nullopt)
+{
+    return [f, drawnAs](const std::string& path) {
+        writeWithOpjCompress(path, f);
+        const OpjFixture& shown = drawnAs ? *drawnAs : f;
+        const std::string reference = path + (shown.codestream ? ".reference.j2k" : ".reference.jp2");
+        writeWithOpjCompress(reference, shown);
+        return ExpectedPicture(decodeWithOpjDecompress(reference, f.width, f.height));
     };
+}
+// Header boxes of the rows: CIELab named by number, channels defined in the
+// order G, B, R, a channel definition naming a component that is not there,
+// a colour box holding a profile of no bytes.
+void namesLab(std::vector<OpjBox>& boxes) { replaceBox(boxes, colourBoxEnumerated(14)); }
+void channelsGbr(std::vector<OpjBox>& boxes) { replaceBox(boxes, channelDefinitionBox({{0, 0, 2}, {1, 0, 3}, {2, 0, 1}})); }
+void opacityNamedOutOfRange(std::vector<OpjBox>& boxes)
+{
+    replaceBox(boxes, channelDefinitionBox({{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {7, 1, 0}}));
+}
+void opacityDefined(std::vector<OpjBox>& boxes)
+{
+    replaceBox(boxes, channelDefinitionBox({{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}}));
 }
 Make bmpRow(BmpFixture f)
 {
@@ -676,9 +713,33 @@ const std::vector<RenderCase>& renderCases()
         {"Jp2Rgb16", "a.jp2", jp2Row({.precision = 16}), 1},
         {"Jp2Rgb4", "a.jp2", jp2Row({.precision = 4}), 1},
         {"J2kGray1", "a.j2k", jp2Row({.components = 1, .codestreamOnly = true, .precision = 1}), 0},
-        {"J2kCmyk8", "a.j2k", j2kCmykRow({.components = 4, .codestreamOnly = true}), 1},
         {"Jp2RgbOpacity8", "a.jp2", jp2Row({.alpha = true}), 1},
         {"Jp2RgbOpacity10", "a.jp2", jp2Row({.precision = 10, .alpha = true}), 2},
+        // JPEG 2000 kinds some reader draws otherwise than openjpeg's own
+        // tool when they go in as they are: each is drawn as opj_decompress
+        // shows it. Bare codestreams of four components (RGB and alpha to
+        // the decoders, CMYK to PDF readers), also under a JP2 name.
+        {"J2kFourComponents", "a.j2k", opjRow({.components = 4, .codestream = true}), 1},
+        {"J2kFourComponentsNamedJp2", "a.jp2", opjRow({.components = 4, .codestream = true}), 1},
+        {"J2kGray16", "a.j2k", opjRow({.components = 1, .bits = 16, .codestream = true}), 1},
+        {"Jp2Gray16", "a.jp2", opjRow({.components = 1, .bits = 16}), 1},
+        {"Jp2Rgb16ByOpenjpegsTool", "a.jp2", opjRow({.bits = 16}), 1},
+        {"Jp2CieLab", "a.jp2", opjRow({.low = 80, .span = 96, .changeHeader = namesLab}), 3},
+        {"Jp2ChannelsGbr", "a.jp2", opjRow({.changeHeader = channelsGbr}), 0},
+        // Subsampled components: chroma 4:2:0 and 4:2:2 against a full luma
+        // are YCbCr to openjpeg's tool, every component subsampled alike is
+        // written as it is.
+        {"Jp2Chroma420", "a.jp2", opjRow({.sampling = {{1, 1}, {2, 2}, {2, 2}}}), 2,
+         "components of different sizes"},
+        {"Jp2Chroma422", "a.jp2", opjRow({.sampling = {{1, 1}, {2, 1}, {2, 1}}}), 2,
+         "components of different sizes"},
+        {"Jp2EveryComponentSubsampled", "a.jp2", opjRow({.sampling = {{2, 2}, {2, 2}, {2, 2}}}), 0,
+         "components of different sizes"},
+        // Damage in the boxes: the picture of the codestream with the
+        // opacity kept, under a line naming the damage.
+        {"Jp2ChannelDefinitionOutOfRange", "a.jp2",
+         opjRow({.components = 4, .changeHeader = opacityNamedOutOfRange}, OpjFixture {.components = 4, .changeHeader = opacityDefined}),
+         1, "damaged JPEG 2000 boxes (its channel definition names component 7 of 4)"},
     };
     return table;
 }

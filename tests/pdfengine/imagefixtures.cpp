@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include "support/tempdir.h"
+#include "text_testsupport.h"
 
 namespace pdfengine::test {
 
@@ -842,6 +843,119 @@ void writeJp2(const std::string& path, const Jp2Fixture& f)
         for (int i = 0; i < f.width * f.height; ++i)
             image->comps[k].data[i] = jp2FixtureSample(f, i % f.width, i / f.width, k);
     writeLosslessJpeg2000(path, image, f.codestreamOnly);
+}
+
+}  // namespace pdfengine::test
+
+namespace pdfengine::test {
+
+namespace {
+
+std::string bigEndian(std::uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(char((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+std::string boxBytes(const OpjBox& box)
+{
+    return bigEndian(8 + box.content.size(), 4) + box.type + box.content;
+}
+
+// The boxes of a run of bytes (each with its 32-bit length).
+std::vector<OpjBox> splitBoxes(const std::string& bytes)
+{
+    std::vector<OpjBox> boxes;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        std::size_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length = length << 8 | std::uint8_t(bytes[at + std::size_t(i)]);
+        if (length == 0)
+            length = bytes.size() - at;
+        if (length < 8 || at + length > bytes.size())
+            throw std::runtime_error("opj_compress wrote a box past its file");
+        boxes.push_back({bytes.substr(at + 4, 4), bytes.substr(at + 8, length - 8)});
+        at += length;
+    }
+    return boxes;
+}
+
+}  // namespace
+
+OpjBox colourBoxEnumerated(std::uint32_t space)
+{
+    return {"colr", std::string("\x01\x00\x00", 3) + bigEndian(space, 4)};
+}
+
+OpjBox colourBoxWithProfile(const std::string& profile)
+{
+    return {"colr", std::string("\x02\x00\x00", 3) + profile};
+}
+
+OpjBox channelDefinitionBox(const std::vector<std::array<int, 3>>& channels)
+{
+    std::string content = bigEndian(channels.size(), 2);
+    for (const auto& c : channels)
+        content += bigEndian(std::uint64_t(c[0]), 2) + bigEndian(std::uint64_t(c[1]), 2) + bigEndian(std::uint64_t(c[2]), 2);
+    return {"cdef", content};
+}
+
+void replaceBox(std::vector<OpjBox>& boxes, const OpjBox& box)
+{
+    for (OpjBox& b : boxes)
+        if (b.type == box.type) {
+            b = box;
+            return;
+        }
+    boxes.push_back(box);
+}
+
+void writeWithOpjCompress(const std::string& path, const OpjFixture& f)
+{
+    // Raw planar samples (big-endian above 8 bits), as opj_compress's -F reads them.
+    const std::uint64_t top = (std::uint64_t(1) << f.bits) - 1;
+    const std::uint64_t span = f.span > 0 ? std::uint64_t(f.span) : top + 1;
+    std::string raw;
+    std::string layout = std::to_string(f.width) + "," + std::to_string(f.height) + "," + std::to_string(f.components) + "," +
+                         std::to_string(f.bits) + ",u@";
+    for (int k = 0; k < f.components; ++k) {
+        const std::array<int, 2> s = k < int(f.sampling.size()) ? f.sampling[std::size_t(k)] : std::array<int, 2> {1, 1};
+        layout += (k ? ":" : "") + std::to_string(s[0]) + "x" + std::to_string(s[1]);
+        const int w = (f.width + s[0] - 1) / s[0], h = (f.height + s[1] - 1) / s[1];
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint64_t step = f.bits > 8 ? 257 : 1;
+                const std::uint64_t v = std::uint64_t(f.low) + (std::uint64_t(x * 7 + y * 13 + k * 61) * step) % span;
+                raw += bigEndian(std::min(v, top), f.bits > 8 ? 2 : 1);
+            }
+    }
+    const std::string rawPath = path + ".raw";
+    const std::string outPath = path + (f.codestream ? ".j2k" : ".jp2");
+    tamvero::test::writeFile(rawPath, raw);
+    int status = -1;
+    const std::string said = runProgram({"opj_compress", "-i", rawPath, "-o", outPath, "-F", layout}, &status);
+    std::string bytes = tamvero::test::readFile(outPath);
+    std::remove(rawPath.c_str());
+    std::remove(outPath.c_str());
+    if (status != 0 || bytes.empty())
+        throw std::runtime_error("opj_compress does not make the fixture: " + said);
+    if (f.changeHeader && !f.codestream) {
+        std::vector<OpjBox> boxes = splitBoxes(bytes);
+        for (OpjBox& box : boxes)
+            if (box.type == "jp2h") {
+                std::vector<OpjBox> header = splitBoxes(box.content);
+                f.changeHeader(header);
+                box.content.clear();
+                for (const OpjBox& b : header)
+                    box.content += boxBytes(b);
+            }
+        bytes.clear();
+        for (const OpjBox& box : boxes)
+            bytes += boxBytes(box);
+    }
+    tamvero::test::writeFile(path, bytes);
 }
 
 }  // namespace pdfengine::test

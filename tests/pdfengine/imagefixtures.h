@@ -131,6 +131,34 @@ int jp2FixtureSample(const Jp2Fixture& f, int x, int y, int k);
 void writeLosslessJpeg2000(const std::string& path, opj_image_t* image, bool codestreamOnly);
 void writeJp2(const std::string& path, const Jp2Fixture& f);
 
+// A JPEG 2000 file made by openjpeg's own encoder (opj_compress, from
+// libopenjp2-tools) without loss from planar samples of a pattern: the
+// layouts its command line makes (bare codestreams, every depth, components
+// subsampled), then, in a JP2 file, its header boxes changed by
+// `changeHeader`. Fails the test where opj_compress does not make it.
+struct OpjBox {
+    std::string type;       // four characters
+    std::string content;
+};
+struct OpjFixture {
+    int width = 48, height = 32;    // of the reference grid
+    int components = 3;
+    int bits = 8;
+    // Sampling (dx, dy) of each component; none: every one 1 x 1.
+    std::vector<std::array<int, 2>> sampling = {};
+    bool codestream = false;
+    // The samples run from `low` over `span` values (0: the whole range).
+    int low = 0, span = 0;
+    void (*changeHeader)(std::vector<OpjBox>& boxes) = nullptr;
+};
+void writeWithOpjCompress(const std::string& path, const OpjFixture& f);
+// The sub-boxes of a JP2 header box, and their common kinds.
+OpjBox colourBoxEnumerated(std::uint32_t space);
+OpjBox colourBoxWithProfile(const std::string& profile);
+// A cdef box of (component, type, association) triples.
+OpjBox channelDefinitionBox(const std::vector<std::array<int, 3>>& channels);
+void replaceBox(std::vector<OpjBox>& boxes, const OpjBox& box);  // or adds it
+
 // A minimal well-formed ICC profile header for a colour space ("RGB ", "GRAY", "CMYK").
 std::vector<std::uint8_t> fakeIccProfile(const char* space);
 

@@ -3,7 +3,10 @@
 // while the writer loads and writes the files before them, and hands each
 // verdict to the load of its file, in the job's order. A load whose file no
 // worker has begun checks it itself, so the writer waits only for a check
-// already under way, never for one that has not started.
+// already under way, never for one that has not started. The workers' whole-
+// picture decodes and the writer's share the process's decode budget
+// (decodebudget.h): large pictures are checked one after another, however
+// many cores there are.
 #include "pdfengine/image/codedcheck.h"
 #include "pdfengine/image/imageloader.h"
 

@@ -1,19 +1,25 @@
 // JPEG 2000 files (JP2/JPX boxes or a bare codestream) go into the PDF
-// unchanged as JPXDecode data when openjpeg decodes them without an error in
-// a layout that every mainstream reader draws as the decoders do. The others
-// are decoded with openjpeg and written losslessly, 16 bits kept: samples of
-// other depths than 8 and 16 bits, or signed ones (some readers shift
-// instead of scaling); a codestream that does not end with its end marker
-// (cut short, or with data after it) or that openjpeg finds damaged, decoded
-// as far as its data goes, with a warning; subsampled components (poppler
-// draws them blank), YCbCr colour and palettes; a colour box without a
-// profile (which openjpeg refuses and readers guess at).
+// unchanged as JPXDecode data only in the kinds every mainstream reader
+// draws as the decoders do (passableKind: 8-bit sRGB or grey JP2 files
+// without channel definitions, palettes or subsampling) and only when
+// openjpeg decodes them without an error. The others are decoded with
+// openjpeg and written losslessly, 16 bits kept, as openjpeg's own tools
+// show them: a bare codestream by its component count (four are RGB and
+// alpha), YCbCr turned into RGB where openjpeg turns it, CIELab into sRGB,
+// an opacity component as a soft mask, an embedded profile kept, one too
+// short to be a profile ignored (with a line). Damage that openjpeg works
+// around (data cut short, boxes it refuses) is decoded as far as it goes,
+// with a line. What a decode would cost is judged from the header first,
+// and every decode holds its share of the process's decode budget.
 #include "pdfengine/image/codedcheck.h"
+#include "pdfengine/image/decodebudget.h"
 #include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/labcolour.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +36,8 @@ struct CodestreamSize {
     int components = 0;
     bool unusualSamples = false;    // a component not of 8 or 16 unsigned bits
     int precision = 0;              // bits of every component; 0 where they differ
+    bool subsampled = false;        // a component spaced wider than the grid
+    std::uint64_t tiles = 0;        // the tiles the grid is cut into
 };
 
 // A codestream ends with the EOC marker; a file cut short does not.
@@ -50,16 +58,25 @@ bool readSiz(const SourceFile& file, std::uint64_t offset, CodestreamSize& out)
     const std::uint32_t ysiz = in.u32be();
     const std::uint32_t xo = in.u32be();
     const std::uint32_t yo = in.u32be();
-    in.skip(16);
+    const std::uint32_t tileWidth = in.u32be();
+    const std::uint32_t tileHeight = in.u32be();
+    const std::uint32_t tileX = in.u32be();
+    const std::uint32_t tileY = in.u32be();
     const std::uint32_t csiz = in.u16be();
-    if (in.failed() || xo >= xsiz || yo >= ysiz || csiz == 0 || csiz > 16384 || length < 38 + 3 * csiz)
+    // The first tile holds the image's first sample.
+    if (in.failed() || xo >= xsiz || yo >= ysiz || csiz == 0 || csiz > 16384 || length < 38 + 3 * csiz ||
+        tileWidth == 0 || tileHeight == 0 || tileX > xo || tileY > yo || std::uint64_t(tileX) + tileWidth <= xo ||
+        std::uint64_t(tileY) + tileHeight <= yo)
         return false;
     out.width = xsiz - xo;
     out.height = ysiz - yo;
     out.components = int(csiz);
+    out.tiles = ((std::uint64_t(xsiz) - tileX + tileWidth - 1) / tileWidth) *
+                ((std::uint64_t(ysiz) - tileY + tileHeight - 1) / tileHeight);
     for (std::uint32_t i = 0; i < csiz; ++i) {
         const std::uint32_t ssiz = in.u8();
-        in.skip(2);  // XRsiz, YRsiz
+        const std::uint32_t dx = in.u8(), dy = in.u8();
+        out.subsampled = out.subsampled || dx != 1 || dy != 1;
         out.unusualSamples = out.unusualSamples || (ssiz != 7 && ssiz != 15);
         const int bits = int(ssiz & 0x7F) + 1;
         out.precision = i == 0 || out.precision == bits ? bits : 0;
@@ -198,18 +215,21 @@ struct ColourBoxes {
     std::uint32_t enumerated = 0;
     std::uint64_t profileLength = 0;
     bool palette = false;        // a pclr box
-    // A colr box that names no colour: a profile of no bytes, which
-    // openjpeg refuses and PDF readers take as a colour space of their
-    // guess. Treated as no colr box at all.
-    bool empty() const { return (method == 2 || method == 3) && profileLength == 0; }
+    // CIELab's ranges and offsets (L*, a*, b*), where the colour box gives
+    // them; else the defaults for the components' depth.
+    std::optional<std::array<std::uint32_t, 6>> labRanges;
+    // A colr box that names no colour: a profile too short to hold even a
+    // profile's header, which openjpeg refuses and PDF readers take as a
+    // colour space of their guess. Treated as no colr box at all.
+    bool empty() const { return (method == 2 || method == 3) && profileLength < 128; }
+    bool lab() const { return method == 1 && enumerated == 14; }
 };
 
-// What names the components' colour: nothing (a bare codestream, read as
-// PDF reads one: one, three or four components are grey, RGB or CMYK), the
-// file's colour box, or nothing in a JP2 file (no usable colour box: read as
-// the decoders read the component count, two grey and alpha, four RGB and
-// alpha).
-enum class ColourNaming { Codestream, Named, Unnamed };
+// What names the components' colour: the file's colour box, or nothing (a
+// bare codestream, or a JP2 file without a usable colour box), which the
+// decoders read by the component count: one grey, two grey and alpha, three
+// RGB, four RGB and alpha.
+enum class ColourNaming { Named, Unnamed };
 
 // How the decoded components make the picture.
 struct ComponentRoles {
@@ -219,11 +239,27 @@ struct ComponentRoles {
     bool extendedYcc = false;    // e-sYCC
 };
 
+// Whether openjpeg's own decoder turns these three components from YCbCr
+// into RGB: those of a file that names sYCC, and those whose second and
+// third are subsampled however the file names them, where the chroma is
+// subsampled 4:2:0 or 4:2:2 (or not at all) against a full-size luma. Other
+// layouts (every component subsampled alike) it writes as they are.
+bool turnedFromYcc(const opj_image_t& image, const std::vector<int>& colour)
+{
+    const opj_image_comp_t& y = image.comps[colour[0]];
+    const opj_image_comp_t& cb = image.comps[colour[1]];
+    const opj_image_comp_t& cr = image.comps[colour[2]];
+    const bool named = image.color_space == OPJ_CLRSPC_SYCC;
+    const bool guessed = y.dx == y.dy && cb.dx != 1 && image.color_space != OPJ_CLRSPC_EYCC;
+    const bool chromaAlike = cb.dx == cr.dx && cb.dy == cr.dy;
+    const bool convertible = y.dx == 1 && y.dy == 1 && chromaAlike &&
+                             ((cb.dx == 2 && (cb.dy == 2 || cb.dy == 1)) || (cb.dx == 1 && cb.dy == 1));
+    return (named || guessed) && convertible;
+}
+
 // The roles of the components openjpeg decoded: marked opacity is alpha,
 // the others colour, as `naming` says; a fourth component of a file that
-// names sRGB is alpha too. Three components whose second and third are
-// subsampled are YCbCr however the file names them, as openjpeg's own
-// decoder reads them.
+// names sRGB is alpha too. YCbCr as turnedFromYcc says.
 ComponentRoles componentRoles(const opj_image_t& image, ColourNaming naming)
 {
     ComponentRoles roles;
@@ -233,16 +269,13 @@ ComponentRoles componentRoles(const opj_image_t& image, ColourNaming naming)
         else if (!image.comps[i].alpha)
             roles.colour.push_back(int(i));
     }
-    const bool fourthIsAlpha = naming == ColourNaming::Unnamed ||
-                               (naming == ColourNaming::Named && image.color_space == OPJ_CLRSPC_SRGB);
+    const bool fourthIsAlpha = naming == ColourNaming::Unnamed || image.color_space == OPJ_CLRSPC_SRGB;
     if (roles.alpha < 0 && (roles.colour.size() == 2 || (roles.colour.size() == 4 && fourthIsAlpha))) {
         roles.alpha = roles.colour.back();
         roles.colour.pop_back();
     }
     if (roles.colour.size() == 3) {
-        const opj_image_comp_t* c = image.comps;
-        roles.ycc = image.color_space == OPJ_CLRSPC_SYCC ||
-                    (c[0].dx == c[0].dy && c[roles.colour[1]].dx != 1 && image.color_space != OPJ_CLRSPC_EYCC);
+        roles.ycc = turnedFromYcc(image, roles.colour);
         roles.extendedYcc = image.color_space == OPJ_CLRSPC_EYCC;
     }
     return roles;
@@ -271,15 +304,47 @@ std::string undrawnLayout(const opj_image_t& image, std::uint32_t width, std::ui
     return {};
 }
 
+// CIELab samples of a depth as colours: L* = (v - offset) * range / max,
+// and the same for a* and b*, with the file's ranges and offsets or the
+// defaults for the depth (L* 0 to 100, a* over 170 and b* over 200 around
+// the middle of the range and three eighths of it).
+class LabComponents {
+public:
+    LabComponents(const ColourBoxes& colour, OPJ_UINT32 prec)
+    {
+        const double top = double((std::uint64_t(1) << prec) - 1);
+        const std::uint64_t half = std::uint64_t(1) << (prec - 1);
+        const std::array<std::uint32_t, 6> ranges =
+            colour.labRanges.value_or(std::array<std::uint32_t, 6> {
+                100, 0, 170, std::uint32_t(half), 200, std::uint32_t((half >> 1) + (half >> 2))});
+        for (int k = 0; k < 3; ++k) {
+            m_scale[std::size_t(k)] = double(ranges[std::size_t(2 * k)]) / top;
+            m_offset[std::size_t(k)] = double(ranges[std::size_t(2 * k + 1)]);
+        }
+    }
+    // Encoded sRGB from 0 to 1.
+    std::array<double, 3> toRgb(const std::int64_t* v) const
+    {
+        const auto at = [&](int k) { return (double(v[k]) - m_offset[std::size_t(k)]) * m_scale[std::size_t(k)]; };
+        return m_convert(at(0), at(1), at(2));
+    }
+
+private:
+    std::array<double, 3> m_scale {}, m_offset {};
+    LabToSrgb m_convert;
+};
+
 // Writes openjpeg's decoded image as 8-bit (depths below 9) or 16-bit
 // samples, Flate compressed, with an alpha component as a soft mask:
-// subsampled components widened to the image's size, YCbCr turned into RGB.
-// False (with a reason) for a layout no PDF colour space holds.
-bool writeDecoded(const opj_image_t& image, ColourNaming naming, const LoadOptions& options, LoadEnvironment& environment,
-                  ImageDescription& d, std::string& error)
+// subsampled components widened to the image's size, YCbCr and CIELab
+// turned into RGB. False (with a reason) for a layout no PDF colour space
+// holds.
+bool writeDecoded(const opj_image_t& image, ColourNaming naming, const ColourBoxes& colourBoxes, const LoadOptions& options,
+                  LoadEnvironment& environment, ImageDescription& d, std::string& error)
 {
     const ComponentRoles roles = componentRoles(image, naming);
     const int colours = int(roles.colour.size());
+    const bool lab = naming == ColourNaming::Named && colourBoxes.lab() && colours == 3 && !roles.ycc;
     if (!(colours == 1 || colours == 3 || colours == 4)) {
         error = "JPEG 2000 image with " + std::to_string(colours) + " colour components";
         return false;
@@ -295,7 +360,8 @@ bool writeDecoded(const opj_image_t& image, ColourNaming naming, const LoadOptio
     d.colorSpace = ColorSpace::device(family);
     d.colorSpaceInData = false;
     d.smaskInData = 0;
-    if (options.honorIccProfile && image.icc_profile_buf && image.icc_profile_len > 0 && !roles.ycc && !roles.extendedYcc) {
+    if (options.honorIccProfile && image.icc_profile_buf && image.icc_profile_len > 0 && !roles.ycc && !roles.extendedYcc &&
+        !lab) {
         std::vector<std::uint8_t> profile(image.icc_profile_buf, image.icc_profile_buf + image.icc_profile_len);
         if (!iccProfileFits(profile, colours)) {
             error = "embedded ICC profile does not fit the image";
@@ -334,6 +400,9 @@ bool writeDecoded(const opj_image_t& image, ColourNaming naming, const LoadOptio
     std::vector<std::uint8_t> row(std::size_t(d.width) * colours * bytesPerSample);
     std::vector<std::uint8_t> alphaRow(std::size_t(d.width) * bytesPerSample);
     std::int64_t v[4] = {};
+    std::optional<LabComponents> labComponents;
+    if (lab)
+        labComponents.emplace(colourBoxes, image.comps[roles.colour[0]].prec);
     for (std::uint32_t y = 0; y < d.height; ++y) {
         for (std::uint32_t x = 0; x < d.width; ++x) {
             std::uint64_t a = outMax;
@@ -344,6 +413,17 @@ bool writeDecoded(const opj_image_t& image, ColourNaming naming, const LoadOptio
             for (int k = 0; k < colours; ++k)
                 v[k] = stored(image.comps[roles.colour[std::size_t(k)]], x, y);
             OPJ_UINT32 prec = image.comps[roles.colour[0]].prec;
+            if (lab) {
+                const std::array<double, 3> rgb = labComponents->toRgb(v);
+                for (int k = 0; k < 3; ++k) {
+                    std::uint64_t sample = std::uint64_t(std::lround(rgb[std::size_t(k)] * outMax));
+                    if (premultiplied)
+                        sample = unpremultiplied(sample, a, outMax);
+                    putSample(row.data(), std::uint64_t(x) * 3 + std::uint64_t(k), outBits, static_cast<std::uint32_t>(sample));
+                }
+                putSample(alphaRow.data(), x, outBits, static_cast<std::uint32_t>(a));
+                continue;
+            }
             if (roles.ycc || roles.extendedYcc) {
                 // In the luma's precision, as openjpeg's own decoder turns
                 // them (ITU-R BT.601 full range; e-sYCC its own matrix).
@@ -428,30 +508,17 @@ struct Jpeg2000Layout {
     OpjSource codestream;       // where the codestream lies
     bool complete = false;      // the codestream ends with its EOC marker
     bool opacity = false;       // a component is marked as opacity (JP2 cdef)
+    bool channelDefinition = false;  // a cdef box
+    std::string channelDamage;  // what is wrong with the cdef box
     int components = 0;         // of the JP2 image header
     ColourBoxes colour;
     double dpiX = 0, dpiY = 0;
 
     ColourNaming naming() const
     {
-        return bare ? ColourNaming::Codestream
-                    : colour.method == 0 || colour.empty() ? ColourNaming::Unnamed : ColourNaming::Named;
+        return bare || colour.method == 0 || colour.empty() ? ColourNaming::Unnamed : ColourNaming::Named;
     }
     OpjSource whole(const SourceFile& file) const { return bare ? codestream : OpjSource {false, 0, file.size()}; }
-    // The device colour space of a colour box that names greyscale, sRGB
-    // or CMYK by number for as many colours; none otherwise.
-    std::optional<ColorFamily> enumeratedFamily(int colours) const
-    {
-        if (colour.method != 1)
-            return std::nullopt;
-        if (colour.enumerated == 17 && colours == 1)
-            return ColorFamily::Gray;
-        if (colour.enumerated == 16 && colours == 3)
-            return ColorFamily::Rgb;
-        if (colour.enumerated == 12 && colours == 4)
-            return ColorFamily::Cmyk;
-        return std::nullopt;
-    }
 };
 
 // Reads the boxes (a file cut short leaves its codestream box, the last
@@ -496,19 +563,29 @@ std::string readJpeg2000Layout(const SourceFile& file, Jpeg2000Layout& out)
                     if (out.colour.method == 1 && inner.end - inner.contentStart >= 7) {
                         sub.skip(2);
                         out.colour.enumerated = sub.u32be();
+                        if (out.colour.lab() && inner.end - inner.contentStart >= 7 + 28) {
+                            std::array<std::uint32_t, 6> ranges {};
+                            for (std::uint32_t& v : ranges)
+                                v = sub.u32be();
+                            out.colour.labRanges = ranges;
+                        }
                     } else if (out.colour.method == 2 || out.colour.method == 3) {
                         out.colour.profileLength = inner.end - std::min(inner.end, inner.contentStart + 3);
                     }
                 } else if (inner.type == fourcc("pclr")) {
                     out.colour.palette = true;
                 } else if (inner.type == fourcc("cdef")) {
+                    out.channelDefinition = true;
                     const std::uint32_t n = sub.u16be();
                     for (std::uint32_t i = 0; i < n && i < 16384 && !sub.failed(); ++i) {
-                        sub.skip(2);
+                        const std::uint32_t component = sub.u16be();
                         const std::uint32_t type = sub.u16be();
                         sub.skip(2);
                         if (type == 1 || type == 2)
                             out.opacity = true;
+                        if (component >= std::uint32_t(std::max(out.components, 0)) && out.channelDamage.empty())
+                            out.channelDamage = "its channel definition names component " + std::to_string(component) +
+                                                " of " + std::to_string(out.components);
                     }
                 } else if (inner.type == fourcc("res ")) {
                     ByteReader res(file, inner.contentStart);
@@ -551,21 +628,86 @@ std::string layoutLine(const std::string& reason)
     return reason.empty() ? reason : "JPEG 2000 image written decoded: PDF readers do not all draw " + reason;
 }
 
-// openjpeg holds every sample as a 32-bit integer.
-bool decodeFitsLimits(const Jpeg2000Layout& layout, const ImageLimits& limits)
+// A number with its thousands apart, as a line shows it.
+std::string grouped(std::uint64_t n)
 {
-    return std::uint64_t(layout.siz.width) * layout.siz.height * 4 * std::uint64_t(layout.siz.components) <=
-           limits.maxDecodedBytes;
+    std::string digits = std::to_string(n);
+    for (std::size_t i = digits.size(); i > 3; i -= 3)
+        digits.insert(i - 3, " ");
+    return digits;
+}
+
+// An amount of memory as a line gives it: MB from one up, KB below.
+std::string sizeText(std::uint64_t bytes)
+{
+    return bytes >= (1u << 20) ? grouped(bytes >> 20) + " MB" : grouped((bytes + 1023) >> 10) + " KB";
+}
+
+// What openjpeg holds to decode the file, judged from its header: every
+// sample as a 32-bit integer in the picture and once more in the tile being
+// decoded, and its bookkeeping of each component of every tile the grid is
+// cut into (about 3 KB, whether the tile has data or not).
+std::uint64_t decodeBytes(const Jpeg2000Layout& layout)
+{
+    const std::uint64_t components = std::uint64_t(layout.siz.components);
+    const std::uint64_t picture = std::uint64_t(layout.siz.width) * layout.siz.height * components * 4;
+    const std::uint64_t tile = std::min<std::uint64_t>(picture, picture / std::max<std::uint64_t>(1, layout.siz.tiles) * 2);
+    return picture + tile + layout.siz.tiles * (components * 3072 + 1024);
+}
+
+// Why the file is not decoded at all, judged from its header: the work its
+// decode would take passes what its data can ask for or the budget of one
+// decode. Every tile present in a codestream takes at least its 14 bytes of
+// tile-part header, so a grid of more tiles than its data can hold is
+// damage whose bookkeeping alone could take gigabytes.
+std::string excessiveWork(const Jpeg2000Layout& layout, const ImageLimits& limits)
+{
+    const std::uint64_t bytes = layout.codestream.end - layout.codestream.start;
+    const std::uint64_t room = bytes / 14;
+    if (layout.siz.tiles > std::max<std::uint64_t>(room, 1))
+        return "damaged JPEG 2000 codestream: " + grouped(bytes) + " bytes declare " + grouped(layout.siz.tiles) +
+               " tiles, room for at most " + grouped(room);
+    const std::uint64_t need = decodeBytes(layout);
+    if (need > limits.maxDecodedBytes)
+        return "JPEG 2000 image too large to decode: it needs about " + sizeText(need) + ", more than the " +
+               sizeText(limits.maxDecodedBytes) + " allowed for one image";
+    return {};
+}
+
+// Why the file may not go into the PDF as it is, judged from its boxes
+// before any decode; empty for the kinds that every mainstream reader draws
+// as openjpeg decodes them: a JP2 file whose colour box names sRGB for three
+// components or greyscale for one, of 8-bit unsigned samples at the grid's
+// size, without a channel definition or palette, ending with its end marker.
+// The others some reader draws otherwise: a bare codestream (Ghostscript
+// draws some blank, and readers take four components for CMYK where the
+// decoders take RGB and alpha), 16-bit samples (Ghostscript draws some grey
+// blank), CIELab, a channel definition (Ghostscript draws reordered colours
+// swapped), subsampled components, profiles and palettes; these are decoded.
+bool passableKind(const Jpeg2000Layout& layout)
+{
+    const bool named = layout.colour.method == 1 &&
+                       ((layout.colour.enumerated == 16 && layout.components == 3) ||
+                        (layout.colour.enumerated == 17 && layout.components == 1));
+    return !layout.bare && named && layout.siz.precision == 8 && !layout.siz.unusualSamples && !layout.siz.subsampled &&
+           !layout.channelDefinition && !layout.colour.palette && layout.complete &&
+           layout.siz.components == layout.components;
 }
 
 CodedDataVerdict checkLayout(const SourceFile& file, const Jpeg2000Layout& layout, const ImageLimits& limits)
 {
     CodedDataVerdict verdict;
-    if (!decodeFitsLimits(layout, limits)) {
-        verdict.damage = "JPEG 2000 image too large to decode";
+    if (std::string excess = excessiveWork(layout, limits); !excess.empty()) {
+        verdict.damage = std::move(excess);
         return verdict;
     }
-    const OpjDecode decoded = openjpegDecode(file, layout.whole(file), true);
+    if (!passableKind(layout))
+        return verdict;
+    OpjDecode decoded;
+    {
+        const DecodeBudget::Reservation held = DecodeBudget::shared().reserve(decodeBytes(layout));
+        decoded = openjpegDecode(file, layout.whole(file), true);
+    }
     if (!decoded.image) {
         verdict.damage = "damaged or cut short JPEG 2000 data, drawn as far as it goes (openjpeg: " + decoded.error + ")";
         return verdict;
@@ -611,12 +753,14 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         return loadFailure(reason);
     if (!pixelCountAllowed(layout.siz.width, layout.siz.height, environment.limits))
         return loadFailure("JPEG 2000 image size out of range");
+    if (std::string excess = excessiveWork(layout, environment.limits); !excess.empty())
+        return loadFailure(excess);
     ImageDescription d;
     d.filter = Filter::Jpx;
     // PDF lets a JPXDecode image name its depth, and some readers need it:
     // Ghostscript draws one with a /ColorSpace but no /BitsPerComponent as
-    // 1-bit samples. Components of different depths are decoded.
-    d.bitsPerComponent = layout.siz.precision >= 1 && layout.siz.precision <= 16 ? layout.siz.precision : 0;
+    // 1-bit samples.
+    d.bitsPerComponent = layout.siz.precision;
     d.minimumPdfVersion = 15;
     d.width = layout.siz.width;
     d.height = layout.siz.height;
@@ -624,36 +768,15 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
     d.dpiY = layout.dpiY;
     d.data.source = file.identity();
     d.data.append(DataSegment::Origin::SourceFile, 0, file.size());
-    if (layout.bare) {
-        const int n = layout.siz.components;
-        d.colorSpace = ColorSpace::device(n == 1 ? ColorFamily::Gray : n == 3 ? ColorFamily::Rgb : ColorFamily::Cmyk);
-    } else {
-        if (layout.opacity)
-            d.smaskInData = 1;
-        const int colours = layout.opacity ? layout.components - 1 : layout.components;
-        if (!options.honorIccProfile && layout.colour.method >= 2 && (colours == 1 || colours == 3 || colours == 4)) {
-            // The caller asked to ignore the embedded profile: name a device
-            // colour space, which takes precedence over the one in the data.
-            d.colorSpace = ColorSpace::device(colours == 1 ? ColorFamily::Gray
-                                              : colours == 3 ? ColorFamily::Rgb
-                                                             : ColorFamily::Cmyk);
-        } else if (const std::optional<ColorFamily> family = layout.enumeratedFamily(colours)) {
-            // Named in the dictionary, as the decoders read it: left to the
-            // data, Ghostscript draws greyscale through its own profiles,
-            // up to 19 levels lighter or darker than the others.
-            d.colorSpace = ColorSpace::device(*family);
-        } else {
-            d.colorSpaceInData = true;
-        }
-    }
+    // Named in the dictionary, as the decoders read it: left to the data,
+    // Ghostscript draws greyscale through its own profiles, up to 19 levels
+    // lighter or darker than the others.
+    d.colorSpace = ColorSpace::device(layout.components == 1 ? ColorFamily::Gray : ColorFamily::Rgb);
     LoadResult r;
-    // Samples of unusual depths, a codestream that does not end with its end
-    // marker and an opacity component (readers differ on /SMaskInData,
-    // poppler draws the colour as if it were opaque; every reader blends a
-    // soft mask) are decoded without a word; so is a colour box without a
-    // profile, with one. The others go in as they are when openjpeg decodes
-    // them cleanly in a layout every reader draws.
-    bool decode = layout.siz.unusualSamples || !layout.complete || layout.opacity || layout.colour.empty();
+    // Only the kinds every reader draws alike go in as they are, and only
+    // when openjpeg decodes them cleanly; the others are decoded, a colour
+    // box without a profile with a line.
+    bool decode = !passableKind(layout);
     if (layout.colour.empty())
         r.warning = "JPEG 2000 colour box without a profile: colour taken from the component count";
     if (!decode) {
@@ -667,16 +790,20 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         r.image = std::move(d);
         return r;
     }
-    if (!decodeFitsLimits(layout, environment.limits))
-        return loadFailure("JPEG 2000 image too large to decode");
+    const DecodeBudget::Reservation held = DecodeBudget::shared().reserve(decodeBytes(layout));
     OpjDecode decoded = openjpegDecode(file, layout.whole(file), false);
     ColourNaming naming = layout.naming();
     if (!decoded.image && !layout.bare) {
-        // Boxes openjpeg refuses (a colour box without a profile): the
-        // codestream alone, with the colour the boxes name.
+        // Boxes openjpeg refuses (a colour box without a profile, a channel
+        // definition naming a component that is not there): the codestream
+        // alone, with the colour the boxes name.
+        const std::string boxError = decoded.error;
         decoded = openjpegDecode(file, layout.codestream, false);
         if (decoded.image && naming == ColourNaming::Named)
             decoded.image->color_space = enumeratedSpace(layout.colour.enumerated);
+        if (decoded.image && !layout.colour.empty())
+            r.warning = "damaged JPEG 2000 boxes" + (layout.channelDamage.empty() ? "" : " (" + layout.channelDamage + ")") +
+                        ": the picture read from its codestream alone (openjpeg: " + boxError + ")";
     }
     if (!decoded.image)
         return loadFailure("damaged JPEG 2000 image data (openjpeg: " + decoded.error + ")");
@@ -685,11 +812,12 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
     ImageDescription samples = d.geometryOnly();
     samples.minimumPdfVersion = d.minimumPdfVersion;
     std::string error;
-    if (!writeDecoded(*decoded.image, naming, options, environment, samples, error))
+    if (!writeDecoded(*decoded.image, naming, layout.colour, options, environment, samples, error))
         return loadFailure(error);
     if (!decoded.warning.empty())
-        r.warning = "damaged or cut short JPEG 2000 data, drawn as far as it goes (openjpeg: " + decoded.warning + ")";
-    else if (r.warning.empty() && !layout.opacity)  // a marked opacity is no surprise
+        r.warning += (r.warning.empty() ? "" : "; ") +
+                     ("damaged or cut short JPEG 2000 data, drawn as far as it goes (openjpeg: " + decoded.warning + ")");
+    else if (r.warning.empty() && componentRoles(*decoded.image, naming).alpha < 0)  // opacity is no surprise
         r.warning = layoutLine(undrawnLayout(*decoded.image, d.width, d.height, layout.siz.components, naming));
     r.image = std::move(samples);
     return r;
