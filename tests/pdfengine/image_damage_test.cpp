@@ -348,7 +348,7 @@ TEST(DamagedImages, FilesNothingDecodesAreRefusedWithTheirReason)
              bytes.replace(siz + 22, 8, side + side);
              writeFile(p, bytes);
          },
-         "JPEG 2000 image too large to decode: it needs about 5 859 MB, more than the 1 024 MB allowed"},
+         "JPEG 2000 image too large to decode: it needs about 2 929 MB, more than the 1 024 MB allowed"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);

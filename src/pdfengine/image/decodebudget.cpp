@@ -64,7 +64,7 @@ void DecodeBudget::give(std::uint64_t bytes)
 
 DecodeBudget& DecodeBudget::shared()
 {
-    static DecodeBudget budget(std::uint64_t(320) << 20);
+    static DecodeBudget budget(std::uint64_t(192) << 20);
     return budget;
 }
 

@@ -41,10 +41,10 @@ public:
     std::uint64_t capacity() const { return m_capacity; }
     std::uint64_t held() const;
 
-    // The budget every decoder of the process shares: a little more than one
-    // large picture (a 3000 x 3000 RGB JPEG 2000 needs about 220 MB in
-    // openjpeg), so that large decodes follow one another while small ones
-    // run side by side.
+    // The budget every decoder of the process shares: under two large
+    // pictures (a 3000 x 3000 RGB JPEG 2000 holds about 110 MB in openjpeg),
+    // so that large decodes follow one another while small ones run side
+    // by side.
     static DecodeBudget& shared();
 
 private:

@@ -644,15 +644,18 @@ std::string sizeText(std::uint64_t bytes)
 }
 
 // What openjpeg holds to decode the file, judged from its header: every
-// sample as a 32-bit integer in the picture and once more in the tile being
-// decoded, and its bookkeeping of each component of every tile the grid is
-// cut into (about 3 KB, whether the tile has data or not).
+// sample as a 32-bit integer in the picture (a picture of one tile is
+// decoded in place), twice a tile's samples more where there are several
+// (the tile and its code-blocks), and its bookkeeping of each component of
+// every tile the grid is cut into (about 3 KB, whether the tile has data or
+// not).
 std::uint64_t decodeBytes(const Jpeg2000Layout& layout)
 {
     const std::uint64_t components = std::uint64_t(layout.siz.components);
     const std::uint64_t picture = std::uint64_t(layout.siz.width) * layout.siz.height * components * 4;
-    const std::uint64_t tile = std::min<std::uint64_t>(picture, picture / std::max<std::uint64_t>(1, layout.siz.tiles) * 2);
-    return picture + tile + layout.siz.tiles * (components * 3072 + 1024);
+    const std::uint64_t tiles = std::max<std::uint64_t>(1, layout.siz.tiles);
+    const std::uint64_t tile = tiles > 1 ? (picture + tiles - 1) / tiles * 2 : 0;
+    return picture + tile + tiles * (components * 3072 + 1024);
 }
 
 // Why the file is not decoded at all, judged from its header: the work its
