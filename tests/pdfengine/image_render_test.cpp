@@ -2,10 +2,11 @@
 // build loads it (the type its name gives), placed on a page of its own size,
 // drawn by each mainstream reader (poppler, MuPDF, Ghostscript) and compared
 // pixel by pixel with the picture that the format's own library decodes from
-// the same file: libtiff's RGBA
-// reader, libpng, giflib, libjpeg, openjpeg. A reader puts alpha (soft masks,
-// colour keys) over the white page; the reference pictures put the decoded
-// alpha over white the same way.
+// the same file: libtiff's RGBA reader, libpng, giflib, libjpeg, openjpeg
+// (and openjpeg's own tool, opj_decompress, for the JPEG 2000 files its
+// encoder makes: its picture is what the readers must show where they would
+// differ). A reader puts alpha (soft masks, colour keys) over the white
+// page; the reference pictures put the decoded alpha over white the same way.
 //
 // Where no library here decodes a kind, the row says whose picture stands
 // in: BMP (no BMP decoder among the codec libraries) and TIFF samples that
@@ -14,8 +15,7 @@
 // up by half their range) use the values the fixture wrote; palettes of more
 // than 8 bits libtiff's samples looked up in libtiff's colour map; GIFs with
 // a minimum code size above 8 (giflib reads none) the indices the fixture
-// wrote; a four-component codestream (coded without loss) the fixture's
-// samples. CMYK has no one RGB picture: the library's CMYK samples are drawn
+// wrote. CMYK has no one RGB picture: the library's CMYK samples are drawn
 // by each reader as a plain DeviceCMYK image, so that both go through that
 // reader's conversion.
 //
@@ -28,8 +28,11 @@
 // that a rounding may fall either way; 1 for alpha, which the reader blends
 // in integer steps (and libtiff hands out premultiplied), 2 where 16-bit
 // colour meets 16-bit alpha (each cut on its own), 3 for 16-bit RGB with
-// 16-bit alpha, which MuPDF cuts and blends in steps of its own. DCT data is
-// decoded by libjpeg in the readers and here, with the same defaults: 0.
+// 16-bit alpha, which MuPDF cuts and blends in steps of its own; 2 for
+// YCbCr turned into RGB (each conversion rounds on its own) and 3 for
+// CIELab, which opj_decompress turns into sRGB through Little CMS and the
+// loader by its own arithmetic. DCT data is decoded by libjpeg in the
+// readers and here, with the same defaults: 0.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>

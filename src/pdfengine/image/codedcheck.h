@@ -22,8 +22,9 @@ struct CodedDataVerdict {
 
 // The checks of the single kinds, on an open file of that kind. JPEG: libjpeg
 // reads every scan of the stream as the PDF would hold it without a warning.
-// JPEG 2000: openjpeg decodes it without an error, and its components are
-// all of one size and of a colour that every reader draws as the decoders do.
+// JPEG 2000: a kind every reader draws as the decoders do (8-bit sRGB or
+// grey JP2 files, see jpeg2000loader.cpp) that openjpeg decodes without an
+// error; the other kinds are not decoded here, since their load decodes them.
 CodedDataVerdict checkJpegFile(const SourceFile& file, const ImageLimits& limits);
 CodedDataVerdict checkJpeg2000File(const SourceFile& file, const ImageLimits& limits);
 
