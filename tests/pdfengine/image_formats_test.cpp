@@ -61,6 +61,16 @@ const std::vector<Variant>& variants()
         // Only 8-bit sRGB and grey JP2 files go in as they are; bare
         // codestreams, 16 bits and profiles are decoded, depth and profile kept.
         {"J2kCodestream", "a.j2k", [](auto& p) { Jp2Fixture f; f.codestreamOnly = true; writeJp2(p, f); }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
+        {"Jp2ChannelsInOrder", "a.jp2", [](auto& p) {
+             writeWithOpjCompress(p, {.changeHeader = [](std::vector<OpjBox>& boxes) {
+                 replaceBox(boxes, channelDefinitionBox({{0, 0, 1}, {1, 0, 2}, {2, 0, 3}}));
+             }});
+         }, "/JPXDecode", 8, "/DeviceRGB", Pass::WholeFile},
+        {"Jp2ChannelsReordered", "a.jp2", [](auto& p) {
+             writeWithOpjCompress(p, {.changeHeader = [](std::vector<OpjBox>& boxes) {
+                 replaceBox(boxes, channelDefinitionBox({{0, 0, 2}, {1, 0, 3}, {2, 0, 1}}));
+             }});
+         }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
         {"Jp2Gray16", "a.jp2", [](auto& p) { writeWithOpjCompress(p, {.components = 1, .bits = 16}); }, "/FlateDecode", 16, "/DeviceGray", Pass::Converted},
         {"Jp2WithProfile", "a.jp2", [](auto& p) {
              writeWithOpjCompress(p, {.changeHeader = [](std::vector<OpjBox>& boxes) {

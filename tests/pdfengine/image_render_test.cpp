@@ -466,10 +466,11 @@ Make opjRow(OpjFixture f, std::optional<OpjFixture> drawnAs = std::nullopt)
     };
 }
 // Header boxes of the rows: CIELab named by number, channels defined in the
-// order G, B, R, a channel definition naming a component that is not there,
-// a colour box holding a profile of no bytes.
+// order G, B, R or in their own order, an opacity channel defined for a
+// component that is not there (and for the one that is).
 void namesLab(std::vector<OpjBox>& boxes) { replaceBox(boxes, colourBoxEnumerated(14)); }
 void channelsGbr(std::vector<OpjBox>& boxes) { replaceBox(boxes, channelDefinitionBox({{0, 0, 2}, {1, 0, 3}, {2, 0, 1}})); }
+void channelsInOrder(std::vector<OpjBox>& boxes) { replaceBox(boxes, channelDefinitionBox({{0, 0, 1}, {1, 0, 2}, {2, 0, 3}})); }
 void opacityNamedOutOfRange(std::vector<OpjBox>& boxes)
 {
     replaceBox(boxes, channelDefinitionBox({{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {7, 1, 0}}));
@@ -729,6 +730,7 @@ const std::vector<RenderCase>& renderCases()
         {"Jp2Rgb16ByOpenjpegsTool", "a.jp2", opjRow({.bits = 16}), 1},
         {"Jp2CieLab", "a.jp2", opjRow({.low = 80, .span = 96, .changeHeader = namesLab}), 3},
         {"Jp2ChannelsGbr", "a.jp2", opjRow({.changeHeader = channelsGbr}), 0},
+        {"Jp2ChannelsInOrder", "a.jp2", opjRow({.changeHeader = channelsInOrder}), 1},
         // Subsampled components: chroma 4:2:0 and 4:2:2 against a full luma
         // are YCbCr to openjpeg's tool, every component subsampled alike is
         // written as it is.

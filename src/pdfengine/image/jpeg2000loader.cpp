@@ -508,7 +508,9 @@ struct Jpeg2000Layout {
     OpjSource codestream;       // where the codestream lies
     bool complete = false;      // the codestream ends with its EOC marker
     bool opacity = false;       // a component is marked as opacity (JP2 cdef)
-    bool channelDefinition = false;  // a cdef box
+    // A cdef box that does more than name every component a colour in the
+    // order they come.
+    bool channelsReordered = false;
     std::string channelDamage;  // what is wrong with the cdef box
     int components = 0;         // of the JP2 image header
     ColourBoxes colour;
@@ -575,12 +577,13 @@ std::string readJpeg2000Layout(const SourceFile& file, Jpeg2000Layout& out)
                 } else if (inner.type == fourcc("pclr")) {
                     out.colour.palette = true;
                 } else if (inner.type == fourcc("cdef")) {
-                    out.channelDefinition = true;
                     const std::uint32_t n = sub.u16be();
+                    out.channelsReordered = n != std::uint32_t(std::max(out.components, 0));
                     for (std::uint32_t i = 0; i < n && i < 16384 && !sub.failed(); ++i) {
                         const std::uint32_t component = sub.u16be();
                         const std::uint32_t type = sub.u16be();
-                        sub.skip(2);
+                        const std::uint32_t association = sub.u16be();
+                        out.channelsReordered = out.channelsReordered || type != 0 || association != component + 1;
                         if (type == 1 || type == 2)
                             out.opacity = true;
                         if (component >= std::uint32_t(std::max(out.components, 0)) && out.channelDamage.empty())
@@ -681,7 +684,8 @@ std::string excessiveWork(const Jpeg2000Layout& layout, const ImageLimits& limit
 // before any decode; empty for the kinds that every mainstream reader draws
 // as openjpeg decodes them: a JP2 file whose colour box names sRGB for three
 // components or greyscale for one, of 8-bit unsigned samples at the grid's
-// size, without a channel definition or palette, ending with its end marker.
+// size, without a palette or a channel definition other than the components
+// in their order, ending with its end marker.
 // The others some reader draws otherwise: a bare codestream (Ghostscript
 // draws some blank, and readers take four components for CMYK where the
 // decoders take RGB and alpha), 16-bit samples (Ghostscript draws some grey
@@ -693,7 +697,7 @@ bool passableKind(const Jpeg2000Layout& layout)
                        ((layout.colour.enumerated == 16 && layout.components == 3) ||
                         (layout.colour.enumerated == 17 && layout.components == 1));
     return !layout.bare && named && layout.siz.precision == 8 && !layout.siz.unusualSamples && !layout.siz.subsampled &&
-           !layout.channelDefinition && !layout.colour.palette && layout.complete &&
+           !layout.channelsReordered && !layout.colour.palette && layout.complete &&
            layout.siz.components == layout.components;
 }
 
