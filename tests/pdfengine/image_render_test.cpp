@@ -574,6 +574,23 @@ const std::vector<RenderCase>& renderCases()
         {"TiffHalfFloatGray", "a.tif", tiffBeyondRgbaReader({.bits = 16, .sampleFormat = Float}), 1},
         {"TiffFloat32Rgb", "a.tif", tiffBeyondRgbaReader({.samples = 3, .bits = 32, .photometric = Rgb, .sampleFormat = Float}), 1},
         {"TiffFloat64Gray", "a.tif", tiffBeyondRgbaReader({.bits = 64, .sampleFormat = Float}), 1},
+        // Min-is-white grey wider than 8 bits: inverted samples, which every
+        // reader draws alike (poppler and MuPDF draw a /Decode [1 0] of
+        // 16-bit samples darker than they are).
+        {"TiffMinIsWhite10", "a.tif", tiffBeyondRgbaReader({.bits = 10, .photometric = MinIsWhite}), 1},
+        {"TiffMinIsWhite12Lzw", "a.tif", tiffBeyondRgbaReader({.bits = 12, .photometric = MinIsWhite, .compression = Lzw}), 1},
+        {"TiffMinIsWhite14", "a.tif", tiffBeyondRgbaReader({.bits = 14, .photometric = MinIsWhite}), 1},
+        {"TiffMinIsWhite16", "a.tif", tiffRow({.bits = 16, .photometric = MinIsWhite}), 1},
+        {"TiffMinIsWhite16BigEndian", "a.tif", tiffRow({.bits = 16, .photometric = MinIsWhite, .bigEndian = true}), 1},
+        {"TiffMinIsWhite12Alpha", "a.tif", tiffBeyondRgbaReader({.bits = 12, .photometric = MinIsWhite,
+                                                                 .extraAlpha = Unassociated}), 1},
+        // An extra sample no ExtraSamples tag declares is alpha, as Pillow
+        // and ImageMagick take it (libtiff's RGBA reader leaves it out).
+        {"TiffRgbaUndeclared", "a.tif", tiffBeyondRgbaReader({.samples = 3, .photometric = Rgb, .extraAlpha = Unassociated,
+                                                              .alphaUndeclared = true}), 1,
+         "TIFF extra sample without an ExtraSamples tag, taken as alpha"},
+        {"TiffGrayAlphaUndeclared16", "a.tif", tiffBeyondRgbaReader({.bits = 16, .extraAlpha = Unassociated,
+                                                                     .alphaUndeclared = true}), 2, "taken as alpha"},
 
         // PNG: every colour type at every depth, interlaced, transparency.
         {"PngGray1", "a.png", pngRow({.colorType = 0, .bitDepth = 1}), 0},

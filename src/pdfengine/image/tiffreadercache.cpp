@@ -5,32 +5,56 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pdfengine::image {
-
-int tiffCacheErrorHandler(TIFF*, void* userData, const char* module, const char* format, va_list args)
-{
-    auto* cache = static_cast<TiffReaderCache*>(userData);
-    if (cache && cache->m_error.empty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, args);
-        cache->m_error = std::string(module ? module : "TIFF") + ": " + text;
-    }
-    return 1;  // handled: nothing reaches libtiff's global handlers
-}
 
 namespace {
 // The most directories looked at in one file (pages are numbered to 65536).
 constexpr int MaxDirectories = 65536;
 
-int silentWarningHandler(TIFF*, void*, const char*, const char*, va_list)
+// libtiff's text of a report, with the routine that made it. Some routines
+// name the file in place of themselves: the caller names it already.
+std::string reportText(TIFF* tif, const char* module, const char* format, va_list args)
 {
-    return 1;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    const char* name = tif ? TIFFFileName(tif) : nullptr;
+    if (!module || (name && std::strcmp(module, name) == 0))
+        return text;
+    return std::string(module) + ": " + text;
+}
+
+// libtiff's notice that old-style JPEG is deprecated, given for every such
+// file however whole it is: no news of the file.
+bool isDeprecationNotice(const char* module)
+{
+    return module && std::strcmp(module, "OJPEGSetupDecode") == 0;
 }
 }  // namespace
+
+// Both handlers answer 1 (handled), so nothing reaches libtiff's global
+// handlers. Only the first of each kind is formatted: a damaged page may
+// report every one of its rows.
+int tiffCacheErrorHandler(TIFF* tif, void* userData, const char* module, const char* format, va_list args)
+{
+    auto* cache = static_cast<TiffReaderCache*>(userData);
+    if (cache && cache->m_reports.errors++ == 0)
+        cache->m_reports.firstError = reportText(tif, module, format, args);
+    return 1;
+}
+
+int tiffCacheWarningHandler(TIFF* tif, void* userData, const char* module, const char* format, va_list args)
+{
+    auto* cache = static_cast<TiffReaderCache*>(userData);
+    if (cache && !isDeprecationNotice(module) && cache->m_reports.warnings++ == 0)
+        cache->m_reports.firstWarning = reportText(tif, module, format, args);
+    return 1;
+}
 
 TiffReaderCache::~TiffReaderCache()
 {
@@ -49,11 +73,9 @@ void TiffReaderCache::close()
     m_identity = FileIdentity{};
 }
 
-std::string TiffReaderCache::takeError()
+TiffReports TiffReaderCache::takeReports()
 {
-    std::string e;
-    e.swap(m_error);
-    return e;
+    return std::exchange(m_reports, TiffReports{});
 }
 
 TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t maxAllocation, std::string& error)
@@ -75,7 +97,7 @@ TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(maxAllocation));
         TIFFOpenOptionsSetErrorHandlerExtR(options, tiffCacheErrorHandler, this);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, silentWarningHandler, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, tiffCacheWarningHandler, this);
         // pread-based access elsewhere never moves the shared file offset
         ::lseek(fd, 0, SEEK_SET);
         m_tiff = TIFFFdOpenExt(fd, file.identity().path.c_str(), "rm", options);

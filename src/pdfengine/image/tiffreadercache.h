@@ -2,7 +2,9 @@
 // Keeps the last multipage TIFF of a document open between loads, so that
 // loading its pages 1..N in order reads each directory once. Which
 // directories are pages (tiffpages.h) is learnt on the way, as far as the
-// pages asked for.
+// pages asked for. What libtiff reports on the file (errors and warnings)
+// is kept by the open handle's own handlers, never libtiff's process-wide
+// ones, so that files read on other threads at once keep theirs apart.
 #include "pdfengine/image/imagedescription.h"
 
 #include <cstdarg>
@@ -15,6 +17,18 @@ struct tiff;
 namespace pdfengine::image {
 
 class SourceFile;
+
+// What libtiff reported on a file over some span of reading: its first error
+// and its first warning, each with libtiff's routine, and how many of each.
+struct TiffReports {
+    std::string firstError;
+    std::string firstWarning;
+    std::uint64_t errors = 0;
+    std::uint64_t warnings = 0;
+    bool empty() const { return errors == 0 && warnings == 0; }
+    // The first error, else the first warning: what a line names.
+    const std::string& first() const { return errors > 0 ? firstError : firstWarning; }
+};
 
 class TiffReaderCache {
 public:
@@ -29,8 +43,8 @@ public:
     struct tiff* directory(const SourceFile& file, int page, std::uint64_t maxAllocation, std::string& error);
     // Closes the open file, if any.
     void close();
-    // The first error libtiff reported since the last call (for messages).
-    std::string takeError();
+    // What libtiff reported since the last call.
+    TiffReports takeReports();
 
 private:
     // Reads on along the directory chain until page `page` is known or the
@@ -45,8 +59,9 @@ private:
     std::vector<int> m_pages;    // directory of each page found so far
     int m_walked = 0;            // directories looked at so far
     bool m_walkEnded = false;    // the chain has no further directory
-    std::string m_error;
+    TiffReports m_reports;
     friend int tiffCacheErrorHandler(struct tiff*, void*, const char*, const char*, va_list);
+    friend int tiffCacheWarningHandler(struct tiff*, void*, const char*, const char*, va_list);
 };
 
 }  // namespace pdfengine::image
