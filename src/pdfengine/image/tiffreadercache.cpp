@@ -24,7 +24,10 @@ std::string reportText(TIFF* tif, const char* module, const char* format, va_lis
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     const char* name = tif ? TIFFFileName(tif) : nullptr;
-    if (!module || (name && std::strcmp(module, name) == 0))
+    // Routines that name themselves in the text as well need no second name.
+    const std::size_t moduleLength = module ? std::strlen(module) : 0;
+    if (!module || (name && std::strcmp(module, name) == 0) ||
+        (std::strncmp(text, module, moduleLength) == 0 && text[moduleLength] == ':'))
         return text;
     return std::string(module) + ": " + text;
 }
