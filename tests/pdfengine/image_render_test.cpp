@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -46,6 +47,9 @@
 #include "imagefixtures.h"
 #include "image_testsupport.h"
 #include "pdffixtures.h"
+#include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/spoolfile.h"
+#include "pdfengine/image/tiffreadercache.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -475,12 +479,15 @@ Make bmpOffsetMovedBack(BmpFixture f, std::uint32_t bytes)
 }
 // --- Damaged TIFF and BMP files, made from whole ones -------------------
 
-// The entries of a classic little-endian TIFF's first directory, as the
+// The entries of a directory of a classic little-endian TIFF, as the
 // fixtures write them: where each entry lies in the file.
-std::vector<std::size_t> tiffEntries(const std::string& b)
+std::vector<std::size_t> tiffEntries(const std::string& b, int directory = 0)
 {
     const auto u16 = [&b](std::size_t at) { return unsigned(std::uint8_t(b[at])) | unsigned(std::uint8_t(b[at + 1])) << 8; };
-    const std::size_t ifd = u16(4) | std::size_t(u16(6)) << 16;
+    const auto u32 = [&](std::size_t at) { return u16(at) | std::size_t(u16(at + 2)) << 16; };
+    std::size_t ifd = u32(4);
+    for (int i = 0; i < directory; ++i)
+        ifd = u32(ifd + 2 + std::size_t(u16(ifd)) * 12);
     std::vector<std::size_t> entries;
     for (unsigned i = 0; i < u16(ifd); ++i)
         entries.push_back(ifd + 2 + std::size_t(i) * 12);
@@ -508,9 +515,9 @@ struct TiffValue {
     std::size_t at;
     int bytes;
 };
-TiffValue tiffValue(const std::string& b, unsigned tag, std::size_t index)
+TiffValue tiffValue(const std::string& b, unsigned tag, std::size_t index, int directory = 0)
 {
-    for (const std::size_t e : tiffEntries(b))
+    for (const std::size_t e : tiffEntries(b, directory))
         if (tiffEntryTag(b, e) == tag) {
             const int bytes = b[e + 2] == TIFF_SHORT ? 2 : 4;
             const std::size_t size = getLe32(b, e + 4) * std::size_t(bytes);
@@ -536,9 +543,9 @@ Make damagedTiff(TiffPageFixture f, std::function<void(std::string&)> damage)
     };
 }
 // The first strip's byte count halved: its coded data ends early.
-void cutFirstStrip(std::string& b)
+void cutFirstStrip(std::string& b, int directory = 0)
 {
-    const TiffValue count = tiffValue(b, TIFFTAG_STRIPBYTECOUNTS, 0);
+    const TiffValue count = tiffValue(b, TIFFTAG_STRIPBYTECOUNTS, 0, directory);
     putLe(b, count.at, getValue(b, count) / 2, count.bytes);
 }
 // Bytes in the middle of the first strip scrambled.
@@ -724,18 +731,19 @@ const std::vector<RenderCase>& renderCases()
         // Damaged coded data is decoded, never passed through for readers to
         // draw each their own way; libtiff's first report is named.
         {"TiffG4CutShort", "a.tif", damagedTiff({.width = 96, .height = 64, .bits = 1, .photometric = MinIsWhite,
-                                                 .compression = COMPRESSION_CCITTFAX4}, cutFirstStrip), 0,
+                                                 .compression = COMPRESSION_CCITTFAX4}, [](auto& b) { cutFirstStrip(b); }), 0,
          "damaged TIFF image data, drawn as libtiff decodes it (libtiff: Fax4Decode: Premature EO"},
         {"TiffG4Scrambled", "a.tif", damagedTiff({.width = 96, .height = 64, .bits = 1, .photometric = MinIsWhite,
                                                   .compression = COMPRESSION_CCITTFAX4}, scrambleFirstStrip), 0,
          "damaged TIFF image data, drawn as libtiff decodes it (libtiff: Fax4Decode: "},
         {"TiffG3CutShort", "a.tif", damagedTiff({.width = 96, .height = 64, .bits = 1, .photometric = MinIsWhite,
-                                                 .compression = COMPRESSION_CCITTFAX3}, cutFirstStrip), 0,
+                                                 .compression = COMPRESSION_CCITTFAX3}, [](auto& b) { cutFirstStrip(b); }), 0,
          "(libtiff: Fax3Decode"},
         {"TiffLzwCutShort", "a.tif", damagedTiff({.width = 96, .height = 64, .samples = 3, .photometric = Rgb,
-                                                  .compression = Lzw}, cutFirstStrip), 0, "(libtiff: LZWDecode: "},
+                                                  .compression = Lzw}, [](auto& b) { cutFirstStrip(b); }), 0,
+         "(libtiff: LZWDecode: "},
         {"TiffRgbJpegCutShort", "a.tif", damagedTiff({.width = 48, .height = 32, .samples = 3, .photometric = Rgb,
-                                                      .compression = JpegCompressed}, cutFirstStrip), 0,
+                                                      .compression = JpegCompressed}, [](auto& b) { cutFirstStrip(b); }), 0,
          "damaged TIFF image data, drawn as libtiff decodes it (libtiff: "},
         {"TiffStripWithoutData", "a.tif", damagedTiff({.rowsPerStrip = 8}, emptyThirdStrip), 0,
          "(libtiff: TIFFFillStrip: Invalid strip byte count 0, strip 2)"},
@@ -870,5 +878,42 @@ TEST_P(ImageRendering, PageShowsWhatTheFormatsLibraryDecodes)
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageRendering, ::testing::ValuesIn(renderCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The pages of a multipage TIFF after the first are checked on other
+// threads ahead of their loads: each load still gets the verdict on its own
+// page. A file of G4 pages whose pages 4 and 9 are cut short, loaded page by
+// page through one reader cache as a build loads it.
+TEST(MultipageTiff, EachPageGetsTheVerdictOnItsOwnData)
+{
+    TempDir dir;
+    const std::string path = dir.file("pages.tif");
+    const TiffPageFixture page {.width = 96, .height = 64, .bits = 1, .photometric = MinIsWhite,
+                                .compression = COMPRESSION_CCITTFAX4};
+    const int pages = 12;
+    writeTiff(path, std::vector<TiffPageFixture>(pages, page));
+    std::string bytes = readFile(path);
+    const std::set<int> damaged = {3, 8};
+    for (const int d : damaged)
+        cutFirstStrip(bytes, d);
+    writeFile(path, bytes);
+
+    image::SpoolFile spool;
+    image::TiffReaderCache cache;
+    image::LoadEnvironment environment {spool, cache, image::ImageLimits {}};
+    for (int n = 1; n <= pages; ++n) {
+        SCOPED_TRACE("page " + std::to_string(n));
+        image::LoadOptions options;
+        options.page = n;
+        const auto result = image::loadImageFile(image::ImageType::Tiff, path, options, environment);
+        ASSERT_TRUE(result.image.has_value()) << result.error;
+        const bool isDamaged = damaged.count(n - 1) > 0;
+        EXPECT_EQ(result.image->filter == image::Filter::CcittFax, !isDamaged);
+        if (isDamaged)
+            EXPECT_NE(result.warning.find("damaged TIFF image data, drawn as libtiff decodes it (libtiff: Fax4Decode: "),
+                      std::string::npos) << result.warning;
+        else
+            EXPECT_EQ(result.warning, "");
+    }
+}
 
 }  // namespace

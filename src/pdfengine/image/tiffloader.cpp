@@ -246,14 +246,20 @@ bool stripRange(TIFF* tif, const SourceFile& file, std::uint32_t strip, std::uin
 }
 
 // The check that coded data may pass through unchanged: libtiff decodes
-// every row of it, keeping none, without an error or a warning. What it
-// reported otherwise is kept for the load's warning.
+// every row of it, keeping none, without an error or a warning (on another
+// core ahead of the load, where tiffpagechecks.h did). What it reported
+// otherwise is kept for the load's warning.
 class PassThroughCheck {
 public:
     explicit PassThroughCheck(TiffReaderCache& cache) : m_cache(cache) {}
 
     bool decodesCleanly(TIFF* tif, const TiffPage& p)
     {
+        if (std::optional<TiffDataVerdict> ahead = m_cache.takeCheckedAhead()) {
+            if (!ahead->clean && m_damage.empty())
+                m_damage = std::move(ahead->reports);
+            return ahead->clean;
+        }
         m_cache.takeReports();  // what came before is not this data's
         bool read = true;
         std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tif)));

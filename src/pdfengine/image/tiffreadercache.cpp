@@ -1,6 +1,8 @@
 #include "pdfengine/image/tiffreadercache.h"
 
+#include "pdfengine/image/checkahead.h"
 #include "pdfengine/image/sourcefile.h"
+#include "pdfengine/image/tiffpagechecks.h"
 #include "pdfengine/image/tiffpages.h"
 
 #include <cstdarg>
@@ -40,24 +42,33 @@ bool isDeprecationNotice(const char* module)
 }
 }  // namespace
 
-// Both handlers answer 1 (handled), so nothing reaches libtiff's global
-// handlers. Only the first of each kind is formatted: a damaged page may
+// Only the first report of each kind is formatted: a damaged page may
 // report every one of its rows.
+void addTiffReport(TiffReports& reports, bool error, TIFF* tif, const char* module, const char* format, va_list args)
+{
+    if (error && reports.errors++ == 0)
+        reports.firstError = reportText(tif, module, format, args);
+    else if (!error && !isDeprecationNotice(module) && reports.warnings++ == 0)
+        reports.firstWarning = reportText(tif, module, format, args);
+}
+
+// Both handlers answer 1 (handled), so nothing reaches libtiff's global
+// handlers.
 int tiffCacheErrorHandler(TIFF* tif, void* userData, const char* module, const char* format, va_list args)
 {
-    auto* cache = static_cast<TiffReaderCache*>(userData);
-    if (cache && cache->m_reports.errors++ == 0)
-        cache->m_reports.firstError = reportText(tif, module, format, args);
+    if (auto* cache = static_cast<TiffReaderCache*>(userData))
+        addTiffReport(cache->m_reports, true, tif, module, format, args);
     return 1;
 }
 
 int tiffCacheWarningHandler(TIFF* tif, void* userData, const char* module, const char* format, va_list args)
 {
-    auto* cache = static_cast<TiffReaderCache*>(userData);
-    if (cache && !isDeprecationNotice(module) && cache->m_reports.warnings++ == 0)
-        cache->m_reports.firstWarning = reportText(tif, module, format, args);
+    if (auto* cache = static_cast<TiffReaderCache*>(userData))
+        addTiffReport(cache->m_reports, false, tif, module, format, args);
     return 1;
 }
+
+TiffReaderCache::TiffReaderCache() = default;
 
 TiffReaderCache::~TiffReaderCache()
 {
@@ -66,6 +77,7 @@ TiffReaderCache::~TiffReaderCache()
 
 void TiffReaderCache::close()
 {
+    m_ahead.reset();
     if (m_tiff)
         TIFFClose(m_tiff);
     m_tiff = nullptr;
@@ -79,6 +91,13 @@ void TiffReaderCache::close()
 TiffReports TiffReaderCache::takeReports()
 {
     return std::exchange(m_reports, TiffReports{});
+}
+
+std::optional<TiffDataVerdict> TiffReaderCache::takeCheckedAhead()
+{
+    if (!m_ahead || m_current < 0)
+        return std::nullopt;
+    return m_ahead->take(m_current);
 }
 
 TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t maxAllocation, std::string& error)
@@ -118,11 +137,21 @@ TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t
         error = "TIFF page not found";
         return nullptr;
     }
-    if (!setDirectory(m_pages[std::size_t(page)])) {
+    const int index = m_pages[std::size_t(page)];
+    if (!setDirectory(index)) {
         close();
         error = "TIFF page not found";
         return nullptr;
     }
+    // From the second page on, the directories after this one are checked
+    // ahead on the other cores.
+    if (page > 0 && !m_ahead) {
+        const unsigned workers = CheckAhead::workersBesideTheWriter();
+        m_ahead = std::make_unique<TiffPageChecks>(m_identity, index + 1, workers, 2 * std::size_t(workers) + 2,
+                                                   maxAllocation);
+    }
+    if (m_ahead)
+        m_ahead->loading(index);
     return m_tiff;
 }
 

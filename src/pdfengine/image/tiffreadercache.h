@@ -9,6 +9,8 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +32,23 @@ struct TiffReports {
     const std::string& first() const { return errors > 0 ? firstError : firstWarning; }
 };
 
+// Whether a directory's coded data decoded cleanly, and what libtiff
+// reported otherwise.
+struct TiffDataVerdict {
+    bool clean = false;
+    TiffReports reports;
+};
+
+// Adds one report of libtiff's to `reports` (the text of the first of each
+// kind only), as the handlers of every handle here do.
+void addTiffReport(TiffReports& reports, bool error, struct tiff* tif, const char* module, const char* format,
+                   va_list args);
+
+class TiffPageChecks;
+
 class TiffReaderCache {
 public:
-    TiffReaderCache() = default;
+    TiffReaderCache();
     ~TiffReaderCache();
     TiffReaderCache(const TiffReaderCache&) = delete;
     TiffReaderCache& operator=(const TiffReaderCache&) = delete;
@@ -45,6 +61,9 @@ public:
     void close();
     // What libtiff reported since the last call.
     TiffReports takeReports();
+    // The verdict on the current directory's coded data made ahead on
+    // another thread, if one was (tiffpagechecks.h).
+    std::optional<TiffDataVerdict> takeCheckedAhead();
 
 private:
     // Reads on along the directory chain until page `page` is known or the
@@ -54,6 +73,9 @@ private:
     bool setDirectory(int index);
 
     struct tiff* m_tiff = nullptr;
+    // Checks of the directories after the current one; begun at the
+    // second page asked for, so a single page costs no thread.
+    std::unique_ptr<TiffPageChecks> m_ahead;
     FileIdentity m_identity;
     int m_current = -1;          // current directory; -1 when unknown
     std::vector<int> m_pages;    // directory of each page found so far
