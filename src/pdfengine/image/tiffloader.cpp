@@ -910,16 +910,6 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
     return ok;
 }
 
-// libtiff's first report of a kind, and how many followed it.
-std::string reportsText(const TiffReports& reports)
-{
-    const std::uint64_t more = reports.errors + reports.warnings - 1;
-    std::string text = "libtiff: " + reports.first();
-    if (more > 0)
-        text += ", and " + std::to_string(more) + (more == 1 ? " more report" : " more reports");
-    return text;
-}
-
 // The load's warning: damage libtiff reported in the page's directory and in
 // its data, and an extra sample taken as alpha that no tag declares.
 std::string loadWarning(const TiffReports& directory, const TiffReports& data, const TiffPage& p)
@@ -929,11 +919,11 @@ std::string loadWarning(const TiffReports& directory, const TiffReports& data, c
         warning += (warning.empty() ? "" : "; ") + part;
     };
     if (!directory.empty())
-        add("TIFF directory with faults, read as libtiff reads it (" + reportsText(directory) + ")");
+        add("TIFF directory with faults, read as libtiff reads it (" + tiffReportsText(directory) + ")");
     if (p.undeclaredAlpha)
         add("TIFF extra sample without an ExtraSamples tag, taken as alpha");
     if (!data.empty())
-        add("damaged TIFF image data, drawn as libtiff decodes it (" + reportsText(data) + ")");
+        add("damaged TIFF image data, drawn as libtiff decodes it (" + tiffReportsText(data) + ")");
     return warning;
 }
 

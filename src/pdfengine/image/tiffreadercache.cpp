@@ -52,6 +52,15 @@ void addTiffReport(TiffReports& reports, bool error, TIFF* tif, const char* modu
         reports.firstWarning = reportText(tif, module, format, args);
 }
 
+std::string tiffReportsText(const TiffReports& reports)
+{
+    const std::uint64_t more = reports.errors + reports.warnings - 1;
+    std::string text = "libtiff: " + reports.first();
+    if (more > 0)
+        text += ", and " + std::to_string(more) + (more == 1 ? " more report" : " more reports");
+    return text;
+}
+
 // Both handlers answer 1 (handled), so nothing reaches libtiff's global
 // handlers.
 int tiffCacheErrorHandler(TIFF* tif, void* userData, const char* module, const char* format, va_list args)

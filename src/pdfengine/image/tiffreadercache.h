@@ -44,6 +44,10 @@ struct TiffDataVerdict {
 void addTiffReport(TiffReports& reports, bool error, struct tiff* tif, const char* module, const char* format,
                    va_list args);
 
+// "libtiff: " and the first report, with how many followed it: the part
+// of a line that names what libtiff met.
+std::string tiffReportsText(const TiffReports& reports);
+
 class TiffPageChecks;
 
 class TiffReaderCache {
