@@ -40,10 +40,10 @@ bool takenOn(TIFF* tif)
     const std::uint32_t strips = TIFFNumberOfStrips(tif);
     if (!coded || TIFFIsTiled(tif) || strips == 0 || (strips != 1 && compression != COMPRESSION_PACKBITS))
         return false;
-    std::uint64_t coded_bytes = 0;
-    for (std::uint32_t s = 0; s < strips && coded_bytes <= TiffPageChecks::MaxCodedBytes; ++s)
-        coded_bytes += TIFFGetStrileByteCount(tif, s);
-    return coded_bytes <= TiffPageChecks::MaxCodedBytes;
+    std::uint64_t codedBytes = 0;
+    for (std::uint32_t s = 0; s < strips && codedBytes <= TiffPageChecks::MaxCodedBytes; ++s)
+        codedBytes += TIFFGetStrileByteCount(tif, s);
+    return codedBytes <= TiffPageChecks::MaxCodedBytes;
 }
 
 // The check the loader makes (tiffloader.cpp): every row decoded, nothing

@@ -94,6 +94,7 @@ void TiffReaderCache::close()
     m_pages.clear();
     m_walked = 0;
     m_walkEnded = false;
+    m_loads = 0;
     m_identity = FileIdentity{};
 }
 
@@ -152,9 +153,10 @@ TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t
         error = "TIFF page not found";
         return nullptr;
     }
-    // From the second page on, the directories after this one are checked
-    // ahead on the other cores.
-    if (page > 0 && !m_ahead) {
+    // From the second load of the file on (a document taking its pages one
+    // after the other; a document of one page never starts them), the
+    // directories after this one are checked ahead on the other cores.
+    if (++m_loads >= 2 && !m_ahead) {
         const unsigned workers = CheckAhead::workersBesideTheWriter();
         m_ahead = std::make_unique<TiffPageChecks>(m_identity, index + 1, workers, 2 * std::size_t(workers) + 2,
                                                    maxAllocation);

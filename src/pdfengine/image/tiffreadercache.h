@@ -78,13 +78,14 @@ private:
 
     struct tiff* m_tiff = nullptr;
     // Checks of the directories after the current one; begun at the
-    // second page asked for, so a single page costs no thread.
+    // second load, so a document of a single page costs no thread.
     std::unique_ptr<TiffPageChecks> m_ahead;
     FileIdentity m_identity;
     int m_current = -1;          // current directory; -1 when unknown
     std::vector<int> m_pages;    // directory of each page found so far
     int m_walked = 0;            // directories looked at so far
     bool m_walkEnded = false;    // the chain has no further directory
+    int m_loads = 0;             // directories asked for since the file was opened
     TiffReports m_reports;
     friend int tiffCacheErrorHandler(struct tiff*, void*, const char*, const char*, va_list);
     friend int tiffCacheWarningHandler(struct tiff*, void*, const char*, const char*, va_list);
