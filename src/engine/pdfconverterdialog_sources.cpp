@@ -9,6 +9,8 @@
 #include "platform/messagebox.h"
 #include "platform/pathutil.h"
 
+#include <algorithm>
+
 namespace tamvero::engine {
 namespace {
 
@@ -107,6 +109,9 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
     if (!prepared.counted)
         return false;
     const std::vector<int> pages = BuildPageList(*m_job, prepared.info.pageCount);
+    for (const EngineWarning& line : prepared.damage)
+        if (std::find(pages.begin(), pages.end(), line.page) != pages.end())
+            m_warnings.note(source.path, line);
     if (m_job->TIFFConvertMode == 0 && m_input.general.buildMode == 0) {
         // One PDF file per page: each file is written before the next page,
         // so the copy (if any) is needed only until this call returns.

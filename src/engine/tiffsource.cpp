@@ -1,6 +1,7 @@
 #include "engine/tiffsource.h"
 
 #include "pdfengine/image/tiffpages.h"
+#include "pdfengine/image/tiffreadercache.h"
 #include "platform/places.h"
 #include "platform/privatefile.h"
 
@@ -56,6 +57,35 @@ TiffHandle openForReading(const QString& path)
     if (!QFileInfo(path).isFile())
         return {};
     return TiffHandle(TIFFOpen(QFile::encodeName(path).constData(), "r"));
+}
+
+int collectError(TIFF* tif, void* reports, const char* module, const char* format, va_list args)
+{
+    pdfengine::image::addTiffReport(*static_cast<pdfengine::image::TiffReports*>(reports), true, tif, module, format,
+                                    args);
+    return 1;
+}
+
+int collectWarning(TIFF* tif, void* reports, const char* module, const char* format, va_list args)
+{
+    pdfengine::image::addTiffReport(*static_cast<pdfengine::image::TiffReports*>(reports), false, tif, module, format,
+                                    args);
+    return 1;
+}
+
+// The source of a rewrite, whose handle keeps what libtiff reports in
+// `reports` (its own handlers: rewrites on other threads keep theirs).
+TiffHandle openCollectingReports(const QString& path, pdfengine::image::TiffReports& reports)
+{
+    silenceLibtiff();
+    if (!QFileInfo(path).isFile())
+        return {};
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, collectError, &reports);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, collectWarning, &reports);
+    TiffHandle tif(TIFFOpenExt(QFile::encodeName(path).constData(), "r", options));
+    TIFFOpenOptionsFree(options);
+    return tif;
 }
 
 // Copies one tag, when the source has it, by its type.
@@ -214,7 +244,7 @@ int CountTIFFPages(const QString& path, TIFFSourceInfo& info)
 }
 
 int RewriteOldJPEGTIFF(const QString& source, const QString& output, const TIFFSourceInfo& info,
-                       const RewriteProgress& progress)
+                       const RewriteProgress& progress, std::vector<EngineWarning>* damage)
 {
     silenceLibtiff();
     TiffHandle out(TIFFOpen(QFile::encodeName(output).constData(), "w"));
@@ -224,7 +254,8 @@ int RewriteOldJPEGTIFF(const QString& source, const QString& output, const TIFFS
         out.reset();
         QFile::remove(output);
     };
-    TiffHandle in = openForReading(source);
+    pdfengine::image::TiffReports reports;
+    TiffHandle in = openCollectingReports(source, reports);
     if (!in) {
         discardOutput();
         return -3;
@@ -238,6 +269,7 @@ int RewriteOldJPEGTIFF(const QString& source, const QString& output, const TIFFS
     const std::vector<int> pages = pdfengine::image::tiffPageDirectories(in.get(), kMaxDirectories);
     for (const int directory : pages) {
         const bool current = TIFFSetDirectory(in.get(), tdir_t(directory)) != 0;
+        reports = {};  // the directory read again says nothing new
         if (!current || !tiffcp(in.get(), out.get(), copied, info.pageCount) || !TIFFWriteDirectory(out.get())) {
             if (copied == 0) {
                 discardOutput();
@@ -245,6 +277,11 @@ int RewriteOldJPEGTIFF(const QString& source, const QString& output, const TIFFS
             }
             break;
         }
+        // The copy holds what libtiff decoded past damage: its loads see a
+        // whole file, so the damage is said here.
+        if (damage && !reports.empty())
+            damage->push_back({copied + 1, "damaged TIFF image data, drawn as libtiff decodes it (" +
+                                               pdfengine::image::tiffReportsText(reports) + ")"});
         ++copied;
         if (progress && !progress(copied, info.pageCount))
             break;
@@ -318,11 +355,13 @@ PreparedTIFFSource PrepareTIFFSource(const QString& path, const QString& name, T
         return prepared;
     // RewriteOldJPEGTIFF opens the output itself ("w" truncates the
     // reserved file, which only this object names).
-    if (RewriteOldJPEGTIFF(path, copy.path(), prepared.info, progress) > 0 && QFileInfo(copy.path()).size() > 0) {
+    if (RewriteOldJPEGTIFF(path, copy.path(), prepared.info, progress, &prepared.damage) > 0 &&
+        QFileInfo(copy.path()).size() > 0) {
         prepared.loadPath = copy.path();
         prepared.temporary = true;
     } else {
         copy.remove();
+        prepared.damage.clear();
     }
     return prepared;
 }

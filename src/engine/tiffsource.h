@@ -6,13 +6,17 @@
 // cannot take page by page) into a temporary JPEG-compressed TIFF whose
 // pages the engine then loads.
 //
-// libtiff reports nothing to the user: its error and warning handlers are
-// silenced for the calls made here, and every failure is told by return
-// values only. Paths are UTF-8 and are never cut.
+// libtiff's diagnostics are never shown as they come: its process-wide
+// handlers are silenced, failures are told by return values, and the damage
+// a rewrite decodes past is kept for the job's lines (the copy itself reads
+// whole). Paths are UTF-8 and are never cut.
+#include "engine/jobwarnings.h"
+
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace tamvero::engine {
 
@@ -33,9 +37,11 @@ using RewriteProgress = std::function<bool(int copied, int pageCount)>;
 // YCbCr from RGB). Returns -2 when the output cannot be created, -3 when the
 // source cannot be opened, 0 when the first page fails, 1 when done
 // (also after a stop, and after a failure at a later page). On 0 and
-// negative results no output file is left behind.
+// negative results no output file is left behind. `damage`, when given,
+// gets a line for each copied page (numbered from 1) whose data libtiff
+// decoded past damage.
 int RewriteOldJPEGTIFF(const QString& source, const QString& output, const TIFFSourceInfo& info,
-                       const RewriteProgress& progress = {});
+                       const RewriteProgress& progress = {}, std::vector<EngineWarning>* damage = nullptr);
 
 // The private folder of temporary copies: "<data home>/Norvalde Software/
 // Tamvero PDF Manager (Professional Edition)/temp" (0700), created on
@@ -68,6 +74,9 @@ struct PreparedTIFFSource {
     TIFFSourceInfo info;
     QString loadPath;        // the file whose pages are loaded
     bool temporary = false;  // loadPath is a temporary copy
+    // Pages of the source that the copy holds as libtiff decoded them past
+    // damage, with the damage: the job's lines for them.
+    std::vector<EngineWarning> damage;
 };
 
 // Counts the source and rewrites a multipage old-style JPEG file into

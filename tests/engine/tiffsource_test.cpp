@@ -197,6 +197,38 @@ TEST_F(TIFFSourceTest, RewriteCopiesEveryLayoutToJpegPages)
     EXPECT_EQ(index, 4);
 }
 
+// A page whose data libtiff decodes only past damage is copied as decoded,
+// and named with the damage: the copy itself reads whole.
+TEST_F(TIFFSourceTest, RewriteNamesThePagesItDecodedPastDamage)
+{
+    const PageSpec lzw {48, 16, COMPRESSION_LZW};
+    writeTiff(file(u"damaged.tif"_s), {lzw, lzw, lzw});
+    // The first strip of the second page overwritten with bytes that no LZW
+    // code table holds.
+    std::uint64_t strip = 0;
+    {
+        TIFF* tif = TIFFOpen(QFile::encodeName(file(u"damaged.tif"_s)).constData(), "r");
+        ASSERT_NE(tif, nullptr);
+        ASSERT_TRUE(TIFFSetDirectory(tif, 1));
+        strip = TIFFGetStrileOffset(tif, 0);
+        TIFFClose(tif);
+    }
+    QFile f(file(u"damaged.tif"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(strip) + 2));
+    f.write(QByteArray(8, '\xFF'));
+    f.close();
+
+    TIFFSourceInfo info;
+    ASSERT_EQ(CountTIFFPages(file(u"damaged.tif"_s), info), 1);
+    std::vector<EngineWarning> damage;
+    ASSERT_EQ(RewriteOldJPEGTIFF(file(u"damaged.tif"_s), file(u"out.tif"_s), info, {}, &damage), 1);
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(damage[0].page, 2);
+    EXPECT_EQ(damage[0].text.rfind("damaged TIFF image data, drawn as libtiff decodes it (libtiff: ", 0), 0u)
+        << damage[0].text;
+}
+
 TEST_F(TIFFSourceTest, RewriteFailuresLeaveNoOutput)
 {
     TIFFSourceInfo info{1, 6};

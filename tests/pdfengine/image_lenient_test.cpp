@@ -476,7 +476,8 @@ std::string bmpWithOffset(std::string bytes, std::uint32_t offset)
 // A pixel-data offset that points into the header or palette: where the
 // pixels do not follow the palette either, the header contradicts the file
 // and it is refused; a palette shorter than announced with the pixels right
-// after it (and the offset saying so) is read as it is, without a line.
+// after it (and the offset saying so) is read as far as it goes, with a line
+// naming the cut.
 TEST(LenientImages, BmpPixelOffsetsThatContradictTheirHeader)
 {
     TempDir dir;
@@ -508,7 +509,8 @@ TEST(LenientImages, BmpPixelOffsetsThatContradictTheirHeader)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
             std::copy_n(bmpFixtureColour(shortPalette, x, y).data(), 3, expected.at(x, y));
-    DrawnPage drawn = expectPageShows(dir.file("short.bmp"), dir, expected, 0, "");
+    DrawnPage drawn = expectPageShows(dir.file("short.bmp"), dir, expected, 0,
+                                      "BMP palette of 256 colours runs into its pixel data; the 16 before it read");
     ASSERT_TRUE(drawn.image.isStream());
     EXPECT_EQ(drawn.image.getDict().getKey("/ColorSpace").getArrayItem(2).getIntValue(), 15);
 }

@@ -38,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -51,6 +52,9 @@
 #include "image_testsupport.h"
 #include "pdffixtures.h"
 #include "text_testsupport.h"
+#include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/spoolfile.h"
+#include "pdfengine/image/tiffreadercache.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -109,7 +113,9 @@ ExpectedPicture cmykAsDrawn(const std::string& pdfPath, int width, int height, c
 // --- libtiff ------------------------------------------------------------
 
 struct TiffFile {
-    explicit TiffFile(const std::string& path) : tif(TIFFOpen(path.c_str(), "r")) {}
+    // Not mapped, as the loader reads (a mapped file fills a strip that
+    // cannot be read otherwise).
+    explicit TiffFile(const std::string& path) : tif(TIFFOpen(path.c_str(), "rm")) {}
     ~TiffFile()
     {
         if (tif)
@@ -512,6 +518,137 @@ Make bmpOffsetMovedBack(BmpFixture f, std::uint32_t bytes)
         return picture;
     };
 }
+// --- Damaged TIFF and BMP files, made from whole ones -------------------
+
+// The entries of a directory of a classic little-endian TIFF, as the
+// fixtures write them: where each entry lies in the file.
+std::vector<std::size_t> tiffEntries(const std::string& b, int directory = 0)
+{
+    const auto u16 = [&b](std::size_t at) { return unsigned(std::uint8_t(b[at])) | unsigned(std::uint8_t(b[at + 1])) << 8; };
+    const auto u32 = [&](std::size_t at) { return u16(at) | std::size_t(u16(at + 2)) << 16; };
+    std::size_t ifd = u32(4);
+    for (int i = 0; i < directory; ++i)
+        ifd = u32(ifd + 2 + std::size_t(u16(ifd)) * 12);
+    std::vector<std::size_t> entries;
+    for (unsigned i = 0; i < u16(ifd); ++i)
+        entries.push_back(ifd + 2 + std::size_t(i) * 12);
+    return entries;
+}
+unsigned tiffEntryTag(const std::string& b, std::size_t entry)
+{
+    return unsigned(std::uint8_t(b[entry])) | unsigned(std::uint8_t(b[entry + 1])) << 8;
+}
+void putLe(std::string& b, std::size_t at, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+}
+std::uint32_t getLe32(const std::string& b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | std::uint8_t(b[at + std::size_t(i)]);
+    return v;
+}
+// Value `index` of a SHORT or LONG tag: where it lies (inline or out of
+// line) and its size.
+struct TiffValue {
+    std::size_t at;
+    int bytes;
+};
+TiffValue tiffValue(const std::string& b, unsigned tag, std::size_t index, int directory = 0)
+{
+    for (const std::size_t e : tiffEntries(b, directory))
+        if (tiffEntryTag(b, e) == tag) {
+            const int bytes = b[e + 2] == TIFF_SHORT ? 2 : 4;
+            const std::size_t size = getLe32(b, e + 4) * std::size_t(bytes);
+            return {(size <= 4 ? e + 8 : getLe32(b, e + 8)) + index * std::size_t(bytes), bytes};
+        }
+    throw std::runtime_error("no such tag");
+}
+std::uint32_t getValue(const std::string& b, TiffValue v)
+{
+    return v.bytes == 2 ? getLe32(b, v.at) & 0xFFFF : getLe32(b, v.at);
+}
+
+// The fixture written, then changed in its bytes; the picture is what
+// libtiff's RGBA reader (which goes on past damage) decodes of the result.
+Make damagedTiff(TiffPageFixture f, std::function<void(std::string&)> damage)
+{
+    return [f, damage](const std::string& path) {
+        writeTiff(path, {f});
+        std::string bytes = readFile(path);
+        damage(bytes);
+        writeFile(path, bytes);
+        return ExpectedPicture(decodeWithLibtiff(path));
+    };
+}
+// The first strip's byte count halved: its coded data ends early.
+void cutFirstStrip(std::string& b, int directory = 0)
+{
+    const TiffValue count = tiffValue(b, TIFFTAG_STRIPBYTECOUNTS, 0, directory);
+    putLe(b, count.at, getValue(b, count) / 2, count.bytes);
+}
+// Bytes in the middle of the first strip scrambled.
+void scrambleFirstStrip(std::string& b)
+{
+    const std::size_t start = getValue(b, tiffValue(b, TIFFTAG_STRIPOFFSETS, 0));
+    const std::size_t length = getValue(b, tiffValue(b, TIFFTAG_STRIPBYTECOUNTS, 0));
+    for (std::size_t i = length / 3; i < length / 3 + 12 && i < length; ++i)
+        b[start + i] = char(std::uint8_t(b[start + i]) ^ 0x5A);
+}
+// The byte count of strip 2 set to 0.
+void emptyThirdStrip(std::string& b)
+{
+    const TiffValue count = tiffValue(b, TIFFTAG_STRIPBYTECOUNTS, 2);
+    putLe(b, count.at, 0, count.bytes);
+}
+// The first two directory entries swapped, and the orientation's tag number
+// made one that no TIFF reader knows.
+void unsortedUnknownTags(std::string& b)
+{
+    const std::vector<std::size_t> e = tiffEntries(b);
+    const std::string first = b.substr(e[0], 12);
+    b.replace(e[0], 12, b.substr(e[1], 12));
+    b.replace(e[1], 12, first);
+    for (const std::size_t entry : e)
+        if (tiffEntryTag(b, entry) == TIFFTAG_ORIENTATION)
+            putLe(b, entry, 40000, 2);
+}
+
+// An 8-bit BMP fixture whose header announces 300 colours, with room for
+// them before the pixels: the 256 the pixels index are the fixture's.
+Make bmpWith300Colours(BmpFixture f)
+{
+    return [f](const std::string& path) {
+        ExpectedPicture picture = bmpRow(f)(path);
+        std::string b = readFile(path);
+        const std::uint32_t offset = getLe32(b, 10);
+        b.insert(offset, std::string(44 * 4, '\0'));
+        putLe(b, 2, b.size(), 4);
+        putLe(b, 10, offset + 44 * 4, 4);
+        putLe(b, 46, 300, 4);
+        writeFile(path, b);
+        return picture;
+    };
+}
+// An RLE8 BMP fixture whose first stored row ends in a run 3 pixels longer
+// than the row: the usual decoders leave them out.
+Make bmpRunPastItsRow(BmpFixture f)
+{
+    return [f](const std::string& path) {
+        ExpectedPicture picture = bmpRow(f)(path);
+        std::string b = readFile(path);
+        // The row: an absolute run of 5 (padded), then runs of one pixel.
+        const std::size_t lastRun = getLe32(b, 10) + 2 + 5 + 1 + 2 * std::size_t(f.width - 6);
+        if (b[lastRun] != 1)
+            throw std::runtime_error("not the fixture's run-length layout");
+        b[lastRun] = 4;
+        writeFile(path, b);
+        return picture;
+    };
+}
+
 Make labRow(int photometric, int bits, bool whitePointD65 = false)
 {
     return [=](const std::string& path) { return ExpectedPicture(writeLabTiff(path, photometric, bits, whitePointD65)); };
@@ -615,6 +752,45 @@ const std::vector<RenderCase>& renderCases()
         {"TiffHalfFloatGray", "a.tif", tiffBeyondRgbaReader({.bits = 16, .sampleFormat = Float}), 1},
         {"TiffFloat32Rgb", "a.tif", tiffBeyondRgbaReader({.samples = 3, .bits = 32, .photometric = Rgb, .sampleFormat = Float}), 1},
         {"TiffFloat64Gray", "a.tif", tiffBeyondRgbaReader({.bits = 64, .sampleFormat = Float}), 1},
+        // Min-is-white grey wider than 8 bits: inverted samples, which every
+        // reader draws alike (poppler and MuPDF draw a /Decode [1 0] of
+        // 16-bit samples darker than they are).
+        {"TiffMinIsWhite10", "a.tif", tiffBeyondRgbaReader({.bits = 10, .photometric = MinIsWhite}), 1},
+        {"TiffMinIsWhite12Lzw", "a.tif", tiffBeyondRgbaReader({.bits = 12, .photometric = MinIsWhite, .compression = Lzw}), 1},
+        {"TiffMinIsWhite14", "a.tif", tiffBeyondRgbaReader({.bits = 14, .photometric = MinIsWhite}), 1},
+        {"TiffMinIsWhite16", "a.tif", tiffRow({.bits = 16, .photometric = MinIsWhite}), 1},
+        {"TiffMinIsWhite16BigEndian", "a.tif", tiffRow({.bits = 16, .photometric = MinIsWhite, .bigEndian = true}), 1},
+        {"TiffMinIsWhite12Alpha", "a.tif", tiffBeyondRgbaReader({.bits = 12, .photometric = MinIsWhite,
+                                                                 .extraAlpha = Unassociated}), 1},
+        // An extra sample no ExtraSamples tag declares is alpha, as Pillow
+        // and ImageMagick take it (libtiff's RGBA reader leaves it out).
+        {"TiffRgbaUndeclared", "a.tif", tiffBeyondRgbaReader({.samples = 3, .photometric = Rgb, .extraAlpha = Unassociated,
+                                                              .alphaUndeclared = true}), 1,
+         "TIFF extra sample without an ExtraSamples tag, taken as alpha"},
+        {"TiffGrayAlphaUndeclared16", "a.tif", tiffBeyondRgbaReader({.bits = 16, .extraAlpha = Unassociated,
+                                                                     .alphaUndeclared = true}), 2, "taken as alpha"},
+        // Damaged coded data is decoded, never passed through for readers to
+        // draw each their own way; libtiff's first report is named.
+        {"TiffG4CutShort", "a.tif", damagedTiff({.width = 96, .height = 64, .bits = 1, .photometric = MinIsWhite,
+                                                 .compression = COMPRESSION_CCITTFAX4}, [](auto& b) { cutFirstStrip(b); }), 0,
+         "damaged TIFF image data, drawn as libtiff decodes it (libtiff: Fax4Decode: Premature EO"},
+        {"TiffG4Scrambled", "a.tif", damagedTiff({.width = 96, .height = 64, .bits = 1, .photometric = MinIsWhite,
+                                                  .compression = COMPRESSION_CCITTFAX4}, scrambleFirstStrip), 0,
+         "damaged TIFF image data, drawn as libtiff decodes it (libtiff: Fax4Decode: "},
+        {"TiffG3CutShort", "a.tif", damagedTiff({.width = 96, .height = 64, .bits = 1, .photometric = MinIsWhite,
+                                                 .compression = COMPRESSION_CCITTFAX3}, [](auto& b) { cutFirstStrip(b); }), 0,
+         "(libtiff: Fax3Decode"},
+        {"TiffLzwCutShort", "a.tif", damagedTiff({.width = 96, .height = 64, .samples = 3, .photometric = Rgb,
+                                                  .compression = Lzw}, [](auto& b) { cutFirstStrip(b); }), 0,
+         "(libtiff: LZWDecode: "},
+        {"TiffRgbJpegCutShort", "a.tif", damagedTiff({.width = 48, .height = 32, .samples = 3, .photometric = Rgb,
+                                                      .compression = JpegCompressed}, [](auto& b) { cutFirstStrip(b); }), 0,
+         "damaged TIFF image data, drawn as libtiff decodes it (libtiff: "},
+        {"TiffStripWithoutData", "a.tif", damagedTiff({.rowsPerStrip = 8}, emptyThirdStrip), 0,
+         "(libtiff: TIFFFillStrip: Invalid strip byte count 0, strip 2)"},
+        {"TiffUnsortedAndUnknownTags", "a.tif", damagedTiff({}, unsortedUnknownTags), 0,
+         "TIFF directory with faults, read as libtiff reads it (libtiff: TIFFReadDirectoryCheckOrder: Invalid TIFF "
+         "directory; tags are not sorted in ascending order, and 1 more report)"},
 
         // PNG: every colour type at every depth, interlaced, transparency.
         {"PngGray1", "a.png", pngRow({.colorType = 0, .bitDepth = 1}), 0},
@@ -697,6 +873,10 @@ const std::vector<RenderCase>& renderCases()
          "BMP pixel data offset 54 points into its palette; pixels read from the end of the palette, at 1078"},
         {"Bmp4OffsetInsidePalette", "a.bmp", bmpOffsetMovedBack({.bits = 4}, 8 * 4), 0, "points into its palette"},
         {"Bmp24OffsetIntoHeader", "a.bmp", bmpOffsetMovedBack({}, 20), 0, "offset 34 points into its header"},
+        {"Bmp8ColourCount300", "a.bmp", bmpWith300Colours({.bits = 8}), 0,
+         "BMP colour count 300 beyond the 256 that 8-bit pixels index; the first 256 read"},
+        {"BmpRle8RunPastItsRow", "a.bmp", bmpRunPastItsRow({.bits = 8, .compression = 1}), 0,
+         "BMP run-length data runs past the end of its rows; 3 pixels beyond them left out"},
 
         // JPEG: grey, YCbCr, RGB, CMYK, YCCK; baseline, progressive, arithmetic.
         {"JpegGray", "a.jpg", jpegRow({.components = 1}), 0},
@@ -764,5 +944,42 @@ TEST_P(ImageRendering, PageShowsWhatTheFormatsLibraryDecodes)
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageRendering, ::testing::ValuesIn(renderCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The pages of a multipage TIFF after the first are checked on other
+// threads ahead of their loads: each load still gets the verdict on its own
+// page. A file of G4 pages whose pages 4 and 9 are cut short, loaded page by
+// page through one reader cache as a build loads it.
+TEST(MultipageTiff, EachPageGetsTheVerdictOnItsOwnData)
+{
+    TempDir dir;
+    const std::string path = dir.file("pages.tif");
+    const TiffPageFixture page {.width = 96, .height = 64, .bits = 1, .photometric = MinIsWhite,
+                                .compression = COMPRESSION_CCITTFAX4};
+    const int pages = 12;
+    writeTiff(path, std::vector<TiffPageFixture>(pages, page));
+    std::string bytes = readFile(path);
+    const std::set<int> damaged = {3, 8};
+    for (const int d : damaged)
+        cutFirstStrip(bytes, d);
+    writeFile(path, bytes);
+
+    image::SpoolFile spool;
+    image::TiffReaderCache cache;
+    image::LoadEnvironment environment {spool, cache, image::ImageLimits {}};
+    for (int n = 1; n <= pages; ++n) {
+        SCOPED_TRACE("page " + std::to_string(n));
+        image::LoadOptions options;
+        options.page = n;
+        const auto result = image::loadImageFile(image::ImageType::Tiff, path, options, environment);
+        ASSERT_TRUE(result.image.has_value()) << result.error;
+        const bool isDamaged = damaged.count(n - 1) > 0;
+        EXPECT_EQ(result.image->filter == image::Filter::CcittFax, !isDamaged);
+        if (isDamaged)
+            EXPECT_NE(result.warning.find("damaged TIFF image data, drawn as libtiff decodes it (libtiff: Fax4Decode: "),
+                      std::string::npos) << result.warning;
+        else
+            EXPECT_EQ(result.warning, "");
+    }
+}
 
 }  // namespace

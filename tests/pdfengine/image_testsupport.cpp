@@ -372,6 +372,8 @@ RgbImage tiffFixturePicture(const TiffPageFixture& f)
             const double alpha = f.extraAlpha ? sample(x, y, f.samples) : 1.0;
             for (int k = 0; k < 3; ++k) {
                 double v = sample(x, y, f.samples == 3 ? k : 0);
+                if (f.photometric == PHOTOMETRIC_MINISWHITE)
+                    v = 1 - v;
                 if (f.extraAlpha == EXTRASAMPLE_ASSOCALPHA + 1)
                     v = v + (1 - alpha);
                 else

@@ -126,7 +126,8 @@ RgbImage decodeWithOpenjpeg(const std::string& path, bool codestream);
 // --- The pictures fixtures mean, where no library decodes them ----------
 
 // The TIFF fixture's picture: its stored samples at 8 bits (signed ones
-// moved up by half their range), alpha put over the white page.
+// moved up by half their range, min-is-white ones inverted), alpha put over
+// the white page.
 RgbImage tiffFixturePicture(const TiffPageFixture& f);
 // The GIF fixture's picture: the frame's pattern where it lies on the
 // screen, the background (entry 0, or the transparent entry) around it, the

@@ -308,7 +308,7 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
         TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
-        if (p.extraAlpha) {
+        if (p.extraAlpha && !p.alphaUndeclared) {
             uint16_t type = uint16_t(p.extraAlpha - 1);
             TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &type);
         }

@@ -50,6 +50,7 @@ struct TiffPageFixture {
     int orientation = 1;
     float dpiX = 0, dpiY = 0;
     int extraAlpha = 0;             // EXTRASAMPLE_* + 1 when an alpha sample is added
+    bool alphaUndeclared = false;   // that sample written without its ExtraSamples tag
     bool separatePlanes = false;    // PlanarConfig 2 (strips only)
     int sampleFormat = 1;           // SAMPLEFORMAT_*: 1 unsigned, 2 signed, 3 IEEE float (16, 32 or 64 bits)
     bool bigEndian = false;         // the file's byte order (else the machine's)

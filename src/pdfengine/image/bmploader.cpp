@@ -31,8 +31,11 @@ struct BmpHeader {
     // A colour profile embedded in a V5 header: where it lies in the file.
     std::uint64_t profileOffset = 0;
     std::uint32_t profileSize = 0;
-    // Said when the pixel data is not read from where the header puts it.
-    std::string offsetWarning;
+    // What the file says that cannot be so, and what was read instead (the
+    // pixel data not where the header puts it, a palette cut): the load's
+    // warning.
+    std::string warning;
+    void warn(const std::string& text) { warning += (warning.empty() ? "" : "; ") + text; }
 };
 
 // bV5CSType of a header whose profile is stored in the file ('MBED'). A
@@ -73,14 +76,17 @@ bool placePixelData(std::uint64_t fileSize, std::uint64_t paletteStart, std::uin
     const bool runLengths = h.compression == biRle8 || h.compression == biRle4;
     const std::uint64_t height = std::uint64_t(h.height < 0 ? -h.height : h.height);
     if (!runLengths && paletteEnd + rowStride(h) * height <= fileSize) {
-        h.offsetWarning = "BMP pixel data offset " + std::to_string(h.dataOffset) + " points into its " +
-                          (h.dataOffset < paletteStart ? "header" : "palette") +
-                          "; pixels read from the end of the palette, at " + std::to_string(paletteEnd);
+        h.warn("BMP pixel data offset " + std::to_string(h.dataOffset) + " points into its " +
+               (h.dataOffset < paletteStart ? "header" : "palette") + "; pixels read from the end of the palette, at " +
+               std::to_string(paletteEnd));
         h.dataOffset = static_cast<std::uint32_t>(paletteEnd);
         return true;
     }
     if (entries > 0 && h.dataOffset >= paletteStart + entrySize) {
+        const std::uint64_t announced = entries;
         entries = (h.dataOffset - paletteStart) / entrySize;
+        h.warn("BMP palette of " + std::to_string(announced) + " colours runs into its pixel data; the " +
+               std::to_string(entries) + " before it read");
         return true;
     }
     error = "BMP pixel data offset " + std::to_string(h.dataOffset) + " points into its header";
@@ -176,7 +182,15 @@ bool readHeader(const SourceFile& file, BmpHeader& h, std::string& error)
     std::uint64_t entries = 0;
     if (h.bitCount <= 8) {
         entries = h.coloursUsed ? h.coloursUsed : (1u << h.bitCount);
-        entries = std::min<std::uint64_t>(entries, 1u << h.bitCount);
+        // More colours than the pixels can index: the ones they index are
+        // read (the rest, where the pixel data offset leaves room for them,
+        // are skipped).
+        if (entries > (1u << h.bitCount)) {
+            h.warn("BMP colour count " + std::to_string(h.coloursUsed) + " beyond the " +
+                   std::to_string(1u << h.bitCount) + " that " + std::to_string(h.bitCount) +
+                   "-bit pixels index; the first " + std::to_string(1u << h.bitCount) + " read");
+            entries = 1u << h.bitCount;
+        }
     }
     const std::uint64_t paletteStart = 14 + std::uint64_t(h.infoSize) + (h.haveMasks && h.infoSize == 40 ? 12 : 0);
     if (!placePixelData(file.size(), paletteStart, entrySize, entries, h, error))
@@ -271,9 +285,12 @@ private:
 // The format defines run-length data bottom-up only, yet some writers store it
 // top-down with a negative height, which the usual decoders follow: rows then
 // advance downwards. Pixels skipped by deltas or left out stay index 0.
+// Pixels that a run or a delta puts past the end of their row or below the
+// last row are left out, as the usual decoders do; `strayPixels` counts them.
 bool expandRle(const SourceFile& file, const BmpHeader& h, std::uint32_t width, std::uint32_t height,
-               std::vector<std::uint8_t>& pixels)
+               std::vector<std::uint8_t>& pixels, std::uint64_t& strayPixels)
 {
+    strayPixels = 0;
     pixels.assign(std::size_t(width) * height, 0);
     ByteReader in(file, h.dataOffset);
     const bool four = h.compression == biRle4;
@@ -282,6 +299,8 @@ bool expandRle(const SourceFile& file, const BmpHeader& h, std::uint32_t width, 
     auto put = [&](std::uint8_t index) {
         if (x < width && y < height)
             pixels[std::size_t(topDown ? y : height - 1 - y) * width + std::size_t(x)] = index;
+        else
+            ++strayPixels;
         ++x;
     };
     for (;;) {
@@ -343,8 +362,12 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
         if (width * height > environment.limits.maxDecodedBytes)
             return loadFailure("BMP image too large to decode");
         std::vector<std::uint8_t> pixels;
-        if (!expandRle(file, h, d.width, d.height, pixels))
+        std::uint64_t strayPixels = 0;
+        if (!expandRle(file, h, d.width, d.height, pixels, strayPixels))
             return loadFailure("damaged BMP run-length data");
+        if (strayPixels > 0)
+            h.warn("BMP run-length data runs past the end of its rows; " + std::to_string(strayPixels) +
+                   (strayPixels == 1 ? " pixel" : " pixels") + " beyond them left out");
         d.bitsPerComponent = 8;
         d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
         d.colorSpace.kind = ColorSpace::Kind::Indexed;
@@ -354,7 +377,7 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
         out.finish();
         LoadResult r;
         r.image = std::move(d);
-        r.warning = h.offsetWarning;
+        r.warning = h.warning;
         return r;
     }
 
@@ -379,7 +402,7 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
         out.finish();
         LoadResult r;
         r.image = std::move(d);
-        r.warning = h.offsetWarning;
+        r.warning = h.warning;
         return r;
     }
 
@@ -461,7 +484,7 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
     }
     LoadResult r;
     r.image = std::move(d);
-    r.warning = h.offsetWarning;
+    r.warning = h.warning;
     return r;
 }
 

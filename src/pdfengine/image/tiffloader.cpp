@@ -1,8 +1,12 @@
 // TIFF pages. Data that a PDF filter reads as it is stays in the file:
 // single-strip CCITT G3/G4, single-strip JPEG (tables merged in), LZW and
-// Deflate single strips, PackBits and uncompressed strips. Everything else is
-// decoded, by scanline where libtiff allows it and through RGBA bands
-// otherwise, and Flate-compressed into the spool. Bilevel pages stay 1-bit,
+// Deflate single strips, PackBits and uncompressed strips, each coded one
+// only once libtiff has decoded all of it without an error or a warning
+// (readers differ on damaged data: one draws white what another draws
+// black). Everything else, and damaged data, is decoded, by scanline where
+// libtiff allows it and through RGBA bands otherwise, and Flate-compressed
+// into the spool; what libtiff reported on the way is said in the load's
+// warning. Bilevel pages stay 1-bit,
 // palettes of up to 8 bits stay indexed (wider ones, which a PDF palette
 // cannot hold, become RGB), Lab becomes sRGB as colour-managed viewers show
 // it, the Orientation tag is kept for the placement.
@@ -41,6 +45,8 @@ struct TiffPage {
     std::uint32_t t6Options = 0;
     int extraSamples = 0;
     int firstExtraType = EXTRASAMPLE_UNSPECIFIED;
+    // One extra sample that no ExtraSamples tag declares, taken as alpha.
+    bool undeclaredAlpha = false;
     bool tiled = false;
     std::uint32_t strips = 0;
     std::vector<std::uint8_t> icc;
@@ -52,7 +58,38 @@ struct TiffPage {
     bool widePaletteEightBit = false;
 };
 
-bool readPage(TIFF* tif, const ImageLimits& limits, TiffPage& p, std::string& error)
+// Whether the current directory, as stored in the file, holds the tag.
+// libtiff fills in some tags itself (ExtraSamples for samples beyond the
+// colour model's), so only the stored entries tell what the writer said.
+bool storedDirectoryHasTag(TIFF* tif, const SourceFile& file, std::uint16_t tag)
+{
+    const bool big = TIFFIsBigTIFF(tif) != 0;
+    const bool bigEndian = TIFFIsBigEndian(tif) != 0;
+    const auto number = [bigEndian](const std::uint8_t* at, int bytes) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= std::uint64_t(at[bigEndian ? bytes - 1 - i : i]) << (8 * i);
+        return v;
+    };
+    const std::uint64_t offset = TIFFCurrentDirOffset(tif);
+    std::uint8_t head[8];
+    const int countBytes = big ? 8 : 2;
+    if (!file.readAt(offset, head, std::size_t(countBytes)))
+        return false;
+    const std::uint64_t entrySize = big ? 20 : 12;
+    // Entries are sorted by tag in whole files; damaged ones are read to the
+    // end (at most the file's size: the walk is linear in it).
+    const std::uint64_t count = std::min(number(head, countBytes), (file.size() - offset) / entrySize);
+    std::vector<std::uint8_t> entries(static_cast<std::size_t>(count * entrySize));
+    if (!file.readAt(offset + std::uint64_t(countBytes), entries.data(), entries.size()))
+        return false;
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (number(entries.data() + i * entrySize, 2) == tag)
+            return true;
+    return false;
+}
+
+bool readPage(TIFF* tif, const SourceFile& file, const ImageLimits& limits, TiffPage& p, std::string& error)
 {
     uint32_t w = 0, h = 0;
     uint16_t v16 = 0;
@@ -112,6 +149,14 @@ bool readPage(TIFF* tif, const ImageLimits& limits, TiffPage& p, std::string& er
             p.firstExtraType = EXTRASAMPLE_UNSPECIFIED;
         p.extraSamples = p.samplesPerPixel - modelSamples;
     }
+    // One sample beyond grey or RGB that the writer left undeclared (libtiff
+    // then declares it unspecified itself) is alpha to the usual decoders
+    // (Pillow, ImageMagick): kept as such, unassociated.
+    if (modelSamples > 0 && p.samplesPerPixel == modelSamples + 1 && p.firstExtraType == EXTRASAMPLE_UNSPECIFIED &&
+        !storedDirectoryHasTag(tif, file, TIFFTAG_EXTRASAMPLES)) {
+        p.firstExtraType = EXTRASAMPLE_UNASSALPHA;
+        p.undeclaredAlpha = true;
+    }
     if (p.photometric == PHOTOMETRIC_PALETTE) {
         uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
         if (p.bitsPerSample > 16 || p.sampleFormat != SAMPLEFORMAT_UINT || !TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
@@ -166,6 +211,14 @@ int colourSamples(const TiffPage& p)
     }
 }
 
+// Grey samples of more than 8 bits that a page stores as min-is-white are
+// inverted when decoded: poppler and MuPDF draw a /Decode [1 0] of 16-bit
+// samples darker than the samples mean.
+bool invertedWhenDecoded(const TiffPage& p)
+{
+    return p.photometric == PHOTOMETRIC_MINISWHITE && p.bitsPerSample > 8;
+}
+
 void setColourSpace(const TiffPage& p, const LoadOptions& options, ImageDescription& d)
 {
     const int colours = colourSamples(p);
@@ -181,7 +234,7 @@ void setColourSpace(const TiffPage& p, const LoadOptions& options, ImageDescript
         d.colorSpace.kind = ColorSpace::Kind::IccBased;
         d.colorSpace.iccProfile = p.icc;
     }
-    if (p.photometric == PHOTOMETRIC_MINISWHITE)
+    if (p.photometric == PHOTOMETRIC_MINISWHITE && !invertedWhenDecoded(p))
         d.decode = {1, 0};
 }
 
@@ -192,20 +245,42 @@ bool stripRange(TIFF* tif, const SourceFile& file, std::uint32_t strip, std::uin
     return length > 0 && offset <= file.size() && length <= file.size() - offset;
 }
 
-// Decodes every row through libtiff without keeping any: the check that data
-// passed through unchanged is readable.
-bool scanlinesDecode(TIFF* tif, const TiffPage& p)
-{
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tif)));
-    if (row.empty())
-        return false;
-    for (std::uint32_t y = 0; y < p.height; ++y)
-        if (TIFFReadScanline(tif, row.data(), y, 0) < 0)
-            return false;
-    return true;
-}
+// The check that coded data may pass through unchanged: libtiff decodes
+// every row of it, keeping none, without an error or a warning (on another
+// core ahead of the load, where tiffpagechecks.h did). What it reported
+// otherwise is kept for the load's warning.
+class PassThroughCheck {
+public:
+    explicit PassThroughCheck(TiffReaderCache& cache) : m_cache(cache) {}
 
-bool tryCcitt(TIFF* tif, const SourceFile& file, const TiffPage& p, ImageDescription& d)
+    bool decodesCleanly(TIFF* tif, const TiffPage& p)
+    {
+        if (std::optional<TiffDataVerdict> ahead = m_cache.takeCheckedAhead()) {
+            if (!ahead->clean && m_damage.empty())
+                m_damage = std::move(ahead->reports);
+            return ahead->clean;
+        }
+        m_cache.takeReports();  // what came before is not this data's
+        bool read = true;
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tif)));
+        for (std::uint32_t y = 0; y < p.height && read && !row.empty(); ++y)
+            read = TIFFReadScanline(tif, row.data(), y, 0) >= 0;
+        TiffReports reports = m_cache.takeReports();
+        if (read && !row.empty() && reports.empty())
+            return true;
+        if (!reports.empty() && m_damage.empty())
+            m_damage = std::move(reports);
+        return false;
+    }
+    // What libtiff reported on data that failed the check.
+    const TiffReports& damage() const { return m_damage; }
+
+private:
+    TiffReaderCache& m_cache;
+    TiffReports m_damage;
+};
+
+bool tryCcitt(TIFF* tif, const SourceFile& file, const TiffPage& p, PassThroughCheck& check, ImageDescription& d)
 {
     const bool g4 = p.compression == COMPRESSION_CCITTFAX4;
     if (!(g4 || p.compression == COMPRESSION_CCITTFAX3) || p.tiled || p.strips != 1 || p.bitsPerSample != 1 ||
@@ -215,7 +290,7 @@ bool tryCcitt(TIFF* tif, const SourceFile& file, const TiffPage& p, ImageDescrip
     if (g4 ? (p.t6Options & GROUP4OPT_UNCOMPRESSED) : (p.t4Options & (GROUP3OPT_UNCOMPRESSED | GROUP3OPT_FILLBITS)))
         return false;
     std::uint64_t offset, length;
-    if (!stripRange(tif, file, 0, offset, length))
+    if (!stripRange(tif, file, 0, offset, length) || !check.decodesCleanly(tif, p))
         return false;
     d.bitsPerComponent = 1;
     d.colorSpace = ColorSpace::device(ColorFamily::Gray);
@@ -233,7 +308,7 @@ bool tryCcitt(TIFF* tif, const SourceFile& file, const TiffPage& p, ImageDescrip
 }
 
 bool tryJpeg(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadOptions& options,
-             LoadEnvironment& environment, ImageDescription& d)
+             LoadEnvironment& environment, PassThroughCheck& check, ImageDescription& d)
 {
     if (p.compression != COMPRESSION_JPEG || p.tiled || p.strips != 1 || p.bitsPerSample != 8 ||
         p.extraSamples != 0 || (p.planar != PLANARCONFIG_CONTIG && p.samplesPerPixel > 1))
@@ -249,6 +324,11 @@ bool tryJpeg(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadOpt
     if (!readJpegHeader(file, offset, offset + length, environment.limits.maxMetadataBytes, header) ||
         header.width != p.width || header.height != p.height || header.components != colours ||
         header.hasStrayBytes())
+        return false;
+    // libtiff reads subsampled YCbCr by scanline only when it converts it.
+    if (ycbcr && !TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+        return false;
+    if (!check.decodesCleanly(tif, p))
         return false;
     LoadOptions noProfile = options;
     noProfile.honorIccProfile = false;
@@ -290,7 +370,7 @@ bool tryJpeg(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadOpt
 }
 
 bool tryStrips(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadOptions& options,
-               LoadEnvironment& environment, ImageDescription& d)
+               LoadEnvironment& environment, PassThroughCheck& check, ImageDescription& d)
 {
     const int colours = colourSamples(p);
     const int bps = p.bitsPerSample;
@@ -302,7 +382,8 @@ bool tryStrips(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadO
     const bool widePalette = p.photometric == PHOTOMETRIC_PALETTE && bps > 8;
     if (colours == 0 || widePalette || p.tiled || p.extraSamples != 0 || p.samplesPerPixel != colours ||
         p.fillOrder != FILLORDER_MSB2LSB || p.sampleFormat != SAMPLEFORMAT_UINT ||
-        !(bps == 1 || bps == 2 || bps == 4 || bps == 8 || (bps == 16 && options.pdfVersion >= 15 && TIFFIsBigEndian(tif))) ||
+        !(bps == 1 || bps == 2 || bps == 4 || bps == 8 ||
+          (bps == 16 && options.pdfVersion >= 15 && TIFFIsBigEndian(tif) && !invertedWhenDecoded(p))) ||
         !(p.compression == COMPRESSION_NONE || packBits || single) || (single && p.strips != 1) ||
         !(p.predictor == 1 || (p.predictor == 2 && bps == 8 && p.compression != COMPRESSION_NONE && !packBits)) ||
         p.strips == 0 || p.rowsPerStrip == 0)
@@ -331,7 +412,7 @@ bool tryStrips(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadO
         if (!file.readAt(d.data.segments.front().offset, &first, 1) || first != 0x80)
             return false;
     }
-    if (p.compression != COMPRESSION_NONE && !scanlinesDecode(tif, p))
+    if (p.compression != COMPRESSION_NONE && !check.decodesCleanly(tif, p))
         return false;
     if (packBits) {
         static const std::uint8_t endOfData = 0x80;
@@ -702,6 +783,7 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     d.filter = Filter::Flate;
     const bool premultiplied = p.firstExtraType == EXTRASAMPLE_ASSOCALPHA;
     const bool keepAlpha = options.pdfVersion >= 14;
+    const bool invert = invertedWhenDecoded(p);
     DecodedRowSpool out(environment.spool, d, alphaSample && keepAlpha);
     const std::uint32_t outMax = (1u << outBits) - 1;
     const std::size_t colourRowBytes = static_cast<std::size_t>((std::uint64_t(p.width) * outColours * outBits + 7) / 8);
@@ -736,11 +818,15 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
                     std::uint64_t c = pixel[k];
                     if (premultiplied)
                         c = unpremultiplied(c, a, outMax);
+                    if (invert)
+                        c = outMax - c;
                     if (!keepAlpha)
                         c = (c * a + std::uint64_t(outMax) * (outMax - a) + outMax / 2) / outMax;
                     pixel[k] = static_cast<std::uint32_t>(c);
                 }
                 putSample(alphaRow.data(), x, outBits, pixel[colours]);
+            } else if (invert) {
+                pixel[0] = outMax - pixel[0];
             }
             if (widePalette) {
                 const std::uint32_t index = pixel[0];
@@ -824,16 +910,37 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
     return ok;
 }
 
+// The load's warning: damage libtiff reported in the page's directory and in
+// its data, and an extra sample taken as alpha that no tag declares.
+std::string loadWarning(const TiffReports& directory, const TiffReports& data, const TiffPage& p)
+{
+    std::string warning;
+    const auto add = [&warning](const std::string& part) {
+        warning += (warning.empty() ? "" : "; ") + part;
+    };
+    if (!directory.empty())
+        add("TIFF directory with faults, read as libtiff reads it (" + tiffReportsText(directory) + ")");
+    if (p.undeclaredAlpha)
+        add("TIFF extra sample without an ExtraSamples tag, taken as alpha");
+    if (!data.empty())
+        add("damaged TIFF image data, drawn as libtiff decodes it (" + tiffReportsText(data) + ")");
+    return warning;
+}
+
 }  // namespace
 
 LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment)
 {
     std::string error;
-    TIFF* tif = environment.tiffCache.directory(file, options.page - 1, environment.limits.maxDecodedBytes, error);
+    TiffReaderCache& cache = environment.tiffCache;
+    cache.takeReports();  // of earlier pages
+    TIFF* tif = cache.directory(file, options.page - 1, environment.limits.maxDecodedBytes, error);
     if (!tif)
         return loadFailure(error);
+    // Reading the page's directory (and the thumbnails before it).
+    const TiffReports directoryReports = cache.takeReports();
     TiffPage page;
-    if (!readPage(tif, environment.limits, page, error))
+    if (!readPage(tif, file, environment.limits, page, error))
         return loadFailure(error);
 
     ImageDescription d;
@@ -858,31 +965,47 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
         return true;
     };
     // libtiff's state after a failed pass-through check is reset by reading
-    // the directory again before decoding.
+    // the directory again before decoding; what that read reports again was
+    // said with the directory.
     const auto reread = [&] {
         const tdir_t current = TIFFCurrentDirectory(tif);
-        return TIFFSetDirectory(tif, current) != 0;
+        const bool read = TIFFSetDirectory(tif, current) != 0;
+        cache.takeReports();
+        return read;
     };
-    bool done = attempt([&](ImageDescription& c) { return tryCcitt(tif, file, page, c); }) ||
-                attempt([&](ImageDescription& c) { return tryJpeg(tif, file, page, options, environment, c); });
+    PassThroughCheck check(cache);
+    bool done = attempt([&](ImageDescription& c) { return tryCcitt(tif, file, page, check, c); }) ||
+                attempt([&](ImageDescription& c) { return tryJpeg(tif, file, page, options, environment, check, c); });
     if (!done) {
-        done = attempt([&](ImageDescription& c) { return tryStrips(tif, file, page, options, environment, c); });
+        done = attempt([&](ImageDescription& c) { return tryStrips(tif, file, page, options, environment, check, c); });
         if (!done && page.compression != COMPRESSION_NONE && !reread())
             return loadFailure("damaged TIFF directory");
     }
-    if (!done)
+    // The decoders below go on past damage as libtiff lets them; what
+    // libtiff reported on the way is the damage (or the check's, which read
+    // the same data first).
+    TiffReports dataReports;
+    if (!done) {
         done = attempt([&](ImageDescription& c) { return decodeSamples(tif, page, options, environment, c, error); });
+        dataReports = cache.takeReports();
+    }
     if (!done && error.empty()) {
         if (!reread())
             return loadFailure("damaged TIFF directory");
         done = attempt([&](ImageDescription& c) { return decodeRgba(tif, page, options, environment, c, error); });
+        TiffReports rgbaReports = cache.takeReports();
+        if (dataReports.empty())
+            dataReports = std::move(rgbaReports);
     }
     if (!done) {
-        const std::string detail = environment.tiffCache.takeError();
+        const std::string& detail = dataReports.firstError;
         return loadFailure(error.empty() ? (detail.empty() ? "damaged TIFF image data" : detail) : error);
     }
+    if (!check.damage().empty())
+        dataReports = check.damage();
     LoadResult r;
     r.image = std::move(d);
+    r.warning = loadWarning(directoryReports, dataReports, page);
     return r;
 }
 

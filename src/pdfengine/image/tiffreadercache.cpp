@@ -1,36 +1,83 @@
 #include "pdfengine/image/tiffreadercache.h"
 
+#include "pdfengine/image/checkahead.h"
 #include "pdfengine/image/sourcefile.h"
+#include "pdfengine/image/tiffpagechecks.h"
 #include "pdfengine/image/tiffpages.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pdfengine::image {
-
-int tiffCacheErrorHandler(TIFF*, void* userData, const char* module, const char* format, va_list args)
-{
-    auto* cache = static_cast<TiffReaderCache*>(userData);
-    if (cache && cache->m_error.empty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, args);
-        cache->m_error = std::string(module ? module : "TIFF") + ": " + text;
-    }
-    return 1;  // handled: nothing reaches libtiff's global handlers
-}
 
 namespace {
 // The most directories looked at in one file (pages are numbered to 65536).
 constexpr int MaxDirectories = 65536;
 
-int silentWarningHandler(TIFF*, void*, const char*, const char*, va_list)
+// libtiff's text of a report, with the routine that made it. Some routines
+// name the file in place of themselves: the caller names it already.
+std::string reportText(TIFF* tif, const char* module, const char* format, va_list args)
 {
-    return 1;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    const char* name = tif ? TIFFFileName(tif) : nullptr;
+    // Routines that name themselves in the text as well need no second name.
+    const std::size_t moduleLength = module ? std::strlen(module) : 0;
+    if (!module || (name && std::strcmp(module, name) == 0) ||
+        (std::strncmp(text, module, moduleLength) == 0 && text[moduleLength] == ':'))
+        return text;
+    return std::string(module) + ": " + text;
+}
+
+// libtiff's notice that old-style JPEG is deprecated, given for every such
+// file however whole it is: no news of the file.
+bool isDeprecationNotice(const char* module)
+{
+    return module && std::strcmp(module, "OJPEGSetupDecode") == 0;
 }
 }  // namespace
+
+// Only the first report of each kind is formatted: a damaged page may
+// report every one of its rows.
+void addTiffReport(TiffReports& reports, bool error, TIFF* tif, const char* module, const char* format, va_list args)
+{
+    if (error && reports.errors++ == 0)
+        reports.firstError = reportText(tif, module, format, args);
+    else if (!error && !isDeprecationNotice(module) && reports.warnings++ == 0)
+        reports.firstWarning = reportText(tif, module, format, args);
+}
+
+std::string tiffReportsText(const TiffReports& reports)
+{
+    const std::uint64_t more = reports.errors + reports.warnings - 1;
+    std::string text = "libtiff: " + reports.first();
+    if (more > 0)
+        text += ", and " + std::to_string(more) + (more == 1 ? " more report" : " more reports");
+    return text;
+}
+
+// Both handlers answer 1 (handled), so nothing reaches libtiff's global
+// handlers.
+int tiffCacheErrorHandler(TIFF* tif, void* userData, const char* module, const char* format, va_list args)
+{
+    if (auto* cache = static_cast<TiffReaderCache*>(userData))
+        addTiffReport(cache->m_reports, true, tif, module, format, args);
+    return 1;
+}
+
+int tiffCacheWarningHandler(TIFF* tif, void* userData, const char* module, const char* format, va_list args)
+{
+    if (auto* cache = static_cast<TiffReaderCache*>(userData))
+        addTiffReport(cache->m_reports, false, tif, module, format, args);
+    return 1;
+}
+
+TiffReaderCache::TiffReaderCache() = default;
 
 TiffReaderCache::~TiffReaderCache()
 {
@@ -39,6 +86,7 @@ TiffReaderCache::~TiffReaderCache()
 
 void TiffReaderCache::close()
 {
+    m_ahead.reset();
     if (m_tiff)
         TIFFClose(m_tiff);
     m_tiff = nullptr;
@@ -46,14 +94,20 @@ void TiffReaderCache::close()
     m_pages.clear();
     m_walked = 0;
     m_walkEnded = false;
+    m_loads = 0;
     m_identity = FileIdentity{};
 }
 
-std::string TiffReaderCache::takeError()
+TiffReports TiffReaderCache::takeReports()
 {
-    std::string e;
-    e.swap(m_error);
-    return e;
+    return std::exchange(m_reports, TiffReports{});
+}
+
+std::optional<TiffDataVerdict> TiffReaderCache::takeCheckedAhead()
+{
+    if (!m_ahead || m_current < 0)
+        return std::nullopt;
+    return m_ahead->take(m_current);
 }
 
 TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t maxAllocation, std::string& error)
@@ -75,7 +129,7 @@ TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(maxAllocation));
         TIFFOpenOptionsSetErrorHandlerExtR(options, tiffCacheErrorHandler, this);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, silentWarningHandler, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, tiffCacheWarningHandler, this);
         // pread-based access elsewhere never moves the shared file offset
         ::lseek(fd, 0, SEEK_SET);
         m_tiff = TIFFFdOpenExt(fd, file.identity().path.c_str(), "rm", options);
@@ -93,11 +147,22 @@ TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t
         error = "TIFF page not found";
         return nullptr;
     }
-    if (!setDirectory(m_pages[std::size_t(page)])) {
+    const int index = m_pages[std::size_t(page)];
+    if (!setDirectory(index)) {
         close();
         error = "TIFF page not found";
         return nullptr;
     }
+    // From the second load of the file on (a document taking its pages one
+    // after the other; a document of one page never starts them), the
+    // directories after this one are checked ahead on the other cores.
+    if (++m_loads >= 2 && !m_ahead) {
+        const unsigned workers = CheckAhead::workersBesideTheWriter();
+        m_ahead = std::make_unique<TiffPageChecks>(m_identity, index + 1, workers, 2 * std::size_t(workers) + 2,
+                                                   maxAllocation);
+    }
+    if (m_ahead)
+        m_ahead->loading(index);
     return m_tiff;
 }
 
