@@ -150,6 +150,17 @@ void PageLinks::waitAction(ContextImpl& ctx, unsigned serial, const PageDestinat
     m_waiting[{serial, destination.page}].push_back(std::move(waiting));
 }
 
+void PageLinks::announce(unsigned serial, std::vector<bool> pages) { m_announced[serial] = std::move(pages); }
+
+bool PageLinks::neverPlaced(unsigned serial, int index) const
+{
+    auto found = m_announced.find(serial);
+    if (found == m_announced.end())
+        return false;
+    const std::vector<bool>& pages = found->second;
+    return index < 0 || static_cast<std::size_t>(index) >= pages.size() || !pages[static_cast<std::size_t>(index)];
+}
+
 void PageLinks::pageEnding(ContextImpl& ctx)
 {
     std::shared_ptr<Holder> holder = std::move(m_openPage);
@@ -199,6 +210,7 @@ void PageLinks::pageDropped()
 void PageLinks::sourceClosed(ContextImpl& ctx, unsigned serial)
 {
     m_placed.erase(serial);
+    m_announced.erase(serial);
     auto from = m_waiting.lower_bound({serial, std::numeric_limits<int>::min()});
     auto to = m_waiting.lower_bound({serial + 1, std::numeric_limits<int>::min()});
     std::vector<std::shared_ptr<Waiting>> dropped;
@@ -217,6 +229,7 @@ void PageLinks::finish(ContextImpl& ctx)
         for (auto& link : links)
             settle(ctx, *link, nullptr);
     m_placed.clear();
+    m_announced.clear();
 }
 
 QPDFObjectHandle PageLinks::pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into)
