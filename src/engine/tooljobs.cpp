@@ -263,7 +263,7 @@ QString ToolJobEngine::resolveDestination(const QString& candidate, bool* overwr
     bool skipped = false;
     const QString path = resolveExisting(candidate, overwrite, &skipped);
     if (path.isEmpty())
-        noteNotWritten(destinationNotReplacedLine(candidate, skipped));
+        noteNotWritten(destinationNotReplacedLine(candidate, skipped), destinationNotReplacedLine(candidate, skipped));
     return path;
 }
 
@@ -396,16 +396,18 @@ void ToolJobEngine::showEngineError(const pdfengine::Error& error, const QString
     showFailure(text, toolCaption(m_input.kind));
 }
 
-void ToolJobEngine::noteNotWritten(const QString& line)
+void ToolJobEngine::noteNotWritten(const QString& line, const QString& sourceCause)
 {
     m_notWritten.append(printableLine(line));
     if (m_sourceFailure.isEmpty())
-        m_sourceFailure = QStringLiteral("no file written: ") + m_notWritten.back();
+        m_sourceFailure = QStringLiteral("no file written: ") + printableLine(sourceCause);
 }
 
-void ToolJobEngine::noteDestinationFailed(const QString& target, const QString& text)
+void ToolJobEngine::noteDestinationFailed(const QString& target, const QString& text, DestinationStep step)
 {
-    noteNotWritten(documentFailureLine(target, text));
+    noteNotWritten(documentFailureLine(target, text),
+                   QStringLiteral("\"%1\" could not be %2")
+                       .arg(target, step == DestinationStep::Creating ? u"created" : u"written"));
 }
 
 void ToolJobEngine::notePagesPastTheEnd(const QString& path, int count)
@@ -562,7 +564,7 @@ void ToolJobEngine::MergePDFFiles()
                 int number = 0;
                 QString text;
                 if (!output->begin(target, *m_job, JobKind::Merge, &number, &text)) {
-                    noteDestinationFailed(target, text);
+                    noteDestinationFailed(target, text, DestinationStep::Creating);
                     showFailure(text, {});
                     output.reset();
                     context.reset();
@@ -582,7 +584,7 @@ void ToolJobEngine::MergePDFFiles()
                 added = addPages(*context, document, pages, source.path, &engineFailed);
                 context->closePdi(document);
                 if (engineFailed) {
-                    noteDestinationFailed(target, m_engineFailure);
+                    noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);
                     failed = true;
                     break;
                 }
@@ -597,7 +599,7 @@ void ToolJobEngine::MergePDFFiles()
         } catch (const pdfengine::Error& e) {
             showEngineError(e, source.path);
             if (output)
-                noteDestinationFailed(target, m_engineFailure);
+                noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);
             failed = true;
         }
     }
@@ -607,7 +609,7 @@ void ToolJobEngine::MergePDFFiles()
         if (output->finish(m_commits->group(), target, overwrite, &number, &text)) {
             noteHandedOver(target);
         } else {
-            noteDestinationFailed(target, text);
+            noteDestinationFailed(target, text, DestinationStep::Writing);
             showFailure(text, {});
         }
         commitPending();
@@ -659,7 +661,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
             int number = 0;
             QString text;
             if (!output.begin(target, *m_job, toolJobKind(m_input.kind), &number, &text)) {
-                noteDestinationFailed(target, text);
+                noteDestinationFailed(target, text, DestinationStep::Creating);
                 showFailure(text, {});
                 return added;
             }
@@ -679,7 +681,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
             if (inFile > 0)
                 output.notePages();
             if (!output.finish(m_commits->group(), target, overwrite, &number, &text)) {
-                noteDestinationFailed(target, text);
+                noteDestinationFailed(target, text, DestinationStep::Writing);
                 showFailure(text, {});
                 return added;
             }
@@ -698,7 +700,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
     } catch (const pdfengine::Error& e) {
         showEngineError(e, source.path);
         if (!target.isEmpty())
-            noteDestinationFailed(target, m_engineFailure);
+            noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);
     }
     return added;
 }

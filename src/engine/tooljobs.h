@@ -213,13 +213,14 @@ private:
     // The engine's error box; its text is kept for the lines of the file
     // and of the source that it ends.
     void showEngineError(const pdfengine::Error& error, const QString& path);
-    // A destination that is not written: its line (one of notWritten), which
-    // also is the cause of its source when the source gives no file and
-    // none is known yet.
-    void noteNotWritten(const QString& line);
-    // A destination that could not be created or written, with its box's
-    // text (the builds' line of such a failure).
-    void noteDestinationFailed(const QString& target, const QString& text);
+    // A destination that is not written: its line (one of notWritten), and
+    // the cause of its source giving no file, unless one is known already
+    // (kept until the source is done).
+    void noteNotWritten(const QString& line, const QString& sourceCause);
+    // A destination that could not be created, or whose writing failed,
+    // with its box's text (the builds' line of such a failure).
+    enum class DestinationStep { Creating, Writing };
+    void noteDestinationFailed(const QString& target, const QString& text, DestinationStep step);
     // A line for each part of the page choice past the last page of a source
     // of `count` pages (split: its range; extract and remove: their choice).
     void notePagesPastTheEnd(const QString& path, int count);

@@ -446,10 +446,23 @@ TEST_F(ToolJobsTest, ANewNameAndASkipFromTheNameDialog)
     auto in = input(ToolKind::Split, {a});
     in.split = {1, 1, 1, 0, 1, 1};
     m_ui.nameAnswers = {{true, 3, u"first"_s}, {true, 3, u"doc_2"_s}, {false, 3, {}}};
-    run(in);
+    ToolJobResult r = run(in);
     EXPECT_EQ(pageMarkers(out(u"first.pdf"_s)), markers("aa", {1}));
     EXPECT_EQ(test::readFile(out(u"doc_2.pdf"_s)), QByteArray("old"));  // skipped, untouched
     EXPECT_EQ(pageMarkers(out(u"doc_3.pdf"_s)), markers("aa", {3}));
+    // The part not written is named; the source gave its other parts.
+    EXPECT_EQ(r.notWritten, QStringList{u"no new name was given for \""_s + out(u"doc_2.pdf"_s) + u'"'});
+    EXPECT_TRUE(r.skipped.isEmpty());
+    // A skip of the only file of a source names both.
+    auto remove = input(ToolKind::Remove, {a});
+    remove.pages.rangeMode = 2;
+    remove.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
+    test::writeFile(out(u"doc_RemovedOk.pdf"_s), "old");
+    m_ui.nameAnswers = {{true, 2, {}}};
+    r = run(remove);
+    const QString line = u'"' + out(u"doc_RemovedOk.pdf"_s) + u"\" exists already and was not replaced"_s;
+    EXPECT_EQ(r.notWritten, QStringList{line});
+    EXPECT_EQ(r.skipped, QStringList{u'"' + a.path + u"\": no file written: "_s + line});
 }
 
 // ---- Worker, pause and cancel ------------------------------------------------------------
@@ -1029,8 +1042,10 @@ TEST_F(ToolJobsTest, ADestinationThatCannotBeCreatedIsNamedWithItsCause)
             const QString line = u"\""_s + target + u"\": "_s + printableLine(createDestinationFailedText(c.error));
             EXPECT_EQ(r.notWritten, QStringList{line});
             // The merge ends at its one destination before it takes a source.
-            EXPECT_EQ(r.skipped, kind == ToolKind::Merge ? QStringList{}
-                                                         : QStringList{u"\""_s + doc.path + u"\": no file written: "_s + line});
+            EXPECT_EQ(r.skipped, kind == ToolKind::Merge
+                                     ? QStringList{}
+                                     : QStringList{u"\"%1\": no file written: \"%2\" could not be created"_s.arg(
+                                           doc.path, target)});
             EXPECT_FALSE(r.skipped.join(u'\n').contains(u"gave no page"_s));
             // The failure box said the same.
             EXPECT_EQ(m_boxes.last().text, createDestinationFailedText(c.error));
