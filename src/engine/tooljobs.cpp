@@ -506,9 +506,10 @@ bool ToolJobEngine::placePage(pdfengine::Context& context, int document, int pag
         return true;
     }
     if (!cancelled()) {
+        // The page prompt may be off: the line names the page all the same.
         const std::string reason = context.errmsg();
-        m_warnings.note(path, EngineWarning{page, reason.empty() ? std::string("cannot be loaded: left out")
-                                                                 : "cannot be loaded: left out: " + reason});
+        m_warnings.note(path, EngineWarning{page, "left out: " + (reason.empty() ? std::string("it cannot be loaded")
+                                                                                 : reason)});
     }
     if (!m_input.skipUnsupportedFile && !m_skipPages && !cancelled())
         askContinueAfterPageError(page, path);
