@@ -697,16 +697,12 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
 
 void announceSourcePages(ContextImpl& ctx, const SourceDocument& source, const std::vector<int>& pageNumbers)
 {
-    std::vector<bool> pages;
-    for (int number : pageNumbers) {
-        if (number < 1)
-            continue;
-        const auto index = static_cast<std::size_t>(number - 1);
-        if (pages.size() <= index)
-            pages.resize(index + 1, false);
-        pages[index] = true;
-    }
-    interactiveDocument(ctx).links.announce(source.serial, std::move(pages));
+    std::vector<int> indexes;
+    indexes.reserve(pageNumbers.size());
+    for (int number : pageNumbers)
+        if (number >= 1)
+            indexes.push_back(number - 1);
+    interactiveDocument(ctx).links.announce(source.serial, std::move(indexes));
 }
 
 void annotationsPageEnding(ContextImpl& ctx)

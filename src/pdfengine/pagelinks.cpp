@@ -1,5 +1,6 @@
 #include "pdfengine/pagelinks.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -150,15 +151,17 @@ void PageLinks::waitAction(ContextImpl& ctx, unsigned serial, const PageDestinat
     m_waiting[{serial, destination.page}].push_back(std::move(waiting));
 }
 
-void PageLinks::announce(unsigned serial, std::vector<bool> pages) { m_announced[serial] = std::move(pages); }
+void PageLinks::announce(unsigned serial, std::vector<int> pages)
+{
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    m_announced[serial] = std::move(pages);
+}
 
 bool PageLinks::neverPlaced(unsigned serial, int index) const
 {
     auto found = m_announced.find(serial);
-    if (found == m_announced.end())
-        return false;
-    const std::vector<bool>& pages = found->second;
-    return index < 0 || static_cast<std::size_t>(index) >= pages.size() || !pages[static_cast<std::size_t>(index)];
+    return found != m_announced.end() && !std::binary_search(found->second.begin(), found->second.end(), index);
 }
 
 void PageLinks::pageEnding(ContextImpl& ctx)

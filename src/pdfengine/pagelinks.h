@@ -58,9 +58,9 @@ public:
     void waitAction(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
                     QPDFObjectHandle annotation);
 
-    // The pages of source `serial` (indexes) the document will hold; holds
-    // until the source is closed or the document ends.
-    void announce(unsigned serial, std::vector<bool> pages);
+    // The pages of source `serial` (indexes, in any order) the document will
+    // hold; holds until the source is closed or the document ends.
+    void announce(unsigned serial, std::vector<int> pages);
     // Page `index` of source `serial` is announced as not coming: a link to
     // it has nowhere to go.
     bool neverPlaced(unsigned serial, int index) const;
@@ -102,7 +102,9 @@ private:
     void settleAction(ContextImpl& ctx, Waiting& link, const Placed* placed);
 
     std::map<unsigned, SourcePlacements> m_placed;  // by source serial
-    std::map<unsigned, std::vector<bool>> m_announced;  // by source serial: the pages that come
+    // By source serial: the indexes of the pages that come, sorted (a part
+    // of a split costs its own pages, not the source's).
+    std::map<unsigned, std::vector<int>> m_announced;
     std::map<std::pair<unsigned, int>, std::vector<std::shared_ptr<Waiting>>> m_waiting;
     std::shared_ptr<Holder> m_openPage;  // the open page's links that wait
     QueuedObjects m_written;  // written with the next page
