@@ -262,8 +262,10 @@ QString ToolJobEngine::resolveDestination(const QString& candidate, bool* overwr
     *overwrite = false;
     bool skipped = false;
     const QString path = resolveExisting(candidate, overwrite, &skipped);
-    if (path.isEmpty())
-        noteNotWritten(destinationNotReplacedLine(candidate, skipped), destinationNotReplacedLine(candidate, skipped));
+    if (path.isEmpty()) {
+        const QString line = destinationNotReplacedLine(candidate, skipped);
+        noteNotWritten(line, line);
+    }
     return path;
 }
 
