@@ -8,9 +8,12 @@
 // <pages> is a page list as the tools' dialogs take it ("1-3, 7"); extract
 // writes the pages of a source into one file, extract-each a file per page.
 // Standard output gets "<n> files written"; standard error one line for each
-// warning ("warning: ...", those the tool's outcome box lists), source
-// skipped ("skipped: ...") and file lost ("not written: ..."). The exit
-// code is 1 when no file was written or one was lost, 2 for a wrong call.
+// warning ("warning: ...": what pages lost, links to pages not in their file
+// among it, and page numbers past a source's end), source that gave no file
+// ("skipped: ...", with its cause) and file not written ("not written:
+// ...": it could not be created, written or named, with the system's
+// reason, or it existed and was skipped). The exit code is 1 when no file
+// was written or one was not, 2 for a wrong call.
 #include "engine/tooljobs.h"
 #include "platform/jobcontrol.h"
 #include "settings/pagerangeparser.h"

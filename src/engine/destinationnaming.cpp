@@ -112,6 +112,13 @@ int DestinationResolver::policyFor(const QString& path, bool* overwriteDisabled)
     return policy;
 }
 
+QString destinationNotReplacedLine(const QString& candidate, bool skipped)
+{
+    return (skipped ? QStringLiteral("\"%1\" exists already and was not replaced")
+                    : QStringLiteral("no new name was given for \"%1\""))
+        .arg(candidate);
+}
+
 QString DestinationResolver::ask(const QString& path, bool overwriteDisabled)
 {
     if (!m_asker)

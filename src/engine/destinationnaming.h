@@ -25,6 +25,11 @@ QString MakePageDestinationPath(const BuildJobInput& job, const BuildSource& sou
 // The candidate without its extension, " (n)" and ".pdf".
 QString MakeNumberedFileName(const QString& firstCandidate, int n);
 
+// The line a job's report keeps for an existing destination it did not
+// write: skipped by the existing-file policy or the dialog's choice, or left
+// without a new name (the dialog cancelled, or an empty name).
+QString destinationNotReplacedLine(const QString& candidate, bool skipped);
+
 // The answer of the "Get New PDF File Name" dialog.
 struct NewFileNameAnswer {
     bool accepted = false;  // false: cancelled

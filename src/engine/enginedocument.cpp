@@ -1,6 +1,7 @@
 #include "engine/enginedocument.h"
 
 #include "engine/jobsettingsloader.h"
+#include "engine/jobwarnings.h"
 
 #include "engine/destinationnaming.h"
 #include "sysfile/folders.h"
@@ -109,6 +110,13 @@ QString createDestinationFailedText(int systemError, bool existingFile)
                                                 "and please check whether:\n(1) the PDF file has been used by other "
                                                 "programs.\n(2) the PDF file has 'Read-only' or 'Hidden' attributes."),
                                  systemError, existingFile);
+}
+
+QString documentFailureLine(const QString& document, const QString& text)
+{
+    return printableLine(document.isEmpty() || text.contains(document)
+                             ? text
+                             : QStringLiteral("\"%1\": %2").arg(document, text));
 }
 
 QString textNamingDocuments(const QString& text, const QStringList& documents)

@@ -42,6 +42,10 @@ QString engineErrorText(const pdfengine::Error& error, const QString& path);
 // the box says what happened: a folder in the way (EISDIR), a file where a
 // folder of the path should be (ENOTDIR), a folder that refuses new files.
 QString createDestinationFailedText(int systemError = 0, bool existingFile = false);
+// The line a job's report keeps of a failure box about `document` (the
+// destination, or the source whose placing failed): the box's text on one
+// line, after the document's name in quotes unless the text names it.
+QString documentFailureLine(const QString& document, const QString& text);
 // A failure box's text followed by the documents it concerns, one a line
 // (the first ten, then how many more), so that the box names what was lost.
 QString textNamingDocuments(const QString& text, const QStringList& documents);

@@ -152,6 +152,42 @@ std::vector<int> keepAllButNumberList(const std::vector<PAGERANGETEXT>& table, i
     return list;
 }
 
+std::vector<PagesPastTheEnd> rangePastTheEnd(int from, int to, int n)
+{
+    static const int openEnd = settings::pageNumberOfText(settings::kOpenEndPageText);
+    if (n <= 0)
+        return {};
+    const int lo = std::min(from, to);
+    const int hi = std::max(from, to);
+    const bool open = hi >= openEnd;
+    if (lo > n)
+        return {{lo, open ? 0 : hi, true}};
+    if (!open && hi > n)
+        return {{n + 1, hi, false}};
+    return {};
+}
+
+std::vector<PagesPastTheEnd> ChoicePastTheEnd(const PDFJobSettings& job, int n)
+{
+    switch (job.PDFRangeOption) {
+    case 0:
+        return rangePastTheEnd(job.PDFFromPage, job.PDFToPage, n);
+    case 1:
+        return {};
+    default: {
+        std::vector<PagesPastTheEnd> parts;
+        const int entries = entryCount(job.PDFPageRanges, job.PDFPageRangeCount);
+        for (int i = 0; i < entries; ++i) {
+            const PAGERANGETEXT& entry = job.PDFPageRanges[std::size_t(i)];
+            for (const PagesPastTheEnd& part : rangePastTheEnd(settings::pageNumberOfText(entry.first),
+                                                               settings::pageNumberOfText(entry.last), n))
+                parts.push_back(part);
+        }
+        return parts;
+    }
+    }
+}
+
 std::vector<int> BuildPageList(PDFJobSettings& job, int n)
 {
     switch (job.TIFFRangeOption) {

@@ -34,6 +34,24 @@ std::vector<int> keepAllButChoiceList(int choice, int n);
 std::vector<int> keepAllButRangeList(int from, int to, int n);
 std::vector<int> keepAllButNumberList(const std::vector<PAGERANGETEXT>& table, int count, int n);
 
+// The part of a chosen range that lies past the last page n of a source:
+// pages first..last (ascending; last is 0 for a range open at its end,
+// "6-"). Whole: the range lies past n altogether, so that clamping makes it
+// page n alone (a removal removes nothing for it).
+struct PagesPastTheEnd {
+    int first = 0;
+    int last = 0;
+    bool whole = false;
+};
+// Of the range from-to (either way round; an open end reaches the end, never
+// past it): at most one part.
+std::vector<PagesPastTheEnd> rangePastTheEnd(int from, int to, int n);
+// Of the page choice the extractor's and the remover's lists read
+// (PDFRangeOption: 0 the from-to range, 1 a choice, which never passes the
+// end, any other the number list, entry by entry). None for a source
+// without pages.
+std::vector<PagesPastTheEnd> ChoicePastTheEnd(const PDFJobSettings& job, int n);
+
 // The builders of the engine: each writes the list's length into the
 // record's TIFFPageListCount or PDFPageListCount and answers the list.
 // Range options: 0 from-to, 1 the choice, any other the number list.

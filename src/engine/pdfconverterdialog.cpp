@@ -337,9 +337,7 @@ bool CPDFConverterDialog::AskContinueAfterLoadError(const BuildSource& source)
 
 void CPDFConverterDialog::showFailure(const DocumentFailure& failure, const QString& document)
 {
-    noteProblem(document.isEmpty() || failure.text.contains(document)
-                    ? failure.text
-                    : QStringLiteral("\"%1\": %2").arg(document, failure.text));
+    noteProblem(documentFailureLine(document, failure.text));
     showFailureBox(failure);
 }
 
@@ -544,9 +542,7 @@ void CPDFConverterDialog::BuildToPDF()
                 int refusal = 0;  // why an existing file cannot be replaced
                 if (path.isEmpty()) {
                     m_destinationSkipped = m_destinationSkipped || skipped;
-                    noteProblem((skipped ? QStringLiteral("\"%1\" exists already and was not replaced")
-                                         : QStringLiteral("no new name was given for \"%1\""))
-                                    .arg(candidate));
+                    noteProblem(destinationNotReplacedLine(candidate, skipped));
                     doc.discard();
                     result = false;
                     stopJob = mode == 1;  // the one destination is skipped

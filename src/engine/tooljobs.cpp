@@ -32,6 +32,25 @@ QString toolName(const ToolJobInput& input, const ToolSource& source, const QStr
 
 constexpr const char16_t* kPasswordCaption = u"Enter PDF Password";
 
+// A part of the page choice past the last page of a source of n pages, and
+// what became of it: clamped to the last page (split and extract), or
+// removing nothing (remove).
+QString pagesPastTheEndText(const PagesPastTheEnd& part, int n, bool removal)
+{
+    const bool one = part.last == 0 || part.last == part.first;
+    const QString pages = one ? QStringLiteral("page %1 is").arg(part.first)
+                              : QStringLiteral("pages %1-%2 are").arg(part.first).arg(part.last);
+    QString text = QStringLiteral("%1 past the end (the file has %2 %3)")
+                       .arg(pages)
+                       .arg(n)
+                       .arg(n == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
+    if (!part.whole)
+        return text + QStringLiteral(": the range ends at page %1").arg(n);
+    if (removal)
+        return text + (one ? QStringLiteral(": it removes no page") : QStringLiteral(": they remove no page"));
+    return text + QStringLiteral(": page %1 is taken in %2 place").arg(n).arg(one ? u"its" : u"their");
+}
+
 }  // namespace
 
 // ---- Texts -------------------------------------------------------------------------
@@ -241,6 +260,17 @@ bool ToolJobEngine::isSourceOfJob(const QString& path) const
 QString ToolJobEngine::resolveDestination(const QString& candidate, bool* overwrite)
 {
     *overwrite = false;
+    bool skipped = false;
+    const QString path = resolveExisting(candidate, overwrite, &skipped);
+    if (path.isEmpty()) {
+        const QString line = destinationNotReplacedLine(candidate, skipped);
+        noteNotWritten(line, line);
+    }
+    return path;
+}
+
+QString ToolJobEngine::resolveExisting(const QString& candidate, bool* overwrite, bool* skipped)
+{
     QString path = candidate;
     int n = 0;
     while (!path.isEmpty() && (DestinationResolver::exists(path) || m_pendingTargets.contains(path))) {
@@ -256,8 +286,10 @@ QString ToolJobEngine::resolveDestination(const QString& candidate, bool* overwr
             *overwrite = true;
             return path;
         }
-        if (policy == 2)
+        if (policy == 2) {
+            *skipped = true;
             return {};
+        }
         const NewFileNameAnswer answer = m_ui.askNewFileName(platform::fileNamePart(path));
         if (!answer.accepted)
             return {};
@@ -359,7 +391,39 @@ bool ToolJobEngine::askContinueAfterPageError(int page, const QString& path)
 
 void ToolJobEngine::showEngineError(const pdfengine::Error& error, const QString& path)
 {
-    showFailure(engineErrorText(error, path), toolCaption(m_input.kind));
+    const QString text = engineErrorText(error, path);
+    m_engineFailure = text;
+    if (m_sourceFailure.isEmpty())
+        m_sourceFailure = documentFailureLine({}, text);
+    showFailure(text, toolCaption(m_input.kind));
+}
+
+void ToolJobEngine::noteNotWritten(const QString& line, const QString& sourceCause)
+{
+    m_notWritten.append(printableLine(line));
+    if (m_sourceFailure.isEmpty())
+        m_sourceFailure = QStringLiteral("no file written: ") + printableLine(sourceCause);
+}
+
+void ToolJobEngine::noteDestinationFailed(const QString& target, const QString& text, DestinationStep step)
+{
+    noteNotWritten(documentFailureLine(target, text),
+                   QStringLiteral("\"%1\" could not be %2")
+                       .arg(target, step == DestinationStep::Creating ? u"created" : u"written"));
+}
+
+void ToolJobEngine::notePagesPastTheEnd(const QString& path, int count)
+{
+    std::vector<PagesPastTheEnd> parts;
+    switch (m_input.kind) {
+    case ToolKind::Merge: return;
+    case ToolKind::Split: parts = rangePastTheEnd(m_job->PDFFromPage, m_job->PDFToPage, count); break;
+    case ToolKind::Extract:
+    case ToolKind::Remove: parts = ChoicePastTheEnd(*m_job, count); break;
+    }
+    for (const PagesPastTheEnd& part : parts)
+        m_warnings.note(path, EngineWarning{0, pagesPastTheEndText(part, count, m_input.kind == ToolKind::Remove)
+                                                   .toStdString()});
 }
 
 void ToolJobEngine::showFailure(const QString& text, const QString& caption)
@@ -443,6 +507,12 @@ bool ToolJobEngine::placePage(pdfengine::Context& context, int document, int pag
         m_warnings.notePlaced(path, page, context);
         return true;
     }
+    if (!cancelled()) {
+        // The page prompt may be off: the line names the page all the same.
+        const std::string reason = context.errmsg();
+        m_warnings.note(path, EngineWarning{page, "left out: " + (reason.empty() ? std::string("it cannot be loaded")
+                                                                                 : reason)});
+    }
     if (!m_input.skipUnsupportedFile && !m_skipPages && !cancelled())
         askContinueAfterPageError(page, path);
     return false;
@@ -497,6 +567,7 @@ void ToolJobEngine::MergePDFFiles()
                 int number = 0;
                 QString text;
                 if (!output->begin(target, *m_job, JobKind::Merge, &number, &text)) {
+                    noteDestinationFailed(target, text, DestinationStep::Creating);
                     showFailure(text, {});
                     output.reset();
                     context.reset();
@@ -510,10 +581,13 @@ void ToolJobEngine::MergePDFFiles()
             } else {
                 m_warnings.noteOpened(source.path, *context, document);
                 const int count = static_cast<int>(context->pdiValue("/Root/Pages/Count", document, -1));
+                const std::vector<int> pages = BuildMergePageList(*m_job, count);
+                context->announcePdiPages(document, pages);
                 bool engineFailed = false;
-                added = addPages(*context, document, BuildMergePageList(*m_job, count), source.path, &engineFailed);
+                added = addPages(*context, document, pages, source.path, &engineFailed);
                 context->closePdi(document);
                 if (engineFailed) {
+                    noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);
                     failed = true;
                     break;
                 }
@@ -527,16 +601,20 @@ void ToolJobEngine::MergePDFFiles()
             noteSourceDone(i + 1, source.path, added > 0);
         } catch (const pdfengine::Error& e) {
             showEngineError(e, source.path);
+            if (output)
+                noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);
             failed = true;
         }
     }
     if (output && !failed && !cancelled() && pagesInOutput) {
         int number = 0;
         QString text;
-        if (output->finish(m_commits->group(), target, overwrite, &number, &text))
+        if (output->finish(m_commits->group(), target, overwrite, &number, &text)) {
             noteHandedOver(target);
-        else
+        } else {
+            noteDestinationFailed(target, text, DestinationStep::Writing);
             showFailure(text, {});
+        }
         commitPending();
     }
     // A cancelled or failed merge leaves no partial file: the context's
@@ -551,6 +629,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
     // while each of its destination files is begun, filled and written.
     auto context = std::make_unique<pdfengine::Context>();
     int added = 0;
+    QString target;  // the destination in hand, for a failure's line
     try {
         const int document = OpenSourcePDF(*context, source.path);
         if (document == -1) {
@@ -560,6 +639,9 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
         m_warnings.noteOpened(source.path, *context, document);
         const int count = static_cast<int>(context->pdiValue("/Root/Pages/Count", document, -1));
         const std::vector<int> pages = plan.pagesOf(count);
+        notePagesPastTheEnd(source.path, count);
+        if (pages.empty() && count > 0 && m_input.kind == ToolKind::Remove)
+            m_sourceFailure = QStringLiteral("every page of it is removed: no file is written");
         const std::size_t total = pages.size();
         const int perPartValue = plan.perPartOf ? plan.perPartOf(count) : 0;
         const std::size_t perPart = perPartValue > 0 ? static_cast<std::size_t>(perPartValue) : total;
@@ -571,7 +653,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
                 return added;
             const std::size_t end = std::min(total, j + perPart);
             bool overwrite = false;
-            const QString target = resolveDestination(plan.nameOf(fileNumber), &overwrite);
+            target = resolveDestination(plan.nameOf(fileNumber), &overwrite);
             if (target.isEmpty()) {  // this destination is skipped, the job goes on
                 j = end;
                 ++fileNumber;
@@ -582,9 +664,13 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
             int number = 0;
             QString text;
             if (!output.begin(target, *m_job, toolJobKind(m_input.kind), &number, &text)) {
+                noteDestinationFailed(target, text, DestinationStep::Creating);
                 showFailure(text, {});
                 return added;
             }
+            // Links to pages outside this file are counted as they are left out.
+            context->announcePdiPages(document, std::vector<int>(pages.begin() + static_cast<std::ptrdiff_t>(j),
+                                                                 pages.begin() + static_cast<std::ptrdiff_t>(end)));
             int inFile = 0;
             for (; j < end; ++j) {
                 if (!checkpoint())
@@ -598,6 +684,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
             if (inFile > 0)
                 output.notePages();
             if (!output.finish(m_commits->group(), target, overwrite, &number, &text)) {
+                noteDestinationFailed(target, text, DestinationStep::Writing);
                 showFailure(text, {});
                 return added;
             }
@@ -606,6 +693,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
                 added += inFile;
                 ++fileNumber;
             }
+            target.clear();
             // A due group is synced while the next parts are made.
             m_commits->queueIfDue();
             if (!takeCommitted(m_commits->collect()))
@@ -614,6 +702,8 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
         context->closePdi(document);
     } catch (const pdfengine::Error& e) {
         showEngineError(e, source.path);
+        if (!target.isEmpty())
+            noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);
     }
     return added;
 }

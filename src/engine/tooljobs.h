@@ -123,15 +123,19 @@ struct ToolJobResult {
     bool cancelled = false;
     int sourcesWithPages = 0;
     QStringList created;  // files written, in order
-    // One line for each finished file that did not get its name (it names
-    // the file and says why).
+    // One line for each destination that was not written: it could not be
+    // created, written or given its name, or it existed and was skipped (the
+    // line names the file and says why, in the builds' words).
     QStringList notWritten;
-    // One line for each source or page that came although the engine left
-    // something of it out (annotations, pages its page tree does not
-    // announce), as jobwarnings.h words them.
+    // One line for each source or page that came although something of it
+    // was left out (annotations, links to pages not in the file written,
+    // pages its page tree does not announce, a page that does not load),
+    // and for each part of the page choice past a source's last page, as
+    // jobwarnings.h words them.
     QStringList warnings;
-    // One line for each source that gave no page although the job went on
-    // past it: "\"<source>\": <why>" (the engine's reason where it gave one).
+    // One line for each source that gave no file although the job went on
+    // past it: "\"<source>\": <why>" (the engine's reason where it gave one,
+    // the destination's failure, every page removed).
     QStringList skipped;
 };
 
@@ -164,8 +168,11 @@ private:
     // remembered one, then asking. -1 when it stays closed.
     int OpenSourcePDF(pdfengine::Context& context, const QString& path);
     int promptForOwnerPassword(pdfengine::Context& context, const QString& path);
-    // Resolves an existing destination; empty to skip it.
+    // Resolves an existing destination; empty to skip it (named in a line).
     QString resolveDestination(const QString& candidate, bool* overwrite);
+    // The same without the line; *skipped: the policy's or the dialog's
+    // skip, not a cancelled dialog or an empty name.
+    QString resolveExisting(const QString& candidate, bool* overwrite, bool* skipped);
     bool isSourceOfJob(const QString& path) const;
     // Commits the finished files still waiting (in the group and in the
     // commit queue); those named join the created files. False (after the
@@ -203,7 +210,20 @@ private:
 
     bool checkpoint() { return m_control.checkpoint(); }
     bool cancelled() const { return m_control.isCancelled(); }
+    // The engine's error box; its text is kept for the lines of the file
+    // and of the source that it ends.
     void showEngineError(const pdfengine::Error& error, const QString& path);
+    // A destination that is not written: its line (one of notWritten), and
+    // the cause of its source giving no file, unless one is known already
+    // (kept until the source is done).
+    void noteNotWritten(const QString& line, const QString& sourceCause);
+    // A destination that could not be created, or whose writing failed,
+    // with its box's text (the builds' line of such a failure).
+    enum class DestinationStep { Creating, Writing };
+    void noteDestinationFailed(const QString& target, const QString& text, DestinationStep step);
+    // A line for each part of the page choice past the last page of a source
+    // of `count` pages (split: its range; extract and remove: their choice).
+    void notePagesPastTheEnd(const QString& path, int count);
     void showFailure(const QString& text, const QString& caption);
     // The continue prompts; false (and the job cancelled) on No.
     bool askContinueAfterLoadError(const QString& path);
@@ -232,7 +252,8 @@ private:
     QStringList m_notWritten;
     JobWarnings m_warnings;
     QStringList m_skipped;
-    QString m_sourceFailure;  // why the source in hand did not open
+    QString m_sourceFailure;  // why the source in hand gave no file
+    QString m_engineFailure;  // the text of the last engine error box
     // Finished files on their way to their names (outputcommits.h);
     // m_pendingTargets holds those not yet answered: they count as files of
     // this job when later names are chosen.

@@ -39,16 +39,19 @@ struct Losses {
     int orphanPopups = 0;  // popups whose /Parent chain ends at no annotation that comes
     int noSubtype = 0;     // what cannot be told apart without its /Subtype, where the placement must
     int deadLinks = 0;     // links whose destination is no page of their source
+    int linksNotHeld = 0;  // links to a page of their source that the output will not hold (announced)
     int uncopied = 0;      // failing to copy
     int undrawn = 0;       // failing to be drawn into the page
     int beyondBound = 0;   // beyond the bound of one page
     int bound = 0;         // ContextImpl::maxPageAnnotations
     int flattened = 0;     // drawn into the page: partly outside where the placed page shows
+    int jumpsNotHeld = 0;  // kept without their GoTo action to a page the output will not hold
 
     std::string line() const
     {
         std::string text;
-        const int total = unreadable + outside + orphanPopups + noSubtype + deadLinks + uncopied + undrawn + beyondBound;
+        const int total =
+            unreadable + outside + orphanPopups + noSubtype + deadLinks + linksNotHeld + uncopied + undrawn + beyondBound;
         if (total > 0) {
             text = counted(total) + " left out:";
             const char* separator = " ";
@@ -63,12 +66,15 @@ struct Losses {
             part(orphanPopups, "a popup without its parent");
             part(noSubtype, "no /Subtype");
             part(deadLinks, "a link to no page of its source");
+            part(linksNotHeld, "a link to a page not in this file");
             part(uncopied, "cannot be copied");
             part(undrawn, "cannot be drawn into the page");
             part(beyondBound, "beyond the " + std::to_string(bound) + " one page may hold");
         }
         if (flattened > 0)
             text += (text.empty() ? "" : "; ") + counted(flattened) + " flattened: partly outside the visible area";
+        if (jumpsNotHeld > 0)
+            text += (text.empty() ? "" : "; ") + counted(jumpsNotHeld) + " kept without its jump to a page not in this file";
         return text;
     }
 
@@ -452,6 +458,15 @@ void PageImport::classify(Annotation& a)
             ++m_losses.deadLinks;
             return;
         }
+        if (a.destination && m_interactive.links.neverPlaced(m_source.serial, a.destination->page)) {
+            // The caller said that page does not come: nothing to wait for.
+            if (a.subtype == "/Link") {
+                ++m_losses.linksNotHeld;
+                return;
+            }
+            a.destination.reset();  // the annotation stays, without its jump
+            ++m_losses.jumpsNotHeld;
+        }
     }
     if (m_whole) {
         a.fate = Fate::Keep;
@@ -678,6 +693,16 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
         ctx.lastPageWarning = "the annotations cannot all be copied: " + std::to_string(lost) + " left out";
     }
     dropSourceWarnings(*s.qpdf);
+}
+
+void announceSourcePages(ContextImpl& ctx, const SourceDocument& source, const std::vector<int>& pageNumbers)
+{
+    std::vector<int> indexes;
+    indexes.reserve(pageNumbers.size());
+    for (int number : pageNumbers)
+        if (number >= 1)
+            indexes.push_back(number - 1);
+    interactiveDocument(ctx).links.announce(source.serial, std::move(indexes));
 }
 
 void annotationsPageEnding(ContextImpl& ctx)

@@ -36,10 +36,12 @@
 // bound far above real files. The page still comes, and the context's
 // pageImportWarning() counts every annotation left out or drawn into the
 // page, each by its reason (as does a failure of the whole copy, after which
-// the page keeps its content); only links to pages the output does not hold
-// go unnamed, as the pages chosen leave them nothing to go to.
+// the page keeps its content). Links to pages the output does not hold are
+// counted so where the caller announced the pages that come
+// (announceSourcePages); otherwise they go unnamed when their source closes.
 
 #include <memory>
+#include <vector>
 
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/formfields.h"
@@ -69,6 +71,15 @@ struct InteractiveDocument {
 // nothing: what fails is left out and named there.
 void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                        const AnnotationPlacement& placement);
+
+// The pages of `source` (1-based numbers) that the output document will
+// hold, said before they are placed: a link of a placed page to any other
+// page of the source is left out at once and counted in the page's line ("a
+// link to a page not in this file"); another annotation loses such a jump
+// and is counted so too. Holds until the source is closed or the document
+// ends. Without it such links wait and go, uncounted, when their source is
+// closed or the document ends (the caller did not say which pages come).
+void announceSourcePages(ContextImpl& ctx, const SourceDocument& source, const std::vector<int>& pageNumbers);
 
 // The document's life: the open page is about to be written, was written; a
 // source was closed; the document is about to be written (links that still

@@ -975,4 +975,11 @@ const std::string& Context::imageLoadWarning() const { return m_impl->lastImageW
 
 const std::string& Context::pageImportWarning() const { return m_impl->lastPageWarning; }
 
+void Context::announcePdiPages(int document, const std::vector<int>& pageNumbers)
+{
+    ContextImpl& c = *m_impl;
+    c.requireDocument("announcePdiPages");
+    announceSourcePages(c, *c.sources.get(document, "document"), pageNumbers);
+}
+
 }  // namespace pdfengine

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdfengine/error.h"
 
@@ -133,6 +134,14 @@ public:
     // where those pages are placed (a link whose page never comes goes); what
     // the placement cuts is left out or drawn into the page (annotationimport.h).
     void fitPdiPage(int page, double x, double y, std::string_view options);
+    // The pages of source `document` (1-based numbers, in any order, repeats
+    // allowed) that the open output document will hold, told before they are
+    // placed, as a tool that writes some pages of a source knows them: a link
+    // of a placed page to any other page of the source is left out at once and
+    // counted in pageImportWarning() ("a link to a page not in this file"),
+    // and another annotation that jumps there stays without the jump, counted
+    // as well. Holds until the source is closed or the document ends.
+    void announcePdiPages(int document, const std::vector<int>& pageNumbers);
     // What the last fitPdiPage noted of annotations of its page that it left
     // out or drew into the page (damaged ones, those beyond the bound of one
     // page, those that failed to copy, those the placement cuts off): one

@@ -1,5 +1,6 @@
 #include "pdfengine/pagelinks.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -150,6 +151,19 @@ void PageLinks::waitAction(ContextImpl& ctx, unsigned serial, const PageDestinat
     m_waiting[{serial, destination.page}].push_back(std::move(waiting));
 }
 
+void PageLinks::announce(unsigned serial, std::vector<int> pages)
+{
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    m_announced[serial] = std::move(pages);
+}
+
+bool PageLinks::neverPlaced(unsigned serial, int index) const
+{
+    auto found = m_announced.find(serial);
+    return found != m_announced.end() && !std::binary_search(found->second.begin(), found->second.end(), index);
+}
+
 void PageLinks::pageEnding(ContextImpl& ctx)
 {
     std::shared_ptr<Holder> holder = std::move(m_openPage);
@@ -199,6 +213,7 @@ void PageLinks::pageDropped()
 void PageLinks::sourceClosed(ContextImpl& ctx, unsigned serial)
 {
     m_placed.erase(serial);
+    m_announced.erase(serial);
     auto from = m_waiting.lower_bound({serial, std::numeric_limits<int>::min()});
     auto to = m_waiting.lower_bound({serial + 1, std::numeric_limits<int>::min()});
     std::vector<std::shared_ptr<Waiting>> dropped;
@@ -217,6 +232,7 @@ void PageLinks::finish(ContextImpl& ctx)
         for (auto& link : links)
             settle(ctx, *link, nullptr);
     m_placed.clear();
+    m_announced.clear();
 }
 
 QPDFObjectHandle PageLinks::pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into)

@@ -9,6 +9,9 @@
 // or the document ends, so the output never names a page it does not hold.
 // Another annotation's GoTo action waits the same way; the annotation itself
 // stays, without the action when its page never comes.
+// Where the caller tells beforehand which pages of a source the document will
+// hold (announce), a link to any other page never waits: the import leaves
+// it out at once and counts it in its page's line.
 // A page written page by page (plainwriter.h) while links of it still wait
 // keeps its /Annots array and those links back: the page names the array by
 // a reserved number, and array and links are written once the last of them
@@ -55,6 +58,13 @@ public:
     void waitAction(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
                     QPDFObjectHandle annotation);
 
+    // The pages of source `serial` (indexes, in any order) the document will
+    // hold; holds until the source is closed or the document ends.
+    void announce(unsigned serial, std::vector<int> pages);
+    // Page `index` of source `serial` is announced as not coming: a link to
+    // it has nowhere to go.
+    bool neverPlaced(unsigned serial, int index) const;
+
     // The open page is about to be written (see above).
     void pageEnding(ContextImpl& ctx);
     // The open page ends without being written (the document failed to
@@ -92,6 +102,9 @@ private:
     void settleAction(ContextImpl& ctx, Waiting& link, const Placed* placed);
 
     std::map<unsigned, SourcePlacements> m_placed;  // by source serial
+    // By source serial: the indexes of the pages that come, sorted (a part
+    // of a split costs its own pages, not the source's).
+    std::map<unsigned, std::vector<int>> m_announced;
     std::map<std::pair<unsigned, int>, std::vector<std::shared_ptr<Waiting>>> m_waiting;
     std::shared_ptr<Holder> m_openPage;  // the open page's links that wait
     QueuedObjects m_written;  // written with the next page

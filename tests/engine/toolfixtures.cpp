@@ -65,6 +65,52 @@ void writeDamagedPdf(const QString& path, const std::string& tag, int pages, int
     QFile::rename(path + u".tmp", path);
 }
 
+void writeLinkedPdf(const QString& path, const std::string& tag, int pages)
+{
+    const QByteArray name = QFile::encodeName(path);
+    writeMarkedPdf(path, tag, pages);
+    QPDF pdf;
+    pdf.processFile(name.constData());
+    const std::vector<QPDFObjectHandle> all = pdf.getAllPages();
+    for (QPDFObjectHandle page : all) {
+        QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+        for (int k = 1; k <= pages; ++k) {
+            QPDFObjectHandle link = QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Border [0 0 1] >>");
+            const double x = 10 + 20 * (k - 1);
+            link.replaceKey("/Rect", QPDFObjectHandle::parse("[" + std::to_string(x) + " 10 " + std::to_string(x + 15) +
+                                                             " 25]"));
+            QPDFObjectHandle destination = QPDFObjectHandle::newArray();
+            destination.appendItem(all[std::size_t(k - 1)]);
+            destination.appendItem(QPDFObjectHandle::newName("/Fit"));
+            if (k % 2 == 1) {
+                link.replaceKey("/Dest", destination);
+            } else {
+                QPDFObjectHandle action = QPDFObjectHandle::parse("<< /S /GoTo >>");
+                action.replaceKey("/D", destination);
+                link.replaceKey("/A", action);
+            }
+            annots.appendItem(pdf.makeIndirectObject(link));
+        }
+        page.replaceKey("/Annots", annots);
+    }
+    const QByteArray written = name + ".tmp";
+    QPDFWriter writer(pdf, written.constData());
+    writer.setStaticID(true);
+    writer.write();
+    QFile::remove(path);
+    QFile::rename(path + u".tmp", path);
+}
+
+std::vector<int> linkCounts(const QString& path)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData());
+    std::vector<int> counts;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
+        counts.push_back(int(page.getAnnotations("/Link").size()));
+    return counts;
+}
+
 namespace {
 
 void collectText(QPDFObjectHandle resources, const std::string& data, std::string& out,

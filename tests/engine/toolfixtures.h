@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 namespace tamvero::test {
 
@@ -21,6 +22,14 @@ void writeMarkedPdf(const QString& path, const std::string& tag, int pages,
 // a Square, two annotations that cannot be read: a link with a /URI but no
 // /Rect, and a number.
 void writeDamagedPdf(const QString& path, const std::string& tag, int pages, int announced);
+
+// Writes a PDF of `pages` marked pages (as writeMarkedPdf) whose every page
+// links to every page, itself included: link k of a page (k from 1) goes to
+// page k, by /Dest on odd k and by a GoTo action on even k.
+void writeLinkedPdf(const QString& path, const std::string& tag, int pages);
+
+// The link annotations of each page of the PDF at path, in page order.
+std::vector<int> linkCounts(const QString& path);
 
 // The marker of each page of the PDF at path, in page order ("" for a page
 // without one). Follows form XObjects, as imported pages are placed.

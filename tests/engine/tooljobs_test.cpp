@@ -446,10 +446,23 @@ TEST_F(ToolJobsTest, ANewNameAndASkipFromTheNameDialog)
     auto in = input(ToolKind::Split, {a});
     in.split = {1, 1, 1, 0, 1, 1};
     m_ui.nameAnswers = {{true, 3, u"first"_s}, {true, 3, u"doc_2"_s}, {false, 3, {}}};
-    run(in);
+    ToolJobResult r = run(in);
     EXPECT_EQ(pageMarkers(out(u"first.pdf"_s)), markers("aa", {1}));
     EXPECT_EQ(test::readFile(out(u"doc_2.pdf"_s)), QByteArray("old"));  // skipped, untouched
     EXPECT_EQ(pageMarkers(out(u"doc_3.pdf"_s)), markers("aa", {3}));
+    // The part not written is named; the source gave its other parts.
+    EXPECT_EQ(r.notWritten, QStringList{u"no new name was given for \""_s + out(u"doc_2.pdf"_s) + u'"'});
+    EXPECT_TRUE(r.skipped.isEmpty());
+    // A skip of the only file of a source names both.
+    auto remove = input(ToolKind::Remove, {a});
+    remove.pages.rangeMode = 2;
+    remove.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
+    test::writeFile(out(u"doc_RemovedOk.pdf"_s), "old");
+    m_ui.nameAnswers = {{true, 2, {}}};
+    r = run(remove);
+    const QString line = u'"' + out(u"doc_RemovedOk.pdf"_s) + u"\" exists already and was not replaced"_s;
+    EXPECT_EQ(r.notWritten, QStringList{line});
+    EXPECT_EQ(r.skipped, QStringList{u'"' + a.path + u"\": no file written: "_s + line});
 }
 
 // ---- Worker, pause and cancel ------------------------------------------------------------
@@ -908,6 +921,193 @@ TEST_F(ToolJobsTest, EveryToolNamesWhatItsPagesLose)
     }
 }
 
+// Links to pages a tool does not write into the same file are left out and
+// counted in the page's line, the way every other annotation left out is:
+// of a 4-page source whose every page links to every page (16 links), what
+// each file keeps and what the lines count add up to the 16 links of the
+// pages taken; a merge takes every page and keeps every link.
+TEST_F(ToolJobsTest, LinksToPagesNotInTheFileAreCountedInThePagesLine)
+{
+    const QString path = src(u"linked.pdf"_s);
+    test::writeLinkedPdf(path, "ln", 4);
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        std::function<void(ToolJobInput&)> options;
+        std::vector<std::pair<QString, std::vector<int>>> files;  // links kept on each page
+        std::vector<std::pair<int, int>> lost;                    // page, links counted
+    };
+    const auto choose = [](const QString& pages, int oneFile) {
+        return [pages, oneFile](ToolJobInput& in) {
+            in.pages.rangeMode = 2;
+            in.pages.pageRanges = settings::parsePageNumberText(pages);
+            in.pages.pagesToOneFile = oneFile;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"merge", ToolKind::Merge, [](ToolJobInput&) {}, {{u"merged.pdf"_s, {4, 4, 4, 4}}}, {}},
+        {"split into pages", ToolKind::Split, [](ToolJobInput& in) { in.split = {1, 1, 1, 0, 1, 1}; },
+         {{u"linked_1.pdf"_s, {1}}, {u"linked_2.pdf"_s, {1}}, {u"linked_3.pdf"_s, {1}}, {u"linked_4.pdf"_s, {1}}},
+         {{1, 3}, {2, 3}, {3, 3}, {4, 3}}},
+        {"split into parts of 3", ToolKind::Split, [](ToolJobInput& in) { in.split = {1, 1, 3, 0, 1, 1}; },
+         {{u"linked_1.pdf"_s, {3, 3, 3}}, {u"linked_2.pdf"_s, {1}}}, {{1, 1}, {2, 1}, {3, 1}, {4, 3}}},
+        {"extract into one file", ToolKind::Extract, choose(u"4, 2"_s, 1),
+         {{u"linked_ExtractedOk.pdf"_s, {2, 2}}}, {{4, 2}, {2, 2}}},
+        {"extract a file per page", ToolKind::Extract, choose(u"4, 2"_s, 0),
+         {{u"linked_1.pdf"_s, {1}}, {u"linked_2.pdf"_s, {1}}}, {{4, 3}, {2, 3}}},
+        {"remove", ToolKind::Remove, choose(u"1"_s, 1), {{u"linked_RemovedOk.pdf"_s, {3, 3, 3}}},
+         {{2, 1}, {3, 1}, {4, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        auto in = input(c.kind, {{path, u"linked.pdf"_s}});
+        c.options(in);
+        const ToolJobResult r = run(in);
+        QStringList expectedFiles;
+        for (const auto& [file, links] : c.files)
+            expectedFiles.append(out(file));
+        EXPECT_EQ(r.created, expectedFiles);
+        int kept = 0;
+        for (const auto& [file, links] : c.files) {
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_EQ(test::qpdfCheckProblems(QFile::encodeName(out(file)).toStdString()), "");
+            EXPECT_EQ(test::linkCounts(out(file)), links);
+            for (int n : links)
+                kept += n;
+        }
+        QStringList expected;
+        int counted = 0;
+        for (const auto& [page, n] : c.lost) {
+            expected.append(u"\""_s + path + u"\": page %1: %2 left out: %3 a link to a page not in this file"_s.arg(
+                                page).arg(n == 1 ? u"1 annotation"_s : u"%1 annotations"_s.arg(n)).arg(n));
+            counted += n;
+        }
+        EXPECT_EQ(r.warnings, expected);
+        // Every link of every page taken is either in a file or counted.
+        int pagesTaken = 0;
+        for (const auto& [file, links] : c.files)
+            pagesTaken += int(links.size());
+        EXPECT_EQ(kept + counted, 4 * pagesTaken);
+    }
+}
+
+// A destination a tool cannot create leaves the job's result naming it with
+// the cause in the builds' words (the same text as the failure box, on one
+// line), and the source it was for says that no file was written, never that
+// it gave no page: a path through a file, a missing folder, a folder that
+// refuses new files, a name too long, for every tool.
+TEST_F(ToolJobsTest, ADestinationThatCannotBeCreatedIsNamedWithItsCause)
+{
+    const ToolSource doc = source(u"doc.pdf"_s, "dc", 2);
+    test::writeFile(m_dir.path() + u"/plain.txt"_s, "a file, no folder");
+    const QString refusing = m_dir.path() + u"/refusing"_s;
+    ASSERT_TRUE(QDir().mkpath(refusing));
+    QFile::setPermissions(refusing, QFile::ReadOwner | QFile::ExeOwner);
+    struct Case {
+        const char* name;
+        QString folder;
+        QString stem;  // the source's name, which names the files
+        int error;
+    };
+    const QString longStem = QString(260, u'n');
+    const Case cases[] = {
+        {"a path through a file", m_dir.path() + u"/plain.txt/sub"_s, u"doc"_s, ENOTDIR},
+        {"a missing folder", m_dir.path() + u"/missing/sub"_s, u"doc"_s, ENOENT},
+        {"a folder that refuses new files", refusing, u"doc"_s, EACCES},
+        {"a name too long", m_dir.path() + u"/out"_s, longStem, ENAMETOOLONG},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error == EACCES && root)
+            continue;  // permission bits do not bind root; the main test run is unprivileged
+        const ToolSource named{doc.path, c.stem + u".pdf"_s};
+        for (ToolKind kind : {ToolKind::Merge, ToolKind::Split, ToolKind::Extract, ToolKind::Remove}) {
+            SCOPED_TRACE(toolCaption(kind).toStdString());
+            auto in = input(kind, {named});
+            in.folder = c.folder;
+            in.destinationPath = c.folder + u'/' + c.stem + u".pdf"_s;
+            in.split = {1, 1, 1, 0, 1, 1};
+            in.pages.rangeMode = 2;
+            in.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
+            in.skipUnsupportedFile = 1;
+            const ToolJobResult r = run(in);
+            const QString target = kind == ToolKind::Merge   ? in.destinationPath
+                                   : kind == ToolKind::Split ? MakeSplitPartPath(in, named, 0)
+                                   : kind == ToolKind::Extract ? MakeExtractPath(in, named)
+                                                               : MakeRemovePath(in, named);
+            EXPECT_TRUE(r.created.isEmpty());
+            const QString line = u"\""_s + target + u"\": "_s + printableLine(createDestinationFailedText(c.error));
+            EXPECT_EQ(r.notWritten, QStringList{line});
+            // The merge ends at its one destination before it takes a source.
+            EXPECT_EQ(r.skipped, kind == ToolKind::Merge
+                                     ? QStringList{}
+                                     : QStringList{u"\"%1\": no file written: \"%2\" could not be created"_s.arg(
+                                           doc.path, target)});
+            EXPECT_FALSE(r.skipped.join(u'\n').contains(u"gave no page"_s));
+            // The failure box said the same.
+            EXPECT_EQ(m_boxes.last().text, createDestinationFailedText(c.error));
+        }
+    }
+    QFile::setPermissions(refusing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A page number past the last page of a source is named in a line; what the
+// tools write stays as their page lists make it: split and extract clamp it
+// to the last page (extract "2, 1" of a one-page source writes page 1
+// twice), remove removes nothing for it.
+TEST_F(ToolJobsTest, PageNumbersPastTheEndAreNamed)
+{
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        int pages;        // of the source
+        QString choice;   // the page list; empty: the split's range 3-9
+        QStringList markers;
+        QStringList lines;  // after the source's name
+    };
+    const Case cases[] = {
+        {"extract 2, 1 of one page", ToolKind::Extract, 1, u"2, 1"_s, markers("pe", {1, 1}),
+         {u"page 2 is past the end (the file has 1 page): page 1 is taken in its place"_s}},
+        {"extract 3-10 of five pages", ToolKind::Extract, 5, u"3-10"_s, markerRange("pe", 3, 5),
+         {u"pages 6-10 are past the end (the file has 5 pages): the range ends at page 5"_s}},
+        {"extract 9-7 and 6- of four pages", ToolKind::Extract, 4, u"9-7, 6-, 2-"_s, markers("pe", {4, 4, 2, 3, 4}),
+         {u"pages 7-9 are past the end (the file has 4 pages): page 4 is taken in their place"_s,
+          u"page 6 is past the end (the file has 4 pages): page 4 is taken in its place"_s}},
+        {"remove 7 of four pages", ToolKind::Remove, 4, u"7"_s, markerRange("pe", 1, 4),
+         {u"page 7 is past the end (the file has 4 pages): it removes no page"_s}},
+        {"remove 3-10 of four pages", ToolKind::Remove, 4, u"3-10"_s, markerRange("pe", 1, 2),
+         {u"pages 5-10 are past the end (the file has 4 pages): the range ends at page 4"_s}},
+        {"remove 2, 5-6 of four pages", ToolKind::Remove, 4, u"2, 5-6"_s, markers("pe", {1, 3, 4}),
+         {u"pages 5-6 are past the end (the file has 4 pages): they remove no page"_s}},
+        {"remove the last page of four", ToolKind::Remove, 4, u"4-"_s, markerRange("pe", 1, 3), {}},
+        {"split pages 3-9 of four", ToolKind::Split, 4, {}, markerRange("pe", 3, 4),
+         {u"pages 5-9 are past the end (the file has 4 pages): the range ends at page 4"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        const ToolSource one = source(u"short.pdf"_s, "pe", c.pages);
+        auto in = input(c.kind, {one});
+        if (c.kind == ToolKind::Split) {
+            in.split = {1, 1, 10, 1, 3, 9};  // one part of the range 3-9
+        } else {
+            in.pages.rangeMode = 2;
+            in.pages.pageRanges = settings::parsePageNumberText(c.choice);
+        }
+        const ToolJobResult r = run(in);
+        ASSERT_EQ(r.created.size(), 1);
+        EXPECT_EQ(pageMarkers(r.created.front()), c.markers);
+        QStringList expected;
+        for (const QString& line : c.lines)
+            expected.append(u"\""_s + one.path + u"\": "_s + line);
+        EXPECT_EQ(r.warnings, expected);
+    }
+}
+
 // An entry of a source's page tree that is no page (a missing object) is a
 // blank page in its place, as readers show it: every tool numbers the pages
 // as readers do, takes the blank one like any other, and names the source
@@ -981,7 +1181,7 @@ TEST_F(ToolJobsTest, SourcesThatGiveNoPageAreNamed)
     const Case cases[] = {
         {"merge", ToolKind::Merge, {}, u"The source PDF is damaged beyond repair or is no PDF"_s},
         {"split", ToolKind::Split, {}, u"The source PDF is damaged beyond repair or is no PDF"_s},
-        {"remove of every page", ToolKind::Remove, u"1"_s, u"gave no page"_s},
+        {"remove of every page", ToolKind::Remove, u"1"_s, u"every page of it is removed: no file is written"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

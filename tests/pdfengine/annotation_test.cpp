@@ -422,7 +422,9 @@ TEST(AnnotationImport, FieldsOfTwoFormsKeepTheirOwnValuesAndResources)
 }
 
 // A button's jump to a later page waits for that page like a link; where the
-// page never comes the button stays, without its jump.
+// page never comes the button stays, without its jump. Where the pages that
+// come were announced, a jump to one that does not is dropped at once and
+// counted in the page's line.
 TEST(AnnotationImport, AButtonKeepsItsJumpWhereItsPageIsPlaced)
 {
     const std::string source = makeRawPdf({
@@ -439,21 +441,28 @@ TEST(AnnotationImport, AButtonKeepsItsJumpWhereItsPageIsPlaced)
         int target;              // where the button jumps; -1: it has no jump
     };
     for (const Case& c : {Case{{1, 2}, 1}, Case{{1}, -1}, Case{{2, 1}, 0}}) {
-        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
-            SCOPED_TRACE(std::to_string(c.pages.size()) + " pages, written " + writingName(writing));
-            TempDir dir;
-            const std::string out = dir.file("out.pdf");
-            std::vector<OutputPage> pages;
-            for (int page : c.pages)
-                pages.push_back({0, 0, {{0, page, 0, 0, "adjustpage"}}});
-            writePlacedPages(out, {source}, pages, writing);
-            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
-            const SeenDocument seen = readOutput(out, writing);
-            const auto& first = seen.pages[c.pages[0] == 1 ? 0 : 1];
-            ASSERT_EQ(first.annotations.size(), 1u);
-            EXPECT_EQ(first.annotations[0].field, "next");
-            EXPECT_EQ(first.annotations[0].target, c.target);
-            EXPECT_FALSE(first.annotations[0].targetDangles);
+        for (bool announce : {false, true}) {
+            for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+                SCOPED_TRACE(std::to_string(c.pages.size()) + " pages, written " + writingName(writing) +
+                             (announce ? ", announced" : ""));
+                TempDir dir;
+                const std::string out = dir.file("out.pdf");
+                std::vector<OutputPage> pages;
+                for (int page : c.pages)
+                    pages.push_back({0, 0, {{0, page, 0, 0, "adjustpage"}}});
+                std::vector<std::string> warnings;
+                writePlacedPages(out, {source}, pages, writing, &warnings, {}, announce);
+                const std::string expectedLine =
+                    announce && c.target < 0 ? "1 annotation kept without its jump to a page not in this file" : "";
+                EXPECT_EQ(warnings[c.pages[0] == 1 ? 0 : 1], expectedLine);
+                EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+                const SeenDocument seen = readOutput(out, writing);
+                const auto& first = seen.pages[c.pages[0] == 1 ? 0 : 1];
+                ASSERT_EQ(first.annotations.size(), 1u);
+                EXPECT_EQ(first.annotations[0].field, "next");
+                EXPECT_EQ(first.annotations[0].target, c.target);
+                EXPECT_FALSE(first.annotations[0].targetDangles);
+            }
         }
     }
 }

@@ -22,7 +22,7 @@ void beginOutput(Context& c, const std::string& path, Writing writing)
 
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
                       const std::vector<OutputPage>& pages, Writing writing, std::vector<std::string>* warnings,
-                      const std::function<void(Context&)>& prepare)
+                      const std::function<void(Context&)>& prepare, bool announce)
 {
     Context c;
     if (prepare)
@@ -32,6 +32,14 @@ void writePlacedPages(const std::string& path, const std::vector<std::string>& s
     for (const std::string& bytes : sources) {
         documents.push_back(c.openPdiData(bytes, "source", ""));
         ASSERT_GE(documents.back(), 0) << c.errmsg();
+    }
+    if (announce) {
+        std::vector<std::vector<int>> placed(sources.size());
+        for (const OutputPage& page : pages)
+            for (const Placement& p : page.placements)
+                placed.at(static_cast<std::size_t>(p.source)).push_back(p.page);
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            c.announcePdiPages(documents[i], placed[i]);
     }
     for (const OutputPage& page : pages) {
         c.beginPage(page.width > 0 ? page.width : 100, page.height > 0 ? page.height : 100);

@@ -38,10 +38,12 @@ void beginOutput(Context& c, const std::string& path, Writing writing);
 // Writes the pages into `path`, each source opened once for the whole
 // document; `warnings`, if given, gets the pageImportWarning() of each
 // placement, in order. `prepare`, if given, sets the context up first.
+// With `announce`, each source's pages that the document places are
+// announced (announcePdiPages) before the first is placed.
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,
                       const std::vector<OutputPage>& pages, Writing writing,
                       std::vector<std::string>* warnings = nullptr,
-                      const std::function<void(Context&)>& prepare = {});
+                      const std::function<void(Context&)>& prepare = {}, bool announce = false);
 
 // The document at `path` without its encryption: itself when written page
 // by page, else a copy beside it.
