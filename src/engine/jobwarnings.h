@@ -6,8 +6,8 @@
 // them here, one printable line each, naming the source:
 //   "<source>": page <n>: <what>   for a page of the source,
 //   "<source>": <what>             for the source as a whole.
-// A tool job shows its lines below its outcome text (toolworkers.h), a list
-// start writes each to its standard error (CTamveroManagerApp).
+// A job's end box shows them (jobendreport.h), a list start writes each to
+// its standard error (CTamveroManagerApp).
 #include <QString>
 #include <QStringList>
 

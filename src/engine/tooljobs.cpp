@@ -71,6 +71,17 @@ QString toolCancelledText(ToolKind kind)
 
 QString toolNothingCreatedText() { return QStringLiteral("No PDF file has been created."); }
 
+QString toolFinishedPrefix(ToolKind kind)
+{
+    switch (kind) {
+    case ToolKind::Merge: return QStringLiteral("Merging finished: ");
+    case ToolKind::Split: return QStringLiteral("Splitting finished: ");
+    case ToolKind::Extract: return QStringLiteral("Extracting finished: ");
+    case ToolKind::Remove: return QStringLiteral("Removing finished: ");
+    }
+    return {};
+}
+
 QString toolSkipCheckText(ToolKind kind)
 {
     switch (kind) {
@@ -212,7 +223,8 @@ ToolJobEngine::~ToolJobEngine() = default;
 
 ToolJobResult ToolJobEngine::result() const
 {
-    return {m_control.isCancelled(), m_sourcesWithPages, m_created, m_notWritten, m_warnings.lines(), m_skipped};
+    return {m_control.isCancelled(), int(m_input.sources.size()), m_sourcesWithPages, m_created, m_notWritten,
+            m_warnings.lines(), m_skipped};
 }
 
 void ToolJobEngine::setCommitCalls(sysfile::CommitCalls& calls, sysfile::CommitGroup::Limits limits)

@@ -554,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Sources that went away or were cut short after the build started give no
 // page: each is reported with the engine's reason (a list start exits
-// non-zero on it, its boxes being off by default), the rest is built.
+// non-zero on it and asks nothing), the rest is built.
 TEST_F(BuildJobTest, SourcesChangedAfterTheStartAreReportedNotLost)
 {
     input.listMode = true;
@@ -568,8 +568,11 @@ TEST_F(BuildJobTest, SourcesChangedAfterTheStartAreReportedNotLost)
     ASSERT_TRUE(QFile::remove(gone));
     ASSERT_TRUE(QFile::resize(cut, 60));
     ASSERT_TRUE(runValidatedBuild());
-    EXPECT_EQ(boxes.count(), 0u);
     const QStringList problems = job->problems();
+    // No question; the one box is the end of a list start that left
+    // sources out, with the lines standard error gets.
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().detailedText, problems.join(u'\n'));
     ASSERT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems[0].startsWith(u'"' + gone + u'"')) << problems[0].toStdString();
     EXPECT_TRUE(problems[1].startsWith(u'"' + cut + u'"')) << problems[1].toStdString();
