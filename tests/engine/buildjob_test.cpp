@@ -162,7 +162,7 @@ TEST_P(ExistingPolicyTest, ExistingDestination)
     EXPECT_EQ(pdfsInFolder(), c.expected);
     EXPECT_EQ(readFile(folder + u"/a.pdf") == "old", c.oldKept);
     EXPECT_EQ(readFile(folder + u"/a (1).pdf"), "old1");
-    EXPECT_EQ(boxes.last().text, QString::fromUtf16(c.lastBox));
+    EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), QString::fromUtf16(c.lastBox));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,7 +198,7 @@ TEST_F(BuildJobTest, SkipMessageOnlyWhenADestinationWasSkipped)
     ASSERT_TRUE(runBuild());
     for (const QString& t : texts(other))
         EXPECT_NE(t, u"Destination PDF file already exist, skip building it.");
-    EXPECT_EQ(other.last().text, u"No files has been converted to PDF document.");
+    EXPECT_EQ(other.last().text.section(u'\n', 0, 0), u"No files has been converted to PDF document.");
 }
 
 TEST_F(BuildJobTest, AskTakesANewNameAndRemembersAChoice)
@@ -261,8 +261,9 @@ TEST_F(BuildJobTest, LoadErrorPromptContinuesOrCancels)
     ASSERT_TRUE(runBuild());
     const auto shown = boxes.shown();
     ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text,
-              u"Can't load image file \"bad.bmp\".\nDo you want to continue building next file?");
+    // The question names the cause, in the words of the source's line.
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Can't load image file \"bad.bmp\".\nReason: "))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("\nDo you want to continue building next file?")));
     EXPECT_EQ(shown[0].checkText, u"Always skip building unsupported image files");
     EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("good.pdf")});
 
@@ -271,7 +272,8 @@ TEST_F(BuildJobTest, LoadErrorPromptContinuesOrCancels)
     ui.done = false;
     QFile::remove(folder + u"/good.pdf");
     ASSERT_TRUE(runBuild());
-    EXPECT_EQ(second.last().text, u"Building process has been canceled.");
+    EXPECT_EQ(second.last().text.section(u'\n', 0, 0), u"Building process has been canceled.");
+    EXPECT_TRUE(second.last().text.contains(QStringLiteral("\nNothing was kept: no PDF file was written.")));
     EXPECT_TRUE(pdfsInFolder().isEmpty());
 }
 
@@ -313,7 +315,7 @@ TEST_F(BuildJobTest, AllToOneDocumentWithoutPagesLeavesNothing)
     ASSERT_TRUE(runBuild());
     EXPECT_TRUE(pdfsInFolder().isEmpty());
     EXPECT_EQ(boxes.count(), 1u);  // only the result, no engine error box
-    EXPECT_EQ(boxes.last().text, u"No files has been converted to PDF document.");
+    EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), u"No files has been converted to PDF document.");
 }
 
 TEST_F(BuildJobTest, NeverOverwritesItsOwnSourceOrEarlierOutput)
@@ -399,8 +401,8 @@ TEST_F(BuildJobTest, PauseHoldsAndCancelStops)
                 EXPECT_EQ(j.GetJobState(), 1234);
             }
         }));
-        EXPECT_EQ(boxes.last().text, cancel ? QStringLiteral("Building process has been canceled.")
-                                            : QStringLiteral("Building complete successful."));
+        EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), cancel ? QStringLiteral("Building process has been canceled.")
+                                                                : QStringLiteral("Building complete successful."));
         EXPECT_EQ(job->builtCount(), cancel ? 0 : 40);
         EXPECT_EQ(pdfsInFolder().size(), cancel ? 0 : 40);
         for (const QString& f : pdfsInFolder())
@@ -493,8 +495,8 @@ TEST_F(BuildJobTest, WriteFailureKeepsTheOldFileAndLeavesNothingBehind)
     // The write fails while the image data is stored or while the document
     // is written; either way the job reports no success.
     for (const auto& box : boxes.shown())
-        EXPECT_NE(box.text, u"Building complete successful.");
-    EXPECT_EQ(boxes.last().text, u"No files has been converted to PDF document.");
+        EXPECT_FALSE(box.text.contains(QStringLiteral("successful"))) << box.text.toStdString();
+    EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), u"No files has been converted to PDF document.");
 }
 
 TEST_F(BuildJobTest, ListModeShowsNoResultAndKeepsSmallSources)

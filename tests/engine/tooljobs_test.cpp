@@ -516,7 +516,8 @@ TEST_F(ToolJobsTest, CancelWhilePausedEndsTheJobWithTheCancelWarningAndNoFile)
         ASSERT_TRUE(waitFor([&] { return done.load(); }));
         worker->Join();
         EXPECT_TRUE(worker->result().cancelled);
-        EXPECT_EQ(m_boxes.last().text, c.text);
+        EXPECT_EQ(m_boxes.last().text.section(u'\n', 0, 0), c.text);
+        EXPECT_TRUE(m_boxes.last().text.contains(u"\nNothing was kept: no PDF file was written."_s));
         EXPECT_EQ(m_boxes.last().caption, c.caption);
         EXPECT_EQ(m_boxes.last().icon, platform::MessageBoxIcon::Warning);
         EXPECT_TRUE(outputFiles().isEmpty());
