@@ -24,6 +24,11 @@ namespace tamvero::engine {
 // characters (names taken from files may hold them) "?".
 QString printableLine(const QString& text);
 
+// A job's continue question after a source gave no page: `failure` ("Can't
+// load PDF file "x"."), then the cause as the source's line gives it
+// ("Reason: ..."; no line when the engine gave none), then `question`.
+QString continueQuestionText(const QString& failure, const QString& reason, const QString& question);
+
 // What the engine noted of one page of a source (0: of the source as a
 // whole, or of its only page).
 struct EngineWarning {

@@ -25,10 +25,8 @@ QString noFilesText() { return QStringLiteral("No files has been converted to PD
 
 QString loadErrorQuestion(const QString& name, const QString& reason)
 {
-    // The question names the cause where the engine gave one, in the line
-    // the build's report gives the source.
-    const QString cause = reason.isEmpty() ? QString() : QStringLiteral("Reason: ") + printableLine(reason) + u'\n';
-    return QStringLiteral("Can't load image file \"%1\".\n%2Do you want to continue building next file?").arg(name, cause);
+    return continueQuestionText(QStringLiteral("Can't load image file \"%1\".").arg(name), reason,
+                                QStringLiteral("Do you want to continue building next file?"));
 }
 
 }  // namespace

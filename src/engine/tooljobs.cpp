@@ -344,7 +344,8 @@ int ToolJobEngine::promptForOwnerPassword(pdfengine::Context& context, const QSt
 bool ToolJobEngine::askContinueAfterLoadError(const QString& path)
 {
     const platform::MessageBoxResult answer = platform::askToContinue(
-        QStringLiteral("Can't load PDF file \"%1\".\nDo you want to continue processing next file?").arg(path),
+        continueQuestionText(QStringLiteral("Can't load PDF file \"%1\".").arg(path), m_sourceFailure,
+                             QStringLiteral("Do you want to continue processing next file?")),
         toolCaption(m_input.kind), toolSkipCheckText(m_input.kind), m_ui.messageOwner());
     m_skipFiles = answer.checked;
     if (answer.id != platform::IDYES) {

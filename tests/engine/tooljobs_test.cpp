@@ -177,10 +177,14 @@ TEST_F(ToolJobsTest, MergeAsksAboutAnUnloadableSourceAndGoesOnWithYes)
     test::writeFile(broken.path, "%PDF-1.4 not really");
     auto in = input(ToolKind::Merge, {source(u"a.pdf"_s, "aa", 1), broken, source(u"c.pdf"_s, "cc", 2)});
     m_boxes.answer(platform::IDYES);
-    run(in);
+    const ToolJobResult r = run(in);
     ASSERT_EQ(m_boxes.count(), 1u);
-    EXPECT_EQ(m_boxes.last().text,
-              u"Can't load PDF file \"%1\".\nDo you want to continue processing next file?"_s.arg(broken.path));
+    // The question names the cause, as the source's line in the result does.
+    const QString text = m_boxes.last().text;
+    EXPECT_TRUE(text.startsWith(u"Can't load PDF file \"%1\".\nReason: "_s.arg(broken.path))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u"\nDo you want to continue processing next file?"_s)) << text.toStdString();
+    ASSERT_EQ(r.skipped.size(), 1);
+    EXPECT_TRUE(r.skipped[0].endsWith(text.section(u'\n', 1, 1).mid(8))) << r.skipped[0].toStdString();
     EXPECT_EQ(m_boxes.last().caption, u"PDF File Merger"_s);
     EXPECT_EQ(m_boxes.last().checkText, u"Always skip merging unsupported PDF files"_s);
     EXPECT_TRUE(m_ui.askedPasswords.isEmpty());  // a damaged file is not asked a password for
