@@ -87,6 +87,11 @@ MessageBoxResult WidgetMessageBoxPresenter::present(const MessageBoxRequest& req
     box->setWindowTitle(request.caption);
     box->setText(request.text);
     box->setTextFormat(Qt::PlainText);
+    // What a box reports (a file name, a reason) can be selected and copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The lines behind the text, in a read-only area that selects and copies.
+    if (!request.detailedText.isEmpty())
+        box->setDetailedText(request.detailedText);
     box->setIcon(iconFor(messageBoxIcon(request.type)));
 
     std::map<QAbstractButton*, int> ids;

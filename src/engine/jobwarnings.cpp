@@ -15,6 +15,13 @@ QString printableLine(const QString& text)
     return line.simplified();
 }
 
+QString continueQuestionText(const QString& failure, const QString& reason, const QString& question)
+{
+    if (reason.isEmpty())
+        return failure + u'\n' + question;
+    return failure + QStringLiteral("\nReason: ") + printableLine(reason) + u'\n' + question;
+}
+
 void JobWarnings::note(const QString& source, const EngineWarning& warning)
 {
     if (warning.text.empty())

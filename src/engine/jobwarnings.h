@@ -6,8 +6,8 @@
 // them here, one printable line each, naming the source:
 //   "<source>": page <n>: <what>   for a page of the source,
 //   "<source>": <what>             for the source as a whole.
-// A tool job shows its lines below its outcome text (toolworkers.h), a list
-// start writes each to its standard error (CTamveroManagerApp).
+// A job's end box shows them (jobendreport.h), a list start writes each to
+// its standard error (CTamveroManagerApp).
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +23,11 @@ namespace tamvero::engine {
 // `text` on one printable line: line breaks become spaces, other control
 // characters (names taken from files may hold them) "?".
 QString printableLine(const QString& text);
+
+// A job's continue question after a source gave no page: `failure` ("Can't
+// load PDF file "x"."), then the cause as the source's line gives it
+// ("Reason: ..."; no line when the engine gave none), then `question`.
+QString continueQuestionText(const QString& failure, const QString& reason, const QString& question);
 
 // What the engine noted of one page of a source (0: of the source as a
 // whole, or of its only page).

@@ -23,6 +23,12 @@ const QString kCaption = QStringLiteral("Building...");
 
 QString noFilesText() { return QStringLiteral("No files has been converted to PDF document."); }
 
+QString loadErrorQuestion(const QString& name, const QString& reason)
+{
+    return continueQuestionText(QStringLiteral("Can't load image file \"%1\".").arg(name), reason,
+                                QStringLiteral("Do you want to continue building next file?"));
+}
+
 }  // namespace
 
 CPDFConverterDialog::CPDFConverterDialog(BuildJobInput input, std::unique_ptr<PDFJobSettings> job,
@@ -102,6 +108,7 @@ void CPDFConverterDialog::noteProblem(const QString& text)
 
 void CPDFConverterDialog::noteSourceFailed(const BuildSource& source, const QString& reason)
 {
+    m_sourceFailure = reason;
     noteProblem(reason.isEmpty() ? QStringLiteral("\"%1\" gave no page").arg(source.path)
                                  : QStringLiteral("\"%1\" gave no page: %2").arg(source.path, reason));
     markNamed(indexOf(source));
@@ -270,6 +277,7 @@ bool CPDFConverterDialog::OnQueryEndSession()
 
 void CPDFConverterDialog::UpdateJobProgress(int i)
 {
+    m_writing = false;  // the page group shows the next source
     const int total = int(m_working.size());
     const QString name = m_working[std::size_t(i)].name;
     const int built = m_builtCount;
@@ -307,6 +315,30 @@ void CPDFConverterDialog::UpdateSinglePageProgress(const QString& name)
     });
 }
 
+void CPDFConverterDialog::ShowWritingPhase(const QString& target)
+{
+    const QString text = QStringLiteral("Writing %1...").arg(platform::fileNamePart(target));
+    m_progress.update([&](platform::JobProgressSnapshot& p) {
+        if (!m_writing) {
+            m_beforeWriting = {p.pageText, p.pageBar};
+            m_writing = true;
+        }
+        p.pageText = text;
+        p.pageBar = {0, 0, 0};  // busy: the write tells no fraction
+    });
+}
+
+void CPDFConverterDialog::EndWritingPhase()
+{
+    if (!m_writing)
+        return;
+    m_writing = false;
+    m_progress.update([&](platform::JobProgressSnapshot& p) {
+        p.pageText = m_beforeWriting.text;
+        p.pageBar = m_beforeWriting.bar;
+    });
+}
+
 void CPDFConverterDialog::UpdateJobProgressAfterSource(int next)
 {
     const int total = int(m_working.size());
@@ -325,11 +357,11 @@ void CPDFConverterDialog::UpdateJobProgressAfterSource(int next)
     });
 }
 
-bool CPDFConverterDialog::AskContinueAfterLoadError(const BuildSource& source)
+bool CPDFConverterDialog::AskContinueAfterLoadError(const BuildSource& source, const QString& reason)
 {
     const platform::MessageBoxResult answer = platform::askToContinue(
-        QStringLiteral("Can't load image file \"%1\".\nDo you want to continue building next file?").arg(source.name),
-        kCaption, QStringLiteral("Always skip building unsupported image files"), m_ui.messageOwner());
+        loadErrorQuestion(source.name, reason), kCaption, QStringLiteral("Always skip building unsupported image files"),
+        m_ui.messageOwner());
     if (answer.id != platform::IDYES)
         m_control.cancel();  // No, or a box that could not be shown
     return answer.checked;
@@ -378,6 +410,8 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
         m_decorations->documentFinished(doc.isOpen() ? &doc.context() : nullptr, *m_job);
     DocumentFailure failure;
     const QString target = doc.target();
+    if (doc.isOpen() && doc.hasPages() && doc.hasTarget())
+        ShowWritingPhase(target);
     const bool finished = m_finished->add(doc, pendingBuilt, &failure);
     releaseTemporaryCopies();  // the document no longer reads them
     pendingBuilt = 0;
@@ -487,6 +521,7 @@ void CPDFConverterDialog::BuildToPDF()
         bool engineFailed = false;
         const bool pdfSource = platform::isPdfFile(source.path);
         const qsizetype problemsBefore = m_problems.size();
+        m_sourceFailure.clear();
         QString failure;  // the engine's reason when an image gave no page
         QString partGiven;  // the pages of a source a cancel cut short
         int placed = 0;
@@ -575,7 +610,7 @@ void CPDFConverterDialog::BuildToPDF()
             }
             if (!stopJob && !ownFiles && m_job->SkipUnsupportedFile == 0 && !m_skipUnsupportedFiles
                 && !m_control.isCancelled())
-                m_skipUnsupportedFiles = AskContinueAfterLoadError(source);
+                m_skipUnsupportedFiles = AskContinueAfterLoadError(source, m_sourceFailure);
         }
 
         ++i;
@@ -596,6 +631,7 @@ void CPDFConverterDialog::BuildToPDF()
     // Finished documents are complete: they are named even after a cancel
     // or a failure of a later document.
     takeFinishedDocuments(m_finished->finish());
+    EndWritingPhase();
     releaseTemporaryCopies();
     if (m_lostFrom >= 0)
         noteSourcesNotBuilt(m_lostFrom, QStringLiteral("the build stopped at a failure"));
@@ -613,7 +649,11 @@ void CPDFConverterDialog::BuildToPDF()
     m_jobFinished = true;
 
     RunAfterJobActions();
-    if (!m_input.listMode)
+    // A list start that built every source ends in silence (its exit code
+    // says it); one that did not says so in the window the user started it
+    // from, as the list's lines go only to standard error. Without a
+    // screen the box is not shown.
+    if (!m_input.listMode || !JobEndReport::isComplete(outcome()))
         ShowBuildResult();
     m_ui.jobDone();
 }
@@ -647,20 +687,34 @@ void CPDFConverterDialog::RunAfterJobActions()
         powerService().powerOff();
 }
 
+JobOutcome CPDFConverterDialog::outcome() const
+{
+    JobOutcome o;
+    o.caption = kCaption;
+    o.successText = QStringLiteral("Building complete successful.");
+    o.cancelledText = QStringLiteral("Building process has been canceled.");
+    o.nothingText = noFilesText();
+    o.countFormat = QStringLiteral("%1 of %2 sources were built.");
+    o.finishedPrefix = QStringLiteral("Building finished: ");
+    o.sources = int(m_working.size());
+    o.sourcesDone = m_builtCount;
+    o.cancelled = m_control.isCancelled();
+    o.written = m_created;
+    o.problems = m_problems;
+    o.warnings = m_warnings.lines();
+    return o;
+}
+
 void CPDFConverterDialog::ShowBuildResult()
 {
-    const auto info = [this](const QString& text) {
-        warningBox(text, platform::MB_ICONINFORMATION);
-    };
-    if (m_control.isCancelled()) {
-        info(QStringLiteral("Building process has been canceled."));
-    } else if (m_builtCount >= 1) {
-        info(QStringLiteral("Building complete successful."));
-    } else {
-        if (m_destinationSkipped)
-            info(QStringLiteral("Destination PDF file already exist, skip building it."));
-        info(noFilesText());
-    }
+    // Where every source gave its pages the box says so in the words of the
+    // build; otherwise it counts the sources built, says what is on disk and
+    // names every source not built with its cause.
+    const JobOutcome o = outcome();
+    if (!o.cancelled && m_builtCount == 0 && m_destinationSkipped)
+        warningBox(QStringLiteral("Destination PDF file already exist, skip building it."), platform::MB_ICONINFORMATION);
+    const JobEndBox box = JobEndReport::compose(o);
+    platform::messageBoxWithDetails(box.text, box.details, box.caption, box.type, m_ui.messageOwner());
 }
 
 }  // namespace tamvero::engine

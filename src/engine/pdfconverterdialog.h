@@ -13,6 +13,7 @@
 #include "engine/destinationnaming.h"
 #include "engine/enginedocument.h"
 #include "engine/finisheddocuments.h"
+#include "engine/jobendreport.h"
 #include "engine/jobui.h"
 #include "engine/jobwarnings.h"
 #include "engine/pagecomposition.h"
@@ -62,6 +63,7 @@ public:
     int GetJobState() const { return m_control.state(); }
     platform::JobControl& control() { return m_control; }
     const platform::JobProgress& progress() const { return m_progress; }
+    platform::JobProgress& progress() { return m_progress; }
     bool isBackground() const { return m_background.load(); }
     bool isJobFinished() const { return m_jobFinished.load(); }
     CConvertImagesToPDFAdmin* worker() const { return m_worker.get(); }
@@ -81,6 +83,8 @@ public:
     // holds, with what the engine left out or worked around (jobwarnings.h).
     // Not a problem: the list modes print it and still succeed.
     QStringList warnings() const { return m_warnings.lines(); }
+    // What the job did, as its end box reports it (valid after the job).
+    JobOutcome outcome() const;
 
     // ---- worker thread -----------------------------------------------------
     void BuildToPDF();
@@ -112,9 +116,15 @@ private:
     void UpdateJobProgressAfterSource(int next);
     // The count of sources built, as m_builtCount holds it, on the progress.
     void ShowBuiltCount();
+    // The writing of a finished document (its close and commit, seconds for
+    // a large one) shown as a phase of its own: "Writing <name>..." in the
+    // groups until the next source or the end of the job.
+    void ShowWritingPhase(const QString& target);
+    void EndWritingPhase();
     // The page group once a single-page source (an image) is placed: 1/1.
     void UpdateSinglePageProgress(const QString& name);
-    bool AskContinueAfterLoadError(const BuildSource& source);
+    // reason: why the source gave no page (empty when the engine gave none).
+    bool AskContinueAfterLoadError(const BuildSource& source, const QString& reason);
     // Multipage sources (pdfconverterdialog_sources.cpp): the pages of a
     // source PDF or of a counted TIFF into the open document. Answers
     // whether the source was handled that way, with *placed the pages placed.
@@ -203,6 +213,15 @@ private:
     int m_builtCount = 0;
     bool m_skipUnsupportedFiles = false;
     bool m_destinationSkipped = false;
+    // What the page group showed before the writing phase (worker thread).
+    struct PageGroupShown {
+        QString text;
+        platform::ProgressBarState bar;
+    };
+    PageGroupShown m_beforeWriting;
+    bool m_writing = false;
+    // Why the source in hand gave no page, as its problem line says it.
+    QString m_sourceFailure;
     QString m_lastDestination;
     QStringList m_created;
     // Written by the checks (GUI thread) before the worker starts and by the

@@ -26,6 +26,15 @@ void beginProbe(pdfengine::Context& context)
     context.beginPage(595, 842);
 }
 
+// Why a protected source was skipped: triedPassword when a password (the
+// fallback or the one the job remembers) was tried and did not open it.
+QString skippedText(bool triedPassword)
+{
+    return triedPassword ? QStringLiteral("The source PDF is protected and the password tried does not open it; "
+                                          "skipped as the password dialog asked")
+                         : QStringLiteral("The source PDF is protected; skipped as the password dialog asked");
+}
+
 int pageCountOf(pdfengine::Context& context, int document)
 {
     const double value = context.pdiValue("/Root/Pages/Count", document, -1);
@@ -45,6 +54,7 @@ int PDFSourceOpener::OpenSourcePDF(pdfengine::Context& context, const QString& p
 {
     if (!QFileInfo(path).isFile())
         return -1;
+    m_refusal.clear();
     const std::string file = platform::nativePath(path);
     int document = context.openPdi(file, "");
     if (document != -1)
@@ -60,6 +70,7 @@ int PDFSourceOpener::OpenSourcePDF(pdfengine::Context& context, const QString& p
             return document;
         if (m_state.skipChosen) {
             m_state.skipPdfPages = true;
+            m_refusal = skippedText(true);
             return -1;
         }
     }
@@ -70,16 +81,26 @@ int PDFSourceOpener::OpenPDFWithOwnerPassword(pdfengine::Context& context, const
 {
     const std::string file = platform::nativePath(path);
     for (;;) {
-        if (m_state.skipChosen || !m_ask)
+        if (m_state.skipChosen) {
+            m_refusal = skippedText(!m_state.rememberedPassword.empty());
             return -1;
+        }
+        if (!m_ask) {
+            m_refusal = QStringLiteral("The source PDF is protected and no one could be asked for its password");
+            return -1;
+        }
         const OwnerPasswordAnswer answer = m_ask(path);
-        if (!answer.accepted)
+        if (!answer.accepted) {
+            m_refusal = QStringLiteral("The source PDF is protected and its password was not given "
+                                       "(the password dialog was cancelled)");
             return -1;
+        }
         m_state.tryRemembered = false;  // the default-password box is never offered
         m_state.skipChosen = answer.skip;
         m_state.rememberedPassword = answer.skip ? m_state.fallbackOwnerPassword : answer.password;
         if (answer.skip && m_state.rememberedPassword.empty()) {
             m_state.skipPdfPages = true;
+            m_refusal = skippedText(false);
             return -1;
         }
         const int document = context.openPdi(file, "", m_state.rememberedPassword);
@@ -87,6 +108,7 @@ int PDFSourceOpener::OpenPDFWithOwnerPassword(pdfengine::Context& context, const
             return document;
         if (answer.skip) {
             m_state.skipPdfPages = true;
+            m_refusal = skippedText(true);
             return -1;
         }
         platform::messageBox(QStringLiteral("Current owner password is invalid, please enter again."),
@@ -104,7 +126,7 @@ int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QO
         const int document = opener.OpenSourcePDF(context, path);
         if (document == -1) {
             if (reason)
-                *reason = QString::fromStdString(context.errmsg());
+                *reason = !opener.refusal().isEmpty() ? opener.refusal() : QString::fromStdString(context.errmsg());
             return 0;
         }
         count = pageCountOf(context, document);

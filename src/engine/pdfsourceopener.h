@@ -52,9 +52,14 @@ public:
     int OpenPDFWithOwnerPassword(pdfengine::Context& context, const QString& path);
 
     const OwnerPasswordState& state() const { return m_state; }
+    // Why the last file stayed closed when its password was the cause (the
+    // dialog cancelled, the file skipped as asked, no one to ask); empty
+    // otherwise (the engine's error then says why).
+    const QString& refusal() const { return m_refusal; }
 
 private:
     OwnerPasswordState& m_state;
+    QString m_refusal;
     OwnerPasswordAsker m_ask;
     QObject* m_owner;
 };

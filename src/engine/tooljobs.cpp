@@ -90,6 +90,17 @@ QString toolCancelledText(ToolKind kind)
 
 QString toolNothingCreatedText() { return QStringLiteral("No PDF file has been created."); }
 
+QString toolFinishedPrefix(ToolKind kind)
+{
+    switch (kind) {
+    case ToolKind::Merge: return QStringLiteral("Merging finished: ");
+    case ToolKind::Split: return QStringLiteral("Splitting finished: ");
+    case ToolKind::Extract: return QStringLiteral("Extracting finished: ");
+    case ToolKind::Remove: return QStringLiteral("Removing finished: ");
+    }
+    return {};
+}
+
 QString toolSkipCheckText(ToolKind kind)
 {
     switch (kind) {
@@ -231,7 +242,8 @@ ToolJobEngine::~ToolJobEngine() = default;
 
 ToolJobResult ToolJobEngine::result() const
 {
-    return {m_control.isCancelled(), m_sourcesWithPages, m_created, m_notWritten, m_warnings.lines(), m_skipped};
+    return {m_control.isCancelled(), int(m_input.sources.size()), m_sourcesWithPages, m_created, m_notWritten,
+            m_warnings.lines(), m_skipped};
 }
 
 void ToolJobEngine::setCommitCalls(sysfile::CommitCalls& calls, sysfile::CommitGroup::Limits limits)
@@ -364,7 +376,8 @@ int ToolJobEngine::promptForOwnerPassword(pdfengine::Context& context, const QSt
 bool ToolJobEngine::askContinueAfterLoadError(const QString& path)
 {
     const platform::MessageBoxResult answer = platform::askToContinue(
-        QStringLiteral("Can't load PDF file \"%1\".\nDo you want to continue processing next file?").arg(path),
+        continueQuestionText(QStringLiteral("Can't load PDF file \"%1\".").arg(path), m_sourceFailure,
+                             QStringLiteral("Do you want to continue processing next file?")),
         toolCaption(m_input.kind), toolSkipCheckText(m_input.kind), m_ui.messageOwner());
     m_skipFiles = answer.checked;
     if (answer.id != platform::IDYES) {

@@ -52,6 +52,7 @@ QString toolCaption(ToolKind kind);          // "PDF File Merger", ...
 QString toolSuccessText(ToolKind kind);      // "Merging source PDF files successful!", ...
 QString toolCancelledText(ToolKind kind);    // "Merging process has been canceled.", ...
 QString toolNothingCreatedText();            // "No PDF file has been created."
+QString toolFinishedPrefix(ToolKind kind);   // "Merging finished: ", ... (before a count)
 QString toolSkipCheckText(ToolKind kind);    // check box of the continue prompts
 platform::JobStateCodes toolJobStates(ToolKind kind);
 JobKind toolJobKind(ToolKind kind);
@@ -121,6 +122,7 @@ public:
 // What a finished job did.
 struct ToolJobResult {
     bool cancelled = false;
+    int sources = 0;  // sources of the job
     int sourcesWithPages = 0;
     QStringList created;  // files written, in order
     // One line for each destination that was not written: it could not be

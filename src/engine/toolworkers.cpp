@@ -45,22 +45,27 @@ ToolJobResult ToolJobWorker::result() const
     return m_result;
 }
 
-void ToolJobWorker::outcomeBox(ToolKind kind, const ToolJobResult& result, QString* text, QString* caption,
-                               unsigned* type)
+JobOutcome ToolJobWorker::outcome(ToolKind kind, const ToolJobResult& result)
 {
-    *caption = toolCaption(kind);
-    if (!result.cancelled && !result.created.isEmpty()) {
-        *text = toolSuccessText(kind);
-        *type = platform::MB_OK | platform::MB_ICONINFORMATION;
-        if (!result.warnings.isEmpty()) {
-            // Pages came with less than their sources hold: said, never hidden.
-            *text += QStringLiteral("\n\n") + result.warnings.join(u'\n');
-            *type = platform::MB_OK | platform::MB_ICONWARNING;
-        }
-    } else {
-        *text = result.cancelled ? toolCancelledText(kind) : toolNothingCreatedText();
-        *type = platform::MB_OK | platform::MB_ICONWARNING;
-    }
+    JobOutcome o;
+    o.caption = toolCaption(kind);
+    o.successText = toolSuccessText(kind);
+    o.cancelledText = toolCancelledText(kind);
+    o.nothingText = toolNothingCreatedText();
+    o.countFormat = QStringLiteral("%1 of %2 source PDF files gave their pages.");
+    o.finishedPrefix = toolFinishedPrefix(kind);
+    o.sources = result.sources;
+    o.sourcesDone = result.sourcesWithPages;
+    o.cancelled = result.cancelled;
+    o.written = result.created;
+    o.problems = result.skipped + result.notWritten;
+    o.warnings = result.warnings;
+    return o;
+}
+
+JobEndBox ToolJobWorker::outcomeBox(ToolKind kind, const ToolJobResult& result)
+{
+    return JobEndReport::compose(outcome(kind, result));
 }
 
 void ToolJobWorker::Run()
@@ -75,10 +80,8 @@ void ToolJobWorker::Run()
         std::lock_guard lock(m_resultMutex);
         m_result = outcome;
     }
-    QString text, caption;
-    unsigned type = 0;
-    outcomeBox(m_input.kind, outcome, &text, &caption, &type);
-    platform::messageBox(text, caption, type, m_ui.messageOwner());
+    const JobEndBox box = outcomeBox(m_input.kind, outcome);
+    platform::messageBoxWithDetails(box.text, box.details, box.caption, box.type, m_ui.messageOwner());
     m_running = false;
     if (m_done)
         m_done();

@@ -11,10 +11,13 @@
 // one (they answer their refusal), cancels the job and then joins, so the
 // GUI thread never waits for a worker that waits for it.
 //
-// The outcome box: the tool's success text when the job was not cancelled
-// and wrote at least one file (with the job's warning lines below it, as a
-// warning box, when pages came with less than their sources hold); otherwise a warning with the tool's caption,
-// "... process has been canceled." or "No PDF file has been created.".
+// The outcome box (jobendreport.h): the tool's success text where every
+// source gave its pages and every file was written, with the job's warning
+// lines below it when pages came with less than their sources hold;
+// otherwise the cancel text, "No PDF file has been created." or a count of
+// the sources that gave their pages, what was kept, and the lines of the
+// sources and files lost. The details hold every line of the result.
+#include "engine/jobendreport.h"
 #include "engine/tooljobs.h"
 #include "platform/jobcontrol.h"
 #include "platform/jobthread.h"
@@ -45,9 +48,9 @@ public:
     // Valid once done has been called.
     ToolJobResult result() const;
 
-    // The box that reports a finished job (text, caption, icon type).
-    static void outcomeBox(ToolKind kind, const ToolJobResult& result, QString* text, QString* caption,
-                           unsigned* type);
+    // What a finished job did, and the box that reports it.
+    static JobOutcome outcome(ToolKind kind, const ToolJobResult& result);
+    static JobEndBox outcomeBox(ToolKind kind, const ToolJobResult& result);
 
 private:
     void Run();

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 namespace tamvero::platform {
 
@@ -140,16 +142,30 @@ public:
     template <class Edit>
     void update(Edit&& edit)
     {
-        std::lock_guard lock(m_mutex);
-        edit(m_snapshot);
-        ++m_snapshot.revision;
+        std::optional<JobProgressSnapshot> written;
+        {
+            std::lock_guard lock(m_mutex);
+            edit(m_snapshot);
+            ++m_snapshot.revision;
+            if (m_observer)
+                written = m_snapshot;
+        }
+        if (written)
+            m_observer(*written);
     }
     JobProgressSnapshot snapshot() const;
     std::uint64_t revision() const;
 
+    // Called on the writer's thread after each update with what it wrote,
+    // outside the lock: lets a test act at an exact point of a job (cancel
+    // at its third page) instead of racing it from a timer. Set it before
+    // the job starts.
+    void setObserver(std::function<void(const JobProgressSnapshot&)> observer) { m_observer = std::move(observer); }
+
 private:
     mutable std::mutex m_mutex;
     JobProgressSnapshot m_snapshot;
+    std::function<void(const JobProgressSnapshot&)> m_observer;
 };
 
 // "k/n", the count text of the progress groups.

@@ -150,4 +150,16 @@ int messageBox(const QString& text, const QString& caption, unsigned type, QObje
     return showMessageBox(request).id;
 }
 
+int messageBoxWithDetails(const QString& text, const QString& detailedText, const QString& caption, unsigned type,
+                          QObject* owner)
+{
+    MessageBoxRequest request;
+    request.text = text;
+    request.detailedText = detailedText;
+    request.caption = caption;
+    request.type = type;
+    request.owner = owner;
+    return showMessageBox(request).id;
+}
+
 }  // namespace tamvero::platform

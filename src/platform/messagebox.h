@@ -72,6 +72,9 @@ struct MessageBoxRequest {
     QString text;
     QString caption;
     unsigned type = MB_OK;
+    // Lines the box offers below its text for reading and copying (one a
+    // line, shown on request); empty for none.
+    QString detailedText;
     // Text of a check box under the message; empty for none.
     QString checkText;
     // The check box's state when the box opens.
@@ -116,5 +119,8 @@ MessageBoxResult askToContinue(const QString& text, const QString& caption, cons
 // when it cannot be shown.
 int messageBox(const QString& text, const QString& caption, unsigned type = MB_OK,
                QObject* owner = nullptr);
+// The same with lines offered below the text (MessageBoxRequest::detailedText).
+int messageBoxWithDetails(const QString& text, const QString& detailedText, const QString& caption,
+                          unsigned type = MB_OK, QObject* owner = nullptr);
 
 }  // namespace tamvero::platform

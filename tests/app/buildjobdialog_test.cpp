@@ -106,7 +106,8 @@ TEST_F(BuildJobDialogTest, EscCancelsButTheDialogStaysUntilTheWorkerEnds)
     EXPECT_TRUE(dialog.runJob(job));
     EXPECT_TRUE(visibleAfterEsc);
     EXPECT_TRUE(job.isJobFinished());
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Building process has been canceled."));
+    EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), QStringLiteral("Building process has been canceled."));
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("\nNothing was kept: no PDF file was written.")));
     EXPECT_EQ(job.builtCount(), 0);
     EXPECT_EQ(namedPdfs(homeDir() + QStringLiteral("/images")), 0) << "a cancelled build left a document";
 }

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -329,4 +330,28 @@ TEST(WidgetMessageBox, ABoxOpensCentredOnTheWindowOnScreenNeverOnAHiddenOwner)
         EXPECT_EQ(parent, row.expected);
         EXPECT_LE((centre - shown.frameGeometry().center()).manhattanLength(), 60);
     }
+}
+
+// A box's lines behind its text are offered to read and copy: the box's
+// own details area holds them, and the text itself can be selected.
+TEST(WidgetMessageBoxPresenter, DetailsAreOfferedForReadingAndCopying)
+{
+    WidgetPresenterInstalled installed;
+    const QString lines = QStringLiteral("\"/in/cut.jpg\" gave no page: the data ends early\nwarning: \"/in/a.pdf\": page 1: x");
+    QString shownDetails;
+    bool detailsReadOnly = false;
+    Qt::TextInteractionFlags textFlags;
+    whenBoxOpens([&](QMessageBox* box) {
+        shownDetails = box->detailedText();
+        if (const auto* area = box->findChild<QTextEdit*>())
+            detailsReadOnly = area->isReadOnly();
+        textFlags = box->textInteractionFlags();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(messageBoxWithDetails(QStringLiteral("Building finished: 1 of 2 sources were built."), lines,
+                                    QStringLiteral("Building..."), MB_OK | MB_ICONWARNING),
+              IDOK);
+    EXPECT_EQ(shownDetails, lines);
+    EXPECT_TRUE(detailsReadOnly);
+    EXPECT_TRUE(textFlags.testFlag(Qt::TextSelectableByMouse));
 }

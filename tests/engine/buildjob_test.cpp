@@ -162,7 +162,7 @@ TEST_P(ExistingPolicyTest, ExistingDestination)
     EXPECT_EQ(pdfsInFolder(), c.expected);
     EXPECT_EQ(readFile(folder + u"/a.pdf") == "old", c.oldKept);
     EXPECT_EQ(readFile(folder + u"/a (1).pdf"), "old1");
-    EXPECT_EQ(boxes.last().text, QString::fromUtf16(c.lastBox));
+    EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), QString::fromUtf16(c.lastBox));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,7 +198,7 @@ TEST_F(BuildJobTest, SkipMessageOnlyWhenADestinationWasSkipped)
     ASSERT_TRUE(runBuild());
     for (const QString& t : texts(other))
         EXPECT_NE(t, u"Destination PDF file already exist, skip building it.");
-    EXPECT_EQ(other.last().text, u"No files has been converted to PDF document.");
+    EXPECT_EQ(other.last().text.section(u'\n', 0, 0), u"No files has been converted to PDF document.");
 }
 
 TEST_F(BuildJobTest, AskTakesANewNameAndRemembersAChoice)
@@ -261,8 +261,9 @@ TEST_F(BuildJobTest, LoadErrorPromptContinuesOrCancels)
     ASSERT_TRUE(runBuild());
     const auto shown = boxes.shown();
     ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text,
-              u"Can't load image file \"bad.bmp\".\nDo you want to continue building next file?");
+    // The question names the cause, in the words of the source's line.
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Can't load image file \"bad.bmp\".\nReason: "))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("\nDo you want to continue building next file?")));
     EXPECT_EQ(shown[0].checkText, u"Always skip building unsupported image files");
     EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("good.pdf")});
 
@@ -271,7 +272,8 @@ TEST_F(BuildJobTest, LoadErrorPromptContinuesOrCancels)
     ui.done = false;
     QFile::remove(folder + u"/good.pdf");
     ASSERT_TRUE(runBuild());
-    EXPECT_EQ(second.last().text, u"Building process has been canceled.");
+    EXPECT_EQ(second.last().text.section(u'\n', 0, 0), u"Building process has been canceled.");
+    EXPECT_TRUE(second.last().text.contains(QStringLiteral("\nNothing was kept: no PDF file was written.")));
     EXPECT_TRUE(pdfsInFolder().isEmpty());
 }
 
@@ -313,7 +315,7 @@ TEST_F(BuildJobTest, AllToOneDocumentWithoutPagesLeavesNothing)
     ASSERT_TRUE(runBuild());
     EXPECT_TRUE(pdfsInFolder().isEmpty());
     EXPECT_EQ(boxes.count(), 1u);  // only the result, no engine error box
-    EXPECT_EQ(boxes.last().text, u"No files has been converted to PDF document.");
+    EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), u"No files has been converted to PDF document.");
 }
 
 TEST_F(BuildJobTest, NeverOverwritesItsOwnSourceOrEarlierOutput)
@@ -399,8 +401,8 @@ TEST_F(BuildJobTest, PauseHoldsAndCancelStops)
                 EXPECT_EQ(j.GetJobState(), 1234);
             }
         }));
-        EXPECT_EQ(boxes.last().text, cancel ? QStringLiteral("Building process has been canceled.")
-                                            : QStringLiteral("Building complete successful."));
+        EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), cancel ? QStringLiteral("Building process has been canceled.")
+                                                                : QStringLiteral("Building complete successful."));
         EXPECT_EQ(job->builtCount(), cancel ? 0 : 40);
         EXPECT_EQ(pdfsInFolder().size(), cancel ? 0 : 40);
         for (const QString& f : pdfsInFolder())
@@ -493,8 +495,8 @@ TEST_F(BuildJobTest, WriteFailureKeepsTheOldFileAndLeavesNothingBehind)
     // The write fails while the image data is stored or while the document
     // is written; either way the job reports no success.
     for (const auto& box : boxes.shown())
-        EXPECT_NE(box.text, u"Building complete successful.");
-    EXPECT_EQ(boxes.last().text, u"No files has been converted to PDF document.");
+        EXPECT_FALSE(box.text.contains(QStringLiteral("successful"))) << box.text.toStdString();
+    EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), u"No files has been converted to PDF document.");
 }
 
 TEST_F(BuildJobTest, ListModeShowsNoResultAndKeepsSmallSources)
@@ -554,7 +556,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Sources that went away or were cut short after the build started give no
 // page: each is reported with the engine's reason (a list start exits
-// non-zero on it, its boxes being off by default), the rest is built.
+// non-zero on it and asks nothing), the rest is built.
 TEST_F(BuildJobTest, SourcesChangedAfterTheStartAreReportedNotLost)
 {
     input.listMode = true;
@@ -568,8 +570,11 @@ TEST_F(BuildJobTest, SourcesChangedAfterTheStartAreReportedNotLost)
     ASSERT_TRUE(QFile::remove(gone));
     ASSERT_TRUE(QFile::resize(cut, 60));
     ASSERT_TRUE(runValidatedBuild());
-    EXPECT_EQ(boxes.count(), 0u);
     const QStringList problems = job->problems();
+    // No question; the one box is the end of a list start that left
+    // sources out, with the lines standard error gets.
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().detailedText, problems.join(u'\n'));
     ASSERT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems[0].startsWith(u'"' + gone + u'"')) << problems[0].toStdString();
     EXPECT_TRUE(problems[1].startsWith(u'"' + cut + u'"')) << problems[1].toStdString();

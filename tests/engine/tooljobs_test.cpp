@@ -177,10 +177,14 @@ TEST_F(ToolJobsTest, MergeAsksAboutAnUnloadableSourceAndGoesOnWithYes)
     test::writeFile(broken.path, "%PDF-1.4 not really");
     auto in = input(ToolKind::Merge, {source(u"a.pdf"_s, "aa", 1), broken, source(u"c.pdf"_s, "cc", 2)});
     m_boxes.answer(platform::IDYES);
-    run(in);
+    const ToolJobResult r = run(in);
     ASSERT_EQ(m_boxes.count(), 1u);
-    EXPECT_EQ(m_boxes.last().text,
-              u"Can't load PDF file \"%1\".\nDo you want to continue processing next file?"_s.arg(broken.path));
+    // The question names the cause, as the source's line in the result does.
+    const QString text = m_boxes.last().text;
+    EXPECT_TRUE(text.startsWith(u"Can't load PDF file \"%1\".\nReason: "_s.arg(broken.path))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u"\nDo you want to continue processing next file?"_s)) << text.toStdString();
+    ASSERT_EQ(r.skipped.size(), 1);
+    EXPECT_TRUE(r.skipped[0].endsWith(text.section(u'\n', 1, 1).mid(8))) << r.skipped[0].toStdString();
     EXPECT_EQ(m_boxes.last().caption, u"PDF File Merger"_s);
     EXPECT_EQ(m_boxes.last().checkText, u"Always skip merging unsupported PDF files"_s);
     EXPECT_TRUE(m_ui.askedPasswords.isEmpty());  // a damaged file is not asked a password for
@@ -529,7 +533,8 @@ TEST_F(ToolJobsTest, CancelWhilePausedEndsTheJobWithTheCancelWarningAndNoFile)
         ASSERT_TRUE(waitFor([&] { return done.load(); }));
         worker->Join();
         EXPECT_TRUE(worker->result().cancelled);
-        EXPECT_EQ(m_boxes.last().text, c.text);
+        EXPECT_EQ(m_boxes.last().text.section(u'\n', 0, 0), c.text);
+        EXPECT_TRUE(m_boxes.last().text.contains(u"\nNothing was kept: no PDF file was written."_s));
         EXPECT_EQ(m_boxes.last().caption, c.caption);
         EXPECT_EQ(m_boxes.last().icon, platform::MessageBoxIcon::Warning);
         EXPECT_TRUE(outputFiles().isEmpty());
@@ -615,17 +620,20 @@ TEST_F(ToolJobsTest, ANameTakenMeanwhileIsNamedInTheBox)
 TEST_F(ToolJobsTest, AJobThatWritesNothingSaysSo)
 {
     ToolJobResult nothing;
-    QString text, caption;
-    unsigned type = 0;
-    ToolJobWorker::outcomeBox(ToolKind::Split, nothing, &text, &caption, &type);
-    EXPECT_EQ(text, u"No PDF file has been created."_s);
-    EXPECT_EQ(caption, u"PDF File Splitter"_s);
-    EXPECT_EQ(type & platform::MB_ICONMASK, platform::MB_ICONWARNING);
+    nothing.sources = 1;
+    const engine::JobEndBox none = ToolJobWorker::outcomeBox(ToolKind::Split, nothing);
+    EXPECT_EQ(none.text, u"No PDF file has been created.\n0 of 1 source PDF files gave their pages.\n"
+                         u"Nothing was kept: no PDF file was written."_s);
+    EXPECT_EQ(none.caption, u"PDF File Splitter"_s);
+    EXPECT_EQ(none.type & platform::MB_ICONMASK, platform::MB_ICONWARNING);
     ToolJobResult written;
+    written.sources = 1;
+    written.sourcesWithPages = 1;
     written.created = QStringList{u"x.pdf"_s};
-    ToolJobWorker::outcomeBox(ToolKind::Remove, written, &text, &caption, &type);
-    EXPECT_EQ(text, u"Removing PDF pages successful!"_s);
-    EXPECT_EQ(type & platform::MB_ICONMASK, platform::MB_ICONINFORMATION);
+    const engine::JobEndBox done = ToolJobWorker::outcomeBox(ToolKind::Remove, written);
+    EXPECT_EQ(done.text, u"Removing PDF pages successful!"_s);
+    EXPECT_EQ(done.details, QString());
+    EXPECT_EQ(done.type & platform::MB_ICONMASK, platform::MB_ICONINFORMATION);
 }
 
 }  // namespace
@@ -871,12 +879,10 @@ TEST_F(ToolJobsTest, WhatPagesLoseIsNamedInTheJobsLines)
         const ToolJobResult r = run(input(ToolKind::Merge, {{src(u"damaged.pdf"_s), u"damaged.pdf"_s}}));
         EXPECT_EQ(r.created, QStringList{out(u"merged.pdf"_s)});
         EXPECT_EQ(r.warnings, QStringList{u"\""_s + src(u"damaged.pdf"_s) + u"\": page 1: "_s + c.line});
-        QString text, caption;
-        unsigned type = 0;
-        ToolJobWorker::outcomeBox(ToolKind::Merge, r, &text, &caption, &type);
-        EXPECT_TRUE(text.startsWith(toolSuccessText(ToolKind::Merge))) << text.toStdString();
-        EXPECT_TRUE(r.warnings.isEmpty() || text.contains(r.warnings.front())) << text.toStdString();
-        EXPECT_EQ(type, platform::MB_OK | platform::MB_ICONWARNING);
+        const engine::JobEndBox box = ToolJobWorker::outcomeBox(ToolKind::Merge, r);
+        EXPECT_TRUE(box.text.startsWith(toolSuccessText(ToolKind::Merge))) << box.text.toStdString();
+        EXPECT_TRUE(r.warnings.isEmpty() || box.text.contains(r.warnings.front())) << box.text.toStdString();
+        EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONWARNING);
     }
 }
 
@@ -912,12 +918,14 @@ TEST_F(ToolJobsTest, EveryToolNamesWhatItsPagesLose)
             expected.append(u"\""_s + path + u"\": page "_s + QString::number(page) +
                             u": 2 annotations left out: 2 cannot be read"_s);
         EXPECT_EQ(r.warnings, expected);
-        QString text, caption;
-        unsigned type = 0;
-        ToolJobWorker::outcomeBox(c.kind, r, &text, &caption, &type);
-        EXPECT_TRUE(text.startsWith(toolSuccessText(c.kind))) << text.toStdString();
-        EXPECT_TRUE(text.endsWith(expected.join(u'\n'))) << text.toStdString();
-        EXPECT_EQ(type, platform::MB_OK | platform::MB_ICONWARNING);
+        const engine::JobEndBox box = ToolJobWorker::outcomeBox(c.kind, r);
+        EXPECT_TRUE(box.text.startsWith(toolSuccessText(c.kind) + u"\n\nwarning: "_s + expected.front()))
+            << box.text.toStdString();
+        QStringList details;
+        for (const QString& line : expected)
+            details.append(u"warning: "_s + line);
+        EXPECT_EQ(box.details, details.join(u'\n'));
+        EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONWARNING);
     }
 }
 

@@ -69,6 +69,7 @@ platform::MessageBoxResult ScriptedMessageBoxes::present(const platform::Message
     RecordedMessageBox box;
     box.text = request.text;
     box.caption = request.caption;
+    box.detailedText = request.detailedText;
     box.type = request.type;
     box.icon = platform::messageBoxIcon(request.type);
     box.buttons = platform::messageBoxButtons(request.type);

@@ -27,6 +27,7 @@ namespace tamvero::test {
 struct RecordedMessageBox {
     QString text;
     QString caption;
+    QString detailedText;     // the lines offered below the text
     unsigned type = 0;
     platform::MessageBoxIcon icon = platform::MessageBoxIcon::None;
     std::vector<int> buttons;

@@ -408,7 +408,9 @@ TEST_F(ToolsSheetTest, EscAndTheCloseBoxCancelButTheDialogEndsOnlyWithTheWorker)
         EXPECT_TRUE(visibleAfterCancel);
         EXPECT_TRUE(dialog.lastResult().cancelled);
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(boxes.last().text, u"Merging process has been canceled."_s);
+        EXPECT_EQ(boxes.last().text.section(u'\n', 0, 0), u"Merging process has been canceled."_s);
+        EXPECT_TRUE(boxes.last().text.contains(u"\nNothing was kept: no PDF file was written."_s))
+            << boxes.last().text.toStdString();
         EXPECT_EQ(boxes.last().caption, u"PDF File Merger"_s);
     }
 }
