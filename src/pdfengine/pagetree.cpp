@@ -57,8 +57,8 @@ void inheritFrom(QPDFObjectHandle node, SourcePageInfo& inherited)
 // What libqpdf's walk is given to read, found by a walk of our own before
 // it runs (nodes and leaves told apart as it tells them: a node has /Kids).
 struct TreeSurvey {
-    bool tooDeep = false;                // nested more than MaxPageTreeDepth levels
-    std::vector<std::string> otherTypes;  // a leaf's /Type other than a page's, per leaf
+    bool tooDeep = false;  // nested more than MaxPageTreeDepth levels
+    SourcePageList& pages;  // told of the leaves of other types than a page
 };
 
 // Walks the nodes below `node`, which is at `depth`. libqpdf's walk has no
@@ -96,7 +96,7 @@ void surveyTree(QPDF& q, QPDFObjectHandle node, int depth, std::set<QPDFObjGen>&
         }
         QPDFObjectHandle type = kid.getKey("/Type");
         if (type.isName() && type.getName() != "/Page" && type.getName() != "/Pages")
-            survey.otherTypes.push_back(type.getName());
+            survey.pages.noteOtherType(type.unparse());  // as written: "#0A" for a line break
     }
 }
 
@@ -176,9 +176,12 @@ void SourcePageList::noteOtherType(const std::string& type)
 {
     ++m_otherTypes;
     const std::string name = type.substr(0, MaxTypeNameLength);
-    if (m_otherTypeNames.size() < MaxOtherTypeNames &&
-        std::find(m_otherTypeNames.begin(), m_otherTypeNames.end(), name) == m_otherTypeNames.end())
+    if (std::find(m_otherTypeNames.begin(), m_otherTypeNames.end(), name) != m_otherTypeNames.end())
+        return;
+    if (m_otherTypeNames.size() < MaxOtherTypeNames)
         m_otherTypeNames.push_back(name);
+    else
+        m_moreOtherTypes = true;
 }
 
 void SourcePageList::setAnnounced(Announced kind, long long count)
@@ -222,10 +225,11 @@ std::string SourcePageList::warning() const
         std::string names;
         for (size_t i = 0; i < m_otherTypeNames.size(); ++i)
             names += (i == 0 ? "" : i + 1 == m_otherTypeNames.size() ? " and " : ", ") + m_otherTypeNames[i];
-        if (m_otherTypeNames.size() == MaxOtherTypeNames)
-            names = m_otherTypes > MaxOtherTypeNames ? names + " among others" : names;
-        add("its page tree lists " + std::to_string(m_otherTypes) + (one ? " entry of type " : " entries of types ") +
-            names + (one ? " that is no page: it is taken as one, as readers show it"
+        if (m_moreOtherTypes)
+            names += " among others";
+        const bool oneType = m_otherTypeNames.size() == 1 && !m_moreOtherTypes;
+        add("its page tree lists " + std::to_string(m_otherTypes) + (one ? " entry" : " entries") +
+            (oneType ? " of type " : " of types ") + names + (one ? " that is no page: it is taken as one, as readers show it"
                          : " that are no pages: they are taken as pages, as readers show them"));
     }
     return text;
@@ -276,7 +280,7 @@ SourcePageList readPageTree(QPDF& q)
     SourcePageList pages;
     try {
         QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
-        TreeSurvey survey;
+        TreeSurvey survey{false, pages};
         std::set<QPDFObjGen> seen;
         if (tree.isDictionary())
             surveyTree(q, tree, 0, seen, survey);
@@ -345,8 +349,6 @@ SourcePageList readPageTree(QPDF& q)
             pages.add(page, found != inherited.end() ? found->second
                                                      : pages.addInheritedSet(inheritedThroughParents(page)));
         }
-        for (const std::string& type : survey.otherTypes)
-            pages.noteOtherType(type);
         // The pages it lacks follow the ones it holds, as readers number
         // them, with what the root passes down.
         if (root.isDictionary() && pages.announcesPages() &&

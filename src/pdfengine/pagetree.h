@@ -45,8 +45,8 @@ public:
     void noteUnreadable() { ++m_unreadable; }
     size_t unreadableCount() const { return m_unreadable; }
     // Leaves of the tree whose /Type names something else than a page
-    // (`type`, a name such as "/Foo"): readers show them as pages, and so
-    // are they taken.
+    // (`type`, a name as PDF writes it, "/Foo"): readers show them as pages,
+    // and so are they taken. The first few names are kept for the line.
     void noteOtherType(const std::string& type);
     // The page count the tree announces (its root's /Count): a number, cut
     // to an integer; `missing` when there is none, `notANumber` when it is
@@ -91,6 +91,7 @@ private:
     long long m_announced = 0;
     size_t m_otherTypes = 0;                // leaves of other types taken as pages
     std::vector<std::string> m_otherTypeNames;  // the first few names among them
+    bool m_moreOtherTypes = false;              // and there are more names
 };
 
 // The pages of the page tree of `q`: libqpdf's own enumeration after its
