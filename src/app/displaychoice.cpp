@@ -1,5 +1,6 @@
 #include "app/displaychoice.h"
 
+#include "app/platformprobe.h"
 #include "app/programidentity.h"
 #include "app/startupmode.h"
 
@@ -121,8 +122,14 @@ DisplaySetup::DisplaySetup(DisplayChoice choice, const DisplayEnvironment& envir
         m_platformSet = qputenv(kPlatformVariable, QByteArray(kOffscreen));
     } else if (choice == DisplayChoice::TriedOrWithoutWindows) {
         // Qt tries the platforms of the list in turn; an argument overrides
-        // the environment, so a chosen argument is rewritten in place.
-        const QByteArray platforms = triedPlatforms(environment);
+        // the environment, so a chosen argument is rewritten in place. A
+        // chosen platform that Qt would not fall back from when it cannot
+        // start is tried first in a probe: when it does not start there,
+        // the offscreen platform is all that is asked for.
+        QByteArray platforms = triedPlatforms(environment);
+        const QByteArray chosen = chosenPlatforms(environment);
+        if (!chosen.isEmpty() && !fallsBackByItself(chosen) && !platformStartsWithScreen(chosen))
+            platforms = kOffscreen;
         if (environment.platformArgumentIndex > 0) {
             m_platformArgument = platforms;
             argv[environment.platformArgumentIndex] = m_platformArgument.data();

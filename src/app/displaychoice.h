@@ -18,7 +18,10 @@
 // when none of them starts (a stale DISPLAY of an ended session, a
 // WAYLAND_DISPLAY with no compositor or no Wayland plugin, "-platform xcb"
 // with no X server): the start then goes on or ends as with no display,
-// with one line that names what could not be reached.
+// with one line that names what could not be reached. A chosen platform
+// that ends the process or starts without a screen where it cannot start
+// (linuxfb, eglfs) is probed first (platformprobe.h); the start then goes
+// on or ends in the same way.
 // A chosen platform list that has a platform without windows in it already
 // (offscreen, minimal) is left to Qt.
 #include <QByteArray>

@@ -26,116 +26,9 @@ namespace pdfengine {
 namespace {
 
 // Limits against hostile files.
-// libqpdf walks the page tree by recursion without a bound: deeper than this
-// is refused before it runs (its own tool overflows its stack near 50 000
-// levels; real trees are far shallower).
-constexpr int MaxPageTreeDepth = 1000;
-constexpr size_t MaxPages = 4'000'000;
 constexpr size_t MaxXmpBytes = 4 * 1024 * 1024;
 
 Error unreadable() { return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair or is no PDF"); }
-
-// A node's /Resources. libqpdf's page walk takes a dictionary that a damaged
-// tree lists among its kids for a page and marks it so (/Type /Page), even
-// when a page's /Resources names it too. As resources it stays what it was:
-// its entries are copied, not left out as a page of the source.
-QPDFObjectHandle resourcesOf(QPDFObjectHandle node)
-{
-    QPDFObjectHandle resources = node.getKey("/Resources");
-    if (!isPageTreeNode(resources))
-        return resources;
-    QPDFObjectHandle entries = resources.shallowCopy();
-    for (const char* pageKey : {"/Type", "/Parent"})
-        entries.removeKey(pageKey);
-    return entries;
-}
-
-// Takes the inheritable attributes that `node` sets itself.
-void inheritFrom(QPDFObjectHandle node, SourcePageInfo& inherited)
-{
-    if (node.hasKey("/Resources"))
-        inherited.resources = resourcesOf(node);
-    if (node.hasKey("/MediaBox"))
-        inherited.mediaBox = node.getKey("/MediaBox");
-    if (node.hasKey("/CropBox"))
-        inherited.cropBox = node.getKey("/CropBox");
-    if (node.hasKey("/Rotate"))
-        inherited.rotate = node.getKey("/Rotate");
-}
-
-// The depth of the page tree below `node`, counted until it passes `limit`.
-// libqpdf's own walk has no bound, so an absurdly deep tree is refused
-// before it runs. Each indirect node is entered once.
-int treeDepth(QPDFObjectHandle node, int depth, int limit, std::set<QPDFObjGen>& seen)
-{
-    if (depth > limit || !node.isDictionary())
-        return depth;
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-        return depth;
-    int deepest = depth;
-    QPDFObjectHandle kids = node.getKey("/Kids");
-    if (!kids.isArray())
-        return deepest;
-    for (int i = 0, n = kids.getArrayNItems(); i < n && deepest <= limit; ++i) {
-        QPDFObjectHandle kid = kids.getArrayItem(i);
-        if (kid.isDictionary() && kid.hasKey("/Kids"))
-            deepest = std::max(deepest, treeDepth(kid, depth + 1, limit, seen));
-    }
-    return deepest;
-}
-
-// What the nodes above each leaf of the page tree pass down to it, by the
-// leaf's object: the index of a set in `list`, one set per node. Nodes and
-// leaves are told apart as libqpdf's enumeration does (a node has /Kids).
-// The leaves that are no dictionary get their sets in `blankLeaves`, in the
-// order of the walk, which is libqpdf's. Each indirect node is entered once.
-void collectInherited(QPDFObjectHandle node, SourcePageInfo inherited, std::uint32_t parentSet, int depth,
-                      std::set<QPDFObjGen>& seen, SourcePageList& list, std::map<QPDFObjGen, std::uint32_t>& leaves,
-                      std::vector<std::uint32_t>& blankLeaves)
-{
-    if (depth > MaxPageTreeDepth)
-        return;
-    if (!node.isDictionary()) {
-        if (depth > 0)
-            blankLeaves.push_back(parentSet);
-        return;
-    }
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-        return;
-    if (depth == 0 || node.hasKey("/Kids")) {
-        inheritFrom(node, inherited);
-        QPDFObjectHandle kids = node.getKey("/Kids");
-        const int n = kids.isArray() ? kids.getArrayNItems() : 0;
-        if (n == 0)
-            return;
-        const std::uint32_t set = list.addInheritedSet(inherited);
-        for (int i = 0; i < n; ++i)
-            collectInherited(kids.getArrayItem(i), inherited, set, depth + 1, seen, list, leaves, blankLeaves);
-        return;
-    }
-    if (node.isIndirect())
-        leaves.emplace(node.getObjGen(), parentSet);
-}
-
-// What a page inherits through its /Parent chain (a page the walk above did
-// not reach), without what the page sets itself.
-SourcePageInfo inheritedThroughParents(QPDFObjectHandle page)
-{
-    std::vector<QPDFObjectHandle> chain;
-    std::set<QPDFObjGen> seen;
-    if (page.isIndirect())
-        seen.insert(page.getObjGen());
-    for (QPDFObjectHandle node = page.getKey("/Parent");
-         node.isDictionary() && static_cast<int>(chain.size()) < MaxPageTreeDepth; node = node.getKey("/Parent")) {
-        if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-            break;
-        chain.push_back(node);
-    }
-    SourcePageInfo info;
-    for (auto node = chain.rbegin(); node != chain.rend(); ++node)
-        inheritFrom(*node, info);
-    return info;
-}
 
 int versionMinor(QPDF& q)
 {
@@ -203,14 +96,8 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
             throw refused("its catalog cannot be found (" + e.getMessageDetail() + ")");
         }
         sourcePages(*source);
-        if (!source->infoMode && source->pages->empty()) {
-            const size_t unreadable = source->pages->unreadableCount();
-            throw Error(errc::SourceUnreadable,
-                        unreadable == 0 ? std::string("The source PDF has no pages")
-                                        : "The source PDF has no page that can be read: the " +
-                                              std::to_string(unreadable) +
-                                              " objects its page tree lists are damaged or missing");
-        }
+        if (!source->infoMode && source->pages->empty())
+            throw Error(errc::SourceUnreadable, source->pages->noPageReason());
         return c.sources.add(std::move(source));
     } catch (const Error& e) {
         return c.recordError(e);
@@ -241,77 +128,6 @@ bool SourceObjectSet::insert(QPDFObjGen object)
     return true;
 }
 
-std::uint32_t SourcePageList::addInheritedSet(const SourcePageInfo& inherited)
-{
-    m_inheritedSets.push_back(inherited);
-    return static_cast<std::uint32_t>(m_inheritedSets.size() - 1);
-}
-
-SourcePageInfo SourcePageList::at(size_t index) const
-{
-    const Entry& entry = m_pages.at(index);
-    SourcePageInfo info = m_inheritedSets.at(entry.inheritedSet);
-    inheritFrom(entry.page, info);
-    info.page = entry.page;
-    return info;
-}
-
-std::string SourcePageList::warning(std::optional<long long> announced) const
-{
-    auto pages = [](auto n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); };
-    std::string text;
-    const size_t held = size() - m_announcedBlanks;
-    if (announced && *announced != static_cast<long long>(held)) {
-        text = "its page tree announces " + pages(*announced) + " but holds " + pages(held) + ": ";
-        if (m_announcedBlanks > 0)
-            text += m_announcedBlanks == 1 ? "a blank page stands for the one it lacks"
-                                           : "blank pages stand for the " + std::to_string(m_announcedBlanks) +
-                                                 " it lacks";
-        else
-            text += (held == 1 ? "the one it holds is" : "the " + std::to_string(held) + " it holds are") +
-                    std::string(" taken");
-        if (m_announcedBlanks == 0 && *announced > static_cast<long long>(held) && held > 0)
-            text += " (blank pages stand for at most " + std::to_string(MaxAnnouncedBlanks) + " it lacks)";
-    }
-    if (m_unreadable > 0) {
-        const bool one = m_unreadable == 1;
-        const char* fate = empty() ? "left out"
-                           : one   ? "a blank page stands in its place"
-                                   : "blank pages stand in their place";
-        text += (text.empty() ? "" : "; ") + std::string("its page tree lists ") + std::to_string(m_unreadable) +
-                (one ? " entry that is" : " entries that are") + " no page (damaged or missing): " + fate;
-    }
-    return text;
-}
-
-void SourcePageList::addBlank(std::uint32_t inheritedSet)
-{
-    // Its own empty resources: it draws nothing, so it takes none of the
-    // tree's. Its boxes and rotation are the tree's, as a page without
-    // them of its own gets them; with none there, our geometry's default
-    // page (US Letter, 612 x 792), which MuPDF and poppler give a page
-    // without a /MediaBox too.
-    QPDFObjectHandle blank = QPDFObjectHandle::newDictionary();
-    blank.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    blank.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    add(std::move(blank), inheritedSet);
-}
-
-void SourcePageList::addAnnouncedBlanks(long long announced, std::uint32_t inheritedSet)
-{
-    if (empty() || announced <= static_cast<long long>(size()) ||
-        announced - static_cast<long long>(size()) > static_cast<long long>(MaxAnnouncedBlanks))
-        return;
-    m_announcedBlanks = static_cast<size_t>(announced) - size();
-    for (size_t i = 0; i < m_announcedBlanks; ++i)
-        addBlank(inheritedSet);
-}
-
-bool SourcePageList::anyPageHas(const std::string& key) const
-{
-    return std::any_of(m_pages.begin(), m_pages.end(), [&](Entry entry) { return entry.page.hasKey(key); });
-}
-
 PageGeometry sourcePageGeometry(SourceDocument& source, int index)
 {
     if (!source.lastGeometry || source.lastGeometry->first != index)
@@ -322,83 +138,9 @@ PageGeometry sourcePageGeometry(SourceDocument& source, int index)
 const SourcePageList& sourcePages(SourceDocument& source)
 {
     if (!source.pages) {
-        SourcePageList pages;
-        try {
-            QPDF& q = *source.qpdf;
-            QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
-            std::set<QPDFObjGen> seen;
-            if (treeDepth(tree, 0, MaxPageTreeDepth, seen) > MaxPageTreeDepth)
-                throw Error(errc::SourceUnreadable, "The source PDF's page tree is nested more than " +
-                                                        std::to_string(MaxPageTreeDepth) + " levels deep");
-            // The pages are libqpdf's own enumeration, after its repairs: a
-            // page object listed twice becomes two pages (a copy is made),
-            // a leaf without /Type /Page is still a page, a node with /Kids
-            // is never one. A tree it cannot enumerate (a loop) makes the
-            // source unreadable.
-            const std::vector<QPDFObjectHandle>* listed = nullptr;
-            try {
-                listed = &q.getAllPages();
-            } catch (const QPDFExc& e) {
-                throw Error(errc::SourceUnreadable,
-                            "The source PDF is damaged beyond repair: its page tree cannot be read (" +
-                                e.getMessageDetail() + ")");
-            }
-            const std::vector<QPDFObjectHandle>& all = *listed;
-            if (all.size() > MaxPages)
-                throw Error(errc::SourceUnreadable,
-                            "The source PDF has more than " + std::to_string(MaxPages) + " pages");
-            std::map<QPDFObjGen, std::uint32_t> inherited;
-            std::vector<std::uint32_t> blankLeaves;
-            seen.clear();
-            collectInherited(tree, {}, 0, 0, seen, pages, inherited, blankLeaves);
-            pages.reserve(all.size());
-            const bool anyReadable =
-                std::any_of(all.begin(), all.end(), [](QPDFObjectHandle page) { return page.isDictionary(); });
-            std::optional<std::uint32_t> nothingInherited;
-            for (QPDFObjectHandle page : all) {
-                // libqpdf lists a kid that is no dictionary (a number, a
-                // string, a missing object) as a page too, and so do the
-                // readers: a blank page stands in its place, numbered as
-                // they number it. A source of such entries alone has no
-                // page at all.
-                if (!page.isDictionary()) {
-                    const size_t blank = pages.unreadableCount();
-                    pages.noteUnreadable();
-                    if (!anyReadable)
-                        continue;
-                    if (blank < blankLeaves.size()) {
-                        pages.addBlank(blankLeaves[blank]);
-                    } else {
-                        if (!nothingInherited)
-                            nothingInherited = pages.addInheritedSet({});
-                        pages.addBlank(*nothingInherited);
-                    }
-                    continue;
-                }
-                auto found = page.isIndirect() ? inherited.find(page.getObjGen()) : inherited.end();
-                pages.add(page, found != inherited.end() ? found->second
-                                                         : pages.addInheritedSet(inheritedThroughParents(page)));
-            }
-            // The root libqpdf walked (it mends a catalog that names a page).
-            QPDFObjectHandle root = q.getRoot().getKey("/Pages");
-            QPDFObjectHandle count = root.isDictionary() ? root.getKey("/Count") : QPDFObjectHandle::newNull();
-            const std::optional<long long> announced =
-                count.isInteger() ? std::optional(count.getIntValue()) : std::nullopt;
-            if (announced && root.isDictionary() && *announced > static_cast<long long>(pages.size())) {
-                // The pages it lacks follow the ones it holds, as readers
-                // number them, with what the root passes down.
-                SourcePageInfo fromRoot;
-                inheritFrom(root, fromRoot);
-                pages.addAnnouncedBlanks(*announced, pages.addInheritedSet(fromRoot));
-            }
-            source.pagesWarning = pages.warning(announced);
-            dropSourceWarnings(q);
-        } catch (const Error&) {
-            throw;
-        } catch (const std::exception&) {
-            throw unreadable();
-        }
-        source.pages = std::move(pages);
+        source.pages = readPageTree(*source.qpdf);
+        source.pagesWarning = source.pages->warning();
+        dropSourceWarnings(*source.qpdf);
     }
     return *source.pages;
 }

@@ -16,74 +16,12 @@
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/formfields.h"
 #include "pdfengine/pagegeometry.h"
+#include "pdfengine/pagetree.h"
 #include "pdfengine/pageresources.h"
 #include "pdfengine/safefileinput.h"
 #include "pdfengine/sharedcontent.h"
 
 namespace pdfengine {
-
-// One page found in a source's page tree, with the attributes it inherits.
-struct SourcePageInfo {
-    QPDFObjectHandle page;
-    QPDFObjectHandle resources;
-    QPDFObjectHandle mediaBox;
-    QPDFObjectHandle cropBox;
-    QPDFObjectHandle rotate;
-};
-
-// The page list of a source, kept small: a split or an extraction holds it
-// for as long as the source is open, one entry per page. A page keeps its
-// own object and the index of what the page-tree nodes above it pass down,
-// which all the pages below one node share; its own attributes are read
-// from its dictionary when asked for.
-class SourcePageList {
-public:
-    // Adds a page below the nodes whose attributes are `inheritedSet`.
-    void add(QPDFObjectHandle page, std::uint32_t inheritedSet) { m_pages.push_back({std::move(page), inheritedSet}); }
-    // Adds what a node passes down to its kids; returns its index.
-    std::uint32_t addInheritedSet(const SourcePageInfo& inherited);
-    void reserve(size_t pages) { m_pages.reserve(pages); }
-    size_t size() const { return m_pages.size(); }
-    bool empty() const { return m_pages.empty(); }
-    // Adds a blank page, in the place of an entry of the page tree that is
-    // no page, below the nodes whose attributes are `inheritedSet`.
-    void addBlank(std::uint32_t inheritedSet);
-    // Entries of the page tree that are no page (not a dictionary: damaged
-    // or missing objects): each is a blank page of the list, unless the
-    // tree holds no page at all (the list is then empty).
-    void noteUnreadable() { ++m_unreadable; }
-    size_t unreadableCount() const { return m_unreadable; }
-    // Where the tree announces more pages (its root's /Count) than it
-    // holds: readers count the announced pages, and show those past the
-    // ones held blank (or cannot show them at all). Appends as many blank
-    // pages as it lacks, below the nodes whose attributes are
-    // `inheritedSet`, up to MaxAnnouncedBlanks (a hostile count is no
-    // reason for millions of pages); a tree that lacks more keeps the
-    // pages it holds.
-    void addAnnouncedBlanks(long long announced, std::uint32_t inheritedSet);
-    static constexpr size_t MaxAnnouncedBlanks = 10'000;
-    // What a reader would notice of how the pages were found: a page count
-    // the tree announces (its root's /Count) unlike the pages it holds
-    // (blank pages for those it lacks), entries that are no page and so
-    // blank. Empty when there is nothing to say.
-    std::string warning(std::optional<long long> announced) const;
-    // Page `index` (below size()) with everything it sets or inherits.
-    SourcePageInfo at(size_t index) const;
-    // The dictionary of page `index` alone.
-    QPDFObjectHandle pageObject(size_t index) const { return m_pages.at(index).page; }
-    // Whether any page's own dictionary has `key`.
-    bool anyPageHas(const std::string& key) const;
-
-private:
-    struct Entry {
-        QPDFObjectHandle page;
-        std::uint32_t inheritedSet;
-    };
-    std::vector<Entry> m_pages;
-    std::vector<SourcePageInfo> m_inheritedSets;  // without a page
-    size_t m_unreadable = 0;
-    size_t m_announcedBlanks = 0;  // appended for an announced count
-};
 
 // A set of a source's objects, at one bit an object for the usual numbers
 // (generation 0, number below a bound), so that marking every object a
@@ -179,13 +117,8 @@ struct ImportState {
     std::shared_ptr<DescriptorBudget> budget = std::make_shared<DescriptorBudget>(32);
 };
 
-// The pages of a source: libqpdf's own enumeration after its repairs (the
-// leaves of the page tree as QPDF::getAllPages walks them, whatever the
-// tree's /Count announces; a leaf listed again is a page again; a leaf that
-// is no dictionary a blank page, as readers show it), each with the
-// attributes it inherits. A tree that libqpdf cannot enumerate (a
-// loop), an absurdly deep tree or one beyond the page-count limit throws
-// Error(SourceUnreadable) naming which.
+// The pages of a source, read once (readPageTree, pagetree.h); what the
+// reading noticed is source.pagesWarning.
 const SourcePageList& sourcePages(SourceDocument& source);
 
 // Makes (once per output document) the form XObject of page `index` of

@@ -90,6 +90,8 @@ void JobControl::cancel()
 
 bool JobControl::checkpoint()
 {
+    if (m_checkpointHook)
+        m_checkpointHook();
     const int now = state();
     if (now == m_codes.running)
         return true;

@@ -69,10 +69,17 @@ public:
     // flag; the GUI may show it).
     bool isWorkerHeld() const { return m_workerHeld.load(std::memory_order_acquire); }
 
+    // Runs `hook` on the worker at the head of every checkpoint, before the
+    // state is read, so that a pause or a cancel can be placed at an exact
+    // unit of work rather than at a moment of the clock (tests do). Set
+    // before the worker starts.
+    void setCheckpointHook(std::function<void()> hook) { m_checkpointHook = std::move(hook); }
+
 private:
     const JobStateCodes m_codes;
     std::atomic<int> m_state;
     std::atomic<bool> m_workerHeld{false};
+    std::function<void()> m_checkpointHook;
     std::mutex m_mutex;
     std::condition_variable m_changed;
 };

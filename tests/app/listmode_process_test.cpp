@@ -349,6 +349,14 @@ TEST_F(ListModeRoundTripTest, WithNoDisplayOrAnUnreachableOneAListStartBuildsWit
          "TamveroManager: the platform \"xcb\" (-platform) could not be started; going on without windows"},
         {"QT_QPA_PLATFORM=xcb with no display", {{"QT_QPA_PLATFORM", QStringLiteral("xcb")}}, {},
          "TamveroManager: the platform \"xcb\" (QT_QPA_PLATFORM) could not be started; going on without windows"},
+        // Platforms that Qt does not fall back from: linuxfb starts without
+        // a screen, eglfs ends the process (no DRM device here or in CI).
+        {"QT_QPA_PLATFORM=linuxfb with no framebuffer", {{"QT_QPA_PLATFORM", QStringLiteral("linuxfb:fb=/nonexistent/fb0")}},
+         {},
+         "TamveroManager: the platform \"linuxfb:fb=/nonexistent/fb0\" (QT_QPA_PLATFORM) could not be started; going on "
+         "without windows"},
+        {"-platform eglfs with no device", {}, {QStringLiteral("-platform"), QStringLiteral("eglfs")},
+         "TamveroManager: the platform \"eglfs\" (-platform) could not be started; going on without windows"},
     };
     writeProfile({}, {{QStringLiteral("GeneralSettings_SkipUnsupportedFile"), 0}});
     for (const Start& start : starts) {

@@ -138,6 +138,13 @@ TEST_F(ProgramProcessTest, WithAnUnreachableDisplayTheStartsWithWindowsEndWithOn
         {"--platform xcb", "QT_QPA_PLATFORM", QStringLiteral("offscreen"),
          {QStringLiteral("--platform"), QStringLiteral("xcb")},
          "TamveroManager: the platform \"xcb\" (-platform) could not be started; nothing was done"},
+        // Platforms that Qt does not fall back from: linuxfb starts without
+        // a screen, eglfs ends the process (no DRM device here or in CI).
+        {"linuxfb without a framebuffer", "QT_QPA_PLATFORM", QStringLiteral("linuxfb:fb=/nonexistent/fb0"), {},
+         "TamveroManager: the platform \"linuxfb:fb=/nonexistent/fb0\" (QT_QPA_PLATFORM) could not be started; "
+         "nothing was done"},
+        {"eglfs without a device", "QT_QPA_PLATFORM", QStringLiteral("eglfs"), {},
+         "TamveroManager: the platform \"eglfs\" (QT_QPA_PLATFORM) could not be started; nothing was done"},
     };
     for (const Start& start : starts) {
         for (const QStringList& arguments :

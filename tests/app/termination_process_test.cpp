@@ -20,9 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +58,61 @@ pid_t endedProcessId()
     ::waitpid(child, nullptr, 0);
     return child;
 }
+
+// An X display on the loopback network that takes a client's connection and
+// never answers it: a program started on it waits inside the making of its
+// application object (the X connection's start), after its handlers for
+// the signals were installed and before its window or its list is made,
+// until the display closes the connection. Then the program finds the
+// display unreachable and goes on as it does with one.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (int number = 200; m_listener >= 0 && number < 600 && m_number < 0; ++number) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                && ::listen(m_listener, 4) == 0)
+                m_number = number;
+        }
+    }
+    ~SilentDisplay()
+    {
+        closeClient();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    bool isListening() const { return m_number >= 0; }
+    // DISPLAY for it.
+    QString name() const { return u"127.0.0.1:%1"_s.arg(m_number); }
+    // Waits (60 s at most) until a client has connected.
+    bool waitForClient()
+    {
+        pollfd waiting{m_listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 60000) != 1)
+            return false;
+        m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return m_client >= 0;
+    }
+    void closeClient()
+    {
+        if (m_client >= 0)
+            ::close(m_client);
+        m_client = -1;
+    }
+
+private:
+    int m_listener = -1;
+    int m_client = -1;
+    int m_number = -1;
+};
 
 class TerminationProcessTest : public tamvero::test::IsolatedXdgTest {
 protected:
@@ -238,11 +298,22 @@ TEST_F(TerminationProcessTest, ARequestToEndDuringTheStartStillReadsTheListAndNa
             QFile::encodeName(list).toStdString(),
             tamvero::shellext::formatHandOffList(tamvero::shellext::BuildMode::OneToOne, paths), error))
             << error;
+        // The program waits in its start on a display that does not answer;
+        // the request comes while it waits there.
+        SilentDisplay display;
+        ASSERT_TRUE(display.isListening());
+        QProcessEnvironment environment = childEnvironment();
+        for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(u"DISPLAY"_s, display.name());
         QProcess process;
-        start(process, {u"TamveroExt_ShlInvoke_FileList_OneToOne"_s, list});
-        // At once, as soon as the signal no longer ends the process.
-        ASSERT_TRUE(waitFor([&] { return catchesSignal(process.processId(), signalNumber); }));
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromUtf8(TAMVERO_MANAGER_EXE), {u"TamveroExt_ShlInvoke_FileList_OneToOne"_s, list});
+        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(display.waitForClient());
+        ASSERT_TRUE(catchesSignal(process.processId(), signalNumber));
         ASSERT_EQ(::kill(pid_t(process.processId()), signalNumber), 0);
+        display.closeClient();
         finish(process);
         ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1);

@@ -221,18 +221,17 @@ TEST_F(BuildJobTest, ASourceACancelCutShortIsNamedWithThePagesItGave)
         values.TIFFImageConvert_PageRange_ComboIndex = 0;  // every page
         settings = engine::newJobSettings(engine::JobKind::Build);
         engine::LoadBuildSettings(*settings, values);
-        ASSERT_TRUE(runBuild([](engine::CPDFConverterDialog& j) {
-            // Some pages placed, beyond the analysis of a TIFF.
-            const auto placing = [](const platform::JobProgressSnapshot& p) {
-                return p.pageBar.value >= 3 && p.pageBar.value < p.pageBar.maximum &&
-                       !p.pageText.startsWith(u"Analyzing"_s);
-            };
-            QElapsedTimer t;
-            t.start();
-            while (!placing(j.progress().snapshot()) && t.elapsed() < 30000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            j.OnCancelJob();
-        }));
+        // The cancel comes at the worker's checkpoint after some pages were
+        // placed (beyond the analysis of a TIFF), whatever the load.
+        job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+        engine::CPDFConverterDialog& j = *job;
+        j.control().setCheckpointHook([&j] {
+            const platform::JobProgressSnapshot p = j.progress().snapshot();
+            if (p.pageBar.value >= 3 && p.pageBar.value < p.pageBar.maximum && !p.pageText.startsWith(u"Analyzing"_s))
+                j.OnCancelJob();
+        });
+        ASSERT_TRUE(j.ValidateBuildSources());
+        ASSERT_TRUE(runValidatedBuild());
         // The documents hold the pages; no provisional file is left.
         const QStringList pdfs = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         int given = 0;

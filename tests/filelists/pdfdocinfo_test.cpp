@@ -113,8 +113,10 @@ TEST_F(PdfDocInfoTest, PdfWithoutPagesIsReadInInformationMode)
 }
 
 // The pages column counts as readers and the jobs do: an entry of the page
-// tree that is no page (a missing object) is a blank page among pages; a
-// tree of such entries alone holds no page, as no job builds one from it.
+// tree that is no page (a missing object, a null) is a blank page where
+// readers show pages, and so is each page a tree announces and lacks; a
+// tree of such entries alone that announces no page holds none, as no job
+// builds one from it.
 TEST_F(PdfDocInfoTest, PageCountTakesEntriesThatAreNoPageAsBlankPages)
 {
     const QByteArray head = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
@@ -127,8 +129,13 @@ TEST_F(PdfDocInfoTest, PageCountTakesEntriesThatAreNoPageAsBlankPages)
     } cases[] = {
         {"a missing object between pages",
          head + "2 0 obj << /Type /Pages /Kids [4 0 R 98 0 R 4 0 R] /Count 3 >> endobj\n" + page + tail, 3},
-        {"missing objects alone",
-         head + "2 0 obj << /Type /Pages /Kids [98 0 R 99 0 R] /Count 2 >> endobj\n" + tail, 0},
+        {"a null between pages",
+         head + "2 0 obj << /Type /Pages /Kids [4 0 R null 4 0 R] /Count 3 >> endobj\n" + page + tail, 3},
+        {"missing objects alone, announced",
+         head + "2 0 obj << /Type /Pages /Kids [98 0 R 99 0 R] /Count 2 >> endobj\n" + tail, 2},
+        {"a count without kids", head + "2 0 obj << /Type /Pages /Count 1 >> endobj\n" + tail, 1},
+        {"missing objects alone, announcing none",
+         head + "2 0 obj << /Type /Pages /Kids [98 0 R 99 0 R] >> endobj\n" + tail, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

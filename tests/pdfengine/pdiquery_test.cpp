@@ -374,8 +374,8 @@ TEST(PdiQueryTest, DamagedAndForeignInputsFailCleanly)
         {"garbage", std::string(5000, '\x7f'), false},
         {"empty", "", false},
         {"no pages", makeRawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}), false},
-        {"only missing and broken pages", makeRawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                      "<< /Type /Pages /Kids [7 0 R (x)] /Count 2 >>"}), false},
+        {"only missing and broken pages, announcing none",
+         makeRawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [7 0 R (x)] >>"}), false},
         {"text", "%PDF-1.4\nhello\n", false},
     };
     for (const Case& k : cases) {

@@ -151,6 +151,7 @@ TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
         std::string bytes;
         bool opens;
         std::string said;  // the source's line, or the start of why it is refused
+        double width = 200;  // of its page
     } cases[] = {
         {"a normal stream, the page in an object stream",
          XRefFixture(Sections::Stream, "/Predictor 12 /Columns 7", true).bytes(), true, ""},
@@ -177,9 +178,13 @@ TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
         {"the stream a normal stream's /Prev names", XRefFixture(Sections::StreamAfterStream, huge, false).bytes(),
          true, scanned},
         {"the only stream", XRefFixture(Sections::Stream, huge, false).bytes(), true, scanned},
-        // Without the stream, nothing finds the page in the object stream.
-        {"the only stream, the page in an object stream", XRefFixture(Sections::Stream, huge, true).bytes(), false,
-         "The source PDF has no page that can be read"},
+        // Without the stream, the scan does not find the page in the object
+        // stream: the tree announces it, so a blank page (of the default
+        // size) stands in its place, as MuPDF shows a page there.
+        {"the only stream, the page in an object stream", XRefFixture(Sections::Stream, huge, true).bytes(), true,
+         scanned + "; its page tree lists 1 entry that is no page (damaged or missing): a blank page stands in its "
+                   "place",
+         612},
         {"the fuzzer's finding", FuzzedXRefStream, false, "The source PDF is damaged beyond repair: " + damaged},
     };
     for (const Case& k : cases) {
@@ -196,6 +201,6 @@ TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
         EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), 1);
         const int page = c.openPdiPage(doc, 1, "");
         ASSERT_GE(page, 0) << c.errmsg();
-        EXPECT_EQ(c.pdiValue("width", doc, page), 200);
+        EXPECT_EQ(c.pdiValue("width", doc, page), k.width);
     }
 }

@@ -1,0 +1,216 @@
+// The shapes of damaged page trees: the pages readers (poppler, MuPDF) show,
+// and what the import gives of them.
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+
+#include "pdfengine/context.h"
+#include "pdfengine/error.h"
+#include "support/annotatedpdf.h"
+#include "support/tempdir.h"
+
+using namespace pdfengine;
+using tamvero::test::TempDir;
+
+namespace {
+
+// The output of a shell command.
+std::string commandOutput(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string output;
+    if (!pipe)
+        return output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()))
+        output += buffer;
+    return output;
+}
+
+// The page count a reader's information tool gives ("Pages:"), 0 when it
+// gives none.
+long long pagesLine(const std::string& output)
+{
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Pages:", 0) == 0)
+            return std::stoll(line.substr(6));
+    return 0;
+}
+
+long long popplerPages(const std::string& pdf) { return pagesLine(commandOutput("pdfinfo '" + pdf + "' 2>/dev/null")); }
+long long mupdfPages(const std::string& pdf) { return pagesLine(commandOutput("mutool info '" + pdf + "' 2>/dev/null")); }
+
+std::string stream(const std::string& data)
+{
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+}  // namespace
+
+// Every entry of a page tree that readers show as a page is a page of the
+// import: one of another type with what it draws, one that is no page at
+// all (null, missing, damaged) blank in its place, pages a tree announces
+// and does not hold blank after the ones it holds. A source is refused only
+// where readers show no page (or beyond the limit of blank pages), with the
+// reason. Where the pages found are not what the tree says, the source's
+// line says so. The count the queries give is the pages the import gives.
+TEST(PageTreeTest, EveryEntryReadersShowIsAPageBlankWhereItCannotBeTakenAndNamedInTheLine)
+{
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    // Object 3: a page that draws a square; object 5: what it draws.
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>";
+    const std::string drawing = stream("0 0 1 rg 20 20 160 160 re f");
+    const std::string lacksOne = "its page tree announces 1 page but holds none: a blank page stands for the one it lacks";
+    const std::string oneNoPage =
+        "its page tree lists 1 entry that is no page (damaged or missing): a blank page stands in its place";
+    struct Case {
+        const char* name;
+        std::string tree;      // the entries of the root, object 2
+        std::string fourth;    // object 4
+        int readers;           // the pages poppler and MuPDF count
+        int pages;             // the pages of the import; -1: the source is refused
+        std::set<int> blanks;  // those of them that are blank
+        std::string line;      // the source's line, or why it is refused
+        long long mupdf = -1;  // MuPDF's count where it differs from poppler's
+    } cases[] = {
+        {"a kid of another type, drawing", "/Kids [3 0 R 4 0 R] /Count 2",
+         "<< /Type /Foo /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>", 2, 2, {},
+         "its page tree lists 1 entry of type /Foo that is no page: it is taken as one, as readers show it"},
+        {"kids of other types", "/Kids [4 0 R 3 0 R 4 0 R 6 0 R] /Count 4", "<< /Type /Foo /MediaBox [0 0 9 9] >>", 4, 4,
+         {1, 3, 4}, "its page tree lists 3 entries of types /Foo and /Font that are no pages: they are taken as pages, as "
+             "readers show them"},
+        // Readers count no page where the count is not a number; the pages
+        // held are still taken.
+        {"no /Count", "/Kids [3 0 R]", "null", 0, 1, {},
+         "its page tree announces no page count: the one it holds is taken"},
+        {"a /Count that is no number", "/Kids [3 0 R 3 0 R] /Count (2)", "null", 0, 2, {},
+         "its page tree announces its page count as no number: the 2 it holds are taken"},
+        {"a /Count written as a real", "/Kids [3 0 R 3 0 R] /Count 2.0", "null", 2, 2, {}, ""},
+        {"/Count 1 without /Kids", "/Count 1 /MediaBox [0 0 200 200]", "null", 1, 1, {1}, lacksOne},
+        {"/Count 1 with empty /Kids", "/Kids [] /Count 1", "null", 1, 1, {1}, lacksOne},
+        {"/Count 2 with a null /Kids", "/Kids null /Count 2", "null", 2, 2, {1, 2},
+         "its page tree announces 2 pages but holds none: blank pages stand for the 2 it lacks"},
+        {"its only kid null", "/Kids [null] /Count 1", "null", 1, 1, {1}, oneNoPage},
+        {"its only kid missing", "/Kids [9 0 R] /Count 1", "null", 1, 1, {1}, oneNoPage},
+        {"its only kid damaged", "/Kids [4 0 R] /Count 1", "@@@ ))) garbage", 1, 1, {1}, oneNoPage},
+        {"a null kid between pages", "/Kids [3 0 R null 3 0 R] /Count 3", "null", 3, 3, {2}, oneNoPage},
+        {"a null kid in a subtree", "/Kids [4 0 R] /Count 2",
+         "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R null] /Count 2 >>", 2, 2, {2}, oneNoPage},
+        {"a missing and a string kid alone", "/Kids [9 0 R (x)] /Count 2", "null", 2, 2, {1, 2},
+         "its page tree lists 2 entries that are no page (damaged or missing): blank pages stand in their place"},
+        {"a null kid alone, announcing more", "/Kids [null] /Count 3", "null", 3, 3, {1, 2, 3},
+         "its page tree announces 3 pages but holds 1 page: blank pages stand for the 2 it lacks; " + oneNoPage},
+        // Refused: readers show no page.
+        {"no kids, announcing none", "/Kids [] /Count 0", "null", 0, -1, {}, "The source PDF has no pages"},
+        {"a null kid alone, announcing no page", "/Kids [null]", "null", 0, -1, {},
+         "The source PDF has no page that can be read: the 1 object its page tree lists is damaged or missing"},
+        {"a null kid alone, announcing 0 pages", "/Kids [null] /Count 0", "null", 0, -1, {},
+         "The source PDF has no page that can be read: the 1 object its page tree lists is damaged or missing"},
+        // A hostile count is no reason for millions of blank pages: poppler
+        // takes no count beyond the objects of the file, MuPDF takes it.
+        {"a huge count over no kids", "/Count 2000000000", "null", 0, -1, {},
+         "The source PDF has no pages: its page tree announces 2000000000 pages but holds none (blank pages stand "
+         "for at most 10000 it lacks)",
+         2000000000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        const std::string source = dir.file("tree.pdf");
+        {
+            std::ofstream out(source, std::ios::binary);
+            out << tamvero::test::rawPdf({catalog, "<< /Type /Pages " + k.tree + " >>", page, k.fourth, drawing,
+                                          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+        }
+        EXPECT_EQ(popplerPages(source), k.readers);
+        EXPECT_EQ(mupdfPages(source), k.mupdf >= 0 ? k.mupdf : k.readers);
+
+        Context c;
+        ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1);
+        const int doc = c.openPdi(source, "");
+        if (k.pages < 0) {
+            EXPECT_EQ(doc, -1);
+            EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
+            EXPECT_EQ(c.errmsg(), k.line);
+            continue;
+        }
+        ASSERT_GE(doc, 0) << c.errmsg();
+        ASSERT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), k.pages);
+        EXPECT_EQ(c.pdiSourceWarning(doc), k.line);
+        for (int n = 1; n <= k.pages; ++n) {
+            const int handle = c.openPdiPage(doc, n, "");
+            ASSERT_GE(handle, 0) << c.errmsg();
+            c.beginPage(c.pdiValue("width", doc, handle), c.pdiValue("height", doc, handle));
+            c.fitPdiPage(handle, 0, 0, "");
+            c.closePdiPage(handle);
+            c.endPage();
+        }
+        c.closePdi(doc);
+        c.close();
+        QPDF out;
+        out.processFile(dir.file("out.pdf").c_str());
+        const std::vector<QPDFObjectHandle> written = out.getAllPages();
+        ASSERT_EQ(static_cast<int>(written.size()), k.pages);
+        for (int n = 1; n <= k.pages; ++n) {
+            SCOPED_TRACE(n);
+            QPDFObjectHandle form =
+                QPDFObjectHandle(written[size_t(n - 1)]).getKey("/Resources").getKey("/XObject").getKey("/Fm1");
+            ASSERT_TRUE(form.isStream());
+            EXPECT_EQ(form.getStreamData(qpdf_dl_generalized)->getSize() == 0, k.blanks.count(n) == 1);
+        }
+    }
+}
+
+// Readers draw a kid of another type as the page it stands for, and so does
+// the import; the pages around an entry that is no page are drawn as the
+// page they are, where poppler no longer finds them.
+TEST(PageTreeTest, TakenEntriesDrawAsReadersDrawThem)
+{
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>";
+    const std::string drawing = stream("0 0 1 rg 20 20 160 160 re f 1 0 0 rg 40 40 30 120 re f");
+    struct Case {
+        const char* name;
+        std::string tree, fourth;
+        std::vector<std::pair<int, int>> pages;  // output page, the source page readers draw alike
+    } cases[] = {
+        {"another type", "/Kids [3 0 R 4 0 R] /Count 2",
+         "<< /Type /Foo /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 5 0 R >>", {{1, 1}, {2, 2}}},
+        {"a null kid between pages", "/Kids [3 0 R null 3 0 R] /Count 3", "null", {{1, 1}, {3, 1}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        const std::string source = dir.file("tree.pdf");
+        {
+            std::ofstream out(source, std::ios::binary);
+            out << tamvero::test::rawPdf({catalog, "<< /Type /Pages " + k.tree + " >>", page, k.fourth, drawing});
+        }
+        Context c;
+        ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1);
+        const int doc = c.openPdi(source, "");
+        ASSERT_GE(doc, 0) << c.errmsg();
+        const int count = static_cast<int>(c.pdiValue("/Root/Pages/Count", doc, -1));
+        for (int n = 1; n <= count; ++n) {
+            const int handle = c.openPdiPage(doc, n, "");
+            ASSERT_GE(handle, 0) << c.errmsg();
+            c.beginPage(c.pdiValue("width", doc, handle), c.pdiValue("height", doc, handle));
+            c.fitPdiPage(handle, 0, 0, "");
+            c.closePdiPage(handle);
+            c.endPage();
+        }
+        c.closePdi(doc);
+        c.close();
+        for (const auto& [written, shown] : k.pages) {
+            SCOPED_TRACE(written);
+            EXPECT_LE(tamvero::test::renderDifference(dir.file("out.pdf"), written, source, shown), 0.01);
+        }
+    }
+}
