@@ -192,7 +192,7 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
                 throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
             throw refused("its objects cannot be read (" + e.getMessageDetail() + ")");
         }
-        dropSourceWarnings(q);
+        dropSourceWarnings(*source);
         if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
             throw Error(errc::ProtectedSource,
                         "The source PDF is protected; importing its pages needs its owner password");
@@ -221,11 +221,7 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
 
 }  // namespace
 
-void dropSourceWarnings(QPDF& q)
-{
-    if (q.numWarnings() > 0)
-        q.getWarnings();
-}
+void dropSourceWarnings(SourceDocument& source) { source.unreadableNames.take(*source.qpdf, *source.input); }
 
 bool SourceObjectSet::insert(QPDFObjGen object)
 {
@@ -392,7 +388,7 @@ const SourcePageList& sourcePages(SourceDocument& source)
                 pages.addAnnouncedBlanks(*announced, pages.addInheritedSet(fromRoot));
             }
             source.pagesWarning = pages.warning(announced);
-            dropSourceWarnings(q);
+            dropSourceWarnings(source);
         } catch (const Error&) {
             throw;
         } catch (const std::exception&) {
@@ -597,7 +593,7 @@ std::optional<Rect> sharedContentBox(SourceDocument& source, QPDFObjectHandle st
         } catch (const std::exception&) {
             source.sharedContent.emplace();  // damaged: each page keeps its stream to itself
         }
-        dropSourceWarnings(*source.qpdf);
+        dropSourceWarnings(source);
     }
     std::optional<Rect> box = source.sharedContent->box(stream.getObjGen());
     if (box && !contains(*box, crop, 0))
@@ -704,7 +700,6 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     }
     if (const Placeable* made = madeForm(ctx, source, formKey))
         return *made;
-    QPDF& q = *source.qpdf;
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
     const PageGeometry geometry = sourcePageGeometry(source, index);
 
@@ -819,7 +814,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     }
     if (!group.isNull())
         dict.replaceKey("/Group", formGroup(ctx, sourceHandle, group));
-    dropSourceWarnings(q);
+    dropSourceWarnings(source);
 
     Placeable placeable;
     placeable.xobject = form;
@@ -1012,6 +1007,7 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     const std::shared_ptr<SourceDocument>& source = c.sources.get(sp.document, "document");
     c.currentPage("fitPdiPage");
     c.lastPageWarning.clear();
+    const std::size_t namesBefore = source->unreadableNames.count();
     try {
         const int index = sp.pageNumber - 1;
         PlacedPageGroups& groups = placedPageGroups(c.currentPage("fitPdiPage"));
@@ -1023,6 +1019,8 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         importAnnotations(c, source, index, where);
         importOptionalContent(c, source);
         addLine(warning, c.lastPageWarning);
+        // What the page's objects named by a name that cannot be read.
+        addLine(warning, source->unreadableNames.line(namesBefore));
         c.lastPageWarning = std::move(warning);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {
@@ -1056,6 +1054,7 @@ std::string Context::pdiSourceWarning(int document)
     sourcePages(source);
     std::string warning = source.openWarning;
     addLine(warning, source.pagesWarning);
+    addLine(warning, source.unreadableNames.line());
     return warning;
 }
 
@@ -1089,7 +1088,7 @@ std::string Context::pdiParameter(std::string_view key, int document, int)
             if (auto it = source.xmp->find(field); it != source.xmp->end())
                 text = it->second;
         }
-        dropSourceWarnings(*source.qpdf);
+        dropSourceWarnings(source);
         return text;
     } catch (const Error&) {
         throw;
