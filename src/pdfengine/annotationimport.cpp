@@ -506,9 +506,11 @@ QPDFObjectHandle PageImport::copyOf(Annotation& a)
     const Matrix& m = m_placement.toPage;
     const double scale = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
     if (std::fabs(scale - 1) > 1e-6 && scale > 0) {
-        if (std::optional<std::string> da = defaultAppearanceOf(a); da)
-            copy.replaceKey("/DA", QPDFObjectHandle::newString(scaledDefaultAppearance(
-                                       m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), *da), scale)));
+        if (std::optional<std::string> da = defaultAppearanceOf(a); da) {
+            const std::string named = m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), *da);
+            if (std::string scaled = scaledDefaultAppearance(named, scale); scaled != named)
+                copy.replaceKey("/DA", QPDFObjectHandle::newString(scaled));
+        }
     }
     copy.replaceKey("/P", m_ctx.currentPage("Placing a page").dict);
     return copy;
