@@ -10,7 +10,11 @@
 # under the sanitizers the whole corpus takes longer to replay than a short
 # run lasts, which then never gets to change an input. The small files pass
 # in a few seconds and hold the syntax the mutations start from (damaged
-# tables, streams, page trees, forms); the time left explores.
+# tables, streams, page trees, forms); the time left explores. Their
+# inputs reach so much code (libqpdf's whole parser and writer) that
+# libFuzzer's entropic schedule spends most of each run on its own tables of
+# features (more than half of a profile): it is left off for them, which
+# runs them about seven times as often.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
@@ -31,11 +35,11 @@ export corpus seconds pdf_seeds
 # One fuzzer in a scratch folder of its own; its output goes to a log that
 # is shown only when it fails.
 run_one() {
-  local fuzzer=$1 name work seeds=() rss=2048 asan=${ASAN_OPTIONS:-}
+  local fuzzer=$1 name work seeds=() options=() rss=2048 asan=${ASAN_OPTIONS:-}
   name=$(basename "$fuzzer")
   work=$(mktemp -d)
   case "$name" in
-    *pdf*|*pagecopy*) seeds+=("$pdf_seeds") ;;
+    *pdf*|*pagecopy*) seeds+=("$pdf_seeds"); options+=(-entropic=0) ;;
     *png*|*image*) seeds+=("$corpus/png") ;;
   esac
   # A page of any PDF is copied within the memory of a modest job. The
@@ -45,7 +49,8 @@ run_one() {
     rss=512
     asan="${asan:+$asan:}quarantine_size_mb=64"
   fi
-  if ! ASAN_OPTIONS="$asan" "$fuzzer" -max_total_time="$seconds" -rss_limit_mb="$rss" -timeout=10 "$work" "${seeds[@]}" \
+  if ! ASAN_OPTIONS="$asan" "$fuzzer" -max_total_time="$seconds" -rss_limit_mb="$rss" -timeout=10 "${options[@]}" \
+    "$work" "${seeds[@]}" \
     > "$work.log" 2>&1; then
     echo "-- $name FAILED"
     tail -n 60 "$work.log"
