@@ -1,5 +1,7 @@
 // Imports every page of the given PDFs into one document.
 //   bench_page_import generate <folder> <files> <pages>   writes the sources
+//   bench_page_import generate-form <folder> <files> <pages>
+//                                      the same, each page with a text field of the form
 //   bench_page_import run <output> <source>...            merges them
 #include <chrono>
 #include <cstdio>
@@ -13,7 +15,7 @@
 
 namespace {
 
-void generate(const std::filesystem::path& folder, int files, int pageCount)
+void generate(const std::filesystem::path& folder, int files, int pageCount, bool withForm)
 {
     std::filesystem::create_directories(folder);
     for (int f = 0; f < files; ++f) {
@@ -25,6 +27,7 @@ void generate(const std::filesystem::path& folder, int files, int pageCount)
         resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
         resources.getKey("/Font").replaceKey("/F1", font);
         auto kids = QPDFObjectHandle::newArray();
+        auto fields = QPDFObjectHandle::newArray();
         for (int p = 0; p < pageCount; ++p) {
             auto page = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
             page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
@@ -36,7 +39,28 @@ void generate(const std::filesystem::path& folder, int files, int pageCount)
                 text += "BT /F1 10 Tf 72 " + std::to_string(740 - line * 16) +
                         " Td (The quick brown fox jumps over the lazy dog, line " + std::to_string(line) + ") Tj ET\n";
             page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, text));
+            if (withForm) {
+                // A field of its own (no /Parent), as most forms' fields are.
+                auto field = q.makeIndirectObject(QPDFObjectHandle::parse(
+                    "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /Rect [72 40 300 60] /DA (/Helv 10 Tf 0 g) >>"));
+                field.replaceKey("/T", QPDFObjectHandle::newString("field" + std::to_string(p)));
+                field.replaceKey("/V", QPDFObjectHandle::newString("value " + std::to_string(p)));
+                field.replaceKey("/P", page);
+                page.replaceKey("/Annots", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{field}));
+                fields.appendItem(field);
+            }
             kids.appendItem(page);
+        }
+        if (withForm) {
+            auto form = QPDFObjectHandle::newDictionary();
+            form.replaceKey("/Fields", fields);
+            form.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
+            auto fonts = QPDFObjectHandle::newDictionary();
+            fonts.replaceKey("/Helv", font);
+            auto dr = QPDFObjectHandle::newDictionary();
+            dr.replaceKey("/Font", fonts);
+            form.replaceKey("/DR", dr);
+            q.getRoot().replaceKey("/AcroForm", form);
         }
         pages.replaceKey("/Kids", kids);
         pages.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
@@ -82,12 +106,12 @@ int run(const std::string& output, int count, char** sources)
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "generate" && argc == 5) {
-        generate(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+    if ((mode == "generate" || mode == "generate-form") && argc == 5) {
+        generate(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), mode == "generate-form");
         return 0;
     }
     if (mode == "run" && argc >= 4)
         return run(argv[2], argc - 3, argv + 3);
-    std::fprintf(stderr, "usage: %s generate <folder> <files> <pages> | run <output> <source>...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s generate|generate-form <folder> <files> <pages> | run <output> <source>...\n", argv[0]);
     return 2;
 }

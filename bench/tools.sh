@@ -6,7 +6,8 @@
 #    (qpdf's merge time grows with the square of the file count: about
 #    200 s a run at 300 files, which would only lengthen the bench);
 #  - split a 10 000-page PDF into single pages: tool job vs qpdf --split-pages
-#    (goal 0.8 for the time).
+#    (goal 0.8 for the time), once plain and once with a text field on every
+#    page (a form of 10 000 fields, which every part's fields are found in).
 # Usage: tools.sh <folder of bench_* programs>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +28,7 @@ most=0
 for n in "${counts[@]}"; do [ "$n" -gt "$most" ] && most=$n; done
 "$bin/bench_page_import" generate "$work/src" "$most" "$pages"
 "$bin/bench_page_import" generate "$work/big" 1 "$splitPages"
+"$bin/bench_page_import" generate-form "$work/form" 1 "$splitPages"
 
 for n in "${counts[@]}"; do
   sources=()
@@ -47,13 +49,18 @@ for n in "${counts[@]}"; do
   rm -f "$work"/merged*.pdf
 done
 
-echo "== split, 1 file x $splitPages pages into single pages"
-mkdir -p "$work/parts-ours" "$work/parts-peer"
-# Each run starts from empty folders, so no run meets the last one's parts;
-# the removal and its write-back stay outside the measured time.
-bench_prepare='rm -rf "$work/parts-$bench_side"/* && sync'
-bench_pair "split against qpdf" "$goal_split_time" "$goal_memory" \
-  -- "$bin/bench_tools_jobs" split "$work/big/src0.pdf" "$work/parts-ours" \
-  -- qpdf --split-pages "$work/big/src0.pdf" "$work/parts-peer/part.pdf"
-bench_prepare=
-echo "tool parts: $(ls "$work/parts-ours" | wc -l), qpdf parts: $(ls "$work/parts-peer" | wc -l)"
+split_bench() {  # <what> <source>
+  echo "== split, $1 into single pages"
+  mkdir -p "$work/parts-ours" "$work/parts-peer"
+  # Each run starts from empty folders, so no run meets the last one's parts;
+  # the removal and its write-back stay outside the measured time.
+  bench_prepare='rm -rf "$work/parts-$bench_side"/* && sync'
+  bench_pair "split ($1) against qpdf" "$goal_split_time" "$goal_memory" \
+    -- "$bin/bench_tools_jobs" split "$2" "$work/parts-ours" \
+    -- qpdf --split-pages "$2" "$work/parts-peer/part.pdf"
+  bench_prepare=
+  echo "tool parts: $(ls "$work/parts-ours" | wc -l), qpdf parts: $(ls "$work/parts-peer" | wc -l)"
+  rm -rf "$work/parts-ours" "$work/parts-peer"
+}
+split_bench "1 file x $splitPages pages" "$work/big/src0.pdf"
+split_bench "1 file x $splitPages pages with a field each" "$work/form/src0.pdf"

@@ -4,21 +4,42 @@
 # processors. Each fuzzer's last line is printed; the first one that fails
 # prints its log's end and fails the run.
 # Usage: run-fuzzers.sh <folder of fuzz_* programs> [seconds]
+#
+# The PDF fuzzers are seeded with the smallest files of the corpus
+# ($TAMVERO_FUZZ_PDF_SEEDS of them, 48 unless set; "all" for every file):
+# under the sanitizers the whole corpus takes longer to replay than a short
+# run lasts, which then never gets to change an input. The small files pass
+# in a few seconds and hold the syntax the mutations start from (damaged
+# tables, streams, page trees, forms); the time left explores. Their
+# inputs reach so much code (libqpdf's whole parser and writer) that
+# libFuzzer's entropic schedule spends most of each run on its own tables of
+# features (more than half of a profile): it is left off for them, which
+# runs them about seven times as often.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 seconds=${2:-20}
 corpus=$("$root/scripts/corpus-dir.sh")
-export corpus seconds
+pdf_seeds=$(mktemp -d)
+trap 'rm -rf "$pdf_seeds"' EXIT
+if [ "${TAMVERO_FUZZ_PDF_SEEDS:-48}" = all ]; then
+  ln -s "$corpus"/pdf/* "$pdf_seeds"/
+else
+  mapfile -t names < <(cd "$corpus/pdf" && ls -S -r)  # smallest first
+  for name in "${names[@]:0:${TAMVERO_FUZZ_PDF_SEEDS:-48}}"; do
+    ln -s "$corpus/pdf/$name" "$pdf_seeds/$name"
+  done
+fi
+export corpus seconds pdf_seeds
 
 # One fuzzer in a scratch folder of its own; its output goes to a log that
 # is shown only when it fails.
 run_one() {
-  local fuzzer=$1 name work seeds=() rss=2048 asan=${ASAN_OPTIONS:-}
+  local fuzzer=$1 name work seeds=() options=() rss=2048 asan=${ASAN_OPTIONS:-}
   name=$(basename "$fuzzer")
   work=$(mktemp -d)
   case "$name" in
-    *pdf*|*pagecopy*) seeds+=("$corpus/pdf") ;;
+    *pdf*|*pagecopy*) seeds+=("$pdf_seeds"); options+=(-entropic=0) ;;
     *png*|*image*) seeds+=("$corpus/png") ;;
   esac
   # A page of any PDF is copied within the memory of a modest job. The
@@ -28,7 +49,8 @@ run_one() {
     rss=512
     asan="${asan:+$asan:}quarantine_size_mb=64"
   fi
-  if ! ASAN_OPTIONS="$asan" "$fuzzer" -max_total_time="$seconds" -rss_limit_mb="$rss" -timeout=10 "$work" "${seeds[@]}" \
+  if ! ASAN_OPTIONS="$asan" "$fuzzer" -max_total_time="$seconds" -rss_limit_mb="$rss" -timeout=10 "${options[@]}" \
+    "$work" "${seeds[@]}" \
     > "$work.log" 2>&1; then
     echo "-- $name FAILED"
     tail -n 60 "$work.log"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,6 +215,9 @@ private:
     // The annotation of the page that `reference` names, if any.
     const Annotation* listed(QPDFObjectHandle reference) const;
     QPDFObjectHandle copyOf(Annotation& a);
+    // The default appearance string that holds for `a` in its source: its
+    // own, else (a widget) its field's or the form's; none without one.
+    std::optional<std::string> defaultAppearanceOf(Annotation& a);
     QPDFObjectHandle copiedEntry(Annotation& a, const std::string& key, QPDFObjectHandle value);
     QPDFObjectHandle destination(Annotation& a, const std::string& key);
     QPDFObjectHandle action(Annotation& a, QPDFObjectHandle action);
@@ -382,7 +386,7 @@ void PageImport::joinFields()
         if (a.subtype != "/Widget" || !a.copy.isInitialized())
             continue;
         try {
-            m_interactive.form.addWidget(m_refs, m_source.serial, fields, a.source, a.copy);
+            m_interactive.form.addWidget(m_refs, m_source.serial, fields, m_source.formIndex, a.source, a.copy);
         } catch (const std::exception&) {
             a.copy = QPDFObjectHandle();  // left out; the page still comes
             ++m_losses.uncopied;
@@ -511,8 +515,41 @@ QPDFObjectHandle PageImport::copyOf(Annotation& a)
     // with its placement, also where the source gives no /MK.
     if (a.subtype == "/Widget" && m_turns && !a.source.getKey("/MK").isDictionary() && quarterTurn(m_placement.toPage))
         copy.replaceKey("/MK", turnedCharacteristics(QPDFObjectHandle::newDictionary()));
+    // A reader that draws the annotation anew (/NeedAppearances, or no
+    // appearance) sets its text at the /DA size within the moved /Rect: the
+    // size is scaled with the placement, as the page's own text is.
+    const Matrix& m = m_placement.toPage;
+    const double scale = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+    if (std::fabs(scale - 1) > 1e-6 && scale > 0) {
+        if (std::optional<std::string> da = defaultAppearanceOf(a); da) {
+            const std::string named = m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), *da);
+            if (std::string scaled = scaledDefaultAppearance(named, scale); scaled != named)
+                copy.replaceKey("/DA", QPDFObjectHandle::newString(scaled));
+        }
+    }
     copy.replaceKey("/P", m_ctx.currentPage("Placing a page").dict);
     return copy;
+}
+
+std::optional<std::string> PageImport::defaultAppearanceOf(Annotation& a)
+{
+    if (QPDFObjectHandle own = a.source.getKey("/DA"); own.isString())
+        return own.getStringValue();
+    if (a.subtype != "/Widget")
+        return std::nullopt;
+    // Inherited from its field, the field's ancestors, else the form; each
+    // field read once (a loop ends where it comes back).
+    QPDFObjectHandle field = a.source.getKey("/Parent");
+    if (field.isNull())
+        field = m_source.formIndex.adoptingField(m_refs.sourceRoot(), a.source.getObjGen());
+    std::set<QPDFObjGen> seen{a.source.getObjGen()};
+    for (; field.isIndirect() && field.isDictionary() && seen.insert(field.getObjGen()).second;
+         field = field.getKey("/Parent"))
+        if (QPDFObjectHandle da = field.getKey("/DA"); da.isString())
+            return da.getStringValue();
+    if (QPDFObjectHandle da = m_refs.sourceRoot().getKey("/AcroForm").getKey("/DA"); da.isString())
+        return da.getStringValue();
+    return std::nullopt;
 }
 
 QPDFObjectHandle PageImport::copiedEntry(Annotation& a, const std::string& key, QPDFObjectHandle value)
@@ -692,7 +729,7 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
         const int lost = std::max(losses.listed - losses.copied, 0);
         ctx.lastPageWarning = "the annotations cannot all be copied: " + std::to_string(lost) + " left out";
     }
-    dropSourceWarnings(*s.qpdf);
+    dropSourceWarnings(s);
 }
 
 void announceSourcePages(ContextImpl& ctx, const SourceDocument& source, const std::vector<int>& pageNumbers)

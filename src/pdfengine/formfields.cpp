@@ -1,5 +1,7 @@
 #include "pdfengine/formfields.h"
 
+#include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,8 @@ namespace pdfengine {
 namespace {
 
 constexpr int MaxTreeDepth = 100;          // levels of /Kids below /Fields, as libqpdf's form helper reads them
+
+std::atomic<std::size_t> formWalks{0};
 
 // The name and number that `name` is made of as "name_n" (n as
 // std::to_string writes it, from 1 on), if it reads so.
@@ -35,6 +39,7 @@ std::optional<std::pair<std::string, int>> readsNumbered(const std::string& name
 // whatever else it carries (a /T of its own).
 std::map<QPDFObjGen, QPDFObjectHandle> adoptedWidgets(QPDFObjectHandle root)
 {
+    ++formWalks;
     std::map<QPDFObjGen, QPDFObjectHandle> adopted;
     QPDFObjectHandle fields = root.getKey("/AcroForm").getKey("/Fields");
     if (!fields.isArray())
@@ -79,6 +84,51 @@ bool isNoField(QPDFObjectHandle node, QPDFObjectHandle form)
 
 }  // namespace
 
+std::string scaledDefaultAppearance(const std::string& da, double scale)
+{
+    auto input = std::make_shared<BufferInputSource>("default appearance", da);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    tokenizer.includeIgnorable();
+    std::vector<QPDFTokenizer::Token> tokens;
+    std::optional<std::size_t> size;  // the token of the last Tf's size
+    std::optional<std::size_t> lastNumber;
+    for (;;) {
+        QPDFTokenizer::Token token = tokenizer.readToken(input, "default appearance", true);
+        const QPDFTokenizer::token_type_e type = token.getType();
+        if (type == QPDFTokenizer::tt_eof)
+            break;
+        if (type == QPDFTokenizer::tt_bad)
+            return da;
+        if (type == QPDFTokenizer::tt_word && token.getValue() == "Tf")
+            size = lastNumber;
+        if (type == QPDFTokenizer::tt_integer || type == QPDFTokenizer::tt_real)
+            lastNumber = tokens.size();
+        else if (type != QPDFTokenizer::tt_space && type != QPDFTokenizer::tt_comment)
+            lastNumber.reset();
+        tokens.push_back(std::move(token));
+    }
+    if (!size)
+        return da;
+    const double value = QPDFObjectHandle::parse(tokens[*size].getValue()).getNumericValue();
+    if (value == 0 || !std::isfinite(value * scale))
+        return da;
+    std::string scaled;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        scaled += i == *size ? pdfNumber(value * scale) : tokens[i].getRawValue();
+    return scaled;
+}
+
+QPDFObjectHandle SourceFormIndex::adoptingField(QPDFObjectHandle root, QPDFObjGen widget)
+{
+    if (!m_adopted)
+        m_adopted = adoptedWidgets(std::move(root));
+    auto found = m_adopted->find(widget);
+    return found == m_adopted->end() ? QPDFObjectHandle() : found->second;
+}
+
+std::size_t SourceFormIndex::walks() { return formWalks; }
+
 std::optional<std::string> ResourceNaming::give(const std::string& name, const Owner& owner)
 {
     Group& group = m_groups[name];  // stays where it is while the table grows
@@ -122,8 +172,8 @@ const ResourceNaming::Owner* ResourceNaming::numberedOwner(const std::string& na
     return at < given.size() && given[at] ? &*given[at] : nullptr;
 }
 
-void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, QPDFObjectHandle widget,
-                           QPDFObjectHandle copy)
+void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, SourceFormIndex& index,
+                           QPDFObjectHandle widget, QPDFObjectHandle copy)
 {
     addSource(refs, serial, fields);
     const int copyIndex = fields.widgetPlacements[widget.getObjGen()]++;
@@ -134,10 +184,8 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
     QPDFObjectHandle first = widget.getKey("/Parent");
     bool adopted = false;
     if (first.isNull()) {
-        if (!fields.adoptedWidgets)
-            fields.adoptedWidgets = adoptedWidgets(refs.sourceRoot());
-        if (auto found = fields.adoptedWidgets->find(widget.getObjGen()); found != fields.adoptedWidgets->end()) {
-            first = found->second;
+        if (QPDFObjectHandle field = index.adoptingField(refs.sourceRoot(), widget.getObjGen()); field.isInitialized()) {
+            first = field;
             adopted = true;
         }
     }
@@ -220,6 +268,7 @@ OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fie
 void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle source,
                              QPDFObjectHandle field, int number, int copyIndex)
 {
+    copyResources(refs, fields);
     // The name as the source holds it: the copy may name it through a
     // placeholder (an indirect /T).
     if (QPDFObjectHandle title = source.getKey("/T"); title.isString()) {
@@ -282,35 +331,19 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
     if (QPDFObjectHandle flags = form.getKey("/SigFlags"); flags.isInteger())
         m_sigFlags |= flags.getIntValue();
 
+    // Named now, as /DA strings copied from here on name the resources as
+    // the output's /DR will; copied once a field of the source comes.
     if (QPDFObjectHandle resources = form.getKey("/DR"); resources.isDictionary()) {
-        if (!m_resources.isInitialized())
-            m_resources = QPDFObjectHandle::newDictionary();
-        std::map<QPDFObjGen, QPDFObjectHandle> copies;
         for (auto& [category, entries] : resources.getDictAsMap()) {
             if (!entries.isDictionary())
                 continue;
-            QPDFObjectHandle target = m_resources.getKey(category);
-            if (!target.isDictionary()) {
-                m_resources.replaceKey(category, QPDFObjectHandle::newDictionary());
-                target = m_resources.getKey(category);
-            }
             ResourceNaming& naming = m_resourceNames[category];
             for (auto& [name, value] : entries.getDictAsMap()) {
                 const std::optional<std::string> outName =
                     naming.give(name, {serial, value.isIndirect() ? value.getObjGen() : QPDFObjGen()});
                 if (!outName)
                     continue;  // this very resource is there already
-                // One reference for each object, however many names it has.
-                QPDFObjectHandle copy;
-                if (value.isIndirect()) {
-                    QPDFObjectHandle& named = copies[value.getObjGen()];
-                    if (!named.isInitialized())
-                        named = refs.value(value, refs.document());
-                    copy = named;
-                } else {
-                    copy = refs.value(value, refs.document());
-                }
-                target.replaceKey(*outName, copy);
+                fields.resourcesToCopy.push_back({category, *outName, value});
                 if (*outName != name && category == "/Font")
                     fields.resourceNames[name] = *outName;
             }
@@ -333,6 +366,37 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
         fields.defaultAppearance = appearance;
     if (quadding.value_or(0) != m_quadding.value_or(0))
         fields.quadding = quadding.value_or(0);
+}
+
+void OutputForm::copyResources(SourceReferences& refs, SourceFields& fields)
+{
+    if (fields.resourcesToCopy.empty())
+        return;
+    // Taken once: a copy that fails leaves the rest out, as one source's
+    // resources that cannot be read.
+    const std::vector<SourceFields::Resource> resources = std::move(fields.resourcesToCopy);
+    fields.resourcesToCopy.clear();
+    if (!m_resources.isInitialized())
+        m_resources = QPDFObjectHandle::newDictionary();
+    // One reference for each object, however many names it has.
+    std::map<QPDFObjGen, QPDFObjectHandle> copies;
+    for (const SourceFields::Resource& resource : resources) {
+        QPDFObjectHandle target = m_resources.getKey(resource.category);
+        if (!target.isDictionary()) {
+            m_resources.replaceKey(resource.category, QPDFObjectHandle::newDictionary());
+            target = m_resources.getKey(resource.category);
+        }
+        QPDFObjectHandle copy;
+        if (resource.value.isIndirect()) {
+            QPDFObjectHandle& named = copies[resource.value.getObjGen()];
+            if (!named.isInitialized())
+                named = refs.value(resource.value, refs.document());
+            copy = named;
+        } else {
+            copy = refs.value(resource.value, refs.document());
+        }
+        target.replaceKey(resource.name, copy);
+    }
 }
 
 QPDFObjectHandle OutputForm::ownResources(SourceReferences& refs, const SourceFields& fields,

@@ -12,13 +12,16 @@
 // Top-level fields of different sources whose names clash are renamed as
 // libqpdf's helpers do ("name+1"), so that each keeps its own value; the
 // fields of one source keep sharing their names, but a page placed twice
-// gives a second copy of its fields, renamed so. The sources' default
-// resources (/DR) are merged, a clashing resource name is renamed and the
-// fields' default appearances (/DA) and the widgets' own /DR follow; a
-// source whose default appearance or quadding differs from the output's
+// gives a second copy of its fields, renamed so. The default resources
+// (/DR) of the sources that gave the output a field are merged (a source
+// whose pages gave only annotations with a /DA gives none: without a field
+// the output has no form to hold them), a clashing resource name is renamed
+// and the fields' default appearances (/DA) and the widgets' own /DR follow;
+// a source whose default appearance or quadding differs from the output's
 // passes it to its top-level fields; /NeedAppearances and /SigFlags are
 // carried over.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +66,28 @@ private:
     std::size_t m_numberedLookingNames = 0;
 };
 
+// `da`, a default appearance string, with its font size (the operand of its
+// last Tf) `scale` times its own; an automatic size (0), or a string without
+// one, stays as it is.
+std::string scaledDefaultAppearance(const std::string& da, double scale);
+
+// What a source's form says of its widgets, read once for the source
+// however many output documents its pages go to (a split writes one a
+// part): the widgets that no /Parent names, each with the field whose /Kids
+// list it. Such a widget belongs to that field, as libqpdf's form helper and
+// readers take it (by the source's object, the field that lists it first).
+class SourceFormIndex {
+public:
+    // The field whose /Kids list `widget`, a widget of the source whose
+    // catalog is `root` that no /Parent names; uninitialized when none does.
+    QPDFObjectHandle adoptingField(QPDFObjectHandle root, QPDFObjGen widget);
+    // How many forms were walked so far, in this process.
+    static std::size_t walks();
+
+private:
+    std::optional<std::map<QPDFObjGen, QPDFObjectHandle>> m_adopted;  // walked on first need
+};
+
 // What one source gave the output's form so far.
 struct SourceFields {
     // How often each widget was placed: the n-th placement of a widget
@@ -71,10 +96,14 @@ struct SourceFields {
     // (copy, a top-level field name) -> its name in the output
     std::map<std::pair<int, std::string>, std::string> topNames;
     std::map<std::string, std::string> resourceNames;  // a /DR resource name -> its name in the output's /DR
-    // Widgets that no /Parent names and the /Kids of a field list: the field
-    // is theirs, as libqpdf's form helper and readers take it (by the
-    // source's object, the field that lists it first); made on first need.
-    std::optional<std::map<QPDFObjGen, QPDFObjectHandle>> adoptedWidgets;
+    // The source's /DR entries named in the output's /DR, copied there once
+    // a field of the source comes (until then nothing in the output names
+    // them).
+    struct Resource {
+        std::string category, name;  // the name in the output's /DR
+        QPDFObjectHandle value;      // of the source
+    };
+    std::vector<Resource> resourcesToCopy;
     bool defaultsTaken = false;
     std::optional<std::string> defaultAppearance;  // for top-level fields without their own /DA
     std::optional<long long> quadding;             // for top-level fields without their own /Q
@@ -88,9 +117,9 @@ public:
     void addSource(SourceReferences& refs, unsigned serial, SourceFields& fields);
     // Joins `copy`, the copy of the source's widget `widget` on the open page,
     // to the form: its /Parent and its field's place in /Fields. `serial`
-    // tells sources apart.
-    void addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, QPDFObjectHandle widget,
-                   QPDFObjectHandle copy);
+    // tells sources apart; `index` is the source's.
+    void addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, SourceFormIndex& index,
+                   QPDFObjectHandle widget, QPDFObjectHandle copy);
     // A /DA string of the source with its resource names as the output's /DR has them.
     std::string defaultAppearance(const SourceFields& fields, const std::string& da) const;
     // An annotation's own /DR for the open page, its fonts named as the
@@ -124,6 +153,8 @@ private:
     void addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle source, QPDFObjectHandle field,
                      int number, int copyIndex);
     void writeNodes(ContextImpl& ctx, SourceNodes& nodes);
+    // Copies the source's /DR entries named so far into the output's /DR.
+    void copyResources(SourceReferences& refs, SourceFields& fields);
 
     std::map<unsigned, SourceNodes> m_nodes;  // by source serial, until written
     QueuedObjects m_written;  // written with the next page

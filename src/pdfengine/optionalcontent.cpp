@@ -247,7 +247,7 @@ void importOptionalContent(ContextImpl& ctx, const std::shared_ptr<SourceDocumen
         // so; the page still comes.
         lost = unreadableLayers;
     }
-    dropSourceWarnings(*source->qpdf);
+    dropSourceWarnings(*source);
     if (!lost.empty())
         ctx.lastPageWarning += (ctx.lastPageWarning.empty() ? "" : "; ") + lost;
 }

@@ -85,7 +85,7 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
                 throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
             throw refused("its objects cannot be read (" + e.getMessageDetail() + ")");
         }
-        dropSourceWarnings(q);
+        dropSourceWarnings(*source);
         if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
             throw Error(errc::ProtectedSource,
                         "The source PDF is protected; importing its pages needs its owner password");
@@ -108,11 +108,7 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
 
 }  // namespace
 
-void dropSourceWarnings(QPDF& q)
-{
-    if (q.numWarnings() > 0)
-        q.getWarnings();
-}
+void dropSourceWarnings(SourceDocument& source) { source.unreadableNames.take(*source.qpdf, *source.input); }
 
 bool SourceObjectSet::insert(QPDFObjGen object)
 {
@@ -140,7 +136,7 @@ const SourcePageList& sourcePages(SourceDocument& source)
     if (!source.pages) {
         source.pages = readPageTree(*source.qpdf);
         source.pagesWarning = source.pages->warning();
-        dropSourceWarnings(*source.qpdf);
+        dropSourceWarnings(source);
     }
     return *source.pages;
 }
@@ -339,7 +335,7 @@ std::optional<Rect> sharedContentBox(SourceDocument& source, QPDFObjectHandle st
         } catch (const std::exception&) {
             source.sharedContent.emplace();  // damaged: each page keeps its stream to itself
         }
-        dropSourceWarnings(*source.qpdf);
+        dropSourceWarnings(source);
     }
     std::optional<Rect> box = source.sharedContent->box(stream.getObjGen());
     if (box && !contains(*box, crop, 0))
@@ -446,7 +442,6 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     }
     if (const Placeable* made = madeForm(ctx, source, formKey))
         return *made;
-    QPDF& q = *source.qpdf;
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
     const PageGeometry geometry = sourcePageGeometry(source, index);
 
@@ -561,7 +556,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     }
     if (!group.isNull())
         dict.replaceKey("/Group", formGroup(ctx, sourceHandle, group));
-    dropSourceWarnings(q);
+    dropSourceWarnings(source);
 
     Placeable placeable;
     placeable.xobject = form;
@@ -754,6 +749,7 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     const std::shared_ptr<SourceDocument>& source = c.sources.get(sp.document, "document");
     c.currentPage("fitPdiPage");
     c.lastPageWarning.clear();
+    const std::size_t namesBefore = source->unreadableNames.count();
     try {
         const int index = sp.pageNumber - 1;
         PlacedPageGroups& groups = placedPageGroups(c.currentPage("fitPdiPage"));
@@ -765,6 +761,8 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         importAnnotations(c, source, index, where);
         importOptionalContent(c, source);
         addLine(warning, c.lastPageWarning);
+        // What the page's objects named by a name that cannot be read.
+        addLine(warning, source->unreadableNames.line(namesBefore));
         c.lastPageWarning = std::move(warning);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {
@@ -798,6 +796,7 @@ std::string Context::pdiSourceWarning(int document)
     sourcePages(source);
     std::string warning = source.openWarning;
     addLine(warning, source.pagesWarning);
+    addLine(warning, source.unreadableNames.line());
     return warning;
 }
 
@@ -831,7 +830,7 @@ std::string Context::pdiParameter(std::string_view key, int document, int)
             if (auto it = source.xmp->find(field); it != source.xmp->end())
                 text = it->second;
         }
-        dropSourceWarnings(*source.qpdf);
+        dropSourceWarnings(source);
         return text;
     } catch (const Error&) {
         throw;

@@ -20,6 +20,7 @@
 #include "pdfengine/pageresources.h"
 #include "pdfengine/safefileinput.h"
 #include "pdfengine/sharedcontent.h"
+#include "pdfengine/unreadablenames.h"
 
 namespace pdfengine {
 
@@ -47,6 +48,7 @@ struct SourceDocument {
     std::optional<SourcePageList> pages;  // walked on first need
     std::string openWarning;              // what opening it lost (its cross-reference stream)
     std::string pagesWarning;             // SourcePageList::warning() of the walk
+    UnreadableNames unreadableNames;      // met in its objects read so far
     // The geometry of the page last asked for, by index: a page placed is
     // asked for its size and then placed, each of which needs it.
     std::optional<std::pair<int, PageGeometry>> lastGeometry;
@@ -104,10 +106,12 @@ struct SourceDocument {
 
     // Annotations (annotationimport.h): whether any page has some (read on
     // first need), the named destinations of its name tree (read on first
-    // need, destinations.h), and what the source gave the output document's form
+    // need, destinations.h), what its form says of its widgets (read on
+    // first need), and what the source gave the output document's form
     // (ContextImpl::documentSerial).
     std::optional<bool> hasAnnotations;
     std::optional<std::map<std::string, QPDFObjectHandle>> destinationNames;
+    SourceFormIndex formIndex;
     unsigned fieldsForDocument = 0;
     SourceFields fields;
 };
@@ -145,8 +149,9 @@ PageGeometry sourcePageGeometry(SourceDocument& source, int index);
 
 // libqpdf keeps every warning of a file until they are taken. A source is
 // judged by what libqpdf makes of it (its pages), never by how many repairs
-// that took: the warnings are dropped.
-void dropSourceWarnings(QPDF& q);
+// that took: the warnings are dropped, but for the names it could not read
+// (source.unreadableNames), which lose what they stand for.
+void dropSourceWarnings(SourceDocument& source);
 
 // Text of a PDF string object (PDFDocEncoding or UTF-16 with BOM, or UTF-8 with BOM) as UTF-8.
 std::string textOf(QPDFObjectHandle string);

@@ -892,3 +892,41 @@ TEST(AnnotationImport, LinksOfPagesNotWrittenEndWithTheirPages)
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.pdf"});
 }
+
+// Fields that rely on /NeedAppearances are drawn anew by the readers, their
+// text at the size their /DA gives within their placed /Rect: four pages of
+// a form on one sheet (each at half its size) draw as a form made at half
+// the size, its /DA size halved, drawn on the same sheet, in poppler and in
+// MuPDF alike.
+TEST(AnnotationImport, FieldsDrawnAnewKeepTheirSizeInAScaledLayout)
+{
+    // A form of `width` x `height` with one text field, its text set at
+    // `size` points by the form's /DA, which the field inherits.
+    const auto form = [](double width, double height, int size) {
+        const auto number = [](double v) { return pdfNumber(v); };
+        const double k = width / 400;
+        return makeRawPdf({
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /NeedAppearances true "
+            "/DR << /Font << /Helv 5 0 R >> >> /DA (/Helv " + std::to_string(size) + " Tf 0 g) >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(width) + " " + number(height) +
+                "] /Annots [4 0 R] >>",
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (WWWWWW) /F 4 /Rect [" + number(20 * k) + " " +
+                number(100 * k) + " " + number(380 * k) + " " + number(200 * k) + "] >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        });
+    };
+    const std::string full = form(400, 300, 60), half = form(200, 150, 30);
+    const auto fourUp = [](const std::string& options) {
+        return OutputPage{400, 300, {{0, 1, 0, 0, options}, {0, 1, 200, 0, options}, {0, 1, 0, 150, options},
+                                     {0, 1, 200, 150, options}}};
+    };
+    TempDir dir;
+    const std::string scaled = dir.file("scaled.pdf"), made = dir.file("made.pdf");
+    writePlacedPages(scaled, {full}, {fourUp("boxsize {200 150} fitmethod meet")}, Writing::PageByPage);
+    writePlacedPages(made, {half}, {fourUp("boxsize {200 150} fitmethod meet")}, Writing::PageByPage);
+    for (tamvero::test::Reader reader : {tamvero::test::Reader::Poppler, tamvero::test::Reader::MuPdf}) {
+        SCOPED_TRACE(reader == tamvero::test::Reader::Poppler ? "poppler" : "MuPDF");
+        EXPECT_LT(tamvero::test::renderDifference(reader, scaled, 1, made, 1), 0.002);
+    }
+}

@@ -4,6 +4,7 @@
 // in hold.
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "pdfengine/context.h"
 #include "pdfengine/formfields.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
@@ -194,4 +196,105 @@ TEST(FormCopies, ClashingResourceNamesTakeTheNextFreeNumber)
             EXPECT_EQ(naming.give(g.name, {g.source, QPDFObjGen(g.object, 0)}).value_or(""), g.outName);
         }
     }
+}
+
+namespace {
+
+// A one-page form whose /DR holds an embedded font (/BigFont, its file 50 KB)
+// that nothing on the page draws with; the page holds a free text annotation
+// naming the font in its /DA and, with `withField`, a text field too.
+std::string formWithUnusedFont(bool withField)
+{
+    const std::string fontFile(50'000, 'x');
+    return makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + std::string(withField ? "5 0 R" : "") +
+            "] /DR << /Font << /Big 6 0 R >> >> /DA (/Big 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 8 0 R /Annots [4 0 R" +
+            std::string(withField ? " 5 0 R" : "") + "] >>",
+        "<< /Type /Annot /Subtype /FreeText /Rect [10 100 150 140] /Contents (note) /DA (/Big 10 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (city) /V (Paris) /F 4 /Rect [10 10 150 40] >>",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /BigFont /FontDescriptor 7 0 R >>",
+        "<< /Type /FontDescriptor /FontName /BigFont /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+        "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        "<< /Length " + std::to_string(fontFile.size()) + " >>\nstream\n" + fontFile + "\nendstream",
+    });
+}
+
+// Whether the file holds the font /BigFont among its objects, referenced or not.
+bool holdsBigFont(const std::string& path)
+{
+    QPDF q;
+    q.processFile(path.c_str());
+    for (QPDFObjectHandle& object : q.getAllObjects())
+        if (object.isDictionary() && object.getKey("/BaseFont").isNameAndEquals("/BigFont"))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// The form's default resources go out only with a field that may name them:
+// a page whose annotations give no field (a free text note naming a /DR font)
+// writes none of them, page by page as at close, and a page with a field
+// writes them both ways.
+TEST(FormCopies, DefaultResourcesComeOnlyWithAField)
+{
+    for (bool withField : {false, true}) {
+        for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(withField ? "with" : "without") + " a field, written " + writingName(writing));
+            TempDir dir;
+            const std::string out = dir.file("out.pdf");
+            writePlacedPages(out, {formWithUnusedFont(withField)}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, writing);
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
+            const std::string plain = plainCopy(out, writing);
+            EXPECT_EQ(holdsBigFont(plain), withField);
+            if (withField) {
+                EXPECT_EQ(widgetFonts(plain), std::vector<std::string>{"/BigFont"});
+            } else {
+                EXPECT_LT(std::filesystem::file_size(plain), 20'000u);
+            }
+        }
+    }
+}
+
+// A split writes a document for each part from one open source: the
+// source's form is walked for its widgets once, not once for each part.
+TEST(FormCopies, TheFormIsWalkedOncePerSourceWhateverTheParts)
+{
+    // Fields of their own (a widget without /Parent, which the walk looks
+    // up) on three pages.
+    const std::string form = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R 8 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [6 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [7 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [8 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /V (1) /F 4 /Rect [10 10 150 40] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (b) /V (2) /F 4 /Rect [10 10 150 40] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (c) /V (3) /F 4 /Rect [10 10 150 40] >>",
+    });
+    pdfengine::Context c;
+    const int document = c.openPdiData(form, "source", "");
+    ASSERT_GE(document, 0) << c.errmsg();
+    const std::size_t before = pdfengine::SourceFormIndex::walks();
+    for (int part = 1; part <= 3; ++part) {
+        SCOPED_TRACE("part " + std::to_string(part));
+        ASSERT_EQ(c.beginDocument("", ""), 1) << c.errmsg();
+        const int page = c.openPdiPage(document, part, "");
+        ASSERT_GE(page, 0) << c.errmsg();
+        c.beginPage(300, 200);
+        c.fitPdiPage(page, 0, 0, "adjustpage");
+        c.closePdiPage(page);
+        c.endPage();
+        c.close();
+        QPDF q;
+        const std::string written = c.buffer();
+        q.processMemoryFile("part", written.data(), written.size());
+        QPDFObjectHandle fields = q.getRoot().getKey("/AcroForm").getKey("/Fields");
+        ASSERT_EQ(fields.getArrayNItems(), 1);
+        EXPECT_EQ(fields.getArrayItem(0).getKey("/V").getUTF8Value(), std::to_string(part));
+    }
+    EXPECT_EQ(pdfengine::SourceFormIndex::walks() - before, 1u);
 }

@@ -402,3 +402,41 @@ TEST(PdiQueryTest, DamagedAndForeignInputsFailCleanly)
     EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
     EXPECT_THROW(c.pdiValue("/Root/Pages/Count", 0, -1), Error);
 }
+
+// A name written with #00 holds a NUL character, which libqpdf cannot read:
+// it reads no name there (a null value, a made-up key), and what the name
+// stood for is lost. The names of the objects read on opening (the catalog,
+// the pages) are in the source's line, those read for a page in the page's,
+// each quoted as the file writes it.
+TEST(PdiQueryTest, NamesHoldingANulCharacterAreSaid)
+{
+    const std::string bytes = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DR << /Font << /F#001 5 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R] "
+        "/Resources << /Font << /F#002 5 0 R >> >> /Contents 6 0 R >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (ok) /V /Ye#00s /AS /Off /Rect [10 10 50 50] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length 41 >>\nstream\nBT /F#002 12 Tf 20 100 Td (Hello) Tj ET\n\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
+    });
+    Context c;
+    ASSERT_EQ(c.beginDocument("", ""), 1);
+    const int doc = c.openPdiData(bytes, "names", "");
+    ASSERT_GE(doc, 0) << c.errmsg();
+    EXPECT_EQ(c.pdiSourceWarning(doc), "2 names that hold a NUL character (#00) cannot be read: /F#001, /F#002; "
+                                       "what they stand for is lost");
+    const std::string pageLines[] = {
+        "a name that holds a NUL character (#00) cannot be read: /Ye#00s; what it stands for is lost", ""};
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE("page " + std::to_string(n));
+        const int page = c.openPdiPage(doc, n, "");
+        ASSERT_GE(page, 0) << c.errmsg();
+        c.beginPage(300, 200);
+        c.fitPdiPage(page, 0, 0, "adjustpage");
+        EXPECT_EQ(c.pageImportWarning(), pageLines[n - 1]);
+        c.endPage();
+        c.closePdiPage(page);
+    }
+    c.close();
+}

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -150,6 +151,27 @@ bool sameAppearance(const std::string& out, const std::string& source)
     }
 }
 
+// A default appearance without its font size (the operand before Tf),
+// and that size; none where it sets none.
+std::pair<std::string, std::optional<double>> withoutFontSize(const std::string& da)
+{
+    std::istringstream in(da);
+    std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+    std::optional<double> size;
+    std::string rest;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i + 1 < words.size() && words[i + 1] == "Tf") {
+            try {
+                size = std::stod(words[i]);
+                continue;
+            } catch (const std::exception&) {
+            }
+        }
+        rest += words[i] + " ";
+    }
+    return {rest, size};
+}
+
 std::optional<std::string> streamData(QPDFObjectHandle stream, qpdf_stream_decode_level_e level)
 {
     try {
@@ -210,7 +232,9 @@ class Comparison {
 public:
     Comparison(const Matrix& toPage, QPDFObjectHandle outputPage, const std::set<QPDFObjGen>& outputPages,
                std::map<ObjectPair, bool>& sameStreams)
-        : m_toPage(toPage), m_turns(turns(toPage)), m_page(outputPage), m_pages(outputPages),
+        : m_toPage(toPage), m_turns(turns(toPage)),
+          m_scale(std::sqrt(std::fabs(toPage[0] * toPage[3] - toPage[1] * toPage[2]))), m_page(outputPage),
+          m_pages(outputPages),
           m_sameStreams(sameStreams)
     {
     }
@@ -259,6 +283,8 @@ public:
                 dictionary(s, o, key, 1, {"/D"});
                 if (o.isDictionary())
                     destination(o.getKey("/D"), key + "/D");
+            } else if (key == "/DA" && std::fabs(m_scale - 1) > 1e-6 && (absent(s) || s.isString())) {
+                scaledAppearance(src, o);
             } else if ((key == "/DA" || key == "/Q") && absent(s) && topLevelField) {
                 continue;  // the form's default, given to its top-level fields
             } else if (key == "/DR") {
@@ -282,6 +308,44 @@ private:
     }
 
     void note(const std::string& path, const std::string& what) { m_differences.push_back(path + ": " + what); }
+
+    // The /DA of an annotation whose placement scales it: the one that holds
+    // for it in the source (its own, its field's or the form's) with the
+    // font size scaled, so that a reader that draws it anew sets its text
+    // as the rest of the page is scaled.
+    void scaledAppearance(QPDFObjectHandle src, QPDFObjectHandle o)
+    {
+        // What holds is libqpdf's answer: the field it takes the widget for,
+        // the field tree, then the form.
+        QPDFObjectHandle holds = src.getKey("/DA");
+        if (!holds.isString() && src.getOwningQPDF() && src.getKey("/Subtype").isNameAndEquals("/Widget")) {
+            QPDFAcroFormDocumentHelper form(*src.getOwningQPDF());
+            const std::string inherited =
+                form.getFieldForAnnotation(QPDFAnnotationObjectHelper(src)).getDefaultAppearance();
+            if (!inherited.empty())
+                holds = QPDFObjectHandle::newString(inherited);
+        }
+        if (!holds.isString()) {
+            if (!absent(o))
+                note("/DA", shown(o) + " where the source has none");
+            return;
+        }
+        const auto [rest, size] = withoutFontSize(holds.getStringValue());
+        if (absent(o)) {
+            if (size.value_or(0) != 0)  // an automatic size stays as it is inherited
+                note("/DA", "none for " + shown(holds) + " scaled by " + std::to_string(m_scale));
+            return;
+        }
+        if (!o.isString()) {
+            note("/DA", shown(o) + " for " + shown(holds));
+            return;
+        }
+        const auto [outRest, outSize] = withoutFontSize(o.getStringValue());
+        const double expected = size.value_or(0) * m_scale;
+        if (!sameAppearance(outRest, rest) || outSize.has_value() != size.has_value() ||
+            (size && std::fabs(*outSize - (*size == 0 ? 0 : expected)) > 1e-3 * std::max(1.0, expected)))
+            note("/DA", shown(o) + " for " + shown(holds) + " scaled by " + std::to_string(m_scale));
+    }
 
     // A value under `key`, with the rename rules of /T and /DA.
     void named(const std::string& key, QPDFObjectHandle s, QPDFObjectHandle o, const std::string& path, int depth)
@@ -561,6 +625,7 @@ private:
 
     const Matrix m_toPage;
     const bool m_turns;
+    const double m_scale;  // of lengths, by the placement
     QPDFObjectHandle m_page;
     const std::set<QPDFObjGen>& m_pages;
     std::map<ObjectPair, bool>& m_sameStreams;
