@@ -21,7 +21,8 @@ struct CodedDataVerdict {
 };
 
 // The checks of the single kinds, on an open file of that kind. JPEG: libjpeg
-// reads every scan of the stream as the PDF would hold it without a warning.
+// reads every scan of the stream as the PDF would hold it without a warning,
+// within the work budget of its scans (jpegdecoder.h).
 // JPEG 2000: openjpeg decodes it without an error, and its components are
 // all of one size and of a colour that every reader draws as the decoders do.
 CodedDataVerdict checkJpegFile(const SourceFile& file, const ImageLimits& limits);
