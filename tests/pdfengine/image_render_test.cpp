@@ -693,6 +693,10 @@ const std::vector<RenderCase>& renderCases()
         // Damage libjpeg reads past, named in a line.
         {"JpegTwoFrameHeaders", "a.jpg", jpegChanged({}, jpegWithSecondFrameHeader, true), 0,
          "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Invalid JPEG file structure: two SOF markers)"},
+        {"JpegTwoFrameHeadersWithoutEnd", "a.jpg",
+         jpegChanged({}, [](const std::string& b) { const std::string c = jpegWithSecondFrameHeader(b); return c.substr(0, c.size() - 2); },
+                     true), 0,
+         "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Invalid JPEG file structure: two SOF markers)"},
         {"JpegRepeatedRefinementScans", "a.jpg",
          jpegChanged({.progressive = true}, [](const std::string& b) { return jpegWithLastScanRepeated(b, 300); }), 0,
          "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Inconsistent progression sequence for component 0 coefficient 1)"},

@@ -44,6 +44,7 @@ struct JpegSession {
     bool multiScan = false;
     bool stopAtWarning = false;          // a check: the first warning decides
     bool overBudget = false;             // a scan was left unread for the budget
+    bool drawn = false;                  // a decode: every row is out
     std::uint64_t blockReads = 0;        // charged to the scans begun
     std::uint64_t blockReadBudget = 0;
     int completedScans = 0;              // in buffered-image mode
@@ -283,11 +284,11 @@ J_COLOR_SPACE outputSpace(int components)
 // One decode: a single-scan stream as libjpeg draws it; a multi-scan one in
 // buffered-image mode, the picture after its every scan, after the first
 // `stopAfterScans` (when above 0) or after those before the budget ran out.
-// False on a libjpeg error.
+// False on a libjpeg error before every row was out.
 bool runDecode(JpegSession& s, const ImageLimits& limits, ImageDescription& d, SpoolFile& spool, int stopAfterScans)
 {
     if (setjmp(s.jump))
-        return false;
+        return s.drawn;
     startSession(s, limits);
     const int components = componentCount(d.colorSpace.family);
     if (s.cinfo.image_width != d.width || s.cinfo.image_height != d.height || s.cinfo.num_components != components)
@@ -305,8 +306,14 @@ bool runDecode(JpegSession& s, const ImageLimits& limits, ImageDescription& d, S
     }
     s.out = std::make_unique<DecodedRowSpool>(spool, d, false);
     readAllRows(s, true);
-    // Every row is out: what may follow the last scan changes nothing (and
-    // jpeg_finish_output would read on to the scan libjpeg stopped at).
+    s.drawn = true;
+    // What follows the only scan, up to the end-of-image marker, changes
+    // nothing drawn, but libjpeg names damage there too (a second frame
+    // header, no end marker): an error now leaves the picture as it is. A
+    // multi-scan stream has been read to its end, or to the scan it stops
+    // at, which is left unread.
+    if (!s.multiScan)
+        jpeg_finish_decompress(&s.cinfo);
     return true;
 }
 
@@ -376,7 +383,8 @@ JpegDecodeResult decodeJpegSamples(const SourceFile& file, const ImageData& stre
     auto drawnFrom = [](int scans) { return std::to_string(scans) + (scans == 1 ? " scan" : " scans"); };
     std::unique_ptr<JpegSession> s = attempt(0);
     const bool outOfMemory = s->failureCode == JERR_NO_BACKING_STORE || s->failureCode == JERR_OUT_OF_MEMORY;
-    if (s->failed() && !outOfMemory && s->completedScans > 0) {
+    const bool undrawn = s->failed() && !s->drawn;
+    if (undrawn && !outOfMemory && s->completedScans > 0) {
         // The scans before the one libjpeg stopped at still make a picture.
         const int whole = s->completedScans;
         std::unique_ptr<JpegSession> partial = attempt(whole);
@@ -387,7 +395,7 @@ JpegDecodeResult decodeJpegSamples(const SourceFile& file, const ImageData& stre
             return result;
         }
     }
-    if (s->failed()) {
+    if (undrawn) {
         d.data = ImageData {};
         if (outOfMemory)
             result.error = "JPEG image too large to decode";
@@ -403,8 +411,8 @@ JpegDecodeResult decodeJpegSamples(const SourceFile& file, const ImageData& stre
     } else if (s->warningCode == JWRN_JPEG_EOF) {
         // Data ending early keeps libjpeg's own words, the line users know.
         result.warning = s->warning;
-    } else if (s->warning[0] != '\0') {
-        result.warning = std::string("damaged JPEG data, drawn as libjpeg decodes it (libjpeg: ") + s->warning + ")";
+    } else if (!s->damage().empty()) {
+        result.warning = "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: " + s->damage() + ")";
     }
     return result;
 }
