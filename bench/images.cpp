@@ -4,6 +4,9 @@
 // (bench/images.sh with /usr/bin/time).
 //
 //   bench_images make-jpegs DIR COUNT WIDTH HEIGHT
+//   bench_images make-repeated-scans FILE WIDTH HEIGHT REPEATS
+//       a progressive JPEG of a smooth picture whose last scan (refining
+//       the luma) follows it REPEATS more times
 //   bench_images make-g4 FILE PAGES
 //   bench_images make-mixed DIR COUNT
 //   bench_images make-ppm FILE WIDTH HEIGHT SEED  (a photo-like picture, for opj_compress)
@@ -16,7 +19,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,7 +36,8 @@
 
 namespace {
 
-void writeJpeg(const std::string& path, int width, int height, unsigned seed, int quality)
+void writeJpeg(const std::string& path, int width, int height, unsigned seed, int quality, bool progressive = false,
+               int noiseLevels = 24)
 {
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
@@ -50,6 +56,8 @@ void writeJpeg(const std::string& path, int width, int height, unsigned seed, in
     c.write_JFIF_header = TRUE;
     c.density_unit = 1;
     c.X_density = c.Y_density = 300;
+    if (progressive)
+        jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::minstd_rand random(seed);
     std::vector<JSAMPLE> row(std::size_t(width) * 3);
@@ -57,7 +65,7 @@ void writeJpeg(const std::string& path, int width, int height, unsigned seed, in
         const int y = int(c.next_scanline);
         for (int x = 0; x < width; ++x) {
             // Gradients with some noise: a photo-like size per pixel.
-            const int noise = int(random() % 24);
+            const int noise = int(random() % unsigned(noiseLevels));
             row[std::size_t(x) * 3] = JSAMPLE((x / 8 + noise + int(seed) * 9) & 0xFF);
             row[std::size_t(x) * 3 + 1] = JSAMPLE((y / 8 + noise) & 0xFF);
             row[std::size_t(x) * 3 + 2] = JSAMPLE(((x + y) / 16 + noise) & 0xFF);
@@ -68,6 +76,22 @@ void writeJpeg(const std::string& path, int width, int height, unsigned seed, in
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
     std::fclose(out);
+}
+
+// The file's last scan, header and coded data, given `repeats` more times
+// before its end-of-image marker.
+void repeatLastScan(const std::string& path, int repeats)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t scan = bytes.rfind("\xFF\xDA"), end = bytes.rfind("\xFF\xD9");
+    if (scan == std::string::npos || end == std::string::npos || end < scan)
+        throw std::runtime_error("no scan in " + path);
+    std::ofstream out(path, std::ios::binary);
+    out << bytes.substr(0, end);
+    for (int i = 0; i < repeats; ++i)
+        out << bytes.substr(scan, end - scan);
+    out << bytes.substr(end);
 }
 
 // A page of "text": short black bars on white, 300 dpi A4, Group 4.
@@ -272,6 +296,11 @@ int main(int argc, char** argv)
             std::snprintf(name, sizeof name, "/%04d.jpg", i);
             writeJpeg(args[1] + name, std::stoi(args[3]), std::stoi(args[4]), unsigned(i), 88);
         }
+        return 0;
+    }
+    if (args.size() >= 5 && args[0] == "make-repeated-scans") {
+        writeJpeg(args[1], std::stoi(args[2]), std::stoi(args[3]), 0, 85, true, 1);
+        repeatLastScan(args[1], std::stoi(args[4]));
         return 0;
     }
     if (args.size() >= 3 && args[0] == "make-g4") {

@@ -5,10 +5,14 @@
 #      and the whole program in its all-to-one list mode (process start,
 #      hand-off list, build) against img2pdf; `cat` of the same bytes is the
 #      floor (the data has to be read and written once).
-#   2. A 300-page 300-dpi Group 4 TIFF: ours against tiff2pdf.
-#   3. JPEG 2000: one file's pass-through check against opj_decompress, and
+#   2. A progressive JPEG of 3 megapixels whose last scan repeats 1042
+#      times (a file made to spend a decoder's time): the whole program
+#      against img2pdf, which copies it as it is; ours reads its scans only
+#      within the work budget and writes the picture of those it read.
+#   3. A 300-page 300-dpi Group 4 TIFF: ours against tiff2pdf.
+#   4. JPEG 2000: one file's pass-through check against opj_decompress, and
 #      the memory of eight large files checked on every core against one.
-#   4. 1000 small mixed images (JPEG, PNG, GIF, BMP, TIFF) into one PDF.
+#   5. 1000 small mixed images (JPEG, PNG, GIF, BMP, TIFF) into one PDF.
 # Checks that the JPEG data went into the PDF unchanged. Usage: images.sh
 # [folder of bench programs, or build dir] (scripts/bench.sh passes its
 # build's bench folder).
@@ -80,6 +84,25 @@ else
   echo "whole program: $program or img2pdf missing, list-mode figure skipped"
 fi
 rm -rf "$work/jpg" "$work"/*.pdf
+
+repeats=${REPEATED_SCANS:-1042}
+echo "== a progressive JPEG of 2000x1500 whose last scan repeats $repeats times"
+mkdir -p "$work/scans"
+"$tool" make-repeated-scans "$work/scans/repeated.jpg" 2000 1500 "$repeats"
+du -sh "$work/scans/repeated.jpg" | awk '{print "input: " $1}'
+if [ -x "$program" ] && have img2pdf; then
+  list=$work/scans.list
+  printf '<Building Mode>\r\n1\r\n<Current Folder>\r\n%s\r\n<Destination PDF File>\r\nlisted\r\n<Current Selected Files>\r\nrepeated.jpg\r\n' \
+    "$work/scans" > "$list"
+  export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+  bench_pair "whole program, list mode, against img2pdf (process start included)" "${GOAL_REPEATED_SCANS_TIME:--}" "-" \
+    -- sh -c 'rm -f "$1"; cp "$3" "$3.run"; exec "$2" TamveroExt_ShlInvoke_FileList_AllToOne "$3.run"' sh \
+         "$work/scans/listed.pdf" "$program" "$list" \
+    -- img2pdf -o "$work/img2pdf.pdf" "$work/scans/repeated.jpg"
+else
+  echo "whole program: $program or img2pdf missing, figure skipped"
+fi
+rm -rf "$work/scans" "$work"/*.pdf
 
 tiff_pages=${TIFF_PAGES:-300}
 echo "== $tiff_pages-page G4 TIFF, 300 dpi A4"

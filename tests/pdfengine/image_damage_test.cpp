@@ -32,22 +32,11 @@ namespace {
 
 // --- JPEG fixtures: libjpeg's files, damaged ----------------------------
 
-// Where the n-th scan header (SOS, counted from 0) begins.
-std::size_t scanHeader(const std::string& bytes, int n)
-{
-    std::size_t at = bytes.find("\xFF\xDA");
-    for (int i = 0; i < n && at != std::string::npos; ++i)
-        at = bytes.find("\xFF\xDA", at + 2);
-    if (at == std::string::npos)
-        throw std::runtime_error("scan not found");
-    return at;
-}
-
 // A run of one bits in the middle of the first scan's coded data (0xFF
 // bytes, stuffed): no Huffman table holds an all-ones code of 16 bits.
 std::string withBadHuffmanCodes(std::string bytes)
 {
-    const std::size_t sos = scanHeader(bytes, 0);
+    const std::size_t sos = jpegScanStart(bytes, 0);
     const std::size_t data = sos + 2 + ((std::uint8_t(bytes[sos + 2]) << 8) | std::uint8_t(bytes[sos + 3]));
     std::size_t at = data + (bytes.size() - data) / 2;
     while (std::uint8_t(bytes[at - 1]) == 0xFF)
@@ -61,7 +50,7 @@ std::string withBadHuffmanCodes(std::string bytes)
 // does not declare.
 std::string withUndeclaredScanComponent(std::string bytes, int n)
 {
-    const std::size_t sos = scanHeader(bytes, n);
+    const std::size_t sos = jpegScanStart(bytes, n);
     const int components = std::uint8_t(bytes[sos + 4]);
     bytes[sos + 5 + std::size_t(components - 1) * 2] = 9;
     return bytes;
@@ -71,7 +60,7 @@ std::string withUndeclaredScanComponent(std::string bytes, int n)
 // libjpeg recovers of a file whose scan n it cannot read.
 std::string firstScans(const std::string& bytes, int n)
 {
-    return bytes.substr(0, scanHeader(bytes, n)) + "\xFF\xD9";
+    return bytes.substr(0, jpegScanStart(bytes, n)) + "\xFF\xD9";
 }
 
 RgbImage libjpegPicture(const std::string& bytes)
@@ -308,7 +297,7 @@ TEST(DamagedImages, FilesNothingDecodesAreRefusedWithTheirReason)
         {"arithmetic conditioning of a table that cannot be", "a.jpg",
          [](auto& p) {
              std::string bytes = jpegBytes({});
-             writeFile(p, bytes.insert(scanHeader(bytes, 0), std::string("\xFF\xCC\x00\x04\x28\x01", 6)));
+             writeFile(p, bytes.insert(jpegScanStart(bytes, 0), std::string("\xFF\xCC\x00\x04\x28\x01", 6)));
          },
          "damaged JPEG data: Bogus DAC index 40"},
         {"codestream of 40 decomposition levels", "a.j2k",
@@ -358,6 +347,38 @@ TEST(DamagedImages, FilesNothingDecodesAreRefusedWithTheirReason)
         EXPECT_EQ(doc.load(typeByName(path), path), -1);
         EXPECT_NE(doc.context().errmsg().find(c.reason), std::string::npos) << doc.context().errmsg();
     }
+}
+
+// --- The work budget -----------------------------------------------------
+
+// Scans that would read the picture's blocks more often than any real file
+// does are left unread, by the check and by the decode, whatever their
+// number: the picture of the scans before them is written, under a line that
+// names the budget. A legal progressive file of 128 scans, each over all the
+// blocks of a 512 x 512 grey picture, goes past it.
+TEST(DamagedImages, JpegScansPastTheWorkBudgetAreLeftUnread)
+{
+    TempDir dir;
+    const std::string path = dir.file("a.jpg");
+    const std::string bytes = jpegBytes({.width = 512, .height = 512, .components = 1, .scanPerCoefficient = true});
+    writeFile(path, bytes);
+    const std::string budget = "JPEG scans past the work of reading each block 64 times";
+
+    image::FileIdentity identity;
+    const auto verdict = image::checkImageFile(path, image::ImageLimits {}, identity);
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_FALSE(verdict->passable);
+    EXPECT_EQ(verdict->damage, budget);
+
+    test::ImageDocument doc;
+    ASSERT_GE(doc.load("jpeg", path), 0) << doc.context().errmsg();
+    const std::string line = doc.context().imageLoadWarning();
+    const std::string drawn = budget + ": drawn from its first ";
+    ASSERT_EQ(line.rfind(drawn, 0), 0u) << line;
+    const int scans = std::stoi(line.substr(drawn.size()));
+    EXPECT_GT(scans, 32);
+    EXPECT_LT(scans, 128);
+    expectPageShows(path, dir, libjpegPicture(bytes.substr(0, jpegScanStart(bytes, scans)) + "\xFF\xD9"), 0, line.c_str());
 }
 
 // --- The checks ----------------------------------------------------------

@@ -323,4 +323,64 @@ TEST(ImagePixels, GifInterlacedRowsLandInPlaceForEveryHeight)
     }
 }
 
+// A JPEG goes in as it is where every reader takes its colour coding as
+// libjpeg does, with that coding written as /ColorTransform: readers go by an
+// Adobe marker's transform flag, and Ghostscript takes three components
+// without one as YCbCr, so RGB without an Adobe marker gets one. A JFIF
+// marker beside an Adobe marker that says RGB, which libjpeg reads as YCbCr
+// and readers as RGB, is decoded.
+TEST(ImageFormats, JpegColourCodingIsWrittenAsLibjpegReadsIt)
+{
+    const std::string adobeSegment("\xFF\xEE\x00\x0E" "Adobe\x00\x64\x00\x00\x00\x00\x00", 16);
+    enum class Data { AsIs, WithAdobeMarker, Decoded };
+    const struct {
+        const char* name;
+        JpegFixture fixture;
+        Data data;
+        int colorTransform;  // -1: no entry
+    } cases[] = {
+        {"grey", {.components = 1}, Data::AsIs, -1},
+        {"YCbCr under JFIF", {}, Data::AsIs, 1},
+        {"YCbCr without markers", {.jfifMarker = 0, .adobeMarker = 0}, Data::AsIs, 1},
+        {"RGB under an Adobe marker", {.storedColourSpace = JCS_RGB}, Data::AsIs, 0},
+        {"RGB by its component ids alone", {.storedColourSpace = JCS_RGB, .jfifMarker = 0, .adobeMarker = 0},
+         Data::WithAdobeMarker, 0},
+        {"YCbCr data with the ids R, G, B", {.jfifMarker = 0, .adobeMarker = 0, .componentIds = "RGB"},
+         Data::WithAdobeMarker, 0},
+        {"RGB ids under JFIF", {.storedColourSpace = JCS_RGB, .jfifMarker = 1, .adobeMarker = 0}, Data::AsIs, 1},
+        {"JFIF beside an Adobe marker of RGB", {.storedColourSpace = JCS_RGB, .jfifMarker = 1}, Data::Decoded, -1},
+        {"CMYK under an Adobe marker", {.components = 4}, Data::AsIs, 0},
+        {"CMYK without markers", {.components = 4, .adobeMarker = 0}, Data::AsIs, 0},
+        {"YCCK", {.components = 4, .storedColourSpace = JCS_YCCK}, Data::AsIs, 1},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("a.jpg");
+        writeJpeg(path, c.fixture);
+        const std::string file = readFile(path);
+        test::ImageDocument doc;
+        const int handle = doc.load("jpeg", path);
+        ASSERT_GE(handle, 0) << doc.context().errmsg();
+        EXPECT_EQ(doc.context().imageLoadWarning(), "");
+        doc.context().fitImage(handle, 0, 0, "");
+        auto pdf = doc.finish();
+        auto dict = firstPageImage(*pdf).getDict();
+        if (c.data == Data::Decoded) {
+            EXPECT_TRUE(dict.getKey("/Filter").isNameAndEquals("/FlateDecode"));
+            continue;
+        }
+        EXPECT_TRUE(dict.getKey("/Filter").isNameAndEquals("/DCTDecode"));
+        const std::string expected = c.data == Data::AsIs ? file : file.substr(0, 2) + adobeSegment + file.substr(2);
+        EXPECT_TRUE(rawData(firstPageImage(*pdf)) == expected) << "data changed";
+        auto parms = dict.getKey("/DecodeParms");
+        if (c.colorTransform < 0) {
+            EXPECT_FALSE(parms.isDictionary() && parms.hasKey("/ColorTransform"));
+        } else {
+            ASSERT_TRUE(parms.isDictionary());
+            EXPECT_EQ(parms.getKey("/ColorTransform").getIntValue(), c.colorTransform);
+        }
+    }
+}
+
 }  // namespace

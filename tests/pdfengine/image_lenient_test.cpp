@@ -1,5 +1,6 @@
 // Images that the usual decoders read although they bend their format or
-// are damaged: stray bytes between JPEG markers, arithmetic-coded and cut
+// are damaged: stray bytes between JPEG markers (left out of the data, with
+// a line that names them as libjpeg does), arithmetic-coded and cut
 // short JPEGs, TIFF samples of odd depths, planes, floats and wide palettes,
 // JPEG 2000 of odd depths or without an end marker, GIFs without a global
 // palette or with frames beyond their screen, top-down run-length and OS/2
@@ -152,11 +153,12 @@ const std::vector<LenientCase>& lenientCases()
 {
     static const std::vector<LenientCase> table = {
         {"JpegStrayBytesBetweenMarkers", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xDB", std::string("\x12\x34\x00", 3))); },
-         "/DCTDecode", 8, 2},
+         "/DCTDecode", 8, 2,
+         "damaged JPEG header, its stray bytes left out (libjpeg: Corrupt JPEG data: 3 extraneous bytes before marker 0xdb)"},
         {"JpegStrayBytesAfterStartOfImage", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xE0", std::string("\x00\x00\x7F", 3))); },
-         "/DCTDecode", 8, 2},
+         "/DCTDecode", 8, 2, "its stray bytes left out (libjpeg: Corrupt JPEG data: 3 extraneous bytes before marker 0xe0)"},
         {"JpegStuffedZeroPairBeforeHuffmanTables", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xC4", std::string("\xFF\x00", 2))); },
-         "/DCTDecode", 8, 2},
+         "/DCTDecode", 8, 2, "its stray bytes left out (libjpeg: Corrupt JPEG data: 2 extraneous bytes before marker 0xc4)"},
         {"JpegEmptyAdobeSegment", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xDB", std::string("\xFF\xEE\x00\x00", 4))); },
          "/DCTDecode", 8, 2},
         {"JpegTruncatedAdobeSegment", "a.jpg", [](auto& p) { return jpegCase(p, jpegWithInsert("\xFF\xDB", std::string("\xFF\xEE\x00\x07" "Adobe", 9))); },

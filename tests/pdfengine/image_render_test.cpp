@@ -357,8 +357,9 @@ RgbImage decodeWithGiflib(const std::string& path)
 }
 
 // libjpeg's CMYK samples, drawn by the reader. Adobe's CMYK JPEGs (libjpeg
-// writes the Adobe marker) store inverted values, as every viewer reads them.
-ExpectedPicture cmykWithLibjpeg(const std::string& path)
+// writes the Adobe marker unless told not to) store inverted values, as every
+// viewer reads them.
+ExpectedPicture cmykWithLibjpeg(const std::string& path, bool adobeMarker)
 {
     int width = 0, height = 0;
     std::string message;
@@ -368,7 +369,7 @@ ExpectedPicture cmykWithLibjpeg(const std::string& path)
         return RgbImage {};
     }
     for (auto& v : samples)
-        v = std::uint8_t(255 - v);
+        v = adobeMarker ? std::uint8_t(255 - v) : v;
     return cmykAsDrawn(path + ".reference.pdf", width, height, samples);
 }
 
@@ -419,9 +420,23 @@ Make jpegRow(JpegFixture f)
     return [f](const std::string& path) {
         writeJpeg(path, f);
         if (f.components == 4)
-            return cmykWithLibjpeg(path);
+            return cmykWithLibjpeg(path, f.adobeMarker != 0);
         std::string message;
         RgbImage picture = decodeWithLibjpeg(readFile(path), message);
+        EXPECT_FALSE(picture.pixels.empty()) << "libjpeg refuses the fixture: " << message;
+        return ExpectedPicture(picture);
+    };
+}
+// The fixture's bytes changed, against libjpeg's picture of the changed file
+// or, where libjpeg stops reading it at an error after its last scan, of the
+// file before the change.
+Make jpegChanged(JpegFixture f, std::function<std::string(const std::string&)> change, bool pictureBeforeChange = false)
+{
+    return [f, change, pictureBeforeChange](const std::string& path) {
+        const std::string bytes = jpegBytes(f);
+        writeFile(path, change(bytes));
+        std::string message;
+        RgbImage picture = decodeWithLibjpeg(pictureBeforeChange ? bytes : readFile(path), message);
         EXPECT_FALSE(picture.pixels.empty()) << "libjpeg refuses the fixture: " << message;
         return ExpectedPicture(picture);
     };
@@ -887,6 +902,25 @@ const std::vector<RenderCase>& renderCases()
         {"JpegYcck", "a.jpg", jpegRow({.components = 4, .storedColourSpace = JCS_YCCK}), 0},
         {"JpegArithmetic", "a.jpg", jpegRow({.arithmetic = true}), 0},
         {"JpegArithmeticCmyk", "a.jpg", jpegRow({.components = 4, .arithmetic = true}), 0},
+        // Colour coding told by markers and component ids alone, as libjpeg
+        // reads it: RGB by the ids R, G and B (whatever the data), YCbCr by
+        // any others, or by a JFIF marker whatever an Adobe marker says.
+        {"JpegStoredAsRgbWithoutMarkers", "a.jpg", jpegRow({.storedColourSpace = JCS_RGB, .jfifMarker = 0, .adobeMarker = 0}), 0},
+        {"JpegYCbCrWithRgbComponentIds", "a.jpg", jpegRow({.jfifMarker = 0, .adobeMarker = 0, .componentIds = "RGB"}), 0},
+        {"JpegYCbCrWithoutMarkers", "a.jpg", jpegRow({.jfifMarker = 0, .adobeMarker = 0, .componentIds = "abc"}), 0},
+        {"JpegStoredAsRgbUnderJfifMarker", "a.jpg", jpegRow({.storedColourSpace = JCS_RGB, .jfifMarker = 1, .adobeMarker = 0}), 0},
+        {"JpegStoredAsRgbJfifBesideAdobeMarker", "a.jpg", jpegRow({.storedColourSpace = JCS_RGB, .jfifMarker = 1}), 0},
+        {"JpegCmykWithoutAdobeMarker", "a.jpg", jpegRow({.components = 4, .adobeMarker = 0}), 0},
+        // Damage libjpeg reads past, named in a line.
+        {"JpegTwoFrameHeaders", "a.jpg", jpegChanged({}, jpegWithSecondFrameHeader, true), 0,
+         "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Invalid JPEG file structure: two SOF markers)"},
+        {"JpegTwoFrameHeadersWithoutEnd", "a.jpg",
+         jpegChanged({}, [](const std::string& b) { const std::string c = jpegWithSecondFrameHeader(b); return c.substr(0, c.size() - 2); },
+                     true), 0,
+         "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Invalid JPEG file structure: two SOF markers)"},
+        {"JpegRepeatedRefinementScans", "a.jpg",
+         jpegChanged({.progressive = true}, [](const std::string& b) { return jpegWithLastScanRepeated(b, 300); }), 0,
+         "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Inconsistent progression sequence for component 0 coefficient 1)"},
 
         // JPEG 2000: JP2 and codestreams, grey and RGB, depths, opacity.
         {"Jp2Rgb8", "a.jp2", jp2Row({}), 1},

@@ -66,6 +66,25 @@ void writeJpeg(const std::string& path, const JpegFixture& f)
         c.X_density = UINT16(f.densityX);
         c.Y_density = UINT16(f.densityY);
     }
+    if (f.jfifMarker >= 0)
+        c.write_JFIF_header = f.jfifMarker ? TRUE : FALSE;
+    if (f.adobeMarker >= 0)
+        c.write_Adobe_marker = f.adobeMarker ? TRUE : FALSE;
+    for (std::size_t i = 0; i < f.componentIds.size() && i < std::size_t(c.num_components); ++i)
+        c.comp_info[i].component_id = std::uint8_t(f.componentIds[i]);
+    std::vector<jpeg_scan_info> scans;
+    if (f.scanPerCoefficient) {
+        scans.push_back({1, {0}, 0, 0, 0, 0});
+        for (int k = 1; k < 64; ++k)
+            scans.push_back({1, {0}, k, k, 0, 1});
+        for (int k = 1; k < 64; ++k)
+            scans.push_back({1, {0}, k, k, 1, 0});
+        scans.push_back({1, {0}, 0, 0, 0, 0});
+        scans.front().Al = 1;
+        scans.back().Ah = 1;
+        c.scan_info = scans.data();
+        c.num_scans = int(scans.size());
+    }
     jpeg_start_compress(&c, TRUE);
     if (!f.icc.empty()) {
         std::vector<JOCTET> block(14 + f.icc.size());
@@ -98,6 +117,50 @@ std::string jpegBytes(const JpegFixture& f)
     tamvero::test::TempDir dir;
     writeJpeg(dir.file("a.jpg"), f);
     return tamvero::test::readFile(dir.file("a.jpg"));
+}
+
+std::size_t jpegScanStart(const std::string& bytes, int n)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t at = bytes.find("\xFF\xDA"); at != std::string::npos; at = bytes.find("\xFF\xDA", at + 2))
+        starts.push_back(at);
+    const std::size_t index = n < 0 ? starts.size() - std::size_t(-n) : std::size_t(n);
+    if (index >= starts.size())
+        throw std::runtime_error("scan not found");
+    return starts[index];
+}
+
+namespace {
+std::size_t endOfImage(const std::string& bytes)
+{
+    const std::size_t end = bytes.rfind("\xFF\xD9");
+    if (end == std::string::npos)
+        throw std::runtime_error("no end-of-image marker");
+    return end;
+}
+}  // namespace
+
+std::string jpegWithLastScanRepeated(const std::string& bytes, int times)
+{
+    const std::size_t scan = jpegScanStart(bytes, -1), end = endOfImage(bytes);
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += bytes.substr(scan, end - scan);
+    return bytes.substr(0, end) + repeated + bytes.substr(end);
+}
+
+std::string jpegWithSecondFrameHeader(const std::string& bytes)
+{
+    for (std::size_t at = 2; at + 4 <= bytes.size();) {
+        const auto marker = std::uint8_t(bytes[at + 1]);
+        const std::size_t length = (std::size_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint8_t(bytes[at + 3]);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            std::string copy = bytes;
+            return copy.insert(endOfImage(bytes), bytes.substr(at, 2 + length));
+        }
+        at += 2 + length;
+    }
+    throw std::runtime_error("no frame header");
 }
 
 void writePng(const std::string& path, const PngFixture& f)

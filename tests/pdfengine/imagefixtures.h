@@ -19,10 +19,28 @@ struct JpegFixture {
     std::vector<std::uint8_t> icc = {};  // written as APP2 ICC_PROFILE
     int exifOrientation = 0;        // 0: no Exif block
     int storedColourSpace = 0;      // J_COLOR_SPACE the data is coded in; 0: libjpeg's default
+    // The JFIF and Adobe markers: -1 as libjpeg writes them for the stored
+    // colour space, 0 left out, 1 written (the Adobe one with the transform of
+    // the stored colour space).
+    int jfifMarker = -1, adobeMarker = -1;
+    std::string componentIds = {};  // one character a component; empty: libjpeg's (1, 2, 3 or R, G, B)
+    // Progressive in scans of one coefficient each, a first scan and one
+    // refining it: 128 scans of a grey picture, each over all its blocks.
+    bool scanPerCoefficient = false;
 };
 void writeJpeg(const std::string& path, const JpegFixture& f);
 // The bytes of the file writeJpeg writes.
 std::string jpegBytes(const JpegFixture& f);
+
+// Changes to a JPEG file's bytes. Where the n-th scan header (SOS, counted
+// from 0; -1 the last) begins; throws where there is none.
+std::size_t jpegScanStart(const std::string& bytes, int n);
+// The file with its last scan, header and coded data, given `times` more
+// times before its end-of-image marker.
+std::string jpegWithLastScanRepeated(const std::string& bytes, int times);
+// The file with a copy of its frame header (SOF) before its end-of-image
+// marker.
+std::string jpegWithSecondFrameHeader(const std::string& bytes);
 
 struct PngFixture {
     int width = 40, height = 30;

@@ -21,7 +21,8 @@ struct CodedDataVerdict {
 };
 
 // The checks of the single kinds, on an open file of that kind. JPEG: libjpeg
-// reads every scan of the stream as the PDF would hold it without a warning.
+// reads every scan of the stream as the PDF would hold it without a warning,
+// within the work budget of its scans (jpegdecoder.h).
 // JPEG 2000: a kind every reader draws as the decoders do (8-bit sRGB or
 // grey JP2 files, see jpeg2000loader.cpp) that openjpeg decodes without an
 // error; the other kinds are not decoded here, since their load decodes them.

@@ -4,7 +4,7 @@
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
 
-#include <climits>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -18,10 +18,13 @@ namespace pdfengine::image {
 
 namespace {
 
-// Progressive files repeat scans; more than this many is a file made to
-// spend the decoder's time, not a picture.
-constexpr int MaxScans = 1000;
 constexpr std::size_t ReadChunk = 64 * 1024;
+// Each scan costs its set-up besides its blocks (tables built, markers
+// read): counted as this many blocks, so that a small picture cannot be
+// given scans without end either.
+constexpr std::uint64_t ScanSetUpBlocks = 256;
+// The budget of a small picture: well under a second of reading.
+constexpr std::uint64_t MinimumBlockReads = 1u << 18;
 
 // Everything libjpeg may leave by longjmp lives here, so that no destructor
 // is skipped: the routines that call libjpeg hold no object of their own.
@@ -29,7 +32,6 @@ struct JpegSession {
     jpeg_decompress_struct cinfo {};
     jpeg_error_mgr errors {};
     jpeg_source_mgr source {};
-    jpeg_progress_mgr progress {};
     std::jmp_buf jump {};
     const SourceFile* file = nullptr;
     const ImageData* stream = nullptr;
@@ -39,8 +41,12 @@ struct JpegSession {
     std::vector<JSAMPLE> rows;
     std::unique_ptr<DecodedRowSpool> out;
     bool created = false;
-    bool tooManyScans = false;
     bool multiScan = false;
+    bool stopAtWarning = false;          // a check: the first warning decides
+    bool overBudget = false;             // a scan was left unread for the budget
+    bool drawn = false;                  // a decode: every row is out
+    std::uint64_t blockReads = 0;        // charged to the scans begun
+    std::uint64_t blockReadBudget = 0;
     int completedScans = 0;              // in buffered-image mode
     int failureCode = 0;
     int warningCode = 0;
@@ -55,15 +61,10 @@ struct JpegSession {
     }
     JpegSession(const JpegSession&) = delete;
     JpegSession& operator=(const JpegSession&) = delete;
-    bool failed() const { return tooManyScans || failure[0] != '\0'; }
+    bool failed() const { return failure[0] != '\0'; }
     // libjpeg's first complaint: the error it stopped at comes after any
     // warning it gave on the way there.
-    std::string damage() const
-    {
-        if (tooManyScans)
-            return "JPEG file with too many scans";
-        return warning[0] ? warning : failure;
-    }
+    std::string damage() const { return warning[0] ? warning : failure; }
 };
 
 JpegSession& sessionOf(j_common_ptr cinfo)
@@ -140,7 +141,8 @@ void skipInputData(j_decompress_ptr cinfo, long count)
     std::longjmp(s.jump, 1);
 }
 
-// Warnings are counted and the first one kept; trace messages are dropped.
+// Warnings are counted and the first one kept (a check stops at it); trace
+// messages are dropped.
 void emitMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
@@ -151,19 +153,31 @@ void emitMessage(j_common_ptr cinfo, int level)
         s.warningCode = cinfo->err->msg_code;
         (*cinfo->err->format_message)(cinfo, s.warning);
     }
-}
-
-void progressMonitor(j_common_ptr cinfo)
-{
-    JpegSession& s = sessionOf(cinfo);
-    if (s.cinfo.input_scan_number > MaxScans) {
-        s.tooManyScans = true;
+    if (s.stopAtWarning)
         std::longjmp(s.jump, 1);
-    }
 }
 
-// Creates the decompressor with the session's source, error and progress
-// handlers and reads the header. Only called under the session's setjmp.
+std::uint64_t blocksOf(const jpeg_component_info& component)
+{
+    return std::uint64_t(component.width_in_blocks) * std::uint64_t(component.height_in_blocks);
+}
+
+// Charges the scan whose header libjpeg has just read to the budget; false
+// (and nothing charged) where it would go past it.
+bool chargeScan(JpegSession& s)
+{
+    std::uint64_t blocks = ScanSetUpBlocks;
+    for (int i = 0; i < s.cinfo.comps_in_scan; ++i)
+        blocks += blocksOf(*s.cinfo.cur_comp_info[i]);
+    if (s.blockReads + blocks > s.blockReadBudget)
+        return false;
+    s.blockReads += blocks;
+    return true;
+}
+
+// Creates the decompressor with the session's source and error handlers,
+// reads the header and sets the work budget, charged with the first scan.
+// Only called under the session's setjmp.
 void startSession(JpegSession& s, const ImageLimits& limits)
 {
     s.cinfo.client_data = &s;
@@ -181,10 +195,34 @@ void startSession(JpegSession& s, const ImageLimits& limits)
     s.source.resync_to_restart = jpeg_resync_to_restart;
     s.source.term_source = termSource;
     s.cinfo.src = &s.source;
-    s.progress.progress_monitor = progressMonitor;
-    s.cinfo.progress = &s.progress;
     jpeg_read_header(&s.cinfo, TRUE);
     s.multiScan = jpeg_has_multiple_scans(&s.cinfo) != 0;
+    std::uint64_t pictureBlocks = 0;
+    for (int i = 0; i < s.cinfo.num_components; ++i)
+        pictureBlocks += blocksOf(s.cinfo.comp_info[i]);
+    s.blockReadBudget = std::max(MinimumBlockReads, pictureBlocks * JpegBlockReadsPerBlock);
+    chargeScan(s);
+}
+
+// Reads the scans of a multi-scan stream into libjpeg's coefficients (in
+// buffered-image mode, decompression started), up to the end of the image,
+// to the end of scan `stopAfterScans` (when above 0) or to the first scan
+// past the budget, which is left unread.
+void consumeScans(JpegSession& s, int stopAfterScans)
+{
+    for (;;) {
+        const int read = jpeg_consume_input(&s.cinfo);
+        if (read == JPEG_REACHED_EOI)
+            return;
+        if (read == JPEG_SUSPENDED)
+            ERREXIT(&s.cinfo, JERR_INPUT_EMPTY);
+        if (read == JPEG_REACHED_SOS && !chargeScan(s)) {
+            s.overBudget = true;
+            return;
+        }
+        if (read == JPEG_SCAN_COMPLETED && ++s.completedScans == stopAfterScans)
+            return;
+    }
 }
 
 // Reads every row the decompressor gives into the session's row buffer,
@@ -206,9 +244,11 @@ void readAllRows(JpegSession& s, bool keep)
     }
 }
 
-// The check's libjpeg calls; false on a libjpeg error.
+// The check's libjpeg calls; false where libjpeg stopped at an error or at
+// a warning, or the scans went past the budget.
 bool runCheck(JpegSession& s, const ImageLimits& limits)
 {
+    s.stopAtWarning = true;
     if (setjmp(s.jump))
         return false;
     startSession(s, limits);
@@ -221,6 +261,13 @@ bool runCheck(JpegSession& s, const ImageLimits& limits)
         s.cinfo.out_color_space = JCS_GRAYSCALE;
     s.cinfo.do_fancy_upsampling = FALSE;
     s.cinfo.do_block_smoothing = FALSE;
+    if (s.multiScan) {
+        // Reading the scans is the whole check: what they draw is not asked.
+        s.cinfo.buffered_image = TRUE;
+        jpeg_start_decompress(&s.cinfo);
+        consumeScans(s, 0);
+        return !s.overBudget;
+    }
     jpeg_start_decompress(&s.cinfo);
     readAllRows(s, false);
     // Up to the end-of-image marker: what stands between the last scan and
@@ -234,42 +281,81 @@ J_COLOR_SPACE outputSpace(int components)
     return components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
 }
 
-// One decode: every scan, or in buffered-image mode (stopAfterScans > 0)
-// the picture after that many whole scans. False on a libjpeg error.
+// One decode: a single-scan stream as libjpeg draws it; a multi-scan one in
+// buffered-image mode, the picture after its every scan, after the first
+// `stopAfterScans` (when above 0) or after those before the budget ran out.
+// False on a libjpeg error before every row was out.
 bool runDecode(JpegSession& s, const ImageLimits& limits, ImageDescription& d, SpoolFile& spool, int stopAfterScans)
 {
     if (setjmp(s.jump))
-        return false;
+        return s.drawn;
     startSession(s, limits);
     const int components = componentCount(d.colorSpace.family);
     if (s.cinfo.image_width != d.width || s.cinfo.image_height != d.height || s.cinfo.num_components != components)
         ERREXIT(&s.cinfo, JERR_BAD_LENGTH);
     s.cinfo.out_color_space = outputSpace(components);
-    const bool buffered = stopAfterScans > 0;
-    s.cinfo.buffered_image = buffered ? TRUE : FALSE;
+    s.cinfo.buffered_image = s.multiScan ? TRUE : FALSE;
     jpeg_start_decompress(&s.cinfo);
     if (s.cinfo.output_components != components || s.cinfo.output_width != d.width)
         ERREXIT(&s.cinfo, JERR_BAD_LENGTH);
-    if (buffered) {
-        for (;;) {
-            const int read = jpeg_consume_input(&s.cinfo);
-            if (read == JPEG_REACHED_EOI)
-                break;
-            if (read == JPEG_SUSPENDED)
-                ERREXIT(&s.cinfo, JERR_INPUT_EMPTY);
-            if (read == JPEG_SCAN_COMPLETED && ++s.completedScans == stopAfterScans)
-                break;
-        }
-        jpeg_start_output(&s.cinfo, s.cinfo.input_scan_number);
+    if (s.multiScan) {
+        consumeScans(s, stopAfterScans);
+        // The coefficients of the scans read whole; one left unread for the
+        // budget has had its header read, nothing more.
+        jpeg_start_output(&s.cinfo, std::max(1, s.completedScans));
     }
     s.out = std::make_unique<DecodedRowSpool>(spool, d, false);
     readAllRows(s, true);
-    // Every row is out: what may follow the last scan changes nothing (and
-    // jpeg_finish_output would read on to the scan libjpeg stopped at).
+    s.drawn = true;
+    // What follows the only scan, up to the end-of-image marker, changes
+    // nothing drawn, but libjpeg names damage there too (a second frame
+    // header, no end marker): an error now leaves the picture as it is. A
+    // multi-scan stream has been read to its end, or to the scan it stops
+    // at, which is left unread.
+    if (!s.multiScan)
+        jpeg_finish_decompress(&s.cinfo);
+    return true;
+}
+
+std::string overBudgetDamage()
+{
+    return "JPEG scans past the work of reading each block " + std::to_string(JpegBlockReadsPerBlock) + " times";
+}
+
+JpegMarkers::Coding codingOf(J_COLOR_SPACE space)
+{
+    switch (space) {
+    case JCS_GRAYSCALE: return JpegMarkers::Coding::Gray;
+    case JCS_YCbCr: return JpegMarkers::Coding::YCbCr;
+    case JCS_RGB: return JpegMarkers::Coding::Rgb;
+    case JCS_CMYK: return JpegMarkers::Coding::Cmyk;
+    case JCS_YCCK: return JpegMarkers::Coding::Ycck;
+    default: return JpegMarkers::Coding::Other;
+    }
+}
+
+bool runMarkers(JpegSession& s, const ImageLimits& limits, JpegMarkers& markers)
+{
+    if (setjmp(s.jump))
+        return false;
+    startSession(s, limits);
+    markers.coding = codingOf(s.cinfo.jpeg_color_space);
+    markers.adobe = s.cinfo.saw_Adobe_marker != 0;
+    markers.adobeTransform = s.cinfo.Adobe_transform;
     return true;
 }
 
 }  // namespace
+
+JpegMarkers readJpegMarkers(const SourceFile& file, const ImageData& stream, const ImageLimits& limits)
+{
+    auto session = std::make_unique<JpegSession>(file, stream);
+    JpegMarkers markers;
+    markers.read = runMarkers(*session, limits, markers);
+    if (session->warningCode == JWRN_EXTRANEOUS_DATA)
+        markers.strayBytes = session->warning;
+    return markers;
+}
 
 JpegReadCheck checkJpegStream(const SourceFile& file, const ImageData& stream, const ImageLimits& limits)
 {
@@ -277,7 +363,7 @@ JpegReadCheck checkJpegStream(const SourceFile& file, const ImageData& stream, c
     JpegReadCheck check;
     check.clean = runCheck(*session, limits) && session->errors.num_warnings == 0;
     if (!check.clean)
-        check.damage = session->damage();
+        check.damage = session->overBudget ? overBudgetDamage() : session->damage();
     return check;
 }
 
@@ -294,38 +380,40 @@ JpegDecodeResult decodeJpegSamples(const SourceFile& file, const ImageData& stre
             session->out->finish(8);
         return session;
     };
+    auto drawnFrom = [](int scans) { return std::to_string(scans) + (scans == 1 ? " scan" : " scans"); };
     std::unique_ptr<JpegSession> s = attempt(0);
-    if (s->failed() && !s->tooManyScans && s->failureCode != JERR_NO_BACKING_STORE &&
-        s->failureCode != JERR_OUT_OF_MEMORY && s->multiScan) {
-        // The scans before the one libjpeg stopped at still make a picture:
-        // count them (reading as far as the error again), then draw them.
-        const int whole = attempt(INT_MAX)->completedScans;
-        if (whole > 0) {
-            std::unique_ptr<JpegSession> partial = attempt(whole);
-            if (!partial->failed()) {
-                result.ok = true;
-                result.warning = "damaged JPEG data, drawn from its first " + std::to_string(whole) +
-                                 (whole == 1 ? " scan" : " scans") + " (libjpeg: " + s->damage() + ")";
-                return result;
-            }
+    const bool outOfMemory = s->failureCode == JERR_NO_BACKING_STORE || s->failureCode == JERR_OUT_OF_MEMORY;
+    const bool undrawn = s->failed() && !s->drawn;
+    if (undrawn && !outOfMemory && s->completedScans > 0) {
+        // The scans before the one libjpeg stopped at still make a picture.
+        const int whole = s->completedScans;
+        std::unique_ptr<JpegSession> partial = attempt(whole);
+        if (!partial->failed()) {
+            result.ok = true;
+            result.warning = "damaged JPEG data, drawn from its first " + drawnFrom(whole) + " (libjpeg: " +
+                             s->damage() + ")";
+            return result;
         }
     }
-    if (s->failed()) {
+    if (undrawn) {
         d.data = ImageData {};
-        if (s->tooManyScans)
-            result.error = "JPEG file with too many scans";
-        else if (s->failureCode == JERR_NO_BACKING_STORE || s->failureCode == JERR_OUT_OF_MEMORY)
+        if (outOfMemory)
             result.error = "JPEG image too large to decode";
         else
             result.error = "damaged JPEG data: " + s->damage();
         return result;
     }
     result.ok = true;
-    // Data ending early keeps libjpeg's own words, the line users know.
-    if (s->warningCode == JWRN_JPEG_EOF)
+    if (s->overBudget) {
+        result.warning = overBudgetDamage() + ": drawn from its first " + drawnFrom(s->completedScans);
+        if (s->warning[0] != '\0')
+            result.warning += std::string(" (libjpeg: ") + s->warning + ")";
+    } else if (s->warningCode == JWRN_JPEG_EOF) {
+        // Data ending early keeps libjpeg's own words, the line users know.
         result.warning = s->warning;
-    else if (s->warning[0] != '\0')
-        result.warning = std::string("damaged JPEG data, drawn as libjpeg decodes it (libjpeg: ") + s->warning + ")";
+    } else if (!s->damage().empty()) {
+        result.warning = "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: " + s->damage() + ")";
+    }
     return result;
 }
 

@@ -19,16 +19,42 @@ struct ImageData;
 struct ImageDescription;
 struct ImageLimits;
 
+// What libjpeg makes of a stream's markers, up to its first scan.
+struct JpegMarkers {
+    bool read = false;  // libjpeg read them without an error
+    // The colour of the coded samples as libjpeg takes it from the JFIF and
+    // Adobe markers and the component ids: what it decodes them as.
+    enum class Coding { Gray, YCbCr, Rgb, Cmyk, Ycck, Other };
+    Coding coding = Coding::Other;
+    bool adobe = false;  // an Adobe marker, whose transform flag every reader goes by
+    int adobeTransform = 0;
+    // libjpeg's warning of stray bytes between the markers, in its own words,
+    // where that is the first thing it warns of; empty otherwise.
+    std::string strayBytes;
+};
+
+// Reads the markers of the stream with libjpeg, as far as its first scan.
+JpegMarkers readJpegMarkers(const SourceFile& file, const ImageData& stream, const ImageLimits& limits);
+
+// The work libjpeg may spend on the scans of a stream, counted in blocks
+// (8 x 8 samples of one component) read: every block of the picture read
+// this many times over. A progressive file reads most of its blocks 5 to 12
+// times; one whose scans go on past this is made to spend the decoder's time.
+inline constexpr int JpegBlockReadsPerBlock = 64;
+
 struct JpegReadCheck {
     bool clean = false;
     // What libjpeg met where the stream is not clean: its first warning or
-    // the error it stopped at, in its own words.
+    // the error it stopped at, in its own words, or that the scans went past
+    // the work budget.
     std::string damage;
 };
 
-// Reads every scan of the stream (decoding at an eighth of its size, which
-// reads every coded value but spends next to nothing on the samples) and
-// answers whether libjpeg met neither a warning nor an error.
+// Reads every scan of the stream and answers whether libjpeg met neither a
+// warning nor an error; it stops at the first. A single-scan stream is
+// decoded at an eighth of its size, which reads every coded value but spends
+// next to nothing on the samples; the scans of a multi-scan stream are read
+// into libjpeg's coefficients without drawing them, within the work budget.
 JpegReadCheck checkJpegStream(const SourceFile& file, const ImageData& stream, const ImageLimits& limits);
 
 struct JpegDecodeResult {
@@ -43,10 +69,11 @@ struct JpegDecodeResult {
 // Flate data in the spool, described in `d` (whose size and colour space
 // the caller has set from the header). Where libjpeg stops at an error after
 // one or more whole scans of a multi-scan stream, the picture of those scans
-// is written; where it stops before, nothing is. Memory stays within the
-// limits: the coefficients of multi-scan files are held whole, and beyond
-// the decoded byte limit the file is refused; so is a file with an absurd
-// number of scans.
+// is written; where it stops before, nothing is. Scans past the work budget
+// are not read: the picture of the scans before them is written, with a
+// warning that says so. Memory stays within the limits: the coefficients of
+// multi-scan files are held whole, and beyond the decoded byte limit the file
+// is refused.
 JpegDecodeResult decodeJpegSamples(const SourceFile& file, const ImageData& stream, SpoolFile& spool,
                                    const ImageLimits& limits, ImageDescription& d);
 

@@ -1,16 +1,18 @@
 // JPEG files go into the PDF as DCTDecode data, unchanged but for stray bytes
-// between the markers, when libjpeg reads every scan of that stream without a
-// warning; the markers tell size, components, resolution and colour profile.
-// Files that DCTDecode cannot take (arithmetic coding), that end before their
-// end-of-image marker or whose data libjpeg finds damaged are decoded with
-// libjpeg and written losslessly instead, with a warning naming the damage:
-// the page shows what libjpeg recovers, where readers would differ or draw
-// nothing.
+// between the markers (left out, with a warning), when libjpeg reads every
+// scan of that stream without a warning and every reader takes its colour as
+// libjpeg does; the markers tell size, components, resolution and colour
+// profile. Files that DCTDecode cannot take (arithmetic coding), that end
+// before their end-of-image marker, whose data libjpeg finds damaged or
+// whose colour coding readers would take otherwise are decoded with libjpeg
+// and written losslessly instead, damage named in a warning: the page shows
+// what libjpeg recovers, where readers would differ or draw nothing.
 #include "pdfengine/image/codedcheck.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/jpegdecoder.h"
 #include "pdfengine/image/jpegheader.h"
 #include "pdfengine/image/sourcefile.h"
+#include "pdfengine/image/spoolfile.h"
 
 #include <algorithm>
 
@@ -61,10 +63,68 @@ bool describeJpegStream(const JpegHeader& header, const LoadOptions& options, Im
     if (!describeJpegColour(header, options, d, error))
         return false;
     d.filter = Filter::Dct;
-    if (header.components == 3 && header.adobe && header.adobeTransform == 0)
-        d.decodeParms.emplace_back("ColorTransform", 0);
     return true;
 }
+
+namespace {
+
+// How a stream goes into the PDF so that every reader takes its colour as
+// libjpeg decodes it. Readers go by the Adobe marker's transform flag where
+// there is one, where libjpeg lets a JFIF marker decide first; without one,
+// poppler and MuPDF go by /ColorTransform, while Ghostscript takes three
+// components for YCbCr whatever it says. So a stream libjpeg reads as RGB
+// without an Adobe marker gets one, and a JFIF stream whose Adobe marker says
+// RGB is decoded.
+struct DctColourForm {
+    bool passable = false;
+    int colorTransform = -1;              // /ColorTransform, written when 0 or 1
+    bool addUntransformedMarker = false;  // an Adobe marker of transform 0 after SOI
+};
+
+DctColourForm dctColourForm(const JpegMarkers& m, int components)
+{
+    using Coding = JpegMarkers::Coding;
+    DctColourForm form;
+    if (!m.read)
+        return form;
+    if (components == 1) {
+        form.passable = m.coding == Coding::Gray;
+    } else if (components == 3 && m.coding == Coding::YCbCr) {
+        form.passable = !m.adobe || m.adobeTransform == 1;
+        form.colorTransform = 1;
+    } else if (components == 3 && m.coding == Coding::Rgb) {
+        form.passable = true;
+        form.colorTransform = 0;
+        form.addUntransformedMarker = !m.adobe;
+    } else if (components == 4 && m.coding == Coding::Cmyk) {
+        form.passable = !m.adobe || m.adobeTransform == 0;
+        form.colorTransform = 0;
+    } else if (components == 4 && m.coding == Coding::Ycck) {
+        form.passable = m.adobe && m.adobeTransform == 2;
+        form.colorTransform = 1;
+    }
+    return form;
+}
+
+// The stream with an Adobe marker after its SOI marker: version 100, no
+// flags, transform 0 (no colour transform).
+ImageData withUntransformedMarker(const ImageData& stream, SpoolFile& spool)
+{
+    static const std::uint8_t segment[] = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00,
+                                           0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
+    ImageData out;
+    out.source = stream.source;
+    const DataSegment& start = stream.segments.front();  // from SOI on
+    out.append(start.origin, start.offset, 2);
+    const std::uint64_t at = spool.append(segment, sizeof segment);
+    out.append(DataSegment::Origin::Spool, at, sizeof segment);
+    out.append(start.origin, start.offset + 2, start.length - 2);
+    for (std::size_t i = 1; i < stream.segments.size(); ++i)
+        out.append(stream.segments[i].origin, stream.segments[i].offset, stream.segments[i].length);
+    return out;
+}
+
+}  // namespace
 
 // True when an end-of-image marker follows the first scan. Entropy-coded data
 // cannot hold FF D9, so a file cut short has none; searching from the end
@@ -139,10 +199,20 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
         passable = verdict->passable;
         damage = verdict->damage;
     }
+    // The markers of the file itself: libjpeg names stray bytes between them,
+    // which the stream leaves out.
+    ImageData wholeFile;
+    wholeFile.source = file.identity();
+    wholeFile.append(DataSegment::Origin::SourceFile, 0, file.size());
+    const JpegMarkers markers = readJpegMarkers(file, wholeFile, environment.limits);
+    const DctColourForm form = dctColourForm(markers, header.components);
+    passable = passable && form.passable;
     if (passable) {
         if (!describeJpegStream(header, options, d, error))
             return loadFailure(error);
-        d.data = std::move(stream);
+        if (form.colorTransform >= 0)
+            d.decodeParms.emplace_back("ColorTransform", form.colorTransform);
+        d.data = form.addUntransformedMarker ? withUntransformedMarker(stream, environment.spool) : std::move(stream);
     } else {
         if (!header.decodableByLibjpeg())
             return loadFailure("JPEG coding not supported (12-bit, lossless or hierarchical)");
@@ -155,6 +225,10 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
         // The check met damage that the decode worked around without a word.
         if (r.warning.empty() && !damage.empty())
             r.warning = "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: " + damage + ")";
+    }
+    if (!markers.strayBytes.empty()) {
+        const std::string stray = "damaged JPEG header, its stray bytes left out (libjpeg: " + markers.strayBytes + ")";
+        r.warning = r.warning.empty() ? stray : r.warning + "; " + stray;
     }
     d.dpiX = header.dpiX();
     d.dpiY = header.dpiY();
