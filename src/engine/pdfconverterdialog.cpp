@@ -413,6 +413,7 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
     if (doc.isOpen() && doc.hasPages() && doc.hasTarget())
         ShowWritingPhase(target);
     const bool finished = m_finished->add(doc, pendingBuilt, &failure);
+    EndWritingPhase();  // the next page or source shows its own progress
     releaseTemporaryCopies();  // the document no longer reads them
     pendingBuilt = 0;
     if (!finished) {
