@@ -106,6 +106,8 @@ void save(QPDF& q, const std::filesystem::path& path)
 
 const char* const TextLine = "BT /F1 12 Tf 72 700 Td (The quick brown fox jumps over the lazy dog) Tj ET\n";
 
+void generateContentCosts(const std::filesystem::path& folder);
+
 void generate(const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder);
