@@ -468,6 +468,24 @@ void addLine(std::string& lines, const std::string& line)
         lines += (lines.empty() ? "" : "; ") + line;
 }
 
+// The budget of decoded content that the checks of `source` and the reading
+// of its resources' use spend (made on first need: its size is then read).
+ContentReadBudget& contentBudget(ContextImpl& ctx, SourceDocument& source)
+{
+    if (!source.contentBudget) {
+        if (ctx.sourceContentBudget) {
+            source.contentBudget.emplace(ctx.sourceContentBudget);
+        } else {
+            const qpdf_offset_t at = source.input->tell();
+            source.input->seek(0, SEEK_END);
+            const auto size = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(source.input->tell(), 0));
+            source.input->seek(at, SEEK_SET);
+            source.contentBudget = ContentReadBudget::forSource(size);
+        }
+    }
+    return *source.contentBudget;
+}
+
 // `made`, a form made for the output document, as the open page names it;
 // null when its page was never written (it is to be made again).
 const Placeable* namedOnOpenPage(ContextImpl& ctx, SourceDocument::Form& made)
@@ -641,7 +659,8 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     makeForm(dict, box);
     if (info.resources.isDictionary())
         importEntry(ctx, sourceHandle, dict, "/Resources",
-                    source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, {stream}));
+                    source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, {stream},
+                                               &contentBudget(ctx, source)));
     else
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     if (same == made.end())
@@ -657,24 +676,6 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
                                   return &found->second[static_cast<std::size_t>(slot)].form;
                               });
     return &same->form.placeable;
-}
-
-// The budget of decoded content the checks of `source` read (made on first
-// need: its size is then read).
-ContentReadBudget& contentBudget(ContextImpl& ctx, SourceDocument& source)
-{
-    if (!source.contentBudget) {
-        if (ctx.sourceContentBudget) {
-            source.contentBudget.emplace(ctx.sourceContentBudget);
-        } else {
-            const qpdf_offset_t at = source.input->tell();
-            source.input->seek(0, SEEK_END);
-            const auto size = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(source.input->tell(), 0));
-            source.input->seek(at, SEEK_SET);
-            source.contentBudget = ContentReadBudget::forSource(size);
-        }
-    }
-    return *source.contentBudget;
 }
 
 // Whether the parts of a page name some stream more than once, or one that
@@ -785,7 +786,8 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
         return false;
     QPDFObjectHandle resources =
         info.resources.isDictionary()
-            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams)
+            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
+                                         &contentBudget(ctx, source))
             : QPDFObjectHandle::newDictionary();
     std::map<std::string, QPDFObjectHandle> categories = resources.getDictAsMap();
     for (auto& [category, entries] : categories) {
@@ -984,7 +986,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     }
     const QPDFObjectHandle resources =
         info.resources.isDictionary() && !drawing.empty()
-            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams)
+            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
+                                         &contentBudget(ctx, source))
             : QPDFObjectHandle();
     for (QPDFObjectHandle& drawn : drawing) {
         if (resources.isInitialized())

@@ -5,6 +5,7 @@
 // drawing against the source (poppler and MuPDF) or against the same layout
 // drawn from forms.
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <qpdf/Pl_String.hh>
@@ -14,6 +15,8 @@
 
 #include "pdfengine/context.h"
 #include "pdfengine/contextimpl.h"
+#include "pdfengine/pagecontent.h"
+#include "pdfengine/partstate.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
@@ -201,6 +204,99 @@ TEST(StoredContent, NothingIsLeftOutForSize)
             }
         }
     }
+}
+
+// A document written at close keeps a source's streams as stored: content
+// compressed twice is not inflated to be compressed again.
+TEST(StoredContent, WrittenAtCloseStreamsKeepTheirFilters)
+{
+    TempDir dir;
+    QPDF q;
+    q.emptyPDF();
+    const std::string twice = deflated(deflated("q 0 0 1 rg 10 10 80 80 re f Q\n"));
+    QPDFObjectHandle content = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+    content.replaceStreamData(twice, QPDFObjectHandle::parse("[/FlateDecode /FlateDecode]"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 100 100] /Resources << >> >>"));
+    page.replaceKey("/Contents", content);
+    QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    std::string source;
+    {
+        Pl_String out("source", nullptr, source);
+        QPDFWriter w(q);
+        w.setOutputPipeline(&out);
+        w.setStreamDataMode(qpdf_s_preserve);
+        w.write();
+    }
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "as stored" : "as a form");
+        const std::string out = dir.file(stored ? "stored.pdf" : "form.pdf");
+        writePlacedPages(out, {source}, {{100, 100, {{0, 1, 0, 0, ""}}}}, Writing::AtClose, nullptr,
+                         stored ? std::function<void(Context&)>(storedContent) : std::function<void(Context&)>());
+        QPDF output;
+        output.processFile(plainCopy(out, Writing::AtClose).c_str());
+        int kept = 0;
+        for (QPDFObjectHandle object : output.getAllObjects()) {
+            if (object.isStream() && object.getDict().getKey("/Filter").isArray()) {
+                auto raw = object.getRawStreamData();
+                kept += std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) == twice;
+            }
+        }
+        EXPECT_EQ(kept, 1);
+        const std::string sourcePath = dir.file("source.pdf");
+        writeFile(sourcePath, source);
+        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, plainCopy(out, Writing::AtClose), 1), 0.002);
+    }
+}
+
+// What closes a page's content drawn among other drawing adds up stream by
+// stream, each stream read once on its own: a stream that ends with
+// operands or a token left open, or that restores more than the streams
+// before it saved, cannot be closed; nor can one read beyond the budget.
+TEST(StoredContent, ClosingsAddUpStreamByStream)
+{
+    struct Case {
+        std::vector<std::string> streams;
+        std::optional<std::string> closing;
+    };
+    const std::vector<Case> cases = {
+        {{"q 1 0 0 rg", "0 0 m 1 1 l S"}, "Q\n"},
+        {{"q Q", "BT ET"}, ""},
+        {{"BT /F1 1 Tf", "(x) Tj"}, "ET\n"},
+        {{"BT", "ET q"}, "Q\n"},
+        {{"q", "Q Q"}, std::nullopt},
+        {{"q q", "Q", "Q"}, ""},
+        {{"/P BMC 0 0 m 5 5 l"}, "n\nEMC\n"},
+        {{"EMC"}, std::nullopt},
+        {{"q BI /W 1 /H 1 /CS /G /BPC 8 ID \x01 EI"}, "Q\n"},
+        {{"q 0 0 1", "rg"}, std::nullopt},
+        {{"q (open"}, std::nullopt},
+        {{"q unknownop"}, "Q\n"},
+    };
+    for (const Case& c : cases) {
+        QPDF q;
+        q.emptyPDF();
+        ContentReadBudget budget(1 << 20);
+        std::vector<ContentEffect> effects;
+        bool told = true;
+        std::string trace;
+        for (const std::string& text : c.streams) {
+            trace += "[" + text + "] ";
+            std::optional<ContentEffect> effect =
+                contentEffect(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, text)), budget);
+            told = told && effect.has_value();
+            if (effect)
+                effects.push_back(*effect);
+        }
+        const std::optional<std::string> closing = told ? closingOf(effects) : std::nullopt;
+        EXPECT_EQ(closing, c.closing) << trace;
+    }
+    QPDF q;
+    q.emptyPDF();
+    ContentReadBudget small(10);
+    EXPECT_FALSE(contentEffect(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "q 1 0 0 rg 0 0 5 5 re f")), small));
+    EXPECT_EQ(small.left(), 0u);
+    EXPECT_FALSE(contentEffect(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "q")), small));
 }
 
 }  // namespace
