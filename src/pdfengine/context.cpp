@@ -938,10 +938,6 @@ void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, c
             writer.setOutputPipeline(&filePipeline.emplace(d.file.stream()));
         writer.setMinimumPDFVersion("1." + std::to_string(minor));
         writer.setObjectStreamMode(qpdf_o_disable);
-        // Streams go out with their filters as stored (a source's content
-        // compressed twice is not inflated to be compressed again); those
-        // made without a filter are compressed.
-        writer.setDecodeLevel(qpdf_dl_none);
         applySecurity(writer, securityTemplate, d.security, c.compatibility);
         if (d.linearize)
             writer.setLinearization(true);

@@ -234,7 +234,7 @@ TEST(StoredContent, WrittenAtCloseStreamsKeepTheirFilters)
         writePlacedPages(out, {source}, {{100, 100, {{0, 1, 0, 0, ""}}}}, Writing::AtClose, nullptr,
                          stored ? std::function<void(Context&)>(storedContent) : std::function<void(Context&)>());
         QPDF output;
-        output.processFile(plainCopy(out, Writing::AtClose).c_str());
+        output.processFile(out.c_str(), passwordOf(Writing::AtClose).c_str());
         int kept = 0;
         for (QPDFObjectHandle object : output.getAllObjects()) {
             if (object.isStream() && object.getDict().getKey("/Filter").isArray()) {
