@@ -280,9 +280,10 @@ struct ContextImpl {
     // thousands (a viewer's test page has 32 768 links), more only a hostile
     // file; tests lower it to meet it.
     int maxPageAnnotations = 1 << 20;
-    // --- decoded content the checks of one source read at most ---
-    // 0: ContentReadBudget::forSource (pagecontent.h); tests set a small
-    // budget to meet it.
+    // --- decoded content the checks of one source read at most, and the
+    // reading of its resources' use ---
+    // 0: ContentReadBudget::forSource and forResourceUse (pagecontent.h);
+    // tests set a small budget for both to meet them.
     std::uint64_t sourceContentBudget = 0;
     // A test's stand-in for a fault of the copy itself: called, when set,
     // at each step of the copy of a page's annotations; what it throws

@@ -42,23 +42,31 @@ struct JoinedContent {
 };
 
 // Decoded content that the checks of one source (whether a part draws
-// alone, partstate.h; where a page's content leaves the graphics state)
-// may read, in all: a floor, and a few decoded bytes for each byte the
-// source takes. The checks then cost about what copying the source costs,
-// however much its parts inflate (content compressed again and again, a
-// part named by page after page). Once it is spent, a part is taken as not
-// drawing alone: the page is written another way (joined, or as stored),
-// never with less content.
+// alone, partstate.h; what closes a page's content) may read, in all: a
+// floor, and some decoded bytes for each byte the source takes. However
+// much its parts inflate (content compressed again and again, a part named
+// by page after page), the checks then read a bounded multiple of the
+// source. Once it is spent, a part is taken as not drawing alone: the page
+// is written another way (joined, or as its form), never with less
+// content. The reading of a source's content for the resources its pages
+// use (pageresources.h) has a smaller budget of its own: once that is
+// spent, every resource stays.
 class ContentReadBudget {
 public:
-    static constexpr std::uint64_t Floor = 16ull * 1024 * 1024;
-    static constexpr std::uint64_t PerStoredByte = 4;
+    static constexpr std::uint64_t Floor = 64ull * 1024 * 1024;
+    static constexpr std::uint64_t PerStoredByte = 64;
+    static constexpr std::uint64_t NamesFloor = 8ull * 1024 * 1024;
+    static constexpr std::uint64_t NamesPerStoredByte = 4;
 
     explicit ContentReadBudget(std::uint64_t bytes) : m_left(bytes) {}
-    // The budget of a source that takes `storedBytes`.
+    // The budgets of a source that takes `storedBytes`.
     static ContentReadBudget forSource(std::uint64_t storedBytes)
     {
         return ContentReadBudget(Floor + PerStoredByte * storedBytes);
+    }
+    static ContentReadBudget forResourceUse(std::uint64_t storedBytes)
+    {
+        return ContentReadBudget(NamesFloor + NamesPerStoredByte * storedBytes);
     }
 
     std::uint64_t left() const { return m_left; }

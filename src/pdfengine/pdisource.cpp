@@ -468,22 +468,34 @@ void addLine(std::string& lines, const std::string& line)
         lines += (lines.empty() ? "" : "; ") + line;
 }
 
-// The budget of decoded content that the checks of `source` and the reading
-// of its resources' use spend (made on first need: its size is then read).
+// The bytes `source` takes as stored.
+std::uint64_t storedSize(SourceDocument& source)
+{
+    const qpdf_offset_t at = source.input->tell();
+    source.input->seek(0, SEEK_END);
+    const auto size = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(source.input->tell(), 0));
+    source.input->seek(at, SEEK_SET);
+    return size;
+}
+
+// The budget of decoded content that the checks of `source` spend (made on
+// first need: its size is then read).
 ContentReadBudget& contentBudget(ContextImpl& ctx, SourceDocument& source)
 {
-    if (!source.contentBudget) {
-        if (ctx.sourceContentBudget) {
-            source.contentBudget.emplace(ctx.sourceContentBudget);
-        } else {
-            const qpdf_offset_t at = source.input->tell();
-            source.input->seek(0, SEEK_END);
-            const auto size = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(source.input->tell(), 0));
-            source.input->seek(at, SEEK_SET);
-            source.contentBudget = ContentReadBudget::forSource(size);
-        }
-    }
+    if (!source.contentBudget)
+        source.contentBudget = ctx.sourceContentBudget ? ContentReadBudget(ctx.sourceContentBudget)
+                                                       : ContentReadBudget::forSource(storedSize(source));
     return *source.contentBudget;
+}
+
+// The budget of decoded content that the reading of what resources the
+// pages of `source` use spends.
+ContentReadBudget& namesBudget(ContextImpl& ctx, SourceDocument& source)
+{
+    if (!source.namesBudget)
+        source.namesBudget = ctx.sourceContentBudget ? ContentReadBudget(ctx.sourceContentBudget)
+                                                     : ContentReadBudget::forResourceUse(storedSize(source));
+    return *source.namesBudget;
 }
 
 // `made`, a form made for the output document, as the open page names it;
@@ -660,7 +672,7 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     if (info.resources.isDictionary())
         importEntry(ctx, sourceHandle, dict, "/Resources",
                     source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, {stream},
-                                               &contentBudget(ctx, source)));
+                                               &namesBudget(ctx, source)));
     else
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     if (same == made.end())
@@ -787,7 +799,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
     QPDFObjectHandle resources =
         info.resources.isDictionary()
             ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
-                                         &contentBudget(ctx, source))
+                                         &namesBudget(ctx, source))
             : QPDFObjectHandle::newDictionary();
     std::map<std::string, QPDFObjectHandle> categories = resources.getDictAsMap();
     for (auto& [category, entries] : categories) {
@@ -987,7 +999,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     const QPDFObjectHandle resources =
         info.resources.isDictionary() && !drawing.empty()
             ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
-                                         &contentBudget(ctx, source))
+                                         &namesBudget(ctx, source))
             : QPDFObjectHandle();
     for (QPDFObjectHandle& drawn : drawing) {
         if (resources.isInitialized())

@@ -161,6 +161,7 @@ struct SourceDocument {
     // source's budget (made on first need).
     std::map<QPDFObjGen, bool> partsDrawingAlone;
     std::optional<ContentReadBudget> contentBudget;
+    std::optional<ContentReadBudget> namesBudget;  // of the reading of its resources' use
     // What the content of the form formForPage answered last lost, one line.
     std::string lastFormProblem;
     // Objects reached from imported pages' resources that were read through
