@@ -16,12 +16,26 @@
 //                       shared, each page showing another window of them
 //       dr.pdf          a text field whose form's /DR /Font holds 3 000 names
 //                       of one font
+//       owntf.pdf       200 pages of /Contents [shared own]: the shared part
+//                       670 KB as stored, the page's own part leaving the
+//                       text state set (BT /F1 18 Tf ... ET, no q/Q)
+//       sharedstate.pdf 100 pages of [shared own] whose shared part (670 KB)
+//                       leaves a q open and a fill colour set
+//       bombtwice.pdf   one page naming twice a part that inflates (Flate
+//                       twice) to 1 GiB
+//       threeparts.pdf  one page of three parts of 31 MB decoded each, the
+//                       third drawing text
 //   bench_hostile_content run <page|close> <output> <source> [times]
 //       places every page of <source>, opened <times> times (default 1),
 //       on a page of its own, written page by page or at close
-//       (linearized); prints each page's warning line once.
+//       (linearized), each page's content as stored where it can be (as
+//       the jobs place it); prints each page's warning line once.
+//   bench_hostile_content qpdf <output> <source>
+//       libqpdf's own copy of every page of <source> into a new document
+//       (QPDFPageDocumentHelper::addPage), streams as stored: the pairing.
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 
@@ -91,6 +105,8 @@ void save(QPDF& q, const std::filesystem::path& path)
 }
 
 const char* const TextLine = "BT /F1 12 Tf 72 700 Td (The quick brown fox jumps over the lazy dog) Tj ET\n";
+
+void generateContentCosts(const std::filesystem::path& folder);
 
 void generate(const std::filesystem::path& folder)
 {
@@ -176,11 +192,89 @@ void generate(const std::filesystem::path& folder)
                 QPDFObjectHandle::newArray({field}));
         save(q, folder / "dr.pdf");
     }
+    generateContentCosts(folder);
+}
+
+// `size` bytes (about) of small squares at places of their own: content
+// that compresses as drawings do.
+std::string squares(std::size_t size)
+{
+    std::mt19937 random(11);
+    std::string text;
+    while (text.size() < size)
+        text += std::to_string(random() % 560) + " " + std::to_string(random() % 800) + " " +
+                std::to_string(1 + random() % 9) + " " + std::to_string(1 + random() % 9) + " re\n";
+    return text + "f\n";
+}
+
+// Pages of [shared own]: `shared` as stored, each page's own part `own`
+// with its number.
+void sharedAndOwn(const std::filesystem::path& path, int pages, const std::string& shared, const std::string& own)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+    resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+    QPDFObjectHandle sharedPart = flateStream(q, deflatedRepeat(shared, shared.size(), 1));
+    for (int i = 0; i < pages; ++i) {
+        const std::string text = own + " BT /F1 10 Tf 72 40 Td (" + std::to_string(i + 1) + ") Tj ET\n";
+        addPage(q, resources, QPDFObjectHandle::newArray({sharedPart, flateStream(q, deflatedRepeat(text, text.size(), 1))}));
+    }
+    save(q, path);
+}
+
+void generateContentCosts(const std::filesystem::path& folder)
+{
+    // About 670 KB once deflated.
+    const std::string drawing = squares(2'000'000);
+    sharedAndOwn(folder / "owntf.pdf", 200, "q 0 0 0.8 rg\n" + drawing + "Q\n",
+                 "BT /F1 18 Tf 72 760 Td (Own part) Tj ET");
+    sharedAndOwn(folder / "sharedstate.pdf", 100, "q 0 0 0.8 rg\n" + drawing + "0.8 0 0 rg\n",
+                 "72 700 100 40 re f");
+    {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle part = flateStream(q, deflatedRepeat("q 0 0 1 rg 72 72 200 100 re f Q\n", 1ull << 30, 2), 2);
+        addPage(q, resources, QPDFObjectHandle::newArray({part, part}));
+        save(q, folder / "bombtwice.pdf");
+    }
+    {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+        resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+        auto parts = QPDFObjectHandle::newArray();
+        for (const char* line : {"0 0 1 RG 0 0 m 300 300 l S\n", "1 0 0 RG 0 300 m 300 0 l S\n"})
+            parts.appendItem(flateStream(q, deflatedRepeat(line, 31u << 20, 1)));
+        parts.appendItem(flateStream(q, deflatedRepeat(TextLine, 31u << 20, 1)));
+        addPage(q, resources, parts);
+        save(q, folder / "threeparts.pdf");
+    }
+}
+
+// libqpdf's copy of every page of `source`, streams as stored.
+int qpdfCopy(const std::string& output, const std::string& source)
+{
+    QPDF in;
+    in.processFile(source.c_str());
+    QPDF out;
+    out.emptyPDF();
+    QPDFPageDocumentHelper into(out);
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(in).getAllPages())
+        into.addPage(page, false);
+    QPDFWriter w(out, output.c_str());
+    w.setStreamDataMode(qpdf_s_preserve);
+    w.write();
+    return 0;
 }
 
 int run(const std::string& mode, const std::string& output, const std::string& source, int times)
 {
     pdfengine::Context c;
+    c.setParameter("storedpagecontent", "true");
     if (c.beginDocument(output, mode == "close" ? "linearize true" : "") != 1) {
         std::fprintf(stderr, "%s\n", c.errmsg().c_str());
         return 1;
@@ -217,8 +311,10 @@ int main(int argc, char** argv)
         generate(argv[2]);
         return 0;
     }
+    if (mode == "qpdf" && argc == 4)
+        return qpdfCopy(argv[2], argv[3]);
     if (mode == "run" && (argc == 5 || argc == 6))
         return run(argv[2], argv[3], argv[4], argc == 6 ? std::stoi(argv[5]) : 1);
-    std::fprintf(stderr, "usage: %s generate <folder> | run <page|close> <output> <source> [times]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s generate <folder> | run <page|close> <output> <source> [times] | qpdf <output> <source>\n", argv[0]);
     return 2;
 }

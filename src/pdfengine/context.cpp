@@ -391,6 +391,8 @@ void Context::setParameter(std::string_view rawKey, std::string_view value)
         c.fontWarning = parseBool(key, value);
     } else if (key == "pdiwarning") {
         c.pdiWarning = parseBool(key, value);
+    } else if (key == "storedpagecontent") {
+        c.storedPageContent = parseBool(key, value);
     } else if (key == "usercoordinates") {
         c.font.usercoordinates = parseBool(key, value);
     } else if (key == "autosubsetting") {
@@ -595,7 +597,7 @@ void Context::endPage()
             throw Error(errc::BadPageSize, "The crop box lies outside the page");
         p.dict.replaceKey("/CropBox", pdfRectangle(llx, lly, urx, ury));
     }
-    p.dict.replaceKey("/Contents", QPDFObjectHandle::newStream(p.objects ? p.objects.get() : c.out.get(), p.content));
+    p.dict.replaceKey("/Contents", openPageContents(c));
     QPDFObjectHandle pageTree = c.out->getRoot().getKey("/Pages");
     p.dict.replaceKey("/Parent", c.pageReference(pageTree));
     auto& d = *c.doc;

@@ -152,8 +152,12 @@ class PlainDocumentWriter;
 // answers where it went.
 FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& options);
 FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, std::string_view options);
+// Where `object` lands as fitObject places it, drawing nothing; the page
+// takes the size "adjustpage" gives it.
+FitPlacement placeObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& fit);
 
 class PlacedPageGroups;
+struct SourceDocument;  // an open source PDF (pdisource.h)
 
 // The page being built between beginPage and endPage.
 struct PageState {
@@ -178,9 +182,21 @@ struct PageState {
     // Where the transparency groups of the source pages placed on the page
     // go (placedgroups.h); made by the first placement.
     std::shared_ptr<PlacedPageGroups> placedGroups;
+    // A source page drawn with its content streams as stored (pdisource.h),
+    // at most one a page: the page's /Contents is then its own content up
+    // to `at`, those streams, and the rest of its own after what closes
+    // them.
+    struct StoredPage {
+        std::shared_ptr<SourceDocument> source;
+        int index = 0;
+        std::size_t placementEnd = 0;  // in `content`: the end of the placement's q, clip and cm
+        std::size_t at = 0;            // in `content`: where the streams go
+        std::vector<QPDFObjectHandle> streams;        // the output's copies, in order
+        std::vector<QPDFObjectHandle> sourceStreams;  // what they copy
+    };
+    std::optional<StoredPage> storedPage;
 };
 
-struct SourceDocument;  // an open source PDF (pdisource.h)
 struct ImportState;     // limits shared by the open sources (pdisource.h)
 struct SourcePage {
     int document = -1;
@@ -230,6 +246,9 @@ struct ContextImpl {
     bool imageWarning = true;
     bool fontWarning = true;
     bool pdiWarning = true;
+    // A source page placed first on an output page goes out with its content
+    // streams as stored in the output page's own content ("storedpagecontent").
+    bool storedPageContent = false;
     FontParameters font;
 
     HandleTable<Placeable> images;                          // loadImage handles
@@ -261,6 +280,11 @@ struct ContextImpl {
     // thousands (a viewer's test page has 32 768 links), more only a hostile
     // file; tests lower it to meet it.
     int maxPageAnnotations = 1 << 20;
+    // --- decoded content the checks of one source read at most, and the
+    // reading of its resources' use ---
+    // 0: ContentReadBudget::forSource and forResourceUse (pagecontent.h);
+    // tests set a small budget for both to meet them.
+    std::uint64_t sourceContentBudget = 0;
     // A test's stand-in for a fault of the copy itself: called, when set,
     // at each step of the copy of a page's annotations; what it throws
     // fails the whole copy of that page.

@@ -185,7 +185,7 @@ FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, doub
     return fitObject(ctx, object, x, y, parseFitOptions(options));
 }
 
-FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& fit)
+FitPlacement placeObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& fit)
 {
     PageState& page = ctx.currentPage("Placing an object");
 
@@ -199,9 +199,6 @@ FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, doub
     const Matrix objectToBox = object.unitSquare ? Matrix{w0, 0, 0, h0, 0, 0} : Matrix{1, 0, 0, 1, 0, 0};
     const FitPlacement placed = placeInFit(objectToBox, w0, h0, x, y, fit);
 
-    std::string name = ctx.resourceName("/XObject", object.xobject, object.unitSquare ? "Im" : "Fm", object.objects);
-    ctx.appendContent(placed.openingOperators() + name + " Do\nQ");
-
     if (fit.adjustpage) {
         if (!(placed.right > 0 && placed.top > 0) || placed.right > 200000 || placed.top > 200000)
             throw Error(errc::BadPageSize, "The adjusted page size is out of range");
@@ -210,6 +207,14 @@ FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, doub
         if (page.dict.hasKey("/CropBox"))
             page.dict.removeKey("/CropBox");
     }
+    return placed;
+}
+
+FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& fit)
+{
+    const FitPlacement placed = placeObject(ctx, object, x, y, fit);
+    std::string name = ctx.resourceName("/XObject", object.xobject, object.unitSquare ? "Im" : "Fm", object.objects);
+    ctx.appendContent(placed.openingOperators() + name + " Do\nQ");
     return placed;
 }
 

@@ -1,11 +1,10 @@
 #include "pdfengine/pagecontent.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
-#include <qpdf/Pl_Count.hh>
-#include <qpdf/Pl_Discard.hh>
 
 #include "pdfengine/partstate.h"
 
@@ -22,7 +21,8 @@ constexpr std::size_t ListedParts = 5;
 const unsigned char Separator = '\n';
 
 // Passes at most `limit` bytes on to `next` (which it never finishes) and
-// throws where more come, which ends libqpdf's decoding of the part.
+// throws where more come, which ends libqpdf's decoding of the part: a part
+// that decodes to more than it did when measured (the source changed).
 class BoundedPart : public Pipeline {
 public:
     BoundedPart(Pipeline* to, std::uint64_t limit) : Pipeline("joined content", to), m_to(to), m_limit(limit) {}
@@ -33,21 +33,17 @@ public:
         if (taken > 0 && m_to)
             m_to->write(data, taken);
         m_passed += taken;
-        if (taken < length) {
-            m_full = true;
+        if (taken < length)
             throw std::length_error("joined content reached its bound");
-        }
     }
     void finish() override {}
 
     std::uint64_t passed() const { return m_passed; }
-    bool full() const { return m_full; }
 
 private:
     Pipeline* m_to;
     std::uint64_t m_limit;
     std::uint64_t m_passed = 0;
-    bool m_full = false;
 };
 
 // Whether libqpdf decodes `part` at DecodeLevel (an unknown filter it
@@ -84,72 +80,62 @@ void addProblem(std::string& line, const std::string& problem)
     line += (line.empty() ? "" : "; ") + problem;
 }
 
-// Bytes `part` takes as stored, filters and all.
-std::uint64_t storedLength(QPDFObjectHandle part)
-{
-    Pl_Discard discard;
-    Pl_Count count("stored content part", &discard);
-    part.pipeStreamData(&count, 0, qpdf_dl_none, true, false);
-    return static_cast<std::uint64_t>(count.getCount());
-}
-
 }  // namespace
 
-bool partDrawsAlone(QPDFObjectHandle part)
+bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget)
 {
-    if (!decodable(part))
+    if (!decodable(part) || budget.left() == 0)
         return false;
+    PartStateCheck check(budget.left());
+    bool alone = false;
     try {
-        PartStateCheck check(std::max(MaxCheckedPart, MaxInflation * storedLength(part)));
-        return part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false) && check.verdict().value_or(false);
+        alone = part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false) && check.verdict().value_or(false);
     } catch (const std::exception&) {
-        return false;  // the check's verdict came before the end, or decoding failed
+        // the check's verdict came before the end, or decoding failed
     }
+    budget.spend(check.overLimit() ? budget.left() : check.bytesWritten());
+    return alone;
 }
 
-JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next, std::uint64_t bound,
-                          std::uint64_t partBound)
+std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget)
+{
+    if (!decodable(part) || budget.left() == 0)
+        return std::nullopt;
+    ContentEffectReader effect;
+    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &effect);
+    bool whole = false;
+    try {
+        whole = part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false);
+    } catch (const std::exception&) {
+        // a bad token ended the reading, or decoding failed
+    }
+    budget.spend(check.overLimit() ? budget.left() : check.bytesWritten());
+    if (!whole || !check.verdict().value_or(false) || check.operandsLeft())
+        return std::nullopt;
+    return effect.effect();
+}
+
+JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next)
 {
     JoinedContent joined;
     joined.parts = std::move(parts);
     joined.lengths.reserve(joined.parts.size());
-    std::uint64_t total = 0;
-    std::vector<std::size_t> undecodable, cutShort, tooLong;
-    std::size_t overBound = 0;  // the first part that lost content to the bound (1-based)
+    std::vector<std::size_t> undecodable, cutShort;
     for (std::size_t i = 0; i < joined.parts.size(); ++i) {
         QPDFObjectHandle part = joined.parts[i];
         std::uint64_t length = 0;
-        if (total >= bound) {
-            overBound = overBound ? overBound : i + 1;
-        } else if (!decodable(part)) {
+        if (!decodable(part)) {
             undecodable.push_back(i + 1);
         } else {
-            const std::uint64_t room = bound - total;
-            BoundedPart bounded(next, std::min(room, partBound));
-            const bool whole = decodeInto(part, bounded);
-            length = bounded.passed();
-            if (bounded.full() && room <= partBound)
-                overBound = overBound ? overBound : i + 1;
-            else if (bounded.full())
-                tooLong.push_back(i + 1);
-            else if (!whole)
+            BoundedPart counted(next, std::numeric_limits<std::uint64_t>::max());
+            if (!decodeInto(part, counted))
                 cutShort.push_back(i + 1);
+            length = counted.passed();
         }
         joined.lengths.push_back(length);
-        total += length + 1;
         if (next)
             next->write(&Separator, 1);
     }
-    if (overBound)
-        addProblem(joined.problem, "the page's content is longer than " + std::to_string(bound / (1024 * 1024)) +
-                                       " MB once decoded: what follows that, from part " + std::to_string(overBound) +
-                                       " of " + std::to_string(joined.parts.size()) + " on, is left out");
-    if (!tooLong.empty())
-        addProblem(joined.problem, partList(tooLong) + " of the page's content " +
-                                       (tooLong.size() == 1 ? "is" : "are") + " longer than " +
-                                       std::to_string(partBound / (1024 * 1024)) +
-                                       " MB once decoded: the rest of " + (tooLong.size() == 1 ? "it" : "each") +
-                                       " is left out");
     if (!undecodable.empty())
         addProblem(joined.problem, partList(undecodable) + " of the page's content cannot be decoded: left out");
     if (!cutShort.empty())

@@ -65,14 +65,15 @@ private:
 // look for, takes no more once all were found.
 class ContentSink : public Pipeline {
 public:
-    ContentSink(std::string& text, LiteralNames* wanted) : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted)
+    ContentSink(std::string& text, LiteralNames* wanted, std::size_t limit)
+        : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted), m_limit(limit)
     {
     }
     void write(unsigned char const* data, size_t length) override
     {
         if (m_enough)
             return;
-        if (m_text.size() + length > MaxDecodedContent) {
+        if (m_text.size() + length > m_limit) {
             m_overflowed = true;
             throw std::length_error("content too long to read for its names");
         }
@@ -86,6 +87,7 @@ public:
 private:
     std::string& m_text;
     LiteralNames* m_wanted;
+    std::size_t m_limit;
     bool m_enough = false;
     bool m_overflowed = false;
 };
@@ -139,9 +141,24 @@ enum class Decoding { Whole, Enough, Failed };
 // Decodes `streams` one after the other into `text`, each followed by a
 // newline; Enough when `wanted` found all its names before the end.
 // Failed when any stream cannot be decoded.
-Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, LiteralNames* wanted)
+Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, LiteralNames* wanted,
+                       ContentReadBudget* budget)
 {
-    ContentSink sink(text, wanted);
+    const std::size_t limit = budget ? static_cast<std::size_t>(std::min<std::uint64_t>(MaxDecodedContent, budget->left()))
+                                     : MaxDecodedContent;
+    ContentSink sink(text, wanted, limit);
+    // What was read is spent, all that is left where the budget ended it.
+    struct Spend {
+        ContentReadBudget* budget;
+        const ContentSink& sink;
+        const std::string& text;
+        std::size_t limit;
+        ~Spend()
+        {
+            if (budget)
+                budget->spend(sink.overflowed() && limit < MaxDecodedContent ? budget->left() : text.size());
+        }
+    } spend{budget, sink, text, limit};
     try {
         for (QPDFObjectHandle stream : streams) {
             const std::size_t before = text.size();
@@ -235,8 +252,12 @@ QPDFObjectHandle withOnly(QPDFObjectHandle resources, const std::set<std::string
 }  // namespace
 
 QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle page, QPDFObjectHandle resources,
-                                            const std::vector<QPDFObjectHandle>& contents)
+                                            const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget)
 {
+    struct Budget {
+        ContentReadBudget*& in;
+        ~Budget() { in = nullptr; }
+    } during{m_budget = budget};
     if (document != m_document) {
         m_taken.clear();
         m_document = document;
@@ -359,7 +380,7 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::contentNames(const st
     std::optional<LiteralNames> literal;
     if (candidates.size() <= LiteralCandidates)
         literal.emplace(candidates);
-    const Decoding decoding = decodeContent(contents, text, literal ? &*literal : nullptr);
+    const Decoding decoding = decodeContent(contents, text, literal ? &*literal : nullptr, m_budget);
     ContentNames read;
     read.readWhole = decoding != Decoding::Enough;
     if (decoding == Decoding::Whole)
@@ -387,7 +408,7 @@ const std::optional<SourceResourceUse::Names>& SourceResourceUse::outsideNames(Q
     if (!made || depth > MaxFormNesting)
         return result;
     std::string text;
-    if (decodeContent({stream}, text, nullptr) != Decoding::Whole)
+    if (decodeContent({stream}, text, nullptr, m_budget) != Decoding::Whole)
         return result;
     std::optional<Names> names = resourceNamesIn(text);
     if (!names)

@@ -14,7 +14,8 @@
 // so. Every name any of these use stays, whatever its kind.
 //
 // Whenever the use cannot be told for sure, everything stays: content that
-// cannot be decoded or holds a bad token, decoded content beyond a bound,
+// cannot be decoded or holds a bad token, decoded content beyond a bound or
+// beyond what is left of the source's budget of content read (pagecontent.h),
 // forms nested beyond a bound or in a loop, a Type 3 font the page uses that
 // has no /Resources (its glyphs then name the page's).
 //
@@ -29,6 +30,8 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfengine/pagecontent.h"
+
 namespace pdfengine {
 
 // What the pages of one source taken so far tell about its resources. Kept
@@ -41,8 +44,9 @@ public:
     // same output document, `document`, took all of them already), else a
     // new direct dictionary with the same entries whose /Font and /XObject
     // list only the names used.
+    // Content read for it spends `budget` (none: no budget but the bound).
     QPDFObjectHandle forPage(unsigned document, QPDFObjectHandle page, QPDFObjectHandle resources,
-                             const std::vector<QPDFObjectHandle>& contents);
+                             const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget = nullptr);
 
 private:
     using Names = std::set<std::string>;
@@ -74,6 +78,7 @@ private:
                                       bool& readWhole);
 
     unsigned m_document = 0;
+    ContentReadBudget* m_budget = nullptr;  // of the call to forPage()
     // By a shared /Resources: sharedCandidates() (the source's objects do
     // not change).
     std::map<QPDFObjGen, Names> m_candidates;

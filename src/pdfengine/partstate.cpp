@@ -144,8 +144,69 @@ bool PartState::leftAsFound() const
     return m_saved == 0 && m_marked == 0 && !m_inText && !m_pathOpen;
 }
 
-PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window)
-    : Pipeline("content part check", nullptr), m_limit(limit), m_window(std::max<std::size_t>(window, 1))
+bool ContentEffectReader::apply(std::string_view op)
+{
+    ContentEffect& e = m_effect;
+    switch (kindOf(op)) {
+    case OperatorKind::SaveState:
+        ++e.savedNet;
+        break;
+    case OperatorKind::RestoreState:
+        e.savedLowest = std::min(e.savedLowest, --e.savedNet);
+        break;
+    case OperatorKind::BeginText:
+        e.inText = true;
+        break;
+    case OperatorKind::EndText:
+        e.inText = false;
+        break;
+    case OperatorKind::BeginMarked:
+        ++e.markedNet;
+        break;
+    case OperatorKind::EndMarked:
+        e.markedLowest = std::min(e.markedLowest, --e.markedNet);
+        break;
+    case OperatorKind::BuildsPath:
+        e.pathOpen = true;
+        break;
+    case OperatorKind::PaintsPath:
+        e.pathOpen = false;
+        break;
+    default:
+        break;  // readers pass over an operator they do not know
+    }
+    return true;
+}
+
+std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects)
+{
+    long long saved = 0, marked = 0;
+    bool inText = false, pathOpen = false;
+    for (const ContentEffect& e : effects) {
+        if (saved + e.savedLowest < 0 || marked + e.markedLowest < 0)
+            return std::nullopt;
+        saved += e.savedNet;
+        marked += e.markedNet;
+        inText = e.inText.value_or(inText);
+        pathOpen = e.pathOpen.value_or(pathOpen);
+    }
+    std::string ops;
+    if (pathOpen)
+        ops += "n\n";
+    if (inText)
+        ops += "ET\n";
+    for (long long i = 0; i < marked; ++i)
+        ops += "EMC\n";
+    for (long long i = 0; i < saved; ++i)
+        ops += "Q\n";
+    return ops;
+}
+
+PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentOperators* operators)
+    : Pipeline("content part check", nullptr),
+      m_limit(limit),
+      m_window(std::max<std::size_t>(window, 1)),
+      m_state(operators ? *operators : m_partState)
 {
 }
 
@@ -181,6 +242,7 @@ void PartStateCheck::finish()
 // go on beyond it: it is kept, with what follows it, for the next window.
 void PartStateCheck::readWindow(bool atEnd)
 {
+    m_tokenized += m_pending.size();
     Buffer view(reinterpret_cast<unsigned char*>(m_pending.data()), m_pending.size());
     auto input = std::make_shared<BufferInputSource>("content part", &view);
     const auto end = static_cast<qpdf_offset_t>(m_pending.size());
@@ -212,8 +274,10 @@ void PartStateCheck::readWindow(bool atEnd)
             break;
         default:
             taken = input->tell();
+            m_operandsLeft = true;
             continue;  // operands
         }
+        m_operandsLeft = false;
         if (!m_state.apply(token.getValue())) {
             m_verdict = false;
             return;

@@ -14,22 +14,34 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <qpdf/Pipeline.hh>
 
 namespace pdfengine {
+
+// What follows the operators of content one at a time.
+class ContentOperators {
+public:
+    virtual ~ContentOperators() = default;
+    // Takes the next operator; false once the reading may stop (the answer
+    // is known to be no).
+    virtual bool apply(std::string_view op) = 0;
+    // The answer once every operator is taken.
+    virtual bool leftAsFound() const = 0;
+};
 
 // The graphics state a part of content leaves, followed operator by
 // operator: the part draws alone when every state it sets is set between q
 // and Q, its q and Q, BT and ET, BMC/BDC and EMC pair up, a path it paints
 // it made, text it shows is in its own text object, and nothing else (an
 // unknown operator, a bad token) is met.
-class PartState {
+class PartState final : public ContentOperators {
 public:
     // Takes the next operator; false once the part cannot draw alone.
-    bool apply(std::string_view op);
+    bool apply(std::string_view op) override;
     // Whether the operators taken so far leave the state as found.
-    bool leftAsFound() const;
+    bool leftAsFound() const override;
     // Whether `op` is the operator after which an inline image's data comes.
     static bool beginsImageData(std::string_view op) { return op == "ID"; }
 
@@ -39,6 +51,37 @@ private:
     bool m_inText = false;
     bool m_pathOpen = false;
 };
+
+// What a stretch of content (a content stream of a page) does to the state
+// that closing it, among other drawing, needs: the Q of each q it leaves
+// open, the ET of a text object, the EMC of each marked sequence, an "n"
+// that ends a path it leaves unpainted. Stretches read one by one add up
+// (closingOf), so that a stream that many pages name is read once.
+struct ContentEffect {
+    int savedNet = 0;      // q less Q
+    int savedLowest = 0;   // the lowest that difference reached: below 0, it restores what came before it
+    int markedNet = 0;     // BMC and BDC less EMC
+    int markedLowest = 0;
+    std::optional<bool> inText;    // whether it ends inside a text object; nullopt: it has no BT or ET
+    std::optional<bool> pathOpen;  // whether it ends with a path built, unpainted; nullopt: it has no path
+};
+
+// Reads a ContentEffect off the operators of a stretch.
+class ContentEffectReader final : public ContentOperators {
+public:
+    bool apply(std::string_view op) override;
+    bool leftAsFound() const override { return true; }
+    const ContentEffect& effect() const { return m_effect; }
+
+private:
+    ContentEffect m_effect;
+};
+
+// The operators that close content made of stretches with `effects`, in
+// order; nullopt where it cannot be closed: it restores more than it saved
+// or ends more marked sequences than it began (it would undo the state of
+// what draws it).
+std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects);
 
 // Decoded content in, a verdict out. Written in pieces of any size (a cut
 // token is read again with what follows it). Once the verdict is known to be
@@ -59,7 +102,10 @@ public:
 
     // `limit`: decoded bytes at most that are read; content beyond it is
     // taken as not drawing alone.
-    explicit PartStateCheck(std::uint64_t limit, std::size_t window = DefaultWindow);
+    // `operators`: what follows the operators (null: whether the content
+    // draws alone, PartState).
+    explicit PartStateCheck(std::uint64_t limit, std::size_t window = DefaultWindow,
+                            ContentOperators* operators = nullptr);
 
     void write(unsigned char const* data, size_t length) override;
     void finish() override;
@@ -69,6 +115,13 @@ public:
     std::optional<bool> verdict() const { return m_verdict; }
     // Whether the verdict is no because the content went beyond `limit`.
     bool overLimit() const { return m_overLimit; }
+    // Whether operands followed the last operator (a reader would hand them
+    // to whatever operator comes next).
+    bool operandsLeft() const { return m_operandsLeft; }
+    // Decoded bytes taken, and bytes handed to the tokenizer (each window
+    // read, a cut token again with the next): the work the check did.
+    std::uint64_t bytesWritten() const { return m_written; }
+    std::uint64_t bytesTokenized() const { return m_tokenized; }
 
 private:
     void readWindow(bool atEnd);
@@ -76,10 +129,13 @@ private:
     std::uint64_t m_limit;
     std::size_t m_window;
     std::uint64_t m_written = 0;
+    std::uint64_t m_tokenized = 0;
     std::string m_pending;      // decoded bytes not yet read: the cut token, then what followed it
     std::size_t m_heldCut = 0;  // of them, the cut token's, as last read
-    PartState m_state;
+    PartState m_partState;
+    ContentOperators& m_state;
     std::optional<bool> m_verdict;
+    bool m_operandsLeft = false;
     bool m_overLimit = false;
 };
 

@@ -206,6 +206,36 @@ void addLine(std::string& lines, const std::string& line)
         lines += (lines.empty() ? "" : "; ") + line;
 }
 
+// The bytes `source` takes as stored.
+std::uint64_t storedSize(SourceDocument& source)
+{
+    const qpdf_offset_t at = source.input->tell();
+    source.input->seek(0, SEEK_END);
+    const auto size = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(source.input->tell(), 0));
+    source.input->seek(at, SEEK_SET);
+    return size;
+}
+
+// The budget of decoded content that the checks of `source` spend (made on
+// first need: its size is then read).
+ContentReadBudget& contentBudget(ContextImpl& ctx, SourceDocument& source)
+{
+    if (!source.contentBudget)
+        source.contentBudget = ctx.sourceContentBudget ? ContentReadBudget(ctx.sourceContentBudget)
+                                                       : ContentReadBudget::forSource(storedSize(source));
+    return *source.contentBudget;
+}
+
+// The budget of decoded content that the reading of what resources the
+// pages of `source` use spends.
+ContentReadBudget& namesBudget(ContextImpl& ctx, SourceDocument& source)
+{
+    if (!source.namesBudget)
+        source.namesBudget = ctx.sourceContentBudget ? ContentReadBudget(ctx.sourceContentBudget)
+                                                     : ContentReadBudget::forResourceUse(storedSize(source));
+    return *source.namesBudget;
+}
+
 // `made`, a form made for the output document, as the open page names it;
 // null when its page was never written (it is to be made again).
 const Placeable* namedOnOpenPage(ContextImpl& ctx, SourceDocument::Form& made)
@@ -379,7 +409,8 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     makeForm(dict, box);
     if (info.resources.isDictionary())
         importEntry(ctx, sourceHandle, dict, "/Resources",
-                    source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, {stream}));
+                    source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, {stream},
+                                               &namesBudget(ctx, source)));
     else
         dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     if (same == made.end())
@@ -398,10 +429,14 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
 }
 
 // Whether the parts of a page name some stream more than once, or one that
-// other pages name too (`sharesPart`), and every part draws alone
-// (pagecontent.h): the page is then drawn part by part, each distinct part
-// a form of its own.
-bool drawnPartByPart(SourceDocument& source, const std::vector<QPDFObjectHandle>& parts, bool sharesPart)
+// other pages name too (`sharesPart`), and every part that other drawing
+// follows draws alone (pagecontent.h): the page is then drawn part by part,
+// each distinct part a form of its own. The last part needs no check: what
+// state it leaves, its form's end sets back with nothing of the page's
+// after it, and the parts before it left the state as they found it. Where
+// it is named earlier too, it is checked there.
+bool drawnPartByPart(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& parts,
+                     bool sharesPart)
 {
     if (!sharesPart) {
         std::set<QPDFObjGen> distinct;
@@ -410,17 +445,176 @@ bool drawnPartByPart(SourceDocument& source, const std::vector<QPDFObjectHandle>
         if (distinct.size() == parts.size())
             return false;
     }
-    for (const QPDFObjectHandle& part : parts) {
-        auto [known, first] = source.partsDrawingAlone.try_emplace(part.getObjGen(), false);
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        auto [known, first] = source.partsDrawingAlone.try_emplace(parts[i].getObjGen(), false);
         if (first)
-            known->second = partDrawsAlone(part);
+            known->second = partDrawsAlone(parts[i], contentBudget(ctx, source));
         if (!known->second)
             return false;
     }
     return true;
 }
 
+// Drops what `source` made for an earlier output document.
+void formsForDocument(ContextImpl& ctx, SourceDocument& source)
+{
+    if (source.formsForDocument != ctx.documentSerial) {
+        source.forms.clear();
+        source.contentForms.clear();
+        source.formsByContent.clear();
+        source.storedContent.clear();
+        source.formsForDocument = ctx.documentSerial;
+    }
+}
+
+// The output's copy of `stream`, a content stream of a page of `source`
+// drawn as stored, as the open page names it: its data as stored, made once
+// for the output document. Uninitialized when its filters cannot be copied.
+QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+                                     QPDFObjectHandle stream)
+{
+    SourceDocument& source = *sourceHandle;
+    const QPDFObjGen content = stream.getObjGen();
+    if (auto found = source.storedContent.find(content); found != source.storedContent.end()) {
+        if (const Placeable* named = namedOnOpenPage(ctx, found->second))
+            return named->xobject;
+        source.storedContent.erase(found);
+    }
+    QPDFObjectHandle copy = storedForm(ctx, sourceHandle, stream);
+    if (!copy.isInitialized())
+        return copy;
+    Placeable placeable;
+    placeable.xobject = copy;
+    source.storedContent[content] = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
+    keepOnlyNumberOnceWritten(ctx, sourceHandle, [content](SourceDocument& open) -> SourceDocument::Form* {
+        auto found = open.storedContent.find(content);
+        return found != open.storedContent.end() ? &found->second : nullptr;
+    });
+    return copy;
+}
+
+// What closes the content of `streams` of `source` (closingOf), each
+// stream read once for the source within its budget; nullopt where that
+// cannot be told or the content cannot be closed.
+std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& source,
+                                          const std::vector<QPDFObjectHandle>& streams)
+{
+    std::vector<ContentEffect> effects;
+    effects.reserve(streams.size());
+    for (const QPDFObjectHandle& stream : streams) {
+        auto [known, first] = source.contentEffects.try_emplace(stream.getObjGen());
+        if (first) {
+            try {
+                known->second = contentEffect(stream, contentBudget(ctx, source));
+            } catch (const std::exception&) {
+                known->second.reset();
+            }
+            dropSourceWarnings(*source.qpdf);
+        }
+        if (!known->second)
+            return std::nullopt;
+        effects.push_back(*known->second);
+    }
+    return closingOf(effects);
+}
+
 }  // namespace
+
+bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index,
+                      const FitPlacement& placed)
+{
+    PageState& page = ctx.currentPage("fitPdiPage");
+    if (!ctx.storedPageContent || page.storedPage || !page.content.empty())
+        return false;
+    SourceDocument& source = *sourceHandle;
+    formsForDocument(ctx, source);
+    SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
+    if (info.page.getKey("/Group").isDictionary())
+        return false;
+    const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
+    if (streams.empty())
+        return false;
+    QPDFObjectHandle resources =
+        info.resources.isDictionary()
+            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
+                                         &namesBudget(ctx, source))
+            : QPDFObjectHandle::newDictionary();
+    std::map<std::string, QPDFObjectHandle> categories = resources.getDictAsMap();
+    for (auto& [category, entries] : categories) {
+        QPDFObjectHandle own = page.resources.getKey(category);
+        if (own.isDictionary() && entries.isDictionary())
+            for (const std::string& name : entries.getKeys())
+                if (own.hasKey(name))
+                    return false;
+    }
+    std::vector<QPDFObjectHandle> copies;
+    for (const QPDFObjectHandle& stream : streams) {
+        copies.push_back(storedContentStream(ctx, sourceHandle, stream));
+        if (!copies.back().isInitialized())
+            return false;
+    }
+    SourceReferences refs(ctx, sourceHandle);
+    for (auto& [category, entries] : categories) {
+        if (entries.isDictionary()) {
+            QPDFObjectHandle own = page.resources.getKey(category);
+            if (!own.isDictionary()) {
+                own = QPDFObjectHandle::newDictionary();
+                page.resources.replaceKey(category, own);
+            }
+            for (auto& [name, entry] : entries.getDictAsMap())
+                if (QPDFObjectHandle copy = refs.value(entry, refs.page()); copy.isInitialized())
+                    own.replaceKey(name, copy);
+        } else if (!page.resources.hasKey(category)) {
+            if (QPDFObjectHandle copy = refs.value(entries, refs.page()); copy.isInitialized())
+                page.resources.replaceKey(category, copy);
+        }
+    }
+    dropSourceWarnings(*source.qpdf);
+
+    // The placement, then the page's own space and box, as its form's
+    // /Matrix and /BBox would give them.
+    const PageGeometry geometry = sourcePageGeometry(source, index);
+    const Rect& crop = geometry.crop;
+    const std::string placement = placed.openingOperators();
+    ctx.appendContent(placement + pdfMatrix(geometry.toBox) + "cm\n" + pdfNumber(crop.llx) + " " +
+                      pdfNumber(crop.lly) + " " + pdfNumber(crop.urx - crop.llx) + " " +
+                      pdfNumber(crop.ury - crop.lly) + " re W n");
+    page.storedPage = PageState::StoredPage{sourceHandle, index, placement.size(), page.content.size(),
+                                            std::move(copies), streams};
+    source.lastFormProblem.clear();
+    return true;
+}
+
+QPDFObjectHandle openPageContents(ContextImpl& ctx)
+{
+    PageState& page = ctx.currentPage("endPage");
+    QPDF& objects = page.objects ? *page.objects : *ctx.out;
+    if (!page.storedPage)
+        return QPDFObjectHandle::newStream(&objects, page.content);
+    PageState::StoredPage stored = std::move(*page.storedPage);
+    page.storedPage.reset();
+    const std::string after = page.content.substr(stored.at);
+    std::string closing;
+    if (after.find_first_not_of(" \t\r\n") != std::string::npos) {
+        const std::optional<std::string> closed = contentClosing(ctx, *stored.source, stored.sourceStreams);
+        if (!closed) {
+            // Drawn as its form: what the page draws after it then finds
+            // the state as it was.
+            const Placeable& form = formForPage(ctx, stored.source, stored.index, true);
+            const std::string name = ctx.resourceName("/XObject", form.xobject, "Fm", form.objects);
+            page.content = page.content.substr(0, stored.placementEnd) + name + " Do\nQ\n" + after;
+            return QPDFObjectHandle::newStream(&objects, page.content);
+        }
+        closing = *closed + "Q\n";
+    }
+    auto contents = QPDFObjectHandle::newArray();
+    contents.appendItem(objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects, page.content.substr(0, stored.at))));
+    for (QPDFObjectHandle& stream : stored.streams)
+        contents.appendItem(stream);
+    if (!closing.empty())
+        contents.appendItem(objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects, "\n" + closing + after)));
+    return contents;
+}
 
 void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
                  const std::string& key, QPDFObjectHandle value)
@@ -434,12 +628,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
 {
     const std::pair<int, bool> formKey{index, withGroup};
     SourceDocument& source = *sourceHandle;
-    if (source.formsForDocument != ctx.documentSerial) {
-        source.forms.clear();
-        source.contentForms.clear();
-        source.formsByContent.clear();
-        source.formsForDocument = ctx.documentSerial;
-    }
+    formsForDocument(ctx, source);
     if (const Placeable* made = madeForm(ctx, source, formKey))
         return *made;
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
@@ -493,7 +682,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         // The page's one content stream becomes the form with its data as
         // stored.
         form = storedForm(ctx, sourceHandle, streams.front());
-    } else if (drawnPartByPart(source, streams, sharesPart)) {
+    } else if (drawnPartByPart(ctx, source, streams, sharesPart)) {
         std::map<QPDFObjGen, std::size_t> named;
         std::string drawing;
         for (const QPDFObjectHandle& part : streams) {
@@ -546,7 +735,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     }
     const QPDFObjectHandle resources =
         info.resources.isDictionary() && !drawing.empty()
-            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams)
+            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
+                                         &namesBudget(ctx, source))
             : QPDFObjectHandle();
     for (QPDFObjectHandle& drawn : drawing) {
         if (resources.isInitialized())
@@ -753,11 +943,21 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     try {
         const int index = sp.pageNumber - 1;
         PlacedPageGroups& groups = placedPageGroups(c.currentPage("fitPdiPage"));
-        const FitPlacement placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
+        // Alone on an empty page, its content as stored; else its form.
+        Placeable upright;
+        const PageGeometry geometry = sourcePageGeometry(*source, index);
+        upright.width = geometry.width;
+        upright.height = geometry.height;
+        FitPlacement placed;
+        const bool stored = c.storedPageContent && c.currentPage("fitPdiPage").content.empty() &&
+                            drawPageAsStored(c, source, index, placed = placeObject(c, upright, x, y, fit));
+        if (!stored)
+            placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
         // What the page's content lost leads the line.
         std::string warning = source->lastFormProblem;
         const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);
-        groups.placed(c, source, index, where.visible);
+        if (!stored)
+            groups.placed(c, source, index, where.visible);
         importAnnotations(c, source, index, where);
         importOptionalContent(c, source);
         addLine(warning, c.lastPageWarning);

@@ -15,6 +15,7 @@
 
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/formfields.h"
+#include "pdfengine/pagecontent.h"
 #include "pdfengine/pagegeometry.h"
 #include "pdfengine/pagetree.h"
 #include "pdfengine/pageresources.h"
@@ -66,6 +67,12 @@ struct SourceDocument {
     };
     unsigned formsForDocument = 0;
     std::map<std::pair<int, bool>, Form> forms;
+    // The output's copies of content streams of pages drawn as stored
+    // (drawPageAsStored), by stream, and what each such stream does to the
+    // state that closing it needs, read within the source's budget
+    // (nullopt: it cannot be told).
+    std::map<QPDFObjGen, Form> storedContent;
+    std::map<QPDFObjGen, std::optional<ContentEffect>> contentEffects;
     // Content streams that several pages show differently (found on first
     // need), and the inner forms made of them for the output document: by
     // stream, one for each /Resources its pages draw with (at most a few
@@ -89,9 +96,12 @@ struct SourceDocument {
         std::pair<int, bool> form;
     };
     std::map<SharedFormKey, std::vector<SharedForm>> formsByContent;
-    // Content streams of the source named several times in one /Contents:
-    // whether each draws alone (pagecontent.h).
+    // Content streams of the source that come before other parts of a
+    // page: whether each draws alone (pagecontent.h), read within the
+    // source's budget (made on first need).
     std::map<QPDFObjGen, bool> partsDrawingAlone;
+    std::optional<ContentReadBudget> contentBudget;
+    std::optional<ContentReadBudget> namesBudget;  // of the reading of its resources' use
     // What the content of the form formForPage answered last lost, one line.
     std::string lastFormProblem;
     // Objects reached from imported pages' resources that were read through
@@ -132,11 +142,30 @@ const SourcePageList& sourcePages(SourceDocument& source);
 // stream goes out as stored; one that other pages show differently
 // (SharedContentStreams) goes out once, as an inner form with the page's
 // resources that the page's own form (its box, turn and group) draws. The
-// parts of a /Contents that has several are drawn part by part (a part that
-// other pages name too is then such an inner form) or joined
-// (pagecontent.h), and what they lose is then in source.lastFormProblem.
+// parts of a /Contents that has several are drawn part by part where every
+// part but the last draws alone (a part that other pages name too is then
+// such an inner form), or joined (pagecontent.h), and what they lose is then
+// in source.lastFormProblem.
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                              bool withGroup = true);
+
+// Draws page `index` of `source` on the open page where `placed` puts it
+// with its content streams as stored, among the open page's own content
+// (PageState::StoredPage), where the page allows that: it is the first
+// drawing of the open page, the source page has no transparency group, its
+// content streams and resources can be copied, and the open page names
+// nothing yet by the names of its resources, which the open page takes as
+// its own (what the open page names later gets other names). Each stream
+// goes into the output document once. False, drawing nothing, otherwise.
+bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
+                      const FitPlacement& placed);
+
+// The /Contents of the open page: its own content, with the streams of a
+// page drawn as stored where they go. Where the page draws after them, they
+// are followed by what closes them (partstate.h, closingOf); where
+// that cannot be told within the source's budget, the page is drawn as its
+// form instead.
+QPDFObjectHandle openPageContents(ContextImpl& ctx);
 
 // Sets `key` of `dict` (an output object of the open page) to `value`, an
 // object of `source`: written by the plain writer straight from the source,

@@ -325,6 +325,9 @@ QPDFObjectHandle SourceReferences::storedStream(QPDFObjectHandle stream)
     for (const std::string& key : copied.getKeys())
         if (key != "/Filter" && key != "/DecodeParms")
             copied.removeKey(key);
+    // Written as stored: libqpdf's writer would otherwise inflate data
+    // compressed twice (a filter array) to compress it once again.
+    copy.setFilterOnWrite(false);
     return copy;
 }
 

@@ -9,6 +9,7 @@
 #include "support/groupedpdf.h"
 #include "support/layeredpdf.h"
 #include "support/namedpdf.h"
+#include "support/sharedpartspdf.h"
 #include "support/isolatedxdg.h"
 #include "support/scriptedmessageboxes.h"
 #include "support/watchdog.h"
@@ -1463,6 +1464,55 @@ TEST_F(ToolJobsTest, NamesComeOutAsTheSourceHoldsThemThroughEveryJob)
             }
             for (const std::string& font : seen.formFonts)
                 EXPECT_TRUE(isNameOrRenamed(font, name.bytes)) << font;
+        }
+    }
+}
+
+// Pages of [shared part, own part], whatever state either part leaves, go
+// through every tool as their stored streams: each output holds the shared
+// part once and costs at most 1.5 times libqpdf's copy of the same pages
+// (its QPDFPageDocumentHelper::addPage), and every page draws as its source
+// page in poppler and MuPDF.
+TEST_F(ToolJobsTest, PagesOfASharedPartCostWhatLibqpdfsCopyCosts)
+{
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        QString ranges;
+        std::vector<std::vector<int>> files;  // the source pages of each output file
+    };
+    const Case cases[] = {
+        {"merge", ToolKind::Merge, {}, {{1, 2, 3, 4}}},
+        {"split", ToolKind::Split, {}, {{1}, {2}, {3}, {4}}},
+        {"extract", ToolKind::Extract, u"2-3"_s, {{2, 3}}},
+        {"remove", ToolKind::Remove, u"1"_s, {{2, 3, 4}}},
+    };
+    for (const bool sharedLeavesState : {false, true}) {
+        for (const test::ContentVariant& own : test::ownPartVariants()) {
+            const std::string bytes = test::sharedPartsPdf(4, test::sharedPartContent(sharedLeavesState), own.content);
+            const QString path = src(u"parts.pdf"_s);
+            test::writeFile(path, QByteArray::fromStdString(bytes));
+            const std::string sourcePath = QFile::encodeName(path).toStdString();
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + ", own part " + own.name +
+                             (sharedLeavesState ? ", shared part leaves state" : ""));
+                const ToolJobResult r = runOnPages(c.kind, {path, u"parts.pdf"_s}, c.ranges);
+                EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(u'\n').toStdString();
+                ASSERT_EQ(r.created.size(), static_cast<qsizetype>(c.files.size()));
+                for (std::size_t f = 0; f < c.files.size(); ++f) {
+                    const std::string output = QFile::encodeName(r.created[static_cast<qsizetype>(f)]).toStdString();
+                    const std::size_t oracle = test::qpdfCopySize(bytes, c.files[f]);
+                    EXPECT_LE(QFileInfo(r.created[static_cast<qsizetype>(f)]).size(),
+                              static_cast<qint64>(oracle * 3 / 2 + 4096))
+                        << output << ": libqpdf's copy " << oracle;
+                    EXPECT_EQ(test::qpdfCheckProblems(output), "");
+                    const std::vector<int>& pages = c.files[f];
+                    for (std::size_t p = 0; p < pages.size(); p += pages.size() > 1 ? pages.size() - 1 : 1) {
+                        EXPECT_LT(test::renderDifference(sourcePath, pages[p], output, int(p) + 1), 0.002)
+                            << output << " page " << p + 1;
+                    }
+                }
+            }
         }
     }
 }

@@ -257,8 +257,8 @@ TEST_P(PageContent, JoinedPartsDrawAsTheSource)
 
 // What a page's parts lose is said in the page's line, part by part, and the
 // parts after it are still drawn: a damaged part goes out as far as it
-// decodes, one of an unknown filter is left out, and decoded content
-// beyond the bound (a part that inflates to 70 MB) is cut there.
+// decodes, one of an unknown filter is left out, and a part that inflates
+// to 40 MB goes out whole, without a line: readers draw it all.
 TEST_P(PageContent, LostPartsAreNamedInTheLine)
 {
     struct Case {
@@ -274,8 +274,8 @@ TEST_P(PageContent, LostPartsAreNamedInTheLine)
          {"part 2 of the page's content cannot be decoded to the end"}, true},
         {"unknown filter", [](QPDF& q) { return storedStream(q, "0 0 m 50 50 l S", "/NoSuchDecode"); },
          {"part 2 of the page's content cannot be decoded: left out"}, true},
-        {"beyond the bound", [](QPDF& q) { return storedStream(q, spacesDeflatedTwice(40u << 20), "[/FlateDecode /FlateDecode]"); },
-         {"part 2 of the page's content is longer than 32 MB once decoded: the rest of it is left out"}, true},
+        {"inflating", [](QPDF& q) { return storedStream(q, spacesDeflatedTwice(40u << 20), "[/FlateDecode /FlateDecode]"); },
+         {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +293,9 @@ TEST_P(PageContent, LostPartsAreNamedInTheLine)
         ASSERT_EQ(warnings.size(), 1u);
         for (const std::string& said : c.said)
             EXPECT_NE(warnings[0].find(said), std::string::npos) << warnings[0];
+        if (c.said.empty()) {
+            EXPECT_EQ(warnings[0], "");
+        }
         QPDF output;
         output.processFile(plainCopy(out, GetParam()).c_str());
         const std::vector<QPDFObjectHandle> forms = formsDrawn(output);
@@ -300,7 +303,9 @@ TEST_P(PageContent, LostPartsAreNamedInTheLine)
         const std::string drawn = decodedData(forms[0]);
         EXPECT_EQ(drawn.rfind("q 0 0 1 rg\n", 0), 0u);
         EXPECT_EQ(drawn.find("(Later)") != std::string::npos, c.laterPartDrawn);
-        EXPECT_LE(drawn.size(), MaxJoinedPart + 100);
+        if (c.said.empty()) {
+            EXPECT_GT(drawn.size(), 40u << 20);
+        }
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(GetParam())), "");
     }
 }
@@ -416,10 +421,9 @@ TEST_P(PageContent, PartsSharedAcrossPagesGoOutOnce)
 INSTANTIATE_TEST_SUITE_P(Writings, PageContent, ::testing::Values(Writing::PageByPage, Writing::AtClose),
                          [](const auto& written) { return written.param == Writing::PageByPage ? "PageByPage" : "AtClose"; });
 
-// The page's bound is on the sum of the parts: the part that reaches it is
-// cut there, later parts are left out, and writing again gives what was
-// measured.
-TEST(JoinedContent, BoundCutsThePartThatReachesIt)
+// Every part is joined whole however long the page's content is, and
+// writing again gives what was measured.
+TEST(JoinedContent, EveryPartGoesOutWhole)
 {
     QPDF q;
     q.emptyPDF();
@@ -427,22 +431,14 @@ TEST(JoinedContent, BoundCutsThePartThatReachesIt)
                                         storedStream(q, "CC", "")};
     std::string measured;
     Pl_String into("measured", nullptr, measured);
-    const JoinedContent joined = joinContent(parts, &into, 10);
-    EXPECT_EQ(joined.lengths, (std::vector<std::uint64_t>{4, 5, 0}));
-    EXPECT_EQ(measured, "AAAA\nBBBBB\n\n");
-    EXPECT_NE(joined.problem.find("from part 2 of 3 on"), std::string::npos) << joined.problem;
+    const JoinedContent joined = joinContent(parts, &into);
+    EXPECT_EQ(joined.lengths, (std::vector<std::uint64_t>{4, 8, 2}));
+    EXPECT_EQ(measured, "AAAA\nBBBBBBBB\nCC\n");
+    EXPECT_EQ(joined.problem, "");
     std::string written;
     Pl_String again("written", nullptr, written);
     writeJoinedContent(joined, again);
     EXPECT_EQ(written, measured);
-
-    // Within the page's bound, a part beyond the bound of a part is cut
-    // and the parts after it go on.
-    std::string cut;
-    Pl_String intoCut("cut", nullptr, cut);
-    const JoinedContent within = joinContent(parts, &intoCut, 100, 6);
-    EXPECT_EQ(cut, "AAAA\nBBBBBB\nCC\n");
-    EXPECT_EQ(within.problem, "part 2 of the page's content is longer than 0 MB once decoded: the rest of it is left out");
 }
 
 // Which content may be drawn alone, as a form of its own, among the parts of
@@ -508,30 +504,57 @@ TEST(JoinedContent, PartsThatDrawAloneLeaveTheStateAsFound)
 }
 
 // A part is read to its end however long it is, held a window at a time,
-// while one pass of Flate could have given it; a part compressed twice (a
-// bomb) is read to the floor of the bound only, and taken as not drawing
-// alone.
-TEST(JoinedContent, LongPartsAreReadToTheirEnd)
+// within what is left of its source's budget, which it spends: a part
+// compressed twice (a bomb) is read to the budget only, and taken as not
+// drawing alone. The reading stays linear: the tokenizer sees each decoded
+// byte a bounded number of times, a token that windows cut included.
+TEST(JoinedContent, LongPartsAreReadWithinTheBudget)
 {
     QPDF q;
     q.emptyPDF();
     std::string closed;
-    while (closed.size() < MaxCheckedPart + (4 << 20))
+    while (closed.size() < (20u << 20))
         closed += "q 1 0 0 rg 0 0 5 5 re f Q\n";
-    EXPECT_TRUE(partDrawsAlone(storedStream(q, deflated(closed), "/FlateDecode")));
-    EXPECT_FALSE(partDrawsAlone(storedStream(q, deflated(closed + "0 g\n"), "/FlateDecode")));
-    EXPECT_TRUE(partDrawsAlone(storedStream(q, closed, "")));
+    const std::uint64_t roomy = 4 * closed.size();
+    {
+        ContentReadBudget budget(roomy);
+        EXPECT_TRUE(partDrawsAlone(storedStream(q, deflated(closed), "/FlateDecode"), budget));
+        EXPECT_EQ(budget.spent(), closed.size());
+        EXPECT_FALSE(partDrawsAlone(storedStream(q, deflated(closed + "0 g\n"), "/FlateDecode"), budget));
+        EXPECT_EQ(budget.spent(), 2 * closed.size() + 4);
+        EXPECT_TRUE(partDrawsAlone(storedStream(q, closed, ""), budget));
+        // Spent: later checks answer no without reading.
+        EXPECT_FALSE(partDrawsAlone(storedStream(q, closed, ""), budget));
+        EXPECT_EQ(budget.left(), 0u);
+    }
+    {
+        ContentReadBudget budget(8u << 20);
+        EXPECT_FALSE(partDrawsAlone(storedStream(q, spacesDeflatedTwice(64u << 20), "[/FlateDecode /FlateDecode]"),
+                                    budget));
+        EXPECT_EQ(budget.left(), 0u);
+        EXPECT_LE(budget.spent(), 9u << 20);
+    }
 
-    const std::string spaces(MaxCheckedPart + (4 << 20), ' ');
-    EXPECT_TRUE(partDrawsAlone(storedStream(q, deflated(spaces), "/FlateDecode")));
-    EXPECT_FALSE(partDrawsAlone(
-        storedStream(q, spacesDeflatedTwice(spaces.size()), "[/FlateDecode /FlateDecode]")));
-
-    // A token that windows cut is held until it is whole, up to its bound.
+    // A token that windows cut is held until it is whole, up to its bound;
+    // bytes handed to the tokenizer stay within 3 times the part.
     for (const std::size_t length :
          {std::size_t{3} << 20, PartStateCheck::MaxHeldToken + 2 * PartStateCheck::DefaultWindow}) {
         const std::string text = "BT (" + std::string(length, 'x') + ") Tj ET";
-        EXPECT_EQ(partDrawsAlone(storedStream(q, deflated(text), "/FlateDecode")), length < PartStateCheck::MaxHeldToken);
+        ContentReadBudget budget(roomy);
+        EXPECT_EQ(partDrawsAlone(storedStream(q, deflated(text), "/FlateDecode"), budget),
+                  length < PartStateCheck::MaxHeldToken);
+    }
+    for (const std::size_t piece : {std::size_t{1000}, std::size_t{65536}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(piece);
+        PartStateCheck check(roomy);
+        std::string text = "BT (" + std::string(5u << 20, 'x') + ") Tj ET\n" + closed;
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            const std::string_view next = std::string_view(text).substr(at, piece);
+            check.write(reinterpret_cast<const unsigned char*>(next.data()), next.size());
+        }
+        check.finish();
+        EXPECT_EQ(check.verdict(), true);
+        EXPECT_LE(check.bytesTokenized(), 3 * text.size());
     }
 }
 

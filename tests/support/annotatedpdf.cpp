@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -388,24 +389,40 @@ std::string pageContent(QPDFObjectHandle page)
 
 std::vector<std::array<double, 6>> placementsOn(QPDFObjectHandle page, const std::string& content)
 {
-    std::vector<std::array<double, 6>> placements;
+    // The matrix `m` first, then `cm`.
+    const auto composed = [](const std::array<double, 6>& m, const std::array<double, 6>& cm) {
+        return std::array<double, 6>{m[0] * cm[0] + m[1] * cm[2], m[0] * cm[1] + m[1] * cm[3],
+                                     m[2] * cm[0] + m[3] * cm[2], m[2] * cm[1] + m[3] * cm[3],
+                                     m[4] * cm[0] + m[5] * cm[2] + cm[4], m[4] * cm[1] + m[5] * cm[3] + cm[5]};
+    };
+    const auto numbers = [](const std::smatch& match, int first) {
+        std::array<double, 6> values{};
+        for (int i = 0; i < 6; ++i)
+            values[static_cast<std::size_t>(i)] = std::stod(match[first + i]);
+        return values;
+    };
+    // By where they stand in the content: pages placed as forms, and pages
+    // placed with their content as stored (the placement's cm, then the
+    // page's own space and the clip to its box).
+    std::map<std::ptrdiff_t, std::array<double, 6>> found;
     static const std::regex placed(R"(([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) cm\s*/(Fm\w*) Do)");
     QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
     for (auto it = std::sregex_iterator(content.begin(), content.end(), placed); it != std::sregex_iterator(); ++it) {
-        std::array<double, 6> cm{};
-        for (int i = 0; i < 6; ++i)
-            cm[static_cast<std::size_t>(i)] = std::stod((*it)[i + 1]);
         std::array<double, 6> m{1, 0, 0, 1, 0, 0};
         if (QPDFObjectHandle matrix = xobjects.getKey("/" + (*it)[7].str()).getDict().getKey("/Matrix");
             matrix.isArray()) {
             for (int i = 0; i < 6; ++i)
                 m[static_cast<std::size_t>(i)] = matrix.getArrayItem(i).getNumericValue();
         }
-        // The form's matrix first, then the page's cm.
-        placements.push_back({m[0] * cm[0] + m[1] * cm[2], m[0] * cm[1] + m[1] * cm[3], m[2] * cm[0] + m[3] * cm[2],
-                              m[2] * cm[1] + m[3] * cm[3], m[4] * cm[0] + m[5] * cm[2] + cm[4],
-                              m[4] * cm[1] + m[5] * cm[3] + cm[5]});
+        found[it->position()] = composed(m, numbers(*it, 1));
     }
+    static const std::regex stored(
+        R"(([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) cm\s*([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) cm\s*[-\d.]+ [-\d.]+ [-\d.]+ [-\d.]+ re W n)");
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), stored); it != std::sregex_iterator(); ++it)
+        found[it->position()] = composed(numbers(*it, 7), numbers(*it, 1));
+    std::vector<std::array<double, 6>> placements;
+    for (const auto& [at, placement] : found)
+        placements.push_back(placement);
     return placements;
 }
 

@@ -98,7 +98,8 @@ struct SeenAnnotation {
 struct SeenPage {
     std::vector<SeenAnnotation> annotations;
     // Where each imported page was placed: its form's /Matrix and the page's
-    // cm before "Do", composed (source page space onto this page).
+    // cm before "Do", or the page's own space and the placement's cm before
+    // its content as stored, composed (source page space onto this page).
     std::vector<std::array<double, 6>> placements;
     std::string content;              // the page's content, decoded
 };
@@ -113,7 +114,7 @@ SeenDocument readAnnotations(const std::string& path);
 // The decoded content of a page.
 std::string pageContent(QPDFObjectHandle page);
 // Where each imported page was placed on `page` whose content is `content`
-// (see SeenPage::placements).
+// (see SeenPage::placements): forms drawn, and pages drawn with their content as stored.
 std::vector<std::array<double, 6>> placementsOn(QPDFObjectHandle page, const std::string& content);
 
 // Annotations of a page by subtype; with field names for widgets

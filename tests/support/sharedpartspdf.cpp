@@ -1,0 +1,100 @@
+#include "support/sharedpartspdf.h"
+
+#include <random>
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace tamvero::test {
+
+namespace {
+
+QPDFObjectHandle deflatedStream(QPDF& q, const std::string& text)
+{
+    Pl_Buffer buffer("fixture");
+    Pl_Flate deflate("fixture", &buffer, Pl_Flate::a_deflate);
+    deflate.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    deflate.finish();
+    QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+    stream.replaceStreamData(buffer.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
+                             QPDFObjectHandle::newNull());
+    return stream;
+}
+
+std::string written(QPDF& q)
+{
+    std::string bytes;
+    Pl_String out("fixture", nullptr, bytes);
+    QPDFWriter w(q);
+    w.setOutputPipeline(&out);
+    w.setStaticID(true);
+    w.setStreamDataMode(qpdf_s_preserve);
+    w.write();
+    return bytes;
+}
+
+}  // namespace
+
+const std::vector<ContentVariant>& ownPartVariants()
+{
+    static const std::vector<ContentVariant> variants = {
+        {"balanced", "q 0 0.6 0 rg 40 40 60 30 re f Q q BT /F1 18 Tf 30 120 Td (Own) Tj ET Q"},
+        {"leaves Tf", "BT /F1 18 Tf 30 120 Td (Own) Tj ET 0 0.6 0 rg 40 40 60 30 re f"},
+        {"leaves a colour", "0 0.6 0 rg 40 40 60 30 re f"},
+        {"leaves q open", "q 1 0 0 1 10 10 cm 0 0.6 0 rg 40 40 60 30 re f"},
+    };
+    return variants;
+}
+
+std::string sharedPartContent(bool leavesState)
+{
+    std::mt19937 random(7);
+    std::string text = leavesState ? "q 1 0 0 1 20 0 cm 0 0 0.8 rg\n" : "q 0 0 0.8 rg\n";
+    for (int i = 0; i < 6000; ++i)
+        text += std::to_string(random() % 180) + " " + std::to_string(random() % 180) + " 3 3 re\n";
+    return text + (leavesState ? "f\n" : "f Q\n");
+}
+
+std::string sharedPartsPdf(int pages, const std::string& shared, const std::string& own)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"));
+    QPDFObjectHandle sharedStream = deflatedStream(q, shared);
+    QPDFPageDocumentHelper list(q);
+    for (int i = 0; i < pages; ++i) {
+        QPDFObjectHandle page =
+            q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>"));
+        page.replaceKey("/Resources", resources);
+        QPDFObjectHandle ownStream =
+            deflatedStream(q, own + "\nBT /F1 9 Tf 10 180 Td (" + std::to_string(i + 1) + ") Tj ET");
+        page.replaceKey("/Contents", QPDFObjectHandle::newArray({sharedStream, ownStream}));
+        list.addPage(QPDFPageObjectHelper(page), false);
+    }
+    return written(q);
+}
+
+std::size_t qpdfCopySize(const std::string& source, const std::vector<int>& pages)
+{
+    QPDF in;
+    in.processMemoryFile("source", source.data(), source.size());
+    std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(in).getAllPages();
+    QPDF out;
+    out.emptyPDF();
+    QPDFPageDocumentHelper into(out);
+    if (pages.empty()) {
+        for (QPDFPageObjectHelper& page : all)
+            into.addPage(page, false);
+    } else {
+        for (int page : pages)
+            into.addPage(all.at(static_cast<std::size_t>(page - 1)), false);
+    }
+    return written(out).size();
+}
+
+}  // namespace tamvero::test
