@@ -509,7 +509,7 @@ std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& sour
             } catch (const std::exception&) {
                 known->second.reset();
             }
-            dropSourceWarnings(*source.qpdf);
+            dropSourceWarnings(source);
         }
         if (!known->second)
             return std::nullopt;
@@ -569,7 +569,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                 page.resources.replaceKey(category, copy);
         }
     }
-    dropSourceWarnings(*source.qpdf);
+    dropSourceWarnings(source);
 
     // The placement, then the page's own space and box, as its form's
     // /Matrix and /BBox would give them.
