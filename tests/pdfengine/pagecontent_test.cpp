@@ -69,15 +69,7 @@ std::string sourceOf(const std::vector<std::string>& pageEntries,
         page.replaceKey("/Contents", contents(q, i));
         pages.addPage(QPDFPageObjectHelper(page), false);
     }
-    std::string bytes;
-    Pl_String out("fixture", nullptr, bytes);
-    QPDFWriter w(q);
-    w.setOutputPipeline(&out);
-    w.setStaticID(true);
-    w.setStreamDataMode(qpdf_s_preserve);
-    w.setDecodeLevel(qpdf_dl_none);
-    w.write();
-    return bytes;
+    return tamvero::test::writtenPdfAsStored(q);
 }
 
 // Each page of the source on an output page of its own.

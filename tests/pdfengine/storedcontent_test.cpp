@@ -8,10 +8,8 @@
 #include <optional>
 
 #include <gtest/gtest.h>
-#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
 #include "pdfengine/contextimpl.h"
@@ -30,6 +28,7 @@ using tamvero::test::ownPartVariants;
 using tamvero::test::qpdfCopySize;
 using tamvero::test::sharedPartContent;
 using tamvero::test::sharedPartsPdf;
+using tamvero::test::writtenPdfAsStored;
 
 constexpr int Pages = 6;
 
@@ -71,12 +70,7 @@ const std::string bar = [] {
     QPDFObjectHandle content = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "0 g 0 90 200 12 re f"));
     page.replaceKey("/Contents", content);
     QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
-    std::string bytes;
-    Pl_String out("bar", nullptr, bytes);
-    QPDFWriter w(q);
-    w.setOutputPipeline(&out);
-    w.write();
-    return bytes;
+    return writtenPdfAsStored(q);
 }();
 
 void storedContent(Context& c) { c.setParameter("storedpagecontent", "true"); }
@@ -164,14 +158,7 @@ TEST(StoredContent, NothingIsLeftOutForSize)
         "<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
     page.replaceKey("/Contents", parts);
     QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
-    std::string source;
-    {
-        Pl_String out("source", nullptr, source);
-        QPDFWriter w(q);
-        w.setOutputPipeline(&out);
-        w.setStreamDataMode(qpdf_s_preserve);
-        w.write();
-    }
+    const std::string source = writtenPdfAsStored(q);
     const std::string sourcePath = dir.file("source.pdf");
     writeFile(sourcePath, source);
     const std::size_t oracle = qpdfCopySize(source);
@@ -220,14 +207,7 @@ TEST(StoredContent, WrittenAtCloseStreamsKeepTheirFilters)
         "<< /Type /Page /MediaBox [0 0 100 100] /Resources << >> >>"));
     page.replaceKey("/Contents", content);
     QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
-    std::string source;
-    {
-        Pl_String out("source", nullptr, source);
-        QPDFWriter w(q);
-        w.setOutputPipeline(&out);
-        w.setStreamDataMode(qpdf_s_preserve);
-        w.write();
-    }
+    const std::string source = writtenPdfAsStored(q);
     for (const bool stored : {false, true}) {
         SCOPED_TRACE(stored ? "as stored" : "as a form");
         const std::string out = dir.file(stored ? "stored.pdf" : "form.pdf");

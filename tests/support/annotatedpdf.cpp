@@ -561,6 +561,17 @@ std::string writtenPdf(QPDF& pdf, const std::string& minimumVersion)
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
+std::string writtenPdfAsStored(QPDF& pdf)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.setStreamDataMode(qpdf_s_preserve);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 std::string qpdfCheckProblems(const std::string& path, const std::string& password)
 {
     const std::string command =

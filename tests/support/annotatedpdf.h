@@ -136,6 +136,9 @@ std::vector<std::string> misplacedAnnotations(const SeenPage& seen, int page, co
 // The bytes of `pdf` as libqpdf writes it (a fixed /ID), at least PDF
 // `minimumVersion` when one is given.
 std::string writtenPdf(QPDF& pdf, const std::string& minimumVersion = {});
+// The bytes of `pdf` with every stream as stored: no filter added or taken
+// away (a fixed /ID). For fixtures whose streams' filters are the point.
+std::string writtenPdfAsStored(QPDF& pdf);
 
 // "" when `qpdf --check` finds the file clean, else what it said.
 // A PDF of the given object bodies (object n is objects[n - 1], object 1 the

@@ -1,13 +1,13 @@
 #include "support/sharedpartspdf.h"
 
+#include "support/annotatedpdf.h"
+
 #include <random>
 
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
-#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 namespace tamvero::test {
 
@@ -23,18 +23,6 @@ QPDFObjectHandle deflatedStream(QPDF& q, const std::string& text)
     stream.replaceStreamData(buffer.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
     return stream;
-}
-
-std::string written(QPDF& q)
-{
-    std::string bytes;
-    Pl_String out("fixture", nullptr, bytes);
-    QPDFWriter w(q);
-    w.setOutputPipeline(&out);
-    w.setStaticID(true);
-    w.setStreamDataMode(qpdf_s_preserve);
-    w.write();
-    return bytes;
 }
 
 }  // namespace
@@ -76,7 +64,7 @@ std::string sharedPartsPdf(int pages, const std::string& shared, const std::stri
         page.replaceKey("/Contents", QPDFObjectHandle::newArray({sharedStream, ownStream}));
         list.addPage(QPDFPageObjectHelper(page), false);
     }
-    return written(q);
+    return writtenPdfAsStored(q);
 }
 
 std::size_t qpdfCopySize(const std::string& source, const std::vector<int>& pages)
@@ -94,7 +82,7 @@ std::size_t qpdfCopySize(const std::string& source, const std::vector<int>& page
         for (int page : pages)
             into.addPage(all.at(static_cast<std::size_t>(page - 1)), false);
     }
-    return written(out).size();
+    return writtenPdfAsStored(out).size();
 }
 
 }  // namespace tamvero::test
