@@ -24,8 +24,6 @@ constexpr size_t MaxPages = 4'000'000;
 constexpr size_t MaxOtherTypeNames = 3;
 constexpr size_t MaxTypeNameLength = 40;
 
-Error unreadable() { return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair or is no PDF"); }
-
 // A node's /Resources. libqpdf's page walk takes a dictionary that a damaged
 // tree lists among its kids for a page and marks it so (/Type /Page), even
 // when a page's /Resources names it too. As resources it stays what it was:
@@ -156,6 +154,11 @@ SourcePageInfo inheritedThroughParents(QPDFObjectHandle page)
 std::string pagesText(long long n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }
 
 }  // namespace
+
+Error unreadableSource()
+{
+    return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair or is no PDF");
+}
 
 std::uint32_t SourcePageList::addInheritedSet(const SourcePageInfo& inherited)
 {
@@ -360,7 +363,7 @@ SourcePageList readPageTree(QPDF& q)
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {
-        throw unreadable();
+        throw unreadableSource();
     }
     return pages;
 }

@@ -13,6 +13,12 @@
 
 namespace pdfengine {
 
+class Error;
+
+// The error of a source that cannot be read at all: "The source PDF is
+// damaged beyond repair or is no PDF".
+Error unreadableSource();
+
 // One page found in a source's page tree, with the attributes it inherits.
 struct SourcePageInfo {
     QPDFObjectHandle page;

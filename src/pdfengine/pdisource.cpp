@@ -28,7 +28,6 @@ namespace {
 // Limits against hostile files.
 constexpr size_t MaxXmpBytes = 4 * 1024 * 1024;
 
-Error unreadable() { return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair or is no PDF"); }
 
 int versionMinor(QPDF& q)
 {
@@ -72,7 +71,7 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
         // left out.
         const auto refused = [&](const std::string& without) {
             if (!damaged)
-                return unreadable();
+                return unreadableSource();
             return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair: " +
                                                      damagedXRefStreamProblem(*damaged) + ", and without it " +
                                                      without);
@@ -102,7 +101,7 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
     } catch (const Error& e) {
         return c.recordError(e);
     } catch (const std::exception&) {
-        return c.recordError(unreadable());
+        return c.recordError(unreadableSource());
     }
 }
 
@@ -927,7 +926,7 @@ int Context::openPdiPage(int document, int pageNumber, std::string_view options)
     } catch (const Error& e) {
         return c.recordError(e);
     } catch (const std::exception&) {
-        return c.recordError(unreadable());
+        return c.recordError(unreadableSource());
     }
 }
 

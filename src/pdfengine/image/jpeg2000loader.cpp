@@ -634,10 +634,14 @@ std::string layoutLine(const std::string& reason)
 // A number with its thousands apart, as a line shows it.
 std::string grouped(std::uint64_t n)
 {
-    std::string digits = std::to_string(n);
-    for (std::size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, " ");
-    return digits;
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ' ';
+        text += digits[i];
+    }
+    return text;
 }
 
 // An amount of memory as a line gives it: MB from one up, KB below.

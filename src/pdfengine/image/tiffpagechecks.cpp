@@ -12,9 +12,6 @@ namespace pdfengine::image {
 
 namespace {
 
-// The most directories looked at in one file, as the reader cache does.
-constexpr int MaxDirectories = 65536;
-
 int errorHandler(TIFF* tif, void* reports, const char* module, const char* format, va_list args)
 {
     addTiffReport(*static_cast<TiffReports*>(reports), true, tif, module, format, args);
@@ -149,7 +146,7 @@ void TiffPageChecks::work(unsigned worker, unsigned workers)
     }
     // Directory by directory along the chain; this worker's share is every
     // `workers`-th one from the first.
-    for (int index = 0; index < MaxDirectories; ++index) {
+    for (int index = 0; index < MaxTiffDirectories; ++index) {
         if (index > 0 && !TIFFReadDirectory(tif))
             break;
         if (index < m_first || (index - m_first) % int(workers) != int(worker))

@@ -16,8 +16,6 @@
 namespace pdfengine::image {
 
 namespace {
-// The most directories looked at in one file (pages are numbered to 65536).
-constexpr int MaxDirectories = 65536;
 
 // libtiff's text of a report, with the routine that made it. Some routines
 // name the file in place of themselves: the caller names it already.
@@ -112,7 +110,7 @@ std::optional<TiffDataVerdict> TiffReaderCache::takeCheckedAhead()
 
 TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t maxAllocation, std::string& error)
 {
-    if (page < 0 || page >= MaxDirectories) {
+    if (page < 0 || page >= MaxTiffDirectories) {
         error = "TIFF page number out of range";
         return nullptr;
     }
@@ -191,7 +189,7 @@ bool TiffReaderCache::walkTo(int page)
         m_current = m_walked;
         if (!isReducedResolution(m_tiff))
             m_pages.push_back(m_walked);
-        m_walkEnded = ++m_walked >= MaxDirectories;
+        m_walkEnded = ++m_walked >= MaxTiffDirectories;
     }
     // A file of reduced-resolution copies only: each is a page.
     if (m_walkEnded && m_pages.empty()) {

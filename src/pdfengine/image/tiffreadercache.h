@@ -18,6 +18,9 @@ struct tiff;
 
 namespace pdfengine::image {
 
+// The most directories looked at in one file (pages are numbered to 65536).
+inline constexpr int MaxTiffDirectories = 65536;
+
 class SourceFile;
 
 // What libtiff reported on a file over some span of reading: its first error
