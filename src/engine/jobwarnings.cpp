@@ -1,6 +1,7 @@
 #include "engine/jobwarnings.h"
 
 #include "pdfengine/context.h"
+#include "platform/pathutil.h"
 
 namespace tamvero::engine {
 
@@ -20,6 +21,11 @@ QString continueQuestionText(const QString& failure, const QString& reason, cons
     if (reason.isEmpty())
         return failure + u'\n' + question;
     return failure + QStringLiteral("\nReason: ") + printableLine(reason) + u'\n' + question;
+}
+
+QString writingPhaseText(const QString& target)
+{
+    return QStringLiteral("Writing %1...").arg(platform::fileNamePart(target));
 }
 
 void JobWarnings::note(const QString& source, const EngineWarning& warning)

@@ -29,6 +29,10 @@ QString printableLine(const QString& text);
 // ("Reason: ..."; no line when the engine gave none), then `question`.
 QString continueQuestionText(const QString& failure, const QString& reason, const QString& question);
 
+// What a progress dialog shows while a finished document is closed and
+// written to `target` ("Writing merged.pdf..."), builds and tools alike.
+QString writingPhaseText(const QString& target);
+
 // What the engine noted of one page of a source (0: of the source as a
 // whole, or of its only page).
 struct EngineWarning {

@@ -317,7 +317,7 @@ void CPDFConverterDialog::UpdateSinglePageProgress(const QString& name)
 
 void CPDFConverterDialog::ShowWritingPhase(const QString& target)
 {
-    const QString text = QStringLiteral("Writing %1...").arg(platform::fileNamePart(target));
+    const QString text = writingPhaseText(target);
     m_progress.update([&](platform::JobProgressSnapshot& p) {
         if (!m_writing) {
             m_beforeWriting = {p.pageText, p.pageBar};

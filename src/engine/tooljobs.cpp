@@ -488,6 +488,21 @@ void ToolJobEngine::notePageProgress(int done, int total)
     });
 }
 
+bool ToolJobEngine::finishOutput(Output& output, const QString& target, bool overwrite, int* number, QString* text)
+{
+    const platform::JobProgressSnapshot before = m_progress.snapshot();
+    m_progress.update([&](platform::JobProgressSnapshot& s) {
+        s.fileText = writingPhaseText(target);
+        s.pageBar = {0, 0, 0};
+    });
+    const bool finished = output.finish(m_commits->group(), target, overwrite, number, text);
+    m_progress.update([&](platform::JobProgressSnapshot& s) {
+        s.fileText = before.fileText;
+        s.pageBar = before.pageBar;
+    });
+    return finished;
+}
+
 // ---- Pages ---------------------------------------------------------------------------
 
 bool ToolJobEngine::AddToolPDFPage(pdfengine::Context& context, int document, int pageNumber)
@@ -622,7 +637,7 @@ void ToolJobEngine::MergePDFFiles()
     if (output && !failed && !cancelled() && pagesInOutput) {
         int number = 0;
         QString text;
-        if (output->finish(m_commits->group(), target, overwrite, &number, &text)) {
+        if (finishOutput(*output, target, overwrite, &number, &text)) {
             noteHandedOver(target);
         } else {
             noteDestinationFailed(target, text, DestinationStep::Writing);
@@ -696,7 +711,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
                 return added;
             if (inFile > 0)
                 output.notePages();
-            if (!output.finish(m_commits->group(), target, overwrite, &number, &text)) {
+            if (!finishOutput(output, target, overwrite, &number, &text)) {
                 noteDestinationFailed(target, text, DestinationStep::Writing);
                 showFailure(text, {});
                 return added;

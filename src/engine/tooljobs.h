@@ -235,6 +235,11 @@ private:
     // opening left in m_sourceFailure.
     void noteSourceDone(int doneCount, const QString& path, bool gavePages);
     void notePageProgress(int done, int total);
+    // Closes `output` into the job's commit group (Output::finish), showing
+    // the write as a phase of its own meanwhile: writingPhaseText() in place
+    // of the source's name and a busy page bar (the write tells no
+    // fraction); the source's progress comes back after it.
+    bool finishOutput(Output& output, const QString& target, bool overwrite, int* number, QString* text);
 
     ToolJobInput m_input;
     platform::JobControl& m_control;

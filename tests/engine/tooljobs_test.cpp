@@ -100,6 +100,8 @@ protected:
     {
         platform::JobControl control(toolJobStates(in.kind));
         platform::JobProgress progress;
+        if (m_observer)
+            progress.setObserver(m_observer);
         ToolJobEngine engine(in, control, progress, m_ui);
         if (m_commitCalls)
             engine.setCommitCalls(*m_commitCalls, m_commitLimits);
@@ -150,6 +152,8 @@ protected:
     FakeToolUi m_ui;
     test::ScriptedMessageBoxes m_boxes;
     platform::JobProgressSnapshot m_lastProgress;
+    // Sees every progress update of run()'s job, on its thread.
+    std::function<void(const platform::JobProgressSnapshot&)> m_observer;
     // The commit calls and group limits of the next runs (the system's when null).
     test::ScriptedCommitCalls* m_commitCalls = nullptr;
     sysfile::CommitGroup::Limits m_commitLimits;
@@ -202,6 +206,50 @@ TEST_F(ToolJobsTest, NoToTheSourcePromptCancelsTheMergeAndWritesNothing)
     EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(r.created.isEmpty());
     EXPECT_TRUE(outputFiles().isEmpty());
+}
+
+// Each file a tool writes is shown as a phase of its own while it is
+// written (its name, a busy page bar), and the source's progress comes back
+// after it.
+TEST_F(ToolJobsTest, TheWriteOfEveryFileIsShownAsAPhaseOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        QStringList files;
+    } cases[] = {
+        {"merge", ToolKind::Merge, {u"merged.pdf"_s}},
+        {"split", ToolKind::Split, {u"doc_1.pdf"_s, u"doc_2.pdf"_s, u"doc_3.pdf"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        auto in = input(c.kind, {source(u"doc.pdf"_s, "dd", 6)});
+        in.split = {1, 1, 2, 0, 1, 1};  // two pages a part
+        QStringList written;
+        bool busyWhileWriting = true;
+        QString shownAfterWriting;
+        m_observer = [&](const platform::JobProgressSnapshot& p) {
+            if (p.fileText.startsWith(u"Writing "_s)) {
+                if (written.value(written.size() - 1) != p.fileText)
+                    written.append(p.fileText);
+                busyWhileWriting = busyWhileWriting && p.pageBar.maximum == 0;
+            } else if (!written.isEmpty()) {
+                shownAfterWriting = p.fileText;
+            }
+        };
+        const ToolJobResult r = run(in);
+        m_observer = nullptr;
+        ASSERT_EQ(outputFiles(), c.files);
+        QStringList expected;
+        for (const QString& f : c.files)
+            expected.append(u"Writing "_s + f + u"..."_s);
+        EXPECT_EQ(written, expected);
+        EXPECT_TRUE(busyWhileWriting);
+        EXPECT_EQ(shownAfterWriting, in.sources.front().path);
+        EXPECT_EQ(m_lastProgress.fileText, in.sources.front().path);
+    }
 }
 
 TEST_F(ToolJobsTest, SplitNamesPartsFromOneAndSizesThemByTheOptions)
