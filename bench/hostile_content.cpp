@@ -83,6 +83,15 @@ QPDFObjectHandle helvetica(QPDF& q)
     return q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
 }
 
+// Resources that give the Helvetica above as /F1 (a direct dictionary).
+QPDFObjectHandle helveticaResources(QPDF& q)
+{
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+    resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+    return resources;
+}
+
 // A page of A4 with `entries` besides (" /CropBox [0 0 298 842]").
 void addPage(QPDF& q, QPDFObjectHandle resources, QPDFObjectHandle contents, QPDFObjectHandle annots = {},
              const std::string& entries = {})
@@ -114,9 +123,7 @@ void generate(const std::filesystem::path& folder)
     {
         QPDF q;
         q.emptyPDF();
-        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+        QPDFObjectHandle resources = helveticaResources(q);
         auto parts = QPDFObjectHandle::newArray();
         parts.appendItem(flateStream(q, deflatedRepeat("q 0 0 1 rg 72 72 200 100 re f Q\n", 32, 1)));
         parts.appendItem(flateStream(q, deflatedRepeat(" ", 2ull << 30, 2), 2));
@@ -141,9 +148,7 @@ void generate(const std::filesystem::path& folder)
                                               {"unusedfont.pdf", 30u << 20, true, false}}) {
         QPDF q;
         q.emptyPDF();
-        QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+        QPDFObjectHandle resources = q.makeIndirectObject(helveticaResources(q));
         if (unused)
             resources.getKey("/Font").replaceKey("/F2", helvetica(q));
         QPDFObjectHandle content = flateStream(q, deflatedRepeat(TextLine, size, 1));
@@ -155,9 +160,7 @@ void generate(const std::filesystem::path& folder)
     {
         QPDF q;
         q.emptyPDF();
-        QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+        QPDFObjectHandle resources = q.makeIndirectObject(helveticaResources(q));
         const std::string closedLine = std::string("q ") + TextLine + "Q\n";
         QPDFObjectHandle header = flateStream(q, deflatedRepeat(closedLine, 20u << 20, 1));
         QPDFObjectHandle footer = flateStream(q, deflatedRepeat("q 0 0 1 rg 72 72 200 100 re f Q\n", 20u << 20, 1));
@@ -213,9 +216,7 @@ void sharedAndOwn(const std::filesystem::path& path, int pages, const std::strin
 {
     QPDF q;
     q.emptyPDF();
-    QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-    resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+    QPDFObjectHandle resources = q.makeIndirectObject(helveticaResources(q));
     QPDFObjectHandle sharedPart = flateStream(q, deflatedRepeat(shared, shared.size(), 1));
     for (int i = 0; i < pages; ++i) {
         const std::string text = own + " BT /F1 10 Tf 72 40 Td (" + std::to_string(i + 1) + ") Tj ET\n";
@@ -243,9 +244,7 @@ void generateContentCosts(const std::filesystem::path& folder)
     {
         QPDF q;
         q.emptyPDF();
-        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", helvetica(q));
+        QPDFObjectHandle resources = helveticaResources(q);
         auto parts = QPDFObjectHandle::newArray();
         for (const char* line : {"0 0 1 RG 0 0 m 300 300 l S\n", "1 0 0 RG 0 300 m 300 0 l S\n"})
             parts.appendItem(flateStream(q, deflatedRepeat(line, 31u << 20, 1)));

@@ -52,6 +52,22 @@ std::string stream(const std::string& data)
     return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+// Places pages 1..`pages` of the open source `doc`, each on a page of its
+// own size, and closes the source and the output.
+void placeEveryPage(Context& c, int doc, int pages)
+{
+    for (int n = 1; n <= pages; ++n) {
+        const int handle = c.openPdiPage(doc, n, "");
+        ASSERT_GE(handle, 0) << c.errmsg();
+        c.beginPage(c.pdiValue("width", doc, handle), c.pdiValue("height", doc, handle));
+        c.fitPdiPage(handle, 0, 0, "");
+        c.closePdiPage(handle);
+        c.endPage();
+    }
+    c.closePdi(doc);
+    c.close();
+}
+
 }  // namespace
 
 // Every entry of a page tree that readers show as a page is a page of the
@@ -144,16 +160,7 @@ TEST(PageTreeTest, EveryEntryReadersShowIsAPageBlankWhereItCannotBeTakenAndNamed
         ASSERT_GE(doc, 0) << c.errmsg();
         ASSERT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), k.pages);
         EXPECT_EQ(c.pdiSourceWarning(doc), k.line);
-        for (int n = 1; n <= k.pages; ++n) {
-            const int handle = c.openPdiPage(doc, n, "");
-            ASSERT_GE(handle, 0) << c.errmsg();
-            c.beginPage(c.pdiValue("width", doc, handle), c.pdiValue("height", doc, handle));
-            c.fitPdiPage(handle, 0, 0, "");
-            c.closePdiPage(handle);
-            c.endPage();
-        }
-        c.closePdi(doc);
-        c.close();
+        ASSERT_NO_FATAL_FAILURE(placeEveryPage(c, doc, k.pages));
         QPDF out;
         out.processFile(dir.file("out.pdf").c_str());
         const std::vector<QPDFObjectHandle> written = out.getAllPages();
@@ -197,17 +204,7 @@ TEST(PageTreeTest, TakenEntriesDrawAsReadersDrawThem)
         ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1);
         const int doc = c.openPdi(source, "");
         ASSERT_GE(doc, 0) << c.errmsg();
-        const int count = static_cast<int>(c.pdiValue("/Root/Pages/Count", doc, -1));
-        for (int n = 1; n <= count; ++n) {
-            const int handle = c.openPdiPage(doc, n, "");
-            ASSERT_GE(handle, 0) << c.errmsg();
-            c.beginPage(c.pdiValue("width", doc, handle), c.pdiValue("height", doc, handle));
-            c.fitPdiPage(handle, 0, 0, "");
-            c.closePdiPage(handle);
-            c.endPage();
-        }
-        c.closePdi(doc);
-        c.close();
+        ASSERT_NO_FATAL_FAILURE(placeEveryPage(c, doc, static_cast<int>(c.pdiValue("/Root/Pages/Count", doc, -1))));
         for (const auto& [written, shown] : k.pages) {
             SCOPED_TRACE(written);
             EXPECT_LE(tamvero::test::renderDifference(dir.file("out.pdf"), written, source, shown), 0.01);
