@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pdfengine/contextimpl.h"
-#include "pdfengine/optionlist.h"
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/output/optionlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

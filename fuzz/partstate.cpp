@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pdfengine/partstate.h"
+#include "pdfengine/pagecopy/partstate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

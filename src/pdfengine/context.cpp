@@ -10,14 +10,14 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
-#include "pdfengine/annotationimport.h"
+#include "pdfengine/pagecopy/annotationimport.h"
 #include "sysfile/commitgroup.h"
-#include "pdfengine/contextimpl.h"
-#include "pdfengine/document.h"
-#include "pdfengine/optionalcontent.h"
-#include "pdfengine/pdisource.h"
-#include "pdfengine/plainwriter.h"
-#include "pdfengine/qpdfwriternames.h"
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/output/document.h"
+#include "pdfengine/pagecopy/optionalcontent.h"
+#include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/output/plainwriter.h"
+#include "pdfengine/output/qpdfwriternames.h"
 
 namespace pdfengine {
 

@@ -11,14 +11,14 @@
 // alone would drop it after every page (and a multipage TIFF would be reopened
 // and its directories read again from the first one for each page).
 #include "pdfengine/context.h"
-#include "pdfengine/contextimpl.h"
-#include "pdfengine/document.h"
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/output/document.h"
 #include "pdfengine/image/imageerrors.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/spoolfile.h"
 #include "pdfengine/image/tiffreadercache.h"
-#include "pdfengine/pagegeometry.h"
-#include "pdfengine/placedgroups.h"
+#include "pdfengine/pagecopy/pagegeometry.h"
+#include "pdfengine/pagecopy/placedgroups.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QUtil.hh>

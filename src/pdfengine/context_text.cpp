@@ -13,16 +13,16 @@
 
 #include <hb.h>
 
-#include "pdfengine/contextimpl.h"
+#include "pdfengine/output/contextimpl.h"
 #include "pdfengine/font/fonterrors.h"
 #include "pdfengine/font/fontprogram.h"
 #include "pdfengine/font/fontsystem.h"
 #include "pdfengine/font/pdffont.h"
 #include "pdfengine/font/standardfonts.h"
 #include "pdfengine/font/winansi.h"
-#include "pdfengine/graphicsstate.h"
+#include "pdfengine/output/graphicsstate.h"
 #include "pdfengine/links.h"
-#include "pdfengine/randombits.h"
+#include "pdfengine/output/randombits.h"
 
 namespace pdfengine {
 

@@ -8,7 +8,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdfengine/graphicsstate.h"
+#include "pdfengine/output/graphicsstate.h"
 
 namespace pdfengine {
 

@@ -19,7 +19,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "pdfengine/context.h"
-#include "pdfengine/contextimpl.h"
+#include "pdfengine/output/contextimpl.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdfengine/contentnames.h"
+#include "pdfengine/pagecopy/contentnames.h"
 
 using namespace pdfengine;
 

@@ -14,7 +14,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdfengine/context.h"
-#include "pdfengine/formfields.h"
+#include "pdfengine/pagecopy/formfields.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"

@@ -10,7 +10,7 @@
 #include <tiffio.h>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/Buffer.hh>
-#include "pdfengine/memoryinput.h"
+#include "pdfengine/pagecopy/memoryinput.h"
 #include "text_testsupport.h"
 
 namespace pdfengine::test {

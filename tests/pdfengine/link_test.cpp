@@ -6,7 +6,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdfengine/context.h"
-#include "pdfengine/memoryinput.h"
+#include "pdfengine/pagecopy/memoryinput.h"
 #include "pdffixtures.h"
 
 using namespace pdfengine;

@@ -1,8 +1,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pdfengine/contextimpl.h"
-#include "pdfengine/optionlist.h"
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/output/optionlist.h"
 #include "support/localescope.h"
 
 using namespace pdfengine;

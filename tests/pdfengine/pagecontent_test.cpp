@@ -13,8 +13,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
-#include "pdfengine/pagecontent.h"
-#include "pdfengine/partstate.h"
+#include "pdfengine/pagecopy/pagecontent.h"
+#include "pdfengine/pagecopy/partstate.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"

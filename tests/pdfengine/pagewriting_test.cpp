@@ -12,9 +12,9 @@
 
 #include "imagefixtures.h"
 #include "pdfengine/context.h"
-#include "pdfengine/contextimpl.h"
-#include "pdfengine/document.h"
-#include "pdfengine/plainwriter.h"
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/output/document.h"
+#include "pdfengine/output/plainwriter.h"
 #include "pdffixtures.h"
 #include "sysfile/commitgroup.h"
 #include "text_testsupport.h"

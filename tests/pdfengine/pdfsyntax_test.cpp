@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdfengine/pdfsyntax.h"
+#include "pdfengine/output/pdfsyntax.h"
 
 using namespace pdfengine;
 

@@ -11,7 +11,7 @@
 #include <qpdf/QPDFMatrix.hh>
 
 #include "pdfengine/context.h"
-#include "pdfengine/pdisource.h"
+#include "pdfengine/pagecopy/pdisource.h"
 #include "pdffixtures.h"
 
 using namespace pdfengine;

@@ -10,7 +10,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "pdfengine/qpdfwriternames.h"
+#include "pdfengine/output/qpdfwriternames.h"
 
 using namespace pdfengine;
 

@@ -12,9 +12,9 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdfengine/context.h"
-#include "pdfengine/contextimpl.h"
-#include "pdfengine/pagecontent.h"
-#include "pdfengine/partstate.h"
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/pagecontent.h"
+#include "pdfengine/pagecopy/partstate.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"

@@ -4,7 +4,7 @@
 
 #include <qpdf/Pipeline.hh>
 
-#include "pdfengine/contextimpl.h"
+#include "pdfengine/output/contextimpl.h"
 #include "pdfengine/font/tounicode.h"
 #include "pdfengine/font/winansi.h"
 

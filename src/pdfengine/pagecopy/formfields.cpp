@@ -1,0 +1,472 @@
+#include "pdfengine/pagecopy/formfields.h"
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include "pdfengine/output/document.h"
+#include "pdfengine/output/pdfsyntax.h"
+#include "pdfengine/output/plainwriter.h"
+#include "pdfengine/pagecopy/sourceimport.h"
+
+namespace pdfengine {
+
+namespace {
+
+constexpr int MaxTreeDepth = 100;          // levels of /Kids below /Fields, as libqpdf's form helper reads them
+
+std::atomic<std::size_t> formWalks{0};
+
+// The name and number that `name` is made of as "name_n" (n as
+// std::to_string writes it, from 1 on), if it reads so.
+std::optional<std::pair<std::string, int>> readsNumbered(const std::string& name)
+{
+    const std::size_t mark = name.rfind('_');
+    if (mark == std::string::npos || mark + 1 == name.size() || name.size() - mark - 1 > 9 || name[mark + 1] == '0' ||
+        name.find_first_not_of("0123456789", mark + 1) != std::string::npos)
+        return std::nullopt;
+    return std::pair{name.substr(0, mark), std::stoi(name.substr(mark + 1))};
+}
+
+// The widgets of the source's form that no /Parent names, each with the field
+// whose /Kids list it: walked as libqpdf's form helper walks /Fields (depth
+// first, each object once, /Kids followed to its depth bound), which takes a
+// kid without /Kids and without /Parent for a widget of the field above it,
+// whatever else it carries (a /T of its own).
+std::map<QPDFObjGen, QPDFObjectHandle> adoptedWidgets(QPDFObjectHandle root)
+{
+    ++formWalks;
+    std::map<QPDFObjGen, QPDFObjectHandle> adopted;
+    QPDFObjectHandle fields = root.getKey("/AcroForm").getKey("/Fields");
+    if (!fields.isArray())
+        return adopted;
+    struct Visit {
+        QPDFObjectHandle node, field;  // `field`: the node whose /Kids list it
+        int depth;
+    };
+    std::vector<Visit> pending;
+    const auto push = [&pending](QPDFObjectHandle list, QPDFObjectHandle field, int depth) {
+        const std::vector<QPDFObjectHandle> items = list.getArrayAsVector();
+        for (auto item = items.rbegin(); item != items.rend(); ++item)
+            pending.push_back({*item, field, depth});
+    };
+    push(fields, QPDFObjectHandle(), 0);
+    std::set<QPDFObjGen> seen;
+    while (!pending.empty()) {
+        const Visit visit = pending.back();
+        pending.pop_back();
+        QPDFObjectHandle node = visit.node;
+        if (visit.depth > MaxTreeDepth || !node.isIndirect() || !node.isDictionary() ||
+            !seen.insert(node.getObjGen()).second)
+            continue;
+        if (QPDFObjectHandle kids = node.getKey("/Kids"); kids.isArray())
+            push(kids, node, visit.depth + 1);
+        else if (visit.depth > 0 && node.getKey("/Parent").isNull())
+            adopted.emplace(node.getObjGen(), visit.field);
+    }
+    return adopted;
+}
+
+// Whether the dictionary a /Parent names can be no field: a page, the page
+// tree, the catalog (anything of a /Type other than an annotation's) or the
+// form dictionary. The field chain above a widget ends below it.
+bool isNoField(QPDFObjectHandle node, QPDFObjectHandle form)
+{
+    QPDFObjectHandle type = node.getKey("/Type");
+    if (type.isName() && type.getName() != "/Annot")
+        return true;
+    return form.isIndirect() && node.getObjGen() == form.getObjGen();
+}
+
+}  // namespace
+
+std::string scaledDefaultAppearance(const std::string& da, double scale)
+{
+    auto input = std::make_shared<BufferInputSource>("default appearance", da);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    tokenizer.includeIgnorable();
+    std::vector<QPDFTokenizer::Token> tokens;
+    std::optional<std::size_t> size;  // the token of the last Tf's size
+    std::optional<std::size_t> lastNumber;
+    for (;;) {
+        QPDFTokenizer::Token token = tokenizer.readToken(input, "default appearance", true);
+        const QPDFTokenizer::token_type_e type = token.getType();
+        if (type == QPDFTokenizer::tt_eof)
+            break;
+        if (type == QPDFTokenizer::tt_bad)
+            return da;
+        if (type == QPDFTokenizer::tt_word && token.getValue() == "Tf")
+            size = lastNumber;
+        if (type == QPDFTokenizer::tt_integer || type == QPDFTokenizer::tt_real)
+            lastNumber = tokens.size();
+        else if (type != QPDFTokenizer::tt_space && type != QPDFTokenizer::tt_comment)
+            lastNumber.reset();
+        tokens.push_back(std::move(token));
+    }
+    if (!size)
+        return da;
+    const double value = QPDFObjectHandle::parse(tokens[*size].getValue()).getNumericValue();
+    if (value == 0 || !std::isfinite(value * scale))
+        return da;
+    std::string scaled;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        scaled += i == *size ? pdfNumber(value * scale) : tokens[i].getRawValue();
+    return scaled;
+}
+
+QPDFObjectHandle SourceFormIndex::adoptingField(QPDFObjectHandle root, QPDFObjGen widget)
+{
+    if (!m_adopted)
+        m_adopted = adoptedWidgets(std::move(root));
+    auto found = m_adopted->find(widget);
+    return found == m_adopted->end() ? QPDFObjectHandle() : found->second;
+}
+
+std::size_t SourceFormIndex::walks() { return formWalks; }
+
+std::optional<std::string> ResourceNaming::give(const std::string& name, const Owner& owner)
+{
+    Group& group = m_groups[name];  // stays where it is while the table grows
+    const Owner* taken = group.itself ? &*group.itself : numberedOwner(name);
+    if (!taken) {
+        group.itself = owner;
+        if (readsNumbered(name))
+            ++m_numberedLookingNames;
+        return name;
+    }
+    while (*taken != owner) {
+        const int number = ++group.lastNumber;
+        std::string numbered = name + "_" + std::to_string(number);
+        const std::size_t at = static_cast<std::size_t>(number) - 1;
+        taken = at < group.numbered.size() && group.numbered[at] ? &*group.numbered[at] : nullptr;
+        if (!taken && m_numberedLookingNames) {
+            auto found = m_groups.find(numbered);
+            if (found != m_groups.end() && found->second.itself)
+                taken = &*found->second.itself;
+        }
+        if (!taken) {
+            if (group.numbered.size() <= at)
+                group.numbered.resize(at + 1);
+            group.numbered[at] = owner;
+            return numbered;
+        }
+    }
+    return std::nullopt;
+}
+
+const ResourceNaming::Owner* ResourceNaming::numberedOwner(const std::string& name) const
+{
+    const std::optional<std::pair<std::string, int>> numbered = readsNumbered(name);
+    if (!numbered)
+        return nullptr;
+    auto found = m_groups.find(numbered->first);
+    if (found == m_groups.end())
+        return nullptr;
+    const std::size_t at = static_cast<std::size_t>(numbered->second) - 1;
+    const auto& given = found->second.numbered;
+    return at < given.size() && given[at] ? &*given[at] : nullptr;
+}
+
+void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, SourceFormIndex& index,
+                           QPDFObjectHandle widget, QPDFObjectHandle copy)
+{
+    addSource(refs, serial, fields);
+    const int copyIndex = fields.widgetPlacements[widget.getObjGen()]++;
+    PlainDocumentWriter* writer = refs.writer();
+    // A widget that no /Parent names belongs to the field whose /Kids list
+    // it; its copy names no parent either, as the source's, so that readers
+    // take it for a widget of that field as they do in the source.
+    QPDFObjectHandle first = widget.getKey("/Parent");
+    bool adopted = false;
+    if (first.isNull()) {
+        if (QPDFObjectHandle field = index.adoptingField(refs.sourceRoot(), widget.getObjGen()); field.isInitialized()) {
+            first = field;
+            adopted = true;
+        }
+    }
+    const QPDFObjectHandle form = refs.sourceRoot().getKey("/AcroForm");
+    std::vector<QPDFObjectHandle> chain;
+    // Every ancestor, however many: each is read once (a loop ends where it
+    // comes back).
+    std::set<QPDFObjGen> seen{widget.getObjGen()};
+    for (QPDFObjectHandle node = first; node.isIndirect() && node.isDictionary() && !isNoField(node, form);
+         node = node.getKey("/Parent")) {
+        if (!seen.insert(node.getObjGen()).second)
+            break;
+        chain.push_back(node);
+    }
+    if (chain.empty()) {
+        // The widget is its own field (or a widget the source left out of
+        // its form: it becomes a field of its own too, as libqpdf reads it).
+        copy.removeKey("/Parent");
+        addTopLevel(refs, fields, widget, copy, writer ? writer->numberNow(copy) : 0, copyIndex);
+        return;
+    }
+    SourceNodes& nodes = m_nodes[serial];
+    Node& parent = nodeCopy(refs, fields, nodes, chain, copyIndex);
+    if (writer) {
+        if (!adopted)
+            copy.replaceKey("/Parent", numberedReference(*writer, refs.page(), parent.number));
+        parent.copy.getKey("/Kids").appendItem(numberedReference(*writer, *nodes.objects, writer->numberNow(copy)));
+    } else {
+        if (!adopted)
+            copy.replaceKey("/Parent", parent.copy);
+        parent.copy.getKey("/Kids").appendItem(copy);
+    }
+}
+
+OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fields, SourceNodes& nodes,
+                                       const std::vector<QPDFObjectHandle>& chain, int copyIndex)
+{
+    // The ancestors not copied yet are chain[0, known): copied from the top
+    // down, each joining its parent's copy (or the top-level fields), in a
+    // loop however long the chain is.
+    auto keyOf = [copyIndex](const QPDFObjectHandle& node) { return std::pair{copyIndex, node.getObjGen()}; };
+    std::size_t known = 0;
+    while (known < chain.size() && !nodes.nodes.count(keyOf(chain[known])))
+        ++known;
+    PlainDocumentWriter* writer = refs.writer();
+    if (writer && !nodes.objects) {
+        nodes.objects = std::make_shared<QPDF>();
+        nodes.objects->setSuppressWarnings(true);
+    }
+    QPDF& into = writer ? *nodes.objects : refs.document();
+    for (std::size_t at = known; at-- > 0;) {
+        QPDFObjectHandle node = chain[at];
+        Node made;
+        made.copy = into.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        for (auto& [key, value] : node.getDictAsMap()) {
+            // A field's own /DR is left out, as readers use the form's.
+            if (key == "/Kids" || key == "/Parent" || key == "/DR")
+                continue;
+            if (key == "/DA" && value.isString())
+                made.copy.replaceKey(key,
+                                     QPDFObjectHandle::newString(defaultAppearance(fields, value.getStringValue())));
+            else
+                made.copy.replaceKey(key, refs.value(value, into));
+        }
+        made.copy.replaceKey("/Kids", QPDFObjectHandle::newArray());
+        if (writer)
+            made.number = writer->reserveNumber();  // written once no kid can come any more
+        Node& copy = nodes.nodes.emplace(keyOf(node), made).first->second;
+        if (at + 1 < chain.size()) {
+            Node& parent = nodes.nodes.at(keyOf(chain[at + 1]));
+            copy.copy.replaceKey("/Parent", parent.copy);
+            parent.copy.getKey("/Kids").appendItem(copy.copy);
+        } else {
+            addTopLevel(refs, fields, node, copy.copy, copy.number, copyIndex);
+        }
+    }
+    return nodes.nodes.at(keyOf(chain[0]));
+}
+
+void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle source,
+                             QPDFObjectHandle field, int number, int copyIndex)
+{
+    copyResources(refs, fields);
+    // The name as the source holds it: the copy may name it through a
+    // placeholder (an indirect /T).
+    if (QPDFObjectHandle title = source.getKey("/T"); title.isString()) {
+        const std::string name = title.getUTF8Value();
+        auto [named, first] = fields.topNames.try_emplace({copyIndex, name});
+        if (first) {
+            // Names taken stay taken: the next source with this name tries
+            // on from the suffix where the last one stopped.
+            int& suffix = m_nextSuffix[name];
+            std::string candidate = suffix == 0 ? name : name + "+" + std::to_string(suffix);
+            while (m_topNames.count(candidate))
+                candidate = name + "+" + std::to_string(++suffix);
+            m_topNames.insert(candidate);
+            named->second = candidate;
+        }
+        if (named->second != name)
+            field.replaceKey("/T", QPDFObjectHandle::newUnicodeString(named->second));
+    }
+    if (fields.defaultAppearance && !field.hasKey("/DA"))
+        field.replaceKey("/DA", QPDFObjectHandle::newString(*fields.defaultAppearance));
+    if (fields.quadding && !field.hasKey("/Q"))
+        field.replaceKey("/Q", QPDFObjectHandle::newInteger(*fields.quadding));
+    if (refs.writer())
+        m_topNumbers.push_back(number);
+    else
+        m_topFields.push_back(field);
+}
+
+void OutputForm::sourceClosed(ContextImpl& ctx, unsigned serial)
+{
+    auto found = m_nodes.find(serial);
+    if (found == m_nodes.end())
+        return;
+    writeNodes(ctx, found->second);
+    m_nodes.erase(found);
+}
+
+void OutputForm::writeNodes(ContextImpl& ctx, SourceNodes& nodes)
+{
+    PlainDocumentWriter* writer = ctx.doc->writer.get();
+    if (!writer || !nodes.objects)
+        return;  // the output document holds them
+    for (auto& [source, node] : nodes.nodes)
+        writer->writeReserved(node.number, node.copy);
+    m_written.add(nodes.objects);
+}
+
+void OutputForm::pageWritten(ContextImpl& ctx) { m_written.pageWritten(ctx.doc->writer.get()); }
+
+void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields& fields)
+{
+    if (fields.defaultsTaken)
+        return;
+    fields.defaultsTaken = true;
+    QPDFObjectHandle form = refs.sourceRoot().getKey("/AcroForm");
+    if (!form.isDictionary())
+        return;
+    if (QPDFObjectHandle need = form.getKey("/NeedAppearances"); need.isBool() && need.getBoolValue())
+        m_needAppearances = true;
+    if (QPDFObjectHandle flags = form.getKey("/SigFlags"); flags.isInteger())
+        m_sigFlags |= flags.getIntValue();
+
+    // Named now, as /DA strings copied from here on name the resources as
+    // the output's /DR will; copied once a field of the source comes.
+    if (QPDFObjectHandle resources = form.getKey("/DR"); resources.isDictionary()) {
+        for (auto& [category, entries] : resources.getDictAsMap()) {
+            if (!entries.isDictionary())
+                continue;
+            ResourceNaming& naming = m_resourceNames[category];
+            for (auto& [name, value] : entries.getDictAsMap()) {
+                const std::optional<std::string> outName =
+                    naming.give(name, {serial, value.isIndirect() ? value.getObjGen() : QPDFObjGen()});
+                if (!outName)
+                    continue;  // this very resource is there already
+                fields.resourcesToCopy.push_back({category, *outName, value});
+                if (*outName != name && category == "/Font")
+                    fields.resourceNames[name] = *outName;
+            }
+        }
+    }
+
+    std::optional<std::string> appearance;
+    if (QPDFObjectHandle da = form.getKey("/DA"); da.isString())
+        appearance = defaultAppearance(fields, da.getStringValue());
+    std::optional<long long> quadding;
+    if (QPDFObjectHandle q = form.getKey("/Q"); q.isInteger())
+        quadding = q.getIntValue();
+    if (!m_defaultsSet) {
+        m_defaultsSet = true;
+        m_defaultAppearance = appearance;
+        m_quadding = quadding;
+        return;
+    }
+    if (appearance && appearance != m_defaultAppearance)
+        fields.defaultAppearance = appearance;
+    if (quadding.value_or(0) != m_quadding.value_or(0))
+        fields.quadding = quadding.value_or(0);
+}
+
+void OutputForm::copyResources(SourceReferences& refs, SourceFields& fields)
+{
+    if (fields.resourcesToCopy.empty())
+        return;
+    // Taken once: a copy that fails leaves the rest out, as one source's
+    // resources that cannot be read.
+    const std::vector<SourceFields::Resource> resources = std::move(fields.resourcesToCopy);
+    fields.resourcesToCopy.clear();
+    if (!m_resources.isInitialized())
+        m_resources = QPDFObjectHandle::newDictionary();
+    // One reference for each object, however many names it has.
+    std::map<QPDFObjGen, QPDFObjectHandle> copies;
+    for (const SourceFields::Resource& resource : resources) {
+        QPDFObjectHandle target = m_resources.getKey(resource.category);
+        if (!target.isDictionary()) {
+            m_resources.replaceKey(resource.category, QPDFObjectHandle::newDictionary());
+            target = m_resources.getKey(resource.category);
+        }
+        QPDFObjectHandle copy;
+        if (resource.value.isIndirect()) {
+            QPDFObjectHandle& named = copies[resource.value.getObjGen()];
+            if (!named.isInitialized())
+                named = refs.value(resource.value, refs.document());
+            copy = named;
+        } else {
+            copy = refs.value(resource.value, refs.document());
+        }
+        target.replaceKey(resource.name, copy);
+    }
+}
+
+QPDFObjectHandle OutputForm::ownResources(SourceReferences& refs, const SourceFields& fields,
+                                          QPDFObjectHandle resources) const
+{
+    QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle();
+    if (fields.resourceNames.empty() || !fonts.isDictionary())
+        return refs.value(resources, refs.page());
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (auto& [category, entries] : resources.getDictAsMap())
+        if (category != "/Font")
+            copy.replaceKey(category, refs.value(entries, refs.page()));
+    auto renamed = QPDFObjectHandle::newDictionary();
+    for (auto& [name, font] : fonts.getDictAsMap()) {
+        auto found = fields.resourceNames.find(name);
+        renamed.replaceKey(found == fields.resourceNames.end() ? name : found->second, refs.value(font, refs.page()));
+    }
+    copy.replaceKey("/Font", renamed);
+    return copy;
+}
+
+std::string OutputForm::defaultAppearance(const SourceFields& fields, const std::string& da) const
+{
+    if (fields.resourceNames.empty())
+        return da;
+    auto input = std::make_shared<BufferInputSource>("default appearance", da);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    tokenizer.includeIgnorable();
+    std::string renamed;
+    for (;;) {
+        QPDFTokenizer::Token token = tokenizer.readToken(input, "default appearance", true);
+        if (token.getType() == QPDFTokenizer::tt_eof)
+            break;
+        if (token.getType() == QPDFTokenizer::tt_name) {
+            if (auto found = fields.resourceNames.find(token.getValue()); found != fields.resourceNames.end()) {
+                appendPdfName(renamed, found->second);
+                continue;
+            }
+        }
+        renamed += token.getRawValue();
+    }
+    return renamed;
+}
+
+void OutputForm::finish(ContextImpl& ctx)
+{
+    for (auto& [serial, nodes] : m_nodes)
+        writeNodes(ctx, nodes);
+    m_nodes.clear();
+    if (m_topNumbers.empty() && m_topFields.empty())
+        return;
+    QPDF& document = *ctx.out;
+    auto fields = QPDFObjectHandle::newArray(m_topFields);
+    if (PlainDocumentWriter* writer = ctx.doc->writer.get())
+        for (int number : m_topNumbers)
+            fields.appendItem(numberedReference(*writer, document, number));
+    QPDFObjectHandle form = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    form.replaceKey("/Fields", fields);
+    if (m_resources.isInitialized() && !m_resources.getKeys().empty())
+        form.replaceKey("/DR", m_resources);
+    if (m_defaultAppearance)
+        form.replaceKey("/DA", QPDFObjectHandle::newString(*m_defaultAppearance));
+    if (m_quadding)
+        form.replaceKey("/Q", QPDFObjectHandle::newInteger(*m_quadding));
+    if (m_needAppearances)
+        form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    if (m_sigFlags)
+        form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(m_sigFlags));
+    document.getRoot().replaceKey("/AcroForm", form);
+}
+
+}  // namespace pdfengine

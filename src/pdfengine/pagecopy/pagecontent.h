@@ -1,0 +1,117 @@
+#pragma once
+// The content of a form made from a source page that must be rewritten: its
+// /Contents is several streams, which one form stream can hold only joined.
+// Private to the engine.
+//
+// A page's one content stream never comes here: it goes out as it is stored,
+// with its filters. The parts of a joined page are decoded and passed
+// through, one piece at a time, each followed by a newline (readers join
+// them so); the decoded content is never held whole. Every part goes out
+// whole, however long: readers draw it all. What goes out is decided once,
+// when the page is imported, so that what it loses is known then and said
+// in a line:
+//   - a part that cannot be decoded to its end goes out as far as it
+//     decodes, as readers draw it; one that cannot be decoded at all (an
+//     unknown filter) draws nothing.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/pagecopy/partstate.h"
+
+namespace pdfengine {
+
+// Parts of a page may instead each become a form of their own, drawn in
+// turn, without being decoded for the output: a /Contents that names one
+// stream over and over then costs no more than the stream once. A form saves
+// and restores the graphics state around what it draws, so this is done only
+// where every part but the last leaves the state as it found it (see
+// partstate.h): what the last leaves, nothing of the page meets.
+
+struct JoinedContent {
+    std::vector<QPDFObjectHandle> parts;  // streams of the source
+    std::vector<std::uint64_t> lengths;   // decoded bytes of each part that go out
+    std::string problem;                  // what was left out, one line; empty when nothing
+};
+
+// Decoded content that the checks of one source (whether a part draws
+// alone, partstate.h; what closes a page's content) may read, in all: a
+// floor, and some decoded bytes for each byte the source takes. However
+// much its parts inflate (content compressed again and again, a part named
+// by page after page), the checks then read a bounded multiple of the
+// source. Once it is spent, a part is taken as not drawing alone: the page
+// is written another way (joined, or as its form), never with less
+// content. The reading of a source's content for the resources its pages
+// use (pageresources.h) has a smaller budget of its own: once that is
+// spent, every resource stays.
+class ContentReadBudget {
+public:
+    static constexpr std::uint64_t Floor = 64ull * 1024 * 1024;
+    static constexpr std::uint64_t PerStoredByte = 64;
+    static constexpr std::uint64_t NamesFloor = 8ull * 1024 * 1024;
+    static constexpr std::uint64_t NamesPerStoredByte = 4;
+
+    explicit ContentReadBudget(std::uint64_t bytes) : m_left(bytes) {}
+    // The budgets of a source that takes `storedBytes`.
+    static ContentReadBudget forSource(std::uint64_t storedBytes)
+    {
+        return ContentReadBudget(Floor + PerStoredByte * storedBytes);
+    }
+    static ContentReadBudget forResourceUse(std::uint64_t storedBytes)
+    {
+        return ContentReadBudget(NamesFloor + NamesPerStoredByte * storedBytes);
+    }
+
+    std::uint64_t left() const { return m_left; }
+    std::uint64_t spent() const { return m_spent; }
+    void spend(std::uint64_t bytes)
+    {
+        m_spent += bytes;
+        m_left -= std::min(bytes, m_left);
+    }
+
+private:
+    std::uint64_t m_left;
+    std::uint64_t m_spent = 0;
+};
+
+// Whether the source stream `part` decodes, within what is left of `budget`
+// (which it spends), to content that draws alone (partstate.h).
+bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget);
+
+// What the content of `part` does to the state that closing it needs
+// (ContentEffect, partstate.h), read within what is left of `budget` (which
+// it spends); nullopt where that cannot be told: it cannot be decoded to its
+// end, it holds a bad token, it ends with operands or a token left open (a
+// reader would join them with what follows), or the budget is spent.
+std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget);
+
+// Decodes `parts` once, into `next` when it is given (joined as said above;
+// `next` is not finished), and tells what goes out of each.
+JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next);
+
+// Writes `content` as joinContent() decided it, decoding the parts again.
+// Throws std::runtime_error when a part gives less than it did then (the
+// source changed).
+void writeJoinedContent(const JoinedContent& content, Pipeline& next);
+
+// The data of a joined page's form, decoded from the source when the
+// output is written. `keepAlive` keeps the source readable until then.
+class JoinedContentData : public QPDFObjectHandle::StreamDataProvider {
+public:
+    JoinedContentData(std::shared_ptr<void> keepAlive, JoinedContent content);
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override;
+
+private:
+    std::shared_ptr<void> m_keepAlive;
+    JoinedContent m_content;
+};
+
+}  // namespace pdfengine

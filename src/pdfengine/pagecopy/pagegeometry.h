@@ -1,0 +1,50 @@
+#pragma once
+// Boxes of pages and annotations, and where a source page's own space lands
+// once the page is placed. Private to the engine.
+
+#include <optional>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/output/contextimpl.h"
+
+namespace pdfengine {
+
+// An upright rectangle, corners ordered.
+struct Rect {
+    double llx = 0, lly = 0, urx = 0, ury = 0;
+    double width() const { return urx - llx; }
+    double height() const { return ury - lly; }
+    // True when the rectangle covers no area.
+    bool empty() const { return !(width() > 0 && height() > 0); }
+};
+
+// A PDF rectangle array of four finite numbers of sensible size, corners in
+// any order. nullopt for anything else, and for a box without area unless
+// `allowEmpty`.
+std::optional<Rect> readRect(QPDFObjectHandle box, bool allowEmpty = false);
+// The part both rectangles cover (empty() when they do not meet).
+Rect intersection(const Rect& a, const Rect& b);
+// The smallest rectangle that holds both.
+Rect bounding(const Rect& a, const Rect& b);
+// Whether `inner` lies within `outer`, give or take `tolerance`.
+bool contains(const Rect& outer, const Rect& inner, double tolerance);
+// The bounding box of the rectangle once transformed.
+Rect transformRect(const Matrix& m, const Rect& r);
+// The part of `area` (on the page) that an object placed as `placed` says
+// may draw on: within the fit box when the placement clips, else all of it.
+Rect clippedToFit(const FitPlacement& placed, const Rect& area);
+
+// What of a source page shows and how its default space maps onto the upright
+// box [0 width] x [0 height] of its form (crop box inside the media box,
+// rotation in quarter turns).
+struct PageGeometry {
+    Rect crop;
+    int rotate = 0;                   // 0, 90, 180 or 270
+    Matrix toBox{1, 0, 0, 1, 0, 0};
+    double width = 0, height = 0;     // upright
+};
+struct SourcePageInfo;
+PageGeometry pageGeometry(const SourcePageInfo& info);
+
+}  // namespace pdfengine

@@ -1,0 +1,117 @@
+#pragma once
+// Links from imported pages to other pages of their source. Private to the
+// engine.
+//
+// A link goes to the output page where its target page was placed (the
+// first placement in the output document), with the view moved as that
+// placement moved the page. A link whose target page is placed later waits
+// for it; one whose target never comes is dropped when its source is closed
+// or the document ends, so the output never names a page it does not hold.
+// Another annotation's GoTo action waits the same way; the annotation itself
+// stays, without the action when its page never comes.
+// Where the caller tells beforehand which pages of a source the document will
+// hold (announce), a link to any other page never waits: the import leaves
+// it out at once and counts it in its page's line.
+// A page written page by page (plainwriter.h) while links of it still wait
+// keeps its /Annots array and those links back: the page names the array by
+// a reserved number, and array and links are written once the last of them
+// is settled.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/destinations.h"
+#include "pdfengine/pagecopy/sourceimport.h"
+
+namespace pdfengine {
+
+class PageLinks {
+public:
+    PageLinks();
+    ~PageLinks();
+    PageLinks(const PageLinks&) = delete;
+    PageLinks& operator=(const PageLinks&) = delete;
+
+    // Page `index` of source `serial` was placed on the open page, its space
+    // mapped by `toPage`: later links to it go there, and the links waiting
+    // for it are completed.
+    void pagePlaced(ContextImpl& ctx, unsigned serial, int index, const Matrix& toPage);
+    // The destination array, for objects of `into`, of a link of source
+    // `serial` whose target page was placed; uninitialized when it was not.
+    QPDFObjectHandle destination(ContextImpl& ctx, unsigned serial, const PageDestination& destination, QPDF& into);
+    // `link`, a copy on the open page that `annots` (the page's /Annots)
+    // lists, waits for the page of `destination`, which goes into its
+    // /Dest, or into /D of its action when `key` is "/A".
+    void wait(unsigned serial, const PageDestination& destination, QPDFObjectHandle link, const std::string& key,
+              QPDFObjectHandle annots);
+    // `annotation`, a copy on the open page that is no link, has a GoTo
+    // action (its /A, without /D) that waits for the page of `destination`;
+    // the annotation stays whatever becomes of its action.
+    void waitAction(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
+                    QPDFObjectHandle annotation);
+
+    // The pages of source `serial` (indexes, in any order) the document will
+    // hold; holds until the source is closed or the document ends.
+    void announce(unsigned serial, std::vector<int> pages);
+    // Page `index` of source `serial` is announced as not coming: a link to
+    // it has nowhere to go.
+    bool neverPlaced(unsigned serial, int index) const;
+
+    // The open page is about to be written (see above).
+    void pageEnding(ContextImpl& ctx);
+    // The open page ends without being written (the document failed to
+    // write an earlier page and fails at close): its links that wait end
+    // with it and never reach into a later page's /Annots.
+    void pageDropped();
+    // The open page was written: what was written with it goes.
+    void pageWritten(ContextImpl& ctx);
+    // A source was closed: its pages can no longer be placed.
+    void sourceClosed(ContextImpl& ctx, unsigned serial);
+    // The document is about to be written: the links still waiting go.
+    void finish(ContextImpl& ctx);
+
+private:
+    // Where a page went.
+    struct Placed {
+        QPDFObjectHandle page;  // the output page, in a document written at close
+        int number = 0;         // its number, in a document written page by page
+        Matrix toPage;
+    };
+    // Where the pages of one source went, by page index, in a few bytes a
+    // page: a source with links keeps this while it is open.
+    struct SourcePlacements {
+        std::vector<std::uint32_t> matrix;        // 1 + index into `matrices`; 0: not placed
+        std::vector<std::uint32_t> number;        // page by page: the output page's number
+        std::vector<QPDFObjectHandle> page;       // at close: the output page
+        std::vector<Matrix> matrices;             // the placements met (most pages share a few)
+        std::map<Matrix, std::uint32_t> matrixIndex;
+    };
+    struct Holder;
+    struct Waiting;
+    std::optional<Placed> placed(unsigned serial, int index) const;
+    QPDFObjectHandle pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into);
+    void settle(ContextImpl& ctx, Waiting& link, const Placed* placed);
+    void settleAction(ContextImpl& ctx, Waiting& link, const Placed* placed);
+
+    std::map<unsigned, SourcePlacements> m_placed;  // by source serial
+    // By source serial: the indexes of the pages that come, sorted (a part
+    // of a split costs its own pages, not the source's).
+    std::map<unsigned, std::vector<int>> m_announced;
+    std::map<std::pair<unsigned, int>, std::vector<std::shared_ptr<Waiting>>> m_waiting;
+    std::shared_ptr<Holder> m_openPage;  // the open page's links that wait
+    QueuedObjects m_written;  // written with the next page
+    // Page by page: placeholders naming output pages, by the QPDF (its
+    // unique id) that holds them and the page's number; until the next page
+    // is written.
+    std::map<std::pair<unsigned long long, int>, QPDFObjectHandle> m_pageReferences;
+};
+
+}  // namespace pdfengine

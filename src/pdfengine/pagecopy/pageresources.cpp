@@ -1,0 +1,443 @@
+#include "pdfengine/pagecopy/pageresources.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Flate.hh>
+
+#include "pdfengine/pagecopy/contentnames.h"
+
+namespace pdfengine {
+
+namespace {
+
+// Decoded content beyond this is not read for its names: its resources stay.
+constexpr std::size_t MaxDecodedContent = 32 * 1024 * 1024;
+constexpr int MaxFormNesting = 16;
+// What decoded content of at least this size (or content that cannot be read
+// for its names) was found to name is kept for pages that share it.
+constexpr std::size_t MemoizedContent = 64 * 1024;
+// With up to this many fonts and XObjects, each name is first looked for as
+// it is written in the content while the content is decoded, which costs
+// less than reading every token and ends the decoding once every name was
+// seen; only when some name is not found so is the content read token by
+// token.
+constexpr std::size_t LiteralCandidates = 16;
+
+// Names that stand in decoded content as they are, as whole names, looked
+// for in what the content gained since the last look. Where a name is not
+// found so, it may still be there with # escapes.
+class LiteralNames {
+public:
+    explicit LiteralNames(const std::set<std::string>& names) : m_missing(names.begin(), names.end()) {}
+
+    // True once every name was found in `text` (which only grows, or is cut
+    // back to what it held before a stream whose decoding is redone).
+    bool allFoundIn(std::string_view text)
+    {
+        std::erase_if(m_missing, [&](const std::string& name) { return foundFrom(text, name); });
+        m_searched = text.size();
+        return m_missing.empty();
+    }
+
+private:
+    bool foundFrom(std::string_view text, std::string_view name) const
+    {
+        // A name that ended the text before may go on in what came since.
+        const std::size_t searched = std::min(m_searched, text.size());
+        const std::size_t from = searched - std::min(searched, name.size());
+        for (std::size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if (end < text.size() && endsToken(text[end]))
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> m_missing;
+    std::size_t m_searched = 0;
+};
+
+// Collects decoded content into `text`. Throws beyond MaxDecodedContent
+// (libqpdf's reading reports that as a failure). With a LiteralNames to
+// look for, takes no more once all were found.
+class ContentSink : public Pipeline {
+public:
+    ContentSink(std::string& text, LiteralNames* wanted, std::size_t limit)
+        : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted), m_limit(limit)
+    {
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        if (m_enough)
+            return;
+        if (m_text.size() + length > m_limit) {
+            m_overflowed = true;
+            throw std::length_error("content too long to read for its names");
+        }
+        m_text.append(reinterpret_cast<const char*>(data), length);
+        m_enough = m_wanted && m_wanted->allFoundIn(m_text);
+    }
+    void finish() override {}
+    bool enough() const { return m_enough; }
+    bool overflowed() const { return m_overflowed; }
+
+private:
+    std::string& m_text;
+    LiteralNames* m_wanted;
+    std::size_t m_limit;
+    bool m_enough = false;
+    bool m_overflowed = false;
+};
+
+// Inflates the stored data of a stream into a ContentSink, handing
+// libqpdf's inflater the data in pieces that grow from a few dozen bytes:
+// a page that names its fonts and images at its start is decoded little
+// further once the sink has seen them.
+class PiecewiseInflate : public Pipeline {
+public:
+    explicit PiecewiseInflate(ContentSink& sink)
+        : Pipeline("content pieces", nullptr), m_sink(sink), m_inflate("content names", &sink, Pl_Flate::a_inflate, 4096)
+    {
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        while (length > 0 && !m_sink.enough()) {
+            const size_t piece = std::min(length, m_piece);
+            m_inflate.write(data, piece);
+            data += piece;
+            length -= piece;
+            m_piece = std::min<size_t>(m_piece * 2, 64 * 1024);
+        }
+    }
+    void finish() override
+    {
+        if (!m_sink.enough())
+            m_inflate.finish();
+    }
+
+private:
+    ContentSink& m_sink;
+    Pl_Flate m_inflate;
+    size_t m_piece = 64;
+};
+
+// Whether `stream` is stored with /FlateDecode alone and no parameters, as
+// content streams nearly always are: its data is inflated here, piece by
+// piece. Other streams are decoded by libqpdf as a whole.
+bool isPlainFlate(QPDFObjectHandle stream)
+{
+    QPDFObjectHandle dict = stream.getDict();
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1)
+        filter = filter.getArrayItem(0);
+    return filter.isNameAndEquals("/FlateDecode") && dict.getKey("/DecodeParms").isNull();
+}
+
+enum class Decoding { Whole, Enough, Failed };
+
+// Decodes `streams` one after the other into `text`, each followed by a
+// newline; Enough when `wanted` found all its names before the end.
+// Failed when any stream cannot be decoded.
+Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, LiteralNames* wanted,
+                       ContentReadBudget* budget)
+{
+    const std::size_t limit = budget ? static_cast<std::size_t>(std::min<std::uint64_t>(MaxDecodedContent, budget->left()))
+                                     : MaxDecodedContent;
+    ContentSink sink(text, wanted, limit);
+    // What was read is spent, all that is left where the budget ended it.
+    struct Spend {
+        ContentReadBudget* budget;
+        const ContentSink& sink;
+        const std::string& text;
+        std::size_t limit;
+        ~Spend()
+        {
+            if (budget)
+                budget->spend(sink.overflowed() && limit < MaxDecodedContent ? budget->left() : text.size());
+        }
+    } spend{budget, sink, text, limit};
+    try {
+        for (QPDFObjectHandle stream : streams) {
+            const std::size_t before = text.size();
+            bool decoded = false;
+            if (isPlainFlate(stream)) {
+                PiecewiseInflate inflate(sink);
+                decoded = stream.pipeStreamData(&inflate, nullptr, 0, qpdf_dl_none, true, false);
+            }
+            if (!decoded && !sink.enough() && !sink.overflowed()) {
+                // Damaged: decoded as libqpdf decodes it, with its repairs.
+                text.resize(before);
+                bool filtered = false;
+                if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false) || !filtered)
+                    return Decoding::Failed;  // still encoded, or damaged: its names cannot be read
+            }
+            if (sink.enough())
+                return Decoding::Enough;
+            if (sink.overflowed())
+                return Decoding::Failed;
+            sink.write(reinterpret_cast<const unsigned char*>("\n"), 1);
+        }
+    } catch (const std::exception&) {
+        return Decoding::Failed;
+    }
+    return sink.enough() ? Decoding::Enough : Decoding::Whole;
+}
+
+bool isForm(QPDFObjectHandle object)
+{
+    return object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Form");
+}
+
+// The appearance streams of an annotation (/N, /R, /D, each one stream or a
+// stream for each state).
+void appearanceStreams(QPDFObjectHandle annotation, std::vector<QPDFObjectHandle>& streams)
+{
+    QPDFObjectHandle appearances = annotation.getKey("/AP");
+    if (!appearances.isDictionary())
+        return;
+    for (auto& [which, item] : appearances.getDictAsMap()) {
+        if (item.isStream()) {
+            streams.push_back(item);
+        } else if (item.isDictionary()) {
+            for (auto& [state, stream] : item.getDictAsMap())
+                if (stream.isStream())
+                    streams.push_back(stream);
+        }
+    }
+}
+
+// Every name listed in any category of `resources`.
+std::set<std::string> listedNames(QPDFObjectHandle resources)
+{
+    std::set<std::string> names;
+    for (auto& [category, entries] : resources.getDictAsMap())
+        if (entries.isDictionary())
+            for (const std::string& name : entries.getKeys())
+                names.insert(name);
+    return names;
+}
+
+// The names of the fonts and XObjects: the entries that may be left out.
+std::set<std::string> candidateNames(QPDFObjectHandle fonts, QPDFObjectHandle xobjects)
+{
+    std::set<std::string> names;
+    for (QPDFObjectHandle category : {fonts, xobjects})
+        if (category.isDictionary())
+            for (const std::string& name : category.getKeys())
+                names.insert(name);
+    return names;
+}
+
+// `resources` with only the fonts and XObjects `used` names.
+QPDFObjectHandle withOnly(QPDFObjectHandle resources, const std::set<std::string>& used)
+{
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : resources.getDictAsMap()) {
+        if ((key == "/Font" || key == "/XObject") && value.isDictionary()) {
+            auto kept = QPDFObjectHandle::newDictionary();
+            for (const std::string& name : used)
+                if (value.hasKey(name))
+                    kept.replaceKey(name, value.getKey(name));
+            copy.replaceKey(key, kept);
+        } else {
+            copy.replaceKey(key, value);
+        }
+    }
+    return copy;
+}
+
+}  // namespace
+
+QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle page, QPDFObjectHandle resources,
+                                            const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget)
+{
+    struct Budget {
+        ContentReadBudget*& in;
+        ~Budget() { in = nullptr; }
+    } during{m_budget = budget};
+    if (document != m_document) {
+        m_taken.clear();
+        m_document = document;
+    }
+    try {
+        QPDFObjectHandle fonts = resources.getKey("/Font");
+        QPDFObjectHandle xobjects = resources.getKey("/XObject");
+        Names pageOwn;
+        const Names& candidates = resources.isIndirect() ? sharedCandidates(resources, fonts, xobjects)
+                                                         : (pageOwn = candidateNames(fonts, xobjects));
+        if (candidates.empty())
+            return resources;
+        // A dictionary that pages share: once pages of this output took all
+        // its fonts and XObjects, the next page leaves nothing out that is
+        // not in the output already.
+        Names* taken = resources.isIndirect() ? &m_taken[resources.getObjGen()] : nullptr;
+        if (taken && std::includes(taken->begin(), taken->end(), candidates.begin(), candidates.end()))
+            return resources;
+
+        std::optional<Names> used = namesDrawn(page, fonts, xobjects, contents, candidates);
+        if (!used) {
+            if (taken)
+                *taken = candidates;
+            return resources;
+        }
+        std::size_t keptCount = 0;
+        for (const std::string& name : candidates) {
+            if (used->count(name)) {
+                ++keptCount;
+                if (taken)
+                    taken->insert(name);
+            }
+        }
+        if (keptCount == candidates.size())
+            return resources;
+        return withOnly(resources, *used);
+    } catch (const std::exception&) {
+        return resources;  // damaged: everything stays, as it is
+    }
+}
+
+const SourceResourceUse::Names& SourceResourceUse::sharedCandidates(QPDFObjectHandle resources,
+                                                                    QPDFObjectHandle fonts, QPDFObjectHandle xobjects)
+{
+    auto [found, made] = m_candidates.try_emplace(resources.getObjGen());
+    if (made)
+        found->second = candidateNames(fonts, xobjects);
+    return found->second;
+}
+
+std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObjectHandle page, QPDFObjectHandle fonts,
+                                                                      QPDFObjectHandle xobjects,
+                                                                      const std::vector<QPDFObjectHandle>& contents,
+                                                                      const Names& candidates)
+{
+    bool readWhole = false;
+    std::optional<Names> tokens = contentNames(contents, candidates, readWhole);
+    if (!tokens)
+        return std::nullopt;
+    if (!readWhole)
+        return candidates;  // every candidate is named: nothing could be left out
+    Names used = std::move(*tokens);
+
+    // What the forms the page draws and its annotations' appearances take
+    // from the page's resources; a form named so is drawn too.
+    std::vector<QPDFObjectHandle> streams;
+    std::set<QPDFObjGen> queued;
+    auto queueForm = [&](const std::string& name) {
+        if (!xobjects.isDictionary())
+            return;
+        QPDFObjectHandle xobject = xobjects.getKey(name);
+        if (isForm(xobject) && queued.insert(xobject.getObjGen()).second)
+            streams.push_back(xobject);
+    };
+    for (const std::string& name : used)
+        queueForm(name);
+    if (QPDFObjectHandle annots = page.getKey("/Annots"); annots.isArray())
+        for (QPDFObjectHandle& annotation : annots.getArrayAsVector())
+            if (annotation.isDictionary())
+                appearanceStreams(annotation, streams);
+    while (!streams.empty()) {
+        QPDFObjectHandle stream = streams.back();
+        streams.pop_back();
+        const std::optional<Names>& outside = outsideNames(stream, 0);
+        if (!outside)
+            return std::nullopt;
+        for (const std::string& name : *outside)
+            if (used.insert(name).second)
+                queueForm(name);
+    }
+    // The glyphs of a Type 3 font without resources of its own name the
+    // page's: they are not read here.
+    if (fonts.isDictionary()) {
+        for (const std::string& name : used) {
+            QPDFObjectHandle font = fonts.getKey(name);
+            if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3") &&
+                !font.getKey("/Resources").isDictionary())
+                return std::nullopt;
+        }
+    }
+    return used;
+}
+
+std::optional<SourceResourceUse::Names> SourceResourceUse::contentNames(const std::vector<QPDFObjectHandle>& contents,
+                                                                        const Names& candidates, bool& readWhole)
+{
+    std::vector<QPDFObjGen> key;
+    key.reserve(contents.size());
+    for (const QPDFObjectHandle& stream : contents)
+        key.push_back(stream.getObjGen());
+    if (auto known = m_contentNames.find(key); known != m_contentNames.end()) {
+        const ContentNames& names = known->second;
+        readWhole = names.readWhole;
+        if (names.readWhole)
+            return names.names;
+        if (std::includes(names.found.begin(), names.found.end(), candidates.begin(), candidates.end()))
+            return candidates;
+    }
+    std::string text;
+    std::optional<LiteralNames> literal;
+    if (candidates.size() <= LiteralCandidates)
+        literal.emplace(candidates);
+    const Decoding decoding = decodeContent(contents, text, literal ? &*literal : nullptr, m_budget);
+    ContentNames read;
+    read.readWhole = decoding != Decoding::Enough;
+    if (decoding == Decoding::Whole)
+        read.names = resourceNamesIn(text);
+    else if (decoding == Decoding::Enough)
+        read.found = candidates;
+    // Content read in no time is read again rather than kept.
+    if (text.size() >= MemoizedContent || decoding == Decoding::Failed) {
+        ContentNames& kept = m_contentNames[std::move(key)];
+        if (!kept.readWhole) {
+            read.found.insert(kept.found.begin(), kept.found.end());
+            kept = read;
+        }
+    }
+    readWhole = read.readWhole;
+    return read.readWhole ? read.names : std::optional<Names>(candidates);
+}
+
+const std::optional<SourceResourceUse::Names>& SourceResourceUse::outsideNames(QPDFObjectHandle stream, int depth)
+{
+    auto [found, made] = m_outside.try_emplace(stream.getObjGen());
+    std::optional<Names>& result = found->second;
+    // A stream met again while it is read (a loop) stays unknown, as does
+    // one nested too deep.
+    if (!made || depth > MaxFormNesting)
+        return result;
+    std::string text;
+    if (decodeContent({stream}, text, nullptr, m_budget) != Decoding::Whole)
+        return result;
+    std::optional<Names> names = resourceNamesIn(text);
+    if (!names)
+        return result;
+    QPDFObjectHandle own = stream.getDict().getKey("/Resources");
+    if (!own.isDictionary()) {
+        result = std::move(names);  // every name comes from whatever draws it
+        return result;
+    }
+    const Names listed = listedNames(own);
+    Names outside;
+    QPDFObjectHandle ownXObjects = own.getKey("/XObject");
+    for (const std::string& name : *names) {
+        if (!listed.count(name)) {
+            outside.insert(name);
+            continue;
+        }
+        QPDFObjectHandle nested = ownXObjects.isDictionary() ? ownXObjects.getKey(name) : QPDFObjectHandle();
+        if (!nested.isInitialized() || !isForm(nested))
+            continue;
+        const std::optional<Names>& inner = outsideNames(nested, depth + 1);
+        if (!inner)
+            return result;
+        for (const std::string& innerName : *inner)
+            if (!listed.count(innerName))
+                outside.insert(innerName);
+    }
+    result = std::move(outside);
+    return result;
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,94 @@
+#pragma once
+// The resources an imported page draws with. Private to the engine.
+//
+// Producers often give all pages one /Resources that lists the fonts and
+// images of the whole document. Copied as it stands, every part of a split
+// would carry all of them. As libqpdf's
+// QPDFPageObjectHelper::removeUnreferencedResources does, the fonts and
+// XObjects of a page's /Resources that nothing drawn on the page names are
+// left out of the copy. Named means: an operand of a resource operator (Tf,
+// Do, gs, cs, scn, sh, BDC, ...) in the page's content streams, in a form
+// XObject the page draws that takes names from the page (one without
+// /Resources of its own, or one whose own resources lack a name it uses),
+// or in an appearance stream of one of the page's annotations that does
+// so. Every name any of these use stays, whatever its kind.
+//
+// Whenever the use cannot be told for sure, everything stays: content that
+// cannot be decoded or holds a bad token, decoded content beyond a bound or
+// beyond what is left of the source's budget of content read (pagecontent.h),
+// forms nested beyond a bound or in a loop, a Type 3 font the page uses that
+// has no /Resources (its glyphs then name the page's).
+//
+// The source is only read, never changed: a later page (or a second
+// placement of this one) reads the same objects as the first.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/pagecopy/pagecontent.h"
+
+namespace pdfengine {
+
+// What the pages of one source taken so far tell about its resources. Kept
+// with the source.
+class SourceResourceUse {
+public:
+    // The /Resources to copy for `page`, whose content is `contents` and
+    // whose resources (own or inherited) are `resources`: `resources` itself
+    // when every font and XObject of it may be used (or earlier pages of the
+    // same output document, `document`, took all of them already), else a
+    // new direct dictionary with the same entries whose /Font and /XObject
+    // list only the names used.
+    // Content read for it spends `budget` (none: no budget but the bound).
+    QPDFObjectHandle forPage(unsigned document, QPDFObjectHandle page, QPDFObjectHandle resources,
+                             const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget = nullptr);
+
+private:
+    using Names = std::set<std::string>;
+    // The names of the fonts and XObjects of `resources` (an indirect
+    // object, whose /Font and /XObject are `fonts` and `xobjects`), listed
+    // on first need.
+    const Names& sharedCandidates(QPDFObjectHandle resources, QPDFObjectHandle fonts, QPDFObjectHandle xobjects);
+    // The names that what is drawn on `page` uses, of any kind; nullopt
+    // when that cannot be told.
+    std::optional<Names> namesDrawn(QPDFObjectHandle page, QPDFObjectHandle fonts, QPDFObjectHandle xobjects,
+                                    const std::vector<QPDFObjectHandle>& contents, const Names& candidates);
+    // The names `stream` (a form or an appearance) takes from the resources
+    // of whatever draws it; nullopt when that cannot be told.
+    const std::optional<Names>& outsideNames(QPDFObjectHandle stream, int depth);
+
+    // What the content of a page was found to name, kept where reading it
+    // again would cost: the names of all its resource operators once read
+    // whole (nullopt: cannot be told), or those of the candidates found
+    // before the reading ended.
+    struct ContentNames {
+        bool readWhole = false;
+        std::optional<Names> names;
+        Names found;
+    };
+    // The names the content of a page hands to resource operators, all of
+    // them (`readWhole`) or as far as `candidates` need; nullopt when that
+    // cannot be told.
+    std::optional<Names> contentNames(const std::vector<QPDFObjectHandle>& contents, const Names& candidates,
+                                      bool& readWhole);
+
+    unsigned m_document = 0;
+    ContentReadBudget* m_budget = nullptr;  // of the call to forPage()
+    // By a shared /Resources: sharedCandidates() (the source's objects do
+    // not change).
+    std::map<QPDFObjGen, Names> m_candidates;
+    // By a shared /Resources: the names of its fonts and XObjects that pages
+    // of output document m_document took from it so far.
+    std::map<QPDFObjGen, Names> m_taken;
+    // By form or appearance stream (the source's objects do not change).
+    std::map<QPDFObjGen, std::optional<Names>> m_outside;
+    // By the content streams of a page (the source's objects do not change).
+    std::map<std::vector<QPDFObjGen>, ContentNames> m_contentNames;
+};
+
+}  // namespace pdfengine

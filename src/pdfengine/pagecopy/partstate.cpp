@@ -1,0 +1,318 @@
+#include "pdfengine/pagecopy/partstate.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+namespace pdfengine {
+
+namespace {
+
+enum class OperatorKind { Unknown, SetsState, SaveState, RestoreState, BeginText, EndText, ShowsText,
+                          BeginMarked, EndMarked, Neutral, BuildsPath, PaintsPath };
+
+OperatorKind kindOf(std::string_view op)
+{
+    static const std::map<std::string, OperatorKind, std::less<>> kinds = [] {
+        std::map<std::string, OperatorKind, std::less<>> k;
+        for (const char* name : {"cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc",
+                                 "scn", "G", "g", "RG", "rg", "K", "k", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts",
+                                 "\"", "W", "W*"})
+            k[name] = OperatorKind::SetsState;
+        for (const char* name : {"Tj", "TJ", "'", "Td", "TD", "Tm", "T*"})
+            k[name] = OperatorKind::ShowsText;
+        for (const char* name : {"MP", "DP", "BX", "EX", "Do", "sh", "BI", "ID", "EI"})
+            k[name] = OperatorKind::Neutral;
+        for (const char* name : {"m", "l", "c", "v", "y", "h", "re"})
+            k[name] = OperatorKind::BuildsPath;
+        for (const char* name : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"})
+            k[name] = OperatorKind::PaintsPath;
+        k["q"] = OperatorKind::SaveState;
+        k["Q"] = OperatorKind::RestoreState;
+        k["BT"] = OperatorKind::BeginText;
+        k["ET"] = OperatorKind::EndText;
+        k["BMC"] = k["BDC"] = OperatorKind::BeginMarked;
+        k["EMC"] = OperatorKind::EndMarked;
+        return k;
+    }();
+    auto found = kinds.find(op);
+    return found == kinds.end() ? OperatorKind::Unknown : found->second;
+}
+
+// Tokens libqpdf reads after an inline image's EI to tell whether that EI
+// ends the image (QPDFTokenizer::findEI looks at up to ten after it).
+constexpr int TokensTellingImageEnd = 10;
+
+// Whether libqpdf's tokenizer, meeting `token` among those after an EI,
+// takes that EI as part of the image's data (QPDFTokenizer::findEI): a bad
+// token, or a word that holds a control character or mixes letters with
+// other characters.
+bool looksLikeImageData(const QPDFTokenizer::Token& token)
+{
+    if (token.getType() == QPDFTokenizer::tt_bad)
+        return true;
+    if (token.getType() != QPDFTokenizer::tt_word)
+        return false;
+    bool letters = false, others = false;
+    for (const char c : token.getValue()) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '*')
+            letters = true;
+        else if (static_cast<signed char>(c) < 32)
+            return true;
+        else
+            others = true;
+    }
+    return letters && others;
+}
+
+// Whether an inline image whose data end at `input`'s position ends there in
+// the whole content too. libqpdf placed that end at the first EI after which
+// the next tokens, read up to the window's end, look like content; failing
+// that, at the last EI it found. Where those tokens all lie in the window and
+// look like content, the rest of the content cannot change that choice.
+// Leaves `input` where it was.
+bool imageEndPlacedWithin(const std::shared_ptr<InputSource>& input, qpdf_offset_t end)
+{
+    const qpdf_offset_t at = input->tell();
+    QPDFTokenizer lookahead;
+    lookahead.allowEOF();
+    bool within = lookahead.readToken(input, "content part", true).getType() == QPDFTokenizer::tt_word;  // EI
+    for (int i = 0; i < TokensTellingImageEnd && within; ++i) {
+        const QPDFTokenizer::Token token = lookahead.readToken(input, "content part", true);
+        within = token.getType() != QPDFTokenizer::tt_eof && input->tell() < end && !looksLikeImageData(token);
+    }
+    input->seek(at, SEEK_SET);
+    return within;
+}
+
+// Where, in `text`, the white space and comments from `from` on that the
+// window's end may have cut end for sure: after the last line end (which
+// ends any comment), but before a comment that starts after it. Where a
+// token follows them, that is at or after the token's start.
+qpdf_offset_t endOfWholeSpace(std::string_view text, qpdf_offset_t from)
+{
+    const std::string_view space = text.substr(static_cast<std::size_t>(from));
+    const std::size_t lineEnd = space.find_last_of("\r\n");
+    const std::size_t afterLines = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+    const std::size_t comment = space.find('%', afterLines);
+    return from + static_cast<qpdf_offset_t>(comment == std::string_view::npos ? space.size() : comment);
+}
+
+}  // namespace
+
+bool PartState::apply(std::string_view op)
+{
+    switch (kindOf(op)) {
+    case OperatorKind::Unknown:
+        return false;
+    case OperatorKind::SetsState:
+        return m_saved > 0;
+    case OperatorKind::SaveState:
+        ++m_saved;
+        return true;
+    case OperatorKind::RestoreState:
+        return --m_saved >= 0;
+    case OperatorKind::BeginText:
+        return !std::exchange(m_inText, true);
+    case OperatorKind::EndText:
+        return std::exchange(m_inText, false);
+    case OperatorKind::ShowsText:
+        return m_inText;
+    case OperatorKind::BeginMarked:
+        ++m_marked;
+        return true;
+    case OperatorKind::EndMarked:
+        return --m_marked >= 0;
+    case OperatorKind::BuildsPath:
+        m_pathOpen = true;
+        return true;
+    case OperatorKind::PaintsPath:
+        return std::exchange(m_pathOpen, false);
+    case OperatorKind::Neutral:
+        return true;
+    }
+    return false;
+}
+
+bool PartState::leftAsFound() const
+{
+    return m_saved == 0 && m_marked == 0 && !m_inText && !m_pathOpen;
+}
+
+bool ContentEffectReader::apply(std::string_view op)
+{
+    ContentEffect& e = m_effect;
+    switch (kindOf(op)) {
+    case OperatorKind::SaveState:
+        ++e.savedNet;
+        break;
+    case OperatorKind::RestoreState:
+        e.savedLowest = std::min(e.savedLowest, --e.savedNet);
+        break;
+    case OperatorKind::BeginText:
+        e.inText = true;
+        break;
+    case OperatorKind::EndText:
+        e.inText = false;
+        break;
+    case OperatorKind::BeginMarked:
+        ++e.markedNet;
+        break;
+    case OperatorKind::EndMarked:
+        e.markedLowest = std::min(e.markedLowest, --e.markedNet);
+        break;
+    case OperatorKind::BuildsPath:
+        e.pathOpen = true;
+        break;
+    case OperatorKind::PaintsPath:
+        e.pathOpen = false;
+        break;
+    default:
+        break;  // readers pass over an operator they do not know
+    }
+    return true;
+}
+
+std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects)
+{
+    long long saved = 0, marked = 0;
+    bool inText = false, pathOpen = false;
+    for (const ContentEffect& e : effects) {
+        if (saved + e.savedLowest < 0 || marked + e.markedLowest < 0)
+            return std::nullopt;
+        saved += e.savedNet;
+        marked += e.markedNet;
+        inText = e.inText.value_or(inText);
+        pathOpen = e.pathOpen.value_or(pathOpen);
+    }
+    std::string ops;
+    if (pathOpen)
+        ops += "n\n";
+    if (inText)
+        ops += "ET\n";
+    for (long long i = 0; i < marked; ++i)
+        ops += "EMC\n";
+    for (long long i = 0; i < saved; ++i)
+        ops += "Q\n";
+    return ops;
+}
+
+PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentOperators* operators)
+    : Pipeline("content part check", nullptr),
+      m_limit(limit),
+      m_window(std::max<std::size_t>(window, 1)),
+      m_state(operators ? *operators : m_partState)
+{
+}
+
+void PartStateCheck::write(unsigned char const* data, size_t length)
+{
+    if (m_verdict)
+        throw Decided();
+    if (length > m_limit - m_written) {
+        m_overLimit = true;
+        m_verdict = false;
+        throw Decided();
+    }
+    m_written += length;
+    m_pending.append(reinterpret_cast<const char*>(data), length);
+    // A cut token is read again only once as much again has come after it,
+    // so that every byte is read a bounded number of times, and at the
+    // latest once it may have gone beyond its bound.
+    if (m_pending.size() >= std::min(std::max(m_window, 2 * m_heldCut), MaxHeldToken + m_window)) {
+        readWindow(false);
+        if (m_verdict)
+            throw Decided();
+    }
+}
+
+void PartStateCheck::finish()
+{
+    if (!m_verdict)
+        readWindow(true);
+}
+
+// Reads the tokens of m_pending and takes their operators. Short of the
+// content's end (`atEnd` false), a token that reaches the window's end may
+// go on beyond it: it is kept, with what follows it, for the next window.
+void PartStateCheck::readWindow(bool atEnd)
+{
+    m_tokenized += m_pending.size();
+    Buffer view(reinterpret_cast<unsigned char*>(m_pending.data()), m_pending.size());
+    auto input = std::make_shared<BufferInputSource>("content part", &view);
+    const auto end = static_cast<qpdf_offset_t>(m_pending.size());
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    qpdf_offset_t taken = 0;  // bytes of m_pending whose tokens are taken
+    const auto cut = [&](const QPDFTokenizer::Token& token) {
+        return !atEnd && (token.getType() == QPDFTokenizer::tt_eof || input->tell() >= end);
+    };
+    for (;;) {
+        const QPDFTokenizer::Token token = tokenizer.readToken(input, "content part", true);
+        if (cut(token)) {
+            // The cut token starts where libqpdf says, unless it is a comment
+            // (libqpdf takes a comment as space before the next token).
+            const qpdf_offset_t start = token.getType() == QPDFTokenizer::tt_eof ? end : input->getLastOffset();
+            taken = std::min(start, endOfWholeSpace(m_pending, taken));
+            break;
+        }
+        switch (token.getType()) {
+        case QPDFTokenizer::tt_eof:
+            m_verdict = m_state.leftAsFound();
+            return;
+        case QPDFTokenizer::tt_bad:
+        case QPDFTokenizer::tt_brace_open:
+        case QPDFTokenizer::tt_brace_close:
+            m_verdict = false;
+            return;
+        case QPDFTokenizer::tt_word:
+            break;
+        default:
+            taken = input->tell();
+            m_operandsLeft = true;
+            continue;  // operands
+        }
+        m_operandsLeft = false;
+        if (!m_state.apply(token.getValue())) {
+            m_verdict = false;
+            return;
+        }
+        if (PartState::beginsImageData(token.getValue())) {
+            // The image's data runs to an EI that libqpdf finds by looking
+            // at what follows it; short of the end, that must lie in the window.
+            char after = 0;
+            input->read(&after, 1);
+            tokenizer.expectInlineImage(input);
+            const QPDFTokenizer::Token image = tokenizer.readToken(input, "content part", true);
+            if (cut(image) || (!atEnd && !imageEndPlacedWithin(input, end)))
+                break;
+            if (image.getType() != QPDFTokenizer::tt_inline_image) {
+                m_verdict = false;
+                return;
+            }
+        }
+        taken = input->tell();
+    }
+    m_pending.erase(0, static_cast<std::size_t>(taken));
+    m_heldCut = m_pending.size();
+    if (m_heldCut > MaxHeldToken)
+        m_verdict = false;
+}
+
+bool partLeavesStateAsFound(std::string_view text)
+{
+    PartStateCheck check(text.size());
+    try {
+        check.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        check.finish();
+    } catch (const PartStateCheck::Decided&) {
+    }
+    return check.verdict().value_or(false);
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,1041 @@
+#include "pdfengine/pagecopy/pdisource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDFExc.hh>
+
+#include "pdfengine/pagecopy/annotationimport.h"
+#include "pdfengine/context.h"
+#include "pdfengine/output/document.h"
+#include "pdfengine/pagecopy/memoryinput.h"
+#include "pdfengine/pagecopy/optionalcontent.h"
+#include "pdfengine/pagecopy/pagecontent.h"
+#include "pdfengine/pagecopy/pagegeometry.h"
+#include "pdfengine/pagecopy/placedgroups.h"
+#include "pdfengine/output/plainwriter.h"
+#include "pdfengine/pagecopy/sourceimport.h"
+#include "pdfengine/pagecopy/trailedinput.h"
+#include "pdfengine/pagecopy/xrefstreams.h"
+
+namespace pdfengine {
+
+namespace {
+
+// Limits against hostile files.
+constexpr size_t MaxXmpBytes = 4 * 1024 * 1024;
+
+
+int versionMinor(QPDF& q)
+{
+    std::string v = q.getPDFVersion();
+    if (v.size() >= 3 && v[0] == '1' && v[1] == '.' && v[2] >= '0' && v[2] <= '9')
+        return v[2] - '0';
+    if (!v.empty() && v[0] >= '2' && v[0] <= '9')
+        return 7;
+    return 4;
+}
+
+int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>()>& makeInput,
+               std::string_view options, std::string_view password)
+{
+    OptionList list = OptionList::parse(options, {{"infomode", OptionType::Boolean}});
+    try {
+        auto source = std::make_shared<SourceDocument>();
+        source->serial = ++c.sourceSerial;
+        source->infoMode = list.boolean("infomode");
+        source->input = makeInput();
+        if (password.find('\0') != std::string_view::npos)
+            throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
+        source->qpdf = std::make_unique<QPDF>();
+        QPDF& q = *source->qpdf;
+        q.setSuppressWarnings(true);
+        q.setAttemptRecovery(true);
+        // A cross-reference stream whose rows cannot be right is not read:
+        // libqpdf finds the objects by a scan of the file instead, which
+        // decodes no cross-reference stream.
+        const std::optional<DamagedXRefStream> damaged = findDamagedXRefStream(source->input);
+        if (damaged) {
+            q.setIgnoreXRefStreams(true);
+            source->openWarning = damagedXRefStreamWarning(*damaged);
+            // The scan finds the trailer such a file keeps in its newest
+            // cross-reference stream after the file's last byte.
+            if (!damaged->trailer.empty())
+                source->input = std::make_shared<TrailedInputSource>(source->input,
+                                                                     "\ntrailer\n" + damaged->trailer + "\n");
+        }
+        // Why a source is refused: what a damaged stream cost, where one was
+        // left out.
+        const auto refused = [&](const std::string& without) {
+            if (!damaged)
+                return unreadableSource();
+            return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair: " +
+                                                     damagedXRefStreamProblem(*damaged) + ", and without it " +
+                                                     without);
+        };
+        std::string pw(password);
+        try {
+            q.processInputSource(source->input, pw.c_str());
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() == qpdf_e_password)
+                throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
+            throw refused("its objects cannot be read (" + e.getMessageDetail() + ")");
+        }
+        dropSourceWarnings(*source);
+        if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
+            throw Error(errc::ProtectedSource,
+                        "The source PDF is protected; importing its pages needs its owner password");
+        try {
+            if (!q.getRoot().isDictionary())
+                throw refused("its catalog cannot be found");
+        } catch (const QPDFExc& e) {
+            throw refused("its catalog cannot be found (" + e.getMessageDetail() + ")");
+        }
+        sourcePages(*source);
+        if (!source->infoMode && source->pages->empty())
+            throw Error(errc::SourceUnreadable, source->pages->noPageReason());
+        return c.sources.add(std::move(source));
+    } catch (const Error& e) {
+        return c.recordError(e);
+    } catch (const std::exception&) {
+        return c.recordError(unreadableSource());
+    }
+}
+
+}  // namespace
+
+void dropSourceWarnings(SourceDocument& source) { source.unreadableNames.take(*source.qpdf, *source.input); }
+
+bool SourceObjectSet::insert(QPDFObjGen object)
+{
+    const int number = object.getObj();
+    if (object.getGen() != 0 || number < 0 || number >= MaxBitNumber)
+        return m_rest.insert(object).second;
+    const auto bit = static_cast<size_t>(number);
+    if (bit >= m_bits.size())
+        m_bits.resize(std::min(std::max(bit + 1, m_bits.size() * 2), static_cast<size_t>(MaxBitNumber)));
+    if (m_bits[bit])
+        return false;
+    m_bits[bit] = true;
+    return true;
+}
+
+PageGeometry sourcePageGeometry(SourceDocument& source, int index)
+{
+    if (!source.lastGeometry || source.lastGeometry->first != index)
+        source.lastGeometry.emplace(index, pageGeometry(sourcePages(source).at(static_cast<size_t>(index))));
+    return source.lastGeometry->second;
+}
+
+const SourcePageList& sourcePages(SourceDocument& source)
+{
+    if (!source.pages) {
+        source.pages = readPageTree(*source.qpdf);
+        source.pagesWarning = source.pages->warning();
+        dropSourceWarnings(source);
+    }
+    return *source.pages;
+}
+
+// ---------------------------------------------------------------------------
+// Forms made from source pages
+
+namespace {
+
+// Direct values compared item by item up to this many items; beyond, they
+// count as unequal (the page gets a form of its own).
+constexpr int MaxComparedItems = 256;
+// Forms looked at for a page that draws what other pages draw, with
+// resources or groups of their own.
+constexpr std::size_t MaxSharedFormCandidates = 8;
+
+bool sameValue(QPDFObjectHandle a, QPDFObjectHandle b, int& budget)
+{
+    if (--budget < 0)
+        return false;
+    if (!a.isInitialized() || !b.isInitialized())
+        return a.isInitialized() == b.isInitialized();
+    if (a.isIndirect() || b.isIndirect())
+        return a.isIndirect() && b.isIndirect() && a.getObjGen() == b.getObjGen();
+    if (a.getTypeCode() != b.getTypeCode())
+        return false;
+    switch (a.getTypeCode()) {
+    case ::ot_null: return true;
+    case ::ot_boolean: return a.getBoolValue() == b.getBoolValue();
+    case ::ot_integer: return a.getIntValue() == b.getIntValue();
+    case ::ot_real: return a.getRealValue() == b.getRealValue();
+    case ::ot_name: return a.getName() == b.getName();
+    case ::ot_string: return a.getStringValue() == b.getStringValue();
+    case ::ot_array: {
+        const int n = a.getArrayNItems();
+        if (n != b.getArrayNItems())
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!sameValue(a.getArrayItem(i), b.getArrayItem(i), budget))
+                return false;
+        return true;
+    }
+    case ::ot_dictionary: {
+        const std::map<std::string, QPDFObjectHandle> left = a.getDictAsMap(), right = b.getDictAsMap();
+        if (left.size() != right.size())
+            return false;
+        for (auto l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r)
+            if (l->first != r->first || !sameValue(l->second, r->second, budget))
+                return false;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Whether `a` and `b`, values of one source, are the same: one indirect
+// object, or direct values equal item by item.
+bool sameValue(QPDFObjectHandle a, QPDFObjectHandle b)
+{
+    int budget = MaxComparedItems;
+    return sameValue(std::move(a), std::move(b), budget);
+}
+
+void addLine(std::string& lines, const std::string& line)
+{
+    if (!line.empty())
+        lines += (lines.empty() ? "" : "; ") + line;
+}
+
+// The bytes `source` takes as stored.
+std::uint64_t storedSize(SourceDocument& source)
+{
+    const qpdf_offset_t at = source.input->tell();
+    source.input->seek(0, SEEK_END);
+    const auto size = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(source.input->tell(), 0));
+    source.input->seek(at, SEEK_SET);
+    return size;
+}
+
+// The budget of decoded content that the checks of `source` spend (made on
+// first need: its size is then read).
+ContentReadBudget& contentBudget(ContextImpl& ctx, SourceDocument& source)
+{
+    if (!source.contentBudget)
+        source.contentBudget = ctx.sourceContentBudget ? ContentReadBudget(ctx.sourceContentBudget)
+                                                       : ContentReadBudget::forSource(storedSize(source));
+    return *source.contentBudget;
+}
+
+// The budget of decoded content that the reading of what resources the
+// pages of `source` use spends.
+ContentReadBudget& namesBudget(ContextImpl& ctx, SourceDocument& source)
+{
+    if (!source.namesBudget)
+        source.namesBudget = ctx.sourceContentBudget ? ContentReadBudget(ctx.sourceContentBudget)
+                                                     : ContentReadBudget::forResourceUse(storedSize(source));
+    return *source.namesBudget;
+}
+
+// `made`, a form made for the output document, as the open page names it;
+// null when its page was never written (it is to be made again).
+const Placeable* namedOnOpenPage(ContextImpl& ctx, SourceDocument::Form& made)
+{
+    if (made.pageObjects != ctx.pageObjectsSerial) {
+        if (!made.number || !ctx.doc->writer)
+            return nullptr;
+        // Written with an earlier page: this page names it by number.
+        made.placeable.xobject = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newInteger(0));
+        ctx.doc->writer->alias(made.placeable.xobject, made.number);
+        made.pageObjects = ctx.pageObjectsSerial;
+    }
+    return &made.placeable;
+}
+
+// The form made already under `key` for the output document, as the open
+// page names it; null when there is none, or when its page was never written
+// (it is made again).
+const Placeable* madeForm(ContextImpl& ctx, SourceDocument& source, const std::pair<int, bool>& key)
+{
+    auto found = source.forms.find(key);
+    if (found == source.forms.end())
+        return nullptr;
+    const Placeable* named = namedOnOpenPage(ctx, found->second);
+    if (!named) {
+        source.forms.erase(found);
+        return nullptr;
+    }
+    source.lastFormProblem = found->second.contentProblem;
+    return named;
+}
+
+// Once the open page is written (page by page), the form that `find` finds
+// again keeps only its output number, if it is still the one made among
+// that page's objects: the page's objects go.
+void keepOnlyNumberOnceWritten(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                               std::function<SourceDocument::Form*(SourceDocument&)> find)
+{
+    if (!ctx.doc->writer)
+        return;
+    ctx.currentPage("fitPdiPage")
+        .afterWrite.push_back([weak = std::weak_ptr<SourceDocument>(source), find = std::move(find),
+                               serial = ctx.pageObjectsSerial](PlainDocumentWriter& writer) {
+            std::shared_ptr<SourceDocument> open = weak.lock();
+            if (!open)
+                return;
+            SourceDocument::Form* made = find(*open);
+            if (!made || made->pageObjects != serial)
+                return;
+            made->number = writer.writtenNumber(made->placeable.xobject);
+            made->placeable.xobject = QPDFObjectHandle();
+        });
+}
+
+SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>& streams,
+                                            const PageGeometry& geometry, bool carriesGroup)
+{
+    std::vector<QPDFObjGen> contents;
+    contents.reserve(streams.size());
+    for (const QPDFObjectHandle& stream : streams)
+        contents.push_back(stream.getObjGen());
+    const Rect& crop = geometry.crop;
+    const Matrix& m = geometry.toBox;
+    return {std::move(contents), {crop.llx, crop.lly, crop.urx, crop.ury, m[0], m[1], m[2], m[3], m[4], m[5]},
+            carriesGroup};
+}
+
+// A form stream with the data of the source's `stream` as stored, its
+// filters kept; uninitialized when its filters cannot be copied.
+QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle stream)
+{
+    try {
+        return SourceReferences(ctx, source).storedStream(stream);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// A form stream with the parts of a page's content joined (pagecontent.h);
+// what they lose goes to `problem`.
+QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                            std::vector<QPDFObjectHandle> parts, std::string& problem)
+{
+    QPDF& out = ctx.pageObjects();
+    QPDFObjectHandle form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
+    if (ctx.doc->writer) {
+        // Measured now, decoded again and compressed when the page is written.
+        JoinedContent joined = joinContent(std::move(parts), nullptr);
+        problem = joined.problem;
+        form.replaceStreamData(std::make_shared<JoinedContentData>(source, std::move(joined)),
+                               QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        return form;
+    }
+    // Written at close: compressed now, held so until then.
+    Pl_Buffer buffer("joined content");
+    Pl_Flate deflate("joined content", &buffer, Pl_Flate::a_deflate);
+    problem = joinContent(std::move(parts), &deflate).problem;
+    deflate.finish();
+    form.replaceStreamData(buffer.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
+    return form;
+}
+
+// The streams of a page's /Contents, in order.
+std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page)
+{
+    std::vector<QPDFObjectHandle> streams;
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isStream()) {
+        streams.push_back(contents);
+    } else if (contents.isArray()) {
+        for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
+            if (QPDFObjectHandle part = contents.getArrayItem(i); part.isStream())
+                streams.push_back(part);
+    }
+    return streams;
+}
+
+// The box that holds what every page showing `stream` as its one content
+// shows of it, when pages show it differently (SharedContentStreams, found
+// once per source) and it holds `crop`; nullopt otherwise.
+std::optional<Rect> sharedContentBox(SourceDocument& source, QPDFObjectHandle stream, const Rect& crop)
+{
+    if (!source.sharedContent) {
+        try {
+            source.sharedContent.emplace(sourcePages(source));
+        } catch (const std::exception&) {
+            source.sharedContent.emplace();  // damaged: each page keeps its stream to itself
+        }
+        dropSourceWarnings(source);
+    }
+    std::optional<Rect> box = source.sharedContent->box(stream.getObjGen());
+    if (box && !contains(*box, crop, 0))
+        return std::nullopt;
+    return box;
+}
+
+// Makes `dict` a form XObject's that draws within `box`.
+void makeForm(QPDFObjectHandle dict, const Rect& box)
+{
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
+    dict.replaceKey("/BBox", pdfRectangle(box.llx, box.lly, box.urx, box.ury));
+}
+
+// The inner form of `stream`, the one content of page `info` that other
+// pages show differently, for the output document: its data as stored, in
+// the content's own space within `box`, with the page's resources. Made
+// once for each /Resources the pages draw with. Null when the stream's
+// filters cannot be copied, or when the stream has as many inner forms with
+// other resources as are looked at.
+const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+                             QPDFObjectHandle stream, SourcePageInfo& info, const Rect& box)
+{
+    SourceDocument& source = *sourceHandle;
+    const QPDFObjGen content = stream.getObjGen();
+    std::vector<SourceDocument::ContentForm>& made = source.contentForms[content];
+    auto same = std::find_if(made.begin(), made.end(), [&](const SourceDocument::ContentForm& other) {
+        return sameValue(other.resources, info.resources);
+    });
+    if (same != made.end())
+        if (const Placeable* named = namedOnOpenPage(ctx, same->form))
+            return named;
+    if (same == made.end() && made.size() >= MaxSharedFormCandidates)
+        return nullptr;
+    QPDFObjectHandle form = storedForm(ctx, sourceHandle, stream);
+    if (!form.isInitialized())
+        return nullptr;
+    QPDFObjectHandle dict = form.getDict();
+    makeForm(dict, box);
+    if (info.resources.isDictionary())
+        importEntry(ctx, sourceHandle, dict, "/Resources",
+                    source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, {stream},
+                                               &namesBudget(ctx, source)));
+    else
+        dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    if (same == made.end())
+        same = made.insert(made.end(), {info.resources, {}});
+    Placeable placeable;
+    placeable.xobject = form;
+    same->form = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
+    keepOnlyNumberOnceWritten(ctx, sourceHandle,
+                              [content, slot = same - made.begin()](SourceDocument& open) -> SourceDocument::Form* {
+                                  auto found = open.contentForms.find(content);
+                                  if (found == open.contentForms.end() || slot >= std::ssize(found->second))
+                                      return nullptr;
+                                  return &found->second[static_cast<std::size_t>(slot)].form;
+                              });
+    return &same->form.placeable;
+}
+
+// Whether the parts of a page name some stream more than once, or one that
+// other pages name too (`sharesPart`), and every part that other drawing
+// follows draws alone (pagecontent.h): the page is then drawn part by part,
+// each distinct part a form of its own. The last part needs no check: what
+// state it leaves, its form's end sets back with nothing of the page's
+// after it, and the parts before it left the state as they found it. Where
+// it is named earlier too, it is checked there.
+bool drawnPartByPart(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& parts,
+                     bool sharesPart)
+{
+    if (!sharesPart) {
+        std::set<QPDFObjGen> distinct;
+        for (const QPDFObjectHandle& part : parts)
+            distinct.insert(part.getObjGen());
+        if (distinct.size() == parts.size())
+            return false;
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        auto [known, first] = source.partsDrawingAlone.try_emplace(parts[i].getObjGen(), false);
+        if (first)
+            known->second = partDrawsAlone(parts[i], contentBudget(ctx, source));
+        if (!known->second)
+            return false;
+    }
+    return true;
+}
+
+// Drops what `source` made for an earlier output document.
+void formsForDocument(ContextImpl& ctx, SourceDocument& source)
+{
+    if (source.formsForDocument != ctx.documentSerial) {
+        source.forms.clear();
+        source.contentForms.clear();
+        source.formsByContent.clear();
+        source.storedContent.clear();
+        source.formsForDocument = ctx.documentSerial;
+    }
+}
+
+// The output's copy of `stream`, a content stream of a page of `source`
+// drawn as stored, as the open page names it: its data as stored, made once
+// for the output document. Uninitialized when its filters cannot be copied.
+QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+                                     QPDFObjectHandle stream)
+{
+    SourceDocument& source = *sourceHandle;
+    const QPDFObjGen content = stream.getObjGen();
+    if (auto found = source.storedContent.find(content); found != source.storedContent.end()) {
+        if (const Placeable* named = namedOnOpenPage(ctx, found->second))
+            return named->xobject;
+        source.storedContent.erase(found);
+    }
+    QPDFObjectHandle copy = storedForm(ctx, sourceHandle, stream);
+    if (!copy.isInitialized())
+        return copy;
+    Placeable placeable;
+    placeable.xobject = copy;
+    source.storedContent[content] = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
+    keepOnlyNumberOnceWritten(ctx, sourceHandle, [content](SourceDocument& open) -> SourceDocument::Form* {
+        auto found = open.storedContent.find(content);
+        return found != open.storedContent.end() ? &found->second : nullptr;
+    });
+    return copy;
+}
+
+// What closes the content of `streams` of `source` (closingOf), each
+// stream read once for the source within its budget; nullopt where that
+// cannot be told or the content cannot be closed.
+std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& source,
+                                          const std::vector<QPDFObjectHandle>& streams)
+{
+    std::vector<ContentEffect> effects;
+    effects.reserve(streams.size());
+    for (const QPDFObjectHandle& stream : streams) {
+        auto [known, first] = source.contentEffects.try_emplace(stream.getObjGen());
+        if (first) {
+            try {
+                known->second = contentEffect(stream, contentBudget(ctx, source));
+            } catch (const std::exception&) {
+                known->second.reset();
+            }
+            dropSourceWarnings(source);
+        }
+        if (!known->second)
+            return std::nullopt;
+        effects.push_back(*known->second);
+    }
+    return closingOf(effects);
+}
+
+}  // namespace
+
+bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index,
+                      const FitPlacement& placed)
+{
+    PageState& page = ctx.currentPage("fitPdiPage");
+    if (!ctx.storedPageContent || page.storedPage || !page.content.empty())
+        return false;
+    SourceDocument& source = *sourceHandle;
+    formsForDocument(ctx, source);
+    SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
+    if (info.page.getKey("/Group").isDictionary())
+        return false;
+    const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
+    if (streams.empty())
+        return false;
+    QPDFObjectHandle resources =
+        info.resources.isDictionary()
+            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
+                                         &namesBudget(ctx, source))
+            : QPDFObjectHandle::newDictionary();
+    std::map<std::string, QPDFObjectHandle> categories = resources.getDictAsMap();
+    for (auto& [category, entries] : categories) {
+        QPDFObjectHandle own = page.resources.getKey(category);
+        if (own.isDictionary() && entries.isDictionary())
+            for (const std::string& name : entries.getKeys())
+                if (own.hasKey(name))
+                    return false;
+    }
+    std::vector<QPDFObjectHandle> copies;
+    for (const QPDFObjectHandle& stream : streams) {
+        copies.push_back(storedContentStream(ctx, sourceHandle, stream));
+        if (!copies.back().isInitialized())
+            return false;
+    }
+    SourceReferences refs(ctx, sourceHandle);
+    for (auto& [category, entries] : categories) {
+        if (entries.isDictionary()) {
+            QPDFObjectHandle own = page.resources.getKey(category);
+            if (!own.isDictionary()) {
+                own = QPDFObjectHandle::newDictionary();
+                page.resources.replaceKey(category, own);
+            }
+            for (auto& [name, entry] : entries.getDictAsMap())
+                if (QPDFObjectHandle copy = refs.value(entry, refs.page()); copy.isInitialized())
+                    own.replaceKey(name, copy);
+        } else if (!page.resources.hasKey(category)) {
+            if (QPDFObjectHandle copy = refs.value(entries, refs.page()); copy.isInitialized())
+                page.resources.replaceKey(category, copy);
+        }
+    }
+    dropSourceWarnings(source);
+
+    // The placement, then the page's own space and box, as its form's
+    // /Matrix and /BBox would give them.
+    const PageGeometry geometry = sourcePageGeometry(source, index);
+    const Rect& crop = geometry.crop;
+    const std::string placement = placed.openingOperators();
+    ctx.appendContent(placement + pdfMatrix(geometry.toBox) + "cm\n" + pdfNumber(crop.llx) + " " +
+                      pdfNumber(crop.lly) + " " + pdfNumber(crop.urx - crop.llx) + " " +
+                      pdfNumber(crop.ury - crop.lly) + " re W n");
+    page.storedPage = PageState::StoredPage{sourceHandle, index, placement.size(), page.content.size(),
+                                            std::move(copies), streams};
+    source.lastFormProblem.clear();
+    return true;
+}
+
+QPDFObjectHandle openPageContents(ContextImpl& ctx)
+{
+    PageState& page = ctx.currentPage("endPage");
+    QPDF& objects = page.objects ? *page.objects : *ctx.out;
+    if (!page.storedPage)
+        return QPDFObjectHandle::newStream(&objects, page.content);
+    PageState::StoredPage stored = std::move(*page.storedPage);
+    page.storedPage.reset();
+    const std::string after = page.content.substr(stored.at);
+    std::string closing;
+    if (after.find_first_not_of(" \t\r\n") != std::string::npos) {
+        const std::optional<std::string> closed = contentClosing(ctx, *stored.source, stored.sourceStreams);
+        if (!closed) {
+            // Drawn as its form: what the page draws after it then finds
+            // the state as it was.
+            const Placeable& form = formForPage(ctx, stored.source, stored.index, true);
+            const std::string name = ctx.resourceName("/XObject", form.xobject, "Fm", form.objects);
+            page.content = page.content.substr(0, stored.placementEnd) + name + " Do\nQ\n" + after;
+            return QPDFObjectHandle::newStream(&objects, page.content);
+        }
+        closing = *closed + "Q\n";
+    }
+    auto contents = QPDFObjectHandle::newArray();
+    contents.appendItem(objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects, page.content.substr(0, stored.at))));
+    for (QPDFObjectHandle& stream : stored.streams)
+        contents.appendItem(stream);
+    if (!closing.empty())
+        contents.appendItem(objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects, "\n" + closing + after)));
+    return contents;
+}
+
+void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
+                 const std::string& key, QPDFObjectHandle value)
+{
+    SourceReferences refs(ctx, source);
+    dict.replaceKey(key, refs.source(value, refs.page()));
+}
+
+const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index,
+                             bool withGroup)
+{
+    const std::pair<int, bool> formKey{index, withGroup};
+    SourceDocument& source = *sourceHandle;
+    formsForDocument(ctx, source);
+    if (const Placeable* made = madeForm(ctx, source, formKey))
+        return *made;
+    SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
+    const PageGeometry geometry = sourcePageGeometry(source, index);
+
+    const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
+
+    // A page that draws what another page drew shares its form.
+    QPDFObjectHandle group = info.page.getKey("/Group");
+    if (!group.isDictionary() || !withGroup)
+        group = QPDFObjectHandle::newNull();
+    std::vector<SourceDocument::SharedForm>& alike =
+        source.formsByContent[sharedFormKey(streams, geometry, !group.isNull())];
+    for (const SourceDocument::SharedForm& other : alike)
+        if (sameValue(other.resources, info.resources) && sameValue(other.group, group))
+            if (const Placeable* made = madeForm(ctx, source, other.form))
+                return *made;
+
+    QPDFObjectHandle form;
+    std::string problem;
+    // Each distinct part of a page drawn part by part (or the inner form of
+    // its one content): its form, its name in the page form's content, and
+    // whether it is the inner form of a stream that other pages
+    // show too (made with its resources for every page that shows it).
+    struct PartForm {
+        QPDFObjectHandle form;
+        std::string name;
+        bool inner = false;
+    };
+    std::vector<PartForm> partForms;
+    // A stream that other pages show too, differently: its inner form, drawn
+    // in this page's form, which clips it to this page's box.
+    auto innerForm = [&](const QPDFObjectHandle& stream) -> const Placeable* {
+        std::optional<Rect> box = sharedContentBox(source, stream, geometry.crop);
+        return box ? contentForm(ctx, sourceHandle, stream, info, *box) : nullptr;
+    };
+    if (streams.size() == 1) {
+        if (const Placeable* inner = innerForm(streams.front())) {
+            partForms.push_back({inner->xobject, "/P1", true});
+            form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
+            form.replaceStreamData("/P1 Do\n", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
+    }
+    const bool sharesPart =
+        streams.size() > 1 && std::any_of(streams.begin(), streams.end(), [&](const QPDFObjectHandle& part) {
+            return sharedContentBox(source, part, geometry.crop).has_value();
+        });
+    if (form.isInitialized()) {
+        // drawn so
+    } else if (streams.size() == 1) {
+        // The page's one content stream becomes the form with its data as
+        // stored.
+        form = storedForm(ctx, sourceHandle, streams.front());
+    } else if (drawnPartByPart(ctx, source, streams, sharesPart)) {
+        std::map<QPDFObjGen, std::size_t> named;
+        std::string drawing;
+        for (const QPDFObjectHandle& part : streams) {
+            auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
+            if (first) {
+                const std::string name = "/P" + std::to_string(partForms.size() + 1);
+                if (const Placeable* inner = innerForm(part)) {
+                    partForms.push_back({inner->xobject, name, true});
+                } else {
+                    QPDFObjectHandle partForm = storedForm(ctx, sourceHandle, part);
+                    if (!partForm.isInitialized()) {
+                        partForms.clear();
+                        break;
+                    }
+                    partForms.push_back({partForm, name, false});
+                }
+            }
+            drawing += partForms[at->second].name + " Do\n";
+        }
+        if (!partForms.empty()) {
+            form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
+            form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
+    }
+    if (!form.isInitialized() || form.isNull())
+        form = joinedForm(ctx, sourceHandle, streams, problem);
+    QPDFObjectHandle dict = form.getDict();
+    const Rect& crop = geometry.crop;
+    makeForm(dict, crop);
+    auto matrix = QPDFObjectHandle::newArray();
+    for (double v : geometry.toBox)
+        matrix.appendItem(pdfReal(v));
+    dict.replaceKey("/Matrix", matrix);
+    // The resources go with what draws: the form, or each of its parts'
+    // forms, which draw in the form's own space and within its box.
+    std::vector<QPDFObjectHandle> drawing{form};
+    if (!partForms.empty()) {
+        drawing.clear();
+        auto xobjects = QPDFObjectHandle::newDictionary();
+        for (PartForm& part : partForms) {
+            xobjects.replaceKey(part.name, part.form);
+            if (part.inner)
+                continue;  // made with its resources for every page that shows it
+            makeForm(part.form.getDict(), crop);
+            drawing.push_back(part.form);
+        }
+        auto own = QPDFObjectHandle::newDictionary();
+        own.replaceKey("/XObject", xobjects);
+        dict.replaceKey("/Resources", own);
+    }
+    const QPDFObjectHandle resources =
+        info.resources.isDictionary() && !drawing.empty()
+            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
+                                         &namesBudget(ctx, source))
+            : QPDFObjectHandle();
+    for (QPDFObjectHandle& drawn : drawing) {
+        if (resources.isInitialized())
+            importEntry(ctx, sourceHandle, drawn.getDict(), "/Resources", resources);
+        else
+            drawn.getDict().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    }
+    if (!group.isNull())
+        dict.replaceKey("/Group", formGroup(ctx, sourceHandle, group));
+    dropSourceWarnings(source);
+
+    Placeable placeable;
+    placeable.xobject = form;
+    placeable.width = geometry.width;
+    placeable.height = geometry.height;
+    keepOnlyNumberOnceWritten(ctx, sourceHandle, [formKey](SourceDocument& open) -> SourceDocument::Form* {
+        auto found = open.forms.find(formKey);
+        return found != open.forms.end() ? &found->second : nullptr;
+    });
+    if (alike.size() < MaxSharedFormCandidates)
+        alike.push_back({info.resources, group, formKey});
+    source.lastFormProblem = problem;
+    SourceDocument::Form& made = source.forms[formKey];
+    made = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, std::move(problem)};
+    return made.placeable;
+}
+
+// ---------------------------------------------------------------------------
+// Text strings
+
+namespace {
+
+void appendUtf8(std::string& out, unsigned long cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string fromUtf16(std::string_view bytes, bool bigEndian)
+{
+    std::string out;
+    auto unit = [&](size_t i) {
+        unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned long u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+            unsigned long low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u < 0xE000)
+            u = 0xFFFD;
+        appendUtf8(out, u);
+    }
+    return out;
+}
+
+// Replaces bytes that do not form valid UTF-8 with U+FFFD.
+std::string validUtf8(std::string_view text)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= text.size();
+        unsigned long cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; ok && k < len; ++k) {
+            unsigned char d = static_cast<unsigned char>(text[i + k]);
+            ok = (d & 0xC0) == 0x80;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static constexpr unsigned long minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && len > 1 && (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)))
+            ok = false;
+        if (ok) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            appendUtf8(out, 0xFFFD);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string textOf(QPDFObjectHandle string)
+{
+    if (!string.isString())
+        return {};
+    std::string raw = string.getStringValue();
+    std::string text;
+    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE && static_cast<unsigned char>(raw[1]) == 0xFF)
+        text = fromUtf16(std::string_view(raw).substr(2), true);
+    else if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE)
+        text = fromUtf16(std::string_view(raw).substr(2), false);
+    else if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text = validUtf8(std::string_view(raw).substr(3));
+    else
+        text = string.getUTF8Value();  // PDFDocEncoding
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Context calls
+
+namespace {
+
+// Where page `index` of `source`, placed as `placed` says, lands on the open page.
+AnnotationPlacement annotationPlacement(ContextImpl& ctx, SourceDocument& source, int index,
+                                        const FitPlacement& placed)
+{
+    const PageGeometry geometry = sourcePageGeometry(source, index);
+    PageState& page = ctx.currentPage("fitPdiPage");
+    AnnotationPlacement p;
+    p.toPage = composeMatrices(geometry.toBox, placed.matrix);
+    p.sourceRotate = geometry.rotate;
+    p.page = {0, 0, page.width, page.height};
+    if (std::optional<Rect> crop = readRect(page.dict.getKey("/CropBox")))
+        p.page = intersection(p.page, *crop);
+    p.visible = clippedToFit(placed, intersection(transformRect(p.toPage, geometry.crop), p.page));
+    return p;
+}
+
+}  // namespace
+
+int Context::openPdi(const std::string& filename, std::string_view options, std::string_view password)
+{
+    ContextImpl& c = *m_impl;
+    auto budget = c.import->budget;
+    return openSource(c, [&] { return SafeFileInputSource::open(filename, budget); }, options, password);
+}
+
+int Context::openPdiDocument(const std::string& filename, std::string_view options, std::string_view password)
+{
+    return openPdi(filename, options, password);
+}
+
+int Context::openPdiData(std::string data, std::string_view name, std::string_view options,
+                         std::string_view password)
+{
+    ContextImpl& c = *m_impl;
+    return openSource(
+        c, [&] { return makeMemoryInput(std::string(name), data); }, options,
+        password);
+}
+
+void Context::closePdi(int document)
+{
+    ContextImpl& c = *m_impl;
+    annotationsSourceClosed(c, *c.sources.get(document, "document"));
+    c.sources.remove(document, "document");
+}
+
+int Context::openPdiPage(int document, int pageNumber, std::string_view options)
+{
+    ContextImpl& c = *m_impl;
+    OptionList::parse(options, std::initializer_list<OptionSpec>{});
+    try {
+        SourceDocument& source = *c.sources.get(document, "document");
+        if (source.infoMode)
+            throw Error(errc::InfoModeOnly, "The source PDF was opened for its information only");
+        const auto& pages = sourcePages(source);
+        if (pageNumber < 1 || static_cast<size_t>(pageNumber) > pages.size())
+            throw Error(errc::PageNotFound, "The source PDF has no page " + std::to_string(pageNumber));
+        return c.sourcePages.add(SourcePage{document, pageNumber});
+    } catch (const Error& e) {
+        return c.recordError(e);
+    } catch (const std::exception&) {
+        return c.recordError(unreadableSource());
+    }
+}
+
+void Context::fitPdiPage(int page, double x, double y, std::string_view options)
+{
+    ContextImpl& c = *m_impl;
+    FitOptions fit = parseFitOptions(options);
+    SourcePage sp = c.sourcePages.get(page, "page");
+    const std::shared_ptr<SourceDocument>& source = c.sources.get(sp.document, "document");
+    c.currentPage("fitPdiPage");
+    c.lastPageWarning.clear();
+    const std::size_t namesBefore = source->unreadableNames.count();
+    try {
+        const int index = sp.pageNumber - 1;
+        PlacedPageGroups& groups = placedPageGroups(c.currentPage("fitPdiPage"));
+        // Alone on an empty page, its content as stored; else its form.
+        Placeable upright;
+        const PageGeometry geometry = sourcePageGeometry(*source, index);
+        upright.width = geometry.width;
+        upright.height = geometry.height;
+        FitPlacement placed;
+        const bool stored = c.storedPageContent && c.currentPage("fitPdiPage").content.empty() &&
+                            drawPageAsStored(c, source, index, placed = placeObject(c, upright, x, y, fit));
+        if (!stored)
+            placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
+        // What the page's content lost leads the line.
+        std::string warning = source->lastFormProblem;
+        const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);
+        if (!stored)
+            groups.placed(c, source, index, where.visible);
+        importAnnotations(c, source, index, where);
+        importOptionalContent(c, source);
+        addLine(warning, c.lastPageWarning);
+        // What the page's objects named by a name that cannot be read.
+        addLine(warning, source->unreadableNames.line(namesBefore));
+        c.lastPageWarning = std::move(warning);
+        c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception&) {
+        throw Error(errc::SourceUnreadable, "The page of the source PDF cannot be imported");
+    }
+}
+
+void Context::closePdiPage(int page) { m_impl->sourcePages.remove(page, "page"); }
+
+double Context::pdiValue(std::string_view key, int document, int page)
+{
+    ContextImpl& c = *m_impl;
+    SourceDocument& source = *c.sources.get(document, "document");
+    if (key == "/Root/Pages/Count")
+        return static_cast<double>(sourcePages(source).size());
+    if (key == "width" || key == "height") {
+        SourcePage sp = c.sourcePages.get(page, "page");
+        if (sp.document != document)
+            throw Error(errc::BadHandle, "The page belongs to another document");
+        const PageGeometry geometry = sourcePageGeometry(source, sp.pageNumber - 1);
+        return key == "width" ? geometry.width : geometry.height;
+    }
+    throw Error(errc::UnknownParameter, "Unknown document value");
+}
+
+std::string Context::pdiSourceWarning(int document)
+{
+    SourceDocument& source = *m_impl->sources.get(document, "document");
+    sourcePages(source);
+    std::string warning = source.openWarning;
+    addLine(warning, source.pagesWarning);
+    addLine(warning, source.unreadableNames.line());
+    return warning;
+}
+
+std::string Context::pdiParameter(std::string_view key, int document, int)
+{
+    ContextImpl& c = *m_impl;
+    SourceDocument& source = *c.sources.get(document, "document");
+    constexpr std::string_view prefix = "/Info/";
+    if (key.substr(0, prefix.size()) != prefix || key.size() == prefix.size() || key.size() > 70)
+        throw Error(errc::UnknownParameter, "Unknown document parameter");
+    std::string field(key.substr(prefix.size()));
+    try {
+        QPDFObjectHandle info = source.qpdf->getTrailer().getKey("/Info");
+        std::string text;
+        if (info.isDictionary())
+            text = textOf(info.getKey("/" + field));
+        if (text.empty() && (field == "Title" || field == "Author" || field == "Subject" || field == "Keywords")) {
+            if (!source.xmp) {
+                source.xmp.emplace();
+                QPDFObjectHandle metadata = source.qpdf->getRoot().getKey("/Metadata");
+                if (metadata.isStream()) {
+                    QPDFObjectHandle length = metadata.getDict().getKey("/Length");
+                    if (!length.isInteger() || length.getIntValue() < static_cast<long long>(MaxXmpBytes)) {
+                        auto data = metadata.getStreamData(qpdf_dl_generalized);
+                        if (data->getSize() <= MaxXmpBytes)
+                            source.xmp = readXmpInfo(std::string_view(
+                                reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
+                    }
+                }
+            }
+            if (auto it = source.xmp->find(field); it != source.xmp->end())
+                text = it->second;
+        }
+        dropSourceWarnings(source);
+        return text;
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception&) {
+        return {};  // damaged information reads as absent
+    }
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,192 @@
+#pragma once
+// Open source PDFs of a Context (page import and queries). Private to the engine.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/formfields.h"
+#include "pdfengine/pagecopy/pagecontent.h"
+#include "pdfengine/pagecopy/pagegeometry.h"
+#include "pdfengine/pagecopy/pagetree.h"
+#include "pdfengine/pagecopy/pageresources.h"
+#include "pdfengine/pagecopy/safefileinput.h"
+#include "pdfengine/pagecopy/sharedcontent.h"
+#include "pdfengine/pagecopy/unreadablenames.h"
+
+namespace pdfengine {
+
+// A set of a source's objects, at one bit an object for the usual numbers
+// (generation 0, number below a bound), so that marking every object a
+// split reaches costs little more than the source's own cross-reference
+// table. The bits grow up to the highest number marked; other objects
+// (a hostile file's huge numbers) go to an ordinary set.
+class SourceObjectSet {
+public:
+    // True when `object` was not in the set before.
+    bool insert(QPDFObjGen object);
+
+private:
+    static constexpr int MaxBitNumber = 1 << 24;  // at most 2 MiB of bits
+    std::vector<bool> m_bits;
+    std::set<QPDFObjGen> m_rest;
+};
+
+struct SourceDocument {
+    unsigned serial = 0;  // tells the sources of a Context apart; never reused
+    std::shared_ptr<InputSource> input;
+    std::unique_ptr<QPDF> qpdf;
+    bool infoMode = false;
+    std::optional<SourcePageList> pages;  // walked on first need
+    std::string openWarning;              // what opening it lost (its cross-reference stream)
+    std::string pagesWarning;             // SourcePageList::warning() of the walk
+    UnreadableNames unreadableNames;      // met in its objects read so far
+    // The geometry of the page last asked for, by index: a page placed is
+    // asked for its size and then placed, each of which needs it.
+    std::optional<std::pair<int, PageGeometry>> lastGeometry;
+    std::optional<std::map<std::string, std::string>> xmp;  // read on first need
+    // Form XObjects made for pages of this source in the output document
+    // (ContextImpl::documentSerial), by page index and whether the form
+    // carries the page's transparency group. A form made among one page's own
+    // objects (ContextImpl::pageObjectsSerial) is named by its output number
+    // on later pages.
+    struct Form {
+        Placeable placeable;
+        unsigned pageObjects = 0;
+        int number = 0;  // once written: its output number
+        std::string contentProblem;  // what the form's content lost (pagecontent.h)
+    };
+    unsigned formsForDocument = 0;
+    std::map<std::pair<int, bool>, Form> forms;
+    // The output's copies of content streams of pages drawn as stored
+    // (drawPageAsStored), by stream, and what each such stream does to the
+    // state that closing it needs, read within the source's budget
+    // (nullopt: it cannot be told).
+    std::map<QPDFObjGen, Form> storedContent;
+    std::map<QPDFObjGen, std::optional<ContentEffect>> contentEffects;
+    // Content streams that several pages show differently (found on first
+    // need), and the inner forms made of them for the output document: by
+    // stream, one for each /Resources its pages draw with (at most a few
+    // are looked at), which the inner form carries.
+    std::optional<SharedContentStreams> sharedContent;
+    struct ContentForm {
+        QPDFObjectHandle resources;
+        Form form;
+    };
+    std::map<QPDFObjGen, std::vector<ContentForm>> contentForms;
+    // Pages that draw the same: their content streams, and the numbers of
+    // their crop box and of how it maps onto the form's box, and whether
+    // the form carries the page's group. Under one key, the forms made with
+    // each /Resources and /Group (at most a few are looked at), by the key
+    // of `forms` of the page they were made for. A page like one of them
+    // shares its form.
+    using SharedFormKey = std::tuple<std::vector<QPDFObjGen>, std::array<double, 10>, bool>;
+    struct SharedForm {
+        QPDFObjectHandle resources;
+        QPDFObjectHandle group;
+        std::pair<int, bool> form;
+    };
+    std::map<SharedFormKey, std::vector<SharedForm>> formsByContent;
+    // Content streams of the source that come before other parts of a
+    // page: whether each draws alone (pagecontent.h), read within the
+    // source's budget (made on first need).
+    std::map<QPDFObjGen, bool> partsDrawingAlone;
+    std::optional<ContentReadBudget> contentBudget;
+    std::optional<ContentReadBudget> namesBudget;  // of the reading of its resources' use
+    // What the content of the form formForPage answered last lost, one line.
+    std::string lastFormProblem;
+    // Objects reached from imported pages' resources that were read through
+    // once already (see formForPage).
+    SourceObjectSet checkedObjects;
+    // Objects copied into the output document written at close
+    // (ContextImpl::documentSerial).
+    SourceObjectSet copiedObjects;
+    unsigned copiedForDocument = 0;
+    // Which fonts and XObjects of its pages' resources the pages use.
+    SourceResourceUse resourceUse;
+
+    // Annotations (annotationimport.h): whether any page has some (read on
+    // first need), the named destinations of its name tree (read on first
+    // need, destinations.h), what its form says of its widgets (read on
+    // first need), and what the source gave the output document's form
+    // (ContextImpl::documentSerial).
+    std::optional<bool> hasAnnotations;
+    std::optional<std::map<std::string, QPDFObjectHandle>> destinationNames;
+    SourceFormIndex formIndex;
+    unsigned fieldsForDocument = 0;
+    SourceFields fields;
+};
+
+struct ImportState {
+    // At most this many source files keep a descriptor open at once.
+    std::shared_ptr<DescriptorBudget> budget = std::make_shared<DescriptorBudget>(32);
+};
+
+// The pages of a source, read once (readPageTree, pagetree.h); what the
+// reading noticed is source.pagesWarning.
+const SourcePageList& sourcePages(SourceDocument& source);
+
+// Makes (once per output document) the form XObject of page `index` of
+// `source`; with `withGroup`, the form carries the page's transparency group
+// (/Group) as its own. Pages that draw alike (the same content streams with
+// equal resources, boxes and group) share one form. A page's one content
+// stream goes out as stored; one that other pages show differently
+// (SharedContentStreams) goes out once, as an inner form with the page's
+// resources that the page's own form (its box, turn and group) draws. The
+// parts of a /Contents that has several are drawn part by part where every
+// part but the last draws alone (a part that other pages name too is then
+// such an inner form), or joined (pagecontent.h), and what they lose is then
+// in source.lastFormProblem.
+const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
+                             bool withGroup = true);
+
+// Draws page `index` of `source` on the open page where `placed` puts it
+// with its content streams as stored, among the open page's own content
+// (PageState::StoredPage), where the page allows that: it is the first
+// drawing of the open page, the source page has no transparency group, its
+// content streams and resources can be copied, and the open page names
+// nothing yet by the names of its resources, which the open page takes as
+// its own (what the open page names later gets other names). Each stream
+// goes into the output document once. False, drawing nothing, otherwise.
+bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
+                      const FitPlacement& placed);
+
+// The /Contents of the open page: its own content, with the streams of a
+// page drawn as stored where they go. Where the page draws after them, they
+// are followed by what closes them (partstate.h, closingOf); where
+// that cannot be told within the source's budget, the page is drawn as its
+// form instead.
+QPDFObjectHandle openPageContents(ContextImpl& ctx);
+
+// Sets `key` of `dict` (an output object of the open page) to `value`, an
+// object of `source`: written by the plain writer straight from the source,
+// else copied into the output.
+void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
+                 const std::string& key, QPDFObjectHandle value);
+
+// The numbers of page `index` of `source`: its visible box, rotation and form.
+PageGeometry sourcePageGeometry(SourceDocument& source, int index);
+
+// libqpdf keeps every warning of a file until they are taken. A source is
+// judged by what libqpdf makes of it (its pages), never by how many repairs
+// that took: the warnings are dropped, but for the names it could not read
+// (source.unreadableNames), which lose what they stand for.
+void dropSourceWarnings(SourceDocument& source);
+
+// Text of a PDF string object (PDFDocEncoding or UTF-16 with BOM, or UTF-8 with BOM) as UTF-8.
+std::string textOf(QPDFObjectHandle string);
+
+// dc:title, dc:creator, dc:subject and pdf:Keywords of an XMP packet, keyed
+// "Title", "Author", "Subject", "Keywords".
+std::map<std::string, std::string> readXmpInfo(std::string_view xml);
+
+}  // namespace pdfengine
