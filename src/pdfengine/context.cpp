@@ -16,60 +16,13 @@
 #include "pdfengine/output/document.h"
 #include "pdfengine/pagecopy/optionalcontent.h"
 #include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/pagecopy/storedpage.h"
 #include "pdfengine/output/plainwriter.h"
 #include "pdfengine/output/qpdfwriternames.h"
 
 namespace pdfengine {
 
 namespace sysfile = tamvero::sysfile;
-
-// ---------------------------------------------------------------------------
-// Helpers shared by the engine
-
-std::string pdfNumber(double value)
-{
-    if (!std::isfinite(value))
-        throw Error(errc::Internal, "A drawing value is not a finite number");
-    if (std::fabs(value) < 0.000005)
-        return "0";
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
-    if (ec != std::errc())
-        throw Error(errc::Internal, "A drawing value is out of range");
-    std::string text(buffer, end);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0')
-            text.pop_back();
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text;
-}
-
-std::string pdfMatrix(const Matrix& m)
-{
-    std::string text;
-    for (double v : m) {
-        text += pdfNumber(v);
-        text += ' ';
-    }
-    return text;
-}
-
-QPDFObjectHandle pdfReal(double value)
-{
-    // Whole values (most page sizes and box corners) are written as the
-    // same text either way; an integer object spares making that text.
-    if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value))
-        return QPDFObjectHandle::newInteger(static_cast<long long>(value));
-    return QPDFObjectHandle::newReal(pdfNumber(value));
-}
-
-QPDFObjectHandle pdfRectangle(double llx, double lly, double urx, double ury)
-{
-    return QPDFObjectHandle::newArray(
-        std::vector<QPDFObjectHandle>{pdfReal(llx), pdfReal(lly), pdfReal(urx), pdfReal(ury)});
-}
 
 ContextImpl::ContextImpl() : import(std::make_unique<ImportState>()), doc(std::make_unique<Document>()) {}
 
@@ -90,117 +43,6 @@ void ContextImpl::releaseOutput()
     images.clear();
     imageDocument.reset();
     out.reset();
-}
-
-QPDF& ContextImpl::output()
-{
-    requireDocument("This call");
-    return *out;
-}
-
-QPDF& ContextImpl::pageObjects()
-{
-    PageState& p = currentPage("This call");
-    return p.objects ? *p.objects : *out;
-}
-
-void ContextImpl::requireDocument(std::string_view call) const
-{
-    if (!out)
-        throw Error(errc::WrongScope, std::string(call) + " needs an open document");
-}
-
-PageState& ContextImpl::currentPage(std::string_view call)
-{
-    if (!page)
-        throw Error(errc::WrongScope, std::string(call) + " needs an open page");
-    return *page;
-}
-
-void ContextImpl::requireVersion(int minor, std::string_view feature) const
-{
-    if (compatibility < minor)
-        throw Error(errc::NeedsPdf15, std::string(feature) + " needs PDF 1." + std::to_string(minor) +
-                                          " or above; the compatibility setting is lower");
-}
-
-int ContextImpl::recordError(const Error& error)
-{
-    lastErrnum = error.number();
-    lastErrmsg = error.what();
-    lastSystemError = error.systemError();
-    return -1;
-}
-
-int ContextImpl::failSoft(const Error& error, bool warningsOn)
-{
-    if (warningsOn)
-        throw error;
-    return recordError(error);
-}
-
-QPDFObjectHandle ContextImpl::referenceIn(QPDF& q, QPDFObjectHandle object, std::shared_ptr<QPDF> keepAlive)
-{
-    QPDF* owner = object.isIndirect() ? object.getOwningQPDF() : nullptr;
-    if (!owner || owner == &q)
-        return object;
-    if (!doc->writer)
-        throw Error(errc::Internal, "an object of another document named");
-    QPDFObjectHandle placeholder = q.makeIndirectObject(QPDFObjectHandle::newInteger(0));
-    doc->writer->substitute(placeholder, *owner, object, std::move(keepAlive));
-    return placeholder;
-}
-
-QPDFObjectHandle ContextImpl::pageReference(QPDFObjectHandle object, std::shared_ptr<QPDF> keepAlive)
-{
-    PageState& p = currentPage("Placing an object");
-    return referenceIn(p.objects ? *p.objects : *out, std::move(object), std::move(keepAlive));
-}
-
-std::string ContextImpl::resourceName(std::string_view category, QPDFObjectHandle object, std::string_view prefix,
-                                      std::shared_ptr<QPDF> keepAlive)
-{
-    PageState& p = currentPage("Placing an object");
-    const std::pair<const QPDF*, QPDFObjGen> key{object.getOwningQPDF(), object.getObjGen()};
-    auto found = p.resourceNames.find(key);
-    if (found != p.resourceNames.end())
-        return found->second;
-    std::string cat(category);
-    QPDFObjectHandle dict = p.resources.getKey(cat);
-    if (!dict.isDictionary()) {
-        dict = QPDFObjectHandle::newDictionary();
-        p.resources.replaceKey(cat, dict);
-    }
-    std::string name;
-    do {
-        name = "/" + std::string(prefix) + std::to_string(p.nextResourceNumber++);
-    } while (dict.hasKey(name));
-    dict.replaceKey(name, pageReference(object, std::move(keepAlive)));
-    if (category == "/Font")
-        p.fonts.push_back(object);
-    p.resourceNames.emplace(key, name);
-    return name;
-}
-
-void ContextImpl::replaceResource(std::string_view category, QPDFObjectHandle drawn, QPDFObjectHandle replacement)
-{
-    PageState& p = currentPage("Placing an object");
-    auto found = p.resourceNames.find({drawn.getOwningQPDF(), drawn.getObjGen()});
-    if (found == p.resourceNames.end())
-        return;
-    const std::string name = found->second;
-    p.resourceNames.erase(found);
-    p.resources.getKey(std::string(category)).replaceKey(name, pageReference(replacement));
-    p.resourceNames.emplace(std::pair<const QPDF*, QPDFObjGen>{replacement.getOwningQPDF(), replacement.getObjGen()},
-                            name);
-}
-
-void ContextImpl::appendContent(std::string_view operators)
-{
-    PageState& p = currentPage("Drawing");
-    p.content.append(operators);
-    if (p.content.empty() || p.content.back() != '\n')
-        p.content.push_back('\n');
 }
 
 // ---------------------------------------------------------------------------

@@ -1,13 +1,18 @@
 #pragma once
-// Open source PDFs of a Context (page import and queries). Private to the engine.
+// An open source PDF of a Context (page import and queries), with what the
+// page copy keeps of it, and how it is opened and its pages listed
+// (pdisource.cpp). Its pages drawn: pageforms.h, storedpage.h; its document
+// information: sourceinfo.h. Private to the engine.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -135,44 +140,6 @@ struct ImportState {
 // reading noticed is source.pagesWarning.
 const SourcePageList& sourcePages(SourceDocument& source);
 
-// Makes (once per output document) the form XObject of page `index` of
-// `source`; with `withGroup`, the form carries the page's transparency group
-// (/Group) as its own. Pages that draw alike (the same content streams with
-// equal resources, boxes and group) share one form. A page's one content
-// stream goes out as stored; one that other pages show differently
-// (SharedContentStreams) goes out once, as an inner form with the page's
-// resources that the page's own form (its box, turn and group) draws. The
-// parts of a /Contents that has several are drawn part by part where every
-// part but the last draws alone (a part that other pages name too is then
-// such an inner form), or joined (pagecontent.h), and what they lose is then
-// in source.lastFormProblem.
-const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
-                             bool withGroup = true);
-
-// Draws page `index` of `source` on the open page where `placed` puts it
-// with its content streams as stored, among the open page's own content
-// (PageState::StoredPage), where the page allows that: it is the first
-// drawing of the open page, the source page has no transparency group, its
-// content streams and resources can be copied, and the open page names
-// nothing yet by the names of its resources, which the open page takes as
-// its own (what the open page names later gets other names). Each stream
-// goes into the output document once. False, drawing nothing, otherwise.
-bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
-                      const FitPlacement& placed);
-
-// The /Contents of the open page: its own content, with the streams of a
-// page drawn as stored where they go. Where the page draws after them, they
-// are followed by what closes them (partstate.h, closingOf); where
-// that cannot be told within the source's budget, the page is drawn as its
-// form instead.
-QPDFObjectHandle openPageContents(ContextImpl& ctx);
-
-// Sets `key` of `dict` (an output object of the open page) to `value`, an
-// object of `source`: written by the plain writer straight from the source,
-// else copied into the output.
-void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
-                 const std::string& key, QPDFObjectHandle value);
-
 // The numbers of page `index` of `source`: its visible box, rotation and form.
 PageGeometry sourcePageGeometry(SourceDocument& source, int index);
 
@@ -182,11 +149,11 @@ PageGeometry sourcePageGeometry(SourceDocument& source, int index);
 // (source.unreadableNames), which lose what they stand for.
 void dropSourceWarnings(SourceDocument& source);
 
-// Text of a PDF string object (PDFDocEncoding or UTF-16 with BOM, or UTF-8 with BOM) as UTF-8.
-std::string textOf(QPDFObjectHandle string);
-
-// dc:title, dc:creator, dc:subject and pdf:Keywords of an XMP packet, keyed
-// "Title", "Author", "Subject", "Keywords".
-std::map<std::string, std::string> readXmpInfo(std::string_view xml);
+// Opens a source PDF from the input `makeInput` makes, with the options of
+// openPdi ("infomode"), and answers its handle in ctx.sources; -1 with the
+// error recorded (ContextImpl::recordError) when it cannot be opened, is
+// protected, or (but in information mode) has no page that can be read.
+int openSource(ContextImpl& ctx, const std::function<std::shared_ptr<InputSource>()>& makeInput,
+               std::string_view options, std::string_view password);
 
 }  // namespace pdfengine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/pagecopy/pageforms.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
 namespace pdfengine {

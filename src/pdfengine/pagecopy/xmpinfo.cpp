@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/pagecopy/sourceinfo.h"
 
 namespace pdfengine {
 

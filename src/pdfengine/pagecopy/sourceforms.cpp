@@ -1,0 +1,183 @@
+// What the files that draw source pages share: the forms a source made for
+// the output document, found again and named on the open page; the budgets
+// its content reads spend; small readers of a page's values and content.
+#include "pdfengine/pagecopy/sourceforms.h"
+
+#include <algorithm>
+
+#include "pdfengine/output/document.h"
+#include "pdfengine/output/plainwriter.h"
+#include "pdfengine/pagecopy/sourceimport.h"
+
+namespace pdfengine {
+
+namespace {
+
+// Direct values compared item by item up to this many items; beyond, they
+// count as unequal (the page gets a form of its own).
+constexpr int MaxComparedItems = 256;
+
+bool sameValue(QPDFObjectHandle a, QPDFObjectHandle b, int& budget)
+{
+    if (--budget < 0)
+        return false;
+    if (!a.isInitialized() || !b.isInitialized())
+        return a.isInitialized() == b.isInitialized();
+    if (a.isIndirect() || b.isIndirect())
+        return a.isIndirect() && b.isIndirect() && a.getObjGen() == b.getObjGen();
+    if (a.getTypeCode() != b.getTypeCode())
+        return false;
+    switch (a.getTypeCode()) {
+    case ::ot_null: return true;
+    case ::ot_boolean: return a.getBoolValue() == b.getBoolValue();
+    case ::ot_integer: return a.getIntValue() == b.getIntValue();
+    case ::ot_real: return a.getRealValue() == b.getRealValue();
+    case ::ot_name: return a.getName() == b.getName();
+    case ::ot_string: return a.getStringValue() == b.getStringValue();
+    case ::ot_array: {
+        const int n = a.getArrayNItems();
+        if (n != b.getArrayNItems())
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!sameValue(a.getArrayItem(i), b.getArrayItem(i), budget))
+                return false;
+        return true;
+    }
+    case ::ot_dictionary: {
+        const std::map<std::string, QPDFObjectHandle> left = a.getDictAsMap(), right = b.getDictAsMap();
+        if (left.size() != right.size())
+            return false;
+        for (auto l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r)
+            if (l->first != r->first || !sameValue(l->second, r->second, budget))
+                return false;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The bytes `source` takes as stored.
+std::uint64_t storedSize(SourceDocument& source)
+{
+    const qpdf_offset_t at = source.input->tell();
+    source.input->seek(0, SEEK_END);
+    const auto size = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(source.input->tell(), 0));
+    source.input->seek(at, SEEK_SET);
+    return size;
+}
+
+}  // namespace
+
+// Whether `a` and `b`, values of one source, are the same: one indirect
+// object, or direct values equal item by item.
+bool sameValue(QPDFObjectHandle a, QPDFObjectHandle b)
+{
+    int budget = MaxComparedItems;
+    return sameValue(std::move(a), std::move(b), budget);
+}
+
+// The budget of decoded content that the checks of `source` spend (made on
+// first need: its size is then read).
+ContentReadBudget& contentBudget(ContextImpl& ctx, SourceDocument& source)
+{
+    if (!source.contentBudget)
+        source.contentBudget = ctx.sourceContentBudget ? ContentReadBudget(ctx.sourceContentBudget)
+                                                       : ContentReadBudget::forSource(storedSize(source));
+    return *source.contentBudget;
+}
+
+// The budget of decoded content that the reading of what resources the
+// pages of `source` use spends.
+ContentReadBudget& namesBudget(ContextImpl& ctx, SourceDocument& source)
+{
+    if (!source.namesBudget)
+        source.namesBudget = ctx.sourceContentBudget ? ContentReadBudget(ctx.sourceContentBudget)
+                                                     : ContentReadBudget::forResourceUse(storedSize(source));
+    return *source.namesBudget;
+}
+
+// `made`, a form made for the output document, as the open page names it;
+// null when its page was never written (it is to be made again).
+const Placeable* namedOnOpenPage(ContextImpl& ctx, SourceDocument::Form& made)
+{
+    if (made.pageObjects != ctx.pageObjectsSerial) {
+        if (!made.number || !ctx.doc->writer)
+            return nullptr;
+        // Written with an earlier page: this page names it by number.
+        made.placeable.xobject = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newInteger(0));
+        ctx.doc->writer->alias(made.placeable.xobject, made.number);
+        made.pageObjects = ctx.pageObjectsSerial;
+    }
+    return &made.placeable;
+}
+
+// Once the open page is written (page by page), the form that `find` finds
+// again keeps only its output number, if it is still the one made among
+// that page's objects: the page's objects go.
+void keepOnlyNumberOnceWritten(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                               std::function<SourceDocument::Form*(SourceDocument&)> find)
+{
+    if (!ctx.doc->writer)
+        return;
+    ctx.currentPage("fitPdiPage")
+        .afterWrite.push_back([weak = std::weak_ptr<SourceDocument>(source), find = std::move(find),
+                               serial = ctx.pageObjectsSerial](PlainDocumentWriter& writer) {
+            std::shared_ptr<SourceDocument> open = weak.lock();
+            if (!open)
+                return;
+            SourceDocument::Form* made = find(*open);
+            if (!made || made->pageObjects != serial)
+                return;
+            made->number = writer.writtenNumber(made->placeable.xobject);
+            made->placeable.xobject = QPDFObjectHandle();
+        });
+}
+
+// A form stream with the data of the source's `stream` as stored, its
+// filters kept; uninitialized when its filters cannot be copied.
+QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle stream)
+{
+    try {
+        return SourceReferences(ctx, source).storedStream(stream);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The streams of a page's /Contents, in order.
+std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page)
+{
+    std::vector<QPDFObjectHandle> streams;
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isStream()) {
+        streams.push_back(contents);
+    } else if (contents.isArray()) {
+        for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
+            if (QPDFObjectHandle part = contents.getArrayItem(i); part.isStream())
+                streams.push_back(part);
+    }
+    return streams;
+}
+
+// Makes `dict` a form XObject's that draws within `box`.
+void makeForm(QPDFObjectHandle dict, const Rect& box)
+{
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
+    dict.replaceKey("/BBox", pdfRectangle(box.llx, box.lly, box.urx, box.ury));
+}
+
+// Drops what `source` made for an earlier output document.
+void formsForDocument(ContextImpl& ctx, SourceDocument& source)
+{
+    if (source.formsForDocument != ctx.documentSerial) {
+        source.forms.clear();
+        source.contentForms.clear();
+        source.formsByContent.clear();
+        source.storedContent.clear();
+        source.formsForDocument = ctx.documentSerial;
+    }
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,33 @@
+#pragma once
+// Source pages drawn with their content streams as stored among the open
+// page's own content. Private to the engine.
+
+#include <memory>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/output/contextimpl.h"
+
+namespace pdfengine {
+
+struct SourceDocument;
+
+// Draws page `index` of `source` on the open page where `placed` puts it
+// with its content streams as stored, among the open page's own content
+// (PageState::StoredPage), where the page allows that: it is the first
+// drawing of the open page, the source page has no transparency group, its
+// content streams and resources can be copied, and the open page names
+// nothing yet by the names of its resources, which the open page takes as
+// its own (what the open page names later gets other names). Each stream
+// goes into the output document once. False, drawing nothing, otherwise.
+bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
+                      const FitPlacement& placed);
+
+// The /Contents of the open page: its own content, with the streams of a
+// page drawn as stored where they go. Where the page draws after them, they
+// are followed by what closes them (partstate.h, closingOf); where
+// that cannot be told within the source's budget, the page is drawn as its
+// form instead.
+QPDFObjectHandle openPageContents(ContextImpl& ctx);
+
+}  // namespace pdfengine
