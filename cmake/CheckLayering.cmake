@@ -17,6 +17,10 @@
 # the ui/ folders of those cores; never the ui/ folder of a core beside or
 # above its own, nor the application. The controls include only the
 # platform layer.
+#
+# Inside the PDF engine, its folders are layers too (pdfengine_folders
+# below): the output document at the bottom, the page copy, fonts and images
+# over it, the Context at the top.
 cmake_policy(VERSION 3.25)
 
 # sysfile holds plain POSIX helpers (no Qt, nothing of the program) that
@@ -36,6 +40,19 @@ set(no_qt_layers sysfile pdfengine shellext)
 
 # The folders of the program: a file's include of "<folder>/..." names one.
 set(program_folders ${core_layers} controls app)
+
+# The PDF engine's own folders, bottom up. The output document being built
+# (output/) includes no other folder of the engine; the page copy, which
+# reads source PDFs (pagecopy/), the fonts and the images each include the
+# output document but not each other; the engine's top folder, the Context
+# and its calls, includes them all. Every folder may include the engine's
+# error type (error.h, which includes nothing of the engine).
+set(pdfengine_folders output pagecopy font image)
+set(allowed_pdfengine_output "")
+set(allowed_pdfengine_pagecopy output)
+set(allowed_pdfengine_font output)
+set(allowed_pdfengine_image output)
+set(pdfengine_shared_headers error.h)
 
 foreach(layer IN LISTS core_layers ITEMS controls)
   if(NOT layer STREQUAL "sysfile")
@@ -108,6 +125,25 @@ function(area_of path out)
   set(${out} "${area}" PARENT_SCOPE)
 endfunction()
 
+# Sets <out> to the part of the PDF engine a path lies in: one of
+# pdfengine_folders, "shared" for the headers every folder may include,
+# "top" for the rest of src/pdfengine; "" for a path outside the engine.
+function(engine_area_of path out)
+  set(area "")
+  set(engine "${SOURCE_DIR}/src/pdfengine")
+  cmake_path(IS_PREFIX engine "${path}" NORMALIZE inside)
+  if(inside)
+    file(RELATIVE_PATH relative "${engine}" "${path}")
+    set(area top)
+    if(relative MATCHES "^([^/]+)/" AND CMAKE_MATCH_1 IN_LIST pdfengine_folders)
+      set(area ${CMAKE_MATCH_1})
+    elseif(relative IN_LIST pdfengine_shared_headers)
+      set(area shared)
+    endif()
+  endif()
+  set(${out} "${area}" PARENT_SCOPE)
+endfunction()
+
 # Sets <out> to the paths an include of <header> in <delimiter> ("<" or "\"")
 # may stand for. The compiler takes the
 # first that exists, in its order: a quoted name is looked for beside the
@@ -140,8 +176,17 @@ endfunction()
 # areas of allowed (folders "engine" and ui folders "engine/ui"), however the
 # include is spelled: a name in angle brackets or quotes, relative to the
 # including file ("../engine/jobui.h", "./ui/x.h") or to an include root.
-# Core folders get no widget headers, and no_qt true keeps Qt out.
+# Core folders get no widget headers, and no_qt true keeps Qt out. With a
+# fifth argument, the function that names the area of a path (as area_of
+# does) for a check inside one layer, only the areas are checked: the files
+# were checked for Qt and widgets as files of their layer.
 function(check_includes files owner allowed no_qt)
+  set(area_function area_of)
+  set(inside_layer FALSE)
+  if(ARGC GREATER 4)
+    set(area_function ${ARGV4})
+    set(inside_layer TRUE)
+  endif()
   foreach(f IN LISTS files)
     file(RELATIVE_PATH shown "${SOURCE_DIR}" "${f}")
     read_includes("${f}" includes)
@@ -149,7 +194,7 @@ function(check_includes files owner allowed no_qt)
       string(REGEX MATCH "^(.)(.*).$" include "${include}")
       set(delimiter "${CMAKE_MATCH_1}")
       set(header "${CMAKE_MATCH_2}")
-      if(NOT owner MATCHES "/ui$|^controls$"
+      if(NOT inside_layer AND NOT owner MATCHES "/ui$|^controls$"
          AND header MATCHES "^(QtWidgets|QWidget|QDialog|QMainWindow|QMessageBox|QApplication|QtGui)")
         list(APPEND offenders "${shown}: widgets: #include ${include}")
       endif()
@@ -158,7 +203,7 @@ function(check_includes files owner allowed no_qt)
       endif()
       include_candidates("${f}" "${delimiter}" "${header}" paths)
       foreach(path IN LISTS paths)
-        area_of("${path}" area)
+        cmake_language(CALL ${area_function} "${path}" area)
         if(area AND NOT area IN_LIST allowed)
           file(RELATIVE_PATH target "${SOURCE_DIR}" "${path}")
           list(APPEND offenders "${shown}: ${owner} must not include \"${header}\" (${target})")
@@ -202,6 +247,13 @@ function(check_layering out)
       list(APPEND allowed ${below}/ui)
     endforeach()
     check_includes("${files}" ${layer}/ui "${allowed}" FALSE)
+  endforeach()
+
+  # The PDF engine's own folders.
+  foreach(folder IN LISTS pdfengine_folders)
+    sources_under("${SOURCE_DIR}/src/pdfengine/${folder}" files)
+    check_includes("${files}" pdfengine/${folder} "${folder};shared;${allowed_pdfengine_${folder}}" FALSE
+                   engine_area_of)
   endforeach()
 
   # The reusable controls.

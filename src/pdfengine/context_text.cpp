@@ -20,7 +20,7 @@
 #include "pdfengine/font/pdffont.h"
 #include "pdfengine/font/standardfonts.h"
 #include "pdfengine/font/winansi.h"
-#include "pdfengine/output/graphicsstate.h"
+#include "pdfengine/graphicsstate.h"
 #include "pdfengine/links.h"
 #include "pdfengine/output/randombits.h"
 

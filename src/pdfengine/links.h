@@ -8,7 +8,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdfengine/output/graphicsstate.h"
+#include "pdfengine/graphicsstate.h"
 
 namespace pdfengine {
 

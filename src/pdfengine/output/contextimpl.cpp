@@ -62,6 +62,18 @@ QPDFObjectHandle pdfRectangle(double llx, double lly, double urx, double ury)
         std::vector<QPDFObjectHandle>{pdfReal(llx), pdfReal(lly), pdfReal(urx), pdfReal(ury)});
 }
 
+Matrix composeMatrices(const Matrix& a, const Matrix& b)
+{
+    return {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+            a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+            a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+}
+
+Point transformPoint(const Matrix& m, Point p)
+{
+    return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
+}
+
 QPDF& ContextImpl::output()
 {
     requireDocument("This call");

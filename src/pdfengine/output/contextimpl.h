@@ -124,6 +124,12 @@ using Matrix = std::array<double, 6>;
 // Composition: apply a, then b.
 Matrix composeMatrices(const Matrix& a, const Matrix& b);
 
+struct Point {
+    double x = 0, y = 0;
+};
+// `p` mapped by `m`.
+Point transformPoint(const Matrix& m, Point p);
+
 // Where a placed object lands: the one placement computation of images,
 // imported pages and text lines.
 struct FitPlacement {

@@ -15,7 +15,6 @@
 
 #include "pdfengine/pagecopy/destinations.h"
 #include "pdfengine/output/document.h"
-#include "pdfengine/output/graphicsstate.h"
 #include "pdfengine/pagecopy/pdisource.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 
-#include "pdfengine/output/graphicsstate.h"
 #include "pdfengine/pagecopy/pdisource.h"
 
 namespace pdfengine {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdfengine/output/graphicsstate.h"
 #include "pdfengine/pagecopy/pdisource.h"
 
 namespace pdfengine {

@@ -10,12 +10,6 @@
 
 namespace pdfengine {
 
-struct Point {
-    double x = 0, y = 0;
-};
-
-Point transformPoint(const Matrix& m, Point p);
-
 class GraphicsState {
 public:
     static constexpr size_t MaxDepth = 28;  // the nesting PDF viewers are required to support
