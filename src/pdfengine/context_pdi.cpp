@@ -23,7 +23,6 @@ namespace {
 // Limits against hostile files.
 constexpr size_t MaxXmpBytes = 4 * 1024 * 1024;
 
-
 int versionMinor(QPDF& q)
 {
     std::string v = q.getPDFVersion();

@@ -1,8 +1,9 @@
 // The form XObject of a source page for the output document (formForPage):
 // made once per output document, shared by pages that draw alike. Its one
 // content stream goes out as stored, or as the inner form of a stream that
-// other pages show too (sharedforms.h); several parts are drawn part by part
-// (partbypart.h) or joined (pagecontent.h).
+// other pages show too (sharedforms.h); several parts are drawn part by part,
+// each distinct part a form of its own (partbypart.h), or joined
+// (pagecontent.h).
 #include "pdfengine/pagecopy/pageforms.h"
 
 #include <algorithm>
@@ -112,8 +113,15 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
 
     QPDFObjectHandle form;
     std::string problem;
-    // Each distinct part of a page drawn part by part, or the inner form of
-    // its one content.
+    // Each distinct part of a page drawn part by part (or the inner form of
+    // its one content): its form, its name in the page form's content, and
+    // whether it is the inner form of a stream that other pages
+    // show too (made with its resources for every page that shows it).
+    struct PartForm {
+        QPDFObjectHandle form;
+        std::string name;
+        bool inner = false;
+    };
     std::vector<PartForm> partForms;
     // A stream that other pages show too, differently: its inner form, drawn
     // in this page's form, which clips it to this page's box.
@@ -139,7 +147,29 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         // stored.
         form = storedForm(ctx, sourceHandle, streams.front());
     } else if (drawnPartByPart(ctx, source, streams, sharesPart)) {
-        form = partByPartForm(ctx, sourceHandle, streams, innerForm, partForms);
+        std::map<QPDFObjGen, std::size_t> named;
+        std::string drawing;
+        for (const QPDFObjectHandle& part : streams) {
+            auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
+            if (first) {
+                const std::string name = "/P" + std::to_string(partForms.size() + 1);
+                if (const Placeable* inner = innerForm(part)) {
+                    partForms.push_back({inner->xobject, name, true});
+                } else {
+                    QPDFObjectHandle partForm = storedForm(ctx, sourceHandle, part);
+                    if (!partForm.isInitialized()) {
+                        partForms.clear();
+                        break;
+                    }
+                    partForms.push_back({partForm, name, false});
+                }
+            }
+            drawing += partForms[at->second].name + " Do\n";
+        }
+        if (!partForms.empty()) {
+            form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
+            form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
     }
     if (!form.isInitialized() || form.isNull())
         form = joinedForm(ctx, sourceHandle, streams, problem);

@@ -1,7 +1,6 @@
-// Pages whose /Contents has several parts, drawn part by part: each
-// distinct part a form of its own (its data as stored, or the inner form of
-// a part other pages show too), the page's form drawing them in order.
-// Allowed where the parts every other drawing follows draw alone
+// Whether a page whose /Contents has several parts is drawn part by part,
+// each distinct part a form of its own that the page's form draws in order
+// (pageforms.cpp): where the parts every other drawing follows draw alone
 // (pagecontent.h), so that no part finds the state another left.
 #include "pdfengine/pagecopy/partbypart.h"
 
@@ -38,36 +37,6 @@ bool drawnPartByPart(ContextImpl& ctx, SourceDocument& source, const std::vector
             return false;
     }
     return true;
-}
-
-QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
-                                const std::vector<QPDFObjectHandle>& streams, const InnerForm& innerForm,
-                                std::vector<PartForm>& partForms)
-{
-    std::map<QPDFObjGen, std::size_t> named;
-    std::string drawing;
-    for (const QPDFObjectHandle& part : streams) {
-        auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
-        if (first) {
-            const std::string name = "/P" + std::to_string(partForms.size() + 1);
-            if (const Placeable* inner = innerForm(part)) {
-                partForms.push_back({inner->xobject, name, true});
-            } else {
-                QPDFObjectHandle partForm = storedForm(ctx, sourceHandle, part);
-                if (!partForm.isInitialized()) {
-                    partForms.clear();
-                    break;
-                }
-                partForms.push_back({partForm, name, false});
-            }
-        }
-        drawing += partForms[at->second].name + " Do\n";
-    }
-    if (partForms.empty())
-        return {};
-    QPDFObjectHandle form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
-    form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    return form;
 }
 
 }  // namespace pdfengine
