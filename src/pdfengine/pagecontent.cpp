@@ -97,6 +97,24 @@ bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget)
     return alone;
 }
 
+std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget)
+{
+    if (!decodable(part) || budget.left() == 0)
+        return std::nullopt;
+    LeftStateRecorder recorder;
+    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &recorder);
+    bool whole = false;
+    try {
+        whole = part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false);
+    } catch (const std::exception&) {
+        // the recorder's verdict came before the end, or decoding failed
+    }
+    budget.spend(check.overLimit() ? budget.left() : check.bytesWritten());
+    if (!whole || !check.verdict().value_or(false) || check.operandsLeft())
+        return std::nullopt;
+    return recorder.leftState();
+}
+
 std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget)
 {
     if (!decodable(part) || budget.left() == 0)

@@ -24,6 +24,7 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfengine/leftstate.h"
 #include "pdfengine/partstate.h"
 
 namespace pdfengine {
@@ -85,6 +86,13 @@ private:
 // Whether the source stream `part` decodes, within what is left of `budget`
 // (which it spends), to content that draws alone (partstate.h).
 bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget);
+
+// The state the source stream `part` leaves, set again (leftstate.h), read
+// within what is left of `budget` (which it spends); nullopt where it
+// cannot be set again or told: it cannot be decoded to its end, it ends
+// with operands (a reader would hand them to what follows), or the budget is
+// spent.
+std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget);
 
 // What the content of `part` does to the state that closing it needs
 // (ContentEffect, partstate.h), read within what is left of `budget` (which

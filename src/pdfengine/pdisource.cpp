@@ -427,31 +427,97 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     return &same->form.placeable;
 }
 
-// Whether the parts of a page name some stream more than once, or one that
-// other pages name too (`sharesPart`), and every part that other drawing
-// follows draws alone (pagecontent.h): the page is then drawn part by part,
-// each distinct part a form of its own. The last part needs no check: what
-// state it leaves, its form's end sets back with nothing of the page's
-// after it, and the parts before it left the state as they found it. Where
-// it is named earlier too, it is checked there.
-bool drawnPartByPart(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& parts,
-                     bool sharesPart)
+// What the content of `stream` of `source` does to the state that closing
+// it needs (ContentEffect), read once for the source within its budget;
+// nullopt where that cannot be told.
+const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, SourceDocument& source,
+                                                        const QPDFObjectHandle& stream)
+{
+    auto [known, first] = source.contentEffects.try_emplace(stream.getObjGen());
+    if (first) {
+        try {
+            known->second = contentEffect(stream, contentBudget(ctx, source));
+        } catch (const std::exception&) {
+            known->second.reset();
+        }
+        dropSourceWarnings(source);
+    }
+    return known->second;
+}
+
+// How a page's form draws its parts one by one: after each part's form,
+// the state the part leaves set again (leftstate.h), and the matrix, from
+// the page form's space, in which the part's form is drawn.
+struct PartByPart {
+    std::vector<std::string> after;
+    std::vector<Matrix> matrices;
+    int savedOpen = 0;  // q's the replays leave open, closed after the last part
+};
+
+// How the parts of a page are drawn part by part, where they name some
+// stream more than once, or one that other pages name too (`sharesPart`),
+// and every part that other drawing follows leaves a state that can be set
+// again after its form (it draws alone, or leftstate.h): each distinct part
+// is then a form of its own. The last part's state needs no replay: what it
+// leaves, its form's end sets back with nothing of the page's after it.
+// But where the replays before it leave a q open, it must not restore more
+// than it saves (its Q would restore the q in the source, but not out of
+// its form). Nullopt where the page is joined.
+std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& source,
+                                          const std::vector<QPDFObjectHandle>& parts, bool sharesPart)
 {
     if (!sharesPart) {
         std::set<QPDFObjGen> distinct;
         for (const QPDFObjectHandle& part : parts)
             distinct.insert(part.getObjGen());
         if (distinct.size() == parts.size())
-            return false;
+            return std::nullopt;
     }
+    PartByPart drawn;
+    drawn.matrices.push_back({1, 0, 0, 1, 0, 0});
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto [known, first] = source.partsDrawingAlone.try_emplace(parts[i].getObjGen(), false);
-        if (first)
-            known->second = partDrawsAlone(parts[i], contentBudget(ctx, source));
+        auto [known, first] = source.partsLeftState.try_emplace(parts[i].getObjGen());
+        if (first) {
+            try {
+                known->second = partLeftState(parts[i], contentBudget(ctx, source));
+            } catch (const std::exception&) {
+                known->second.reset();
+            }
+            dropSourceWarnings(source);
+        }
         if (!known->second)
-            return false;
+            return std::nullopt;
+        drawn.after.push_back(known->second->replay);
+        drawn.matrices.push_back(composeMatrices(known->second->matrix, drawn.matrices.back()));
+        drawn.savedOpen += known->second->savedOpen;
     }
-    return true;
+    drawn.after.emplace_back();
+    if (drawn.savedOpen > 0) {
+        const std::optional<ContentEffect>& last = cachedContentEffect(ctx, source, parts.back());
+        if (!last || last->savedLowest < 0)
+            return std::nullopt;
+    }
+    return drawn;
+}
+
+// The box, in the space `matrix` maps onto the page form's, that shows
+// `crop` of the page form; nullopt where the matrix has no inverse.
+std::optional<Rect> boxUnder(const Matrix& matrix, const Rect& crop)
+{
+    const auto& [a, b, c, d, e, f] = matrix;
+    const double det = a * d - b * c;
+    if (matrix == Matrix{1, 0, 0, 1, 0, 0})
+        return crop;
+    if (!std::isfinite(det) || std::abs(det) < 1e-12)
+        return std::nullopt;
+    const Matrix inverse{d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+    Rect box = transformRect(inverse, crop);
+    // A box larger than needed clips nothing: the page form's box clips.
+    const double margin = 1 + 0.01 * std::max(box.width(), box.height());
+    box = {box.llx - margin, box.lly - margin, box.urx + margin, box.ury + margin};
+    if (!std::isfinite(box.llx) || !std::isfinite(box.lly) || !std::isfinite(box.urx) || !std::isfinite(box.ury))
+        return std::nullopt;
+    return box;
 }
 
 // Drops what `source` made for an earlier output document.
@@ -501,18 +567,10 @@ std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& sour
     std::vector<ContentEffect> effects;
     effects.reserve(streams.size());
     for (const QPDFObjectHandle& stream : streams) {
-        auto [known, first] = source.contentEffects.try_emplace(stream.getObjGen());
-        if (first) {
-            try {
-                known->second = contentEffect(stream, contentBudget(ctx, source));
-            } catch (const std::exception&) {
-                known->second.reset();
-            }
-            dropSourceWarnings(source);
-        }
-        if (!known->second)
+        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
+        if (!effect)
             return std::nullopt;
-        effects.push_back(*known->second);
+        effects.push_back(*effect);
     }
     return closingOf(effects);
 }
@@ -656,6 +714,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         QPDFObjectHandle form;
         std::string name;
         bool inner = false;
+        Rect box;  // in the part's own space, what shows of the page form's box
     };
     std::vector<PartForm> partForms;
     // A stream that other pages show too, differently: its inner form, drawn
@@ -666,7 +725,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     };
     if (streams.size() == 1) {
         if (const Placeable* inner = innerForm(streams.front())) {
-            partForms.push_back({inner->xobject, "/P1", true});
+            partForms.push_back({inner->xobject, "/P1", true, geometry.crop});
             form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
             form.replaceStreamData("/P1 Do\n", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         }
@@ -681,26 +740,37 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         // The page's one content stream becomes the form with its data as
         // stored.
         form = storedForm(ctx, sourceHandle, streams.front());
-    } else if (drawnPartByPart(ctx, source, streams, sharesPart)) {
+    } else if (std::optional<PartByPart> byPart = drawnPartByPart(ctx, source, streams, sharesPart)) {
         std::map<QPDFObjGen, std::size_t> named;
         std::string drawing;
-        for (const QPDFObjectHandle& part : streams) {
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            const QPDFObjectHandle& part = streams[i];
+            // Drawn after state set again, a part draws in a space of its
+            // own, which an inner form's box (made for every page) may not
+            // fit: it is then this page's copy of the stream.
+            const bool ownSpace = byPart->matrices[i] != Matrix{1, 0, 0, 1, 0, 0};
+            const std::optional<Rect> box = boxUnder(byPart->matrices[i], geometry.crop);
             auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
             if (first) {
                 const std::string name = "/P" + std::to_string(partForms.size() + 1);
-                if (const Placeable* inner = innerForm(part)) {
-                    partForms.push_back({inner->xobject, name, true});
-                } else {
-                    QPDFObjectHandle partForm = storedForm(ctx, sourceHandle, part);
-                    if (!partForm.isInitialized()) {
-                        partForms.clear();
-                        break;
-                    }
-                    partForms.push_back({partForm, name, false});
+                const Placeable* inner = box && !ownSpace ? innerForm(part) : nullptr;
+                QPDFObjectHandle partForm = inner ? inner->xobject : storedForm(ctx, sourceHandle, part);
+                if (!box || !partForm.isInitialized()) {
+                    partForms.clear();
+                    break;
                 }
+                partForms.push_back({partForm, name, inner != nullptr, *box});
+            } else if (PartForm& again = partForms[at->second]; box && !(again.inner && ownSpace)) {
+                if (!again.inner)
+                    again.box = bounding(again.box, *box);
+            } else {
+                partForms.clear();
+                break;
             }
-            drawing += partForms[at->second].name + " Do\n";
+            drawing += partForms[at->second].name + " Do\n" + byPart->after[i];
         }
+        for (int i = 0; i < byPart->savedOpen; ++i)
+            drawing += "Q\n";
         if (!partForms.empty()) {
             form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
             form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
@@ -725,7 +795,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
             xobjects.replaceKey(part.name, part.form);
             if (part.inner)
                 continue;  // made with its resources for every page that shows it
-            makeForm(part.form.getDict(), crop);
+            makeForm(part.form.getDict(), part.box);
             drawing.push_back(part.form);
         }
         auto own = QPDFObjectHandle::newDictionary();

@@ -15,6 +15,7 @@
 
 #include "pdfengine/contextimpl.h"
 #include "pdfengine/formfields.h"
+#include "pdfengine/leftstate.h"
 #include "pdfengine/pagecontent.h"
 #include "pdfengine/pagegeometry.h"
 #include "pdfengine/pagetree.h"
@@ -97,9 +98,10 @@ struct SourceDocument {
     };
     std::map<SharedFormKey, std::vector<SharedForm>> formsByContent;
     // Content streams of the source that come before other parts of a
-    // page: whether each draws alone (pagecontent.h), read within the
+    // page: the state each leaves, set again (leftstate.h; empty where it
+    // draws alone, nullopt where it cannot be set again), read within the
     // source's budget (made on first need).
-    std::map<QPDFObjGen, bool> partsDrawingAlone;
+    std::map<QPDFObjGen, std::optional<LeftState>> partsLeftState;
     std::optional<ContentReadBudget> contentBudget;
     std::optional<ContentReadBudget> namesBudget;  // of the reading of its resources' use
     // What the content of the form formForPage answered last lost, one line.
@@ -143,9 +145,10 @@ const SourcePageList& sourcePages(SourceDocument& source);
 // (SharedContentStreams) goes out once, as an inner form with the page's
 // resources that the page's own form (its box, turn and group) draws. The
 // parts of a /Contents that has several are drawn part by part where every
-// part but the last draws alone (a part that other pages name too is then
-// such an inner form), or joined (pagecontent.h), and what they lose is then
-// in source.lastFormProblem.
+// part but the last draws alone or leaves state that can be set again after
+// its form (leftstate.h; a part that other pages name too is then such an
+// inner form), or joined (pagecontent.h), and what they lose is then in
+// source.lastFormProblem.
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                              bool withGroup = true);
 

@@ -79,8 +79,8 @@ void storedContent(Context& c) { c.setParameter("storedpagecontent", "true"); }
 // not x layouts: the output draws as the source (one page a sheet, each
 // half of a sheet of two) or as the same layout drawn from forms, warns of
 // nothing, and where the pages stand alone or their parts before the last
-// draw alone, costs at most 1.5 times libqpdf's copy of the pages (a sheet
-// of two whose shared part leaves state joins its parts: no bound).
+// draw alone or leave state that is set again after them, costs at most 1.5
+// times libqpdf's copy of the pages.
 TEST(StoredContent, PagesOfASharedAndAnOwnPart)
 {
     for (const bool sharedLeavesState : {false, true}) {
@@ -106,9 +106,7 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
                     }
                     const std::string plain = plainCopy(out, writing);
                     const std::size_t size = std::filesystem::file_size(plain);
-                    if (layout != Layout::TwoUp || !sharedLeavesState) {
-                        EXPECT_LE(size, oracle * 3 / 2 + 4096) << "libqpdf's copy: " << oracle;
-                    }
+                    EXPECT_LE(size, oracle * 3 / 2 + 4096) << "libqpdf's copy: " << oracle;
                     EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
                     if (writing == Writing::AtClose)
                         continue;
