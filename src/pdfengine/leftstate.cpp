@@ -10,7 +10,7 @@ namespace pdfengine {
 namespace {
 
 enum class Kind { Unknown, Neutral, Save, Restore, Concat, Slot, StrokeSpace, FillSpace, StrokeDevice, FillDevice,
-                  StrokeColour, FillColour, NeedsResources, BeginText, EndText, InText, NextLineSets,
+                  StrokeColour, FillColour, GraphicsState, BeginText, EndText, InText, NextLineSets,
                   SpacingShows, BeginMarked, EndMarked, BuildsPath, Clips, PaintsPath };
 
 struct Operator {
@@ -27,7 +27,7 @@ Operator operatorOf(std::string_view op)
             {"w", R::LineWidth}, {"J", R::LineCap},     {"j", R::LineJoin},     {"M", R::MiterLimit},
             {"d", R::Dash},      {"ri", R::Intent},     {"i", R::Flatness},     {"Tc", R::CharSpacing},
             {"Tw", R::WordSpacing}, {"Tz", R::Scaling}, {"TL", R::Leading},     {"Tr", R::Render},
-            {"Ts", R::Rise}};
+            {"Ts", R::Rise},     {"Tf", R::Font}};
         for (const auto& [name, slot] : slots)
             o[name] = {Kind::Slot, slot};
         for (const char* name : {"MP", "DP", "BX", "EX", "Do", "sh", "BI", "ID", "EI"})
@@ -38,8 +38,7 @@ Operator operatorOf(std::string_view op)
             o[name] = {Kind::BuildsPath};
         for (const char* name : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"})
             o[name] = {Kind::PaintsPath};
-        // A font or an extended graphics state is a resource of the page.
-        o["Tf"] = o["gs"] = {Kind::NeedsResources};
+        o["gs"] = {Kind::GraphicsState};
         o["q"] = {Kind::Save};
         o["Q"] = {Kind::Restore};
         o["cm"] = {Kind::Concat};
@@ -138,8 +137,17 @@ bool LeftStateRecorder::record(std::string_view op)
     Level& level = m_levels.back();
     switch (known.kind) {
     case Kind::Unknown:
-    case Kind::NeedsResources:
         return false;
+    case Kind::GraphicsState: {
+        // It may set any parameter (and its soft mask takes the matrix):
+        // what was set before it is set before it.
+        for (std::string& slot : level.slots)
+            level.ordered += std::exchange(slot, std::string());
+        level.ordered += operandText() + "gs\n";
+        m_bytes += operandText().size() + 3;
+        m_namesResources = true;
+        return m_bytes <= MaxReplay;
+    }
     case Kind::Neutral:
         return true;
     case Kind::Save:
@@ -169,11 +177,13 @@ bool LeftStateRecorder::record(std::string_view op)
         return m_bytes <= MaxReplay;
     }
     case Kind::Slot:
+        m_namesResources = m_namesResources || known.slot == Font;
         return set(known.slot, op);
     case Kind::StrokeSpace:
     case Kind::FillSpace: {
-        if (m_operands.size() != 1 || !isDeviceSpace(m_operands.front()))
-            return false;  // a named colour space is a resource of the page
+        if (m_operands.size() != 1 || !isName(m_operands.front()))
+            return false;
+        m_namesResources = m_namesResources || !isDeviceSpace(m_operands.front());
         const bool stroke = known.kind == Kind::StrokeSpace;
         return setText(stroke ? StrokeColour : FillColour, "") && set(stroke ? StrokeSpace : FillSpace, op);
     }
@@ -186,7 +196,7 @@ bool LeftStateRecorder::record(std::string_view op)
     case Kind::FillColour:
         for (const std::string& operand : m_operands)
             if (isName(operand))
-                return false;  // a pattern is a resource of the page
+                return false;  // a pattern: its space is the one it paints in
         return set(known.kind == Kind::StrokeColour ? StrokeColour : FillColour, op);
     case Kind::BeginText:
         return !std::exchange(m_inText, true);
@@ -268,6 +278,7 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
             left.replay += slot;
     }
     left.savedOpen = static_cast<int>(m_levels.size()) - 1;
+    left.namesResources = m_namesResources;
     left.matrix = m_levels.back().matrix;
     return left;
 }

@@ -7,11 +7,10 @@
 // draw with (an open q, a matrix, a colour, a clip), the form is followed by
 // the operators that set that state again, and the parts after it find the
 // state the source gave them, the q's they restore too. That is done only
-// where the state can be set again exactly without the page's resources;
-// anything else (a text object or marked content left open, an unpainted
-// path, a font, an extended graphics state or a named colour space left
-// set, an unknown operator, a replay past its bound) is told as not
-// replayable, and the page's parts are then joined.
+// where the state can be set again exactly; anything else (a text object or
+// marked content left open, an unpainted path, a pattern colour, an
+// unknown operator, a replay past its bound) is told as not replayable, and
+// the page's parts are then joined.
 
 #include <array>
 #include <cstddef>
@@ -32,13 +31,18 @@ struct LeftState {
     std::string replay;
     // The q's the replay leaves open.
     int savedOpen = 0;
+    // Whether the replay names resources of the page (a font, an extended
+    // graphics state, a colour space).
+    bool namesResources = false;
     // The matrix the replay concatenates to the current one (its cm's).
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
 };
 
 // Follows the operators of a part (through PartStateCheck) and records,
 // for each q level open, the state-setting operators that last set each
-// parameter; cm's and clips are kept all, in order. Nothing read is held
+// parameter; cm's, clips and extended graphics states are kept all, in
+// order, and what was set before an extended graphics state stays before
+// it. Nothing read is held
 // beyond the replay's bound.
 class LeftStateRecorder final : public ContentOperators {
 public:
@@ -54,7 +58,7 @@ public:
 
     // The parameters of which the last setting is kept.
     enum Slot { LineWidth, LineCap, LineJoin, MiterLimit, Dash, Intent, Flatness, StrokeSpace, StrokeColour,
-                FillSpace, FillColour, CharSpacing, WordSpacing, Scaling, Leading, Render, Rise, SlotCount };
+                FillSpace, FillColour, CharSpacing, WordSpacing, Scaling, Leading, Render, Rise, Font, SlotCount };
 
 private:
     struct Level {
@@ -80,6 +84,7 @@ private:
     bool m_inText = false;
     int m_marked = 0;
     bool m_replayable = true;
+    bool m_namesResources = false;
 };
 
 // The state decoded content `text` leaves (LeftStateRecorder).

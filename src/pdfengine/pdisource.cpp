@@ -452,6 +452,7 @@ struct PartByPart {
     std::vector<std::string> after;
     std::vector<Matrix> matrices;
     int savedOpen = 0;  // q's the replays leave open, closed after the last part
+    bool namesResources = false;  // whether a replay names the page's resources
 };
 
 // How the parts of a page are drawn part by part, where they name some
@@ -490,6 +491,7 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& sour
         drawn.after.push_back(known->second->replay);
         drawn.matrices.push_back(composeMatrices(known->second->matrix, drawn.matrices.back()));
         drawn.savedOpen += known->second->savedOpen;
+        drawn.namesResources = drawn.namesResources || known->second->namesResources;
     }
     drawn.after.emplace_back();
     if (drawn.savedOpen > 0) {
@@ -498,6 +500,46 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& sour
             return std::nullopt;
     }
     return drawn;
+}
+
+// The prefix of names for the forms of a page's `parts` parts ("/P", as
+// long as needed) that the page's resources `resources` do not name.
+std::string partNamePrefix(QPDFObjectHandle resources, std::size_t parts)
+{
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+    std::string prefix = "/P";
+    if (!xobjects.isDictionary())
+        return prefix;
+    for (std::size_t i = 1; i <= parts; ++i) {
+        if (xobjects.hasKey(prefix + std::to_string(i))) {
+            prefix += "_";
+            i = 0;
+        }
+    }
+    return prefix;
+}
+
+// Resources of a page form whose own content sets state again with names
+// of the page's `resources` (of the source): those, with the form's own
+// XObjects `own` (the forms of its parts, named otherwise) among them.
+QPDFObjectHandle withPageResources(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                                   QPDFObjectHandle resources, QPDFObjectHandle own)
+{
+    SourceReferences refs(ctx, source);
+    auto merged = QPDFObjectHandle::newDictionary();
+    for (auto& [category, entries] : resources.getDictAsMap())
+        if (category != "/XObject")
+            if (QPDFObjectHandle copy = refs.value(entries, refs.page()); copy.isInitialized())
+                merged.replaceKey(category, copy);
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    if (QPDFObjectHandle used = resources.getKey("/XObject"); used.isDictionary())
+        for (auto& [name, entry] : used.getDictAsMap())
+            if (QPDFObjectHandle copy = refs.value(entry, refs.page()); copy.isInitialized())
+                xobjects.replaceKey(name, copy);
+    for (auto& [name, form] : own.getKey("/XObject").getDictAsMap())
+        xobjects.replaceKey(name, form);
+    merged.replaceKey("/XObject", xobjects);
+    return merged;
 }
 
 // The box, in the space `matrix` maps onto the page form's, that shows
@@ -717,6 +759,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         Rect box;  // in the part's own space, what shows of the page form's box
     };
     std::vector<PartForm> partForms;
+    bool replayNamesResources = false;  // whether the form's own content names the page's resources
     // A stream that other pages show too, differently: its inner form, drawn
     // in this page's form, which clips it to this page's box.
     auto innerForm = [&](const QPDFObjectHandle& stream) -> const Placeable* {
@@ -743,6 +786,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     } else if (std::optional<PartByPart> byPart = drawnPartByPart(ctx, source, streams, sharesPart)) {
         std::map<QPDFObjGen, std::size_t> named;
         std::string drawing;
+        replayNamesResources = byPart->namesResources;
+        const std::string prefix = partNamePrefix(info.resources, streams.size());
         for (std::size_t i = 0; i < streams.size(); ++i) {
             const QPDFObjectHandle& part = streams[i];
             // Drawn after state set again, a part draws in a space of its
@@ -752,7 +797,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
             const std::optional<Rect> box = boxUnder(byPart->matrices[i], geometry.crop);
             auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
             if (first) {
-                const std::string name = "/P" + std::to_string(partForms.size() + 1);
+                const std::string name = prefix + std::to_string(partForms.size() + 1);
                 const Placeable* inner = box && !ownSpace ? innerForm(part) : nullptr;
                 QPDFObjectHandle partForm = inner ? inner->xobject : storedForm(ctx, sourceHandle, part);
                 if (!box || !partForm.isInitialized()) {
@@ -798,15 +843,16 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
             makeForm(part.form.getDict(), part.box);
             drawing.push_back(part.form);
         }
-        auto own = QPDFObjectHandle::newDictionary();
-        own.replaceKey("/XObject", xobjects);
-        dict.replaceKey("/Resources", own);
+        dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+        dict.getKey("/Resources").replaceKey("/XObject", xobjects);
     }
     const QPDFObjectHandle resources =
-        info.resources.isDictionary() && !drawing.empty()
+        info.resources.isDictionary() && (!drawing.empty() || replayNamesResources)
             ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
                                          &namesBudget(ctx, source))
             : QPDFObjectHandle();
+    if (replayNamesResources && resources.isInitialized())
+        dict.replaceKey("/Resources", withPageResources(ctx, sourceHandle, resources, dict.getKey("/Resources")));
     for (QPDFObjectHandle& drawn : drawing) {
         if (resources.isInitialized())
             importEntry(ctx, sourceHandle, drawn.getDict(), "/Resources", resources);

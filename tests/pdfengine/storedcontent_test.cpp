@@ -26,7 +26,7 @@ namespace {
 using tamvero::test::ContentVariant;
 using tamvero::test::ownPartVariants;
 using tamvero::test::qpdfCopySize;
-using tamvero::test::sharedPartContent;
+using tamvero::test::sharedPartVariants;
 using tamvero::test::sharedPartsPdf;
 using tamvero::test::writtenPdfAsStored;
 
@@ -75,26 +75,24 @@ const std::string bar = [] {
 
 void storedContent(Context& c) { c.setParameter("storedpagecontent", "true"); }
 
-// Every own part x a shared part that leaves the state as it found it or
-// not x layouts: the output draws as the source (one page a sheet, each
+// Every own part x every shared part (leaving the state as it found it, or
+// leaving state of each kind) x layouts: the output draws as the source (one page a sheet, each
 // half of a sheet of two) or as the same layout drawn from forms, warns of
 // nothing, and where the pages stand alone or their parts before the last
 // draw alone or leave state that is set again after them, costs at most 1.5
 // times libqpdf's copy of the pages.
 TEST(StoredContent, PagesOfASharedAndAnOwnPart)
 {
-    for (const bool sharedLeavesState : {false, true}) {
-        const std::string shared = sharedPartContent(sharedLeavesState);
+    for (const ContentVariant& shared : sharedPartVariants()) {
         for (const ContentVariant& own : ownPartVariants()) {
             TempDir dir;
-            const std::string source = sharedPartsPdf(Pages, shared, own.content);
+            const std::string source = sharedPartsPdf(Pages, shared.content, own.content);
             const std::string sourcePath = dir.file("source.pdf");
             writeFile(sourcePath, source);
             const std::size_t oracle = qpdfCopySize(source);
             for (const Layout layout : {Layout::OnePerPage, Layout::OnePerPageThenDrawing, Layout::TwoUp}) {
                 for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
-                    SCOPED_TRACE(std::string(sharedLeavesState ? "shared part leaves state" : "shared part balanced") +
-                                 ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
+                    SCOPED_TRACE(std::string("shared part ") + shared.name + ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
                     const std::string out = dir.file("out.pdf");
                     std::vector<std::string> warnings;
                     // Pages that share a sheet are drawn as forms (as the
