@@ -66,7 +66,7 @@ const std::vector<ContentVariant>& sharedPartVariants()
         {"leaves a clip and a line width",
          "0 0 1 rg 3 w 0 0 200 150 re W n 10 10 m 150 30 l 20 140 l h W* n\n" + squares() + "f\n"},
         {"leaves a font and a render mode in two q's",
-         "q 0 0 0.8 rg 0.8 0 0 RG q 1 0 0 1 0 -20 cm BT /F1 30 Tf 2 Tr ET\n" + squares() + "f\n"},
+         "q 0 0 0.8 rg 0.8 0 0 RG 3 w q 1 0 0 1 0 -20 cm BT /F1 30 Tf 1 Tr 50 Tz ET\n" + squares() + "f\n"},
     };
     return variants;
 }
