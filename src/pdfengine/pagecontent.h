@@ -34,7 +34,8 @@ namespace pdfengine {
 // stream over and over then costs no more than the stream once. A form saves
 // and restores the graphics state around what it draws, so this is done only
 // where every part but the last leaves the state as it found it (see
-// partstate.h): what the last leaves, nothing of the page meets.
+// partstate.h), or leaves state that operators after its form set again
+// (leftstate.h): what the last leaves, nothing of the page meets.
 
 struct JoinedContent {
     std::vector<QPDFObjectHandle> parts;  // streams of the source
