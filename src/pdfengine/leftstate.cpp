@@ -145,13 +145,13 @@ bool LeftStateRecorder::record(std::string_view op)
             level.ordered += std::exchange(slot, std::string());
         level.ordered += operandText() + "gs\n";
         m_bytes += operandText().size() + 3;
-        m_namesResources = true;
+        level.namesResources = true;
         return m_bytes <= MaxReplay;
     }
     case Kind::Neutral:
         return true;
     case Kind::Save:
-        m_levels.push_back(Level{{}, {}, level.matrix});
+        m_levels.push_back(Level{{}, {}, level.matrix, false});
         m_bytes += 2;
         return m_bytes <= MaxReplay;
     case Kind::Restore:
@@ -177,13 +177,13 @@ bool LeftStateRecorder::record(std::string_view op)
         return m_bytes <= MaxReplay;
     }
     case Kind::Slot:
-        m_namesResources = m_namesResources || known.slot == Font;
+        level.namesResources = level.namesResources || known.slot == Font;
         return set(known.slot, op);
     case Kind::StrokeSpace:
     case Kind::FillSpace: {
         if (m_operands.size() != 1 || !isName(m_operands.front()))
             return false;
-        m_namesResources = m_namesResources || !isDeviceSpace(m_operands.front());
+        level.namesResources = level.namesResources || !isDeviceSpace(m_operands.front());
         const bool stroke = known.kind == Kind::StrokeSpace;
         return setText(stroke ? StrokeColour : FillColour, "") && set(stroke ? StrokeSpace : FillSpace, op);
     }
@@ -276,9 +276,9 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
         left.replay += level.ordered;
         for (const std::string& slot : level.slots)
             left.replay += slot;
+        left.namesResources = left.namesResources || level.namesResources;
     }
     left.savedOpen = static_cast<int>(m_levels.size()) - 1;
-    left.namesResources = m_namesResources;
     left.matrix = m_levels.back().matrix;
     return left;
 }

@@ -65,6 +65,7 @@ private:
         std::string ordered;                          // cm's and clips, in order
         std::array<std::string, SlotCount> slots;     // the last setting of each
         std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};  // from the part's start
+        bool namesResources = false;                     // whether what it set names a resource
         std::size_t size() const;
     };
     // Takes `op` with m_operands; false where what it sets cannot be set again.
@@ -84,7 +85,6 @@ private:
     bool m_inText = false;
     int m_marked = 0;
     bool m_replayable = true;
-    bool m_namesResources = false;
 };
 
 // The state decoded content `text` leaves (LeftStateRecorder).

@@ -32,6 +32,7 @@ TEST(LeftState, ReplaysWhatThePartLeaves)
         {"BT 1 2 (x) \" 3 Tr 1 Ts 90 Tz ET", "2 Tc\n1 Tw\n90 Tz\n3 Tr\n1 Ts\n"},
         {"2 w /GS1 gs 3 J 4 w", "2 w\n/GS1 gs\n4 w\n3 J\n", 0, true},
         {"/CS0 cs 0.3 sc", "/CS0 cs\n0.3 sc\n", 0, true},
+        {"q BT /F1 12 Tf ET /GS1 gs Q 0 g", "0 g\n"},
         {"q BI /W 1 /H 1 /CS /G /BPC 8 ID \x01 EI 0 g /Im1 Do 0 0 m 1 1 l S", "q\n0 g\n", 1},
         {"/P <</MCID 0>> BDC 0 g EMC", "0 g\n"},
         // Not set again: a text object, marked content or a path left open,
