@@ -1,6 +1,7 @@
 // The state a part of content leaves, set again after its form: what each
 // kind of operator leaves, what a later setting of the same parameter
 // supersedes, the q's left open, and where the state cannot be set again.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -81,6 +82,51 @@ TEST(LeftState, MatrixOfTheLevelsLeftOpen)
     const std::array<double, 6> expected{2, 0, 0, 2, 20, 0};
     EXPECT_EQ(left->matrix, expected);
     EXPECT_EQ(left->savedOpen, 1);
+}
+
+// Read a window at a time, written in pieces of any size, a part leaves
+// what it leaves read whole: operands that a window's end cuts from their
+// operator stay with it.
+TEST(LeftState, WindowsCutNoOperandFromItsOperator)
+{
+    const std::string text = "q 1 0 0 1 20.5 -3 cm [3 2] 0 d 0 0 10 10 re W n (a string) pop 0.25 0.5 0.75 rg\n"
+                             "BT /F1 12 Tf 0 -14 TD ET";
+    EXPECT_FALSE(leftStateOf(text));
+    for (std::size_t window = 1; window < 24; ++window) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{5}, text.size()}) {
+            SCOPED_TRACE("window " + std::to_string(window) + ", pieces of " + std::to_string(piece));
+            LeftStateRecorder recorder;
+            PartStateCheck check(text.size(), window, &recorder);
+            try {
+                for (std::size_t at = 0; at < text.size(); at += piece)
+                    check.write(reinterpret_cast<const unsigned char*>(text.data() + at),
+                                std::min(piece, text.size() - at));
+                check.finish();
+            } catch (const PartStateCheck::Decided&) {
+            }
+            EXPECT_EQ(check.verdict(), std::optional<bool>(false));  // "pop" is no operator
+        }
+    }
+    const std::string known = "q 1 0 0 1 20.5 -3 cm [3 2] 0 d 0 0 10 10 re W n 0.25 0.5 0.75 rg\n"
+                              "BT /F1 12 Tf 0 -14 TD ET";
+    const std::optional<LeftState> expected = leftStateOf(known);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->replay, "q\n1 0 0 1 20.5 -3 cm\n0 0 10 10 re\nW n\n[ 3 2 ] 0 d\n0.25 0.5 0.75 rg\n14 TL\n/F1 12 Tf\n");
+    for (std::size_t window = 1; window < 24; ++window) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{5}, known.size()}) {
+            SCOPED_TRACE("window " + std::to_string(window) + ", pieces of " + std::to_string(piece));
+            LeftStateRecorder recorder;
+            PartStateCheck check(known.size(), window, &recorder);
+            for (std::size_t at = 0; at < known.size(); at += piece)
+                check.write(reinterpret_cast<const unsigned char*>(known.data() + at),
+                            std::min(piece, known.size() - at));
+            check.finish();
+            ASSERT_EQ(check.verdict(), std::optional<bool>(true));
+            const std::optional<LeftState> left = recorder.leftState();
+            ASSERT_TRUE(left);
+            EXPECT_EQ(left->replay, expected->replay);
+        }
+    }
 }
 
 }  // namespace
