@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 
@@ -111,6 +112,50 @@ DecodedPart decodeTelling(QPDFObjectHandle part, BoundedPart& bounded)
     return decoded;
 }
 
+// Decoded bytes of a part cut short that are read again for where its last
+// whole operator ends; beyond, the part goes out as far as it decodes.
+constexpr std::uint64_t MaxTrimmedPart = 16u << 20;
+
+// Where the last whole operator of content ends, as libqpdf's content
+// parser reads it.
+class OperatorEnds : public QPDFObjectHandle::ParserCallbacks {
+public:
+    void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override
+    {
+        if (object.isOperator())
+            end = offset + length;
+    }
+    void handleEOF() override {}
+
+    std::uint64_t end = 0;
+};
+
+// The first `decoded` bytes of `part` (which decodes only that far), up to
+// the end of its last whole operator: a reader drops the token its damage
+// cuts, and the operands before it, which joined with what follows would
+// be read otherwise (or, left at the end, make the output's content a bad
+// one).
+std::uint64_t wholeOperatorsOf(QPDFObjectHandle part, std::uint64_t decoded)
+{
+    if (decoded == 0 || decoded > MaxTrimmedPart)
+        return decoded;
+    Pl_Buffer buffer("cut content");
+    BoundedPart bounded(&buffer, decoded);
+    decodeInto(part, bounded);
+    buffer.finish();
+    QPDF scratch;
+    scratch.setSuppressWarnings(true);
+    scratch.emptyPDF();
+    OperatorEnds ends;
+    try {
+        QPDFObjectHandle::parseContentStream(
+            QPDFObjectHandle::newStream(&scratch, buffer.getBufferSharedPointer()), &ends);
+    } catch (const std::exception&) {
+        // what was read so far stands
+    }
+    return std::min(ends.end, decoded);
+}
+
 std::string partList(const std::vector<std::size_t>& parts)
 {
     std::string list = parts.size() == 1 ? "part " : "parts ";
@@ -175,9 +220,13 @@ JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next)
             undecodable.push_back(i + 1);
         } else {
             BoundedPart counted(next, std::numeric_limits<std::uint64_t>::max());
-            if (DecodedPart decoded = decodeTelling(part, counted); !decoded.whole)
-                cutShort.push_back({i + 1, std::move(decoded.damage)});
+            DecodedPart decoded = decodeTelling(part, counted);
             length = counted.passed();
+            if (!decoded.whole) {
+                cutShort.push_back({i + 1, std::move(decoded.damage)});
+                length = wholeOperatorsOf(part, length);
+                joined.trimmed = joined.trimmed || length < counted.passed();
+            }
         }
         joined.lengths.push_back(length);
         if (next)

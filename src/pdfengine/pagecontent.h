@@ -11,7 +11,8 @@
 // when the page is imported, so that what it loses is known then and said
 // in a line:
 //   - a part that cannot be decoded to its end goes out as far as it
-//     decodes, as readers draw it (cutShortLine); one that cannot be decoded at all (an
+//     decodes, to the end of its last whole operator, as readers draw it
+//     (cutShortLine); one that cannot be decoded at all (an
 //     unknown filter) draws nothing.
 
 #include <algorithm>
@@ -39,6 +40,10 @@ struct JoinedContent {
     std::vector<QPDFObjectHandle> parts;  // streams of the source
     std::vector<std::uint64_t> lengths;   // decoded bytes of each part that go out
     std::string problem;                  // what was left out, one line; empty when nothing
+    // Whether a part cut short goes out shorter than it decoded (to the end
+    // of its last whole operator): what was written into `next` then holds
+    // more than goes out (write it again: writeJoinedContent).
+    bool trimmed = false;
 };
 
 // Decoded content that the checks of one source (whether a part draws

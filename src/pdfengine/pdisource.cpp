@@ -357,11 +357,19 @@ QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocume
         return form;
     }
     // Written at close: compressed now, held so until then.
-    Pl_Buffer buffer("joined content");
-    Pl_Flate deflate("joined content", &buffer, Pl_Flate::a_deflate);
-    problem = joinContent(std::move(parts), &deflate).problem;
-    deflate.finish();
-    form.replaceStreamData(buffer.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
+    auto buffer = std::make_unique<Pl_Buffer>("joined content");
+    auto deflate = std::make_unique<Pl_Flate>("joined content", buffer.get(), Pl_Flate::a_deflate);
+    const JoinedContent joined = joinContent(std::move(parts), deflate.get());
+    problem = joined.problem;
+    if (joined.trimmed) {
+        // A damaged part goes out shorter than it decoded: written again.
+        deflate.reset();
+        buffer = std::make_unique<Pl_Buffer>("joined content");
+        deflate = std::make_unique<Pl_Flate>("joined content", buffer.get(), Pl_Flate::a_deflate);
+        writeJoinedContent(joined, *deflate);
+    }
+    deflate->finish();
+    form.replaceStreamData(buffer->getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
                            QPDFObjectHandle::newNull());
     return form;
 }
