@@ -302,10 +302,38 @@ SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>&
             carriesGroup};
 }
 
-// A form stream with the data of the source's `stream` as stored, its
-// filters kept; uninitialized when its filters cannot be copied.
+// What decoding `stream`, a content stream of `source`, to its end tells:
+// read once for the source, within its budget (contentBudget).
+const ContentDecode& contentDecode(ContextImpl& ctx, SourceDocument& source, QPDFObjectHandle stream)
+{
+    SourceDocument::ContentReading& reading = source.contentReadings[stream.getObjGen()];
+    if (!reading.decode && reading.effect && *reading.effect) {
+        reading.decode = ContentDecode{ContentDecode::Outcome::Whole, {}};  // read to its end already
+    } else if (!reading.decode) {
+        try {
+            reading.decode = checkDecodes(stream, contentBudget(ctx, source));
+        } catch (const std::exception&) {
+            reading.decode = ContentDecode{};
+        }
+        dropSourceWarnings(source);
+    }
+    return *reading.decode;
+}
+
+// Whether `stream`, a content stream of `source`, is damaged: copied as
+// stored, it would carry the damage into the output.
+bool damagedContent(ContextImpl& ctx, SourceDocument& source, QPDFObjectHandle stream)
+{
+    return contentDecode(ctx, source, stream).outcome == ContentDecode::Outcome::Damaged;
+}
+
+// A form stream with the data of the source's `stream`, a content stream, as
+// stored, its filters kept; uninitialized when its filters cannot be
+// copied or its data is damaged (it is then decoded: joinedForm).
 QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle stream)
 {
+    if (damagedContent(ctx, *source, stream))
+        return {};
     try {
         return SourceReferences(ctx, source).storedStream(stream);
     } catch (const std::exception&) {
@@ -329,11 +357,19 @@ QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocume
         return form;
     }
     // Written at close: compressed now, held so until then.
-    Pl_Buffer buffer("joined content");
-    Pl_Flate deflate("joined content", &buffer, Pl_Flate::a_deflate);
-    problem = joinContent(std::move(parts), &deflate).problem;
-    deflate.finish();
-    form.replaceStreamData(buffer.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
+    auto buffer = std::make_unique<Pl_Buffer>("joined content");
+    auto deflate = std::make_unique<Pl_Flate>("joined content", buffer.get(), Pl_Flate::a_deflate);
+    const JoinedContent joined = joinContent(std::move(parts), deflate.get());
+    problem = joined.problem;
+    if (joined.trimmed) {
+        // A damaged part goes out shorter than it decoded: written again.
+        deflate.reset();
+        buffer = std::make_unique<Pl_Buffer>("joined content");
+        deflate = std::make_unique<Pl_Flate>("joined content", buffer.get(), Pl_Flate::a_deflate);
+        writeJoinedContent(joined, *deflate);
+    }
+    deflate->finish();
+    form.replaceStreamData(buffer->getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
                            QPDFObjectHandle::newNull());
     return form;
 }
@@ -433,16 +469,20 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
 const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, SourceDocument& source,
                                                         const QPDFObjectHandle& stream)
 {
-    auto [known, first] = source.contentEffects.try_emplace(stream.getObjGen());
-    if (first) {
-        try {
-            known->second = contentEffect(stream, contentBudget(ctx, source));
-        } catch (const std::exception&) {
-            known->second.reset();
+    SourceDocument::ContentReading& reading = source.contentReadings[stream.getObjGen()];
+    if (!reading.effect) {
+        reading.effect.emplace();
+        // What does not decode to its end cannot be closed: it is not read again.
+        if (!reading.decode || reading.decode->outcome != ContentDecode::Outcome::Damaged) {
+            try {
+                *reading.effect = contentEffect(stream, contentBudget(ctx, source));
+            } catch (const std::exception&) {
+                reading.effect->reset();
+            }
+            dropSourceWarnings(source);
         }
-        dropSourceWarnings(source);
     }
-    return known->second;
+    return *reading.effect;
 }
 
 // How a page's form draws its parts one by one: after each part's form,
@@ -575,8 +615,9 @@ void formsForDocument(ContextImpl& ctx, SourceDocument& source)
 }
 
 // The output's copy of `stream`, a content stream of a page of `source`
-// drawn as stored, as the open page names it: its data as stored, made once
-// for the output document. Uninitialized when its filters cannot be copied.
+// drawn as stored, as the open page names it: its data as stored, or as it
+// decodes where it is damaged, made once for the output document.
+// Uninitialized when its filters cannot be copied.
 QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
                                      QPDFObjectHandle stream)
 {
@@ -587,7 +628,13 @@ QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<Sou
             return named->xobject;
         source.storedContent.erase(found);
     }
-    QPDFObjectHandle copy = storedForm(ctx, sourceHandle, stream);
+    QPDFObjectHandle copy;
+    if (damagedContent(ctx, source, stream)) {
+        std::string said;  // the page's line says it (cutShortLine)
+        copy = joinedForm(ctx, sourceHandle, {stream}, said);
+    } else {
+        copy = storedForm(ctx, sourceHandle, stream);
+    }
     if (!copy.isInitialized())
         return copy;
     Placeable placeable;
@@ -615,6 +662,23 @@ std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& sour
         effects.push_back(*effect);
     }
     return closingOf(effects);
+}
+
+// The form of the page `stored` for the open page, which draws it after all,
+// with the lines of the form that the page's lines as given did not hold in
+// ctx.endPageWarning.
+const Placeable& drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored)
+{
+    SourceDocument& source = *stored.source;
+    const std::size_t namesBefore = source.unreadableNames.count();
+    const Placeable& form = formForPage(ctx, stored.source, stored.index, true);
+    std::string lines;
+    for (const std::string& line : {source.lastFormProblem, source.unreadableNames.line(namesBefore)})
+        if (std::find(stored.givenLines.begin(), stored.givenLines.end(), line) == stored.givenLines.end())
+            addLine(lines, line);
+    if (!lines.empty())
+        ctx.endPageWarning = {stored.index + 1, std::move(lines)};
+    return form;
 }
 
 }  // namespace
@@ -647,10 +711,14 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                     return false;
     }
     std::vector<QPDFObjectHandle> copies;
-    for (const QPDFObjectHandle& stream : streams) {
-        copies.push_back(storedContentStream(ctx, sourceHandle, stream));
+    std::vector<PartDamage> damaged;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        copies.push_back(storedContentStream(ctx, sourceHandle, streams[i]));
         if (!copies.back().isInitialized())
             return false;
+        if (const ContentDecode& decoded = contentDecode(ctx, source, streams[i]);
+            decoded.outcome == ContentDecode::Outcome::Damaged)
+            damaged.push_back({i + 1, decoded.damage});
     }
     SourceReferences refs(ctx, sourceHandle);
     for (auto& [category, entries] : categories) {
@@ -679,8 +747,8 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                       pdfNumber(crop.lly) + " " + pdfNumber(crop.urx - crop.llx) + " " +
                       pdfNumber(crop.ury - crop.lly) + " re W n");
     page.storedPage = PageState::StoredPage{sourceHandle, index, placement.size(), page.content.size(),
-                                            std::move(copies), streams};
-    source.lastFormProblem.clear();
+                                            std::move(copies), streams, {}};
+    source.lastFormProblem = cutShortLine(damaged, streams.size());
     return true;
 }
 
@@ -699,7 +767,7 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
         if (!closed) {
             // Drawn as its form: what the page draws after it then finds
             // the state as it was.
-            const Placeable& form = formForPage(ctx, stored.source, stored.index, true);
+            const Placeable& form = drawnAsFormAfterAll(ctx, stored);
             const std::string name = ctx.resourceName("/XObject", form.xobject, "Fm", form.objects);
             page.content = page.content.substr(0, stored.placementEnd) + name + " Do\nQ\n" + after;
             return QPDFObjectHandle::newStream(&objects, page.content);
@@ -1077,7 +1145,10 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         importOptionalContent(c, source);
         addLine(warning, c.lastPageWarning);
         // What the page's objects named by a name that cannot be read.
-        addLine(warning, source->unreadableNames.line(namesBefore));
+        const std::string names = source->unreadableNames.line(namesBefore);
+        addLine(warning, names);
+        if (stored)
+            c.currentPage("fitPdiPage").storedPage->givenLines = {source->lastFormProblem, names};
         c.lastPageWarning = std::move(warning);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {

@@ -69,11 +69,18 @@ struct SourceDocument {
     unsigned formsForDocument = 0;
     std::map<std::pair<int, bool>, Form> forms;
     // The output's copies of content streams of pages drawn as stored
-    // (drawPageAsStored), by stream, and what each such stream does to the
-    // state that closing it needs, read within the source's budget
-    // (nullopt: it cannot be told).
+    // (drawPageAsStored), by stream: its data as stored, or as it decodes
+    // where it is damaged.
     std::map<QPDFObjGen, Form> storedContent;
-    std::map<QPDFObjGen, std::optional<ContentEffect>> contentEffects;
+    // What reading a content stream told, each asked once for the source
+    // within its budget: whether it decodes to its end (checkDecodes, for a
+    // copy as stored), and what it does to the state that closing it needs
+    // (contentEffect; nullopt: it cannot be told).
+    struct ContentReading {
+        std::optional<ContentDecode> decode;
+        std::optional<std::optional<ContentEffect>> effect;
+    };
+    std::map<QPDFObjGen, ContentReading> contentReadings;
     // Content streams that several pages show differently (found on first
     // need), and the inner forms made of them for the output document: by
     // stream, one for each /Resources its pages draw with (at most a few

@@ -52,6 +52,9 @@ void writePlacedPages(const std::string& path, const std::vector<std::string>& s
             c.closePdiPage(handle);
         }
         c.endPage();
+        if (warnings && !c.endPageWarning().text.empty())
+            warnings->push_back("at the page's end, page " + std::to_string(c.endPageWarning().page) + ": " +
+                                c.endPageWarning().text);
     }
     c.close();
 }

@@ -37,7 +37,8 @@ void beginOutput(Context& c, const std::string& path, Writing writing);
 
 // Writes the pages into `path`, each source opened once for the whole
 // document; `warnings`, if given, gets the pageImportWarning() of each
-// placement, in order. `prepare`, if given, sets the context up first.
+// placement, in order, and after a page's placements its endPageWarning()
+// where it has one ("at the page's end, page N: ..."). `prepare`, if given, sets the context up first.
 // With `announce`, each source's pages that the document places are
 // announced (announcePdiPages) before the first is placed.
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,

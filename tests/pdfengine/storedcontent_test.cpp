@@ -18,6 +18,7 @@
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
+#include "support/damagedcontentpdf.h"
 #include "support/sharedpartspdf.h"
 
 namespace pdfengine::test {
@@ -223,6 +224,76 @@ TEST(StoredContent, WrittenAtCloseStreamsKeepTheirFilters)
         writeFile(sourcePath, source);
         EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, plainCopy(out, Writing::AtClose), 1), 0.002);
     }
+}
+
+// A content stream whose data is damaged is not copied byte for byte: it
+// goes out as it decodes, whatever the layout and however the document is
+// written, and the output passes qpdf's check without a warning. The page's
+// line names libqpdf's reason, once: drawn over, the page is its form (its
+// damaged part cannot be closed), and the form's line is the line already
+// given. Once the source's budget is spent, the streams go as stored.
+TEST(StoredContent, DamagedStreamsGoOutAsTheyDecode)
+{
+    TempDir dir;
+    const std::string source = tamvero::test::damagedContentPdf();
+    const std::string sourcePath = dir.file("source.pdf");
+    writeFile(sourcePath, source);
+    const std::string reason = std::string("(libqpdf: ") + tamvero::test::DamagedContentReason + ")";
+    const std::vector<std::string> lines = {
+        "the page's content cannot be decoded to the end " + reason + ": drawn as far as it decodes",
+        "part 2 of the page's content cannot be decoded to the end " + reason + ": drawn as far as it decodes"};
+    for (const Layout layout : {Layout::OnePerPage, Layout::OnePerPageThenDrawing, Layout::TwoUp}) {
+        for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(layoutName(layout)) + ", " + writingName(writing));
+            std::vector<OutputPage> pages;
+            if (layout == Layout::TwoUp) {
+                pages.push_back({400, 200, {{0, 1, 0, 0, ""}, {0, 2, 200, 0, ""}}});
+            } else {
+                for (int p = 1; p <= 2; ++p) {
+                    pages.push_back({200, 200, {{0, p, 0, 0, ""}}});
+                    if (layout == Layout::OnePerPageThenDrawing)
+                        pages.back().placements.push_back({1, 1, 0, 0, ""});
+                }
+            }
+            const std::string out = dir.file("out.pdf");
+            std::vector<std::string> warnings;
+            writePlacedPages(out, {source, bar}, pages, writing, &warnings, storedContent);
+            std::vector<std::string> expected;
+            for (const std::string& line : lines) {
+                expected.push_back(line);
+                if (layout == Layout::OnePerPageThenDrawing)
+                    expected.push_back("");  // the bar
+            }
+            EXPECT_EQ(warnings, expected);
+            const std::string plain = plainCopy(out, writing);
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
+            if (layout == Layout::OnePerPage && writing == Writing::PageByPage) {
+                for (int page : {1, 2}) {
+                    EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002) << "page " << page;
+                }
+            }
+        }
+    }
+    // The budget spent: as stored, unchecked, without a line.
+    const std::string out = dir.file("unchecked.pdf");
+    std::vector<std::string> warnings;
+    writePlacedPages(out, {source}, {{200, 200, {{0, 2, 0, 0, ""}}}}, Writing::PageByPage, &warnings, [](Context& c) {
+        storedContent(c);
+        c.impl().sourceContentBudget = 1;
+    });
+    EXPECT_EQ(warnings, std::vector<std::string>{""});
+    EXPECT_NE(tamvero::test::qpdfCheckProblems(out), "");
+    // Drawn over then, the page is its form, whose parts are joined: the
+    // damage is found, and said once the page ends.
+    const std::string over = dir.file("over.pdf");
+    warnings.clear();
+    writePlacedPages(over, {source, bar}, {{200, 200, {{0, 2, 0, 0, ""}, {1, 1, 0, 0, ""}}}}, Writing::PageByPage,
+                     &warnings, [](Context& c) {
+                         storedContent(c);
+                         c.impl().sourceContentBudget = 1;
+                     });
+    EXPECT_EQ(warnings, (std::vector<std::string>{"", "", "at the page's end, page 2: " + lines[1]}));
+    EXPECT_EQ(tamvero::test::qpdfCheckProblems(over), "");
 }
 
 // What closes a page's content drawn among other drawing adds up stream by
