@@ -193,6 +193,8 @@ struct PageState {
         std::size_t at = 0;            // in `content`: where the streams go
         std::vector<QPDFObjectHandle> streams;        // the output's copies, in order
         std::vector<QPDFObjectHandle> sourceStreams;  // what they copy
+        bool carriesGroup = false;  // the page's /Group is the source page's
+        bool sharesSheet = false;   // other source pages were placed after it
     };
     std::optional<StoredPage> storedPage;
 };
