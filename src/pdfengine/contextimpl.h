@@ -198,6 +198,8 @@ struct PageState {
         // names it could not read): drawn as its form after all, the page
         // gives only the lines of the form that these do not hold.
         std::vector<std::string> givenLines;
+        bool carriesGroup = false;  // the page's /Group is the source page's
+        bool sharesSheet = false;   // other source pages were placed after it
     };
     std::optional<StoredPage> storedPage;
 };

@@ -681,6 +681,30 @@ const Placeable& drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPa
     return form;
 }
 
+// Whether the transparency group that a page drawn as stored carried to the
+// output page may stay there now that the output page draws after it. It
+// may where the page had none, and where it draws what follows as the
+// output page's group drawn from forms does (placedgroups.h): a page alone
+// on its sheet leaves its group to the sheet there too, and what is drawn
+// after it (headers, footers, stamps) then blends in that group's colour
+// space either way. Not so
+//  - with a knockout group: on the page it would knock out what is drawn
+//    over the placed page too, where on the form it only knocks out the
+//    page's own objects;
+//  - beside other placed pages: each then keeps its group on its form (as
+//    PlacedPageGroups rules for pages that do not stand first and alone),
+//    and a group of the output page would blend theirs in its colour space.
+bool pageGroupStays(SourceDocument& source, const PageState::StoredPage& stored)
+{
+    if (!stored.carriesGroup)
+        return true;
+    if (stored.sharesSheet)
+        return false;
+    QPDFObjectHandle knockout =
+        sourcePages(source).pageObject(static_cast<std::size_t>(stored.index)).getKey("/Group").getKey("/K");
+    return !(knockout.isBool() && knockout.getBoolValue());
+}
+
 }  // namespace
 
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index,
@@ -692,7 +716,8 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
     SourceDocument& source = *sourceHandle;
     formsForDocument(ctx, source);
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
-    if (info.page.getKey("/Group").isDictionary())
+    QPDFObjectHandle group = info.page.getKey("/Group");
+    if (group.isDictionary() && page.dict.hasKey("/Group"))
         return false;
     const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
     if (streams.empty())
@@ -747,7 +772,11 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                       pdfNumber(crop.lly) + " " + pdfNumber(crop.urx - crop.llx) + " " +
                       pdfNumber(crop.ury - crop.lly) + " re W n");
     page.storedPage = PageState::StoredPage{sourceHandle, index, placement.size(), page.content.size(),
-                                            std::move(copies), streams, {}};
+                                            std::move(copies), streams, {}, group.isDictionary()};
+    // As libqpdf's copy of the page keeps it: the page's group, with our
+    // placement (a matrix and a clip) inside it.
+    if (group.isDictionary())
+        importEntry(ctx, sourceHandle, page.dict, "/Group", group);
     source.lastFormProblem = cutShortLine(damaged, streams.size());
     return true;
 }
@@ -763,10 +792,15 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
     const std::string after = page.content.substr(stored.at);
     std::string closing;
     if (after.find_first_not_of(" \t\r\n") != std::string::npos) {
-        const std::optional<std::string> closed = contentClosing(ctx, *stored.source, stored.sourceStreams);
+        const std::optional<std::string> closed =
+            pageGroupStays(*stored.source, stored)
+                ? contentClosing(ctx, *stored.source, stored.sourceStreams)
+                : std::nullopt;
         if (!closed) {
             // Drawn as its form: what the page draws after it then finds
-            // the state as it was.
+            // the state as it was, and the page's group goes with the form.
+            if (stored.carriesGroup)
+                page.dict.removeKey("/Group");
             const Placeable& form = drawnAsFormAfterAll(ctx, stored);
             const std::string name = ctx.resourceName("/XObject", form.xobject, "Fm", form.objects);
             page.content = page.content.substr(0, stored.placementEnd) + name + " Do\nQ\n" + after;
@@ -1134,8 +1168,11 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         FitPlacement placed;
         const bool stored = c.storedPageContent && c.currentPage("fitPdiPage").content.empty() &&
                             drawPageAsStored(c, source, index, placed = placeObject(c, upright, x, y, fit));
-        if (!stored)
+        if (!stored) {
+            if (PageState& sheet = c.currentPage("fitPdiPage"); sheet.storedPage)
+                sheet.storedPage->sharesSheet = true;
             placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
+        }
         // What the page's content lost leads the line.
         std::string warning = source->lastFormProblem;
         const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);

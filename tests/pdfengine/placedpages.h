@@ -30,6 +30,9 @@ struct Placement {
 struct OutputPage {
     double width = 0, height = 0;
     std::vector<Placement> placements;
+    // A line of text drawn after the placements at (10, 10) in DejaVu Sans,
+    // as a job's header or footer is; none if empty.
+    std::string footer = {};
 };
 
 // Begins the output document `path`, written as `writing` says.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
 #include "pdfengine/contextimpl.h"
@@ -19,6 +20,7 @@
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
 #include "support/damagedcontentpdf.h"
+#include "support/groupedpdf.h"
 #include "support/sharedpartspdf.h"
 
 namespace pdfengine::test {
@@ -125,6 +127,167 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
                                          Writing::PageByPage);
                         EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 1), 0.002);
                         EXPECT_LT(tamvero::test::renderDifference(sourcePath, 2, halves, 2), 0.002);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The value of `object` with its streams given by their stored data: the
+// same for a source's transparency group and its copy in another document.
+std::string valueText(QPDFObjectHandle object)
+{
+    if (object.isStream()) {
+        auto raw = object.getRawStreamData();
+        return "stream(" + std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) + ")";
+    }
+    if (object.isArray()) {
+        std::string text = "[";
+        for (QPDFObjectHandle item : object.aitems())
+            text += valueText(item) + " ";
+        return text + "]";
+    }
+    if (object.isDictionary()) {
+        std::string text = "<<";
+        for (auto& [key, value] : object.getDictAsMap())  // sorted by key
+            text += key + " " + valueText(value) + " ";
+        return text + ">>";
+    }
+    return object.unparse();
+}
+
+// Gives each page of the PDF at `path` the transparency group of the same
+// page of `source`.
+void giveSourceGroups(const std::string& path, const std::string& source)
+{
+    QPDF from;
+    from.processMemoryFile("source", source.data(), source.size());
+    QPDF to;
+    to.processFile(path.c_str());
+    std::vector<QPDFObjectHandle> fromPages = from.getAllPages(), toPages = to.getAllPages();
+    for (std::size_t p = 0; p < toPages.size(); ++p)
+        toPages[p].replaceKey("/Group", to.copyForeignObject(from.makeIndirectObject(fromPages.at(p).getKey("/Group"))));
+    QPDFWriter writer(to, (path + ".grouped").c_str());
+    writer.write();
+    std::filesystem::rename(path + ".grouped", path);
+}
+
+// Pages with a transparency group alone on their sheet, as a tool job puts
+// them and as a build fits them (scaled and turned on a larger sheet), go
+// out as stored with their group on the output page, as libqpdf's copy
+// keeps it, and draw as their source. Drawn over (a footer after the page),
+// the group stays on the sheet, where the same layout drawn from forms puts
+// it too, but for a knockout group, which would knock out the footer as
+// well: that page is its form, with its group. Beside another page, each
+// page keeps its group on its form.
+TEST(StoredContent, PagesWithATransparencyGroup)
+{
+    using tamvero::test::groupedFormPdf;
+    const std::pair<const char*, std::string> groups[] = {
+        {"RGB, not marked isolated", tamvero::test::kUnmarkedRgbPageGroup},
+        {"RGB, isolated", tamvero::test::kRgbPageGroup},
+        {"CMYK", tamvero::test::kCmykPageGroup},
+        {"ICCBased", tamvero::test::kIccPageGroup},
+        {"knockout", tamvero::test::kKnockoutPageGroup},
+    };
+    enum class Sheet { ToolJob, Build, ToolJobDrawnOver, BesideAnother };
+    struct Case {
+        const char* name;
+        Sheet sheet;
+    };
+    const Case cases[] = {
+        {"a tool job's page", Sheet::ToolJob},
+        {"a build's sheet, scaled and turned", Sheet::Build},
+        {"a tool job's page, drawn over", Sheet::ToolJobDrawnOver},
+        {"beside another page", Sheet::BesideAnother},
+    };
+    const auto sheetsOf = [](Sheet sheet) {
+        std::vector<OutputPage> pages;
+        for (int p = 1; p <= 2; ++p) {
+            switch (sheet) {
+            case Sheet::ToolJob: pages.push_back({0, 0, {{0, p, 0, 0, "adjustpage"}}}); break;
+            case Sheet::Build:
+                pages.push_back({595, 842, {{0, p, 0, 0, "boxsize {595 842} fitmethod meet orientate west"}}});
+                break;
+            case Sheet::ToolJobDrawnOver: pages.push_back({0, 0, {{0, p, 0, 0, "adjustpage"}}, "Page footer"}); break;
+            case Sheet::BesideAnother:
+                if (p == 1)
+                    pages.push_back({400, 200, {{0, 1, 0, 0, ""}, {0, 2, 200, 0, ""}}});
+                break;
+            }
+        }
+        return pages;
+    };
+    for (const auto& [groupName, group] : groups) {
+        const bool knockout = group == tamvero::test::kKnockoutPageGroup;
+        TempDir dir;
+        const std::string source = groupedFormPdf(group);
+        const std::string sourcePath = dir.file("source.pdf");
+        writeFile(sourcePath, source);
+        QPDF input;
+        input.processMemoryFile("source", source.data(), source.size());
+        std::vector<QPDFObjectHandle> sourcePages = input.getAllPages();
+        const std::size_t oracle = qpdfCopySize(source);
+        for (const Case& c : cases) {
+            const std::vector<OutputPage> sheets = sheetsOf(c.sheet);
+            const bool asStored = c.sheet != Sheet::BesideAnother && !(knockout && c.sheet == Sheet::ToolJobDrawnOver);
+            for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+                SCOPED_TRACE(std::string(groupName) + ", " + c.name + ", " + writingName(writing));
+                const std::string out = dir.file("out.pdf");
+                std::vector<std::string> warnings;
+                writePlacedPages(out, {source, bar}, sheets, writing, &warnings, storedContent);
+                for (const std::string& warning : warnings) {
+                    EXPECT_EQ(warning, "");
+                }
+                const std::string plain = plainCopy(out, writing);
+                EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
+                QPDF output;
+                output.processFile(plain.c_str());
+                std::vector<QPDFObjectHandle> pages = output.getAllPages();
+                for (std::size_t p = 0; p < sheets.size(); ++p) {
+                    SCOPED_TRACE("page " + std::to_string(p + 1));
+                    QPDFObjectHandle contents = pages.at(p).getKey("/Contents");
+                    ASSERT_EQ(contents.isArray(), asStored);
+                    if (!asStored) {
+                        EXPECT_FALSE(pages.at(p).hasKey("/Group"));
+                        continue;
+                    }
+                    // [our placement, the source's stream as stored, what
+                    // closes it and the bar]
+                    const QPDFObjectHandle sourceContent = sourcePages.at(p).getKey("/Contents");
+                    ASSERT_GE(contents.getArrayNItems(), 2);
+                    EXPECT_EQ(valueText(contents.getArrayItem(1)), valueText(sourceContent));
+                    EXPECT_EQ(contents.getArrayNItems(), c.sheet == Sheet::ToolJobDrawnOver ? 3 : 2);
+                    EXPECT_EQ(valueText(pages.at(p).getKey("/Group")), valueText(sourcePages.at(p).getKey("/Group")));
+                }
+                if (c.sheet == Sheet::ToolJob || c.sheet == Sheet::Build) {
+                    EXPECT_LE(std::filesystem::file_size(plain), oracle * 3 / 2 + 4096) << "libqpdf's copy: " << oracle;
+                }
+                if (writing == Writing::AtClose)
+                    continue;  // drawn the same whichever way the document is written
+                // What the page must draw like: its source, alone on a page
+                // of its own; fitted on a sheet, the groupless page so fitted
+                // on a sheet with the source's group; drawn over, the same
+                // layout drawn from forms (the group on the sheet where pages
+                // leave it there); beside another, the layout of forms that
+                // carry the group made isolated.
+                std::string reference = sourcePath;
+                if (c.sheet != Sheet::ToolJob) {
+                    reference = dir.file("reference.pdf");
+                    const std::string drawn = c.sheet == Sheet::BesideAnother
+                                                  ? tamvero::test::groupedFormPdfInIsolatedForms(group)
+                                              : c.sheet == Sheet::Build ? groupedFormPdf("")
+                                                                        : source;
+                    writePlacedPages(reference, {drawn, bar}, sheets, Writing::PageByPage);
+                    if (c.sheet == Sheet::Build)
+                        giveSourceGroups(reference, source);
+                }
+                for (int p = 1; p <= static_cast<int>(sheets.size()); ++p) {
+                    for (auto [reader, name] : {std::pair{tamvero::test::Reader::Poppler, "poppler"},
+                                                std::pair{tamvero::test::Reader::MuPdf, "MuPDF"}}) {
+                        EXPECT_LT(tamvero::test::renderDifference(reader, reference, p, plain, p), 0.002)
+                            << "page " << p << " drawn by " << name;
                     }
                 }
             }
