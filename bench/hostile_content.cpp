@@ -25,7 +25,7 @@
 //                       twice) to 1 GiB
 //       threeparts.pdf  one page of three parts of 31 MB decoded each, the
 //                       third drawing text
-//   bench_hostile_content run <page|close> <output> <source> [times]
+//   bench_hostile_content run <page|close|twoup> <output> <source> [times]
 //       places every page of <source>, opened <times> times (default 1),
 //       on a page of its own, written page by page or at close
 //       (linearized), each page's content as stored where it can be (as
@@ -273,7 +273,10 @@ int qpdfCopy(const std::string& output, const std::string& source)
 int run(const std::string& mode, const std::string& output, const std::string& source, int times)
 {
     pdfengine::Context c;
-    c.setParameter("storedpagecontent", "true");
+    // Pages that share a sheet are drawn as forms, as the jobs lay them out.
+    const bool twoUp = mode == "twoup";
+    if (!twoUp)
+        c.setParameter("storedpagecontent", "true");
     if (c.beginDocument(output, mode == "close" ? "linearize true" : "") != 1) {
         std::fprintf(stderr, "%s\n", c.errmsg().c_str());
         return 1;
@@ -288,12 +291,16 @@ int run(const std::string& mode, const std::string& output, const std::string& s
         const int n = static_cast<int>(c.pdiValue("/Root/Pages/Count", doc, -1));
         for (int p = 1; p <= n; ++p) {
             const int page = c.openPdiPage(doc, p, "");
-            c.beginPage(595, 842);
-            c.fitPdiPage(page, 0, 0, "adjustpage");
+            if (!twoUp)
+                c.beginPage(595, 842);
+            else if (p % 2 == 1)
+                c.beginPage(1190, 842);
+            c.fitPdiPage(page, twoUp && p % 2 == 0 ? 595 : 0, 0, twoUp ? "boxsize {595 842} fitmethod meet" : "adjustpage");
             if (const std::string& line = c.pageImportWarning(); !line.empty() && said.insert(line).second)
                 std::fprintf(stderr, "page %d: %s\n", p, line.c_str());
             c.closePdiPage(page);
-            c.endPage();
+            if (!twoUp || p % 2 == 0 || p == n)
+                c.endPage();
         }
         c.closePdi(doc);
     }
@@ -314,6 +321,6 @@ int main(int argc, char** argv)
         return qpdfCopy(argv[2], argv[3]);
     if (mode == "run" && (argc == 5 || argc == 6))
         return run(argv[2], argv[3], argv[4], argc == 6 ? std::stoi(argv[5]) : 1);
-    std::fprintf(stderr, "usage: %s generate <folder> | run <page|close> <output> <source> [times] | qpdf <output> <source>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s generate <folder> | run <page|close|twoup> <output> <source> [times] | qpdf <output> <source>\n", argv[0]);
     return 2;
 }

@@ -8,8 +8,9 @@
 # 3 000 names placed 100 times; 200 pages of a shared part and an own part
 # that leaves the text state set, 100 pages whose shared part leaves a q and
 # a colour, a part of 1 GiB named twice, three parts of 31 MB), each through
-# a build written page by page and one written at close (linearized), a
-# merge and a split, beside libqpdf's own copy of the pages in the same run.
+# a build written page by page, one written at close (linearized) and one of
+# two pages a sheet (drawn as forms), a merge and a split, beside libqpdf's
+# own copy of the pages in the same run.
 # Prints the median time and peak memory of each (goal: each within 2 s and
 # 300 MB, and within 2x libqpdf's time + 0.1 s and 1.5x its size), the
 # output's size and the warning lines.
@@ -31,7 +32,7 @@ for name in ${HOSTILE_CONTENT_FILES:-bomb repeated repeatedclosed shared sharedc
     bench_single "libqpdf's copy" -- "$bin/bench_hostile_content" qpdf "$work/qpdf.pdf" "$src"
     echo "  output $(stat -c %s "$work/qpdf.pdf") bytes"
   fi
-  for writing in page close; do
+  for writing in page close twoup; do
     bench_single "build written $writing" -- "$bin/bench_hostile_content" run "$writing" "$work/out.pdf" "$src" "$times"
     echo "  output $(stat -c %s "$work/out.pdf") bytes; $(sed 's/^/said: /' "$bench_tmp/err" | head -n 2)"
   done

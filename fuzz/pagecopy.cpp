@@ -21,12 +21,13 @@ namespace {
 struct Copy {
     const char* documentOptions;
     const char* fitOptions;  // on an A4 sheet
+    bool asStored;           // content streams copied as stored (as the tools and one-a-sheet builds copy)
 };
 
 const Copy copies[] = {
-    {"", "boxsize {595 842} fitmethod meet orientate west"},
-    {"linearize=true", "boxsize {297 421} position {50 50} fitmethod meet"},
-    {"", "adjustpage"},
+    {"", "boxsize {595 842} fitmethod meet orientate west", false},
+    {"linearize=true", "boxsize {297 421} position {50 50} fitmethod meet", true},
+    {"", "adjustpage", true},
 };
 
 // Reads `pdf` through libqpdf, every object of it; aborts where that warns
@@ -51,6 +52,7 @@ void requireReadable(const std::string& pdf, int pages)
 
 void copyPages(pdfengine::Context& context, int document, int count, const Copy& copy)
 {
+    context.setParameter("storedpagecontent", copy.asStored ? "true" : "false");
     if (context.beginDocument("", copy.documentOptions) != 1)
         return;
     int written = 0;

@@ -262,6 +262,10 @@ bool PageComposer::isPageFull(const CompositionState& state) const
 void PageComposer::closePage(CompositionState& state)
 {
     m_context->endPage();
+    // The page placed first, drawn as its form after all, gives the lines
+    // its form gives.
+    const pdfengine::EndPageWarning& ended = m_context->endPageWarning();
+    noteLoadWarning(ended.page, ended.text);
     state.imageCount = 0;
     state.pageOpen = 0;
 }

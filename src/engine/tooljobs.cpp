@@ -533,6 +533,8 @@ bool ToolJobEngine::placePage(pdfengine::Context& context, int document, int pag
 {
     if (AddToolPDFPage(context, document, page)) {
         m_warnings.notePlaced(path, page, context);
+        const pdfengine::EndPageWarning& ended = context.endPageWarning();
+        m_warnings.note(path, EngineWarning{ended.page, ended.text});
         return true;
     }
     if (!cancelled()) {

@@ -439,6 +439,7 @@ void Context::endPage()
             throw Error(errc::BadPageSize, "The crop box lies outside the page");
         p.dict.replaceKey("/CropBox", pdfRectangle(llx, lly, urx, ury));
     }
+    c.endPageWarning = {};
     p.dict.replaceKey("/Contents", openPageContents(c));
     QPDFObjectHandle pageTree = c.out->getRoot().getKey("/Pages");
     p.dict.replaceKey("/Parent", c.pageReference(pageTree));
@@ -818,6 +819,8 @@ int Context::errsystem() const { return m_impl->lastSystemError; }
 const std::string& Context::imageLoadWarning() const { return m_impl->lastImageWarning; }
 
 const std::string& Context::pageImportWarning() const { return m_impl->lastPageWarning; }
+
+const EndPageWarning& Context::endPageWarning() const { return m_impl->endPageWarning; }
 
 void Context::announcePdiPages(int document, const std::vector<int>& pageNumbers)
 {

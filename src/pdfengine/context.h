@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdfengine/endpagewarning.h"
 #include "pdfengine/error.h"
 
 namespace tamvero::sysfile {
@@ -150,6 +151,13 @@ public:
     // declaration, taken with the source's first page, loses what a reader
     // would offer. Empty when nothing was left out so.
     const std::string& pageImportWarning() const;
+    // What the last endPage noted of the source page placed first on the
+    // page (its number in its source, and one line; empty when nothing):
+    // placed with its content as stored, it is drawn as its form after all
+    // where what the page draws after it cannot be told to find the state as
+    // it was, and the lines the form gives that pageImportWarning() did not
+    // (what its content lost, names that cannot be read) come here.
+    const EndPageWarning& endPageWarning() const;
     void closePdiPage(int page);
     // Queries on an open source. page is -1 for document-level keys.
     //   pdiValue:     "/Root/Pages/Count" (the pages the page tree holds, as

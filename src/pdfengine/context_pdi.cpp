@@ -33,12 +33,6 @@ int versionMinor(QPDF& q)
     return 4;
 }
 
-void addLine(std::string& lines, const std::string& line)
-{
-    if (!line.empty())
-        lines += (lines.empty() ? "" : "; ") + line;
-}
-
 // Where page `index` of `source`, placed as `placed` says, lands on the open page.
 AnnotationPlacement annotationPlacement(ContextImpl& ctx, SourceDocument& source, int index,
                                         const FitPlacement& placed)
@@ -124,8 +118,11 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         FitPlacement placed;
         const bool stored = c.storedPageContent && c.currentPage("fitPdiPage").content.empty() &&
                             drawPageAsStored(c, source, index, placed = placeObject(c, upright, x, y, fit));
-        if (!stored)
+        if (!stored) {
+            if (PageState& sheet = c.currentPage("fitPdiPage"); sheet.storedPage)
+                sheet.storedPage->sharesSheet = true;
             placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
+        }
         // What the page's content lost leads the line.
         std::string warning = source->lastFormProblem;
         const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);
@@ -135,7 +132,10 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         importOptionalContent(c, source);
         addLine(warning, c.lastPageWarning);
         // What the page's objects named by a name that cannot be read.
-        addLine(warning, source->unreadableNames.line(namesBefore));
+        const std::string names = source->unreadableNames.line(namesBefore);
+        addLine(warning, names);
+        if (stored)
+            c.currentPage("fitPdiPage").storedPage->givenLines = {source->lastFormProblem, names};
         c.lastPageWarning = std::move(warning);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {

@@ -6,6 +6,7 @@
 #include "engine/toolworkers.h"
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
+#include "support/damagedcontentpdf.h"
 #include "support/groupedpdf.h"
 #include "support/layeredpdf.h"
 #include "support/namedpdf.h"
@@ -975,6 +976,54 @@ TEST_F(ToolJobsTest, EveryToolNamesWhatItsPagesLose)
             details.append(u"warning: "_s + line);
         EXPECT_EQ(box.details, details.join(u'\n'));
         EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONWARNING);
+    }
+}
+
+// A page whose content stream's Flate data is damaged comes through every
+// tool as it decodes, never byte for byte: every output passes qpdf --check
+// without a warning, each page taken draws as its source, and its line names
+// the damage and libqpdf's reason.
+TEST_F(ToolJobsTest, EveryToolWritesADamagedContentStreamAsItDecodes)
+{
+    struct Case {
+        const char* name;
+        ToolKind kind;
+        QString ranges;          // pages to extract or remove
+        std::vector<int> pages;  // the source pages each job takes, in order
+    };
+    const Case cases[] = {
+        {"merge", ToolKind::Merge, {}, {1, 2}},
+        {"split into pages", ToolKind::Split, {}, {1, 2}},
+        {"extract of page 2", ToolKind::Extract, u"2"_s, {2}},
+        {"remove of page 1", ToolKind::Remove, u"1"_s, {2}},
+    };
+    const QString path = src(u"damaged.pdf"_s);
+    test::writeFile(path, QByteArray::fromStdString(test::damagedContentPdf()));
+    const std::string sourcePath = QFile::encodeName(path).toStdString();
+    const QString reason = u" (libqpdf: "_s + QString::fromUtf8(test::DamagedContentReason) +
+                           u"): drawn as far as it decodes"_s;
+    const QString lines[] = {u"the page's content cannot be decoded to the end"_s + reason,
+                             u"part 2 of the page's content cannot be decoded to the end"_s + reason};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolJobResult r = runOnPages(c.kind, {path, u"damaged.pdf"_s}, c.ranges);
+        QStringList expected;
+        for (int page : c.pages)
+            expected.append(u"\""_s + path + u"\": page "_s + QString::number(page) + u": "_s + lines[page - 1]);
+        EXPECT_EQ(r.warnings, expected);
+        std::size_t taken = 0;
+        for (const QString& file : r.created) {
+            const std::string output = QFile::encodeName(file).toStdString();
+            EXPECT_EQ(test::qpdfCheckProblems(output), "") << output;
+            QPDF written;
+            written.processFile(output.c_str());
+            for (int page = 1; page <= int(written.getAllPages().size()); ++page, ++taken) {
+                ASSERT_LT(taken, c.pages.size());
+                EXPECT_LT(test::renderDifference(sourcePath, c.pages[taken], output, page), 0.002)
+                    << output << " page " << page;
+            }
+        }
+        EXPECT_EQ(taken, c.pages.size());
     }
 }
 

@@ -3,6 +3,7 @@
 // bound, and what a page's content loses is said in its warning line.
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include <gtest/gtest.h>
 #include <qpdf/Pl_Buffer.hh>
@@ -305,15 +306,17 @@ TEST_P(PageContent, LostPartsAreNamedInTheLine)
 // A /Contents that names streams several times, each of which leaves the
 // graphics state as it found it, is drawn part by part: each distinct part a
 // form with its data as stored, named in turn; the page draws as the source
-// does. One part that sets state for the next makes the page joined.
+// does. A part that sets the colour for the next is followed by what sets it
+// again; one that leaves marked content open makes the page joined.
 TEST_P(PageContent, RepeatedPartsAreDrawnPartByPart)
 {
     TempDir dir;
     const std::vector<std::string> content = {"q 0 0 1 rg 1 0 0 1 10 10 cm 0 0 40 40 re f Q",
                                               "q BT /F1 20 Tf 20 150 Td (Parts) Tj ET Q",
                                               "q 1 0 0 rg 0 0 m 190 190 l S Q"};
-    for (const bool closed : {true, false}) {
-        SCOPED_TRACE(closed ? "every part draws alone" : "a part sets the colour");
+    for (const char* setting : {"", "0 1 0 rg", "/Tag BMC 0 1 0 rg"}) {
+        const bool closed = *setting == 0;
+        SCOPED_TRACE(closed ? "every part draws alone" : std::string("a part ") + setting);
         std::vector<std::string> stored;
         const std::string source = sourceOf({"[0 0 200 200]"}, [&](QPDF& q, std::size_t) {
             std::vector<QPDFObjectHandle> streams;
@@ -322,7 +325,7 @@ TEST_P(PageContent, RepeatedPartsAreDrawnPartByPart)
                 streams.push_back(storedStream(q, stored.back(), "/FlateDecode"));
             }
             if (!closed)
-                streams.push_back(storedStream(q, "0 1 0 rg", ""));
+                streams.push_back(storedStream(q, setting, ""));
             auto parts = QPDFObjectHandle::newArray();
             for (int i : {0, 1, 0, 0, 2, 1})
                 parts.appendItem(streams[static_cast<std::size_t>(i)]);
@@ -330,7 +333,7 @@ TEST_P(PageContent, RepeatedPartsAreDrawnPartByPart)
                 parts.insertItem(1, streams.back());
             return parts;
         });
-        const std::string out = dir.file(closed ? "closed.pdf" : "open.pdf");
+        const std::string out = dir.file(std::to_string(std::string_view(setting).size()) + ".pdf");
         std::vector<std::string> warnings;
         writePlacedPages(out, {source}, eachPage(1), GetParam(), &warnings);
         EXPECT_EQ(warnings, std::vector<std::string>{""});
@@ -349,8 +352,10 @@ TEST_P(PageContent, RepeatedPartsAreDrawnPartByPart)
                 EXPECT_TRUE(part.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
                 EXPECT_TRUE(part.getDict().getKey("/Resources").getKey("/Font").hasKey("/F1"));
             }
+        } else if (setting == std::string_view("0 1 0 rg")) {
+            EXPECT_EQ(decodedData(forms[0]), "/P1 Do\n/P2 Do\n0 1 0 rg\n/P3 Do\n/P1 Do\n/P1 Do\n/P4 Do\n/P3 Do\n");
         } else {
-            EXPECT_NE(decodedData(forms[0]).find("0 1 0 rg\n" + content[1]), std::string::npos);
+            EXPECT_NE(decodedData(forms[0]).find(std::string(setting) + "\n" + content[1]), std::string::npos);
         }
         const std::string sourcePath = dir.file("source.pdf");
         writeFile(sourcePath, source);

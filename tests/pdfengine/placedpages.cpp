@@ -51,7 +51,16 @@ void writePlacedPages(const std::string& path, const std::vector<std::string>& s
                 warnings->push_back(c.pageImportWarning());
             c.closePdiPage(handle);
         }
+        if (!page.footer.empty()) {
+            const int font = c.loadFont("DejaVu Sans", "host", "embedding true");
+            ASSERT_GE(font, 0) << c.errmsg();
+            c.setFont(font, 12);
+            c.fitTextline(page.footer, 10, 10, "");
+        }
         c.endPage();
+        if (warnings && !c.endPageWarning().text.empty())
+            warnings->push_back("at the page's end, page " + std::to_string(c.endPageWarning().page) + ": " +
+                                c.endPageWarning().text);
     }
     c.close();
 }

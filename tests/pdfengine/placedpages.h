@@ -30,6 +30,9 @@ struct Placement {
 struct OutputPage {
     double width = 0, height = 0;
     std::vector<Placement> placements;
+    // A line of text drawn after the placements at (10, 10) in DejaVu Sans,
+    // as a job's header or footer is; none if empty.
+    std::string footer = {};
 };
 
 // Begins the output document `path`, written as `writing` says.
@@ -37,7 +40,8 @@ void beginOutput(Context& c, const std::string& path, Writing writing);
 
 // Writes the pages into `path`, each source opened once for the whole
 // document; `warnings`, if given, gets the pageImportWarning() of each
-// placement, in order. `prepare`, if given, sets the context up first.
+// placement, in order, and after a page's placements its endPageWarning()
+// where it has one ("at the page's end, page N: ..."). `prepare`, if given, sets the context up first.
 // With `announce`, each source's pages that the document places are
 // announced (announcePdiPages) before the first is placed.
 void writePlacedPages(const std::string& path, const std::vector<std::string>& sources,

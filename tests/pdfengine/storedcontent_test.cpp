@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
 #include "pdfengine/output/contextimpl.h"
@@ -18,6 +19,8 @@
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
+#include "support/damagedcontentpdf.h"
+#include "support/groupedpdf.h"
 #include "support/sharedpartspdf.h"
 
 namespace pdfengine::test {
@@ -26,7 +29,7 @@ namespace {
 using tamvero::test::ContentVariant;
 using tamvero::test::ownPartVariants;
 using tamvero::test::qpdfCopySize;
-using tamvero::test::sharedPartContent;
+using tamvero::test::sharedPartVariants;
 using tamvero::test::sharedPartsPdf;
 using tamvero::test::writtenPdfAsStored;
 
@@ -75,26 +78,24 @@ const std::string bar = [] {
 
 void storedContent(Context& c) { c.setParameter("storedpagecontent", "true"); }
 
-// Every own part x a shared part that leaves the state as it found it or
-// not x layouts: the output draws as the source (one page a sheet, each
+// Every own part x every shared part (leaving the state as it found it, or
+// leaving state of each kind) x layouts: the output draws as the source (one page a sheet, each
 // half of a sheet of two) or as the same layout drawn from forms, warns of
 // nothing, and where the pages stand alone or their parts before the last
-// draw alone, costs at most 1.5 times libqpdf's copy of the pages (a sheet
-// of two whose shared part leaves state joins its parts: no bound).
+// draw alone or leave state that is set again after them, costs at most 1.5
+// times libqpdf's copy of the pages.
 TEST(StoredContent, PagesOfASharedAndAnOwnPart)
 {
-    for (const bool sharedLeavesState : {false, true}) {
-        const std::string shared = sharedPartContent(sharedLeavesState);
+    for (const ContentVariant& shared : sharedPartVariants()) {
         for (const ContentVariant& own : ownPartVariants()) {
             TempDir dir;
-            const std::string source = sharedPartsPdf(Pages, shared, own.content);
+            const std::string source = sharedPartsPdf(Pages, shared.content, own.content);
             const std::string sourcePath = dir.file("source.pdf");
             writeFile(sourcePath, source);
             const std::size_t oracle = qpdfCopySize(source);
             for (const Layout layout : {Layout::OnePerPage, Layout::OnePerPageThenDrawing, Layout::TwoUp}) {
                 for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
-                    SCOPED_TRACE(std::string(sharedLeavesState ? "shared part leaves state" : "shared part balanced") +
-                                 ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
+                    SCOPED_TRACE(std::string("shared part ") + shared.name + ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
                     const std::string out = dir.file("out.pdf");
                     std::vector<std::string> warnings;
                     // Pages that share a sheet are drawn as forms (as the
@@ -106,9 +107,7 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
                     }
                     const std::string plain = plainCopy(out, writing);
                     const std::size_t size = std::filesystem::file_size(plain);
-                    if (layout != Layout::TwoUp || !sharedLeavesState) {
-                        EXPECT_LE(size, oracle * 3 / 2 + 4096) << "libqpdf's copy: " << oracle;
-                    }
+                    EXPECT_LE(size, oracle * 3 / 2 + 4096) << "libqpdf's copy: " << oracle;
                     EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
                     if (writing == Writing::AtClose)
                         continue;
@@ -128,6 +127,167 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
                                          Writing::PageByPage);
                         EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 1), 0.002);
                         EXPECT_LT(tamvero::test::renderDifference(sourcePath, 2, halves, 2), 0.002);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The value of `object` with its streams given by their stored data: the
+// same for a source's transparency group and its copy in another document.
+std::string valueText(QPDFObjectHandle object)
+{
+    if (object.isStream()) {
+        auto raw = object.getRawStreamData();
+        return "stream(" + std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) + ")";
+    }
+    if (object.isArray()) {
+        std::string text = "[";
+        for (QPDFObjectHandle item : object.aitems())
+            text += valueText(item) + " ";
+        return text + "]";
+    }
+    if (object.isDictionary()) {
+        std::string text = "<<";
+        for (auto& [key, value] : object.getDictAsMap())  // sorted by key
+            text += key + " " + valueText(value) + " ";
+        return text + ">>";
+    }
+    return object.unparse();
+}
+
+// Gives each page of the PDF at `path` the transparency group of the same
+// page of `source`.
+void giveSourceGroups(const std::string& path, const std::string& source)
+{
+    QPDF from;
+    from.processMemoryFile("source", source.data(), source.size());
+    QPDF to;
+    to.processFile(path.c_str());
+    std::vector<QPDFObjectHandle> fromPages = from.getAllPages(), toPages = to.getAllPages();
+    for (std::size_t p = 0; p < toPages.size(); ++p)
+        toPages[p].replaceKey("/Group", to.copyForeignObject(from.makeIndirectObject(fromPages.at(p).getKey("/Group"))));
+    QPDFWriter writer(to, (path + ".grouped").c_str());
+    writer.write();
+    std::filesystem::rename(path + ".grouped", path);
+}
+
+// Pages with a transparency group alone on their sheet, as a tool job puts
+// them and as a build fits them (scaled and turned on a larger sheet), go
+// out as stored with their group on the output page, as libqpdf's copy
+// keeps it, and draw as their source. Drawn over (a footer after the page),
+// the group stays on the sheet, where the same layout drawn from forms puts
+// it too, but for a knockout group, which would knock out the footer as
+// well: that page is its form, with its group. Beside another page, each
+// page keeps its group on its form.
+TEST(StoredContent, PagesWithATransparencyGroup)
+{
+    using tamvero::test::groupedFormPdf;
+    const std::pair<const char*, std::string> groups[] = {
+        {"RGB, not marked isolated", tamvero::test::kUnmarkedRgbPageGroup},
+        {"RGB, isolated", tamvero::test::kRgbPageGroup},
+        {"CMYK", tamvero::test::kCmykPageGroup},
+        {"ICCBased", tamvero::test::kIccPageGroup},
+        {"knockout", tamvero::test::kKnockoutPageGroup},
+    };
+    enum class Sheet { ToolJob, Build, ToolJobDrawnOver, BesideAnother };
+    struct Case {
+        const char* name;
+        Sheet sheet;
+    };
+    const Case cases[] = {
+        {"a tool job's page", Sheet::ToolJob},
+        {"a build's sheet, scaled and turned", Sheet::Build},
+        {"a tool job's page, drawn over", Sheet::ToolJobDrawnOver},
+        {"beside another page", Sheet::BesideAnother},
+    };
+    const auto sheetsOf = [](Sheet sheet) {
+        std::vector<OutputPage> pages;
+        for (int p = 1; p <= 2; ++p) {
+            switch (sheet) {
+            case Sheet::ToolJob: pages.push_back({0, 0, {{0, p, 0, 0, "adjustpage"}}}); break;
+            case Sheet::Build:
+                pages.push_back({595, 842, {{0, p, 0, 0, "boxsize {595 842} fitmethod meet orientate west"}}});
+                break;
+            case Sheet::ToolJobDrawnOver: pages.push_back({0, 0, {{0, p, 0, 0, "adjustpage"}}, "Page footer"}); break;
+            case Sheet::BesideAnother:
+                if (p == 1)
+                    pages.push_back({400, 200, {{0, 1, 0, 0, ""}, {0, 2, 200, 0, ""}}});
+                break;
+            }
+        }
+        return pages;
+    };
+    for (const auto& [groupName, group] : groups) {
+        const bool knockout = group == tamvero::test::kKnockoutPageGroup;
+        TempDir dir;
+        const std::string source = groupedFormPdf(group);
+        const std::string sourcePath = dir.file("source.pdf");
+        writeFile(sourcePath, source);
+        QPDF input;
+        input.processMemoryFile("source", source.data(), source.size());
+        std::vector<QPDFObjectHandle> sourcePages = input.getAllPages();
+        const std::size_t oracle = qpdfCopySize(source);
+        for (const Case& c : cases) {
+            const std::vector<OutputPage> sheets = sheetsOf(c.sheet);
+            const bool asStored = c.sheet != Sheet::BesideAnother && !(knockout && c.sheet == Sheet::ToolJobDrawnOver);
+            for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+                SCOPED_TRACE(std::string(groupName) + ", " + c.name + ", " + writingName(writing));
+                const std::string out = dir.file("out.pdf");
+                std::vector<std::string> warnings;
+                writePlacedPages(out, {source, bar}, sheets, writing, &warnings, storedContent);
+                for (const std::string& warning : warnings) {
+                    EXPECT_EQ(warning, "");
+                }
+                const std::string plain = plainCopy(out, writing);
+                EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
+                QPDF output;
+                output.processFile(plain.c_str());
+                std::vector<QPDFObjectHandle> pages = output.getAllPages();
+                for (std::size_t p = 0; p < sheets.size(); ++p) {
+                    SCOPED_TRACE("page " + std::to_string(p + 1));
+                    QPDFObjectHandle contents = pages.at(p).getKey("/Contents");
+                    ASSERT_EQ(contents.isArray(), asStored);
+                    if (!asStored) {
+                        EXPECT_FALSE(pages.at(p).hasKey("/Group"));
+                        continue;
+                    }
+                    // [our placement, the source's stream as stored, what
+                    // closes it and the bar]
+                    const QPDFObjectHandle sourceContent = sourcePages.at(p).getKey("/Contents");
+                    ASSERT_GE(contents.getArrayNItems(), 2);
+                    EXPECT_EQ(valueText(contents.getArrayItem(1)), valueText(sourceContent));
+                    EXPECT_EQ(contents.getArrayNItems(), c.sheet == Sheet::ToolJobDrawnOver ? 3 : 2);
+                    EXPECT_EQ(valueText(pages.at(p).getKey("/Group")), valueText(sourcePages.at(p).getKey("/Group")));
+                }
+                if (c.sheet == Sheet::ToolJob || c.sheet == Sheet::Build) {
+                    EXPECT_LE(std::filesystem::file_size(plain), oracle * 3 / 2 + 4096) << "libqpdf's copy: " << oracle;
+                }
+                if (writing == Writing::AtClose)
+                    continue;  // drawn the same whichever way the document is written
+                // What the page must draw like: its source, alone on a page
+                // of its own; fitted on a sheet, the groupless page so fitted
+                // on a sheet with the source's group; drawn over, the same
+                // layout drawn from forms (the group on the sheet where pages
+                // leave it there); beside another, the layout of forms that
+                // carry the group made isolated.
+                std::string reference = sourcePath;
+                if (c.sheet != Sheet::ToolJob) {
+                    reference = dir.file("reference.pdf");
+                    const std::string drawn = c.sheet == Sheet::BesideAnother
+                                                  ? tamvero::test::groupedFormPdfInIsolatedForms(group)
+                                              : c.sheet == Sheet::Build ? groupedFormPdf("")
+                                                                        : source;
+                    writePlacedPages(reference, {drawn, bar}, sheets, Writing::PageByPage);
+                    if (c.sheet == Sheet::Build)
+                        giveSourceGroups(reference, source);
+                }
+                for (int p = 1; p <= static_cast<int>(sheets.size()); ++p) {
+                    for (auto [reader, name] : {std::pair{tamvero::test::Reader::Poppler, "poppler"},
+                                                std::pair{tamvero::test::Reader::MuPdf, "MuPDF"}}) {
+                        EXPECT_LT(tamvero::test::renderDifference(reader, reference, p, plain, p), 0.002)
+                            << "page " << p << " drawn by " << name;
                     }
                 }
             }
@@ -227,6 +387,76 @@ TEST(StoredContent, WrittenAtCloseStreamsKeepTheirFilters)
         writeFile(sourcePath, source);
         EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, plainCopy(out, Writing::AtClose), 1), 0.002);
     }
+}
+
+// A content stream whose data is damaged is not copied byte for byte: it
+// goes out as it decodes, whatever the layout and however the document is
+// written, and the output passes qpdf's check without a warning. The page's
+// line names libqpdf's reason, once: drawn over, the page is its form (its
+// damaged part cannot be closed), and the form's line is the line already
+// given. Once the source's budget is spent, the streams go as stored.
+TEST(StoredContent, DamagedStreamsGoOutAsTheyDecode)
+{
+    TempDir dir;
+    const std::string source = tamvero::test::damagedContentPdf();
+    const std::string sourcePath = dir.file("source.pdf");
+    writeFile(sourcePath, source);
+    const std::string reason = std::string("(libqpdf: ") + tamvero::test::DamagedContentReason + ")";
+    const std::vector<std::string> lines = {
+        "the page's content cannot be decoded to the end " + reason + ": drawn as far as it decodes",
+        "part 2 of the page's content cannot be decoded to the end " + reason + ": drawn as far as it decodes"};
+    for (const Layout layout : {Layout::OnePerPage, Layout::OnePerPageThenDrawing, Layout::TwoUp}) {
+        for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(layoutName(layout)) + ", " + writingName(writing));
+            std::vector<OutputPage> pages;
+            if (layout == Layout::TwoUp) {
+                pages.push_back({400, 200, {{0, 1, 0, 0, ""}, {0, 2, 200, 0, ""}}});
+            } else {
+                for (int p = 1; p <= 2; ++p) {
+                    pages.push_back({200, 200, {{0, p, 0, 0, ""}}});
+                    if (layout == Layout::OnePerPageThenDrawing)
+                        pages.back().placements.push_back({1, 1, 0, 0, ""});
+                }
+            }
+            const std::string out = dir.file("out.pdf");
+            std::vector<std::string> warnings;
+            writePlacedPages(out, {source, bar}, pages, writing, &warnings, storedContent);
+            std::vector<std::string> expected;
+            for (const std::string& line : lines) {
+                expected.push_back(line);
+                if (layout == Layout::OnePerPageThenDrawing)
+                    expected.push_back("");  // the bar
+            }
+            EXPECT_EQ(warnings, expected);
+            const std::string plain = plainCopy(out, writing);
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
+            if (layout == Layout::OnePerPage && writing == Writing::PageByPage) {
+                for (int page : {1, 2}) {
+                    EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002) << "page " << page;
+                }
+            }
+        }
+    }
+    // The budget spent: as stored, unchecked, without a line.
+    const std::string out = dir.file("unchecked.pdf");
+    std::vector<std::string> warnings;
+    writePlacedPages(out, {source}, {{200, 200, {{0, 2, 0, 0, ""}}}}, Writing::PageByPage, &warnings, [](Context& c) {
+        storedContent(c);
+        c.impl().sourceContentBudget = 1;
+    });
+    EXPECT_EQ(warnings, std::vector<std::string>{""});
+    EXPECT_NE(tamvero::test::qpdfCheckProblems(out), "");
+    // Drawn over then, the page is its form, whose parts are joined: the
+    // damage is found, and said once the page ends.
+    const std::string over = dir.file("over.pdf");
+    warnings.clear();
+    writePlacedPages(over, {source, bar}, {{200, 200, {{0, 2, 0, 0, ""}, {1, 1, 0, 0, ""}}}}, Writing::PageByPage,
+                     &warnings, [](Context& c) {
+                         storedContent(c);
+                         c.impl().sourceContentBudget = 1;
+                     });
+    EXPECT_EQ(warnings, (std::vector<std::string>{"", "", "at the page's end, page 2: " + lines[1]}));
+    EXPECT_EQ(tamvero::test::qpdfCheckProblems(over), "");
 }
 
 // What closes a page's content drawn among other drawing adds up stream by

@@ -38,13 +38,37 @@ const std::vector<ContentVariant>& ownPartVariants()
     return variants;
 }
 
-std::string sharedPartContent(bool leavesState)
+namespace {
+
+// Some 60 KB as stored of small squares, a path to be painted.
+std::string squares()
 {
     std::mt19937 random(7);
-    std::string text = leavesState ? "q 1 0 0 1 20 0 cm 0 0 0.8 rg\n" : "q 0 0 0.8 rg\n";
+    std::string text;
     for (int i = 0; i < 6000; ++i)
         text += std::to_string(random() % 180) + " " + std::to_string(random() % 180) + " 3 3 re\n";
-    return text + (leavesState ? "f\n" : "f Q\n");
+    return text;
+}
+
+}  // namespace
+
+std::string sharedPartContent(bool leavesState)
+{
+    return (leavesState ? "q 1 0 0 1 20 0 cm 0 0 0.8 rg\n" : "q 0 0 0.8 rg\n") + squares() +
+           (leavesState ? "f\n" : "f Q\n");
+}
+
+const std::vector<ContentVariant>& sharedPartVariants()
+{
+    static const std::vector<ContentVariant> variants = {
+        {"balanced", sharedPartContent(false)},
+        {"leaves a q, a cm and a colour", sharedPartContent(true)},
+        {"leaves a clip and a line width",
+         "0 0 1 rg 3 w 0 0 200 150 re W n 10 10 m 150 30 l 20 140 l h W* n\n" + squares() + "f\n"},
+        {"leaves a font and a render mode in two q's",
+         "q 0 0 0.8 rg 0.8 0 0 RG 3 w q 1 0 0 1 0 -20 cm BT /F1 30 Tf 1 Tr 50 Tz ET\n" + squares() + "f\n"},
+    };
+    return variants;
 }
 
 std::string sharedPartsPdf(int pages, const std::string& shared, const std::string& own)

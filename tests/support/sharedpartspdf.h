@@ -25,6 +25,12 @@ const std::vector<ContentVariant>& ownPartVariants();
 // fill colour.
 std::string sharedPartContent(bool leavesState);
 
+// The shared part: balanced, and leaving state of each kind a page drawn
+// part by part sets again after it: a q with a cm and a colour; clips and a
+// line width outside any q; a font, a text render mode and scaling in a q
+// within a q.
+const std::vector<ContentVariant>& sharedPartVariants();
+
 // A PDF of `pages` pages of 200 x 200 pt whose /Contents is [shared own]
 // (both deflated; `shared` one stream for all pages, `own` followed by the
 // page's number), Helvetica as /F1 in one /Resources.

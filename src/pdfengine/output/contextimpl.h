@@ -46,6 +46,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfengine/endpagewarning.h"
 #include "pdfengine/error.h"
 #include "pdfengine/output/optionlist.h"
 
@@ -199,6 +200,12 @@ struct PageState {
         std::size_t at = 0;            // in `content`: where the streams go
         std::vector<QPDFObjectHandle> streams;        // the output's copies, in order
         std::vector<QPDFObjectHandle> sourceStreams;  // what they copy
+        // The lines fitPdiPage gave of the page (what its content lost, the
+        // names it could not read): drawn as its form after all, the page
+        // gives only the lines of the form that these do not hold.
+        std::vector<std::string> givenLines;
+        bool carriesGroup = false;  // the page's /Group is the source page's
+        bool sharesSheet = false;   // other source pages were placed after it
     };
     std::optional<StoredPage> storedPage;
 };
@@ -280,6 +287,8 @@ struct ContextImpl {
     std::shared_ptr<image::CodedDataChecks> imageChecks;
     // --- what the last fitPdiPage noted of annotations and layers it left out ---
     std::string lastPageWarning;
+    // --- what the last endPage noted of the source page drawn first on it ---
+    EndPageWarning endPageWarning;
     // --- the copy of imported pages' annotations (annotationimport.h) ---
     // At most this many annotations of one page come; those a page lists
     // beyond are named in its warning line. Real pages hold tens of

@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 
 #include "pdfengine/pagecopy/partstate.h"
 
@@ -33,17 +36,26 @@ public:
         if (taken > 0 && m_to)
             m_to->write(data, taken);
         m_passed += taken;
-        if (taken < length)
+        if (taken < length) {
+            m_reachedBound = true;
             throw std::length_error("joined content reached its bound");
+        }
     }
     void finish() override {}
 
     std::uint64_t passed() const { return m_passed; }
+    bool reachedBound() const { return m_reachedBound; }
 
 private:
     Pipeline* m_to;
     std::uint64_t m_limit;
     std::uint64_t m_passed = 0;
+    bool m_reachedBound = false;
+};
+
+struct DecodedPart {
+    bool whole = false;
+    std::string damage;  // libqpdf's reason where it is not whole
 };
 
 // Whether libqpdf decodes `part` at DecodeLevel (an unknown filter it
@@ -63,6 +75,85 @@ bool decodeInto(QPDFObjectHandle part, BoundedPart& bounded)
     } catch (const std::exception&) {
         return false;  // out of memory, say: decoded as far as it went
     }
+}
+
+// libqpdf's warning of a stream it could not decode to its end (qpdf 11).
+constexpr std::string_view DecodeWarning = "error decoding stream data for object ";
+
+// Takes from the warnings of `q` the one libqpdf gave of `part` failing to
+// decode, and returns its reason ("" when there is none); the others stay.
+std::string takeDecodeDamage(QPDF& q, QPDFObjectHandle part)
+{
+    const std::string prefix = std::string(DecodeWarning) + part.getObjGen().unparse(' ') + ": ";
+    std::string damage;
+    for (const QPDFExc& warning : q.getWarnings()) {
+        const std::string& detail = warning.getMessageDetail();
+        if (damage.empty() && detail.rfind(prefix, 0) == 0)
+            damage = detail.substr(prefix.size());
+        else
+            q.warn(warning);
+    }
+    return damage;
+}
+
+// Decodes `part` into `bounded`, with libqpdf's reason where it does not
+// decode to its end.
+DecodedPart decodeTelling(QPDFObjectHandle part, BoundedPart& bounded)
+{
+    DecodedPart decoded;
+    try {
+        decoded.whole = part.pipeStreamData(&bounded, nullptr, 0, DecodeLevel, false, false);
+    } catch (const std::exception& e) {
+        decoded.damage = e.what();  // out of memory, say: decoded as far as it went
+    }
+    if (!decoded.whole && decoded.damage.empty())
+        if (QPDF* q = part.getOwningQPDF())
+            decoded.damage = takeDecodeDamage(*q, part);
+    return decoded;
+}
+
+// Decoded bytes of a part cut short that are read again for where its last
+// whole operator ends; beyond, the part goes out as far as it decodes.
+constexpr std::uint64_t MaxTrimmedPart = 16u << 20;
+
+// Where the last whole operator of content ends, as libqpdf's content
+// parser reads it.
+class OperatorEnds : public QPDFObjectHandle::ParserCallbacks {
+public:
+    void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override
+    {
+        if (object.isOperator())
+            end = offset + length;
+    }
+    void handleEOF() override {}
+
+    std::uint64_t end = 0;
+};
+
+// The first `decoded` bytes of `part` (which decodes only that far), up to
+// the end of its last whole operator: a reader drops the token its damage
+// cuts, and the operands before it, which joined with what follows would
+// be read otherwise (or, left at the end, make the output's content a bad
+// one).
+std::uint64_t wholeOperatorsOf(QPDFObjectHandle part, std::uint64_t decoded)
+{
+    if (decoded == 0 || decoded > MaxTrimmedPart)
+        return decoded;
+    Pl_Buffer buffer("cut content");
+    BoundedPart bounded(&buffer, decoded);
+    decodeInto(part, bounded);
+    buffer.finish();
+    QPDF scratch;
+    scratch.setSuppressWarnings(true);
+    scratch.emptyPDF();
+    OperatorEnds ends;
+    try {
+        QPDFObjectHandle::parseContentStream(
+            QPDFObjectHandle::newStream(&scratch, buffer.getBufferSharedPointer()), &ends);
+    } catch (const std::exception&) {
+        // what was read so far stands
+    }
+    return std::min(ends.end, decoded);
 }
 
 std::string partList(const std::vector<std::size_t>& parts)
@@ -97,6 +188,24 @@ bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget)
     return alone;
 }
 
+std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget)
+{
+    if (!decodable(part) || budget.left() == 0)
+        return std::nullopt;
+    LeftStateRecorder recorder;
+    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &recorder);
+    bool whole = false;
+    try {
+        whole = part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false);
+    } catch (const std::exception&) {
+        // the recorder's verdict came before the end, or decoding failed
+    }
+    budget.spend(check.overLimit() ? budget.left() : check.bytesWritten());
+    if (!whole || !check.verdict().value_or(false) || check.operandsLeft())
+        return std::nullopt;
+    return recorder.leftState();
+}
+
 std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget)
 {
     if (!decodable(part) || budget.left() == 0)
@@ -120,7 +229,8 @@ JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next)
     JoinedContent joined;
     joined.parts = std::move(parts);
     joined.lengths.reserve(joined.parts.size());
-    std::vector<std::size_t> undecodable, cutShort;
+    std::vector<std::size_t> undecodable;
+    std::vector<PartDamage> cutShort;
     for (std::size_t i = 0; i < joined.parts.size(); ++i) {
         QPDFObjectHandle part = joined.parts[i];
         std::uint64_t length = 0;
@@ -128,9 +238,13 @@ JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next)
             undecodable.push_back(i + 1);
         } else {
             BoundedPart counted(next, std::numeric_limits<std::uint64_t>::max());
-            if (!decodeInto(part, counted))
-                cutShort.push_back(i + 1);
+            DecodedPart decoded = decodeTelling(part, counted);
             length = counted.passed();
+            if (!decoded.whole) {
+                cutShort.push_back({i + 1, std::move(decoded.damage)});
+                length = wholeOperatorsOf(part, length);
+                joined.trimmed = joined.trimmed || length < counted.passed();
+            }
         }
         joined.lengths.push_back(length);
         if (next)
@@ -138,11 +252,38 @@ JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next)
     }
     if (!undecodable.empty())
         addProblem(joined.problem, partList(undecodable) + " of the page's content cannot be decoded: left out");
-    if (!cutShort.empty())
-        addProblem(joined.problem, partList(cutShort) +
-                                       " of the page's content cannot be decoded to the end: drawn as far as "
-                                       "it decodes");
+    addProblem(joined.problem, cutShortLine(cutShort, joined.parts.size()));
     return joined;
+}
+
+ContentDecode checkDecodes(QPDFObjectHandle part, ContentReadBudget& budget)
+{
+    ContentDecode checked;
+    if (budget.left() == 0 || !decodable(part))
+        return checked;
+    BoundedPart counted(nullptr, budget.left());
+    DecodedPart decoded = decodeTelling(part, counted);
+    budget.spend(counted.reachedBound() ? budget.left() : counted.passed());
+    if (decoded.whole) {
+        checked.outcome = ContentDecode::Outcome::Whole;
+    } else if (!counted.reachedBound()) {
+        checked.outcome = ContentDecode::Outcome::Damaged;
+        checked.damage = decoded.damage.empty() ? std::string("its data ends early") : std::move(decoded.damage);
+    }
+    return checked;
+}
+
+std::string cutShortLine(const std::vector<PartDamage>& damaged, std::size_t parts)
+{
+    if (damaged.empty())
+        return {};
+    std::vector<std::size_t> numbers;
+    for (const PartDamage& part : damaged)
+        numbers.push_back(part.part);
+    const std::string which = parts == 1 ? "the page's content" : partList(numbers) + " of the page's content";
+    const std::string& reason = damaged.front().damage;
+    return which + " cannot be decoded to the end" + (reason.empty() ? "" : " (libqpdf: " + reason + ")") +
+           ": drawn as far as it decodes";
 }
 
 void writeJoinedContent(const JoinedContent& content, Pipeline& next)

@@ -11,7 +11,8 @@
 // when the page is imported, so that what it loses is known then and said
 // in a line:
 //   - a part that cannot be decoded to its end goes out as far as it
-//     decodes, as readers draw it; one that cannot be decoded at all (an
+//     decodes, to the end of its last whole operator, as readers draw it
+//     (cutShortLine); one that cannot be decoded at all (an
 //     unknown filter) draws nothing.
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfengine/pagecopy/leftstate.h"
 #include "pdfengine/pagecopy/partstate.h"
 
 namespace pdfengine {
@@ -33,12 +35,17 @@ namespace pdfengine {
 // stream over and over then costs no more than the stream once. A form saves
 // and restores the graphics state around what it draws, so this is done only
 // where every part but the last leaves the state as it found it (see
-// partstate.h): what the last leaves, nothing of the page meets.
+// partstate.h), or leaves state that operators after its form set again
+// (leftstate.h): what the last leaves, nothing of the page meets.
 
 struct JoinedContent {
     std::vector<QPDFObjectHandle> parts;  // streams of the source
     std::vector<std::uint64_t> lengths;   // decoded bytes of each part that go out
     std::string problem;                  // what was left out, one line; empty when nothing
+    // Whether a part cut short goes out shorter than it decoded (to the end
+    // of its last whole operator): what was written into `next` then holds
+    // more than goes out (write it again: writeJoinedContent).
+    bool trimmed = false;
 };
 
 // Decoded content that the checks of one source (whether a part draws
@@ -86,12 +93,49 @@ private:
 // (which it spends), to content that draws alone (partstate.h).
 bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget);
 
+// The state the source stream `part` leaves, set again (leftstate.h), read
+// within what is left of `budget` (which it spends); nullopt where it
+// cannot be set again or told: it cannot be decoded to its end, it ends
+// with operands (a reader would hand them to what follows), or the budget is
+// spent.
+std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget);
+
 // What the content of `part` does to the state that closing it needs
 // (ContentEffect, partstate.h), read within what is left of `budget` (which
 // it spends); nullopt where that cannot be told: it cannot be decoded to its
 // end, it holds a bad token, it ends with operands or a token left open (a
 // reader would join them with what follows), or the budget is spent.
 std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget);
+
+// What decoding a content stream to its end told (checkDecodes).
+struct ContentDecode {
+    enum class Outcome {
+        Whole,      // it decodes to its end
+        Damaged,    // it does not: readers draw it as far as it decodes
+        Unchecked,  // not told: the budget was spent, or libqpdf does not decode its filters
+    };
+    Outcome outcome = Outcome::Unchecked;
+    std::string damage;  // Damaged: libqpdf's reason
+};
+
+// Decodes the source stream `part` to nothing, within what is left of
+// `budget` (which it spends), to tell whether it may go out as stored: a
+// stream whose data is damaged, copied byte for byte, would carry the damage
+// into the output. No content is read: only the decode is asked.
+ContentDecode checkDecodes(QPDFObjectHandle part, ContentReadBudget& budget);
+
+// A part of a page's content (1-based) that decodes only in part, and
+// libqpdf's reason.
+struct PartDamage {
+    std::size_t part = 0;
+    std::string damage;
+};
+
+// The line of the parts `damaged` of a page's content of `parts` parts, each
+// drawn as far as it decodes; empty when there are none. Whatever way the
+// page goes out (its streams as stored, its form, its parts joined), the
+// same damage makes the same line.
+std::string cutShortLine(const std::vector<PartDamage>& damaged, std::size_t parts);
 
 // Decodes `parts` once, into `next` when it is given (joined as said above;
 // `next` is not finished), and tells what goes out of each.

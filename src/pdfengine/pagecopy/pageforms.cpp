@@ -8,9 +8,6 @@
 
 #include <algorithm>
 
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
-
 #include "pdfengine/output/document.h"
 #include "pdfengine/pagecopy/pagecontent.h"
 #include "pdfengine/pagecopy/partbypart.h"
@@ -53,29 +50,27 @@ SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>&
             carriesGroup};
 }
 
-// A form stream with the parts of a page's content joined (pagecontent.h);
-// what they lose goes to `problem`.
-QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
-                            std::vector<QPDFObjectHandle> parts, std::string& problem)
+// Resources of a page form whose own content sets state again with names
+// of the page's `resources` (of the source): those, with the form's own
+// XObjects `own` (the forms of its parts, named otherwise) among them.
+QPDFObjectHandle withPageResources(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                                   QPDFObjectHandle resources, QPDFObjectHandle own)
 {
-    QPDF& out = ctx.pageObjects();
-    QPDFObjectHandle form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
-    if (ctx.doc->writer) {
-        // Measured now, decoded again and compressed when the page is written.
-        JoinedContent joined = joinContent(std::move(parts), nullptr);
-        problem = joined.problem;
-        form.replaceStreamData(std::make_shared<JoinedContentData>(source, std::move(joined)),
-                               QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-        return form;
-    }
-    // Written at close: compressed now, held so until then.
-    Pl_Buffer buffer("joined content");
-    Pl_Flate deflate("joined content", &buffer, Pl_Flate::a_deflate);
-    problem = joinContent(std::move(parts), &deflate).problem;
-    deflate.finish();
-    form.replaceStreamData(buffer.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
-                           QPDFObjectHandle::newNull());
-    return form;
+    SourceReferences refs(ctx, source);
+    auto merged = QPDFObjectHandle::newDictionary();
+    for (auto& [category, entries] : resources.getDictAsMap())
+        if (category != "/XObject")
+            if (QPDFObjectHandle copy = refs.value(entries, refs.page()); copy.isInitialized())
+                merged.replaceKey(category, copy);
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    if (QPDFObjectHandle used = resources.getKey("/XObject"); used.isDictionary())
+        for (auto& [name, entry] : used.getDictAsMap())
+            if (QPDFObjectHandle copy = refs.value(entry, refs.page()); copy.isInitialized())
+                xobjects.replaceKey(name, copy);
+    for (auto& [name, form] : own.getKey("/XObject").getDictAsMap())
+        xobjects.replaceKey(name, form);
+    merged.replaceKey("/XObject", xobjects);
+    return merged;
 }
 
 }  // namespace
@@ -121,8 +116,10 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         QPDFObjectHandle form;
         std::string name;
         bool inner = false;
+        Rect box;  // in the part's own space, what shows of the page form's box
     };
     std::vector<PartForm> partForms;
+    bool replayNamesResources = false;  // whether the form's own content names the page's resources
     // A stream that other pages show too, differently: its inner form, drawn
     // in this page's form, which clips it to this page's box.
     auto innerForm = [&](const QPDFObjectHandle& stream) -> const Placeable* {
@@ -131,7 +128,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     };
     if (streams.size() == 1) {
         if (const Placeable* inner = innerForm(streams.front())) {
-            partForms.push_back({inner->xobject, "/P1", true});
+            partForms.push_back({inner->xobject, "/P1", true, geometry.crop});
             form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
             form.replaceStreamData("/P1 Do\n", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         }
@@ -146,26 +143,39 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         // The page's one content stream becomes the form with its data as
         // stored.
         form = storedForm(ctx, sourceHandle, streams.front());
-    } else if (drawnPartByPart(ctx, source, streams, sharesPart)) {
+    } else if (std::optional<PartByPart> byPart = drawnPartByPart(ctx, source, streams, sharesPart)) {
         std::map<QPDFObjGen, std::size_t> named;
         std::string drawing;
-        for (const QPDFObjectHandle& part : streams) {
+        replayNamesResources = byPart->namesResources;
+        const std::string prefix = partNamePrefix(info.resources, streams.size());
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            const QPDFObjectHandle& part = streams[i];
+            // Drawn after state set again, a part draws in a space of its
+            // own, which an inner form's box (made for every page) may not
+            // fit: it is then this page's copy of the stream.
+            const bool ownSpace = byPart->matrices[i] != Matrix{1, 0, 0, 1, 0, 0};
+            const std::optional<Rect> box = boxUnder(byPart->matrices[i], geometry.crop);
             auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
             if (first) {
-                const std::string name = "/P" + std::to_string(partForms.size() + 1);
-                if (const Placeable* inner = innerForm(part)) {
-                    partForms.push_back({inner->xobject, name, true});
-                } else {
-                    QPDFObjectHandle partForm = storedForm(ctx, sourceHandle, part);
-                    if (!partForm.isInitialized()) {
-                        partForms.clear();
-                        break;
-                    }
-                    partForms.push_back({partForm, name, false});
+                const std::string name = prefix + std::to_string(partForms.size() + 1);
+                const Placeable* inner = box && !ownSpace ? innerForm(part) : nullptr;
+                QPDFObjectHandle partForm = inner ? inner->xobject : storedForm(ctx, sourceHandle, part);
+                if (!box || !partForm.isInitialized()) {
+                    partForms.clear();
+                    break;
                 }
+                partForms.push_back({partForm, name, inner != nullptr, *box});
+            } else if (PartForm& again = partForms[at->second]; box && !(again.inner && ownSpace)) {
+                if (!again.inner)
+                    again.box = bounding(again.box, *box);
+            } else {
+                partForms.clear();
+                break;
             }
-            drawing += partForms[at->second].name + " Do\n";
+            drawing += partForms[at->second].name + " Do\n" + byPart->after[i];
         }
+        for (int i = 0; i < byPart->savedOpen; ++i)
+            drawing += "Q\n";
         if (!partForms.empty()) {
             form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
             form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
@@ -190,18 +200,19 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
             xobjects.replaceKey(part.name, part.form);
             if (part.inner)
                 continue;  // made with its resources for every page that shows it
-            makeForm(part.form.getDict(), crop);
+            makeForm(part.form.getDict(), part.box);
             drawing.push_back(part.form);
         }
-        auto own = QPDFObjectHandle::newDictionary();
-        own.replaceKey("/XObject", xobjects);
-        dict.replaceKey("/Resources", own);
+        dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+        dict.getKey("/Resources").replaceKey("/XObject", xobjects);
     }
     const QPDFObjectHandle resources =
-        info.resources.isDictionary() && !drawing.empty()
+        info.resources.isDictionary() && (!drawing.empty() || replayNamesResources)
             ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
                                          &namesBudget(ctx, source))
             : QPDFObjectHandle();
+    if (replayNamesResources && resources.isInitialized())
+        dict.replaceKey("/Resources", withPageResources(ctx, sourceHandle, resources, dict.getKey("/Resources")));
     for (QPDFObjectHandle& drawn : drawing) {
         if (resources.isInitialized())
             importEntry(ctx, sourceHandle, drawn.getDict(), "/Resources", resources);

@@ -27,28 +27,34 @@ constexpr std::size_t MemoizedContent = 64 * 1024;
 constexpr std::size_t LiteralCandidates = 16;
 
 // Names that stand in decoded content as they are, as whole names, looked
-// for in what the content gained since the last look. Where a name is not
+// for in the content as it is decoded, piece by piece. Where a name is not
 // found so, it may still be there with # escapes.
 class LiteralNames {
 public:
-    explicit LiteralNames(const std::set<std::string>& names) : m_missing(names.begin(), names.end()) {}
-
-    // True once every name was found in `text` (which only grows, or is cut
-    // back to what it held before a stream whose decoding is redone).
-    bool allFoundIn(std::string_view text)
+    explicit LiteralNames(const std::set<std::string>& names) : m_missing(names.begin(), names.end())
     {
-        std::erase_if(m_missing, [&](const std::string& name) { return foundFrom(text, name); });
-        m_searched = text.size();
+        for (const std::string& name : m_missing)
+            m_kept = std::max(m_kept, name.size());
+    }
+
+    // True once every name was found in the content decoded so far, of
+    // which `piece` is what came last.
+    bool allFoundIn(std::string_view piece)
+    {
+        m_window.append(piece);
+        std::erase_if(m_missing, [&](const std::string& name) { return foundIn(m_window, name); });
+        // A name found later may begin in what is kept: the last bytes, as
+        // many as the longest name has (one that ended the content so far
+        // is found once the byte after it came).
+        if (m_window.size() > m_kept)
+            m_window.erase(0, m_window.size() - m_kept);
         return m_missing.empty();
     }
 
 private:
-    bool foundFrom(std::string_view text, std::string_view name) const
+    static bool foundIn(std::string_view text, std::string_view name)
     {
-        // A name that ended the text before may go on in what came since.
-        const std::size_t searched = std::min(m_searched, text.size());
-        const std::size_t from = searched - std::min(searched, name.size());
-        for (std::size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
             const std::size_t end = at + name.size();
             if (end < text.size() && endsToken(text[end]))
                 return true;
@@ -57,15 +63,16 @@ private:
     }
 
     std::vector<std::string> m_missing;
-    std::size_t m_searched = 0;
+    std::size_t m_kept = 0;
+    std::string m_window;  // the end of the content decoded so far, and the piece that came last
 };
 
-// Collects decoded content into `text`. Throws beyond MaxDecodedContent
-// (libqpdf's reading reports that as a failure). With a LiteralNames to
-// look for, takes no more once all were found.
+// Takes decoded content: counts it, keeps it in `text` if given, and looks
+// for the LiteralNames if given, taking no more once all were found. Throws
+// beyond `limit` (libqpdf's reading reports that as a failure).
 class ContentSink : public Pipeline {
 public:
-    ContentSink(std::string& text, LiteralNames* wanted, std::size_t limit)
+    ContentSink(std::string* text, LiteralNames* wanted, std::size_t limit)
         : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted), m_limit(limit)
     {
     }
@@ -73,21 +80,34 @@ public:
     {
         if (m_enough)
             return;
-        if (m_text.size() + length > m_limit) {
+        if (m_size + length > m_limit) {
             m_overflowed = true;
             throw std::length_error("content too long to read for its names");
         }
-        m_text.append(reinterpret_cast<const char*>(data), length);
-        m_enough = m_wanted && m_wanted->allFoundIn(m_text);
+        const std::string_view piece(reinterpret_cast<const char*>(data), length);
+        m_size += length;
+        if (m_text)
+            m_text->append(piece);
+        m_enough = m_wanted && m_wanted->allFoundIn(piece);
     }
     void finish() override {}
+    // Forgets what came after the first `size` bytes (a stream decoded
+    // again).
+    void cutTo(std::size_t size)
+    {
+        m_size = std::min(m_size, size);
+        if (m_text)
+            m_text->resize(m_size);
+    }
+    std::size_t size() const { return m_size; }
     bool enough() const { return m_enough; }
     bool overflowed() const { return m_overflowed; }
 
 private:
-    std::string& m_text;
+    std::string* m_text;
     LiteralNames* m_wanted;
     std::size_t m_limit;
+    std::size_t m_size = 0;
     bool m_enough = false;
     bool m_overflowed = false;
 };
@@ -138,30 +158,14 @@ bool isPlainFlate(QPDFObjectHandle stream)
 
 enum class Decoding { Whole, Enough, Failed };
 
-// Decodes `streams` one after the other into `text`, each followed by a
-// newline; Enough when `wanted` found all its names before the end.
-// Failed when any stream cannot be decoded.
-Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, LiteralNames* wanted,
-                       ContentReadBudget* budget)
+// Decodes `streams` one after the other into `sink`, each followed by a
+// newline; Enough when the sink found all its names before the end. Failed
+// when any stream cannot be decoded.
+Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& sink)
 {
-    const std::size_t limit = budget ? static_cast<std::size_t>(std::min<std::uint64_t>(MaxDecodedContent, budget->left()))
-                                     : MaxDecodedContent;
-    ContentSink sink(text, wanted, limit);
-    // What was read is spent, all that is left where the budget ended it.
-    struct Spend {
-        ContentReadBudget* budget;
-        const ContentSink& sink;
-        const std::string& text;
-        std::size_t limit;
-        ~Spend()
-        {
-            if (budget)
-                budget->spend(sink.overflowed() && limit < MaxDecodedContent ? budget->left() : text.size());
-        }
-    } spend{budget, sink, text, limit};
     try {
         for (QPDFObjectHandle stream : streams) {
-            const std::size_t before = text.size();
+            const std::size_t before = sink.size();
             bool decoded = false;
             if (isPlainFlate(stream)) {
                 PiecewiseInflate inflate(sink);
@@ -169,7 +173,7 @@ Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string
             }
             if (!decoded && !sink.enough() && !sink.overflowed()) {
                 // Damaged: decoded as libqpdf decodes it, with its repairs.
-                text.resize(before);
+                sink.cutTo(before);
                 bool filtered = false;
                 if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false) || !filtered)
                     return Decoding::Failed;  // still encoded, or damaged: its names cannot be read
@@ -184,6 +188,38 @@ Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string
         return Decoding::Failed;
     }
     return sink.enough() ? Decoding::Enough : Decoding::Whole;
+}
+
+// Decodes `streams` into `text` (as decodeInto), `decoded` bytes as far as
+// it read, or, with `wanted` to look for, first looks for them without keeping what is decoded: only content
+// whose names are not all found so, and which fits within the bound, is
+// decoded again to be kept (in a buffer of its known size). Content that
+// passes the bound is never held, nor copied as it grows. The budget is
+// spent once, by what the content decodes to.
+Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, std::size_t& decoded,
+                       LiteralNames* wanted, ContentReadBudget* budget)
+{
+    const std::size_t limit = budget ? static_cast<std::size_t>(std::min<std::uint64_t>(MaxDecodedContent, budget->left()))
+                                     : MaxDecodedContent;
+    ContentSink sink(wanted ? nullptr : &text, wanted, limit);
+    // What was read is spent, all that is left where the budget ended it.
+    struct Spend {
+        ContentReadBudget* budget;
+        const ContentSink& sink;
+        std::size_t limit;
+        ~Spend()
+        {
+            if (budget)
+                budget->spend(sink.overflowed() && limit < MaxDecodedContent ? budget->left() : sink.size());
+        }
+    } spend{budget, sink, limit};
+    const Decoding decoding = decodeInto(streams, sink);
+    decoded = sink.size();
+    if (!wanted || decoding != Decoding::Whole)
+        return decoding;
+    text.reserve(sink.size());
+    ContentSink kept(&text, nullptr, limit);
+    return decodeInto(streams, kept);
 }
 
 bool isForm(QPDFObjectHandle object)
@@ -380,7 +416,8 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::contentNames(const st
     std::optional<LiteralNames> literal;
     if (candidates.size() <= LiteralCandidates)
         literal.emplace(candidates);
-    const Decoding decoding = decodeContent(contents, text, literal ? &*literal : nullptr, m_budget);
+    std::size_t decoded = 0;
+    const Decoding decoding = decodeContent(contents, text, decoded, literal ? &*literal : nullptr, m_budget);
     ContentNames read;
     read.readWhole = decoding != Decoding::Enough;
     if (decoding == Decoding::Whole)
@@ -388,7 +425,7 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::contentNames(const st
     else if (decoding == Decoding::Enough)
         read.found = candidates;
     // Content read in no time is read again rather than kept.
-    if (text.size() >= MemoizedContent || decoding == Decoding::Failed) {
+    if (decoded >= MemoizedContent || decoding == Decoding::Failed) {
         ContentNames& kept = m_contentNames[std::move(key)];
         if (!kept.readWhole) {
             read.found.insert(kept.found.begin(), kept.found.end());
@@ -408,7 +445,8 @@ const std::optional<SourceResourceUse::Names>& SourceResourceUse::outsideNames(Q
     if (!made || depth > MaxFormNesting)
         return result;
     std::string text;
-    if (decodeContent({stream}, text, nullptr, m_budget) != Decoding::Whole)
+    std::size_t decoded = 0;
+    if (decodeContent({stream}, text, decoded, nullptr, m_budget) != Decoding::Whole)
         return result;
     std::optional<Names> names = resourceNamesIn(text);
     if (!names)

@@ -1,9 +1,14 @@
-// Whether a page whose /Contents has several parts is drawn part by part,
-// each distinct part a form of its own that the page's form draws in order
-// (pageforms.cpp): where the parts every other drawing follows draw alone
-// (pagecontent.h), so that no part finds the state another left.
+// Whether and how a page whose /Contents has several parts is drawn part by
+// part, each distinct part a form of its own that the page's form draws in
+// order (pageforms.cpp): where every part that other drawing follows draws
+// alone, or leaves state that operators after its form set again
+// (leftstate.h), so that no part finds the state another left otherwise
+// than it would in the source; and in which space and under which names
+// each part's form is drawn.
 #include "pdfengine/pagecopy/partbypart.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "pdfengine/pagecopy/pagecontent.h"
@@ -12,31 +17,88 @@
 
 namespace pdfengine {
 
-// Whether the parts of a page name some stream more than once, or one that
-// other pages name too (`sharesPart`), and every part that other drawing
-// follows draws alone (pagecontent.h): the page is then drawn part by part,
-// each distinct part a form of its own. The last part needs no check: what
-// state it leaves, its form's end sets back with nothing of the page's
-// after it, and the parts before it left the state as they found it. Where
-// it is named earlier too, it is checked there.
-bool drawnPartByPart(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& parts,
-                     bool sharesPart)
+// How the parts of a page are drawn part by part, where they name some
+// stream more than once, or one that other pages name too (`sharesPart`),
+// and every part that other drawing follows leaves a state that can be set
+// again after its form (it draws alone, or leftstate.h): each distinct part
+// is then a form of its own. The last part's state needs no replay: what it
+// leaves, its form's end sets back with nothing of the page's after it.
+// But where the replays before it leave a q open, it must not restore more
+// than it saves (its Q would restore the q in the source, but not out of
+// its form). Nullopt where the page is joined.
+std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& source,
+                                          const std::vector<QPDFObjectHandle>& parts, bool sharesPart)
 {
     if (!sharesPart) {
         std::set<QPDFObjGen> distinct;
         for (const QPDFObjectHandle& part : parts)
             distinct.insert(part.getObjGen());
         if (distinct.size() == parts.size())
-            return false;
+            return std::nullopt;
     }
+    PartByPart drawn;
+    drawn.matrices.push_back({1, 0, 0, 1, 0, 0});
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto [known, first] = source.partsDrawingAlone.try_emplace(parts[i].getObjGen(), false);
-        if (first)
-            known->second = partDrawsAlone(parts[i], contentBudget(ctx, source));
+        auto [known, first] = source.partsLeftState.try_emplace(parts[i].getObjGen());
+        if (first) {
+            try {
+                known->second = partLeftState(parts[i], contentBudget(ctx, source));
+            } catch (const std::exception&) {
+                known->second.reset();
+            }
+            dropSourceWarnings(source);
+        }
         if (!known->second)
-            return false;
+            return std::nullopt;
+        drawn.after.push_back(known->second->replay);
+        drawn.matrices.push_back(composeMatrices(known->second->matrix, drawn.matrices.back()));
+        drawn.savedOpen += known->second->savedOpen;
+        drawn.namesResources = drawn.namesResources || known->second->namesResources;
     }
-    return true;
+    drawn.after.emplace_back();
+    if (drawn.savedOpen > 0) {
+        const std::optional<ContentEffect>& last = cachedContentEffect(ctx, source, parts.back());
+        if (!last || last->savedLowest < 0)
+            return std::nullopt;
+    }
+    return drawn;
+}
+
+// The prefix of names for the forms of a page's `parts` parts ("/P", as
+// long as needed) that the page's resources `resources` do not name.
+std::string partNamePrefix(QPDFObjectHandle resources, std::size_t parts)
+{
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+    std::string prefix = "/P";
+    if (!xobjects.isDictionary())
+        return prefix;
+    for (std::size_t i = 1; i <= parts; ++i) {
+        if (xobjects.hasKey(prefix + std::to_string(i))) {
+            prefix += "_";
+            i = 0;
+        }
+    }
+    return prefix;
+}
+
+// The box, in the space `matrix` maps onto the page form's, that shows
+// `crop` of the page form; nullopt where the matrix has no inverse.
+std::optional<Rect> boxUnder(const Matrix& matrix, const Rect& crop)
+{
+    const auto& [a, b, c, d, e, f] = matrix;
+    const double det = a * d - b * c;
+    if (matrix == Matrix{1, 0, 0, 1, 0, 0})
+        return crop;
+    if (!std::isfinite(det) || std::abs(det) < 1e-12)
+        return std::nullopt;
+    const Matrix inverse{d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+    Rect box = transformRect(inverse, crop);
+    // A box larger than needed clips nothing: the page form's box clips.
+    const double margin = 1 + 0.01 * std::max(box.width(), box.height());
+    box = {box.llx - margin, box.lly - margin, box.urx + margin, box.ury + margin};
+    if (!std::isfinite(box.llx) || !std::isfinite(box.lly) || !std::isfinite(box.urx) || !std::isfinite(box.ury))
+        return std::nullopt;
+    return box;
 }
 
 }  // namespace pdfengine

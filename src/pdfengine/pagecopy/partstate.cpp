@@ -275,6 +275,7 @@ void PartStateCheck::readWindow(bool atEnd)
         default:
             taken = input->tell();
             m_operandsLeft = true;
+            m_state.operand(token.getRawValue());
             continue;  // operands
         }
         m_operandsLeft = false;

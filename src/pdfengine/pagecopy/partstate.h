@@ -24,6 +24,8 @@ namespace pdfengine {
 class ContentOperators {
 public:
     virtual ~ContentOperators() = default;
+    // Takes an operand of the next operator, as written.
+    virtual void operand(std::string_view /*raw*/) {}
     // Takes the next operator; false once the reading may stop (the answer
     // is known to be no).
     virtual bool apply(std::string_view op) = 0;

@@ -114,4 +114,10 @@ const SourcePageList& sourcePages(SourceDocument& source)
     return *source.pages;
 }
 
+void addLine(std::string& lines, const std::string& line)
+{
+    if (!line.empty())
+        lines += (lines.empty() ? "" : "; ") + line;
+}
+
 }  // namespace pdfengine

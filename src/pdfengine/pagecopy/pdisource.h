@@ -20,6 +20,7 @@
 
 #include "pdfengine/output/contextimpl.h"
 #include "pdfengine/pagecopy/formfields.h"
+#include "pdfengine/pagecopy/leftstate.h"
 #include "pdfengine/pagecopy/pagecontent.h"
 #include "pdfengine/pagecopy/pagegeometry.h"
 #include "pdfengine/pagecopy/pagetree.h"
@@ -73,11 +74,18 @@ struct SourceDocument {
     unsigned formsForDocument = 0;
     std::map<std::pair<int, bool>, Form> forms;
     // The output's copies of content streams of pages drawn as stored
-    // (drawPageAsStored), by stream, and what each such stream does to the
-    // state that closing it needs, read within the source's budget
-    // (nullopt: it cannot be told).
+    // (drawPageAsStored), by stream: its data as stored, or as it decodes
+    // where it is damaged.
     std::map<QPDFObjGen, Form> storedContent;
-    std::map<QPDFObjGen, std::optional<ContentEffect>> contentEffects;
+    // What reading a content stream told, each asked once for the source
+    // within its budget: whether it decodes to its end (checkDecodes, for a
+    // copy as stored), and what it does to the state that closing it needs
+    // (contentEffect; nullopt: it cannot be told).
+    struct ContentReading {
+        std::optional<ContentDecode> decode;
+        std::optional<std::optional<ContentEffect>> effect;
+    };
+    std::map<QPDFObjGen, ContentReading> contentReadings;
     // Content streams that several pages show differently (found on first
     // need), and the inner forms made of them for the output document: by
     // stream, one for each /Resources its pages draw with (at most a few
@@ -102,9 +110,10 @@ struct SourceDocument {
     };
     std::map<SharedFormKey, std::vector<SharedForm>> formsByContent;
     // Content streams of the source that come before other parts of a
-    // page: whether each draws alone (pagecontent.h), read within the
+    // page: the state each leaves, set again (leftstate.h; empty where it
+    // draws alone, nullopt where it cannot be set again), read within the
     // source's budget (made on first need).
-    std::map<QPDFObjGen, bool> partsDrawingAlone;
+    std::map<QPDFObjGen, std::optional<LeftState>> partsLeftState;
     std::optional<ContentReadBudget> contentBudget;
     std::optional<ContentReadBudget> namesBudget;  // of the reading of its resources' use
     // What the content of the form formForPage answered last lost, one line.
@@ -155,5 +164,9 @@ void dropSourceWarnings(SourceDocument& source);
 // protected, or (but in information mode) has no page that can be read.
 int openSource(ContextImpl& ctx, const std::function<std::shared_ptr<InputSource>()>& makeInput,
                std::string_view options, std::string_view password);
+
+// Appends `line`, when it says something, to the "; "-separated `lines` of
+// a warning.
+void addLine(std::string& lines, const std::string& line);
 
 }  // namespace pdfengine

@@ -1,12 +1,19 @@
 // What the files that draw source pages share: the forms a source made for
-// the output document, found again and named on the open page; the budgets
-// its content reads spend; small readers of a page's values and content.
+// the output document, found again and named on the open page; content
+// streams made forms (as stored, or joined where they must be decoded); what
+// reading a content stream told (whether it decodes to its end, what state
+// it leaves), each read once within the source's budget; small readers of a
+// page's values and content.
 #include "pdfengine/pagecopy/sourceforms.h"
 
 #include <algorithm>
 
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+
 #include "pdfengine/output/document.h"
 #include "pdfengine/output/plainwriter.h"
+#include "pdfengine/pagecopy/pagecontent.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
 namespace pdfengine {
@@ -133,15 +140,76 @@ void keepOnlyNumberOnceWritten(ContextImpl& ctx, const std::shared_ptr<SourceDoc
         });
 }
 
-// A form stream with the data of the source's `stream` as stored, its
-// filters kept; uninitialized when its filters cannot be copied.
+// What decoding `stream`, a content stream of `source`, to its end tells:
+// read once for the source, within its budget (contentBudget).
+const ContentDecode& contentDecode(ContextImpl& ctx, SourceDocument& source, QPDFObjectHandle stream)
+{
+    SourceDocument::ContentReading& reading = source.contentReadings[stream.getObjGen()];
+    if (!reading.decode && reading.effect && *reading.effect) {
+        reading.decode = ContentDecode{ContentDecode::Outcome::Whole, {}};  // read to its end already
+    } else if (!reading.decode) {
+        try {
+            reading.decode = checkDecodes(stream, contentBudget(ctx, source));
+        } catch (const std::exception&) {
+            reading.decode = ContentDecode{};
+        }
+        dropSourceWarnings(source);
+    }
+    return *reading.decode;
+}
+
+// Whether `stream`, a content stream of `source`, is damaged: copied as
+// stored, it would carry the damage into the output.
+bool damagedContent(ContextImpl& ctx, SourceDocument& source, QPDFObjectHandle stream)
+{
+    return contentDecode(ctx, source, stream).outcome == ContentDecode::Outcome::Damaged;
+}
+
+// A form stream with the data of the source's `stream`, a content stream, as
+// stored, its filters kept; uninitialized when its filters cannot be
+// copied or its data is damaged (it is then decoded: joinedForm).
 QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle stream)
 {
+    if (damagedContent(ctx, *source, stream))
+        return {};
     try {
         return SourceReferences(ctx, source).storedStream(stream);
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// A form stream with the parts of a page's content joined (pagecontent.h);
+// what they lose goes to `problem`.
+QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                            std::vector<QPDFObjectHandle> parts, std::string& problem)
+{
+    QPDF& out = ctx.pageObjects();
+    QPDFObjectHandle form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
+    if (ctx.doc->writer) {
+        // Measured now, decoded again and compressed when the page is written.
+        JoinedContent joined = joinContent(std::move(parts), nullptr);
+        problem = joined.problem;
+        form.replaceStreamData(std::make_shared<JoinedContentData>(source, std::move(joined)),
+                               QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        return form;
+    }
+    // Written at close: compressed now, held so until then.
+    auto buffer = std::make_unique<Pl_Buffer>("joined content");
+    auto deflate = std::make_unique<Pl_Flate>("joined content", buffer.get(), Pl_Flate::a_deflate);
+    const JoinedContent joined = joinContent(std::move(parts), deflate.get());
+    problem = joined.problem;
+    if (joined.trimmed) {
+        // A damaged part goes out shorter than it decoded: written again.
+        deflate.reset();
+        buffer = std::make_unique<Pl_Buffer>("joined content");
+        deflate = std::make_unique<Pl_Flate>("joined content", buffer.get(), Pl_Flate::a_deflate);
+        writeJoinedContent(joined, *deflate);
+    }
+    deflate->finish();
+    form.replaceStreamData(buffer->getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
+    return form;
 }
 
 // The streams of a page's /Contents, in order.
@@ -166,6 +234,28 @@ void makeForm(QPDFObjectHandle dict, const Rect& box)
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
     dict.replaceKey("/BBox", pdfRectangle(box.llx, box.lly, box.urx, box.ury));
+}
+
+// What the content of `stream` of `source` does to the state that closing
+// it needs (ContentEffect), read once for the source within its budget;
+// nullopt where that cannot be told.
+const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, SourceDocument& source,
+                                                        const QPDFObjectHandle& stream)
+{
+    SourceDocument::ContentReading& reading = source.contentReadings[stream.getObjGen()];
+    if (!reading.effect) {
+        reading.effect.emplace();
+        // What does not decode to its end cannot be closed: it is not read again.
+        if (!reading.decode || reading.decode->outcome != ContentDecode::Outcome::Damaged) {
+            try {
+                *reading.effect = contentEffect(stream, contentBudget(ctx, source));
+            } catch (const std::exception&) {
+                reading.effect->reset();
+            }
+            dropSourceWarnings(source);
+        }
+    }
+    return *reading.effect;
 }
 
 // Drops what `source` made for an earlier output document.

@@ -1,12 +1,15 @@
 #pragma once
 // What the files that draw source pages share (pageforms.cpp,
 // sharedforms.cpp, partbypart.cpp, storedpage.cpp): the forms a source made
-// for the output document, found again and named on the open page; the
-// budgets its content reads spend; small readers of a page's values and
-// content. Private to the page copy.
+// for the output document, found again and named on the open page; content
+// streams made forms; what reading a content stream told, within the
+// source's budget; small readers of a page's values and content. Private to
+// the page copy.
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -43,12 +46,32 @@ void keepOnlyNumberOnceWritten(ContextImpl& ctx, const std::shared_ptr<SourceDoc
 // Drops what `source` made for an earlier output document.
 void formsForDocument(ContextImpl& ctx, SourceDocument& source);
 
-// A form stream with the data of the source's `stream` as stored, its
-// filters kept; uninitialized when its filters cannot be copied.
+// A form stream with the data of the source's `stream`, a content stream, as
+// stored, its filters kept; uninitialized when its filters cannot be
+// copied or its data is damaged (it is then decoded: joinedForm).
 QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle stream);
 // Makes `dict` a form XObject's that draws within `box`.
 void makeForm(QPDFObjectHandle dict, const Rect& box);
 // The streams of a page's /Contents, in order.
 std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page);
+
+// What decoding `stream`, a content stream of `source`, to its end tells:
+// read once for the source, within its budget (contentBudget).
+const ContentDecode& contentDecode(ContextImpl& ctx, SourceDocument& source, QPDFObjectHandle stream);
+
+// Whether `stream`, a content stream of `source`, is damaged: copied as
+// stored, it would carry the damage into the output.
+bool damagedContent(ContextImpl& ctx, SourceDocument& source, QPDFObjectHandle stream);
+
+// What the content of `stream` of `source` does to the state that closing
+// it needs (ContentEffect), read once for the source within its budget;
+// nullopt where that cannot be told.
+const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, SourceDocument& source,
+                                                        const QPDFObjectHandle& stream);
+
+// A form stream with the parts of a page's content joined (pagecontent.h);
+// what they lose goes to `problem`.
+QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                            std::vector<QPDFObjectHandle> parts, std::string& problem);
 
 }  // namespace pdfengine

@@ -1,8 +1,10 @@
 // A source page drawn with its content streams as stored among the open
 // page's own content (drawPageAsStored), and the /Contents of such a page
 // when it is written (openPageContents): each stream goes into the output
-// once, and what the page draws after them finds the state restored by what
-// closes them (partstate.h), or the page falls back to its form.
+// once (as it decodes where it is damaged), and what the page draws after
+// them finds the state restored by what closes them (partstate.h) and the
+// source page's transparency group drawing as it would on the page's form
+// (pageGroupStays), or the page falls back to its form.
 #include "pdfengine/pagecopy/storedpage.h"
 
 #include "pdfengine/pagecopy/pageforms.h"
@@ -17,8 +19,9 @@ namespace pdfengine {
 namespace {
 
 // The output's copy of `stream`, a content stream of a page of `source`
-// drawn as stored, as the open page names it: its data as stored, made once
-// for the output document. Uninitialized when its filters cannot be copied.
+// drawn as stored, as the open page names it: its data as stored, or as it
+// decodes where it is damaged, made once for the output document.
+// Uninitialized when its filters cannot be copied.
 QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
                                      QPDFObjectHandle stream)
 {
@@ -29,7 +32,13 @@ QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<Sou
             return named->xobject;
         source.storedContent.erase(found);
     }
-    QPDFObjectHandle copy = storedForm(ctx, sourceHandle, stream);
+    QPDFObjectHandle copy;
+    if (damagedContent(ctx, source, stream)) {
+        std::string said;  // the page's line says it (cutShortLine)
+        copy = joinedForm(ctx, sourceHandle, {stream}, said);
+    } else {
+        copy = storedForm(ctx, sourceHandle, stream);
+    }
     if (!copy.isInitialized())
         return copy;
     Placeable placeable;
@@ -51,20 +60,53 @@ std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& sour
     std::vector<ContentEffect> effects;
     effects.reserve(streams.size());
     for (const QPDFObjectHandle& stream : streams) {
-        auto [known, first] = source.contentEffects.try_emplace(stream.getObjGen());
-        if (first) {
-            try {
-                known->second = contentEffect(stream, contentBudget(ctx, source));
-            } catch (const std::exception&) {
-                known->second.reset();
-            }
-            dropSourceWarnings(source);
-        }
-        if (!known->second)
+        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
+        if (!effect)
             return std::nullopt;
-        effects.push_back(*known->second);
+        effects.push_back(*effect);
     }
     return closingOf(effects);
+}
+
+// The form of the page `stored` for the open page, which draws it after all,
+// with the lines of the form that the page's lines as given did not hold in
+// ctx.endPageWarning.
+const Placeable& drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored)
+{
+    SourceDocument& source = *stored.source;
+    const std::size_t namesBefore = source.unreadableNames.count();
+    const Placeable& form = formForPage(ctx, stored.source, stored.index, true);
+    std::string lines;
+    for (const std::string& line : {source.lastFormProblem, source.unreadableNames.line(namesBefore)})
+        if (std::find(stored.givenLines.begin(), stored.givenLines.end(), line) == stored.givenLines.end())
+            addLine(lines, line);
+    if (!lines.empty())
+        ctx.endPageWarning = {stored.index + 1, std::move(lines)};
+    return form;
+}
+
+// Whether the transparency group that a page drawn as stored carried to the
+// output page may stay there now that the output page draws after it. It
+// may where the page had none, and where it draws what follows as the
+// output page's group drawn from forms does (placedgroups.h): a page alone
+// on its sheet leaves its group to the sheet there too, and what is drawn
+// after it (headers, footers, stamps) then blends in that group's colour
+// space either way. Not so
+//  - with a knockout group: on the page it would knock out what is drawn
+//    over the placed page too, where on the form it only knocks out the
+//    page's own objects;
+//  - beside other placed pages: each then keeps its group on its form (as
+//    PlacedPageGroups rules for pages that do not stand first and alone),
+//    and a group of the output page would blend theirs in its colour space.
+bool pageGroupStays(SourceDocument& source, const PageState::StoredPage& stored)
+{
+    if (!stored.carriesGroup)
+        return true;
+    if (stored.sharesSheet)
+        return false;
+    QPDFObjectHandle knockout =
+        sourcePages(source).pageObject(static_cast<std::size_t>(stored.index)).getKey("/Group").getKey("/K");
+    return !(knockout.isBool() && knockout.getBoolValue());
 }
 
 }  // namespace
@@ -78,7 +120,8 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
     SourceDocument& source = *sourceHandle;
     formsForDocument(ctx, source);
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
-    if (info.page.getKey("/Group").isDictionary())
+    QPDFObjectHandle group = info.page.getKey("/Group");
+    if (group.isDictionary() && page.dict.hasKey("/Group"))
         return false;
     const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
     if (streams.empty())
@@ -97,10 +140,14 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                     return false;
     }
     std::vector<QPDFObjectHandle> copies;
-    for (const QPDFObjectHandle& stream : streams) {
-        copies.push_back(storedContentStream(ctx, sourceHandle, stream));
+    std::vector<PartDamage> damaged;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        copies.push_back(storedContentStream(ctx, sourceHandle, streams[i]));
         if (!copies.back().isInitialized())
             return false;
+        if (const ContentDecode& decoded = contentDecode(ctx, source, streams[i]);
+            decoded.outcome == ContentDecode::Outcome::Damaged)
+            damaged.push_back({i + 1, decoded.damage});
     }
     SourceReferences refs(ctx, sourceHandle);
     for (auto& [category, entries] : categories) {
@@ -129,8 +176,12 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                       pdfNumber(crop.lly) + " " + pdfNumber(crop.urx - crop.llx) + " " +
                       pdfNumber(crop.ury - crop.lly) + " re W n");
     page.storedPage = PageState::StoredPage{sourceHandle, index, placement.size(), page.content.size(),
-                                            std::move(copies), streams};
-    source.lastFormProblem.clear();
+                                            std::move(copies), streams, {}, group.isDictionary()};
+    // As libqpdf's copy of the page keeps it: the page's group, with our
+    // placement (a matrix and a clip) inside it.
+    if (group.isDictionary())
+        importEntry(ctx, sourceHandle, page.dict, "/Group", group);
+    source.lastFormProblem = cutShortLine(damaged, streams.size());
     return true;
 }
 
@@ -145,11 +196,16 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
     const std::string after = page.content.substr(stored.at);
     std::string closing;
     if (after.find_first_not_of(" \t\r\n") != std::string::npos) {
-        const std::optional<std::string> closed = contentClosing(ctx, *stored.source, stored.sourceStreams);
+        const std::optional<std::string> closed =
+            pageGroupStays(*stored.source, stored)
+                ? contentClosing(ctx, *stored.source, stored.sourceStreams)
+                : std::nullopt;
         if (!closed) {
             // Drawn as its form: what the page draws after it then finds
-            // the state as it was.
-            const Placeable& form = formForPage(ctx, stored.source, stored.index, true);
+            // the state as it was, and the page's group goes with the form.
+            if (stored.carriesGroup)
+                page.dict.removeKey("/Group");
+            const Placeable& form = drawnAsFormAfterAll(ctx, stored);
             const std::string name = ctx.resourceName("/XObject", form.xobject, "Fm", form.objects);
             page.content = page.content.substr(0, stored.placementEnd) + name + " Do\nQ\n" + after;
             return QPDFObjectHandle::newStream(&objects, page.content);

@@ -15,19 +15,23 @@ struct SourceDocument;
 // Draws page `index` of `source` on the open page where `placed` puts it
 // with its content streams as stored, among the open page's own content
 // (PageState::StoredPage), where the page allows that: it is the first
-// drawing of the open page, the source page has no transparency group, its
-// content streams and resources can be copied, and the open page names
+// drawing of the open page, which has no transparency group of its own yet,
+// its content streams and resources can be copied, and the open page names
 // nothing yet by the names of its resources, which the open page takes as
 // its own (what the open page names later gets other names). Each stream
-// goes into the output document once. False, drawing nothing, otherwise.
+// goes into the output document once. The source page's transparency group
+// goes to the open page (see openPageContents for when it goes back to the
+// page's form). False, drawing nothing, otherwise.
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                       const FitPlacement& placed);
 
 // The /Contents of the open page: its own content, with the streams of a
 // page drawn as stored where they go. Where the page draws after them, they
 // are followed by what closes them (partstate.h, closingOf); where
-// that cannot be told within the source's budget, the page is drawn as its
-// form instead.
+// that cannot be told within the source's budget, or where the open page's
+// transparency group, carried from the source page, would draw what follows
+// otherwise than the source page's own group on its form (pageGroupStays),
+// the page is drawn as its form instead, and the form keeps the group.
 QPDFObjectHandle openPageContents(ContextImpl& ctx);
 
 }  // namespace pdfengine

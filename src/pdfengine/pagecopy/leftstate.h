@@ -1,0 +1,93 @@
+#pragma once
+// The graphics state a part of content leaves, as operators that set it
+// again. Private to the engine.
+//
+// A part drawn as a form (pagecontent.h) leaves nothing: the form's end
+// restores the state. Where the part leaves state that the parts after it
+// draw with (an open q, a matrix, a colour, a clip), the form is followed by
+// the operators that set that state again, and the parts after it find the
+// state the source gave them, the q's they restore too. That is done only
+// where the state can be set again exactly; anything else (a text object or
+// marked content left open, an unpainted path, a pattern colour, an
+// unknown operator, a replay past its bound) is told as not replayable, and
+// the page's parts are then joined.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdfengine/pagecopy/partstate.h"
+
+namespace pdfengine {
+
+// What a part leaves, set again.
+struct LeftState {
+    // Operators that set again what the part leaves: what it set outside
+    // any q it opened, then for each q it leaves open, "q" and what it set
+    // within it. Empty when the part leaves the state as it found it.
+    std::string replay;
+    // The q's the replay leaves open.
+    int savedOpen = 0;
+    // Whether the replay names resources of the page (a font, an extended
+    // graphics state, a colour space).
+    bool namesResources = false;
+    // The matrix the replay concatenates to the current one (its cm's).
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+};
+
+// Follows the operators of a part (through PartStateCheck) and records,
+// for each q level open, the state-setting operators that last set each
+// parameter; cm's, clips and extended graphics states are kept all, in
+// order, and what was set before an extended graphics state stays before
+// it. Nothing read is held
+// beyond the replay's bound.
+class LeftStateRecorder final : public ContentOperators {
+public:
+    // Bytes of replay at most (it goes into every page that draws the part).
+    static constexpr std::size_t MaxReplay = 16 << 10;
+
+    void operand(std::string_view raw) override;
+    bool apply(std::string_view op) override;
+    // Whether what the operators taken leave can be set again.
+    bool leftAsFound() const override;
+    // What the part leaves; nullopt where it cannot be set again.
+    std::optional<LeftState> leftState() const;
+
+    // The parameters of which the last setting is kept.
+    enum Slot { LineWidth, LineCap, LineJoin, MiterLimit, Dash, Intent, Flatness, StrokeSpace, StrokeColour,
+                FillSpace, FillColour, CharSpacing, WordSpacing, Scaling, Leading, Render, Rise, Font, SlotCount };
+
+private:
+    struct Level {
+        std::string ordered;                          // cm's and clips, in order
+        std::array<std::string, SlotCount> slots;     // the last setting of each
+        std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};  // from the part's start
+        bool namesResources = false;                     // whether what it set names a resource
+        std::size_t size() const;
+    };
+    // Takes `op` with m_operands; false where what it sets cannot be set again.
+    bool record(std::string_view op);
+    // Makes `op` with its operands (or `text`) the last setting of `slot`.
+    bool set(Slot slot, std::string_view op);
+    bool setText(Slot slot, std::string text);
+    std::string operandText() const;
+
+    std::vector<Level> m_levels{Level()};
+    std::vector<std::string> m_operands;
+    std::size_t m_operandBytes = 0;
+    std::size_t m_bytes = 0;  // of the replay
+    std::string m_path;  // the path being built, as its operators
+    std::string m_clip;  // W or W* met since the path began
+    bool m_pathOpen = false;
+    bool m_inText = false;
+    int m_marked = 0;
+    bool m_replayable = true;
+};
+
+// The state decoded content `text` leaves (LeftStateRecorder).
+std::optional<LeftState> leftStateOf(std::string_view text);
+
+}  // namespace pdfengine

@@ -1,0 +1,133 @@
+// The state a part of content leaves, set again after its form: what each
+// kind of operator leaves, what a later setting of the same parameter
+// supersedes, the q's left open, and where the state cannot be set again.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pdfengine/pagecopy/leftstate.h"
+
+namespace pdfengine::test {
+namespace {
+
+TEST(LeftState, ReplaysWhatThePartLeaves)
+{
+    struct Case {
+        std::string content;
+        std::optional<std::string> replay;  // nullopt: cannot be set again
+        int savedOpen = 0;
+        bool namesResources = false;
+    };
+    const std::vector<Case> cases = {
+        {"q 1 0 0 rg 0 0 5 5 re f Q", ""},
+        {"1 0 0 rg 0 g", "0 g\n"},
+        {"0 0 1 rg /DeviceRGB cs 0.5 0 0 sc 1 0 0 RG", "1 0 0 RG\n/DeviceRGB cs\n0.5 0 0 sc\n"},
+        {"2 w 1 J 3 w [3 2] 0 d /Perceptual ri 4 M 1 j 50 i", "3 w\n1 J\n1 j\n4 M\n[ 3 2 ] 0 d\n/Perceptual ri\n50 i\n"},
+        {"q 1 0 0 1 20 0 cm 0 0 0.8 rg 0 0 5 5 re f", "q\n1 0 0 1 20 0 cm\n0 0 0.8 rg\n", 1},
+        {"1 0 0 1 5 5 cm q 2 0 0 2 0 0 cm 0 g Q 2 0 0 2 0 0 cm", "1 0 0 1 5 5 cm\n2 0 0 2 0 0 cm\n"},
+        {"q q 1 w Q 0 g", "q\n0 g\n", 1},
+        {"0 0 10 10 re W n 0 0 m 5 5 l 0 5 l W* f 0 0 4 4 re f", "0 0 10 10 re\nW n\n0 0 m\n5 5 l\n0 5 l\nW* n\n"},
+        {"BT /F1 12 Tf 1 2 TD (x) Tj ET", "-2 TL\n/F1 12 Tf\n", 0, true},
+        {"BT 1 2 (x) \" 3 Tr 1 Ts 90 Tz ET", "2 Tc\n1 Tw\n90 Tz\n3 Tr\n1 Ts\n"},
+        {"2 w /GS1 gs 3 J 4 w", "2 w\n/GS1 gs\n4 w\n3 J\n", 0, true},
+        {"/CS0 cs 0.3 sc", "/CS0 cs\n0.3 sc\n", 0, true},
+        {"q BT /F1 12 Tf ET /GS1 gs Q 0 g", "0 g\n"},
+        {"q BI /W 1 /H 1 /CS /G /BPC 8 ID \x01 EI 0 g /Im1 Do 0 0 m 1 1 l S", "q\n0 g\n", 1},
+        {"/P <</MCID 0>> BDC 0 g EMC", "0 g\n"},
+        // Not set again: a text object, marked content or a path left open,
+        // a restore or an end of what came before, a pattern, an unknown
+        // operator, operands left for what follows, text shown outside a
+        // text object, a path painted that came before, a replay past its
+        // bound.
+        {"BT /F1 12 Tf", std::nullopt},
+        {"/P BMC 0 g", std::nullopt},
+        {"0 0 m 5 5 l", std::nullopt},
+        {"0 0 m 5 5 l W", std::nullopt},
+        {"q Q Q", std::nullopt},
+        {"EMC", std::nullopt},
+        {"/Pattern cs /P0 scn", std::nullopt},
+        {"0 0 1 d0", std::nullopt},
+        {"q 0 0 1", std::nullopt},
+        {"(x) Tj", std::nullopt},
+        {"f", std::nullopt},
+        {"1 0 0 1 x 0 cm", std::nullopt},
+        {[] {
+             std::string many;
+             for (int i = 0; i < 2000; ++i)
+                 many += "1 0 0 1 0 0 cm\n";
+             return many;
+         }(),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 80));
+        const std::optional<LeftState> left = leftStateOf(c.content);
+        ASSERT_EQ(left.has_value(), c.replay.has_value());
+        if (!left)
+            continue;
+        EXPECT_EQ(left->replay, *c.replay);
+        EXPECT_EQ(left->savedOpen, c.savedOpen);
+        EXPECT_EQ(left->namesResources, c.namesResources);
+    }
+}
+
+// The matrix the replay leaves is that of the cm's of the levels left
+// open, the later applied first.
+TEST(LeftState, MatrixOfTheLevelsLeftOpen)
+{
+    const std::optional<LeftState> left = leftStateOf("2 0 0 2 0 0 cm q 1 0 0 1 10 0 cm q 3 0 0 3 0 0 cm Q");
+    ASSERT_TRUE(left);
+    const std::array<double, 6> expected{2, 0, 0, 2, 20, 0};
+    EXPECT_EQ(left->matrix, expected);
+    EXPECT_EQ(left->savedOpen, 1);
+}
+
+// Read a window at a time, written in pieces of any size, a part leaves
+// what it leaves read whole: operands that a window's end cuts from their
+// operator stay with it.
+TEST(LeftState, WindowsCutNoOperandFromItsOperator)
+{
+    const std::string text = "q 1 0 0 1 20.5 -3 cm [3 2] 0 d 0 0 10 10 re W n (a string) pop 0.25 0.5 0.75 rg\n"
+                             "BT /F1 12 Tf 0 -14 TD ET";
+    EXPECT_FALSE(leftStateOf(text));
+    for (std::size_t window = 1; window < 24; ++window) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{5}, text.size()}) {
+            SCOPED_TRACE("window " + std::to_string(window) + ", pieces of " + std::to_string(piece));
+            LeftStateRecorder recorder;
+            PartStateCheck check(text.size(), window, &recorder);
+            try {
+                for (std::size_t at = 0; at < text.size(); at += piece)
+                    check.write(reinterpret_cast<const unsigned char*>(text.data() + at),
+                                std::min(piece, text.size() - at));
+                check.finish();
+            } catch (const PartStateCheck::Decided&) {
+            }
+            EXPECT_EQ(check.verdict(), std::optional<bool>(false));  // "pop" is no operator
+        }
+    }
+    const std::string known = "q 1 0 0 1 20.5 -3 cm [3 2] 0 d 0 0 10 10 re W n 0.25 0.5 0.75 rg\n"
+                              "BT /F1 12 Tf 0 -14 TD ET";
+    const std::optional<LeftState> expected = leftStateOf(known);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->replay, "q\n1 0 0 1 20.5 -3 cm\n0 0 10 10 re\nW n\n[ 3 2 ] 0 d\n0.25 0.5 0.75 rg\n14 TL\n/F1 12 Tf\n");
+    for (std::size_t window = 1; window < 24; ++window) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{5}, known.size()}) {
+            SCOPED_TRACE("window " + std::to_string(window) + ", pieces of " + std::to_string(piece));
+            LeftStateRecorder recorder;
+            PartStateCheck check(known.size(), window, &recorder);
+            for (std::size_t at = 0; at < known.size(); at += piece)
+                check.write(reinterpret_cast<const unsigned char*>(known.data() + at),
+                            std::min(piece, known.size() - at));
+            check.finish();
+            ASSERT_EQ(check.verdict(), std::optional<bool>(true));
+            const std::optional<LeftState> left = recorder.leftState();
+            ASSERT_TRUE(left);
+            EXPECT_EQ(left->replay, expected->replay);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pdfengine::test

@@ -1,0 +1,67 @@
+#include "support/damagedcontentpdf.h"
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "support/annotatedpdf.h"
+
+namespace tamvero::test {
+
+namespace {
+
+// Flate data of `square` ("q 0 0 1 rg 10 10 80 80 re f Q\n") or of a
+// comment ("% drawn as far as it decodes\n") in a first block, then a block
+// that refers back 300 bytes: made by compressing 300 bytes of filler, the
+// content and the filler again (each flushed to a block boundary), and
+// dropping the first filler.
+std::string flateDamagedAfter(bool square)
+{
+    if (square)
+        return std::string("\x78\xda\x2a\x54\x30\x00\x42\x43\x85\xa2\x74\x05\x43\x03\x10\xb2\x00\xa3\xa2\x54\x85\x34"
+                           "\x85\x40\x2e\x00\x00\x00\x00\xff\xff\x1a\x0d\x2f\xe2\x65\x00\x00\x00\x00\xff\xff",
+                           42);
+    return std::string("\x78\xda\x52\x55\x48\x29\x4a\x2c\xcf\x53\x48\x2c\x56\x48\x4b\x2c\x02\x51\x99\x25\x0a\x29\xa9"
+                       "\xc9\xf9\x29\xa9\xc5\x5c\x00\x00\x00\x00\xff\xff\x1a\x0d\x2e\xe2\x65\x00\x00\x00\x00\xff\xff",
+                       46);
+}
+
+std::string deflate(const std::string& text)
+{
+    Pl_Buffer buffer("fixture");
+    Pl_Flate flate("fixture", &buffer, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    flate.finish();
+    auto data = buffer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+}  // namespace
+
+std::string damagedContentPdf()
+{
+    QPDF q;
+    q.emptyPDF();
+    auto flate = [&](const std::string& data) {
+        QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+        stream.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        return stream;
+    };
+    for (int p = 1; p <= 2; ++p) {
+        QPDFObjectHandle page = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
+        if (p == 1) {
+            page.replaceKey("/Contents", flate(flateDamagedAfter(false)));
+        } else {
+            auto parts = QPDFObjectHandle::newArray();
+            parts.appendItem(flate(deflate("q 0 0 1 rg 10 10 80 80 re f Q\n")));
+            parts.appendItem(flate(flateDamagedAfter(true)));
+            page.replaceKey("/Contents", parts);
+        }
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    }
+    return writtenPdfAsStored(q);
+}
+
+}  // namespace tamvero::test

@@ -1,0 +1,20 @@
+#pragma once
+// A source whose content streams' Flate data is damaged: zlib decodes the
+// first block and then finds "invalid distance too far back" (a block that
+// refers back beyond what the stream decoded), as in files whose streams
+// were cut and joined. libqpdf warns of such a stream when it decodes it.
+
+#include <string>
+
+namespace tamvero::test {
+
+// A PDF of two pages of 200 x 200 pt, streams as stored: page 1's one
+// content stream is damaged after a comment; page 2's content is a sound
+// part drawing a blue square, then a damaged part that draws the same square
+// before its damage.
+std::string damagedContentPdf();
+
+// libqpdf's reason for each of those streams.
+inline constexpr const char* DamagedContentReason = "stream inflate: inflate: data: invalid distance too far back";
+
+}  // namespace tamvero::test
