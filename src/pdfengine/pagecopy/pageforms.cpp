@@ -108,16 +108,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
 
     QPDFObjectHandle form;
     std::string problem;
-    // Each distinct part of a page drawn part by part (or the inner form of
-    // its one content): its form, its name in the page form's content, and
-    // whether it is the inner form of a stream that other pages
-    // show too (made with its resources for every page that shows it).
-    struct PartForm {
-        QPDFObjectHandle form;
-        std::string name;
-        bool inner = false;
-        Rect box;  // in the part's own space, what shows of the page form's box
-    };
+    // Each distinct part of a page drawn part by part, or the inner form of
+    // its one content (partbypart.h).
     std::vector<PartForm> partForms;
     bool replayNamesResources = false;  // whether the form's own content names the page's resources
     // A stream that other pages show too, differently: its inner form, drawn
@@ -144,42 +136,9 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         // stored.
         form = storedForm(ctx, sourceHandle, streams.front());
     } else if (std::optional<PartByPart> byPart = drawnPartByPart(ctx, source, streams, sharesPart)) {
-        std::map<QPDFObjGen, std::size_t> named;
-        std::string drawing;
         replayNamesResources = byPart->namesResources;
-        const std::string prefix = partNamePrefix(info.resources, streams.size());
-        for (std::size_t i = 0; i < streams.size(); ++i) {
-            const QPDFObjectHandle& part = streams[i];
-            // Drawn after state set again, a part draws in a space of its
-            // own, which an inner form's box (made for every page) may not
-            // fit: it is then this page's copy of the stream.
-            const bool ownSpace = byPart->matrices[i] != Matrix{1, 0, 0, 1, 0, 0};
-            const std::optional<Rect> box = boxUnder(byPart->matrices[i], geometry.crop);
-            auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
-            if (first) {
-                const std::string name = prefix + std::to_string(partForms.size() + 1);
-                const Placeable* inner = box && !ownSpace ? innerForm(part) : nullptr;
-                QPDFObjectHandle partForm = inner ? inner->xobject : storedForm(ctx, sourceHandle, part);
-                if (!box || !partForm.isInitialized()) {
-                    partForms.clear();
-                    break;
-                }
-                partForms.push_back({partForm, name, inner != nullptr, *box});
-            } else if (PartForm& again = partForms[at->second]; box && !(again.inner && ownSpace)) {
-                if (!again.inner)
-                    again.box = bounding(again.box, *box);
-            } else {
-                partForms.clear();
-                break;
-            }
-            drawing += partForms[at->second].name + " Do\n" + byPart->after[i];
-        }
-        for (int i = 0; i < byPart->savedOpen; ++i)
-            drawing += "Q\n";
-        if (!partForms.empty()) {
-            form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
-            form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-        }
+        form = partByPartForm(ctx, sourceHandle, streams, *byPart, info.resources, geometry.crop, innerForm,
+                              partForms);
     }
     if (!form.isInitialized() || form.isNull())
         form = joinedForm(ctx, sourceHandle, streams, problem);

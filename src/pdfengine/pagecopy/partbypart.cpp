@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "pdfengine/pagecopy/pagecontent.h"
@@ -16,6 +17,47 @@
 #include "pdfengine/pagecopy/sourceforms.h"
 
 namespace pdfengine {
+
+namespace {
+
+// The prefix of names for the forms of a page's `parts` parts ("/P", as
+// long as needed) that the page's resources `resources` do not name.
+std::string partNamePrefix(QPDFObjectHandle resources, std::size_t parts)
+{
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+    std::string prefix = "/P";
+    if (!xobjects.isDictionary())
+        return prefix;
+    for (std::size_t i = 1; i <= parts; ++i) {
+        if (xobjects.hasKey(prefix + std::to_string(i))) {
+            prefix += "_";
+            i = 0;
+        }
+    }
+    return prefix;
+}
+
+// The box, in the space `matrix` maps onto the page form's, that shows
+// `crop` of the page form; nullopt where the matrix has no inverse.
+std::optional<Rect> boxUnder(const Matrix& matrix, const Rect& crop)
+{
+    const auto& [a, b, c, d, e, f] = matrix;
+    const double det = a * d - b * c;
+    if (matrix == Matrix{1, 0, 0, 1, 0, 0})
+        return crop;
+    if (!std::isfinite(det) || std::abs(det) < 1e-12)
+        return std::nullopt;
+    const Matrix inverse{d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+    Rect box = transformRect(inverse, crop);
+    // A box larger than needed clips nothing: the page form's box clips.
+    const double margin = 1 + 0.01 * std::max(box.width(), box.height());
+    box = {box.llx - margin, box.lly - margin, box.urx + margin, box.ury + margin};
+    if (!std::isfinite(box.llx) || !std::isfinite(box.lly) || !std::isfinite(box.urx) || !std::isfinite(box.ury))
+        return std::nullopt;
+    return box;
+}
+
+}  // namespace
 
 // How the parts of a page are drawn part by part, where they name some
 // stream more than once, or one that other pages name too (`sharesPart`),
@@ -64,41 +106,47 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& sour
     return drawn;
 }
 
-// The prefix of names for the forms of a page's `parts` parts ("/P", as
-// long as needed) that the page's resources `resources` do not name.
-std::string partNamePrefix(QPDFObjectHandle resources, std::size_t parts)
+QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+                                const std::vector<QPDFObjectHandle>& streams, const PartByPart& byPart,
+                                QPDFObjectHandle resources, const Rect& crop, const InnerForm& innerForm,
+                                std::vector<PartForm>& partForms)
 {
-    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
-    std::string prefix = "/P";
-    if (!xobjects.isDictionary())
-        return prefix;
-    for (std::size_t i = 1; i <= parts; ++i) {
-        if (xobjects.hasKey(prefix + std::to_string(i))) {
-            prefix += "_";
-            i = 0;
+    std::map<QPDFObjGen, std::size_t> named;
+    std::string drawing;
+    const std::string prefix = partNamePrefix(resources, streams.size());
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const QPDFObjectHandle& part = streams[i];
+        // Drawn after state set again, a part draws in a space of its
+        // own, which an inner form's box (made for every page) may not
+        // fit: it is then this page's copy of the stream.
+        const bool ownSpace = byPart.matrices[i] != Matrix{1, 0, 0, 1, 0, 0};
+        const std::optional<Rect> box = boxUnder(byPart.matrices[i], crop);
+        auto [at, first] = named.try_emplace(part.getObjGen(), partForms.size());
+        if (first) {
+            const std::string name = prefix + std::to_string(partForms.size() + 1);
+            const Placeable* inner = box && !ownSpace ? innerForm(part) : nullptr;
+            QPDFObjectHandle partForm = inner ? inner->xobject : storedForm(ctx, sourceHandle, part);
+            if (!box || !partForm.isInitialized()) {
+                partForms.clear();
+                break;
+            }
+            partForms.push_back({partForm, name, inner != nullptr, *box});
+        } else if (PartForm& again = partForms[at->second]; box && !(again.inner && ownSpace)) {
+            if (!again.inner)
+                again.box = bounding(again.box, *box);
+        } else {
+            partForms.clear();
+            break;
         }
+        drawing += partForms[at->second].name + " Do\n" + byPart.after[i];
     }
-    return prefix;
-}
-
-// The box, in the space `matrix` maps onto the page form's, that shows
-// `crop` of the page form; nullopt where the matrix has no inverse.
-std::optional<Rect> boxUnder(const Matrix& matrix, const Rect& crop)
-{
-    const auto& [a, b, c, d, e, f] = matrix;
-    const double det = a * d - b * c;
-    if (matrix == Matrix{1, 0, 0, 1, 0, 0})
-        return crop;
-    if (!std::isfinite(det) || std::abs(det) < 1e-12)
-        return std::nullopt;
-    const Matrix inverse{d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
-    Rect box = transformRect(inverse, crop);
-    // A box larger than needed clips nothing: the page form's box clips.
-    const double margin = 1 + 0.01 * std::max(box.width(), box.height());
-    box = {box.llx - margin, box.lly - margin, box.urx + margin, box.ury + margin};
-    if (!std::isfinite(box.llx) || !std::isfinite(box.lly) || !std::isfinite(box.urx) || !std::isfinite(box.ury))
-        return std::nullopt;
-    return box;
+    for (int i = 0; i < byPart.savedOpen; ++i)
+        drawing += "Q\n";
+    if (partForms.empty())
+        return {};
+    QPDFObjectHandle form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
+    form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    return form;
 }
 
 }  // namespace pdfengine

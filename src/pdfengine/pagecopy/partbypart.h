@@ -2,6 +2,7 @@
 // Source pages whose /Contents has several parts, drawn part by part:
 // whether they may be, and how. Private to the page copy.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,12 +34,33 @@ struct PartByPart {
 std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& source,
                                           const std::vector<QPDFObjectHandle>& parts, bool sharesPart);
 
-// The prefix of names for the forms of a page's `parts` parts ("/P", as
-// long as needed) that the page's resources `resources` do not name.
-std::string partNamePrefix(QPDFObjectHandle resources, std::size_t parts);
+// Each distinct part of a page drawn part by part (or the inner form of
+// its one content): its form, its name in the page form's content, and
+// whether it is the inner form of a stream that other pages
+// show too (made with its resources for every page that shows it).
+struct PartForm {
+    QPDFObjectHandle form;
+    std::string name;
+    bool inner = false;
+    Rect box;  // in the part's own space, what shows of the page form's box
+};
 
-// The box, in the space `matrix` maps onto the page form's, that shows
-// `crop` of the page form; nullopt where the matrix has no inverse.
-std::optional<Rect> boxUnder(const Matrix& matrix, const Rect& crop);
+// The inner form of a part that other pages show too, differently
+// (sharedforms.h), drawn in the page's form, which clips it to the page's
+// box; null for a part of the page's own.
+using InnerForm = std::function<const Placeable*(const QPDFObjectHandle& part)>;
+
+// The content of the form of a page whose `streams` are drawn part by part
+// as `byPart` says, within the page form's box `crop`: each distinct part
+// gets a form in `partForms` (its inner form, else its data as stored),
+// under a name the page's `resources` do not use, with the box that shows
+// of it; each is drawn where the page names it, followed by the state it
+// leaves set again. Uninitialized, with `partForms` empty, where a part
+// cannot be drawn so (its filters cannot be copied, or its space has no
+// box): the page's parts are then joined.
+QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+                                const std::vector<QPDFObjectHandle>& streams, const PartByPart& byPart,
+                                QPDFObjectHandle resources, const Rect& crop, const InnerForm& innerForm,
+                                std::vector<PartForm>& partForms);
 
 }  // namespace pdfengine
