@@ -650,11 +650,12 @@ void CPDFConverterDialog::BuildToPDF()
     m_jobFinished = true;
 
     RunAfterJobActions();
-    // A list start that built every source ends in silence (its exit code
-    // says it); one that did not says so in the window the user started it
-    // from, as the list's lines go only to standard error. Without a
-    // screen the box is not shown.
-    if (!m_input.listMode || !JobEndReport::isComplete(outcome()))
+    // A list start that built every source whole ends in silence (its exit
+    // code says it); one that left sources out, or pages with less than
+    // they hold, says so in the window the user started it from, as the
+    // list's lines go only to standard error. Without a screen the box is
+    // not shown.
+    if (!m_input.listMode || !JobEndReport::isComplete(outcome()) || !outcome().warnings.isEmpty())
         ShowBuildResult();
     m_ui.jobDone();
 }

@@ -2,6 +2,7 @@
 // existing-file policies, prompts, cancel, failures that leave nothing
 // behind.
 #include "buildjob_fixture.h"
+#include "support/damagedcontentpdf.h"
 #include "support/scriptedcommitcalls.h"
 
 #include "engine/jobsettingsloader.h"
@@ -510,6 +511,25 @@ TEST_F(BuildJobTest, ListModeShowsNoResultAndKeepsSmallSources)
     EXPECT_EQ(pdfsInFolder(), QStringList{QStringLiteral("tiny.pdf")});
     EXPECT_FALSE(ui.restored);
     EXPECT_EQ(ui.refreshes, 0);
+}
+
+// A list start whose sources all gave their pages, but a page with less
+// than its source holds, says so in its window: the file-manager user never
+// sees the line on standard error.
+TEST_F(BuildJobTest, ListModeShowsWhatAPageLost)
+{
+    input.listMode = true;
+    input.jobTypes = kAllTypes;
+    input.general.buildMode = 1;
+    input.general.name = QStringLiteral("all");
+    addImage(QStringLiteral("a.bmp"));
+    writeFile(folder + u"/damaged.pdf", QByteArray::fromStdString(tamvero::test::damagedContentPdf()));
+    addSource(QStringLiteral("damaged.pdf"));
+    ASSERT_TRUE(runBuild());
+    EXPECT_EQ(pdfsInFolder(), (QStringList{QStringLiteral("all.pdf"), QStringLiteral("damaged.pdf")}));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_TRUE(boxes.last().text.contains(u"drawn as far as it decodes")) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().detailedText.contains(u"damaged.pdf")) << boxes.last().detailedText.toStdString();
 }
 
 // The set name of an all-to-one build: one the user gave in the settings
