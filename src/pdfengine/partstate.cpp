@@ -1,5 +1,7 @@
 #include "pdfengine/partstate.h"
 
+#include "pdfengine/contentnames.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -90,6 +92,32 @@ bool imageEndPlacedWithin(const std::shared_ptr<InputSource>& input, qpdf_offset
     return within;
 }
 
+// The type libqpdf's tokenizer gives a run of regular characters: an integer
+// ([+-]digits), a real ([+-]digits.digits, either side of the point may be
+// empty, not both), true, false, null, or else a word.
+QPDFTokenizer::token_type_e typeOfWord(std::string_view word)
+{
+    if (word == "true" || word == "false")
+        return QPDFTokenizer::tt_bool;
+    if (word == "null")
+        return QPDFTokenizer::tt_null;
+    std::size_t at = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < word.size() && word[at] >= '0' && word[at] <= '9')
+            ++at;
+        return at - from;
+    };
+    const std::size_t whole = digits();
+    if (at == word.size())
+        return whole > 0 ? QPDFTokenizer::tt_integer : QPDFTokenizer::tt_word;
+    if (word[at] != '.')
+        return QPDFTokenizer::tt_word;
+    ++at;
+    const std::size_t fraction = digits();
+    return at == word.size() && whole + fraction > 0 ? QPDFTokenizer::tt_real : QPDFTokenizer::tt_word;
+}
+
 // Where, in `text`, the white space and comments from `from` on that the
 // window's end may have cut end for sure: after the last line end (which
 // ends any comment), but before a comment that starts after it. Where a
@@ -101,6 +129,30 @@ qpdf_offset_t endOfWholeSpace(std::string_view text, qpdf_offset_t from)
     const std::size_t afterLines = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
     const std::size_t comment = space.find('%', afterLines);
     return from + static_cast<qpdf_offset_t>(comment == std::string_view::npos ? space.size() : comment);
+}
+
+// The type libqpdf's tokenizer gives the token the engine's lexer read;
+// tt_bad where the lexer leaves the token to libqpdf's tokenizer.
+QPDFTokenizer::token_type_e typeOf(const ContentToken& token, const ContentLexer& lexer)
+{
+    switch (token.kind) {
+    case ContentToken::Name:
+        return QPDFTokenizer::tt_name;
+    case ContentToken::String:
+        return QPDFTokenizer::tt_string;
+    case ContentToken::ArrayOpen:
+        return QPDFTokenizer::tt_array_open;
+    case ContentToken::ArrayClose:
+        return QPDFTokenizer::tt_array_close;
+    case ContentToken::DictOpen:
+        return QPDFTokenizer::tt_dict_open;
+    case ContentToken::DictClose:
+        return QPDFTokenizer::tt_dict_close;
+    case ContentToken::Word:
+        return typeOfWord(lexer.textOf(token));
+    default:
+        return QPDFTokenizer::tt_bad;
+    }
 }
 
 }  // namespace
@@ -240,12 +292,21 @@ void PartStateCheck::finish()
 // Reads the tokens of m_pending and takes their operators. Short of the
 // content's end (`atEnd` false), a token that reaches the window's end may
 // go on beyond it: it is kept, with what follows it, for the next window.
+//
+// The engine's lexer reads the tokens it reads as libqpdf's tokenizer does;
+// libqpdf's tokenizer reads the rest, from the end of the token before:
+// what the lexer leaves to it (a bad token, a brace, a name with an odd #
+// escape), an inline image's data, and the last token of the window (one
+// that reaches its end may be cut, and libqpdf's reading of it decides
+// where the cut token starts). The tokens, and so the operators and their
+// operands' text, are libqpdf's either way.
 void PartStateCheck::readWindow(bool atEnd)
 {
     m_tokenized += m_pending.size();
     Buffer view(reinterpret_cast<unsigned char*>(m_pending.data()), m_pending.size());
     auto input = std::make_shared<BufferInputSource>("content part", &view);
     const auto end = static_cast<qpdf_offset_t>(m_pending.size());
+    const ContentLexer lexer(m_pending);
     QPDFTokenizer tokenizer;
     tokenizer.allowEOF();
     qpdf_offset_t taken = 0;  // bytes of m_pending whose tokens are taken
@@ -253,15 +314,26 @@ void PartStateCheck::readWindow(bool atEnd)
         return !atEnd && (token.getType() == QPDFTokenizer::tt_eof || input->tell() >= end);
     };
     for (;;) {
-        const QPDFTokenizer::Token token = tokenizer.readToken(input, "content part", true);
-        if (cut(token)) {
-            // The cut token starts where libqpdf says, unless it is a comment
-            // (libqpdf takes a comment as space before the next token).
-            const qpdf_offset_t start = token.getType() == QPDFTokenizer::tt_eof ? end : input->getLastOffset();
-            taken = std::min(start, endOfWholeSpace(m_pending, taken));
-            break;
+        const ContentToken lexed = lexer.tokenAt(static_cast<std::size_t>(taken));
+        QPDFTokenizer::token_type_e type = typeOf(lexed, lexer);
+        std::string_view value = lexer.textOf(lexed);
+        QPDFTokenizer::Token token;
+        if (type == QPDFTokenizer::tt_bad || static_cast<qpdf_offset_t>(lexed.end) >= end) {
+            input->seek(taken, SEEK_SET);
+            token = tokenizer.readToken(input, "content part", true);
+            if (cut(token)) {
+                // The cut token starts where libqpdf says, unless it is a comment
+                // (libqpdf takes a comment as space before the next token).
+                const qpdf_offset_t start = token.getType() == QPDFTokenizer::tt_eof ? end : input->getLastOffset();
+                taken = std::min(start, endOfWholeSpace(m_pending, taken));
+                break;
+            }
+            type = token.getType();
+            value = token.getType() == QPDFTokenizer::tt_word ? token.getValue() : token.getRawValue();
+        } else {
+            input->seek(static_cast<qpdf_offset_t>(lexed.end), SEEK_SET);
         }
-        switch (token.getType()) {
+        switch (type) {
         case QPDFTokenizer::tt_eof:
             m_verdict = m_state.leftAsFound();
             return;
@@ -275,15 +347,15 @@ void PartStateCheck::readWindow(bool atEnd)
         default:
             taken = input->tell();
             m_operandsLeft = true;
-            m_state.operand(token.getRawValue());
+            m_state.operand(value);
             continue;  // operands
         }
         m_operandsLeft = false;
-        if (!m_state.apply(token.getValue())) {
+        if (!m_state.apply(value)) {
             m_verdict = false;
             return;
         }
-        if (PartState::beginsImageData(token.getValue())) {
+        if (PartState::beginsImageData(value)) {
             // The image's data runs to an EI that libqpdf finds by looking
             // at what follows it; short of the end, that must lie in the window.
             char after = 0;
