@@ -254,11 +254,13 @@ std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects)
     return ops;
 }
 
-PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentOperators* operators)
+PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentOperators* operators,
+                               Tokens tokens)
     : Pipeline("content part check", nullptr),
       m_limit(limit),
       m_window(std::max<std::size_t>(window, 1)),
-      m_state(operators ? *operators : m_partState)
+      m_state(operators ? *operators : m_partState),
+      m_tokens(tokens)
 {
 }
 
@@ -314,8 +316,9 @@ void PartStateCheck::readWindow(bool atEnd)
         return !atEnd && (token.getType() == QPDFTokenizer::tt_eof || input->tell() >= end);
     };
     for (;;) {
-        const ContentToken lexed = lexer.tokenAt(static_cast<std::size_t>(taken));
-        QPDFTokenizer::token_type_e type = typeOf(lexed, lexer);
+        const ContentToken lexed = m_tokens == Tokens::Lexed ? lexer.tokenAt(static_cast<std::size_t>(taken))
+                                                             : ContentToken{ContentToken::Bad, 0, 0};
+        QPDFTokenizer::token_type_e type = m_tokens == Tokens::Lexed ? typeOf(lexed, lexer) : QPDFTokenizer::tt_bad;
         std::string_view value = lexer.textOf(lexed);
         QPDFTokenizer::Token token;
         if (type == QPDFTokenizer::tt_bad || static_cast<qpdf_offset_t>(lexed.end) >= end) {
