@@ -3,7 +3,7 @@
 #include "pdfengine/contentnames.h"
 
 #include <algorithm>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -18,32 +18,48 @@ namespace {
 enum class OperatorKind { Unknown, SetsState, SaveState, RestoreState, BeginText, EndText, ShowsText,
                           BeginMarked, EndMarked, Neutral, BuildsPath, PaintsPath };
 
+// An operator's name of at most three characters as one number (its length
+// and its characters); 0 for a longer one, which no operator has.
+constexpr std::uint32_t keyOf(std::string_view op)
+{
+    if (op.size() > 3)
+        return 0;
+    auto key = static_cast<std::uint32_t>(op.size()) << 24;
+    for (std::size_t i = 0; i < op.size(); ++i)
+        key |= static_cast<std::uint32_t>(static_cast<unsigned char>(op[i])) << (8 * i);
+    return key;
+}
+
+// Looked up for every operator of every part read: a sorted table of numbers.
 OperatorKind kindOf(std::string_view op)
 {
-    static const std::map<std::string, OperatorKind, std::less<>> kinds = [] {
-        std::map<std::string, OperatorKind, std::less<>> k;
-        for (const char* name : {"cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc",
-                                 "scn", "G", "g", "RG", "rg", "K", "k", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts",
-                                 "\"", "W", "W*"})
-            k[name] = OperatorKind::SetsState;
-        for (const char* name : {"Tj", "TJ", "'", "Td", "TD", "Tm", "T*"})
-            k[name] = OperatorKind::ShowsText;
-        for (const char* name : {"MP", "DP", "BX", "EX", "Do", "sh", "BI", "ID", "EI"})
-            k[name] = OperatorKind::Neutral;
-        for (const char* name : {"m", "l", "c", "v", "y", "h", "re"})
-            k[name] = OperatorKind::BuildsPath;
-        for (const char* name : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"})
-            k[name] = OperatorKind::PaintsPath;
-        k["q"] = OperatorKind::SaveState;
-        k["Q"] = OperatorKind::RestoreState;
-        k["BT"] = OperatorKind::BeginText;
-        k["ET"] = OperatorKind::EndText;
-        k["BMC"] = k["BDC"] = OperatorKind::BeginMarked;
-        k["EMC"] = OperatorKind::EndMarked;
+    using Entry = std::pair<std::uint32_t, OperatorKind>;
+    static const std::vector<Entry> kinds = [] {
+        std::vector<Entry> k;
+        const auto add = [&k](std::initializer_list<const char*> names, OperatorKind kind) {
+            for (const char* name : names)
+                k.emplace_back(keyOf(name), kind);
+        };
+        add({"cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc", "scn", "G", "g", "RG", "rg",
+             "K", "k", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "\"", "W", "W*"},
+            OperatorKind::SetsState);
+        add({"Tj", "TJ", "'", "Td", "TD", "Tm", "T*"}, OperatorKind::ShowsText);
+        add({"MP", "DP", "BX", "EX", "Do", "sh", "BI", "ID", "EI"}, OperatorKind::Neutral);
+        add({"m", "l", "c", "v", "y", "h", "re"}, OperatorKind::BuildsPath);
+        add({"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"}, OperatorKind::PaintsPath);
+        add({"q"}, OperatorKind::SaveState);
+        add({"Q"}, OperatorKind::RestoreState);
+        add({"BT"}, OperatorKind::BeginText);
+        add({"ET"}, OperatorKind::EndText);
+        add({"BMC", "BDC"}, OperatorKind::BeginMarked);
+        add({"EMC"}, OperatorKind::EndMarked);
+        std::sort(k.begin(), k.end());
         return k;
     }();
-    auto found = kinds.find(op);
-    return found == kinds.end() ? OperatorKind::Unknown : found->second;
+    const std::uint32_t key = keyOf(op);
+    const auto found = std::lower_bound(kinds.begin(), kinds.end(), key,
+                                        [](const Entry& entry, std::uint32_t k) { return entry.first < k; });
+    return found != kinds.end() && found->first == key && key != 0 ? found->second : OperatorKind::Unknown;
 }
 
 // Tokens libqpdf reads after an inline image's EI to tell whether that EI
@@ -321,7 +337,8 @@ void PartStateCheck::readWindow(bool atEnd)
         QPDFTokenizer::token_type_e type = m_tokens == Tokens::Lexed ? typeOf(lexed, lexer) : QPDFTokenizer::tt_bad;
         std::string_view value = lexer.textOf(lexed);
         QPDFTokenizer::Token token;
-        if (type == QPDFTokenizer::tt_bad || static_cast<qpdf_offset_t>(lexed.end) >= end) {
+        auto after = static_cast<qpdf_offset_t>(lexed.end);  // where the token ends
+        if (type == QPDFTokenizer::tt_bad || after >= end) {
             input->seek(taken, SEEK_SET);
             token = tokenizer.readToken(input, "content part", true);
             if (cut(token)) {
@@ -333,8 +350,7 @@ void PartStateCheck::readWindow(bool atEnd)
             }
             type = token.getType();
             value = token.getType() == QPDFTokenizer::tt_word ? token.getValue() : token.getRawValue();
-        } else {
-            input->seek(static_cast<qpdf_offset_t>(lexed.end), SEEK_SET);
+            after = input->tell();
         }
         switch (type) {
         case QPDFTokenizer::tt_eof:
@@ -348,7 +364,7 @@ void PartStateCheck::readWindow(bool atEnd)
         case QPDFTokenizer::tt_word:
             break;
         default:
-            taken = input->tell();
+            taken = after;
             m_operandsLeft = true;
             m_state.operand(value);
             continue;  // operands
@@ -361,8 +377,9 @@ void PartStateCheck::readWindow(bool atEnd)
         if (PartState::beginsImageData(value)) {
             // The image's data runs to an EI that libqpdf finds by looking
             // at what follows it; short of the end, that must lie in the window.
-            char after = 0;
-            input->read(&after, 1);
+            char space = 0;
+            input->seek(after, SEEK_SET);
+            input->read(&space, 1);
             tokenizer.expectInlineImage(input);
             const QPDFTokenizer::Token image = tokenizer.readToken(input, "content part", true);
             if (cut(image) || (!atEnd && !imageEndPlacedWithin(input, end)))
@@ -371,8 +388,9 @@ void PartStateCheck::readWindow(bool atEnd)
                 m_verdict = false;
                 return;
             }
+            after = input->tell();
         }
-        taken = input->tell();
+        taken = after;
     }
     m_pending.erase(0, static_cast<std::size_t>(taken));
     m_heldCut = m_pending.size();
