@@ -9,8 +9,9 @@
 // such a name only keeps a resource that might have gone.
 //
 // libqpdf's tokenizer (Pl_QPDFTokenizer) costs about 850 instructions a
-// token, space tokens included; the lexer here reads names and words and
-// skips everything else, at a few instructions a byte. What libqpdf reads
+// token, space tokens included; the lexer here (ContentLexer, which the
+// check of what a part leaves reads with too) reads names and words and
+// passes over everything else, at a few instructions a byte. What libqpdf reads
 // in a way of its own goes to libqpdf's tokenizer all the same, so that
 // both reads always agree: an inline image (where its binary data ends, at
 // an EI, is a guess) and a name with a # that is not followed by two hex

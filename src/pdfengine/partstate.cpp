@@ -334,7 +334,7 @@ void PartStateCheck::readWindow(bool atEnd)
     for (;;) {
         const ContentToken lexed = m_tokens == Tokens::Lexed ? lexer.tokenAt(static_cast<std::size_t>(taken))
                                                              : ContentToken{ContentToken::Bad, 0, 0};
-        QPDFTokenizer::token_type_e type = m_tokens == Tokens::Lexed ? typeOf(lexed, lexer) : QPDFTokenizer::tt_bad;
+        QPDFTokenizer::token_type_e type = typeOf(lexed, lexer);
         std::string_view value = lexer.textOf(lexed);
         QPDFTokenizer::Token token;
         auto after = static_cast<qpdf_offset_t>(lexed.end);  // where the token ends
