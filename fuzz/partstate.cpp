@@ -1,6 +1,6 @@
 // Fuzzes the check of whether content draws alone: the windowed check
 // against the same check of the content whole, and the engine's lexer
-// against libqpdf's tokenizer alone. The first byte chooses the size of the
+// against libqpdf's tokenizer alone, window for window. The first byte chooses the size of the
 // pieces the rest is written in and of the window; any content on which the
 // verdicts, or the operators and operand texts read, differ ends the run.
 #include <cstddef>
@@ -72,10 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::size_t window = data[0] / 16 + 1;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     using enum PartStateCheck::Tokens;
-    pdfengine::PartState windowedState, wholeState;
-    const Reading windowed = read(text, piece, window, Lexed, windowedState);
-    if (windowed != read(text, text.size() + 1, PartStateCheck::DefaultWindow, ByLibqpdf, wholeState) ||
-        windowed.verdict.value_or(false) != pdfengine::partLeavesStateAsFound(text))
+    // A window's end may have an operator taken again (the ID of an inline
+    // image whose end lies beyond it): the operators read are compared
+    // window for window, the verdicts also with the content whole.
+    pdfengine::PartState lexedState, libqpdfState, wholeState;
+    const Reading windowed = read(text, piece, window, Lexed, lexedState);
+    const Reading whole = read(text, text.size() + 1, PartStateCheck::DefaultWindow, ByLibqpdf, wholeState);
+    if (windowed != read(text, piece, window, ByLibqpdf, libqpdfState) ||
+        windowed.verdict.value_or(false) != whole.verdict.value_or(false) ||
+        pdfengine::partLeavesStateAsFound(text) != whole.verdict.value_or(false))
         std::abort();
     // Every operator, past those that show the part does not draw alone.
     pdfengine::ContentEffectReader lexedEffect, libqpdfEffect;
