@@ -328,15 +328,15 @@ void PartStateCheck::readWindow(bool atEnd)
     QPDFTokenizer tokenizer;
     tokenizer.allowEOF();
     qpdf_offset_t taken = 0;  // bytes of m_pending whose tokens are taken
-    const auto cut = [&](const QPDFTokenizer::Token& token) {
-        return !atEnd && (token.getType() == QPDFTokenizer::tt_eof || input->tell() >= end);
+    QPDFTokenizer::Token token;  // the last that libqpdf's tokenizer read
+    const auto cut = [&](const QPDFTokenizer::Token& read) {
+        return !atEnd && (read.getType() == QPDFTokenizer::tt_eof || input->tell() >= end);
     };
     for (;;) {
         const ContentToken lexed = m_tokens == Tokens::Lexed ? lexer.tokenAt(static_cast<std::size_t>(taken))
                                                              : ContentToken{ContentToken::Bad, 0, 0};
         QPDFTokenizer::token_type_e type = typeOf(lexed, lexer);
         std::string_view value = lexer.textOf(lexed);
-        QPDFTokenizer::Token token;
         auto after = static_cast<qpdf_offset_t>(lexed.end);  // where the token ends
         if (type == QPDFTokenizer::tt_bad || after >= end) {
             input->seek(taken, SEEK_SET);
