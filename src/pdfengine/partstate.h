@@ -4,9 +4,9 @@
 // leaves the graphics state as it found it. Private to the engine.
 //
 // The content is read as it is decoded, a window at a time, token by token
-// as libqpdf's tokenizer reads it (by the engine's lexer, see ContentLexer,
-// where that reads alike); what it holds at once is a window and the token the window's
-// end cut, never the whole part. Reading stops at the first operator that
+// as libqpdf's tokenizer reads it (by the engine's lexer, ContentLexer,
+// where that reads alike); what it holds at once is a window and the token
+// the window's end cut, never the whole part. Reading stops at the first operator that
 // shows the part does not draw alone.
 
 #include <cstddef>
