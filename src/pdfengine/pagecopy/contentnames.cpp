@@ -53,143 +53,6 @@ int hexValue(char c)
     return -1;
 }
 
-// Reads content token by token; each function leaves m_at after what it
-// read.
-class ContentLexer {
-public:
-    ContentLexer(std::string_view text, ResourceNameCollector& collector) : m_text(text), m_collector(collector) {}
-
-    ContentScan run()
-    {
-        while (m_at < m_text.size()) {
-            const char c = m_text[m_at];
-            bool good = true;
-            switch (c) {
-            case '%':
-                skipComment();
-                break;
-            case '(':
-                good = skipLiteralString();
-                break;
-            case '<':
-                good = skipHexStringOrDictionaryStart();
-                break;
-            case '>':
-                good = m_at + 1 < m_text.size() && m_text[m_at + 1] == '>';
-                m_at += 2;
-                break;
-            case ')':
-                good = false;
-                break;
-            case '/':
-                if (!readName())
-                    return ContentScan::ForLibqpdf;
-                break;
-            default:
-                if (kindOf(c) != CharKind::Regular) {
-                    ++m_at;  // space, [ ] { }
-                } else if (readWord() == "ID") {
-                    return ContentScan::ForLibqpdf;
-                }
-                break;
-            }
-            if (!good)
-                return ContentScan::BadToken;
-        }
-        return ContentScan::Read;
-    }
-
-private:
-    void skipComment()
-    {
-        const std::size_t end = m_text.find_first_of("\r\n", m_at);
-        m_at = end == std::string_view::npos ? m_text.size() : end;
-    }
-
-    // Nested parentheses balance; a backslash escapes the character after it.
-    bool skipLiteralString()
-    {
-        int depth = 0;
-        for (std::size_t i = m_at; i < m_text.size(); ++i) {
-            const char c = m_text[i];
-            if (c == '\\') {
-                ++i;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                m_at = i + 1;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool skipHexStringOrDictionaryStart()
-    {
-        if (m_at + 1 < m_text.size() && m_text[m_at + 1] == '<') {
-            m_at += 2;
-            return true;
-        }
-        for (std::size_t i = m_at + 1; i < m_text.size(); ++i) {
-            const char c = m_text[i];
-            if (c == '>') {
-                m_at = i + 1;
-                return true;
-            }
-            if (hexValue(c) < 0 && kindOf(c) != CharKind::Space)
-                return false;
-        }
-        return false;
-    }
-
-    std::string_view regularRun(std::size_t from)
-    {
-        std::size_t end = from;
-        while (end < m_text.size() && kindOf(m_text[end]) == CharKind::Regular)
-            ++end;
-        m_at = end;
-        return m_text.substr(from, end - from);
-    }
-
-    // False at a # escape that is not two hex digits or escapes a null.
-    bool readName()
-    {
-        const std::size_t start = m_at;
-        const std::string_view body = regularRun(start + 1);
-        if (body.find('#') == std::string_view::npos) {
-            m_collector.name(m_text.substr(start, body.size() + 1));
-            return true;
-        }
-        m_decoded.assign(1, '/');
-        for (std::size_t i = 0; i < body.size(); ++i) {
-            if (body[i] != '#') {
-                m_decoded += body[i];
-                continue;
-            }
-            const int high = i + 1 < body.size() ? hexValue(body[i + 1]) : -1;
-            const int low = i + 2 < body.size() ? hexValue(body[i + 2]) : -1;
-            if (high < 0 || low < 0 || (high == 0 && low == 0))
-                return false;
-            m_decoded += static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-        m_collector.name(m_decoded);
-        return true;
-    }
-
-    std::string_view readWord()
-    {
-        const std::string_view word = regularRun(m_at);
-        m_collector.word(word);
-        return word;
-    }
-
-    std::string_view m_text;
-    ResourceNameCollector& m_collector;
-    std::size_t m_at = 0;
-    std::string m_decoded;
-};
-
 // libqpdf's tokens into a collector.
 class CollectingFilter : public QPDFObjectHandle::TokenFilter {
 public:
@@ -230,9 +93,150 @@ void ResourceNameCollector::word(std::string_view word)
         m_names.insert(m_last);
 }
 
+ContentToken ContentLexer::tokenAt(std::size_t from) const
+{
+    std::size_t at = from;
+    while (at < m_text.size()) {
+        const char c = m_text[at];
+        if (c == '%') {
+            const std::size_t lineEnd = m_text.find_first_of("\r\n", at);
+            at = lineEnd == std::string_view::npos ? m_text.size() : lineEnd;
+        } else if (kindOf(c) == CharKind::Space) {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    if (at == m_text.size())
+        return {ContentToken::End, at, at};
+    switch (m_text[at]) {
+    case '(': {
+        const std::size_t end = literalStringEnd(at);
+        return end == std::string_view::npos ? ContentToken{ContentToken::Bad, at, m_text.size()}
+                                             : ContentToken{ContentToken::String, at, end};
+    }
+    case '<':
+        return hexStringOrDictionaryStart(at);
+    case '>':
+        if (at + 1 < m_text.size() && m_text[at + 1] == '>')
+            return {ContentToken::DictClose, at, at + 2};
+        return {ContentToken::Bad, at, at + 1};
+    case ')':
+        return {ContentToken::Bad, at, at + 1};
+    case '[':
+        return {ContentToken::ArrayOpen, at, at + 1};
+    case ']':
+        return {ContentToken::ArrayClose, at, at + 1};
+    case '{':
+    case '}':
+        return {ContentToken::Brace, at, at + 1};
+    case '/': {
+        const std::size_t end = regularRunEnd(at + 1);
+        const bool alike = escapesReadAlike(m_text.substr(at + 1, end - at - 1));
+        return {alike ? ContentToken::Name : ContentToken::ForLibqpdf, at, end};
+    }
+    default:
+        return {ContentToken::Word, at, regularRunEnd(at)};
+    }
+}
+
+// Nested parentheses balance; a backslash escapes the character after it.
+std::size_t ContentLexer::literalStringEnd(std::size_t at) const
+{
+    int depth = 0;
+    for (std::size_t i = at; i < m_text.size(); ++i) {
+        const char c = m_text[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+ContentToken ContentLexer::hexStringOrDictionaryStart(std::size_t at) const
+{
+    if (at + 1 < m_text.size() && m_text[at + 1] == '<')
+        return {ContentToken::DictOpen, at, at + 2};
+    for (std::size_t i = at + 1; i < m_text.size(); ++i) {
+        const char c = m_text[i];
+        if (c == '>')
+            return {ContentToken::String, at, i + 1};
+        if (hexValue(c) < 0 && kindOf(c) != CharKind::Space)
+            return {ContentToken::Bad, at, i + 1};
+    }
+    return {ContentToken::Bad, at, m_text.size()};
+}
+
+std::size_t ContentLexer::regularRunEnd(std::size_t from) const
+{
+    std::size_t end = from;
+    while (end < m_text.size() && kindOf(m_text[end]) == CharKind::Regular)
+        ++end;
+    return end;
+}
+
+bool ContentLexer::escapesReadAlike(std::string_view name)
+{
+    for (std::size_t i = name.find('#'); i != std::string_view::npos; i = name.find('#', i + 3)) {
+        const int high = i + 1 < name.size() ? hexValue(name[i + 1]) : -1;
+        const int low = i + 2 < name.size() ? hexValue(name[i + 2]) : -1;
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            return false;
+    }
+    return true;
+}
+
+std::string ContentLexer::decodedName(std::string_view raw)
+{
+    std::string decoded;
+    decoded.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '#' && i + 2 < raw.size()) {
+            decoded += static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2]));
+            i += 2;
+        } else {
+            decoded += raw[i];
+        }
+    }
+    return decoded;
+}
+
 ContentScan scanContentNames(std::string_view text, ResourceNameCollector& collector)
 {
-    return ContentLexer(text, collector).run();
+    const ContentLexer lexer(text);
+    for (std::size_t at = 0;;) {
+        const ContentToken token = lexer.tokenAt(at);
+        at = token.end;
+        switch (token.kind) {
+        case ContentToken::End:
+            return ContentScan::Read;
+        case ContentToken::Bad:
+            return ContentScan::BadToken;
+        case ContentToken::ForLibqpdf:
+            return ContentScan::ForLibqpdf;
+        case ContentToken::Name: {
+            const std::string_view raw = lexer.textOf(token);
+            if (raw.find('#') == std::string_view::npos)
+                collector.name(raw);
+            else
+                collector.name(ContentLexer::decodedName(raw));
+            break;
+        }
+        case ContentToken::Word: {
+            const std::string_view word = lexer.textOf(token);
+            collector.word(word);
+            if (word == "ID")
+                return ContentScan::ForLibqpdf;  // an inline image's data follows
+            break;
+        }
+        default:
+            break;  // strings, brackets, braces
+        }
+    }
 }
 
 std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view text)

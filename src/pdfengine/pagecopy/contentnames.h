@@ -9,13 +9,15 @@
 // such a name only keeps a resource that might have gone.
 //
 // libqpdf's tokenizer (Pl_QPDFTokenizer) costs about 850 instructions a
-// token, space tokens included; the lexer here reads names and words and
-// skips everything else, at a few instructions a byte. What libqpdf reads
+// token, space tokens included; the lexer here (ContentLexer, which the
+// check of what a part leaves reads with too) reads names and words and
+// passes over everything else, at a few instructions a byte. What libqpdf reads
 // in a way of its own goes to libqpdf's tokenizer all the same, so that
 // both reads always agree: an inline image (where its binary data ends, at
 // an EI, is a guess) and a name with a # that is not followed by two hex
 // digits (libqpdf keeps such a name, with a warning).
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +28,55 @@ namespace pdfengine {
 // Whether `c` ends a name or a word: PDF's white space (the vertical tab
 // too, as libqpdf reads it) or a delimiter.
 bool endsToken(char c);
+
+// One token of decoded content as ContentLexer reads it: its kind and where
+// it lies in the text (`end` is after it).
+struct ContentToken {
+    enum Kind {
+        End,         // only white space and comments from `start` on
+        Name,        // a name whose # escapes are all two hex digits, none a null byte
+        Word,        // a run of regular characters: an operator, a number, true, false, null
+        String,      // a literal string (nested parentheses balance) or a hex string
+        ArrayOpen,
+        ArrayClose,
+        DictOpen,
+        DictClose,
+        Brace,       // { or }
+        Bad,         // what libqpdf's tokenizer also rejects (see scanContentNames)
+        ForLibqpdf,  // a name only libqpdf's tokenizer reads alike: one with a # that is
+                     // not followed by two hex digits or that escapes a null byte
+    };
+    Kind kind;
+    std::size_t start;
+    std::size_t end;
+};
+
+// Lexes decoded content at a few instructions a byte: the tokens it reads
+// are the tokens libqpdf's tokenizer reads there, text for text, except
+// where it says ForLibqpdf or Bad. It knows nothing of inline images: what
+// follows an ID is for libqpdf's tokenizer (where the data ends is its guess).
+class ContentLexer {
+public:
+    explicit ContentLexer(std::string_view text) : m_text(text) {}
+
+    // The token at `from` or after the white space and comments there; a
+    // token of a Bad or ForLibqpdf kind ends where its reading stopped.
+    ContentToken tokenAt(std::size_t from) const;
+    std::string_view textOf(const ContentToken& token) const
+    {
+        return m_text.substr(token.start, token.end - token.start);
+    }
+    // A Name token's name with its # escapes decoded, as libqpdf's tokenizer gives it.
+    static std::string decodedName(std::string_view raw);
+
+private:
+    std::size_t literalStringEnd(std::size_t at) const;  // npos: left open
+    ContentToken hexStringOrDictionaryStart(std::size_t at) const;
+    std::size_t regularRunEnd(std::size_t from) const;
+    static bool escapesReadAlike(std::string_view name);
+
+    std::string_view m_text;
+};
 
 // Takes the tokens of content in order and keeps the names used.
 class ResourceNameCollector {

@@ -1,7 +1,9 @@
 #include "pdfengine/pagecopy/partstate.h"
 
+#include "pdfengine/contentnames.h"
+
 #include <algorithm>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -16,32 +18,48 @@ namespace {
 enum class OperatorKind { Unknown, SetsState, SaveState, RestoreState, BeginText, EndText, ShowsText,
                           BeginMarked, EndMarked, Neutral, BuildsPath, PaintsPath };
 
+// An operator's name of at most three characters as one number (its length
+// and its characters); 0 for a longer one, which no operator has.
+constexpr std::uint32_t keyOf(std::string_view op)
+{
+    if (op.size() > 3)
+        return 0;
+    auto key = static_cast<std::uint32_t>(op.size()) << 24;
+    for (std::size_t i = 0; i < op.size(); ++i)
+        key |= static_cast<std::uint32_t>(static_cast<unsigned char>(op[i])) << (8 * i);
+    return key;
+}
+
+// Looked up for every operator of every part read: a sorted table of numbers.
 OperatorKind kindOf(std::string_view op)
 {
-    static const std::map<std::string, OperatorKind, std::less<>> kinds = [] {
-        std::map<std::string, OperatorKind, std::less<>> k;
-        for (const char* name : {"cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc",
-                                 "scn", "G", "g", "RG", "rg", "K", "k", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts",
-                                 "\"", "W", "W*"})
-            k[name] = OperatorKind::SetsState;
-        for (const char* name : {"Tj", "TJ", "'", "Td", "TD", "Tm", "T*"})
-            k[name] = OperatorKind::ShowsText;
-        for (const char* name : {"MP", "DP", "BX", "EX", "Do", "sh", "BI", "ID", "EI"})
-            k[name] = OperatorKind::Neutral;
-        for (const char* name : {"m", "l", "c", "v", "y", "h", "re"})
-            k[name] = OperatorKind::BuildsPath;
-        for (const char* name : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"})
-            k[name] = OperatorKind::PaintsPath;
-        k["q"] = OperatorKind::SaveState;
-        k["Q"] = OperatorKind::RestoreState;
-        k["BT"] = OperatorKind::BeginText;
-        k["ET"] = OperatorKind::EndText;
-        k["BMC"] = k["BDC"] = OperatorKind::BeginMarked;
-        k["EMC"] = OperatorKind::EndMarked;
+    using Entry = std::pair<std::uint32_t, OperatorKind>;
+    static const std::vector<Entry> kinds = [] {
+        std::vector<Entry> k;
+        const auto add = [&k](std::initializer_list<const char*> names, OperatorKind kind) {
+            for (const char* name : names)
+                k.emplace_back(keyOf(name), kind);
+        };
+        add({"cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc", "scn", "G", "g", "RG", "rg",
+             "K", "k", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "\"", "W", "W*"},
+            OperatorKind::SetsState);
+        add({"Tj", "TJ", "'", "Td", "TD", "Tm", "T*"}, OperatorKind::ShowsText);
+        add({"MP", "DP", "BX", "EX", "Do", "sh", "BI", "ID", "EI"}, OperatorKind::Neutral);
+        add({"m", "l", "c", "v", "y", "h", "re"}, OperatorKind::BuildsPath);
+        add({"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"}, OperatorKind::PaintsPath);
+        add({"q"}, OperatorKind::SaveState);
+        add({"Q"}, OperatorKind::RestoreState);
+        add({"BT"}, OperatorKind::BeginText);
+        add({"ET"}, OperatorKind::EndText);
+        add({"BMC", "BDC"}, OperatorKind::BeginMarked);
+        add({"EMC"}, OperatorKind::EndMarked);
+        std::sort(k.begin(), k.end());
         return k;
     }();
-    auto found = kinds.find(op);
-    return found == kinds.end() ? OperatorKind::Unknown : found->second;
+    const std::uint32_t key = keyOf(op);
+    const auto found = std::lower_bound(kinds.begin(), kinds.end(), key,
+                                        [](const Entry& entry, std::uint32_t k) { return entry.first < k; });
+    return found != kinds.end() && found->first == key && key != 0 ? found->second : OperatorKind::Unknown;
 }
 
 // Tokens libqpdf reads after an inline image's EI to tell whether that EI
@@ -90,6 +108,32 @@ bool imageEndPlacedWithin(const std::shared_ptr<InputSource>& input, qpdf_offset
     return within;
 }
 
+// The type libqpdf's tokenizer gives a run of regular characters: an integer
+// ([+-]digits), a real ([+-]digits.digits, either side of the point may be
+// empty, not both), true, false, null, or else a word.
+QPDFTokenizer::token_type_e typeOfWord(std::string_view word)
+{
+    if (word == "true" || word == "false")
+        return QPDFTokenizer::tt_bool;
+    if (word == "null")
+        return QPDFTokenizer::tt_null;
+    std::size_t at = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < word.size() && word[at] >= '0' && word[at] <= '9')
+            ++at;
+        return at - from;
+    };
+    const std::size_t whole = digits();
+    if (at == word.size())
+        return whole > 0 ? QPDFTokenizer::tt_integer : QPDFTokenizer::tt_word;
+    if (word[at] != '.')
+        return QPDFTokenizer::tt_word;
+    ++at;
+    const std::size_t fraction = digits();
+    return at == word.size() && whole + fraction > 0 ? QPDFTokenizer::tt_real : QPDFTokenizer::tt_word;
+}
+
 // Where, in `text`, the white space and comments from `from` on that the
 // window's end may have cut end for sure: after the last line end (which
 // ends any comment), but before a comment that starts after it. Where a
@@ -101,6 +145,30 @@ qpdf_offset_t endOfWholeSpace(std::string_view text, qpdf_offset_t from)
     const std::size_t afterLines = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
     const std::size_t comment = space.find('%', afterLines);
     return from + static_cast<qpdf_offset_t>(comment == std::string_view::npos ? space.size() : comment);
+}
+
+// The type libqpdf's tokenizer gives the token the engine's lexer read;
+// tt_bad where the lexer leaves the token to libqpdf's tokenizer.
+QPDFTokenizer::token_type_e typeOf(const ContentToken& token, const ContentLexer& lexer)
+{
+    switch (token.kind) {
+    case ContentToken::Name:
+        return QPDFTokenizer::tt_name;
+    case ContentToken::String:
+        return QPDFTokenizer::tt_string;
+    case ContentToken::ArrayOpen:
+        return QPDFTokenizer::tt_array_open;
+    case ContentToken::ArrayClose:
+        return QPDFTokenizer::tt_array_close;
+    case ContentToken::DictOpen:
+        return QPDFTokenizer::tt_dict_open;
+    case ContentToken::DictClose:
+        return QPDFTokenizer::tt_dict_close;
+    case ContentToken::Word:
+        return typeOfWord(lexer.textOf(token));
+    default:
+        return QPDFTokenizer::tt_bad;
+    }
 }
 
 }  // namespace
@@ -202,11 +270,13 @@ std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects)
     return ops;
 }
 
-PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentOperators* operators)
+PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentOperators* operators,
+                               Tokens tokens)
     : Pipeline("content part check", nullptr),
       m_limit(limit),
       m_window(std::max<std::size_t>(window, 1)),
-      m_state(operators ? *operators : m_partState)
+      m_state(operators ? *operators : m_partState),
+      m_tokens(tokens)
 {
 }
 
@@ -240,28 +310,49 @@ void PartStateCheck::finish()
 // Reads the tokens of m_pending and takes their operators. Short of the
 // content's end (`atEnd` false), a token that reaches the window's end may
 // go on beyond it: it is kept, with what follows it, for the next window.
+//
+// The engine's lexer reads the tokens it reads as libqpdf's tokenizer does;
+// libqpdf's tokenizer reads the rest, from the end of the token before:
+// what the lexer leaves to it (a bad token, a brace, a name with an odd #
+// escape), an inline image's data, and the last token of the window (one
+// that reaches its end may be cut, and libqpdf's reading of it decides
+// where the cut token starts). The tokens, and so the operators and their
+// operands' text, are libqpdf's either way.
 void PartStateCheck::readWindow(bool atEnd)
 {
     m_tokenized += m_pending.size();
     Buffer view(reinterpret_cast<unsigned char*>(m_pending.data()), m_pending.size());
     auto input = std::make_shared<BufferInputSource>("content part", &view);
     const auto end = static_cast<qpdf_offset_t>(m_pending.size());
+    const ContentLexer lexer(m_pending);
     QPDFTokenizer tokenizer;
     tokenizer.allowEOF();
     qpdf_offset_t taken = 0;  // bytes of m_pending whose tokens are taken
-    const auto cut = [&](const QPDFTokenizer::Token& token) {
-        return !atEnd && (token.getType() == QPDFTokenizer::tt_eof || input->tell() >= end);
+    QPDFTokenizer::Token token;  // the last that libqpdf's tokenizer read
+    const auto cut = [&](const QPDFTokenizer::Token& read) {
+        return !atEnd && (read.getType() == QPDFTokenizer::tt_eof || input->tell() >= end);
     };
     for (;;) {
-        const QPDFTokenizer::Token token = tokenizer.readToken(input, "content part", true);
-        if (cut(token)) {
-            // The cut token starts where libqpdf says, unless it is a comment
-            // (libqpdf takes a comment as space before the next token).
-            const qpdf_offset_t start = token.getType() == QPDFTokenizer::tt_eof ? end : input->getLastOffset();
-            taken = std::min(start, endOfWholeSpace(m_pending, taken));
-            break;
+        const ContentToken lexed = m_tokens == Tokens::Lexed ? lexer.tokenAt(static_cast<std::size_t>(taken))
+                                                             : ContentToken{ContentToken::Bad, 0, 0};
+        QPDFTokenizer::token_type_e type = typeOf(lexed, lexer);
+        std::string_view value = lexer.textOf(lexed);
+        auto after = static_cast<qpdf_offset_t>(lexed.end);  // where the token ends
+        if (type == QPDFTokenizer::tt_bad || after >= end) {
+            input->seek(taken, SEEK_SET);
+            token = tokenizer.readToken(input, "content part", true);
+            if (cut(token)) {
+                // The cut token starts where libqpdf says, unless it is a comment
+                // (libqpdf takes a comment as space before the next token).
+                const qpdf_offset_t start = token.getType() == QPDFTokenizer::tt_eof ? end : input->getLastOffset();
+                taken = std::min(start, endOfWholeSpace(m_pending, taken));
+                break;
+            }
+            type = token.getType();
+            value = token.getType() == QPDFTokenizer::tt_word ? token.getValue() : token.getRawValue();
+            after = input->tell();
         }
-        switch (token.getType()) {
+        switch (type) {
         case QPDFTokenizer::tt_eof:
             m_verdict = m_state.leftAsFound();
             return;
@@ -273,21 +364,22 @@ void PartStateCheck::readWindow(bool atEnd)
         case QPDFTokenizer::tt_word:
             break;
         default:
-            taken = input->tell();
+            taken = after;
             m_operandsLeft = true;
-            m_state.operand(token.getRawValue());
+            m_state.operand(value);
             continue;  // operands
         }
         m_operandsLeft = false;
-        if (!m_state.apply(token.getValue())) {
+        if (!m_state.apply(value)) {
             m_verdict = false;
             return;
         }
-        if (PartState::beginsImageData(token.getValue())) {
+        if (PartState::beginsImageData(value)) {
             // The image's data runs to an EI that libqpdf finds by looking
             // at what follows it; short of the end, that must lie in the window.
-            char after = 0;
-            input->read(&after, 1);
+            char space = 0;
+            input->seek(after, SEEK_SET);
+            input->read(&space, 1);
             tokenizer.expectInlineImage(input);
             const QPDFTokenizer::Token image = tokenizer.readToken(input, "content part", true);
             if (cut(image) || (!atEnd && !imageEndPlacedWithin(input, end)))
@@ -296,8 +388,9 @@ void PartStateCheck::readWindow(bool atEnd)
                 m_verdict = false;
                 return;
             }
+            after = input->tell();
         }
-        taken = input->tell();
+        taken = after;
     }
     m_pending.erase(0, static_cast<std::size_t>(taken));
     m_heldCut = m_pending.size();

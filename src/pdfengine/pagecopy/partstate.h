@@ -3,9 +3,10 @@
 // own among the page's other parts, it draws what it drew among them and
 // leaves the graphics state as it found it. Private to the engine.
 //
-// The content is read as it is decoded, a window at a time, by libqpdf's
-// tokenizer; what it holds at once is a window and the token the window's
-// end cut, never the whole part. Reading stops at the first operator that
+// The content is read as it is decoded, a window at a time, token by token
+// as libqpdf's tokenizer reads it (by the engine's lexer, ContentLexer,
+// where that reads alike); what it holds at once is a window and the token
+// the window's end cut, never the whole part. Reading stops at the first operator that
 // shows the part does not draw alone.
 
 #include <cstddef>
@@ -102,12 +103,17 @@ public:
     // taken as not drawing alone.
     static constexpr std::size_t MaxHeldToken = 16 << 20;
 
+    // Who reads the tokens: the engine's lexer where it reads as libqpdf's
+    // tokenizer does (libqpdf's tokenizer for the rest), or libqpdf's
+    // tokenizer alone (the reading the lexer is held to).
+    enum class Tokens { Lexed, ByLibqpdf };
+
     // `limit`: decoded bytes at most that are read; content beyond it is
     // taken as not drawing alone.
     // `operators`: what follows the operators (null: whether the content
     // draws alone, PartState).
     explicit PartStateCheck(std::uint64_t limit, std::size_t window = DefaultWindow,
-                            ContentOperators* operators = nullptr);
+                            ContentOperators* operators = nullptr, Tokens tokens = Tokens::Lexed);
 
     void write(unsigned char const* data, size_t length) override;
     void finish() override;
@@ -120,8 +126,8 @@ public:
     // Whether operands followed the last operator (a reader would hand them
     // to whatever operator comes next).
     bool operandsLeft() const { return m_operandsLeft; }
-    // Decoded bytes taken, and bytes handed to the tokenizer (each window
-    // read, a cut token again with the next): the work the check did.
+    // Decoded bytes taken, and bytes handed to the lexer and tokenizer (each
+    // window read, a cut token again with the next): the work the check did.
     std::uint64_t bytesWritten() const { return m_written; }
     std::uint64_t bytesTokenized() const { return m_tokenized; }
 
@@ -136,6 +142,7 @@ private:
     std::size_t m_heldCut = 0;  // of them, the cut token's, as last read
     PartState m_partState;
     ContentOperators& m_state;
+    Tokens m_tokens;
     std::optional<bool> m_verdict;
     bool m_operandsLeft = false;
     bool m_overLimit = false;
