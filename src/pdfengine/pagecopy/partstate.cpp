@@ -1,6 +1,6 @@
 #include "pdfengine/pagecopy/partstate.h"
 
-#include "pdfengine/contentnames.h"
+#include "pdfengine/pagecopy/contentnames.h"
 
 #include <algorithm>
 #include <initializer_list>
