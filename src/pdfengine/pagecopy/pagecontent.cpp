@@ -188,38 +188,40 @@ bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget)
     return alone;
 }
 
-std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget)
+namespace {
+
+// Reads `part` whole, operator by operator, into `operators` within the
+// budget: true where it decoded to its end, every operator was taken and
+// no operand is left for an operator that would follow.
+bool readWholePart(QPDFObjectHandle part, ContentReadBudget& budget, ContentOperators& operators)
 {
     if (!decodable(part) || budget.left() == 0)
-        return std::nullopt;
-    LeftStateRecorder recorder;
-    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &recorder);
+        return false;
+    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &operators);
     bool whole = false;
     try {
         whole = part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false);
     } catch (const std::exception&) {
-        // the recorder's verdict came before the end, or decoding failed
+        // the reader's verdict came before the end, or decoding failed
     }
     budget.spend(check.overLimit() ? budget.left() : check.bytesWritten());
-    if (!whole || !check.verdict().value_or(false) || check.operandsLeft())
+    return whole && check.verdict().value_or(false) && !check.operandsLeft();
+}
+
+}  // namespace
+
+std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget)
+{
+    LeftStateRecorder recorder;
+    if (!readWholePart(part, budget, recorder))
         return std::nullopt;
     return recorder.leftState();
 }
 
 std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget)
 {
-    if (!decodable(part) || budget.left() == 0)
-        return std::nullopt;
     ContentEffectReader effect;
-    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &effect);
-    bool whole = false;
-    try {
-        whole = part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false);
-    } catch (const std::exception&) {
-        // a bad token ended the reading, or decoding failed
-    }
-    budget.spend(check.overLimit() ? budget.left() : check.bytesWritten());
-    if (!whole || !check.verdict().value_or(false) || check.operandsLeft())
+    if (!readWholePart(part, budget, effect))
         return std::nullopt;
     return effect.effect();
 }
