@@ -42,7 +42,8 @@ void generate(const std::filesystem::path& folder, int count)
         info.replaceKey("/Subject", QPDFObjectHandle::newUnicodeString("Information reads"));
         info.replaceKey("/Keywords", QPDFObjectHandle::newUnicodeString("bench, pdf"));
         q.getTrailer().replaceKey("/Info", info);
-        QPDFWriter w(q, (folder / ("doc" + std::to_string(i) + ".pdf")).c_str());
+        const std::filesystem::path file = folder / ("doc" + std::to_string(i) + ".pdf");  // QPDFWriter keeps the name's pointer
+        QPDFWriter w(q, file.c_str());
         w.write();
     }
 }

@@ -64,7 +64,8 @@ void generate(const std::filesystem::path& folder, int files, int pageCount, boo
         }
         pages.replaceKey("/Kids", kids);
         pages.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
-        QPDFWriter w(q, (folder / ("src" + std::to_string(f) + ".pdf")).c_str());
+        const std::filesystem::path file = folder / ("src" + std::to_string(f) + ".pdf");  // QPDFWriter keeps the name's pointer
+        QPDFWriter w(q, file.c_str());
         w.write();
     }
 }

@@ -168,9 +168,10 @@ void giveSourceGroups(const std::string& path, const std::string& source)
     std::vector<QPDFObjectHandle> fromPages = from.getAllPages(), toPages = to.getAllPages();
     for (std::size_t p = 0; p < toPages.size(); ++p)
         toPages[p].replaceKey("/Group", to.copyForeignObject(from.makeIndirectObject(fromPages.at(p).getKey("/Group"))));
-    QPDFWriter writer(to, (path + ".grouped").c_str());
+    const std::string grouped = path + ".grouped";  // QPDFWriter keeps the name's pointer until it writes
+    QPDFWriter writer(to, grouped.c_str());
     writer.write();
-    std::filesystem::rename(path + ".grouped", path);
+    std::filesystem::rename(grouped, path);
 }
 
 // Pages with a transparency group alone on their sheet, as a tool job puts
