@@ -36,6 +36,10 @@ TEST(LeftState, ReplaysWhatThePartLeaves)
         {"q BT /F1 12 Tf ET /GS1 gs Q 0 g", "0 g\n"},
         {"q BI /W 1 /H 1 /CS /G /BPC 8 ID \x01 EI 0 g /Im1 Do 0 0 m 1 1 l S", "q\n0 g\n", 1},
         {"/P <</MCID 0>> BDC 0 g EMC", "0 g\n"},
+        // A level closed and opened again starts with nothing set, the
+        // level below it with what it had.
+        {"q 1 w q 2 0 0 2 0 0 cm /GS1 gs 0 g q 3 J /F1 9 Tf Q Q 2 w q 0.5 g", "q\n2 w\nq\n0.5 g\n", 2},
+        {"q /F1 9 Tf q 1 0 0 1 3 3 cm 1 w Q q Q q q 4 M Q 1 J", "q\n/F1 9 Tf\nq\n1 J\n", 2, true},
         // Not set again: a text object, marked content or a path left open,
         // a restore or an end of what came before, a pattern, an unknown
         // operator, operands left for what follows, text shown outside a
@@ -82,6 +86,11 @@ TEST(LeftState, MatrixOfTheLevelsLeftOpen)
     const std::array<double, 6> expected{2, 0, 0, 2, 20, 0};
     EXPECT_EQ(left->matrix, expected);
     EXPECT_EQ(left->savedOpen, 1);
+    // A level opened again starts from the matrix of the level below it.
+    const std::optional<LeftState> again = leftStateOf("2 0 0 2 0 0 cm q 1 0 0 1 10 0 cm q 3 0 0 3 0 0 cm Q q 0 g");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->matrix, expected);
+    EXPECT_EQ(again->savedOpen, 2);
 }
 
 // Read a window at a time, written in pieces of any size, a part leaves

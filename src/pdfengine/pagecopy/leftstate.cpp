@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <utility>
 
 namespace pdfengine {
@@ -18,47 +18,68 @@ struct Operator {
     LeftStateRecorder::Slot slot = LeftStateRecorder::SlotCount;
 };
 
+// An operator's name of at most three characters as one number (with its
+// length, so that no two names share one); 0 for longer names.
+constexpr std::uint32_t keyOf(std::string_view op)
+{
+    if (op.empty() || op.size() > 3)
+        return 0;
+    std::uint32_t key = static_cast<std::uint32_t>(op.size()) << 24;
+    for (std::size_t i = 0; i < op.size(); ++i)
+        key |= static_cast<std::uint32_t>(static_cast<unsigned char>(op[i])) << (8 * i);
+    return key;
+}
+
+// What `op` does to the state; looked up by its key, for every operator of
+// a part.
 Operator operatorOf(std::string_view op)
 {
     using R = LeftStateRecorder;
-    static const std::map<std::string, Operator, std::less<>> operators = [] {
-        std::map<std::string, Operator, std::less<>> o;
-        const std::pair<const char*, R::Slot> slots[] = {
-            {"w", R::LineWidth}, {"J", R::LineCap},     {"j", R::LineJoin},     {"M", R::MiterLimit},
-            {"d", R::Dash},      {"ri", R::Intent},     {"i", R::Flatness},     {"Tc", R::CharSpacing},
-            {"Tw", R::WordSpacing}, {"Tz", R::Scaling}, {"TL", R::Leading},     {"Tr", R::Render},
-            {"Ts", R::Rise},     {"Tf", R::Font}};
-        for (const auto& [name, slot] : slots)
-            o[name] = {Kind::Slot, slot};
-        for (const char* name : {"MP", "DP", "BX", "EX", "Do", "sh", "BI", "ID", "EI"})
-            o[name] = {Kind::Neutral};
-        for (const char* name : {"Tj", "TJ", "'", "Td", "Tm", "T*"})
-            o[name] = {Kind::InText};
-        for (const char* name : {"m", "l", "c", "v", "y", "h", "re"})
-            o[name] = {Kind::BuildsPath};
-        for (const char* name : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"})
-            o[name] = {Kind::PaintsPath};
-        o["gs"] = {Kind::GraphicsState};
-        o["q"] = {Kind::Save};
-        o["Q"] = {Kind::Restore};
-        o["cm"] = {Kind::Concat};
-        o["CS"] = {Kind::StrokeSpace};
-        o["cs"] = {Kind::FillSpace};
-        o["G"] = o["RG"] = o["K"] = {Kind::StrokeDevice};
-        o["g"] = o["rg"] = o["k"] = {Kind::FillDevice};
-        o["SC"] = o["SCN"] = {Kind::StrokeColour};
-        o["sc"] = o["scn"] = {Kind::FillColour};
-        o["BT"] = {Kind::BeginText};
-        o["ET"] = {Kind::EndText};
-        o["TD"] = {Kind::NextLineSets};
-        o["\""] = {Kind::SpacingShows};
-        o["BMC"] = o["BDC"] = {Kind::BeginMarked};
-        o["EMC"] = {Kind::EndMarked};
-        o["W"] = o["W*"] = {Kind::Clips};
-        return o;
-    }();
-    auto found = operators.find(op);
-    return found == operators.end() ? Operator{} : found->second;
+    switch (keyOf(op)) {
+    case keyOf("w"): return {Kind::Slot, R::LineWidth};
+    case keyOf("J"): return {Kind::Slot, R::LineCap};
+    case keyOf("j"): return {Kind::Slot, R::LineJoin};
+    case keyOf("M"): return {Kind::Slot, R::MiterLimit};
+    case keyOf("d"): return {Kind::Slot, R::Dash};
+    case keyOf("ri"): return {Kind::Slot, R::Intent};
+    case keyOf("i"): return {Kind::Slot, R::Flatness};
+    case keyOf("Tc"): return {Kind::Slot, R::CharSpacing};
+    case keyOf("Tw"): return {Kind::Slot, R::WordSpacing};
+    case keyOf("Tz"): return {Kind::Slot, R::Scaling};
+    case keyOf("TL"): return {Kind::Slot, R::Leading};
+    case keyOf("Tr"): return {Kind::Slot, R::Render};
+    case keyOf("Ts"): return {Kind::Slot, R::Rise};
+    case keyOf("Tf"): return {Kind::Slot, R::Font};
+    case keyOf("MP"): case keyOf("DP"): case keyOf("BX"): case keyOf("EX"): case keyOf("Do"):
+    case keyOf("sh"): case keyOf("BI"): case keyOf("ID"): case keyOf("EI"):
+        return {Kind::Neutral};
+    case keyOf("Tj"): case keyOf("TJ"): case keyOf("'"): case keyOf("Td"): case keyOf("Tm"): case keyOf("T*"):
+        return {Kind::InText};
+    case keyOf("m"): case keyOf("l"): case keyOf("c"): case keyOf("v"): case keyOf("y"): case keyOf("h"):
+    case keyOf("re"):
+        return {Kind::BuildsPath};
+    case keyOf("S"): case keyOf("s"): case keyOf("f"): case keyOf("F"): case keyOf("f*"): case keyOf("B"):
+    case keyOf("B*"): case keyOf("b"): case keyOf("b*"): case keyOf("n"):
+        return {Kind::PaintsPath};
+    case keyOf("gs"): return {Kind::GraphicsState};
+    case keyOf("q"): return {Kind::Save};
+    case keyOf("Q"): return {Kind::Restore};
+    case keyOf("cm"): return {Kind::Concat};
+    case keyOf("CS"): return {Kind::StrokeSpace};
+    case keyOf("cs"): return {Kind::FillSpace};
+    case keyOf("G"): case keyOf("RG"): case keyOf("K"): return {Kind::StrokeDevice};
+    case keyOf("g"): case keyOf("rg"): case keyOf("k"): return {Kind::FillDevice};
+    case keyOf("SC"): case keyOf("SCN"): return {Kind::StrokeColour};
+    case keyOf("sc"): case keyOf("scn"): return {Kind::FillColour};
+    case keyOf("BT"): return {Kind::BeginText};
+    case keyOf("ET"): return {Kind::EndText};
+    case keyOf("TD"): return {Kind::NextLineSets};
+    case keyOf("\""): return {Kind::SpacingShows};
+    case keyOf("BMC"): case keyOf("BDC"): return {Kind::BeginMarked};
+    case keyOf("EMC"): return {Kind::EndMarked};
+    case keyOf("W"): case keyOf("W*"): return {Kind::Clips};
+    default: return {};
+    }
 }
 
 std::optional<double> numberOf(std::string_view raw)
@@ -103,30 +124,43 @@ std::size_t LeftStateRecorder::Level::size() const
 
 void LeftStateRecorder::operand(std::string_view raw)
 {
-    if (m_operandBytes <= MaxOperandBytes)
-        m_operands.emplace_back(raw);
+    if (m_operandBytes <= MaxOperandBytes) {
+        m_operands.push_back({m_operandText.size(), raw.size()});
+        m_operandText += raw;
+        m_operandText += ' ';
+    }
     m_operandBytes += raw.size() + 1;
 }
 
-std::string LeftStateRecorder::operandText() const
+std::string_view LeftStateRecorder::operandAt(std::size_t i) const
 {
-    std::string text;
-    for (const std::string& operand : m_operands)
-        text += operand + " ";
-    return text;
+    return std::string_view(m_operandText).substr(m_operands[i].at, m_operands[i].size);
 }
 
-bool LeftStateRecorder::setText(Slot slot, std::string text)
+bool LeftStateRecorder::setText(Slot slot, std::initializer_list<std::string_view> pieces)
 {
-    Level& level = m_levels.back();
-    m_bytes = m_bytes - level.slots[slot].size() + text.size();
-    level.slots[slot] = std::move(text);
+    std::string& setting = current().slots[slot];
+    m_bytes -= setting.size();
+    setting.clear();  // keeps its storage for the next setting
+    for (std::string_view piece : pieces)
+        setting += piece;
+    m_bytes += setting.size();
     return m_bytes <= MaxReplay;
 }
 
 bool LeftStateRecorder::set(Slot slot, std::string_view op)
 {
-    return setText(slot, operandText() + std::string(op) + "\n");
+    return setText(slot, {operandText(), op, "\n"});
+}
+
+bool LeftStateRecorder::setInOrder(std::initializer_list<std::string_view> pieces)
+{
+    std::string& ordered = current().ordered;
+    for (std::string_view piece : pieces) {
+        ordered += piece;
+        m_bytes += piece.size();
+    }
+    return m_bytes <= MaxReplay;
 }
 
 bool LeftStateRecorder::record(std::string_view op)
@@ -134,68 +168,74 @@ bool LeftStateRecorder::record(std::string_view op)
     if (m_operandBytes > MaxOperandBytes)
         return false;
     const Operator known = operatorOf(op);
-    Level& level = m_levels.back();
     switch (known.kind) {
     case Kind::Unknown:
         return false;
     case Kind::GraphicsState: {
         // It may set any parameter (and its soft mask takes the matrix):
         // what was set before it is set before it.
-        for (std::string& slot : level.slots)
-            level.ordered += std::exchange(slot, std::string());
-        level.ordered += operandText() + "gs\n";
-        m_bytes += operandText().size() + 3;
+        Level& level = current();
+        for (std::string& slot : level.slots) {
+            level.ordered += slot;
+            slot.clear();
+        }
         level.namesResources = true;
-        return m_bytes <= MaxReplay;
+        return setInOrder({operandText(), "gs\n"});
     }
     case Kind::Neutral:
         return true;
-    case Kind::Save:
-        m_levels.push_back(Level{{}, {}, level.matrix, false});
+    case Kind::Save: {
+        const std::array<double, 6> matrix = current().matrix;
+        if (++m_depth == m_levels.size())
+            m_levels.emplace_back();
+        Level& level = current();
+        level.ordered.clear();
+        for (std::string& slot : level.slots)
+            slot.clear();
+        level.matrix = matrix;
+        level.namesResources = false;
         m_bytes += 2;
         return m_bytes <= MaxReplay;
+    }
     case Kind::Restore:
-        if (m_levels.size() == 1)
+        if (m_depth == 0)
             return false;  // it restores what came before the part
-        m_bytes -= level.size() + 2;
-        m_levels.pop_back();
+        m_bytes -= current().size() + 2;
+        --m_depth;  // the level stays, to be emptied by the next q
         return true;
     case Kind::Concat: {
         if (m_operands.size() != 6)
             return false;
         std::array<double, 6> m{};
         for (std::size_t i = 0; i < 6; ++i) {
-            const std::optional<double> value = numberOf(m_operands[i]);
+            const std::optional<double> value = numberOf(operandAt(i));
             if (!value)
                 return false;
             m[i] = *value;
         }
-        level.matrix = compose(m, level.matrix);
-        const std::string text = operandText() + "cm\n";
-        level.ordered += text;
-        m_bytes += text.size();
-        return m_bytes <= MaxReplay;
+        current().matrix = compose(m, current().matrix);
+        return setInOrder({operandText(), "cm\n"});
     }
     case Kind::Slot:
-        level.namesResources = level.namesResources || known.slot == Font;
+        current().namesResources = current().namesResources || known.slot == Font;
         return set(known.slot, op);
     case Kind::StrokeSpace:
     case Kind::FillSpace: {
-        if (m_operands.size() != 1 || !isName(m_operands.front()))
+        if (m_operands.size() != 1 || !isName(operandAt(0)))
             return false;
-        level.namesResources = level.namesResources || !isDeviceSpace(m_operands.front());
+        current().namesResources = current().namesResources || !isDeviceSpace(operandAt(0));
         const bool stroke = known.kind == Kind::StrokeSpace;
-        return setText(stroke ? StrokeColour : FillColour, "") && set(stroke ? StrokeSpace : FillSpace, op);
+        return setText(stroke ? StrokeColour : FillColour, {}) && set(stroke ? StrokeSpace : FillSpace, op);
     }
     case Kind::StrokeDevice:
     case Kind::FillDevice: {
         const bool stroke = known.kind == Kind::StrokeDevice;
-        return setText(stroke ? StrokeColour : FillColour, "") && set(stroke ? StrokeSpace : FillSpace, op);
+        return setText(stroke ? StrokeColour : FillColour, {}) && set(stroke ? StrokeSpace : FillSpace, op);
     }
     case Kind::StrokeColour:
     case Kind::FillColour:
-        for (const std::string& operand : m_operands)
-            if (isName(operand))
+        for (std::size_t i = 0; i < m_operands.size(); ++i)
+            if (isName(operandAt(i)))
                 return false;  // a pattern: its space is the one it paints in
         return set(known.kind == Kind::StrokeColour ? StrokeColour : FillColour, op);
     case Kind::BeginText:
@@ -206,18 +246,20 @@ bool LeftStateRecorder::record(std::string_view op)
         return m_inText;
     case Kind::NextLineSets: {
         // tx ty TD sets the leading to -ty.
-        if (!m_inText || m_operands.size() != 2 || !numberOf(m_operands[1]))
+        if (!m_inText || m_operands.size() != 2 || !numberOf(operandAt(1)))
             return false;
-        std::string_view ty = m_operands[1];
+        std::string_view ty = operandAt(1);
         if (ty.front() == '+')
             ty.remove_prefix(1);
-        return setText(Leading, (ty.front() == '-' ? std::string(ty.substr(1)) : "-" + std::string(ty)) + " TL\n");
+        if (ty.front() == '-')
+            return setText(Leading, {ty.substr(1), " TL\n"});
+        return setText(Leading, {"-", ty, " TL\n"});
     }
     case Kind::SpacingShows:
         // aw ac string " sets the word and the character spacing.
         if (!m_inText || m_operands.size() != 3)
             return false;
-        return setText(WordSpacing, m_operands[0] + " Tw\n") && setText(CharSpacing, m_operands[1] + " Tc\n");
+        return setText(WordSpacing, {operandAt(0), " Tw\n"}) && setText(CharSpacing, {operandAt(1), " Tc\n"});
     case Kind::BeginMarked:
         ++m_marked;
         return true;
@@ -225,28 +267,30 @@ bool LeftStateRecorder::record(std::string_view op)
         return m_marked-- > 0;
     case Kind::BuildsPath:
         m_pathOpen = true;
-        if (m_path.size() <= MaxReplay)
-            m_path += operandText() + std::string(op) + "\n";
+        if (m_path.size() <= MaxReplay) {
+            m_path += operandText();
+            m_path += op;
+            m_path += '\n';
+        }
         return true;
     case Kind::Clips:
         if (!m_pathOpen)
             return false;
-        m_clip = std::string(op);
+        m_clip = op;
         return true;
-    case Kind::PaintsPath:
+    case Kind::PaintsPath: {
         if (!m_pathOpen)
             return false;  // the path came from what drew before the part
         if (!m_clip.empty()) {
             if (m_path.size() > MaxReplay)
                 return false;
-            const std::string text = m_path + m_clip + " n\n";
-            level.ordered += text;
-            m_bytes += text.size();
+            setInOrder({m_path, m_clip, " n\n"});  // the bound is asked below
         }
         m_path.clear();
         m_clip.clear();
         m_pathOpen = false;
         return m_bytes <= MaxReplay;
+    }
     }
     return false;
 }
@@ -255,6 +299,7 @@ bool LeftStateRecorder::apply(std::string_view op)
 {
     m_replayable = m_replayable && record(op);
     m_operands.clear();
+    m_operandText.clear();
     m_operandBytes = 0;
     return m_replayable;
 }
@@ -269,7 +314,7 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
     if (!leftAsFound())
         return std::nullopt;
     LeftState left;
-    for (std::size_t i = 0; i < m_levels.size(); ++i) {
+    for (std::size_t i = 0; i <= m_depth; ++i) {
         const Level& level = m_levels[i];
         if (i > 0)
             left.replay += "q\n";
@@ -278,8 +323,8 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
             left.replay += slot;
         left.namesResources = left.namesResources || level.namesResources;
     }
-    left.savedOpen = static_cast<int>(m_levels.size()) - 1;
-    left.matrix = m_levels.back().matrix;
+    left.savedOpen = static_cast<int>(m_depth);
+    left.matrix = m_levels[m_depth].matrix;
     return left;
 }
 

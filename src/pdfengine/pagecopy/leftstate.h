@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,22 +62,40 @@ public:
                 FillSpace, FillColour, CharSpacing, WordSpacing, Scaling, Leading, Render, Rise, Font, SlotCount };
 
 private:
+    // What is set within one q level. Each level holds only what was set
+    // at it (the replay sets the levels in turn); a level closed by Q is
+    // kept, emptied, for the next q, so that neither q nor a setting
+    // allocates once the levels have grown to the part's depth.
     struct Level {
         std::string ordered;                          // cm's and clips, in order
         std::array<std::string, SlotCount> slots;     // the last setting of each
         std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};  // from the part's start
         bool namesResources = false;                     // whether what it set names a resource
-        std::size_t size() const;
+        std::size_t size() const;                        // bytes of replay
     };
-    // Takes `op` with m_operands; false where what it sets cannot be set again.
+    // An operand of the operator to come, as bytes of m_operandText.
+    struct Operand {
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
+    // Takes `op` with the operands; false where what it sets cannot be set again.
     bool record(std::string_view op);
-    // Makes `op` with its operands (or `text`) the last setting of `slot`.
+    // Makes the operands and `op` (or `pieces`, joined) the last setting of
+    // `slot`; false once the replay passes its bound.
     bool set(Slot slot, std::string_view op);
-    bool setText(Slot slot, std::string text);
-    std::string operandText() const;
+    bool setText(Slot slot, std::initializer_list<std::string_view> pieces);
+    // Appends `pieces` to what the current level sets in order; false once
+    // the replay passes its bound.
+    bool setInOrder(std::initializer_list<std::string_view> pieces);
+    Level& current() { return m_levels[m_depth]; }
+    std::string_view operandAt(std::size_t i) const;
+    // The operands, each followed by a space.
+    std::string_view operandText() const { return m_operandText; }
 
-    std::vector<Level> m_levels{Level()};
-    std::vector<std::string> m_operands;
+    std::vector<Level> m_levels{Level()};  // [0, m_depth] are open
+    std::size_t m_depth = 0;               // the q's open
+    std::vector<Operand> m_operands;
+    std::string m_operandText;
     std::size_t m_operandBytes = 0;
     std::size_t m_bytes = 0;  // of the replay
     std::string m_path;  // the path being built, as its operators
