@@ -15,6 +15,22 @@
 
 namespace tamvero::test {
 
+namespace {
+
+// Writes `pdf`, read from the file at `path`, over that file (through a
+// file beside it: libqpdf may read the source while it writes).
+void rewriteInPlace(QPDF& pdf, const QString& path)
+{
+    const QByteArray written = QFile::encodeName(path + u".tmp");
+    QPDFWriter writer(pdf, written.constData());
+    writer.setStaticID(true);
+    writer.write();
+    QFile::remove(path);
+    QFile::rename(path + u".tmp", path);
+}
+
+}  // namespace
+
 void writeMarkedPdf(const QString& path, const std::string& tag, int pages, const std::string& ownerPassword)
 {
     QPDF pdf;
@@ -57,12 +73,7 @@ void writeDamagedPdf(const QString& path, const std::string& tag, int pages, int
                                        "<< /Type /Annot /Subtype /Link /A << /S /URI /URI (https://example.com/) >> >> "
                                        "17]"));
     pdf.getRoot().getKey("/Pages").replaceKey("/Count", QPDFObjectHandle::newInteger(announced));
-    const QByteArray written = name + ".tmp";
-    QPDFWriter writer(pdf, written.constData());
-    writer.setStaticID(true);
-    writer.write();
-    QFile::remove(path);
-    QFile::rename(path + u".tmp", path);
+    rewriteInPlace(pdf, path);
 }
 
 void writeLinkedPdf(const QString& path, const std::string& tag, int pages)
@@ -93,12 +104,7 @@ void writeLinkedPdf(const QString& path, const std::string& tag, int pages)
         }
         page.replaceKey("/Annots", annots);
     }
-    const QByteArray written = name + ".tmp";
-    QPDFWriter writer(pdf, written.constData());
-    writer.setStaticID(true);
-    writer.write();
-    QFile::remove(path);
-    QFile::rename(path + u".tmp", path);
+    rewriteInPlace(pdf, path);
 }
 
 std::vector<int> linkCounts(const QString& path)

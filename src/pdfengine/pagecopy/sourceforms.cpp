@@ -145,8 +145,13 @@ void keepOnlyNumberOnceWritten(ContextImpl& ctx, const std::shared_ptr<SourceDoc
 const ContentDecode& contentDecode(ContextImpl& ctx, SourceDocument& source, QPDFObjectHandle stream)
 {
     SourceDocument::ContentReading& reading = source.contentReadings[stream.getObjGen()];
-    if (!reading.decode && reading.effect && *reading.effect) {
-        reading.decode = ContentDecode{ContentDecode::Outcome::Whole, {}};  // read to its end already
+    // A stream read to its end for what closes it, or for the state it
+    // leaves, decoded whole then: it is not decoded again.
+    const auto left = source.partsLeftState.find(stream.getObjGen());
+    const bool readWhole =
+        (reading.effect && *reading.effect) || (left != source.partsLeftState.end() && left->second);
+    if (!reading.decode && readWhole) {
+        reading.decode = ContentDecode{ContentDecode::Outcome::Whole, {}};
     } else if (!reading.decode) {
         try {
             reading.decode = checkDecodes(stream, contentBudget(ctx, source));
