@@ -25,6 +25,7 @@
 //                       twice) to 1 GiB
 //       threeparts.pdf  one page of three parts of 31 MB decoded each, the
 //                       third drawing text
+//       threepartstwice.pdf  two such pages, each of parts of its own
 //   bench_hostile_content run <page|close|twoup> <output> <source> [times]
 //       places every page of <source>, opened <times> times (default 1),
 //       on a page of its own, written page by page or at close
@@ -241,16 +242,18 @@ void generateContentCosts(const std::filesystem::path& folder)
         addPage(q, resources, QPDFObjectHandle::newArray({part, part}));
         save(q, folder / "bombtwice.pdf");
     }
-    {
+    for (const int pages : {1, 2}) {
         QPDF q;
         q.emptyPDF();
         QPDFObjectHandle resources = helveticaResources(q);
-        auto parts = QPDFObjectHandle::newArray();
-        for (const char* line : {"0 0 1 RG 0 0 m 300 300 l S\n", "1 0 0 RG 0 300 m 300 0 l S\n"})
-            parts.appendItem(flateStream(q, deflatedRepeat(line, 31u << 20, 1)));
-        parts.appendItem(flateStream(q, deflatedRepeat(TextLine, 31u << 20, 1)));
-        addPage(q, resources, parts);
-        save(q, folder / "threeparts.pdf");
+        for (int p = 0; p < pages; ++p) {
+            auto parts = QPDFObjectHandle::newArray();
+            for (const char* line : {"0 0 1 RG 0 0 m 300 300 l S\n", "1 0 0 RG 0 300 m 300 0 l S\n"})
+                parts.appendItem(flateStream(q, deflatedRepeat(line, 31u << 20, 1)));
+            parts.appendItem(flateStream(q, deflatedRepeat(TextLine, 31u << 20, 1)));
+            addPage(q, resources, parts);
+        }
+        save(q, folder / (pages == 1 ? "threeparts.pdf" : "threepartstwice.pdf"));
     }
 }
 
@@ -273,10 +276,10 @@ int qpdfCopy(const std::string& output, const std::string& source)
 int run(const std::string& mode, const std::string& output, const std::string& source, int times)
 {
     pdfengine::Context c;
-    // Pages that share a sheet are drawn as forms, as the jobs lay them out.
+    // As the jobs lay them out: a page alone on its sheet as stored, pages
+    // that share a sheet as forms.
     const bool twoUp = mode == "twoup";
-    if (!twoUp)
-        c.setParameter("storedpagecontent", "true");
+    c.setParameter("storedpagecontent", "true");
     if (c.beginDocument(output, mode == "close" ? "linearize true" : "") != 1) {
         std::fprintf(stderr, "%s\n", c.errmsg().c_str());
         return 1;

@@ -7,9 +7,10 @@
 # three parts sharing the first and last (20 MB each), a form's /DR of
 # 3 000 names placed 100 times; 200 pages of a shared part and an own part
 # that leaves the text state set, 100 pages whose shared part leaves a q and
-# a colour, a part of 1 GiB named twice, three parts of 31 MB), each through
-# a build written page by page, one written at close (linearized) and one of
-# two pages a sheet (drawn as forms), a merge and a split, beside libqpdf's
+# a colour, a part of 1 GiB named twice, a page and two pages of three parts
+# of 31 MB), each through a build written page by page, one written at close
+# (linearized) and one of two pages a sheet (pages that share a sheet drawn
+# as forms, a page alone on its sheet as stored), a merge and a split, beside libqpdf's
 # own copy of the pages in the same run.
 # Prints the median time and peak memory of each (goal: each within 2 s and
 # 300 MB, and within 2x libqpdf's time + 0.1 s and 1.5x its size), the
@@ -23,7 +24,7 @@ bin=$1
 work=$bench_tmp/work
 mkdir -p "$work"
 "$bin/bench_hostile_content" generate "$work"
-for name in ${HOSTILE_CONTENT_FILES:-bomb repeated repeatedclosed shared sharedcrops unusedfont sharedparts dr owntf sharedstate bombtwice threeparts}; do
+for name in ${HOSTILE_CONTENT_FILES:-bomb repeated repeatedclosed shared sharedcrops unusedfont sharedparts dr owntf sharedstate bombtwice threeparts threepartstwice}; do
   src=$work/$name.pdf
   times=1
   [ "$name" = dr ] && times=100

@@ -478,9 +478,10 @@ void SetDocumentOptions(pdfengine::Context& context, const PDFJobSettings& job, 
     context.setParameter("imagewarning", "false");
     context.setParameter("fontwarning", "false");
     // A page alone on its sheet (every tool job, a build of one page a
-    // sheet) costs what its stored content costs. Pages that share a sheet
-    // are drawn as forms, so that a part they share goes out once.
-    context.setParameter("storedpagecontent", kind != JobKind::Build || !arePagesShared(job) ? "true" : "false");
+    // sheet, the last page of a build of several a sheet) costs what its
+    // stored content costs. Pages that share a sheet are drawn as forms, so
+    // that a part they share goes out once.
+    context.setParameter("storedpagecontent", "true");
     applyDocumentInformation(context, job);
     if (kind != JobKind::Build)
         return;

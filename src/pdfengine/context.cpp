@@ -398,6 +398,7 @@ void Context::beginPage(double width, double height)
     p.width = width;
     p.height = height;
     ++c.pageSerial;
+    c.endPageWarning = {};
     if (c.doc->writer) {
         // Written with the page, then dropped: nothing of it stays.
         p.objects = std::make_unique<QPDF>();
@@ -439,7 +440,6 @@ void Context::endPage()
             throw Error(errc::BadPageSize, "The crop box lies outside the page");
         p.dict.replaceKey("/CropBox", pdfRectangle(llx, lly, urx, ury));
     }
-    c.endPageWarning = {};
     p.dict.replaceKey("/Contents", openPageContents(c));
     QPDFObjectHandle pageTree = c.out->getRoot().getKey("/Pages");
     p.dict.replaceKey("/Parent", c.pageReference(pageTree));

@@ -151,12 +151,14 @@ public:
     // declaration, taken with the source's first page, loses what a reader
     // would offer. Empty when nothing was left out so.
     const std::string& pageImportWarning() const;
-    // What the last endPage noted of the source page placed first on the
-    // page (its number in its source, and one line; empty when nothing):
-    // placed with its content as stored, it is drawn as its form after all
-    // where what the page draws after it cannot be told to find the state as
-    // it was, and the lines the form gives that pageImportWarning() did not
-    // (what its content lost, names that cannot be read) come here.
+    // What the last page ended noted of the source page placed first on it
+    // (its number in its source, and one line; empty when nothing): placed
+    // with its content as stored, it is drawn as its form after all where
+    // other source pages were placed beside it, or where what the page draws
+    // after it cannot be told to find the state as it was, and the lines the
+    // form gives that pageImportWarning() did not (what its content lost,
+    // names that cannot be read) come here. Valid from endPage to the next
+    // beginPage.
     const EndPageWarning& endPageWarning() const;
     void closePdiPage(int page);
     // Queries on an open source. page is -1 for document-level keys.

@@ -119,8 +119,8 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         const bool stored = c.storedPageContent && c.currentPage("fitPdiPage").content.empty() &&
                             drawPageAsStored(c, source, index, placed = placeObject(c, upright, x, y, fit));
         if (!stored) {
-            if (PageState& sheet = c.currentPage("fitPdiPage"); sheet.storedPage)
-                sheet.storedPage->sharesSheet = true;
+            if (c.currentPage("fitPdiPage").storedPage)
+                storedPageSharesSheet(c, groups);
             placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
         }
         // What the page's content lost leads the line.
@@ -134,8 +134,11 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         // What the page's objects named by a name that cannot be read.
         const std::string names = source->unreadableNames.line(namesBefore);
         addLine(warning, names);
-        if (stored)
-            c.currentPage("fitPdiPage").storedPage->givenLines = {source->lastFormProblem, names};
+        if (stored) {
+            PageState::StoredPage& storedPage = *c.currentPage("fitPdiPage").storedPage;
+            storedPage.givenLines = {source->lastFormProblem, names};
+            storedPage.area = where.visible;
+        }
         c.lastPageWarning = std::move(warning);
         c.highestSourceMinor = std::max(c.highestSourceMinor, versionMinor(*source->qpdf));
     } catch (const Error&) {

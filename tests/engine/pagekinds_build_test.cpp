@@ -100,7 +100,8 @@ struct Sheet {
     std::map<std::string, std::vector<Rect>> links;  // by address
     std::string transition;                           // /S of /Trans, "" without
     double duration = -1;
-    // Placement matrices in content order: (XObject name, turn in degrees).
+    // Placement matrices in content order: (XObject name, turn in degrees);
+    // a PDF page drawn with its content as stored is named "(stored)".
     std::vector<std::pair<std::string, double>> placed;
 };
 
@@ -140,11 +141,14 @@ std::vector<Sheet> readSheets(const QString& path)
         page.pipeContents(&buffer);
         const std::shared_ptr<Buffer> data = buffer.getBufferSharedPointer();
         const std::string content(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-        static const std::regex placement(R"(([-\d.]+) ([-\d.]+) [-\d.]+ [-\d.]+ [-\d.]+ [-\d.]+ cm\s*(/\w+) Do)");
+        // An XObject drawn, or a page's content as stored: the placement,
+        // the page's own space and its clip to its box.
+        static const std::regex placement(
+            R"(([-\d.]+) ([-\d.]+) [-\d.]+ [-\d.]+ [-\d.]+ [-\d.]+ cm\s*(?:(/\w+) Do|[-\d. ]+ cm\s*[-\d. ]+ re W n))");
         for (auto it = std::sregex_iterator(content.begin(), content.end(), placement); it != std::sregex_iterator();
              ++it) {
             double turn = std::atan2(std::stod((*it)[2]), std::stod((*it)[1])) * 180 / M_PI;
-            sheet.placed.emplace_back((*it)[3], turn < -0.5 ? turn + 360 : turn);
+            sheet.placed.emplace_back((*it)[3].matched ? (*it)[3].str() : "(stored)", turn < -0.5 ? turn + 360 : turn);
         }
         heights.push_back(page.getMediaBox().getArrayAsRectangle().ury);
         sheets.push_back(std::move(sheet));
@@ -335,7 +339,10 @@ TEST_F(PageKindsBuildTest, EveryPageKindGetsEverySettingInItsCell)
                         const auto& placed = sheet.placed;
                         ASSERT_LT(std::size_t(p.cell), placed.size());
                         const auto& [name, turn] = placed[std::size_t(p.cell)];
-                        EXPECT_EQ(name.substr(0, 3), kind == PageKind::PdfPage ? "/Fm" : "/Im");
+                        if (kind == PageKind::PdfPage && name == "(stored)")
+                            EXPECT_EQ(p.cell, 0) << "only a page alone on its sheet goes as stored";
+                        else
+                            EXPECT_EQ(name.substr(0, 3), kind == PageKind::PdfPage ? "/Fm" : "/Im");
                         EXPECT_NEAR(turn, 90, 0.01);
                         break;
                     }

@@ -41,9 +41,20 @@ void writePlacedPages(const std::string& path, const std::vector<std::string>& s
         for (std::size_t i = 0; i < sources.size(); ++i)
             c.announcePdiPages(documents[i], placed[i]);
     }
+    const auto drawFooter = [&c](const OutputPage& page) {
+        if (page.footer.empty())
+            return;
+        const int font = c.loadFont("DejaVu Sans", "host", "embedding true");
+        ASSERT_GE(font, 0) << c.errmsg();
+        c.setFont(font, 12);
+        c.fitTextline(page.footer, 10, 10, "");
+    };
     for (const OutputPage& page : pages) {
         c.beginPage(page.width > 0 ? page.width : 100, page.height > 0 ? page.height : 100);
+        int placed = 0;
         for (const Placement& p : page.placements) {
+            if (placed++ == page.footerAfter)
+                drawFooter(page);
             const int handle = c.openPdiPage(documents.at(static_cast<std::size_t>(p.source)), p.page, "");
             ASSERT_GE(handle, 0) << c.errmsg();
             c.fitPdiPage(handle, p.x, p.y, p.options);
@@ -51,12 +62,8 @@ void writePlacedPages(const std::string& path, const std::vector<std::string>& s
                 warnings->push_back(c.pageImportWarning());
             c.closePdiPage(handle);
         }
-        if (!page.footer.empty()) {
-            const int font = c.loadFont("DejaVu Sans", "host", "embedding true");
-            ASSERT_GE(font, 0) << c.errmsg();
-            c.setFont(font, 12);
-            c.fitTextline(page.footer, 10, 10, "");
-        }
+        if (page.footerAfter < 0 || page.footerAfter >= placed)
+            drawFooter(page);
         c.endPage();
         if (warnings && !c.endPageWarning().text.empty())
             warnings->push_back("at the page's end, page " + std::to_string(c.endPageWarning().page) + ": " +

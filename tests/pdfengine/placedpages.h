@@ -33,6 +33,9 @@ struct OutputPage {
     // A line of text drawn after the placements at (10, 10) in DejaVu Sans,
     // as a job's header or footer is; none if empty.
     std::string footer = {};
+    // The footer is drawn after this many placements (after all of them
+    // when negative), as a job decorates each cell.
+    int footerAfter = -1;
 };
 
 // Begins the output document `path`, written as `writing` says.

@@ -37,6 +37,8 @@ constexpr int Pages = 6;
 
 enum class Layout { OnePerPage, OnePerPageThenDrawing, TwoUp };
 
+const std::string Footer = "A footer drawn over the page, line after line";
+
 const char* layoutName(Layout layout)
 {
     switch (layout) {
@@ -48,7 +50,7 @@ const char* layoutName(Layout layout)
 }
 
 // The output pages of `layout`: source 0's pages, and for a drawing over
-// them page 1 of source 1 (a black bar) placed after each.
+// them a footer drawn after each.
 std::vector<OutputPage> layoutPages(Layout layout)
 {
     std::vector<OutputPage> pages;
@@ -56,10 +58,12 @@ std::vector<OutputPage> layoutPages(Layout layout)
         if (layout == Layout::TwoUp) {
             if (p % 2 == 1)
                 pages.push_back({400, 200, {{0, p, 0, 0, ""}, {0, p + 1, 200, 0, ""}}});
+            if (p == Pages)  // as a document's odd last page: alone on its sheet
+                pages.push_back({400, 200, {{0, 1, 0, 0, ""}}});
         } else {
             pages.push_back({200, 200, {{0, p, 0, 0, ""}}});
             if (layout == Layout::OnePerPageThenDrawing)
-                pages.back().placements.push_back({1, 1, 0, 0, ""});
+                pages.back().footer = Footer;
         }
     }
     return pages;
@@ -80,7 +84,7 @@ void storedContent(Context& c) { c.setParameter("storedpagecontent", "true"); }
 
 // Every own part x every shared part (leaving the state as it found it, or
 // leaving state of each kind) x layouts: the output draws as the source (one page a sheet, each
-// half of a sheet of two) or as the same layout drawn from forms, warns of
+// half of a sheet of two, a page alone on a sheet of two) or as the same layout drawn from forms, warns of
 // nothing, and where the pages stand alone or their parts before the last
 // draw alone or leave state that is set again after them, costs at most 1.5
 // times libqpdf's copy of the pages.
@@ -98,10 +102,7 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
                     SCOPED_TRACE(std::string("shared part ") + shared.name + ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
                     const std::string out = dir.file("out.pdf");
                     std::vector<std::string> warnings;
-                    // Pages that share a sheet are drawn as forms (as the
-                    // jobs lay them out).
-                    writePlacedPages(out, {source, bar}, layoutPages(layout), writing, &warnings,
-                                     layout == Layout::TwoUp ? std::function<void(Context&)>() : storedContent);
+                    writePlacedPages(out, {source, bar}, layoutPages(layout), writing, &warnings, storedContent);
                     for (const std::string& warning : warnings) {
                         EXPECT_EQ(warning, "");
                     }
@@ -121,12 +122,25 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
                         writePlacedPages(forms, {source, bar}, layoutPages(layout), writing);
                         EXPECT_LT(tamvero::test::renderDifference(forms, 1, plain, 1), 0.002);
                     } else {
-                        // Each half of the sheet draws as its source page.
+                        // Pages that share a sheet are its forms; a page
+                        // alone on its sheet goes as stored. Each half of a
+                        // sheet draws as its source page.
+                        QPDF output;
+                        output.processFile(plain.c_str());
+                        std::vector<QPDFObjectHandle> sheets = output.getAllPages();
+                        EXPECT_FALSE(sheets.front().getKey("/Contents").isArray());
+                        // Its shared part went out in forms already: the
+                        // lone page is its form too, and the part goes once.
+                        EXPECT_FALSE(sheets.back().getKey("/Contents").isArray());
                         const std::string halves = dir.file("halves.pdf");
-                        writePlacedPages(halves, {tamvero::test::readFile(plain)}, {{200, 200, {{0, 1, 0, 0, ""}}}, {200, 200, {{0, 1, -200, 0, ""}}}},
+                        writePlacedPages(halves, {tamvero::test::readFile(plain)},
+                                         {{200, 200, {{0, 1, 0, 0, ""}}},
+                                          {200, 200, {{0, 1, -200, 0, ""}}},
+                                          {200, 200, {{0, static_cast<int>(sheets.size()), 0, 0, ""}}}},
                                          Writing::PageByPage);
                         EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 1), 0.002);
                         EXPECT_LT(tamvero::test::renderDifference(sourcePath, 2, halves, 2), 0.002);
+                        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 3), 0.002);
                     }
                 }
             }
@@ -157,6 +171,13 @@ std::string valueText(QPDFObjectHandle object)
     return object.unparse();
 }
 
+// The data of `stream` as it decodes.
+std::string decodedText(QPDFObjectHandle stream)
+{
+    auto data = stream.getStreamData(qpdf_dl_generalized);
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
 // Gives each page of the PDF at `path` the transparency group of the same
 // page of `source`.
 void giveSourceGroups(const std::string& path, const std::string& source)
@@ -180,8 +201,9 @@ void giveSourceGroups(const std::string& path, const std::string& source)
 // keeps it, and draw as their source. Drawn over (a footer after the page),
 // the group stays on the sheet, where the same layout drawn from forms puts
 // it too, but for a knockout group, which would knock out the footer as
-// well: that page is its form, with its group. Beside another page, each
-// page keeps its group on its form.
+// well: that page is its form, with its group. Beside another page, the
+// sheet is the same layout drawn from forms, its group where the forms leave
+// it (on the sheet where the pages agree, else on each form).
 TEST(StoredContent, PagesWithATransparencyGroup)
 {
     using tamvero::test::groupedFormPdf;
@@ -251,7 +273,9 @@ TEST(StoredContent, PagesWithATransparencyGroup)
                     QPDFObjectHandle contents = pages.at(p).getKey("/Contents");
                     ASSERT_EQ(contents.isArray(), asStored);
                     if (!asStored) {
-                        EXPECT_FALSE(pages.at(p).hasKey("/Group"));
+                        if (c.sheet != Sheet::BesideAnother) {
+                            EXPECT_FALSE(pages.at(p).hasKey("/Group"));
+                        }
                         continue;
                     }
                     // [our placement, the source's stream as stored, what
@@ -271,18 +295,22 @@ TEST(StoredContent, PagesWithATransparencyGroup)
                 // of its own; fitted on a sheet, the groupless page so fitted
                 // on a sheet with the source's group; drawn over, the same
                 // layout drawn from forms (the group on the sheet where pages
-                // leave it there); beside another, the layout of forms that
-                // carry the group made isolated.
+                // leave it there); beside another, that layout too, with
+                // the group where the forms leave it.
                 std::string reference = sourcePath;
                 if (c.sheet != Sheet::ToolJob) {
                     reference = dir.file("reference.pdf");
-                    const std::string drawn = c.sheet == Sheet::BesideAnother
-                                                  ? tamvero::test::groupedFormPdfInIsolatedForms(group)
-                                              : c.sheet == Sheet::Build ? groupedFormPdf("")
-                                                                        : source;
+                    const std::string drawn = c.sheet == Sheet::Build ? groupedFormPdf("") : source;
                     writePlacedPages(reference, {drawn, bar}, sheets, Writing::PageByPage);
                     if (c.sheet == Sheet::Build)
                         giveSourceGroups(reference, source);
+                }
+                if (c.sheet == Sheet::BesideAnother) {
+                    QPDF forms;
+                    forms.processFile(reference.c_str());
+                    QPDFObjectHandle formsSheet = forms.getAllPages().at(0);
+                    EXPECT_EQ(pages.at(0).hasKey("/Group"), formsSheet.hasKey("/Group"));
+                    EXPECT_EQ(pages.at(0).hasKey("/Group"), !knockout);
                 }
                 for (int p = 1; p <= static_cast<int>(sheets.size()); ++p) {
                     for (auto [reader, name] : {std::pair{tamvero::test::Reader::Poppler, "poppler"},
@@ -330,7 +358,7 @@ TEST(StoredContent, NothingIsLeftOutForSize)
             std::vector<std::string> warnings;
             std::vector<OutputPage> pages{{200, 200, {{0, 1, 0, 0, ""}}}};
             if (layout == Layout::OnePerPageThenDrawing)
-                pages.back().placements.push_back({1, 1, 0, 0, ""});
+                pages.back().footer = Footer;
             writePlacedPages(out, {source, bar}, pages, Writing::PageByPage, &warnings, [&](Context& c) {
                 storedContent(c);
                 c.impl().sourceContentBudget = budget;
@@ -348,7 +376,76 @@ TEST(StoredContent, NothingIsLeftOutForSize)
             if (layout == Layout::OnePerPage) {
                 EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, out, 1), 0.002);
             } else {
-                EXPECT_GT(tamvero::test::renderDifference(sourcePath, 1, out, 1), 0.01);  // the bar is drawn
+                EXPECT_GT(tamvero::test::renderDifference(sourcePath, 1, out, 1), 0.01);  // the footer is drawn
+            }
+        }
+    }
+}
+
+// Pages of their own content laid two a sheet, the last alone: the pages
+// that share a sheet are its forms, as the layout draws them from forms
+// alone (the first, drawn as stored until the second came, gives back the
+// names it took on the sheet), whether or not the sheet draws something
+// between them; the page alone on its sheet goes out as its stored streams.
+TEST(StoredContent, APageAloneOnASheetOfSeveralGoesAsStored)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle font = q.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    for (int p = 1; p <= 3; ++p) {
+        QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [0 0 200 200] /Resources << /Font << >> >> >>"));
+        page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+        auto parts = QPDFObjectHandle::newArray();
+        parts.appendItem(q.makeIndirectObject(QPDFObjectHandle::newStream(
+            &q, "0 0 0." + std::to_string(3 * p) + " rg 20 20 " + std::to_string(40 * p) + " 60 re f")));
+        parts.appendItem(q.makeIndirectObject(
+            QPDFObjectHandle::newStream(&q, "BT /F1 30 Tf 20 120 Td (Page " + std::to_string(p) + ") Tj ET")));
+        page.replaceKey("/Contents", parts);
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    }
+    const std::string source = writtenPdfAsStored(q);
+    QPDF input;
+    input.processMemoryFile("source", source.data(), source.size());
+    QPDFObjectHandle lonePage = input.getAllPages().at(2);
+    TempDir dir;
+    for (const int footerAfter : {-1, 1}) {
+        std::vector<OutputPage> sheets{{400, 200, {{0, 1, 0, 0, ""}, {0, 2, 200, 0, ""}}},
+                                       {400, 200, {{0, 3, 0, 0, ""}}}};
+        if (footerAfter > 0) {
+            sheets.front().footer = Footer;
+            sheets.front().footerAfter = footerAfter;
+        }
+        const std::string reference = dir.file("forms.pdf");
+        writePlacedPages(reference, {source}, sheets, Writing::PageByPage);
+        for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(footerAfter > 0 ? "a footer between them, " : "one after another, ") +
+                         writingName(writing));
+            const std::string out = dir.file("out.pdf");
+            std::vector<std::string> warnings;
+            writePlacedPages(out, {source}, sheets, writing, &warnings, storedContent);
+            EXPECT_EQ(warnings, std::vector<std::string>(3, ""));
+            const std::string plain = plainCopy(out, writing);
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
+            QPDF output;
+            output.processFile(plain.c_str());
+            std::vector<QPDFObjectHandle> pages = output.getAllPages();
+            ASSERT_EQ(pages.size(), 2u);
+            EXPECT_FALSE(pages[0].getKey("/Contents").isArray());
+            QPDFObjectHandle sheetFonts = pages[0].getKey("/Resources").getKey("/Font");
+            EXPECT_FALSE(sheetFonts.isDictionary() && sheetFonts.hasKey("/F1")) << "a name the first page took";
+            QPDFObjectHandle contents = pages[1].getKey("/Contents");
+            ASSERT_TRUE(contents.isArray());
+            ASSERT_EQ(contents.getArrayNItems(), 3);  // [our placement, the page's two streams]
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_EQ(decodedText(contents.getArrayItem(i + 1)),
+                          decodedText(lonePage.getKey("/Contents").getArrayItem(i)));
+            }
+            if (writing == Writing::AtClose)
+                continue;
+            for (int sheet : {1, 2}) {
+                EXPECT_LT(tamvero::test::renderDifference(reference, sheet, plain, sheet), 0.002) << "sheet " << sheet;
             }
         }
     }
@@ -416,18 +513,15 @@ TEST(StoredContent, DamagedStreamsGoOutAsTheyDecode)
                 for (int p = 1; p <= 2; ++p) {
                     pages.push_back({200, 200, {{0, p, 0, 0, ""}}});
                     if (layout == Layout::OnePerPageThenDrawing)
-                        pages.back().placements.push_back({1, 1, 0, 0, ""});
+                        pages.back().footer = Footer;
                 }
             }
             const std::string out = dir.file("out.pdf");
             std::vector<std::string> warnings;
             writePlacedPages(out, {source, bar}, pages, writing, &warnings, storedContent);
             std::vector<std::string> expected;
-            for (const std::string& line : lines) {
+            for (const std::string& line : lines)
                 expected.push_back(line);
-                if (layout == Layout::OnePerPageThenDrawing)
-                    expected.push_back("");  // the bar
-            }
             EXPECT_EQ(warnings, expected);
             const std::string plain = plainCopy(out, writing);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
@@ -447,8 +541,8 @@ TEST(StoredContent, DamagedStreamsGoOutAsTheyDecode)
     });
     EXPECT_EQ(warnings, std::vector<std::string>{""});
     EXPECT_NE(tamvero::test::qpdfCheckProblems(out), "");
-    // Drawn over then, the page is its form, whose parts are joined: the
-    // damage is found, and said once the page ends.
+    // Beside another page then, the page is its form, whose parts are
+    // joined: the damage is found, and said once the page ends.
     const std::string over = dir.file("over.pdf");
     warnings.clear();
     writePlacedPages(over, {source, bar}, {{200, 200, {{0, 2, 0, 0, ""}, {1, 1, 0, 0, ""}}}}, Writing::PageByPage,

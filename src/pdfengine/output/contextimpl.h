@@ -128,6 +128,15 @@ Matrix composeMatrices(const Matrix& a, const Matrix& b);
 struct Point {
     double x = 0, y = 0;
 };
+
+// An upright rectangle, corners ordered.
+struct Rect {
+    double llx = 0, lly = 0, urx = 0, ury = 0;
+    double width() const { return urx - llx; }
+    double height() const { return ury - lly; }
+    // True when the rectangle covers no area.
+    bool empty() const { return !(width() > 0 && height() > 0); }
+};
 // `p` mapped by `m`.
 Point transformPoint(const Matrix& m, Point p);
 
@@ -204,6 +213,10 @@ struct PageState {
         // names it could not read): drawn as its form after all, the page
         // gives only the lines of the form that these do not hold.
         std::vector<std::string> givenLines;
+        // The open page's resources that the page's names took: each
+        // category with its name, or alone where the page took it whole.
+        std::vector<std::pair<std::string, std::string>> takenNames;
+        Rect area;                  // where it shows on the open page
         bool carriesGroup = false;  // the page's /Group is the source page's
         bool sharesSheet = false;   // other source pages were placed after it
     };

@@ -190,6 +190,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         auto found = open.forms.find(formKey);
         return found != open.forms.end() ? &found->second : nullptr;
     });
+    for (const QPDFObjectHandle& stream : streams)
+        source.partsInForms.insert(stream.getObjGen());
     if (alike.size() < MaxSharedFormCandidates)
         alike.push_back({info.resources, group, formKey});
     source.lastFormProblem = problem;

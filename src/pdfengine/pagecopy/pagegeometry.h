@@ -10,15 +10,6 @@
 
 namespace pdfengine {
 
-// An upright rectangle, corners ordered.
-struct Rect {
-    double llx = 0, lly = 0, urx = 0, ury = 0;
-    double width() const { return urx - llx; }
-    double height() const { return ury - lly; }
-    // True when the rectangle covers no area.
-    bool empty() const { return !(width() > 0 && height() > 0); }
-};
-
 // A PDF rectangle array of four finite numbers of sensible size, corners in
 // any order. nullopt for anything else, and for a box without area unless
 // `allowEmpty`.

@@ -77,6 +77,10 @@ struct SourceDocument {
     // (drawPageAsStored), by stream: its data as stored, or as it decodes
     // where it is damaged.
     std::map<QPDFObjGen, Form> storedContent;
+    // Content streams that forms of pages of this source in the output
+    // document draw: a page alone on its sheet that shows one of them is
+    // its form too, and the stream goes out once.
+    std::set<QPDFObjGen> partsInForms;
     // What reading a content stream told, each asked once for the source
     // within its budget: whether it decodes to its end (checkDecodes, for a
     // copy as stored), and what it does to the state that closing it needs

@@ -271,6 +271,7 @@ void formsForDocument(ContextImpl& ctx, SourceDocument& source)
         source.contentForms.clear();
         source.formsByContent.clear();
         source.storedContent.clear();
+        source.partsInForms.clear();
         source.formsForDocument = ctx.documentSerial;
     }
 }

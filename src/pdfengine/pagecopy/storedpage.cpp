@@ -11,6 +11,7 @@
 #include "pdfengine/pagecopy/pagecontent.h"
 #include "pdfengine/pagecopy/partstate.h"
 #include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/pagecopy/placedgroups.h"
 #include "pdfengine/pagecopy/sourceforms.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
@@ -68,42 +69,59 @@ std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& sour
     return closingOf(effects);
 }
 
-// The form of the page `stored` for the open page, which draws it after all,
-// with the lines of the form that the page's lines as given did not hold in
-// ctx.endPageWarning.
-const Placeable& drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored)
+// The page `stored`, taken off the open page, drawn as the form that `made`
+// gives there instead: the open page's content up to the stored page's
+// placement, the form, and `after`. The names the stored page took on the
+// open page are given back, and so is its group. The lines of the form that
+// the page's lines as given did not hold go to ctx.endPageWarning.
+void drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored,
+                         const std::function<const Placeable&()>& made, std::string_view after)
 {
+    PageState& page = ctx.currentPage("Drawing a source page");
+    for (const auto& [category, name] : stored.takenNames) {
+        if (name.empty()) {
+            page.resources.removeKey(category);
+            continue;
+        }
+        if (QPDFObjectHandle names = page.resources.getKey(category); names.isDictionary()) {
+            names.removeKey(name);
+            if (names.getKeys().empty())
+                page.resources.removeKey(category);
+        }
+    }
+    if (stored.carriesGroup)
+        page.dict.removeKey("/Group");
+    // The stored page is the open page's first drawing: while its form is
+    // made, the open page holds nothing (placedgroups.h judges what was
+    // drawn before a placed page by the content's length).
+    const std::string placement = page.content.substr(0, stored.placementEnd);
+    page.content.clear();
     SourceDocument& source = *stored.source;
     const std::size_t namesBefore = source.unreadableNames.count();
-    const Placeable& form = formForPage(ctx, stored.source, stored.index, true);
+    const Placeable& form = made();
     std::string lines;
     for (const std::string& line : {source.lastFormProblem, source.unreadableNames.line(namesBefore)})
         if (std::find(stored.givenLines.begin(), stored.givenLines.end(), line) == stored.givenLines.end())
             addLine(lines, line);
     if (!lines.empty())
         ctx.endPageWarning = {stored.index + 1, std::move(lines)};
-    return form;
+    const std::string name = ctx.resourceName("/XObject", form.xobject, "Fm", form.objects);
+    page.content = placement + name + " Do\nQ\n" + std::string(after);
 }
 
-// Whether the transparency group that a page drawn as stored carried to the
-// output page may stay there now that the output page draws after it. It
-// may where the page had none, and where it draws what follows as the
-// output page's group drawn from forms does (placedgroups.h): a page alone
-// on its sheet leaves its group to the sheet there too, and what is drawn
-// after it (headers, footers, stamps) then blends in that group's colour
-// space either way. Not so
-//  - with a knockout group: on the page it would knock out what is drawn
-//    over the placed page too, where on the form it only knocks out the
-//    page's own objects;
-//  - beside other placed pages: each then keeps its group on its form (as
-//    PlacedPageGroups rules for pages that do not stand first and alone),
-//    and a group of the output page would blend theirs in its colour space.
+// Whether the transparency group that a page drawn as stored, alone on its
+// sheet, carried to the output page may stay there now that the output page
+// draws after it. It may where the page had none, and where it draws what
+// follows as the output page's group drawn from forms does (placedgroups.h):
+// a page alone on its sheet leaves its group to the sheet there too, and
+// what is drawn after it (headers, footers, stamps) then blends in that
+// group's colour space either way. Not so with a knockout group: on the page
+// it would knock out what is drawn over the placed page too, where on the
+// form it only knocks out the page's own objects.
 bool pageGroupStays(SourceDocument& source, const PageState::StoredPage& stored)
 {
     if (!stored.carriesGroup)
         return true;
-    if (stored.sharesSheet)
-        return false;
     QPDFObjectHandle knockout =
         sourcePages(source).pageObject(static_cast<std::size_t>(stored.index)).getKey("/Group").getKey("/K");
     return !(knockout.isBool() && knockout.getBoolValue());
@@ -124,7 +142,9 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
     if (group.isDictionary() && page.dict.hasKey("/Group"))
         return false;
     const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
-    if (streams.empty())
+    if (streams.empty() || std::any_of(streams.begin(), streams.end(), [&](const QPDFObjectHandle& stream) {
+            return source.partsInForms.count(stream.getObjGen()) > 0;
+        }))
         return false;
     QPDFObjectHandle resources =
         info.resources.isDictionary()
@@ -150,6 +170,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
             damaged.push_back({i + 1, decoded.damage});
     }
     SourceReferences refs(ctx, sourceHandle);
+    std::vector<std::pair<std::string, std::string>> taken;
     for (auto& [category, entries] : categories) {
         if (entries.isDictionary()) {
             QPDFObjectHandle own = page.resources.getKey(category);
@@ -157,12 +178,17 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                 own = QPDFObjectHandle::newDictionary();
                 page.resources.replaceKey(category, own);
             }
-            for (auto& [name, entry] : entries.getDictAsMap())
-                if (QPDFObjectHandle copy = refs.value(entry, refs.page()); copy.isInitialized())
+            for (auto& [name, entry] : entries.getDictAsMap()) {
+                if (QPDFObjectHandle copy = refs.value(entry, refs.page()); copy.isInitialized()) {
                     own.replaceKey(name, copy);
+                    taken.emplace_back(category, name);
+                }
+            }
         } else if (!page.resources.hasKey(category)) {
-            if (QPDFObjectHandle copy = refs.value(entries, refs.page()); copy.isInitialized())
+            if (QPDFObjectHandle copy = refs.value(entries, refs.page()); copy.isInitialized()) {
                 page.resources.replaceKey(category, copy);
+                taken.emplace_back(category, std::string());
+            }
         }
     }
     dropSourceWarnings(source);
@@ -176,13 +202,30 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                       pdfNumber(crop.lly) + " " + pdfNumber(crop.urx - crop.llx) + " " +
                       pdfNumber(crop.ury - crop.lly) + " re W n");
     page.storedPage = PageState::StoredPage{sourceHandle, index, placement.size(), page.content.size(),
-                                            std::move(copies), streams, {}, group.isDictionary()};
+                                            std::move(copies), streams, {}, std::move(taken), {},
+                                            group.isDictionary()};
     // As libqpdf's copy of the page keeps it: the page's group, with our
     // placement (a matrix and a clip) inside it.
     if (group.isDictionary())
         importEntry(ctx, sourceHandle, page.dict, "/Group", group);
     source.lastFormProblem = cutShortLine(damaged, streams.size());
     return true;
+}
+
+void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups)
+{
+    PageState& page = ctx.currentPage("fitPdiPage");
+    if (page.content.find_first_not_of(" \t\r\n", page.storedPage->at) != std::string::npos) {
+        // What was drawn after it follows the streams' place in the
+        // content: the page goes to its form with the content's end.
+        page.storedPage->sharesSheet = true;
+        return;
+    }
+    const PageState::StoredPage stored = std::move(*page.storedPage);
+    page.storedPage.reset();
+    drawnAsFormAfterAll(
+        ctx, stored, [&]() -> const Placeable& { return groups.formFor(ctx, stored.source, stored.index); }, {});
+    groups.placed(ctx, stored.source, stored.index, stored.area);
 }
 
 QPDFObjectHandle openPageContents(ContextImpl& ctx)
@@ -197,17 +240,15 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
     std::string closing;
     if (after.find_first_not_of(" \t\r\n") != std::string::npos) {
         const std::optional<std::string> closed =
-            pageGroupStays(*stored.source, stored)
+            !stored.sharesSheet && pageGroupStays(*stored.source, stored)
                 ? contentClosing(ctx, *stored.source, stored.sourceStreams)
                 : std::nullopt;
         if (!closed) {
             // Drawn as its form: what the page draws after it then finds
             // the state as it was, and the page's group goes with the form.
-            if (stored.carriesGroup)
-                page.dict.removeKey("/Group");
-            const Placeable& form = drawnAsFormAfterAll(ctx, stored);
-            const std::string name = ctx.resourceName("/XObject", form.xobject, "Fm", form.objects);
-            page.content = page.content.substr(0, stored.placementEnd) + name + " Do\nQ\n" + after;
+            drawnAsFormAfterAll(
+                ctx, stored, [&]() -> const Placeable& { return formForPage(ctx, stored.source, stored.index, true); },
+                after);
             return QPDFObjectHandle::newStream(&objects, page.content);
         }
         closing = *closed + "Q\n";

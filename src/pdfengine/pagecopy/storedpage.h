@@ -16,19 +16,32 @@ struct SourceDocument;
 // with its content streams as stored, among the open page's own content
 // (PageState::StoredPage), where the page allows that: it is the first
 // drawing of the open page, which has no transparency group of its own yet,
-// its content streams and resources can be copied, and the open page names
+// its content streams and resources can be copied, none of them went out in
+// a form of a page that shared its sheet already, and the open page names
 // nothing yet by the names of its resources, which the open page takes as
 // its own (what the open page names later gets other names). Each stream
 // goes into the output document once. The source page's transparency group
-// goes to the open page (see openPageContents for when it goes back to the
-// page's form). False, drawing nothing, otherwise.
+// goes to the open page (see openPageContents and storedPageSharesSheet for
+// when it goes back to the page's form). False, drawing nothing, otherwise.
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                       const FitPlacement& placed);
+
+class PlacedPageGroups;
+
+// Another source page is about to be placed on the open page, which holds a
+// page drawn as stored: a page that shares its sheet is drawn as its form.
+// Where nothing was drawn after the stored page, it is its form at once, as
+// the open page would have drawn it had it been placed as a form (its group
+// where `groups` rules); otherwise it is its form at the page's end, with
+// its group (openPageContents). The names the stored page took on the open
+// page are given back either way.
+void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups);
 
 // The /Contents of the open page: its own content, with the streams of a
 // page drawn as stored where they go. Where the page draws after them, they
 // are followed by what closes them (partstate.h, closingOf); where
-// that cannot be told within the source's budget, or where the open page's
+// that cannot be told within the source's budget, where other source pages
+// were placed after them (storedPageSharesSheet), or where the open page's
 // transparency group, carried from the source page, would draw what follows
 // otherwise than the source page's own group on its form (pageGroupStays),
 // the page is drawn as its form instead, and the form keeps the group.
