@@ -38,6 +38,10 @@ QString writingPhaseText(const QString& target);
 struct EngineWarning {
     int page = 0;
     std::string text;
+    // The build source it is of, by its place in the build's list, where
+    // that is not the source being noted (a page of an earlier source whose
+    // line comes when the sheet it shares ends); -1: the source being noted.
+    int sourceIndex = -1;
 };
 
 class JobWarnings {

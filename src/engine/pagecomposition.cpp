@@ -263,9 +263,10 @@ void PageComposer::closePage(CompositionState& state)
 {
     m_context->endPage();
     // The page placed first, drawn as its form after all, gives the lines
-    // its form gives.
+    // its form gives: a page of the source of the sheet's first placement,
+    // which pages of later sources may have followed.
     const pdfengine::EndPageWarning& ended = m_context->endPageWarning();
-    noteLoadWarning(ended.page, ended.text);
+    noteLoadWarning(ended.page, ended.text, m_pageSourceIndex);
     state.imageCount = 0;
     state.pageOpen = 0;
 }
@@ -309,10 +310,10 @@ bool PageComposer::AddImagePage(const ImageSource& source, CompositionState& sta
     });
 }
 
-void PageComposer::noteLoadWarning(int page, const std::string& warning)
+void PageComposer::noteLoadWarning(int page, const std::string& warning, int sourceIndex)
 {
     if (!warning.empty())
-        m_loadWarnings.push_back({page, warning});
+        m_loadWarnings.push_back({page, warning, sourceIndex});
 }
 
 std::vector<EngineWarning> PageComposer::takeLoadWarnings()

@@ -163,8 +163,9 @@ public:
     // imported page left out. Cleared by the call.
     std::vector<EngineWarning> takeLoadWarnings();
     // Keeps an engine warning of page `page` of a source (0: of the source
-    // as a whole, or of a source of one page) for takeLoadWarnings().
-    void noteLoadWarning(int page, const std::string& warning);
+    // as a whole, or of a source of one page) for takeLoadWarnings(): of the
+    // source being placed, or of the build's source `sourceIndex`.
+    void noteLoadWarning(int page, const std::string& warning, int sourceIndex = -1);
 
     // Loads the source with its load attempts, begins a page when needed,
     // places the image, draws the decorations and ends the page when it is

@@ -550,7 +550,10 @@ void CPDFConverterDialog::BuildToPDF()
                         where);
             engineFailed = true;
         }
-        m_warnings.note(source.path, m_composer->takeLoadWarnings());
+        for (const EngineWarning& warning : m_composer->takeLoadWarnings()) {
+            const bool earlier = warning.sourceIndex >= 0 && std::size_t(warning.sourceIndex) < m_working.size();
+            m_warnings.note(earlier ? m_working[std::size_t(warning.sourceIndex)].path : source.path, warning);
+        }
         if (m_composer->pageAborted()) {
             // The page could not be composed: the document is dropped
             // without further engine calls and the job ends.

@@ -125,6 +125,8 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         }
         // What the page's content lost leads the line.
         std::string warning = source->lastFormProblem;
+        if (geometry.mediaBoxAssumed)
+            addLine(warning, AssumedMediaBoxLine);
         const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);
         if (!stored)
             groups.placed(c, source, index, where.visible);

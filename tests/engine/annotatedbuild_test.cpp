@@ -10,6 +10,7 @@
 #include "support/annotatedpdf.h"
 #include "support/pdfpages.h"
 #include "support/annotationoracle.h"
+#include "support/damagedcontentpdf.h"
 #include "support/groupedpdf.h"
 #include "support/layeredpdf.h"
 
@@ -368,6 +369,31 @@ TEST_F(GroupedBuildTest, GroupedPagesDrawTheirHairlinesAndTransparencyInEveryLay
         for (const std::string& output : outputs)
             ASSERT_TRUE(QFile::remove(QFile::decodeName(output.c_str())));
     }
+}
+
+// Two pages a sheet: the last page of one source shares its sheet with the
+// first of the next. Its damage (past what the source's checks may read, so
+// found only when its form joins its parts) is said once the sheet ends,
+// of its own source and page, not of the source placed beside it.
+TEST_F(AllInOneBuildTest, ALineOfAPageThatSharesItsSheetNamesItsOwnSource)
+{
+    tamvero::test::writeFile(folder + u"/first.pdf"_s,
+                             QByteArray::fromStdString(tamvero::test::damagedPastTheBudgetPdf()));
+    tamvero::test::writeFile(folder + u"/second.pdf"_s, QByteArray::fromStdString(tamvero::test::groupedFormPdf("")));
+    addSource(u"first.pdf"_s);
+    addSource(u"second.pdf"_s);
+    input.general.name = u"all"_s;
+    settings = newJobSettings(JobKind::Build);
+    LoadBuildSettings(*settings, layoutValues(5, 0, 1));
+    ASSERT_TRUE(runBuild());
+    ASSERT_GE(boxes.count(), 1u);
+    const QString details = boxes.last().detailedText;
+    const QString line = u"\"%1\": page 3: part 2 of the page's content cannot be decoded to the end"_s.arg(
+        folder + u"/first.pdf"_s);
+    EXPECT_TRUE(details.contains(line)) << details.toStdString();
+    EXPECT_FALSE(details.contains(u"second.pdf\": page 3"_s)) << details.toStdString();
+    const std::string output = QFile::encodeName(folder + u"/out/all.pdf"_s).toStdString();
+    EXPECT_EQ(tamvero::test::qpdfCheckProblems(output), "");
 }
 
 }  // namespace

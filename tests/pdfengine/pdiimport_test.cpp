@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFMatrix.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdfengine/context.h"
+#include "pdfengine/pagecopy/pagegeometry.h"
 #include "pdfengine/pagecopy/pdisource.h"
 #include "pdffixtures.h"
+#include "support/annotatedpdf.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -181,6 +184,58 @@ TEST(PdiImportTest, KeepsContentOfEveryPartAndVersion)
     std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
     EXPECT_NE(text.find("1 0 0 RG 0 0 m 50 50 l S"), std::string::npos);
     EXPECT_NE(text.find("% part"), std::string::npos);
+}
+
+// A page whose media box is no rectangle (three numbers, none at all) is
+// placed as US Letter, as poppler takes it (MuPDF takes it otherwise), and
+// says so; a sound box says nothing. Alike as stored and as a form.
+TEST(PdiImportTest, APageWithoutARectangularMediaBoxIsTakenAsLetterWithALine)
+{
+    struct Case {
+        const char* name;
+        const char* mediaBox;  // nullptr: none
+        double width, height;
+        bool line;
+    } cases[] = {
+        {"three numbers", "[0 612 792]", 612, 792, true},
+        {"none", nullptr, 612, 792, true},
+        {"a name", "/Letter", 612, 792, true},
+        {"a sound box", "[0 0 300 400]", 300, 400, false},
+    };
+    for (const Case& k : cases) {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle page =
+            q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /Resources << >> >>"));
+        if (k.mediaBox)
+            page.replaceKey("/MediaBox", QPDFObjectHandle::parse(k.mediaBox));
+        page.replaceKey("/Contents", q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "0 0 1 rg 10 10 50 50 re f")));
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+        const std::string source = tamvero::test::writtenPdfAsStored(q);
+        for (const bool stored : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (stored ? ", as stored" : ", as a form"));
+            Context c;
+            c.setParameter("storedpagecontent", stored ? "true" : "false");
+            ASSERT_EQ(c.beginDocument("", ""), 1);
+            const int doc = c.openPdiData(source, "src", "");
+            ASSERT_GE(doc, 0) << c.errmsg();
+            const int handle = c.openPdiPage(doc, 1, "");
+            ASSERT_GE(handle, 0) << c.errmsg();
+            c.beginPage(100, 100);
+            c.fitPdiPage(handle, 0, 0, "adjustpage");
+            EXPECT_EQ(c.pageImportWarning(), k.line ? AssumedMediaBoxLine : "");
+            c.closePdiPage(handle);
+            c.endPage();
+            c.close();
+            QPDF out;
+            out.processMemoryFile("out", c.buffer().data(), c.buffer().size());
+            QPDFObjectHandle placed = out.getAllPages().at(0);
+            EXPECT_EQ(placed.getKey("/Contents").isArray(), stored);
+            const QPDFObjectHandle::Rectangle media = placed.getKey("/MediaBox").getArrayAsRectangle();
+            EXPECT_NEAR(media.urx - media.llx, k.width, 0.01);
+            EXPECT_NEAR(media.ury - media.lly, k.height, 0.01);
+        }
+    }
 }
 
 TEST(PdiImportTest, HandleAndStateErrors)

@@ -1,5 +1,7 @@
 #include "support/damagedcontentpdf.h"
 
+#include <vector>
+
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -37,31 +39,51 @@ std::string deflate(const std::string& text)
     return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
 }
 
+// A PDF of pages of 200 x 200 pt whose content streams (each Flate data, in
+// order) `contents` gives.
+std::string flatePagesPdf(const std::vector<std::vector<std::string>>& contents)
+{
+    QPDF q;
+    q.emptyPDF();
+    for (const std::vector<std::string>& streams : contents) {
+        QPDFObjectHandle page = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
+        auto parts = QPDFObjectHandle::newArray();
+        for (const std::string& data : streams) {
+            QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+            stream.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+            parts.appendItem(stream);
+        }
+        page.replaceKey("/Contents", parts.getArrayNItems() == 1 ? parts.getArrayItem(0) : parts);
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    }
+    return writtenPdfAsStored(q);
+}
+
+const std::string Square = "q 0 0 1 rg 10 10 80 80 re f Q\n";
+
 }  // namespace
 
 std::string damagedContentPdf()
 {
-    QPDF q;
-    q.emptyPDF();
-    auto flate = [&](const std::string& data) {
-        QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
-        stream.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
-        return stream;
+    return flatePagesPdf({{flateDamagedAfter(false)}, {deflate(Square), flateDamagedAfter(true)}});
+}
+
+std::string damagedPastTheBudgetPdf()
+{
+    // Written to zlib a megabyte at a time: nothing of 96 MiB is held.
+    Pl_Buffer buffer("fixture");
+    Pl_Flate flate("fixture", &buffer, Pl_Flate::a_deflate);
+    const std::string spaces(1u << 20, ' ');
+    const auto write = [&flate](const std::string& text) {
+        flate.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     };
-    for (int p = 1; p <= 2; ++p) {
-        QPDFObjectHandle page = q.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
-        if (p == 1) {
-            page.replaceKey("/Contents", flate(flateDamagedAfter(false)));
-        } else {
-            auto parts = QPDFObjectHandle::newArray();
-            parts.appendItem(flate(deflate("q 0 0 1 rg 10 10 80 80 re f Q\n")));
-            parts.appendItem(flate(flateDamagedAfter(true)));
-            page.replaceKey("/Contents", parts);
-        }
-        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
-    }
-    return writtenPdfAsStored(q);
+    for (int mebibyte = 0; mebibyte < 96; ++mebibyte)
+        write(mebibyte == 48 ? Square : spaces);
+    flate.finish();
+    auto data = buffer.getBufferSharedPointer();
+    const std::string bomb(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    return flatePagesPdf({{bomb}, {deflate(Square)}, {deflate(Square), flateDamagedAfter(true)}});
 }
 
 }  // namespace tamvero::test

@@ -14,6 +14,12 @@ namespace tamvero::test {
 // before its damage.
 std::string damagedContentPdf();
 
+// A PDF of three pages of 200 x 200 pt, streams as stored: page 1's content
+// inflates to 96 MiB (spaces around a square), past what the page copy
+// checks of a source of this size; page 2 draws a square; page 3 is page 2
+// of damagedContentPdf(), its damage found only when its parts are joined.
+std::string damagedPastTheBudgetPdf();
+
 // libqpdf's reason for each of those streams.
 inline constexpr const char* DamagedContentReason = "stream inflate: inflate: data: invalid distance too far back";
 

@@ -62,7 +62,9 @@ Rect clippedToFit(const FitPlacement& placed, const Rect& area)
 PageGeometry pageGeometry(const SourcePageInfo& info)
 {
     PageGeometry g;
-    const Rect media = readRect(info.mediaBox).value_or(Rect{0, 0, 612, 792});
+    const std::optional<Rect> mediaBox = readRect(info.mediaBox);
+    g.mediaBoxAssumed = !mediaBox;
+    const Rect media = mediaBox.value_or(Rect{0, 0, 612, 792});
     g.crop = intersection(readRect(info.cropBox).value_or(media), media);
     if (g.crop.empty())
         g.crop = media;

@@ -34,7 +34,14 @@ struct PageGeometry {
     int rotate = 0;                   // 0, 90, 180 or 270
     Matrix toBox{1, 0, 0, 1, 0, 0};
     double width = 0, height = 0;     // upright
+    // The page has no /MediaBox that is a rectangle (none, or not four
+    // numbers): it is taken as US Letter, where readers take it each their
+    // own way.
+    bool mediaBoxAssumed = false;
 };
+// The line of a page whose media box is assumed.
+inline constexpr const char* AssumedMediaBoxLine =
+    "the page's /MediaBox is missing or not a rectangle: taken as US Letter (612 x 792 pt)";
 struct SourcePageInfo;
 PageGeometry pageGeometry(const SourcePageInfo& info);
 
