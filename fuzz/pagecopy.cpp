@@ -1,7 +1,8 @@
 // Fuzzes the page copy: the first and the last page of an arbitrary PDF
 // placed as a build places pages (scaled into a box on an A4 sheet, turned,
-// written page by page and, linearized, at close) or as the tools copy them
-// (on a sheet of the page's own size). What the engine writes must read back
+// written page by page and, linearized, at close; or two a sheet, the first
+// page then alone on a sheet of its own) or as the tools copy them (on a
+// sheet of the page's own size). What the engine writes must read back
 // with libqpdf, without a warning, as a PDF of the pages written: anything
 // else ends the run.
 #include <cstddef>
@@ -21,13 +22,15 @@ namespace {
 struct Copy {
     const char* documentOptions;
     const char* fitOptions;  // on an A4 sheet
-    bool asStored;           // content streams copied as stored (as the tools and one-a-sheet builds copy)
+    bool asStored;           // content streams copied as stored (as the tools and the builds copy)
+    bool twoUp = false;      // the first and the last page share a sheet, one above the other
 };
 
 const Copy copies[] = {
     {"", "boxsize {595 842} fitmethod meet orientate west", false},
     {"linearize=true", "boxsize {297 421} position {50 50} fitmethod meet", true},
     {"", "adjustpage", true},
+    {"", "boxsize {595 421} fitmethod meet", true, true},
 };
 
 // Reads `pdf` through libqpdf, every object of it; aborts where that warns
@@ -55,14 +58,26 @@ void copyPages(pdfengine::Context& context, int document, int count, const Copy&
     context.setParameter("storedpagecontent", copy.asStored ? "true" : "false");
     if (context.beginDocument("", copy.documentOptions) != 1)
         return;
+    std::vector<std::vector<int>> sheets;
+    if (copy.twoUp)
+        sheets = {{1, count}, {1}};
+    else if (count > 1)
+        sheets = {{1}, {count}};
+    else
+        sheets = {{1}};
     int written = 0;
-    for (int number : count > 1 ? std::vector<int>{1, count} : std::vector<int>{1}) {
-        const int page = context.openPdiPage(document, number, "");
-        if (page < 0)
+    for (const std::vector<int>& sheet : sheets) {
+        std::vector<int> pages;
+        for (int number : sheet)
+            if (const int page = context.openPdiPage(document, number, ""); page >= 0)
+                pages.push_back(page);
+        if (pages.empty())
             continue;
         context.beginPage(595, 842);
-        context.fitPdiPage(page, 0, 0, copy.fitOptions);
-        context.closePdiPage(page);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            context.fitPdiPage(pages[i], 0, i == 0 && pages.size() > 1 ? 421 : 0, copy.fitOptions);
+            context.closePdiPage(pages[i]);
+        }
         context.endPage();
         ++written;
     }
