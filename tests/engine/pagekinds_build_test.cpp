@@ -339,10 +339,11 @@ TEST_F(PageKindsBuildTest, EveryPageKindGetsEverySettingInItsCell)
                         const auto& placed = sheet.placed;
                         ASSERT_LT(std::size_t(p.cell), placed.size());
                         const auto& [name, turn] = placed[std::size_t(p.cell)];
-                        if (kind == PageKind::PdfPage && name == "(stored)")
+                        if (kind == PageKind::PdfPage && name == "(stored)") {
                             EXPECT_EQ(p.cell, 0) << "only a page alone on its sheet goes as stored";
-                        else
+                        } else {
                             EXPECT_EQ(name.substr(0, 3), kind == PageKind::PdfPage ? "/Fm" : "/Im");
+                        }
                         EXPECT_NEAR(turn, 90, 0.01);
                         break;
                     }
