@@ -4,8 +4,6 @@
 #include <random>
 #include <sstream>
 
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFWriter.hh>
 
 namespace pdfengine::test {
@@ -82,16 +80,6 @@ std::string makeRawPdf(const std::vector<std::string>& objects, const std::strin
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailerExtra +
            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
-}
-
-std::string deflated(const std::string& data)
-{
-    Pl_Buffer buffer("deflated");
-    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
-    deflate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    deflate.finish();
-    auto bytes = buffer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
 }
 
 QPDFObjectHandle utf16String(const std::u16string& text)

@@ -8,6 +8,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "support/annotatedpdf.h"
 #include "support/tempdir.h"
 
 namespace pdfengine::test {
@@ -34,7 +35,7 @@ struct FixtureOptions {
 // /Root 1 0 R plus `trailerExtra`.
 std::string makeRawPdf(const std::vector<std::string>& objects, const std::string& trailerExtra = "");
 // `data` compressed with Flate, as a /FlateDecode stream holds it.
-std::string deflated(const std::string& data);
+using tamvero::test::deflated;
 
 // Bytes of a PDF made as the options say.
 std::string makePdf(const FixtureOptions& options);

@@ -1,6 +1,7 @@
 #include "support/annotatedpdf.h"
 
 #include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
@@ -570,6 +571,23 @@ std::string writtenPdfAsStored(QPDF& pdf)
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::string deflatedWriting(const std::function<void(Pipeline&)>& write)
+{
+    Pl_Buffer buffer("deflated");
+    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
+    write(deflate);
+    deflate.finish();
+    auto bytes = buffer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+std::string deflated(const std::string& data)
+{
+    return deflatedWriting([&data](Pipeline& into) {
+        into.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    });
 }
 
 std::string qpdfCheckProblems(const std::string& path, const std::string& password)

@@ -4,10 +4,12 @@
 // output: what lands where, which fields and values, where links go. For the
 // tests of page import, tool jobs and builds.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -139,6 +141,12 @@ std::string writtenPdf(QPDF& pdf, const std::string& minimumVersion = {});
 // The bytes of `pdf` with every stream as stored: no filter added or taken
 // away (a fixed /ID). For fixtures whose streams' filters are the point.
 std::string writtenPdfAsStored(QPDF& pdf);
+
+// The Flate data of `data`.
+std::string deflated(const std::string& data);
+// The Flate data of what `write` writes into the pipeline it is given: for
+// data too large to hold whole.
+std::string deflatedWriting(const std::function<void(Pipeline&)>& write);
 
 // "" when `qpdf --check` finds the file clean, else what it said.
 // A PDF of the given object bodies (object n is objects[n - 1], object 1 the

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -27,16 +25,6 @@ std::string flateDamagedAfter(bool square)
     return std::string("\x78\xda\x52\x55\x48\x29\x4a\x2c\xcf\x53\x48\x2c\x56\x48\x4b\x2c\x02\x51\x99\x25\x0a\x29\xa9"
                        "\xc9\xf9\x29\xa9\xc5\x5c\x00\x00\x00\x00\xff\xff\x1a\x0d\x2e\xe2\x65\x00\x00\x00\x00\xff\xff",
                        46);
-}
-
-std::string deflate(const std::string& text)
-{
-    Pl_Buffer buffer("fixture");
-    Pl_Flate flate("fixture", &buffer, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    flate.finish();
-    auto data = buffer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
 }
 
 // A PDF of pages of 200 x 200 pt whose content streams (each Flate data, in
@@ -66,24 +54,20 @@ const std::string Square = "q 0 0 1 rg 10 10 80 80 re f Q\n";
 
 std::string damagedContentPdf()
 {
-    return flatePagesPdf({{flateDamagedAfter(false)}, {deflate(Square), flateDamagedAfter(true)}});
+    return flatePagesPdf({{flateDamagedAfter(false)}, {deflated(Square), flateDamagedAfter(true)}});
 }
 
 std::string damagedPastTheBudgetPdf()
 {
     // Written to zlib a megabyte at a time: nothing of 96 MiB is held.
-    Pl_Buffer buffer("fixture");
-    Pl_Flate flate("fixture", &buffer, Pl_Flate::a_deflate);
-    const std::string spaces(1u << 20, ' ');
-    const auto write = [&flate](const std::string& text) {
-        flate.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    };
-    for (int mebibyte = 0; mebibyte < 96; ++mebibyte)
-        write(mebibyte == 48 ? Square : spaces);
-    flate.finish();
-    auto data = buffer.getBufferSharedPointer();
-    const std::string bomb(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    return flatePagesPdf({{bomb}, {deflate(Square)}, {deflate(Square), flateDamagedAfter(true)}});
+    const std::string bomb = deflatedWriting([](Pipeline& into) {
+        const std::string spaces(1u << 20, ' ');
+        for (int mebibyte = 0; mebibyte < 96; ++mebibyte) {
+            const std::string& text = mebibyte == 48 ? Square : spaces;
+            into.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        }
+    });
+    return flatePagesPdf({{bomb}, {deflated(Square)}, {deflated(Square), flateDamagedAfter(true)}});
 }
 
 }  // namespace tamvero::test

@@ -4,8 +4,6 @@
 
 #include <random>
 
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -15,13 +13,8 @@ namespace {
 
 QPDFObjectHandle deflatedStream(QPDF& q, const std::string& text)
 {
-    Pl_Buffer buffer("fixture");
-    Pl_Flate deflate("fixture", &buffer, Pl_Flate::a_deflate);
-    deflate.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    deflate.finish();
     QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
-    stream.replaceStreamData(buffer.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
-                             QPDFObjectHandle::newNull());
+    stream.replaceStreamData(deflated(text), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     return stream;
 }
 

@@ -127,6 +127,12 @@ bool pageGroupStays(SourceDocument& source, const PageState::StoredPage& stored)
     return !(knockout.isBool() && knockout.getBoolValue());
 }
 
+// Whether the open page draws something after the page it holds as stored.
+bool drawsAfterStoredPage(const PageState& page)
+{
+    return page.content.find_first_not_of(" \t\r\n", page.storedPage->at) != std::string::npos;
+}
+
 }  // namespace
 
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index,
@@ -215,7 +221,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
 void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups)
 {
     PageState& page = ctx.currentPage("fitPdiPage");
-    if (page.content.find_first_not_of(" \t\r\n", page.storedPage->at) != std::string::npos) {
+    if (drawsAfterStoredPage(page)) {
         // What was drawn after it follows the streams' place in the
         // content: the page goes to its form with the content's end.
         page.storedPage->sharesSheet = true;
@@ -234,11 +240,12 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
     QPDF& objects = page.objects ? *page.objects : *ctx.out;
     if (!page.storedPage)
         return QPDFObjectHandle::newStream(&objects, page.content);
+    const bool drawsAfter = drawsAfterStoredPage(page);
     PageState::StoredPage stored = std::move(*page.storedPage);
     page.storedPage.reset();
     const std::string after = page.content.substr(stored.at);
     std::string closing;
-    if (after.find_first_not_of(" \t\r\n") != std::string::npos) {
+    if (drawsAfter) {
         const std::optional<std::string> closed =
             !stored.sharesSheet && pageGroupStays(*stored.source, stored)
                 ? contentClosing(ctx, *stored.source, stored.sourceStreams)
