@@ -30,6 +30,8 @@
 #include <cerrno>
 #include <deque>
 #include <functional>
+#include <set>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -980,10 +982,11 @@ TEST_F(ToolJobsTest, EveryToolNamesWhatItsPagesLose)
 }
 
 // A page whose content stream's Flate data is damaged comes through every
-// tool as it decodes, never byte for byte: every output passes qpdf --check
-// without a warning, each page taken draws as its source, and its line names
-// the damage and libqpdf's reason.
-TEST_F(ToolJobsTest, EveryToolWritesADamagedContentStreamAsItDecodes)
+// tool as stored: each reader draws every page taken as it draws its source,
+// qpdf's check of every output finds the damage of the source's pages it
+// holds and nothing else, and the page's line names the damage and
+// libqpdf's reason.
+TEST_F(ToolJobsTest, EveryToolWritesADamagedContentStreamAsStored)
 {
     struct Case {
         const char* name;
@@ -1000,6 +1003,7 @@ TEST_F(ToolJobsTest, EveryToolWritesADamagedContentStreamAsItDecodes)
     const QString path = src(u"damaged.pdf"_s);
     test::writeFile(path, QByteArray::fromStdString(test::damagedContentPdf()));
     const std::string sourcePath = QFile::encodeName(path).toStdString();
+    const std::set<std::string> sourceWarnings = test::qpdfCheckWarnings(sourcePath);
     const QString reason = u" (libqpdf: "_s + QString::fromUtf8(test::DamagedContentReason) +
                            u"): drawn as far as it decodes"_s;
     const QString lines[] = {u"the page's content cannot be decoded to the end"_s + reason,
@@ -1014,7 +1018,10 @@ TEST_F(ToolJobsTest, EveryToolWritesADamagedContentStreamAsItDecodes)
         std::size_t taken = 0;
         for (const QString& file : r.created) {
             const std::string output = QFile::encodeName(file).toStdString();
-            EXPECT_EQ(test::qpdfCheckProblems(output), "") << output;
+            const std::set<std::string> warnings = test::qpdfCheckWarnings(output);
+            EXPECT_FALSE(warnings.empty()) << output;
+            EXPECT_TRUE(std::includes(sourceWarnings.begin(), sourceWarnings.end(), warnings.begin(), warnings.end()))
+                << output;
             QPDF written;
             written.processFile(output.c_str());
             for (int page = 1; page <= int(written.getAllPages().size()); ++page, ++taken) {

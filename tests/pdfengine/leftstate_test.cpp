@@ -57,6 +57,10 @@ TEST(LeftState, ReplaysWhatThePartLeaves)
         {"(x) Tj", std::nullopt},
         {"f", std::nullopt},
         {"1 0 0 1 x 0 cm", std::nullopt},
+        // Short of the operands readers need: poppler stops drawing there.
+        {"gs", std::nullopt},
+        {"[3 2] d", std::nullopt},
+        {"0 0 rg", std::nullopt},
         {[] {
              std::string many;
              for (int i = 0; i < 2000; ++i)

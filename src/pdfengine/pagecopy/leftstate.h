@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdfengine/pagecopy/contentoperators.h"
 #include "pdfengine/pagecopy/partstate.h"
 
 namespace pdfengine {
@@ -57,10 +58,6 @@ public:
     // What the part leaves; nullopt where it cannot be set again.
     std::optional<LeftState> leftState() const;
 
-    // The parameters of which the last setting is kept.
-    enum Slot { LineWidth, LineCap, LineJoin, MiterLimit, Dash, Intent, Flatness, StrokeSpace, StrokeColour,
-                FillSpace, FillColour, CharSpacing, WordSpacing, Scaling, Leading, Render, Rise, Font, SlotCount };
-
 private:
     // What is set within one q level. Each level holds only what was set
     // at it (the replay sets the levels in turn); a level closed by Q is
@@ -68,7 +65,7 @@ private:
     // allocates once the levels have grown to the part's depth.
     struct Level {
         std::string ordered;                          // cm's and clips, in order
-        std::array<std::string, SlotCount> slots;     // the last setting of each
+        std::array<std::string, static_cast<std::size_t>(StateSlot::None)> slots;  // the last setting of each
         std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};  // from the part's start
         bool namesResources = false;                     // whether what it set names a resource
         std::size_t size() const;                        // bytes of replay
@@ -82,8 +79,11 @@ private:
     bool record(std::string_view op);
     // Makes the operands and `op` (or `pieces`, joined) the last setting of
     // `slot`; false once the replay passes its bound.
-    bool set(Slot slot, std::string_view op);
-    bool setText(Slot slot, std::initializer_list<std::string_view> pieces);
+    bool set(StateSlot slot, std::string_view op);
+    bool setText(StateSlot slot, std::initializer_list<std::string_view> pieces);
+    // Makes `op` the colour space of strokes (`stroke`) or fills, whose
+    // colour it sets to the space's first.
+    bool setSpace(bool stroke, std::string_view op);
     // Appends `pieces` to what the current level sets in order; false once
     // the replay passes its bound.
     bool setInOrder(std::initializer_list<std::string_view> pieces);
@@ -95,6 +95,7 @@ private:
     std::vector<Level> m_levels{Level()};  // [0, m_depth] are open
     std::size_t m_depth = 0;               // the q's open
     std::vector<Operand> m_operands;
+    OperandCount m_operandCount;  // as readers count them
     std::string m_operandText;
     std::size_t m_operandBytes = 0;
     std::size_t m_bytes = 0;  // of the replay

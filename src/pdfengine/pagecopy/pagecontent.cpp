@@ -220,10 +220,32 @@ std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget&
 
 std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget)
 {
-    ContentEffectReader effect;
-    if (!readWholePart(part, budget, effect))
+    if (!decodable(part) || budget.left() == 0)
         return std::nullopt;
-    return effect.effect();
+    ContentEffectReader reader;
+    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &reader);
+    bool decoded = false;
+    try {
+        decoded = part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false);
+    } catch (const std::exception&) {
+        // decoding failed, or the check read a token that ends the reading
+    }
+    if (check.overLimit()) {
+        budget.spend(budget.left());
+        return std::nullopt;
+    }
+    if (!decoded) {
+        // What decoded is read to its end, as a reader that stops where
+        // the data fails reads it.
+        try {
+            check.finish();
+        } catch (const std::exception&) {
+        }
+    }
+    budget.spend(check.bytesWritten());
+    ContentEffect effect = reader.effect();
+    effect.readToEnd = decoded && check.verdict().value_or(false) && !check.operandsLeft();
+    return effect;
 }
 
 JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next)

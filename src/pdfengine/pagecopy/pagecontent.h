@@ -102,9 +102,11 @@ std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget&
 
 // What the content of `part` does to the state that closing it needs
 // (ContentEffect, partstate.h), read within what is left of `budget` (which
-// it spends); nullopt where that cannot be told: it cannot be decoded to its
-// end, it holds a bad token, it ends with operands or a token left open (a
-// reader would join them with what follows), or the budget is spent.
+// it spends). Where it cannot be read to its end (it does not decode to its
+// end, it holds a bad token, it ends with operands or a token left open that
+// a reader would join with what follows), what was read before; nullopt
+// where nothing can be told: its filters are not decoded, or the budget is
+// spent.
 std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget);
 
 // What decoding a content stream to its end told (checkDecodes).

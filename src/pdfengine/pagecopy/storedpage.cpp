@@ -20,9 +20,9 @@ namespace pdfengine {
 namespace {
 
 // The output's copy of `stream`, a content stream of a page of `source`
-// drawn as stored, as the open page names it: its data as stored, or as it
-// decodes where it is damaged, made once for the output document.
-// Uninitialized when its filters cannot be copied.
+// drawn as stored, as the open page names it: its data as stored, damaged
+// or not (each reader draws it as far as it draws the source's), made once
+// for the output document. Uninitialized when its filters cannot be copied.
 QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
                                      QPDFObjectHandle stream)
 {
@@ -33,13 +33,7 @@ QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<Sou
             return named->xobject;
         source.storedContent.erase(found);
     }
-    QPDFObjectHandle copy;
-    if (damagedContent(ctx, source, stream)) {
-        std::string said;  // the page's line says it (cutShortLine)
-        copy = joinedForm(ctx, sourceHandle, {stream}, said);
-    } else {
-        copy = storedForm(ctx, sourceHandle, stream);
-    }
+    QPDFObjectHandle copy = storedFormAsItIs(ctx, sourceHandle, stream);
     if (!copy.isInitialized())
         return copy;
     Placeable placeable;
@@ -50,6 +44,38 @@ QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<Sou
         return found != open.storedContent.end() ? &found->second : nullptr;
     });
     return copy;
+}
+
+// Whether the content of `streams` of `source`, after our placement in the
+// open page's /Contents, draws as the page's form draws it in every reader:
+// each stream is read (once for the source, within its budget) and none of
+// its Q's restores what came before the page's content. Such a Q is no
+// drawing of the page's own: poppler stops drawing the content there and
+// MuPDF passes over it, where after our placement it would restore what
+// the placement set (in a form, both do as with the source).
+bool contentKeepsToItsPlacement(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& streams)
+{
+    long long saved = 0;
+    for (const QPDFObjectHandle& stream : streams) {
+        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
+        if (!effect || saved + effect->savedLowest < 0)
+            return false;
+        saved += effect->savedNet;
+    }
+    return true;
+}
+
+// Whether the page's own content fills with patterns (its resources in use
+// `resources` name some) whose space our placement would not move: a
+// pattern's space is the default space of the content that paints with
+// it, which the "cm" of our placement leaves where it is (on a form, the
+// form's /Matrix moves both).
+bool patternsStayBehind(QPDFObjectHandle resources, const Matrix& toPage)
+{
+    if (toPage == Matrix{1, 0, 0, 1, 0, 0})
+        return false;
+    QPDFObjectHandle patterns = resources.getKey("/Pattern");
+    return patterns.isDictionary() && !patterns.getKeys().empty();
 }
 
 // What closes the content of `streams` of `source` (closingOf), each
@@ -165,15 +191,15 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                 if (own.hasKey(name))
                     return false;
     }
+    const PageGeometry geometry = sourcePageGeometry(source, index);
+    if (patternsStayBehind(resources, composeMatrices(geometry.toBox, placed.matrix)) ||
+        !contentKeepsToItsPlacement(ctx, source, streams))
+        return false;
     std::vector<QPDFObjectHandle> copies;
-    std::vector<PartDamage> damaged;
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-        copies.push_back(storedContentStream(ctx, sourceHandle, streams[i]));
+    for (const QPDFObjectHandle& stream : streams) {
+        copies.push_back(storedContentStream(ctx, sourceHandle, stream));
         if (!copies.back().isInitialized())
             return false;
-        if (const ContentDecode& decoded = contentDecode(ctx, source, streams[i]);
-            decoded.outcome == ContentDecode::Outcome::Damaged)
-            damaged.push_back({i + 1, decoded.damage});
     }
     SourceReferences refs(ctx, sourceHandle);
     std::vector<std::pair<std::string, std::string>> taken;
@@ -201,7 +227,6 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
 
     // The placement, then the page's own space and box, as its form's
     // /Matrix and /BBox would give them.
-    const PageGeometry geometry = sourcePageGeometry(source, index);
     const Rect& crop = geometry.crop;
     const std::string placement = placed.openingOperators();
     ctx.appendContent(placement + pdfMatrix(geometry.toBox) + "cm\n" + pdfNumber(crop.llx) + " " +
@@ -214,7 +239,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
     // placement (a matrix and a clip) inside it.
     if (group.isDictionary())
         importEntry(ctx, sourceHandle, page.dict, "/Group", group);
-    source.lastFormProblem = cutShortLine(damaged, streams.size());
+    source.lastFormProblem = damagedPartsLine(ctx, source, streams);
     return true;
 }
 
