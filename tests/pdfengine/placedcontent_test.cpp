@@ -10,11 +10,13 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "imagefixtures.h"
 #include "pdfengine/context.h"
@@ -123,11 +125,12 @@ LaidOut layOut(const std::string& path, const std::vector<std::string>& sources,
 
 // Every fixture page in every layout: drawn as stored, it draws as drawn
 // as its form, and says the same. Where the page copy may go as stored,
-// it does; where the stored copy cannot draw as the form does, it does not:
-// patterns of a page whose placement moves it, a Q restoring what came
-// before the page, an operator short of operands with something drawn
-// after it. At the page's own size, both draw as the source itself (TD
-// outside q leaves the leading that the next part's T* moves by).
+// it does (a page that fills with patterns too: their copies carry the
+// placement); where the stored copy cannot draw as the form does, it does
+// not: a Q restoring what came before the page, an operator short of
+// operands with something drawn after it. At the page's own size, both
+// draw as the source itself (TD outside q leaves the leading that the next
+// part's T* moves by).
 TEST(PlacedContent, StoredPagesDrawAsTheirFormsInEveryLayout)
 {
     TempDir dir;
@@ -141,20 +144,12 @@ TEST(PlacedContent, StoredPagesDrawAsTheirFormsInEveryLayout)
     for (std::size_t p = 1; p <= kinds.size(); ++p)
         pages.emplace_back(0, static_cast<int>(p));
     // Pages that go as stored alone at their own size, a footer after
-    // them, and fitted on Letter (by their names' order).
+    // them, and fitted on Letter.
     const auto storedWhere = [&](const std::string& layout, std::size_t page) {
         const std::string kind = kinds[page].name;
-        const bool patterns =
-            kind.find("pattern") != std::string::npos && kind.find("inside a form") == std::string::npos;
-        const bool strayQ = kind.find("stray Q") != std::string::npos;
-        const bool shortOperands = kind.find("short of operands") != std::string::npos;
-        if (strayQ)
+        if (kind.find("stray Q") != std::string::npos)
             return false;
-        if (layout == "at its own size, as the tools place it")
-            return !(patterns && kinds[page].offsetBox);
-        if (layout == "at its own size, a footer after it")
-            return !(patterns && kinds[page].offsetBox) && !shortOperands;
-        return !patterns;  // fitted on Letter: scaled
+        return layout != "at its own size, a footer after it" || kind.find("short of operands") == std::string::npos;
     };
     for (const SheetLayout& layout : layouts()) {
         SCOPED_TRACE(layout.name);
@@ -175,6 +170,58 @@ TEST(PlacedContent, StoredPagesDrawAsTheirFormsInEveryLayout)
             for (const std::string& unlike : pagesDrawnUnlike(sourcePath, forms))
                 ADD_FAILURE() << "the forms drawn unlike the source: " << unlike;
         }
+    }
+}
+
+// Pages that paint with one pattern, placed alike, share one copy of it
+// whose /Matrix carries their placement; placed otherwise, another copy.
+TEST(PlacedContent, PagesPlacedAlikeShareTheirPatternsCopy)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle pattern = q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /PatternType 2 /Matrix [1 0 0 1 10 0] /Shading << /ShadingType 2 /ColorSpace /DeviceGray "
+        "/Coords [0 0 300 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>"));
+    for (int p = 0; p < 3; ++p) {
+        QPDFObjectHandle page = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] /Resources << /Pattern << >> >> >>"));
+        page.getKey("/Resources").getKey("/Pattern").replaceKey("/P0", pattern);
+        page.replaceKey("/Contents", q.makeIndirectObject(QPDFObjectHandle::newStream(
+                                         &q, "/Pattern cs /P0 scn 0 0 " + std::to_string(100 * (p + 1)) + " 300 re f")));
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    }
+    const std::string source = tamvero::test::writtenPdf(q);
+    TempDir dir;
+    const std::string out = dir.file("out.pdf");
+    const SheetLayout letter{"fitted on Letter", 612, 792, {{0, 0, Letter}}};
+    const SheetLayout a4{"fitted on A4", 595, 842, {{0, 0, "boxsize {595 842} fitmethod meet"}}};
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both ? "on Letter and on A4" : "on Letter");
+        Context c;
+        c.setParameter("storedpagecontent", "true");
+        ASSERT_EQ(c.beginDocument(out, ""), 1) << c.errmsg();
+        const int document = c.openPdiData(source, "source", "");
+        for (int p = 1; p <= 3; ++p) {
+            const SheetLayout& layout = both && p == 3 ? a4 : letter;
+            c.beginPage(layout.width, layout.height);
+            const int handle = c.openPdiPage(document, p, "");
+            c.fitPdiPage(handle, 0, 0, layout.cells.front().options);
+            c.closePdiPage(handle);
+            c.endPage();
+        }
+        c.close();
+        QPDF output;
+        output.processFile(out.c_str());
+        std::set<std::string> matrices;
+        for (QPDFObjectHandle page : output.getAllPages()) {
+            EXPECT_TRUE(page.getKey("/Contents").isArray());
+            matrices.insert(page.getKey("/Resources").getKey("/Pattern").getKey("/P0").getKey("/Matrix").unparse());
+        }
+        int copies = 0;
+        for (QPDFObjectHandle object : output.getAllObjects())
+            copies += object.isDictionary() && object.getKey("/PatternType").isInteger();
+        EXPECT_EQ(copies, both ? 2 : 1);
+        EXPECT_EQ(matrices.size(), both ? 2u : 1u);
     }
 }
 

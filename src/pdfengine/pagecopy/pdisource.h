@@ -77,6 +77,10 @@ struct SourceDocument {
     // (drawPageAsStored), by stream: its data as stored, or as it decodes
     // where it is damaged.
     std::map<QPDFObjGen, Form> storedContent;
+    // The output's copies of patterns that the content of pages drawn as
+    // stored paints with, where the page's placement moves it: by pattern
+    // and the /Matrix the copy carries (storedpage.cpp).
+    std::map<std::pair<QPDFObjGen, Matrix>, Form> placedPatterns;
     // Content streams that forms of pages of this source in the output
     // document draw: a page alone on its sheet that shows one of them is
     // its form too, and the stream goes out once.

@@ -289,6 +289,7 @@ void formsForDocument(ContextImpl& ctx, SourceDocument& source)
         source.contentForms.clear();
         source.formsByContent.clear();
         source.storedContent.clear();
+        source.placedPatterns.clear();
         source.partsInForms.clear();
         source.formsForDocument = ctx.documentSerial;
     }

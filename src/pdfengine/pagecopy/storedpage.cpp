@@ -8,6 +8,7 @@
 #include "pdfengine/pagecopy/storedpage.h"
 
 #include "pdfengine/pagecopy/pageforms.h"
+#include "pdfengine/pagecopy/pagegeometry.h"
 #include "pdfengine/pagecopy/pagecontent.h"
 #include "pdfengine/pagecopy/partstate.h"
 #include "pdfengine/pagecopy/pdisource.h"
@@ -19,31 +20,80 @@ namespace pdfengine {
 
 namespace {
 
-// The output's copy of `stream`, a content stream of a page of `source`
-// drawn as stored, as the open page names it: its data as stored, damaged
-// or not (each reader draws it as far as it draws the source's), made once
-// for the output document. Uninitialized when its filters cannot be copied.
-QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
-                                     QPDFObjectHandle stream)
+// The object that `make` makes among the open page's objects for the
+// output document, found again under `key` in the source's `made` (as the
+// open page names it) once it was made; uninitialized where `make` gives
+// nothing.
+template <typename Key>
+QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                          std::map<Key, SourceDocument::Form> SourceDocument::*made, const Key& key,
+                          const std::function<QPDFObjectHandle()>& make)
 {
-    SourceDocument& source = *sourceHandle;
-    const QPDFObjGen content = stream.getObjGen();
-    if (auto found = source.storedContent.find(content); found != source.storedContent.end()) {
+    std::map<Key, SourceDocument::Form>& forms = (*source).*made;
+    if (auto found = forms.find(key); found != forms.end()) {
         if (const Placeable* named = namedOnOpenPage(ctx, found->second))
             return named->xobject;
-        source.storedContent.erase(found);
+        forms.erase(found);
     }
-    QPDFObjectHandle copy = storedFormAsItIs(ctx, sourceHandle, stream);
+    QPDFObjectHandle copy = make();
     if (!copy.isInitialized())
         return copy;
     Placeable placeable;
     placeable.xobject = copy;
-    source.storedContent[content] = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
-    keepOnlyNumberOnceWritten(ctx, sourceHandle, [content](SourceDocument& open) -> SourceDocument::Form* {
-        auto found = open.storedContent.find(content);
-        return found != open.storedContent.end() ? &found->second : nullptr;
+    forms[key] = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
+    keepOnlyNumberOnceWritten(ctx, source, [made, key](SourceDocument& open) -> SourceDocument::Form* {
+        std::map<Key, SourceDocument::Form>& forms = open.*made;
+        auto found = forms.find(key);
+        return found != forms.end() ? &found->second : nullptr;
     });
     return copy;
+}
+
+// The output's copy of `stream`, a content stream of a page of `source`
+// drawn as stored, as the open page names it: its data as stored, damaged
+// or not (each reader draws it as far as it draws the source's), made once
+// for the output document. Uninitialized when its filters cannot be copied.
+QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                                     QPDFObjectHandle stream)
+{
+    return madeOnce(ctx, source, &SourceDocument::storedContent, stream.getObjGen(),
+                    [&] { return storedFormAsItIs(ctx, source, stream); });
+}
+
+// The output's copy of `pattern`, a pattern that the content of a page of
+// `source` drawn as stored paints with, as the open page names it, where
+// the page's placement `toPage` moves the page: a pattern's space is the
+// default space of the content that paints with it, which the "cm" of the
+// placement leaves where it is (on a form, the form's /Matrix moves both).
+// The copy's /Matrix carries the placement; all else is the pattern's.
+// Made once for the output document for each pattern and placement.
+QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                               SourceReferences& refs, QPDFObjectHandle pattern, const Matrix& toPage)
+{
+    const auto make = [&]() -> QPDFObjectHandle {
+        QPDFObjectHandle copy;
+        if (pattern.isStream()) {
+            copy = refs.streamCopy(pattern);
+        } else if (pattern.isDictionary()) {
+            copy = refs.page().makeIndirectObject(QPDFObjectHandle::newDictionary());
+            for (auto& [key, value] : pattern.getDictAsMap())
+                if (QPDFObjectHandle item = refs.value(value, refs.page()); item.isInitialized())
+                    copy.replaceKey(key, item);
+        } else {
+            return {};
+        }
+        QPDFObjectHandle dict = copy.isStream() ? copy.getDict() : copy;
+        auto matrix = QPDFObjectHandle::newArray();
+        for (double v : composeMatrices(matrixOf(pattern.isStream() ? pattern.getDict().getKey("/Matrix")
+                                                                      : pattern.getKey("/Matrix")),
+                                        toPage))
+            matrix.appendItem(pdfReal(v));
+        dict.replaceKey("/Matrix", matrix);
+        return copy;
+    };
+    if (!pattern.isIndirect())
+        return make();
+    return madeOnce(ctx, source, &SourceDocument::placedPatterns, std::make_pair(pattern.getObjGen(), toPage), make);
 }
 
 // Whether the content of `streams` of `source`, after our placement in the
@@ -63,19 +113,6 @@ bool contentKeepsToItsPlacement(ContextImpl& ctx, SourceDocument& source, const 
         saved += effect->savedNet;
     }
     return true;
-}
-
-// Whether the page's own content fills with patterns (its resources in use
-// `resources` name some) whose space our placement would not move: a
-// pattern's space is the default space of the content that paints with
-// it, which the "cm" of our placement leaves where it is (on a form, the
-// form's /Matrix moves both).
-bool patternsStayBehind(QPDFObjectHandle resources, const Matrix& toPage)
-{
-    if (toPage == Matrix{1, 0, 0, 1, 0, 0})
-        return false;
-    QPDFObjectHandle patterns = resources.getKey("/Pattern");
-    return patterns.isDictionary() && !patterns.getKeys().empty();
 }
 
 // What closes the content of `streams` of `source` (closingOf), each
@@ -192,8 +229,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                     return false;
     }
     const PageGeometry geometry = sourcePageGeometry(source, index);
-    if (patternsStayBehind(resources, composeMatrices(geometry.toBox, placed.matrix)) ||
-        !contentKeepsToItsPlacement(ctx, source, streams))
+    if (!contentKeepsToItsPlacement(ctx, source, streams))
         return false;
     std::vector<QPDFObjectHandle> copies;
     for (const QPDFObjectHandle& stream : streams) {
@@ -202,6 +238,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
             return false;
     }
     SourceReferences refs(ctx, sourceHandle);
+    const Matrix toPage = composeMatrices(geometry.toBox, placed.matrix);
     std::vector<std::pair<std::string, std::string>> taken;
     for (auto& [category, entries] : categories) {
         if (entries.isDictionary()) {
@@ -211,7 +248,10 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                 page.resources.replaceKey(category, own);
             }
             for (auto& [name, entry] : entries.getDictAsMap()) {
-                if (QPDFObjectHandle copy = refs.value(entry, refs.page()); copy.isInitialized()) {
+                QPDFObjectHandle copy = category == "/Pattern" && toPage != Matrix{1, 0, 0, 1, 0, 0}
+                                            ? placedPattern(ctx, sourceHandle, refs, entry, toPage)
+                                            : refs.value(entry, refs.page());
+                if (copy.isInitialized()) {
                     own.replaceKey(name, copy);
                     taken.emplace_back(category, name);
                 }
