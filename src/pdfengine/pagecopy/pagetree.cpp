@@ -56,16 +56,20 @@ void inheritFrom(QPDFObjectHandle node, SourcePageInfo& inherited)
 // it runs (nodes and leaves told apart as it tells them: a node has /Kids).
 struct TreeSurvey {
     bool tooDeep = false;  // nested more than MaxPageTreeDepth levels
-    SourcePageList& pages;  // told of the leaves of other types than a page
+    SourcePageList& pages;  // told of the leaves of other types than a page, and of loops
+    std::set<QPDFObjGen> path;  // the nodes above the one being walked, and itself
 };
 
 // Walks the nodes below `node`, which is at `depth`. libqpdf's walk has no
 // bound, and it cannot read a null written in place (it has no object to
 // name in its warning and throws): a null /Kids is taken out (it is the
 // same as none), a null kid becomes the missing object it stands for, which
-// libqpdf lists as it lists any other. It also overwrites the /Type of the
-// leaves it lists; the types they had are noted before. Each indirect node
-// is entered once.
+// libqpdf lists as it lists any other. A kid that is a node above it (or
+// the node itself) makes a loop, which libqpdf refuses; readers (poppler,
+// MuPDF) skip such a kid and show the rest: it is taken out of the /Kids
+// of the source as read, and noted. libqpdf also overwrites the /Type of
+// the leaves it lists; the types they had are noted before. Each indirect
+// node is entered once.
 void surveyTree(QPDF& q, QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen, TreeSurvey& survey)
 {
     if (depth > MaxPageTreeDepth) {
@@ -80,6 +84,9 @@ void surveyTree(QPDF& q, QPDFObjectHandle node, int depth, std::set<QPDFObjGen>&
             node.removeKey("/Kids");
         return;
     }
+    if (node.isIndirect())
+        survey.path.insert(node.getObjGen());
+    std::vector<int> loops;  // kids that name a node on the path, in order
     for (int i = 0, n = kids.getArrayNItems(); i < n && !survey.tooDeep; ++i) {
         QPDFObjectHandle kid = kids.getArrayItem(i);
         if (kid.isNull() && !kid.isIndirect()) {
@@ -89,13 +96,22 @@ void surveyTree(QPDF& q, QPDFObjectHandle node, int depth, std::set<QPDFObjGen>&
         if (!kid.isDictionary())
             continue;
         if (kid.hasKey("/Kids")) {
-            surveyTree(q, kid, depth + 1, seen, survey);
+            if (kid.isIndirect() && survey.path.count(kid.getObjGen()))
+                loops.push_back(i);
+            else
+                surveyTree(q, kid, depth + 1, seen, survey);
             continue;
         }
         QPDFObjectHandle type = kid.getKey("/Type");
         if (type.isName() && type.getName() != "/Page" && type.getName() != "/Pages")
             survey.pages.noteOtherType(type.unparse());  // as written: "#0A" for a line break
     }
+    for (auto loop = loops.rbegin(); loop != loops.rend(); ++loop) {
+        kids.eraseItem(*loop);
+        survey.pages.noteLoop();
+    }
+    if (node.isIndirect())
+        survey.path.erase(node.getObjGen());
 }
 
 // What the nodes above each leaf of the page tree pass down to it, by the
@@ -235,6 +251,11 @@ std::string SourcePageList::warning() const
             (oneType ? " of type " : " of types ") + names + (one ? " that is no page: it is taken as one, as readers show it"
                          : " that are no pages: they are taken as pages, as readers show them"));
     }
+    if (m_loops > 0)
+        add("its page tree loops back on itself: " +
+            (m_loops == 1 ? std::string("1 entry of /Kids that names a node above it is left out, as readers leave it out")
+                          : std::to_string(m_loops) +
+                                " entries of /Kids that name a node above them are left out, as readers leave them out"));
     return text;
 }
 
@@ -283,7 +304,7 @@ SourcePageList readPageTree(QPDF& q)
     SourcePageList pages;
     try {
         QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
-        TreeSurvey survey{false, pages};
+        TreeSurvey survey{false, pages, {}};
         std::set<QPDFObjGen> seen;
         if (tree.isDictionary())
             surveyTree(q, tree, 0, seen, survey);
@@ -293,8 +314,8 @@ SourcePageList readPageTree(QPDF& q)
         // The pages are libqpdf's own enumeration, after its repairs: a
         // page object listed twice becomes two pages (a copy is made),
         // a leaf without /Type /Page is still a page, a node with /Kids
-        // is never one. A tree it cannot enumerate (a loop) makes the
-        // source unreadable.
+        // is never one. A tree it cannot enumerate (a node listed twice)
+        // makes the source unreadable.
         const std::vector<QPDFObjectHandle>* listed = nullptr;
         try {
             listed = &q.getAllPages();
