@@ -135,6 +135,10 @@ TEST(PageTreeTest, EveryEntryReadersShowIsAPageBlankWhereItCannotBeTakenAndNamed
          "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 3 0 R 4 0 R] /Count 1 >>", 1, 1, {},
          "its page tree loops back on itself: 2 entries of /Kids that name a node above them are left out, as "
          "readers leave them out"},
+        // libqpdf refuses a node listed twice; one that lists no page
+        // shows nothing however often it is listed.
+        {"an empty node listed again and again", "/Kids [3 0 R 4 0 R 4 0 R 4 0 R] /Count 1",
+         "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 0 >>", 1, 1, {}, ""},
         // Refused: readers show no page.
         {"no kids, announcing none", "/Kids [] /Count 0", "null", 0, -1, {}, "The source PDF has no pages"},
         {"a null kid alone, announcing no page", "/Kids [null]", "null", 0, -1, {},

@@ -114,8 +114,9 @@ private:
 // a null, a number) is a blank page in its place wherever readers show any
 // page: when the tree holds a page, or announces a count above 0. A kid
 // that loops back to a node above it is left out, as readers skip it (the
-// source as read loses it before libqpdf walks the tree). A tree that
-// libqpdf cannot enumerate all the same (a node listed under two others),
+// source as read loses it before libqpdf walks the tree), and so is a node
+// listed again that lists no page. A tree that libqpdf cannot enumerate all
+// the same (a node of pages listed twice),
 // an absurdly deep tree or one beyond the page-count limit throws
 // Error(SourceUnreadable) naming which;
 // a tree readers show no page of gives an empty list (noPageReason()).
