@@ -514,8 +514,9 @@ bool ToolJobEngine::AddToolPDFPage(pdfengine::Context& context, int document, in
         const double width = context.pdiValue("width", document, page);
         const double height = context.pdiValue("height", document, page);
         context.beginPage(width > 0 ? width : 595, height > 0 ? height : 842);
-        // The page keeps its own size, boxes' content and rotation.
-        context.fitPdiPage(page, 0, 0, "adjustpage");
+        // The page keeps its own size, boxes' content, rotation and user
+        // unit.
+        context.fitPdiPage(page, 0, 0, "adjustpage keepuserunit");
         context.endPage();
         context.closePdiPage(page);
         return true;

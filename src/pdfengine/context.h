@@ -130,6 +130,11 @@ public:
     // Places the page on the current output page at (x, y) with fit options:
     // boxsize {w h}, position {px py} (percent), fitmethod nofit|clip|meet|slice|entire,
     // scale s | {sx sy}, orientate north|west|south|east, adjustpage, dpi (ignored for pages).
+    // A page is placed by its true size: its size in units times its
+    // /UserUnit (as MuPDF and Ghostscript draw it). keepuserunit (with
+    // adjustpage, for a page that the placement alone fills): the output
+    // page takes the source page's /UserUnit and the page keeps its units,
+    // as libqpdf's page copy keeps them.
     // The page's annotations come with it, moved with the placement: form
     // fields join the document's form, links to pages of the same source go
     // where those pages are placed (a link whose page never comes goes); what

@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -457,6 +458,8 @@ SeenDocument readAnnotations(const std::string& path)
     }
 
     std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    // Named destinations as libqpdf reads the document's names.
+    QPDFOutlineDocumentHelper names(q);
     for (QPDFObjectHandle& page : pages) {
         SeenPage sp;
         QPDFObjectHandle annots = page.getKey("/Annots");
@@ -476,6 +479,10 @@ SeenDocument readAnnotations(const std::string& path)
             QPDFObjectHandle destination = annot.getKey("/Dest");
             if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
                 destination = action.getKey("/D");
+            if (destination.isName() || destination.isString())
+                destination = names.resolveNamedDest(destination);
+            if (destination.isDictionary())
+                destination = destination.getKey("/D");
             if (destination.isInitialized() && !destination.isNull()) {
                 QPDFObjectHandle target = destination.isArray() && destination.getArrayNItems() > 0
                                               ? destination.getArrayItem(0)

@@ -101,6 +101,10 @@ struct Placeable {
     double width = 0;          // natural size in points (upright)
     double height = 0;
     bool unitSquare = false;   // true: the XObject paints [0 1] x [0 1] (images)
+    // A form whose space is in larger units than points (an imported page's
+    // /UserUnit): this many points a unit, width and height being in points
+    // all the same.
+    double unit = 1;
     double pixelWidth = 0;     // images: size in pixels, for the "dpi" option; 0 otherwise
     double pixelHeight = 0;
 };

@@ -584,13 +584,14 @@ QPDFObjectHandle PageImport::turnedCharacteristics(QPDFObjectHandle characterist
     return copied;
 }
 
-// A /Dest or a GoTo action's /D: the output page where the target was placed.
+// A /Dest or a GoTo action's /D: the output page where the target was
+// placed, or the name that the output gives that place.
 QPDFObjectHandle PageImport::destination(Annotation& a, const std::string& key)
 {
     if (!a.destination)
         return {};
     QPDFObjectHandle placed = m_interactive.links.destination(m_ctx, m_source.serial, *a.destination, m_refs.page());
-    if (!placed.isInitialized())
+    if (!m_interactive.links.isPlaced(m_source.serial, a.destination->page))
         a.waitsIn = key;  // set once its page is placed, or the link (another annotation's action) goes
     return placed;
 }

@@ -103,6 +103,9 @@ PageGeometry pageGeometry(const SourcePageInfo& info)
     case 270: g.toBox = {0, 1, -1, 0, c.lly + ch, -c.llx}; break;
     default: g.toBox = {1, 0, 0, 1, -c.llx, -c.lly}; break;
     }
+    if (QPDFObjectHandle page = info.page; page.isDictionary())
+        if (double unit = 0; page.getKey("/UserUnit").getValueAsNumber(unit) && std::isfinite(unit) && unit > 0)
+            g.userUnit = unit;
     const bool turned = g.rotate == 90 || g.rotate == 270;
     g.width = turned ? ch : cw;
     g.height = turned ? cw : ch;

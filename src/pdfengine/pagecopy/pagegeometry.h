@@ -40,7 +40,11 @@ struct PageGeometry {
     Rect crop;
     int rotate = 0;                   // 0, 90, 180 or 270
     Matrix toBox{1, 0, 0, 1, 0, 0};
-    double width = 0, height = 0;     // upright
+    double width = 0, height = 0;     // upright, in the page's own units
+    // How many points a unit of the page's space is: its /UserUnit where
+    // that is a positive number, else 1. Readers that honour it (MuPDF,
+    // Ghostscript) draw the page that many times its size in units.
+    double userUnit = 1;
     // The page has no /MediaBox that is a rectangle (none, or not four
     // numbers): it is taken as US Letter, where readers take it each their
     // own way.
