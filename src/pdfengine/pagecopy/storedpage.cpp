@@ -42,9 +42,9 @@ QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<SourceDocument
     placeable.xobject = copy;
     forms[key] = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
     keepOnlyNumberOnceWritten(ctx, source, [made, key](SourceDocument& open) -> SourceDocument::Form* {
-        std::map<Key, SourceDocument::Form>& forms = open.*made;
-        auto found = forms.find(key);
-        return found != forms.end() ? &found->second : nullptr;
+        std::map<Key, SourceDocument::Form>& kept = open.*made;
+        auto found = kept.find(key);
+        return found != kept.end() ? &found->second : nullptr;
     });
     return copy;
 }
