@@ -67,7 +67,7 @@ int PDFSourceOpener::closedBecause(Closed how)
                                           + QStringLiteral("; the password dialog was then cancelled");
         break;
     case Closed::Skipped:
-        m_refusal = QStringLiteral("The source PDF is protected") + (tried.isEmpty() ? QString() : tried)
+        m_refusal = QStringLiteral("The source PDF is protected") + tried
                     + QStringLiteral("; skipped as chosen in the password dialog");
         break;
     case Closed::NoOneToAsk:
