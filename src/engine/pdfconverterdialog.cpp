@@ -23,6 +23,17 @@ const QString kCaption = QStringLiteral("Building...");
 
 QString noFilesText() { return QStringLiteral("No files has been converted to PDF document."); }
 
+// Why a source under the size floor was left out.
+QString tooSmallText(qint64 size)
+{
+    if (size <= 0)
+        return QStringLiteral("the file is empty, and a source needs at least %1 bytes").arg(kMinimumSourceSize);
+    return QStringLiteral("the file holds only %1 byte%2, and a source needs at least %3")
+        .arg(size)
+        .arg(size == 1 ? QString() : QStringLiteral("s"))
+        .arg(kMinimumSourceSize);
+}
+
 QString loadErrorQuestion(const QString& name, const QString& reason)
 {
     return continueQuestionText(QStringLiteral("Can't load image file \"%1\".").arg(name), reason,
@@ -74,15 +85,23 @@ bool CPDFConverterDialog::ValidateBuildSources()
     m_working.clear();
     m_problems.clear();
     m_warnings.clear();
+    m_leftOut = 0;
     for (const BuildSource& s : m_input.sources) {
         if (!platform::isKeyInTypeList(platform::extensionKey(s.path), m_input.jobTypes)) {
             // A file the user named in a list start is reported, not lost.
-            if (m_input.listMode)
+            if (m_input.listMode) {
                 noteProblem(QStringLiteral("\"%1\": not a supported file type, left out").arg(s.path));
+                ++m_leftOut;
+            }
             continue;
         }
-        if (!m_input.listMode && s.size < kMinimumSourceSize)
-            continue;  // dropped silently
+        if (!m_input.listMode && s.size < kMinimumSourceSize) {
+            // Too small to be an image: not built, but counted and named
+            // as a source that gave no page, as the list modes name it.
+            noteProblem(QStringLiteral("\"%1\" gave no page: %2").arg(s.path, tooSmallText(s.size)));
+            ++m_leftOut;
+            continue;
+        }
         m_working.push_back(s);
     }
     if (m_input.sourceCount < int(m_input.sources.size()))
@@ -135,6 +154,14 @@ bool CPDFConverterDialog::CheckSourceCount()
 {
     if (!m_working.empty())
         return true;
+    if (m_leftOut > 0) {
+        // Every source chosen was left out: the box counts them and names
+        // each, as the end of a build does.
+        const JobEndBox box = JobEndReport::compose(outcome());
+        noteProblem(noFilesText());
+        platform::messageBoxWithDetails(box.text, box.details, box.caption, box.type, m_ui.messageOwner());
+        return false;
+    }
     if (m_input.allFiles || m_input.sourceCount > 0 || m_input.recursive)
         return refuse(noFilesText(), platform::MB_ICONINFORMATION);
     return refuse(QStringLiteral("Please select source image files you want to convert."),
@@ -585,6 +612,10 @@ void CPDFConverterDialog::BuildToPDF()
                     doc.discard();
                     result = false;
                     stopJob = mode == 1;  // the one destination is skipped
+                    if (stopJob) {
+                        // Every source of the job went into it: each is named.
+                        noteSourcesNotBuilt(i, QStringLiteral("its destination PDF file was not written"));
+                    }
                 } else if (const bool exists = DestinationResolver::exists(path);
                            exists && !DestinationDocument::canReplace(path, &refusal)) {
                     showFailure({0, createDestinationFailedText(refusal, true), QString::fromUtf16(kCreateFailedCaption)},
@@ -643,7 +674,7 @@ void CPDFConverterDialog::BuildToPDF()
         const std::optional<QString> partLine = takeCutShortSource();
         noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built%3")
                         .arg(m_builtCount)
-                        .arg(total)
+                        .arg(sourceCount())
                         .arg(partLine ? QStringLiteral(", 1 in part") : QString()));
         if (partLine)
             noteProblem(*partLine);
@@ -658,7 +689,8 @@ void CPDFConverterDialog::BuildToPDF()
     // they hold, says so in the window the user started it from, as the
     // list's lines go only to standard error. Without a screen the box is
     // not shown.
-    if (!m_input.listMode || !JobEndReport::isComplete(outcome()) || !outcome().warnings.isEmpty())
+    const JobOutcome o = outcome();
+    if (!m_input.listMode || !JobEndReport::isComplete(o) || !o.warnings.isEmpty() || !o.notes.isEmpty())
         ShowBuildResult();
     m_ui.jobDone();
 }
@@ -701,13 +733,19 @@ JobOutcome CPDFConverterDialog::outcome() const
     o.nothingText = noFilesText();
     o.countFormat = QStringLiteral("%1 of %2 sources were built.");
     o.finishedPrefix = QStringLiteral("Building finished: ");
-    o.sources = int(m_working.size());
+    o.sources = sourceCount();
     o.sourcesDone = m_builtCount;
     o.cancelled = m_control.isCancelled();
     o.written = m_created;
     o.problems = m_problems;
     o.warnings = m_warnings.lines();
+    o.notes = notes();
     return o;
+}
+
+QStringList CPDFConverterDialog::notes() const
+{
+    return m_resolver ? renamedDestinationLines(m_created, m_resolver->renamedFrom()) : QStringList();
 }
 
 void CPDFConverterDialog::ShowBuildResult()

@@ -70,6 +70,9 @@ public:
 
     // ---- results, valid after the job ----------------------------------
     const std::vector<BuildSource>& workingSources() const { return m_working; }
+    // The sources the user chose: the working ones and those left out before
+    // the job (each named by a line of problems()).
+    int sourceCount() const { return int(m_working.size()) + m_leftOut; }
     int builtCount() const { return m_builtCount; }
     QStringList createdFiles() const { return m_created; }
     // One line for each thing of the job that did not become pages: the
@@ -83,6 +86,10 @@ public:
     // holds, with what the engine left out or worked around (jobwarnings.h).
     // Not a problem: the list modes print it and still succeed.
     QStringList warnings() const { return m_warnings.lines(); }
+    // One line for each document written under another name than its own
+    // (an existing file kept its name): renamedDestinationLine(). Neither a
+    // problem nor a warning; the list modes print it and still succeed.
+    QStringList notes() const;
     // What the job did, as its end box reports it (valid after the job).
     JobOutcome outcome() const;
 
@@ -189,6 +196,9 @@ private:
     platform::WorkerGuiCalls m_guiCalls;
     platform::JobProgress m_progress;
     std::vector<BuildSource> m_working;
+    // Sources left out before the job: under the size floor, or of a type
+    // the job does not build in a list start.
+    int m_leftOut = 0;
     std::unique_ptr<CConvertImagesToPDFAdmin> m_worker;
     std::unique_ptr<DestinationResolver> m_resolver;
     // Finished documents not yet named (made durable and named together).

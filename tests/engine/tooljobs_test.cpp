@@ -521,7 +521,8 @@ TEST_F(ToolJobsTest, ANewNameAndASkipFromTheNameDialog)
     test::writeFile(out(u"doc_RemovedOk.pdf"_s), "old");
     m_ui.nameAnswers = {{true, 2, {}}};
     r = run(remove);
-    const QString line = u'"' + out(u"doc_RemovedOk.pdf"_s) + u"\" exists already and was not replaced"_s;
+    const QString line = u'"' + out(u"doc_RemovedOk.pdf"_s) +
+                         u"\" exists already and was not replaced (skipped, as chosen for existing destination files)"_s;
     EXPECT_EQ(r.notWritten, QStringList{line});
     EXPECT_EQ(r.skipped, QStringList{u'"' + a.path + u"\": no file written: "_s + line});
 }
@@ -679,7 +680,7 @@ TEST_F(ToolJobsTest, AJobThatWritesNothingSaysSo)
     ToolJobResult nothing;
     nothing.sources = 1;
     const engine::JobEndBox none = ToolJobWorker::outcomeBox(ToolKind::Split, nothing);
-    EXPECT_EQ(none.text, u"No PDF file has been created.\n0 of 1 source PDF files gave their pages.\n"
+    EXPECT_EQ(none.text, u"No PDF file has been created.\n0 of 1 source PDF files were split.\n"
                          u"Nothing was kept: no PDF file was written."_s);
     EXPECT_EQ(none.caption, u"PDF File Splitter"_s);
     EXPECT_EQ(none.type & platform::MB_ICONMASK, platform::MB_ICONWARNING);
