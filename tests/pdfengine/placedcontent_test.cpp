@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "imagefixtures.h"
 #include "pdfengine/context.h"
@@ -70,7 +72,9 @@ std::vector<SheetLayout> layouts()
 
 struct LaidOut {
     std::vector<std::string> lines;  // what each placement said, in order
-    std::vector<bool> asStored;      // for each sheet: whether its /Contents is an array
+    // For each sheet: whether its first page went as stored (its /Contents
+    // holds the page's first content stream as stored, not a form of it).
+    std::vector<bool> asStored;
 };
 
 // Lays `pages` (source index, 1-based page) out into `path` as `layout`
@@ -116,10 +120,30 @@ LaidOut layOut(const std::string& path, const std::vector<std::string>& sources,
         c.endPage();
     }
     c.close();
+    const auto rawData = [](QPDFObjectHandle stream) {
+        auto data = stream.getRawStreamData();
+        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    };
+    std::vector<std::unique_ptr<QPDF>> opened;
+    for (const std::string& bytes : sources) {
+        opened.push_back(std::make_unique<QPDF>());
+        opened.back()->setSuppressWarnings(true);
+        opened.back()->processMemoryFile("source", bytes.data(), bytes.size());
+    }
     QPDF output;
     output.processFile(path.c_str());
-    for (QPDFObjectHandle sheet : output.getAllPages())
-        laid.asStored.push_back(sheet.getKey("/Contents").isArray());
+    std::size_t first = 0;
+    for (QPDFObjectHandle sheet : output.getAllPages()) {
+        const auto& [source, number] = pages.at(first);
+        first += perSheet;
+        QPDFPageObjectHelper placedPage(opened.at(static_cast<std::size_t>(source))->getAllPages().at(
+            static_cast<std::size_t>(number - 1)));
+        const std::vector<QPDFObjectHandle> sourceStreams = placedPage.getPageContents();
+        bool held = false;
+        for (QPDFObjectHandle stream : QPDFPageObjectHelper(sheet).getPageContents())
+            held = held || (!sourceStreams.empty() && rawData(stream) == rawData(sourceStreams.front()));
+        laid.asStored.push_back(held);
+    }
     return laid;
 }
 
@@ -144,9 +168,13 @@ TEST(PlacedContent, StoredPagesDrawAsTheirFormsInEveryLayout)
     for (std::size_t p = 1; p <= kinds.size(); ++p)
         pages.emplace_back(0, static_cast<int>(p));
     // Pages that go as stored alone at their own size, a footer after
-    // them, and fitted on Letter.
+    // them, and fitted on Letter. At its own size with nothing after it,
+    // a page whose boxes start at 0 0 is the sheet itself: its content goes
+    // as it stands, a stray Q too.
     const auto storedWhere = [&](const std::string& layout, std::size_t page) {
         const std::string kind = kinds[page].name;
+        if (layout == "at its own size, as the tools place it")
+            return true;
         if (kind.find("stray Q") != std::string::npos)
             return false;
         return layout != "at its own size, a footer after it" || kind.find("short of operands") == std::string::npos;

@@ -385,6 +385,43 @@ TEST(StoredContent, NothingIsLeftOutForSize)
     }
 }
 
+// A page whose content leaves open far more q's than it takes bytes as
+// stored would need a closing larger than itself before a footer: it goes
+// as its form, which its q's cannot leave. Alone on its sheet, nothing
+// closes it: it goes as stored.
+TEST(StoredContent, NoClosingCostsMoreThanTheContentItCloses)
+{
+    QPDF q;
+    q.emptyPDF();
+    std::string opened;
+    for (int i = 0; i < 100000; ++i)
+        opened += "q ";
+    QPDFObjectHandle content = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+    content.replaceStreamData(deflated(opened + "0 0 1 rg 10 10 80 80 re f"), QPDFObjectHandle::newName("/FlateDecode"),
+                              QPDFObjectHandle::newNull());
+    QPDFObjectHandle page =
+        q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
+    page.replaceKey("/Contents", content);
+    QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    const std::string source = writtenPdfAsStored(q);
+    ASSERT_LT(source.size(), opened.size() / 50);
+    TempDir dir;
+    for (const bool footer : {false, true}) {
+        SCOPED_TRACE(footer ? "a footer after it" : "alone");
+        const std::string out = dir.file("out.pdf");
+        OutputPage sheet{200, 200, {{0, 1, 0, 0, ""}}};
+        if (footer)
+            sheet.footer = Footer;
+        writePlacedPages(out, {source}, {sheet}, Writing::PageByPage, nullptr, storedContent);
+        QPDF output;
+        output.processFile(out.c_str());
+        QPDFObjectHandle sheet = output.getAllPages().at(0);
+        // Drawn as its form, the sheet's content names the form.
+        EXPECT_EQ(QPDFPageObjectHelper(sheet).getContents().find(" Do") != std::string::npos, footer);
+        EXPECT_LT(std::filesystem::file_size(out), source.size() + 8192);
+    }
+}
+
 // Pages of their own content laid two a sheet, the last alone: the pages
 // that share a sheet are its forms, as the layout draws them from forms
 // alone (the first, drawn as stored until the second came, gives back the
@@ -607,8 +644,22 @@ TEST(StoredContent, ClosingsAddUpStreamByStream)
             if (effect)
                 effects.push_back(*effect);
         }
-        const std::optional<std::string> closing = told ? closingOf(effects) : std::nullopt;
+        const std::optional<std::string> closing = told ? closingOf(effects, 1 << 20) : std::nullopt;
         EXPECT_EQ(closing, c.closing) << trace;
+    }
+    // A closing costs no more than it is given: 100 q's take 200 bytes.
+    {
+        QPDF q;
+        q.emptyPDF();
+        ContentReadBudget budget(1 << 20);
+        std::string hundred;
+        for (int i = 0; i < 100; ++i)
+            hundred += "q ";
+        const std::optional<ContentEffect> effect =
+            contentEffect(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, hundred)), budget);
+        ASSERT_TRUE(effect);
+        EXPECT_EQ(closingOf({*effect}, 199), std::nullopt);
+        EXPECT_EQ(closingOf({*effect}, 200).value_or("").size(), 200u);
     }
     QPDF q;
     q.emptyPDF();

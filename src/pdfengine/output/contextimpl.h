@@ -223,6 +223,10 @@ struct PageState {
         Rect area;                  // where it shows on the open page
         bool carriesGroup = false;  // the page's /Group is the source page's
         bool sharesSheet = false;   // other source pages were placed after it
+        // The placement, the page's space and box change nothing of what
+        // the open page shows: where nothing is drawn after it, its
+        // /Contents is the source page's.
+        bool ownPage = false;
     };
     std::optional<StoredPage> storedPage;
 };

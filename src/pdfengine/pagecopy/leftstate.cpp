@@ -75,7 +75,7 @@ bool LeftStateRecorder::setText(StateSlot slot, std::initializer_list<std::strin
     for (std::string_view piece : pieces)
         setting += piece;
     m_bytes += setting.size();
-    return m_bytes <= MaxReplay;
+    return m_bytes <= m_maxReplay;
 }
 
 bool LeftStateRecorder::set(StateSlot slot, std::string_view op)
@@ -96,7 +96,7 @@ bool LeftStateRecorder::setInOrder(std::initializer_list<std::string_view> piece
         ordered += piece;
         m_bytes += piece.size();
     }
-    return m_bytes <= MaxReplay;
+    return m_bytes <= m_maxReplay;
 }
 
 bool LeftStateRecorder::record(std::string_view op)
@@ -133,7 +133,7 @@ bool LeftStateRecorder::record(std::string_view op)
         level.matrix = matrix;
         level.namesResources = false;
         m_bytes += 2;
-        return m_bytes <= MaxReplay;
+        return m_bytes <= m_maxReplay;
     }
     case OperatorKind::Restore:
         if (m_depth == 0)
@@ -203,7 +203,7 @@ bool LeftStateRecorder::record(std::string_view op)
         return m_marked-- > 0;
     case OperatorKind::BuildsPath:
         m_pathOpen = true;
-        if (m_path.size() <= MaxReplay) {
+        if (m_path.size() <= m_maxReplay) {
             m_path += operandText();
             m_path += op;
             m_path += '\n';
@@ -218,14 +218,14 @@ bool LeftStateRecorder::record(std::string_view op)
         if (!m_pathOpen)
             return false;  // the path came from what drew before the part
         if (!m_clip.empty()) {
-            if (m_path.size() > MaxReplay)
+            if (m_path.size() > m_maxReplay)
                 return false;
             setInOrder({m_path, m_clip, " n\n"});  // the bound is asked below
         }
         m_path.clear();
         m_clip.clear();
         m_pathOpen = false;
-        return m_bytes <= MaxReplay;
+        return m_bytes <= m_maxReplay;
     }
     }
     return false;
@@ -264,9 +264,9 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
     return left;
 }
 
-std::optional<LeftState> leftStateOf(std::string_view text)
+std::optional<LeftState> leftStateOf(std::string_view text, std::size_t maxReplay)
 {
-    LeftStateRecorder recorder;
+    LeftStateRecorder recorder(maxReplay);
     PartStateCheck check(text.size() + 1, PartStateCheck::DefaultWindow, &recorder);
     try {
         check.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());

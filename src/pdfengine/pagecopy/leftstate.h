@@ -12,6 +12,7 @@
 // unknown operator, a replay past its bound) is told as not replayable, and
 // the page's parts are then joined.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <initializer_list>
@@ -50,6 +51,9 @@ class LeftStateRecorder final : public ContentOperators {
 public:
     // Bytes of replay at most (it goes into every page that draws the part).
     static constexpr std::size_t MaxReplay = 16 << 10;
+
+    // `maxReplay`: the replay's bound, at most MaxReplay.
+    explicit LeftStateRecorder(std::size_t maxReplay = MaxReplay) : m_maxReplay(std::min(maxReplay, MaxReplay)) {}
 
     void operand(std::string_view raw) override;
     bool apply(std::string_view op) override;
@@ -92,6 +96,7 @@ private:
     // The operands, each followed by a space.
     std::string_view operandText() const { return m_operandText; }
 
+    std::size_t m_maxReplay;
     std::vector<Level> m_levels{Level()};  // [0, m_depth] are open
     std::size_t m_depth = 0;               // the q's open
     std::vector<Operand> m_operands;
@@ -107,7 +112,8 @@ private:
     bool m_replayable = true;
 };
 
-// The state decoded content `text` leaves (LeftStateRecorder).
-std::optional<LeftState> leftStateOf(std::string_view text);
+// The state decoded content `text` leaves (LeftStateRecorder), its replay
+// at most `maxReplay` bytes.
+std::optional<LeftState> leftStateOf(std::string_view text, std::size_t maxReplay = LeftStateRecorder::MaxReplay);
 
 }  // namespace pdfengine

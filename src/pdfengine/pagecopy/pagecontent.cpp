@@ -210,9 +210,16 @@ bool readWholePart(QPDFObjectHandle part, ContentReadBudget& budget, ContentOper
 
 }  // namespace
 
+std::uint64_t storedBytes(QPDFObjectHandle part)
+{
+    QPDFObjectHandle length = part.getDict().getKey("/Length");
+    return length.isInteger() && length.getIntValue() > 0 ? static_cast<std::uint64_t>(length.getIntValue()) : 0;
+}
+
 std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget)
 {
-    LeftStateRecorder recorder;
+    LeftStateRecorder recorder(static_cast<std::size_t>(
+        std::min<std::uint64_t>(addedBytesBudget(storedBytes(part)), LeftStateRecorder::MaxReplay)));
     if (!readWholePart(part, budget, recorder))
         return std::nullopt;
     return recorder.leftState();

@@ -219,9 +219,9 @@ bool ContentEffectReader::apply(std::string_view op)
     return true;
 }
 
-std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects)
+std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects, std::uint64_t maxBytes)
 {
-    long long saved = 0, marked = 0;
+    std::int64_t saved = 0, marked = 0;
     bool inText = false, pathOpen = false;
     for (const ContentEffect& e : effects) {
         if (!e.readToEnd || e.stopsReaders || saved + e.savedLowest < 0 || marked + e.markedLowest < 0)
@@ -231,14 +231,18 @@ std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects)
         inText = e.inText.value_or(inText);
         pathOpen = e.pathOpen.value_or(pathOpen);
     }
+    // "n\n", "ET\n", "EMC\n" and "Q\n"; each count is below the bytes read.
+    const auto closingBytes = static_cast<std::uint64_t>((pathOpen ? 2 : 0) + (inText ? 3 : 0) + 4 * marked + 2 * saved);
+    if (closingBytes > maxBytes)
+        return std::nullopt;
     std::string ops;
     if (pathOpen)
         ops += "n\n";
     if (inText)
         ops += "ET\n";
-    for (long long i = 0; i < marked; ++i)
+    for (std::int64_t i = 0; i < marked; ++i)
         ops += "EMC\n";
-    for (long long i = 0; i < saved; ++i)
+    for (std::int64_t i = 0; i < saved; ++i)
         ops += "Q\n";
     return ops;
 }

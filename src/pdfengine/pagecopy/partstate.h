@@ -68,10 +68,10 @@ private:
 // follows it at all. Stretches read one by one add up (closingOf), so that
 // a stream that many pages name is read once.
 struct ContentEffect {
-    int savedNet = 0;      // q less Q
-    int savedLowest = 0;   // the lowest that difference reached: below 0, it restores what came before it
-    int markedNet = 0;     // BMC and BDC less EMC
-    int markedLowest = 0;
+    std::int64_t savedNet = 0;     // q less Q
+    std::int64_t savedLowest = 0;  // the lowest that difference reached: below 0, it restores what came before it
+    std::int64_t markedNet = 0;    // BMC and BDC less EMC
+    std::int64_t markedLowest = 0;
     std::optional<bool> inText;    // whether it ends inside a text object; nullopt: it has no BT or ET
     std::optional<bool> pathOpen;  // whether it ends with a path built, unpainted; nullopt: it has no path
     // Whether it holds an operator given fewer operands than readers need
@@ -100,10 +100,10 @@ private:
 
 // The operators that close content made of stretches with `effects`, in
 // order; nullopt where it cannot be closed: a stretch was not read to its
-// end, readers stop drawing within it, or it restores more than it saved or
+// end, readers stop drawing within it, it restores more than it saved or
 // ends more marked sequences than it began (it would undo the state of what
-// draws it).
-std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects);
+// draws it), or the closing would take more than `maxBytes`.
+std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects, std::uint64_t maxBytes);
 
 // Decoded content in, a verdict out. Written in pieces of any size (a cut
 // token is read again with what follows it). Once the verdict is known to be

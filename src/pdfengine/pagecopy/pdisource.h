@@ -73,10 +73,6 @@ struct SourceDocument {
     };
     unsigned formsForDocument = 0;
     std::map<std::pair<int, bool>, Form> forms;
-    // The output's copies of content streams of pages drawn as stored
-    // (drawPageAsStored), by stream: its data as stored, or as it decodes
-    // where it is damaged.
-    std::map<QPDFObjGen, Form> storedContent;
     // The output's copies of patterns that the content of pages drawn as
     // stored paints with, where the page's placement moves it: by pattern
     // and the /Matrix the copy carries (storedpage.cpp).

@@ -288,7 +288,6 @@ void formsForDocument(ContextImpl& ctx, SourceDocument& source)
         source.forms.clear();
         source.contentForms.clear();
         source.formsByContent.clear();
-        source.storedContent.clear();
         source.placedPatterns.clear();
         source.partsInForms.clear();
         source.formsForDocument = ctx.documentSerial;

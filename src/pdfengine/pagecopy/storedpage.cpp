@@ -49,17 +49,6 @@ QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<SourceDocument
     return copy;
 }
 
-// The output's copy of `stream`, a content stream of a page of `source`
-// drawn as stored, as the open page names it: its data as stored, damaged
-// or not (each reader draws it as far as it draws the source's), made once
-// for the output document. Uninitialized when its filters cannot be copied.
-QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
-                                     QPDFObjectHandle stream)
-{
-    return madeOnce(ctx, source, &SourceDocument::storedContent, stream.getObjGen(),
-                    [&] { return storedFormAsItIs(ctx, source, stream); });
-}
-
 // The output's copy of `pattern`, a pattern that the content of a page of
 // `source` drawn as stored paints with, as the open page names it, where
 // the page's placement `toPage` moves the page: a pattern's space is the
@@ -97,22 +86,46 @@ QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<SourceDoc
 }
 
 // Whether the content of `streams` of `source`, after our placement in the
-// open page's /Contents, draws as the page's form draws it in every reader:
-// each stream is read (once for the source, within its budget) and none of
-// its Q's restores what came before the page's content. Such a Q is no
-// drawing of the page's own: poppler stops drawing the content there and
-// MuPDF passes over it, where after our placement it would restore what
-// the placement set (in a form, both do as with the source).
-bool contentKeepsToItsPlacement(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& streams)
+// open page's /Contents, draws as the page's form draws it in every reader,
+// as reading each stream (once for the source, within its budget) tells:
+// none of its Q's restores what came before the page's content. Such a Q is
+// no drawing of the page's own: poppler stops drawing the content there and
+// MuPDF passes over it, where after our placement it would restore what the
+// placement set (in a form, both do as with the source).
+enum class Placement { Kept, Undone, Unread };
+Placement placementAfterContent(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& streams)
 {
-    long long saved = 0;
+    std::int64_t saved = 0;
     for (const QPDFObjectHandle& stream : streams) {
         const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
-        if (!effect || saved + effect->savedLowest < 0)
-            return false;
+        if (!effect)
+            return Placement::Unread;
+        if (saved + effect->savedLowest < 0)
+            return Placement::Undone;
         saved += effect->savedNet;
     }
-    return true;
+    return Placement::Kept;
+}
+
+// Whether the page, placed on the open page as `placed` says, is the open
+// page itself: the placement, the page's space and its box change nothing
+// of what the open page shows (the tools' placement of a page whose boxes
+// start at 0 0, on a page of its size). Its content then needs none of
+// them around it.
+bool placedAsTheOpenPage(const PageState& page, const FitPlacement& placed, const PageGeometry& geometry,
+                         const Matrix& toPage)
+{
+    if (toPage != Matrix{1, 0, 0, 1, 0, 0})
+        return false;
+    Rect shown{0, 0, page.width, page.height};
+    if (std::optional<Rect> crop = readRect(page.dict.getKey("/CropBox")))
+        shown = intersection(shown, *crop);
+    if (placed.clip) {
+        const auto& [x, y, width, height] = *placed.clip;
+        if (!contains(Rect{x, y, x + width, y + height}, shown, 0))
+            return false;
+    }
+    return contains(geometry.crop, shown, 0);
 }
 
 // What closes the content of `streams` of `source` (closingOf), each
@@ -123,13 +136,15 @@ std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& sour
 {
     std::vector<ContentEffect> effects;
     effects.reserve(streams.size());
+    std::uint64_t stored = 0;
     for (const QPDFObjectHandle& stream : streams) {
         const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
         if (!effect)
             return std::nullopt;
         effects.push_back(*effect);
+        stored += storedBytes(stream);
     }
-    return closingOf(effects);
+    return closingOf(effects, addedBytesBudget(stored));
 }
 
 // The page `stored`, taken off the open page, drawn as the form that `made`
@@ -229,16 +244,26 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                     return false;
     }
     const PageGeometry geometry = sourcePageGeometry(source, index);
-    if (!contentKeepsToItsPlacement(ctx, source, streams))
-        return false;
-    std::vector<QPDFObjectHandle> copies;
-    for (const QPDFObjectHandle& stream : streams) {
-        copies.push_back(storedContentStream(ctx, sourceHandle, stream));
-        if (!copies.back().isInitialized())
+    const Matrix toPage = composeMatrices(geometry.toBox, placed.matrix);
+    const bool ownPage = placedAsTheOpenPage(page, placed, geometry, toPage);
+    if (!ownPage) {
+        // Content that cannot be read within the source's budget goes as
+        // its form where that is its one stream as stored; several parts
+        // would be joined, decoding all that the budget would not read:
+        // they go as stored, their Q's not counted.
+        const Placement kept = placementAfterContent(ctx, source, streams);
+        if (kept == Placement::Undone || (kept == Placement::Unread && streams.size() == 1))
             return false;
     }
     SourceReferences refs(ctx, sourceHandle);
-    const Matrix toPage = composeMatrices(geometry.toBox, placed.matrix);
+    std::vector<QPDFObjectHandle> copies;
+    for (const QPDFObjectHandle& stream : streams) {
+        try {
+            copies.push_back(refs.source(stream, refs.page()));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
     std::vector<std::pair<std::string, std::string>> taken;
     for (auto& [category, entries] : categories) {
         if (entries.isDictionary()) {
@@ -275,6 +300,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
     page.storedPage = PageState::StoredPage{sourceHandle, index, placement.size(), page.content.size(),
                                             std::move(copies), streams, {}, std::move(taken), {},
                                             group.isDictionary()};
+    page.storedPage->ownPage = ownPage;
     // As libqpdf's copy of the page keeps it: the page's group, with our
     // placement (a matrix and a clip) inside it.
     if (group.isDictionary())
@@ -308,6 +334,13 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
     const bool drawsAfter = drawsAfterStoredPage(page);
     PageState::StoredPage stored = std::move(*page.storedPage);
     page.storedPage.reset();
+    if (stored.ownPage && !drawsAfter) {
+        // The source page's /Contents as it stands: an array that several
+        // pages name goes into the output once.
+        SourceReferences refs(ctx, stored.source);
+        return refs.value(sourcePages(*stored.source).pageObject(static_cast<std::size_t>(stored.index)).getKey("/Contents"),
+                          refs.page());
+    }
     const std::string after = page.content.substr(stored.at);
     std::string closing;
     if (drawsAfter) {

@@ -20,11 +20,14 @@ struct SourceDocument;
 // be copied, none of them went out in a form of a page that shared its
 // sheet already, and the open page names nothing yet by the names of its
 // resources, which the open page takes as its own (what the open page names
-// later gets other names); its content is read (within the source's budget)
-// and restores nothing of what came before it; and it fills with no pattern
-// of its own where the placement moves it (a pattern's space would stay
-// behind). Each stream goes into the output document once, as stored, a
-// damaged one too (the page's line says so). The source page's
+// later gets other names); and where the placement, the page's space or its
+// box change what the open page shows, its content restores nothing of what
+// came before it, as reading it within the source's budget tells (content
+// of several parts that cannot be read so goes unread: joining it would
+// decode what the budget would not read). Patterns it paints with go as
+// copies whose /Matrix carries the placement. Each stream goes into the
+// output document once, as stored, a damaged one too (the page's line says
+// so). The source page's
 // transparency group goes to the open page (see openPageContents and
 // storedPageSharesSheet for when it goes back to the page's form). False,
 // drawing nothing, otherwise.
@@ -43,7 +46,9 @@ class PlacedPageGroups;
 void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups);
 
 // The /Contents of the open page: its own content, with the streams of a
-// page drawn as stored where they go. Where the page draws after them, they
+// page drawn as stored where they go: where nothing else is drawn and the
+// page is the open page itself (PageState::StoredPage::ownPage), the source
+// page's /Contents as it stands. Where the page draws after them, they
 // are followed by what closes them (partstate.h, closingOf); where
 // that cannot be told within the source's budget, where a reader may stop
 // drawing within them (they are not read to their end, or an operator lacks
