@@ -15,7 +15,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -50,6 +52,31 @@ void writeGreyBmp(const std::string& path, int width, int height, unsigned char 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width * 3; ++x)
             file[static_cast<std::size_t>(54 + y * rowBytes + x)] = grey;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+}
+
+// The grey BMP with a V5 header that embeds `profile` after the pixels.
+void writeGreyBmpWithProfile(const std::string& path, int width, int height, unsigned char grey,
+                             const std::vector<unsigned char>& profile)
+{
+    writeGreyBmp(path, width, height, grey);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t pixels = file.size() - 54;
+    // The 40-byte header grows to 124: masks, colour space type, profile.
+    file.insert(file.begin() + 54, 124 - 40, 0);
+    file.insert(file.end(), profile.begin(), profile.end());
+    auto put32 = [&](std::size_t at, std::size_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    };
+    put32(2, file.size());
+    put32(10, 14 + 124);
+    put32(14, 124);
+    put32(14 + 56, 0x4D424544);                  // 'MBED': the profile is in the file
+    put32(14 + 112, 124 + pixels);               // where, from the info header
+    put32(14 + 116, profile.size());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                 static_cast<std::streamsize>(file.size()));
 }
@@ -446,6 +473,32 @@ TEST_F(CompositionTest, WrongExtensionLoadsAsAutoAndUnreadableFails)
     EXPECT_EQ(state.pageOpen, 1);
     EXPECT_EQ(composer.pageNumber(), 1);
     EXPECT_FALSE(composer.pageAborted());
+    context.close();
+}
+
+// An image whose colour profile the engine refuses (a CMYK profile in an
+// RGB bitmap) loads on the attempt without it, and the page's line says so.
+TEST_F(CompositionTest, AnImageLoadedWithoutItsRefusedProfileSaysSo)
+{
+    PDFJobSettings job = buildJob(1, 5, 3, 0);
+    pdfengine::Context context;
+    ASSERT_EQ(context.beginDocument(m_work + "/x.pdf", job.DocumentOptionList), 1);
+    SetDocumentOptions(context, job, JobKind::Build);
+    PageComposer composer(context, job);
+    CompositionState state;
+    std::vector<unsigned char> cmyk(132, 0);
+    cmyk[3] = 132;
+    std::memcpy(cmyk.data() + 12, "prtrCMYKLab ", 12);
+    std::memcpy(cmyk.data() + 36, "acsp", 4);
+    const std::string path = m_work + "/profile.bmp";
+    writeGreyBmpWithProfile(path, 40, 40, 90, cmyk);
+
+    ASSERT_TRUE(composer.AddImagePage(source(path), state));
+    ASSERT_TRUE(composer.AddImagePage(source(image(0)), state));
+    const std::vector<EngineWarning> lines = composer.takeLoadWarnings();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text,
+              "colour profile left out, the image loaded only without it (embedded ICC profile does not fit the image)");
     context.close();
 }
 
