@@ -59,6 +59,13 @@ run_one() {
       options+=(-entropic=0)
       if [ "$type" = png ]; then
         seeds+=("$corpus/png")
+      fi
+      # openjpeg 2.5's lenient reader allocates a tile-part's declared
+      # length (up to 4 GiB) before it reads what the file holds of it: a
+      # reservation of address space whose pages only the data fills, so the
+      # memory the run may take is still held by -rss_limit_mb.
+      if [ "$type" = jpeg2000 ]; then
+        options+=(-malloc_limit_mb=4300)
       fi ;;
   esac
   # A page of any PDF is copied within the memory of a modest job. The
