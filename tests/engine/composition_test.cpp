@@ -451,7 +451,7 @@ TEST_F(CompositionTest, FixedPageGetsItsCropBox)
         << info;
 }
 
-TEST_F(CompositionTest, WrongExtensionLoadsAsAutoAndUnreadableFails)
+TEST_F(CompositionTest, WrongExtensionLoadsAsAutoRefusedProfileIsSaidAndUnreadableFails)
 {
     PDFJobSettings job = buildJob(1, 5, 3, 0);
     pdfengine::Context context;
@@ -463,42 +463,29 @@ TEST_F(CompositionTest, WrongExtensionLoadsAsAutoAndUnreadableFails)
     // A BMP named ".jpg" fails as "jpeg" twice and loads as "auto".
     EXPECT_TRUE(composer.AddImagePage(source(image(0, 40, 40, ".jpg"), kSourceJpeg), state));
     EXPECT_EQ(state.imageCount, 1);
+    // A colour profile the engine refuses (a CMYK one in an RGB bitmap): the
+    // bitmap loads on the attempt without it, and its line says so.
+    std::vector<unsigned char> cmyk(132, 0);
+    cmyk[3] = 132;
+    std::memcpy(cmyk.data() + 12, "prtrCMYKLab ", 12);
+    std::memcpy(cmyk.data() + 36, "acsp", 4);
+    const std::string profiled = m_work + "/profile.bmp";
+    writeGreyBmpWithProfile(profiled, 40, 40, 90, cmyk);
+    EXPECT_TRUE(composer.AddImagePage(source(profiled), state));
+    const std::vector<EngineWarning> lines = composer.takeLoadWarnings();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text,
+              "colour profile left out, the image loaded only without it (embedded ICC profile does not fit the image)");
 
     // Garbage: nothing placed, no page begun, counters unchanged.
     const std::string junk = m_work + "/junk.png";
     std::ofstream(junk) << "not an image at all";
     EXPECT_FALSE(composer.AddImagePage(source(junk, kSourcePng), state));
     EXPECT_FALSE(composer.AddImagePage(source(m_work + "/missing.bmp"), state));
-    EXPECT_EQ(state.imageCount, 1);
+    EXPECT_EQ(state.imageCount, 2);
     EXPECT_EQ(state.pageOpen, 1);
     EXPECT_EQ(composer.pageNumber(), 1);
     EXPECT_FALSE(composer.pageAborted());
-    context.close();
-}
-
-// An image whose colour profile the engine refuses (a CMYK profile in an
-// RGB bitmap) loads on the attempt without it, and the page's line says so.
-TEST_F(CompositionTest, AnImageLoadedWithoutItsRefusedProfileSaysSo)
-{
-    PDFJobSettings job = buildJob(1, 5, 3, 0);
-    pdfengine::Context context;
-    ASSERT_EQ(context.beginDocument(m_work + "/x.pdf", job.DocumentOptionList), 1);
-    SetDocumentOptions(context, job, JobKind::Build);
-    PageComposer composer(context, job);
-    CompositionState state;
-    std::vector<unsigned char> cmyk(132, 0);
-    cmyk[3] = 132;
-    std::memcpy(cmyk.data() + 12, "prtrCMYKLab ", 12);
-    std::memcpy(cmyk.data() + 36, "acsp", 4);
-    const std::string path = m_work + "/profile.bmp";
-    writeGreyBmpWithProfile(path, 40, 40, 90, cmyk);
-
-    ASSERT_TRUE(composer.AddImagePage(source(path), state));
-    ASSERT_TRUE(composer.AddImagePage(source(image(0)), state));
-    const std::vector<EngineWarning> lines = composer.takeLoadWarnings();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text,
-              "colour profile left out, the image loaded only without it (embedded ICC profile does not fit the image)");
     context.close();
 }
 
