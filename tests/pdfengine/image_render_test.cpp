@@ -979,9 +979,8 @@ const std::vector<RenderCase>& renderCases()
          "BMP colour count 300 beyond the 256 that 8-bit pixels index; the first 256 read"},
         {"BmpRle8RunPastItsRow", "a.bmp", bmpRunPastItsRow({.bits = 8, .compression = 1}), 0,
          "BMP run-length data runs past the end of its rows; 3 pixels beyond them left out"},
-        // Pixels indexing past the palette are black (as Qt, the web
-        // browsers and libpng for PNG draw them); the palette written holds
-        // them so.
+        // Pixels indexing past the palette are black (as Qt and, for PNG,
+        // libpng draw them); the palette written holds them so.
         {"Bmp8PaletteOf101Colours", "a.bmp", bmpRow({.width = 63, .height = 95, .bits = 8, .colours = 101}), 0,
          "BMP pixels index past its palette of 101 colours (up to index 250); those pixels drawn black"},
         {"BmpRle4PaletteOf5Colours", "a.bmp", bmpRow({.bits = 4, .compression = 2, .colours = 5}), 0,

@@ -16,9 +16,10 @@ namespace pdfengine::image {
 
 struct ImageDescription;
 
-// Why the profile cannot map colours, in words for a warning line ("its
-// colorant matrix is singular"); empty when it can. The header's own fit to
-// the image (size, signature, colour space) is iccProfileFits' question.
+// Why the profile cannot map colours, in words for a warning line ("its red,
+// green and blue colorants make a singular matrix"); empty when it can. The
+// header's own fit to the image (size, signature, colour space) is
+// iccProfileFits' question.
 std::string iccProfileFault(const std::vector<std::uint8_t>& profile);
 
 // The line of an image whose embedded profile was left out for `fault`:

@@ -90,7 +90,7 @@ bool pixelCountAllowed(std::uint64_t width, std::uint64_t height, const ImageLim
 bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components);
 // The line of an image whose pixels index past its palette of `entries`
 // colours, up to `highestIndex`; empty when they do not. Such pixels are
-// drawn black, as libpng, Qt and the web browsers decode them.
+// drawn black, as libpng and Qt decode them.
 std::string paletteOverrunLine(std::size_t entries, int highestIndex, const std::string& kind);
 // Pads a palette (RGB triples) with black entries up to `highestIndex`, so
 // that every index its pixels use is one a PDF palette holds (readers clamp

@@ -534,7 +534,7 @@ struct Jpeg2000Layout {
 // Reads the boxes (a file cut short leaves its codestream box, the last
 // one, running past the end: it is read as far as it goes) and the SIZ
 // marker; the reason when the file is not a JPEG 2000 image. A colour
-// profile longer than `maxProfileBytes` is damage.
+// profile of at most `maxProfileBytes` is judged (iccprofile.h).
 std::string readJpeg2000Layout(const SourceFile& file, Jpeg2000Layout& out, std::uint64_t maxProfileBytes)
 {
     unsigned char head[4] = {};
@@ -586,7 +586,8 @@ std::string readJpeg2000Layout(const SourceFile& file, Jpeg2000Layout& out, std:
                         // (a larger one is left to the decode, as it was).
                         std::vector<std::uint8_t> profile;
                         sub.skip(2);  // precedence, approximation
-                        if (!out.colour.empty() && sub.bytes(profile, out.colour.profileLength, maxProfileBytes))
+                        if (!out.colour.empty() && out.colour.profileLength <= maxProfileBytes &&
+                            sub.bytes(profile, out.colour.profileLength, maxProfileBytes))
                             out.colour.profileFault = iccProfileFault(profile);
                     }
                 } else if (inner.type == fourcc("pclr")) {

@@ -320,35 +320,30 @@ public:
 
     void feed(const std::uint8_t* bytes, std::size_t count)
     {
-        for (std::size_t n = 0; n < count && m_pass < m_passes.size(); ++n) {
-            if (m_at == 0) {
-                m_filter = bytes[n];
-                ++m_at;
+        while (count > 0 && m_pass < m_passes.size()) {
+            if (!m_haveFilter) {
+                m_filter = *bytes++;
+                --count;
+                m_haveFilter = true;
                 continue;
             }
-            const std::size_t i = static_cast<std::size_t>(m_at - 1);
-            const unsigned left = i > 0 ? m_current[i - 1] : 0, up = m_previous[i], corner = i > 0 ? m_previous[i - 1] : 0;
-            unsigned predicted = 0;
-            switch (m_filter) {
-            case 1: predicted = left; break;
-            case 2: predicted = up; break;
-            case 3: predicted = (left + up) / 2; break;
-            case 4: predicted = paeth(left, up, corner); break;
-            default: break;
-            }
-            m_current[i] = static_cast<std::uint8_t>(bytes[n] + predicted);
-            if (++m_at == m_passes[m_pass].stride)
+            const std::size_t n = std::min(count, m_current.size() - m_filled);
+            std::memcpy(m_current.data() + m_filled, bytes, n);
+            m_filled += n;
+            bytes += n;
+            count -= n;
+            if (m_filled == m_current.size())
                 endRow();
         }
     }
     int highest() const { return m_highest; }
 
 private:
-    static unsigned paeth(unsigned a, unsigned b, unsigned c)
+    static std::uint8_t paeth(int a, int b, int c)
     {
-        const int p = int(a) + int(b) - int(c);
-        const int pa = std::abs(p - int(a)), pb = std::abs(p - int(b)), pc = std::abs(p - int(c));
-        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        const int p = a + b - c;
+        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
     }
     void startPass()
     {
@@ -358,17 +353,51 @@ private:
         m_current.assign(stride, 0);
         m_previous.assign(stride, 0);
     }
+    // Undoes the row's filter (one byte a pixel: the left neighbour is the
+    // byte before), in place.
+    void unfilter()
+    {
+        std::uint8_t* row = m_current.data();
+        const std::uint8_t* up = m_previous.data();
+        const std::size_t n = m_current.size();
+        switch (m_filter) {
+        case 1:
+            for (std::size_t i = 1; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + row[i - 1]);
+            break;
+        case 2:
+            for (std::size_t i = 0; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + up[i]);
+            break;
+        case 3:
+            for (std::size_t i = 0; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + ((i > 0 ? row[i - 1] : 0) + up[i]) / 2);
+            break;
+        case 4:
+            for (std::size_t i = 0; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + (i > 0 ? paeth(row[i - 1], up[i], up[i - 1]) : up[i]));
+            break;
+        default:
+            break;
+        }
+    }
     void endRow()
     {
+        unfilter();
         const std::uint32_t width = m_passes[m_pass].width;
-        const unsigned mask = (1u << m_depth) - 1;
-        for (std::uint64_t x = 0; x < width; ++x) {
-            const std::uint64_t bit = x * std::uint64_t(m_depth);
-            const int index = int((m_current[static_cast<std::size_t>(bit / 8)] >> (8 - m_depth - int(bit % 8))) & mask);
-            m_highest = std::max(m_highest, index);
+        if (m_depth == 8) {
+            m_highest = std::max<int>(m_highest, *std::max_element(m_current.begin(), m_current.begin() + width));
+        } else {
+            const unsigned mask = (1u << m_depth) - 1;
+            for (std::uint64_t x = 0; x < width; ++x) {
+                const std::uint64_t bit = x * std::uint64_t(m_depth);
+                const int index = int((m_current[static_cast<std::size_t>(bit / 8)] >> (8 - m_depth - int(bit % 8))) & mask);
+                m_highest = std::max(m_highest, index);
+            }
         }
         std::swap(m_current, m_previous);
-        m_at = 0;
+        m_filled = 0;
+        m_haveFilter = false;
         if (++m_row == m_passes[m_pass].rows) {
             ++m_pass;
             m_row = 0;
@@ -380,8 +409,9 @@ private:
     int m_depth;
     std::size_t m_pass = 0;
     std::uint64_t m_row = 0;
-    std::uint64_t m_at = 0;  // of the row, its filter byte first
+    bool m_haveFilter = false;
     std::uint8_t m_filter = 0;
+    std::size_t m_filled = 0;  // of the row's bytes after its filter byte
     std::vector<std::uint8_t> m_current, m_previous;
     int m_highest = 0;
 };
