@@ -203,7 +203,7 @@ TEST(ImageLoadAttempts, TypeAndProfileRefusalsLeaveTheNextAttempt)
     TempDir dir;
     writePng(dir.file("photo.jpg"), {});
     JpegFixture f;
-    f.icc = fakeIccProfile("CMYK");  // a profile that does not fit 3 components
+    f.icc = iccProfileHeader("CMYK");  // a profile that does not fit 3 components
     writeJpeg(dir.file("profile.jpg"), f);
 
     test::ImageDocument doc;
@@ -226,10 +226,10 @@ TEST(ImageLoadAttempts, BmpProfilesFollowTheSameRules)
     TempDir dir;
     BmpFixture wrong;
     wrong.headerSize = 124;
-    wrong.icc = fakeIccProfile("CMYK");  // does not fit RGB samples
+    wrong.icc = iccProfileHeader("CMYK");  // does not fit RGB samples
     writeBmp(dir.file("wrong.bmp"), wrong);
     BmpFixture beyondTheFile = wrong;
-    beyondTheFile.icc = fakeIccProfile("RGB ");
+    beyondTheFile.icc = rgbIccProfile();
     writeBmp(dir.file("cut.bmp"), beyondTheFile);
     std::filesystem::resize_file(dir.file("cut.bmp"), std::filesystem::file_size(dir.file("cut.bmp")) - 10);
 
@@ -597,7 +597,7 @@ TEST(ImageSourceData, DocumentStateOutlivesItsPages)
     TempDir dir;
     writeTiff(dir.file("multi.tif"), std::vector<TiffPageFixture>(3));
     JpegFixture withProfile;
-    withProfile.icc = fakeIccProfile("RGB ");
+    withProfile.icc = rgbIccProfile();
     writeJpeg(dir.file("profile.jpg"), withProfile);
     const size_t before = openDescriptors();
     test::ImageDocument doc;

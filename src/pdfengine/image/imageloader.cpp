@@ -109,6 +109,22 @@ bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components)
     }
 }
 
+std::string paletteOverrunLine(std::size_t entries, int highestIndex, const std::string& kind)
+{
+    if (highestIndex < 0 || std::size_t(highestIndex) < entries)
+        return {};
+    return kind + " pixels index past its palette of " + std::to_string(entries) + (entries == 1 ? " colour" : " colours") +
+           " (up to index " + std::to_string(highestIndex) + "); those pixels drawn black";
+}
+
+std::string padPalette(std::vector<std::uint8_t>& palette, int highestIndex, const std::string& kind)
+{
+    std::string line = paletteOverrunLine(palette.size() / 3, highestIndex, kind);
+    if (!line.empty())
+        palette.resize((std::size_t(highestIndex) + 1) * 3, 0);
+    return line;
+}
+
 void attachSoftMask(ImageDescription& d, ImageData alpha, int bits)
 {
     d.softMask = std::make_unique<ImageDescription>();

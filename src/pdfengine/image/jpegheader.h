@@ -55,5 +55,5 @@ namespace pdfengine::image {
 struct ImageDescription;
 struct LoadOptions;
 bool describeJpegStream(const JpegHeader& header, const LoadOptions& options, ImageDescription& d,
-                        std::string& error);
+                        std::string& error, std::string& profileLine);
 }  // namespace pdfengine::image
