@@ -9,8 +9,9 @@
 # tamvero_use_program_allocator(<executable>) links it into one of our own
 # programs (the manager, the test and benchmark programs), with the options
 # of programallocatoroptions.cpp (address space it frees goes back to the
-# system, as with the C library's allocator). Nothing calls jemalloc by name: its malloc replaces the C library's because the library is
-# on the program's link line, so the link must survive --as-needed. Modules
+# system, as with the C library's allocator). Nothing calls jemalloc by name:
+# its malloc replaces the C library's because the library is on the
+# program's link line, so the link must survive --as-needed. Modules
 # loaded into other programs (the file-manager extensions) never take it, and
 # sanitizer or fuzzer builds keep the C library's allocator, which their
 # runtimes replace.

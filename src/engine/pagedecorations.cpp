@@ -190,9 +190,13 @@ void loadFontOnce(pdfengine::Context& context, const PDFJobSettings& job, const 
         std::string ignored;
         if (handle == kHandleFailed && !family.isEmpty())
             handle = tryLoadFont(context, job, family.toStdString(), ignored);
-        if (handle != kHandleFailed || name == job.DefaultFontName)
+        if (handle != kHandleFailed)
             return;
         standIn = "the font \"" + name + "\" " + why;
+        if (name == job.DefaultFontName) {
+            standIn += ": its text is left out";
+            return;
+        }
     } else {
         standIn = "no font is chosen";
     }
