@@ -433,8 +433,12 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
         m_composition = {};
         m_composer->resetPageNumber();
     }
-    if (m_decorations)
+    if (m_decorations) {
+        // What the document's decorations drew in another font than set.
+        for (const std::string& line : m_decorations->takeLines())
+            m_warnings.noteJob(QString::fromStdString(line));
         m_decorations->documentFinished(doc.isOpen() ? &doc.context() : nullptr, *m_job);
+    }
     DocumentFailure failure;
     const QString target = doc.target();
     if (doc.isOpen() && doc.hasPages() && doc.hasTarget())

@@ -55,7 +55,7 @@ struct SourceDocument {
     std::optional<SourcePageList> pages;  // walked on first need
     std::string openWarning;              // what opening it lost (its cross-reference stream)
     std::string pagesWarning;             // SourcePageList::warning() of the walk
-    UnreadableNames unreadableNames;      // met in its objects read so far
+    UnreadableNames unreadableNames;      // met in its objects read so far, and objects lost for memory
     // The geometry of the page last asked for, by index: a page placed is
     // asked for its size and then placed, each of which needs it.
     std::optional<std::pair<int, PageGeometry>> lastGeometry;
@@ -159,6 +159,7 @@ PageGeometry sourcePageGeometry(SourceDocument& source, int index);
 // libqpdf keeps every warning of a file until they are taken. A source is
 // judged by what libqpdf makes of it (its pages), never by how many repairs
 // that took: the warnings are dropped, but for the names it could not read
+// and the objects it could not read for want of memory
 // (source.unreadableNames), which lose what they stand for.
 void dropSourceWarnings(SourceDocument& source);
 
