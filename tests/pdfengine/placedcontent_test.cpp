@@ -9,7 +9,6 @@
 #include <QFile>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -120,28 +119,22 @@ LaidOut layOut(const std::string& path, const std::vector<std::string>& sources,
         c.endPage();
     }
     c.close();
-    const auto rawData = [](QPDFObjectHandle stream) {
-        auto data = stream.getRawStreamData();
-        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    };
-    std::vector<std::unique_ptr<QPDF>> opened;
-    for (const std::string& bytes : sources) {
-        opened.push_back(std::make_unique<QPDF>());
-        opened.back()->setSuppressWarnings(true);
-        opened.back()->processMemoryFile("source", bytes.data(), bytes.size());
-    }
     QPDF output;
     output.processFile(path.c_str());
     std::size_t first = 0;
     for (QPDFObjectHandle sheet : output.getAllPages()) {
         const auto& [source, number] = pages.at(first);
         first += perSheet;
-        QPDFPageObjectHelper placedPage(opened.at(static_cast<std::size_t>(source))->getAllPages().at(
-            static_cast<std::size_t>(number - 1)));
-        const std::vector<QPDFObjectHandle> sourceStreams = placedPage.getPageContents();
         bool held = false;
-        for (QPDFObjectHandle stream : QPDFPageObjectHelper(sheet).getPageContents())
-            held = held || (!sourceStreams.empty() && rawData(stream) == rawData(sourceStreams.front()));
+        try {
+            const std::string& bytes = sources.at(static_cast<std::size_t>(source));
+            QPDF in;
+            in.setSuppressWarnings(true);
+            in.processMemoryFile("source", bytes.data(), bytes.size());
+            held = tamvero::test::contentHeldAsStored(sheet, in.getAllPages().at(static_cast<std::size_t>(number - 1)));
+        } catch (const std::exception&) {
+            // a source libqpdf cannot walk: not told
+        }
         laid.asStored.push_back(held);
     }
     return laid;

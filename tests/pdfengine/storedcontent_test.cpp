@@ -10,6 +10,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -273,19 +274,24 @@ TEST(StoredContent, PagesWithATransparencyGroup)
                 for (std::size_t p = 0; p < sheets.size(); ++p) {
                     SCOPED_TRACE("page " + std::to_string(p + 1));
                     QPDFObjectHandle contents = pages.at(p).getKey("/Contents");
-                    ASSERT_EQ(contents.isArray(), asStored);
+                    ASSERT_EQ(tamvero::test::contentHeldAsStored(pages.at(p), sourcePages.at(p)), asStored);
                     if (!asStored) {
                         if (c.sheet != Sheet::BesideAnother) {
                             EXPECT_FALSE(pages.at(p).hasKey("/Group"));
                         }
                         continue;
                     }
-                    // [our placement, the source's stream as stored, what
-                    // closes it and the bar]
+                    // The source's stream as stored, alone on the tool's
+                    // page; else [our placement, the source's stream as
+                    // stored, what closes it and the bar].
                     const QPDFObjectHandle sourceContent = sourcePages.at(p).getKey("/Contents");
-                    ASSERT_GE(contents.getArrayNItems(), 2);
-                    EXPECT_EQ(valueText(contents.getArrayItem(1)), valueText(sourceContent));
-                    EXPECT_EQ(contents.getArrayNItems(), c.sheet == Sheet::ToolJobDrawnOver ? 3 : 2);
+                    if (c.sheet == Sheet::ToolJob) {
+                        EXPECT_EQ(valueText(contents), valueText(sourceContent));
+                    } else {
+                        ASSERT_GE(contents.getArrayNItems(), 2);
+                        EXPECT_EQ(valueText(contents.getArrayItem(1)), valueText(sourceContent));
+                        EXPECT_EQ(contents.getArrayNItems(), c.sheet == Sheet::ToolJobDrawnOver ? 3 : 2);
+                    }
                     EXPECT_EQ(valueText(pages.at(p).getKey("/Group")), valueText(sourcePages.at(p).getKey("/Group")));
                 }
                 if (c.sheet == Sheet::ToolJob || c.sheet == Sheet::Build) {
@@ -327,10 +333,10 @@ TEST(StoredContent, PagesWithATransparencyGroup)
 }
 
 // A page whose parts name one stream 1 500 times goes out whole: as its
-// stored streams, the stream once, without a line, where its content is read
-// within the source's budget, each stream once (for what closes it, drawn
-// over, and for whether it restores what came before it); once that is spent
-// the page is its form, drawn whole.
+// stored streams, the stream once, without a line: alone at its own size as
+// it stands, drawn over where what closes it is read within the source's
+// budget, each stream once; once that is spent the page is its form, drawn
+// whole.
 TEST(StoredContent, NothingIsLeftOutForSize)
 {
     TempDir dir;
@@ -371,7 +377,9 @@ TEST(StoredContent, NothingIsLeftOutForSize)
             output.processFile(out.c_str());
             QPDFObjectHandle first = output.getAllPages().at(0);
             QPDFObjectHandle contents = first.getKey("/Contents");
-            const bool asStored = budget == 0;
+            // Alone at its own size, the page is the sheet: its content goes
+            // as it stands, read or not.
+            const bool asStored = budget == 0 || layout == Layout::OnePerPage;
             EXPECT_EQ(contents.isArray(), asStored);
             if (asStored) {
                 EXPECT_LE(std::filesystem::file_size(out), oracle * 3 / 2 + 4096);
@@ -415,9 +423,13 @@ TEST(StoredContent, NoClosingCostsMoreThanTheContentItCloses)
         writePlacedPages(out, {source}, {sheet}, Writing::PageByPage, nullptr, storedContent);
         QPDF output;
         output.processFile(out.c_str());
-        QPDFObjectHandle sheet = output.getAllPages().at(0);
+        Pl_Buffer content("content");
+        QPDFPageObjectHelper(output.getAllPages().at(0)).pipeContents(&content);
+        auto data = content.getBufferSharedPointer();
         // Drawn as its form, the sheet's content names the form.
-        EXPECT_EQ(QPDFPageObjectHelper(sheet).getContents().find(" Do") != std::string::npos, footer);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()).find(" Do") !=
+                      std::string::npos,
+                  footer);
         EXPECT_LT(std::filesystem::file_size(out), source.size() + 8192);
     }
 }
@@ -581,7 +593,10 @@ TEST(StoredContent, DamagedStreamsGoOutAsStoredWithALine)
             }
         }
     }
-    // The budget spent, alone on its page and beside another page.
+    // The budget spent: alone on its page at its own size, it goes as it
+    // stands, unchecked, without a line; beside another page, it is its
+    // form, whose parts are joined: the damage is found, and said once the
+    // page ends.
     for (const bool beside : {false, true}) {
         SCOPED_TRACE(beside ? "the budget spent, beside another page" : "the budget spent");
         const std::string out = dir.file("unread.pdf");
@@ -593,11 +608,13 @@ TEST(StoredContent, DamagedStreamsGoOutAsStoredWithALine)
             storedContent(c);
             c.impl().sourceContentBudget = 1;
         });
-        std::vector<std::string> expected{lines[1]};
-        if (beside)
-            expected.emplace_back();
-        EXPECT_EQ(warnings, expected);
-        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+        if (beside) {
+            EXPECT_EQ(warnings, (std::vector<std::string>{"", "", "at the page's end, page 2: " + lines[1]}));
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+        } else {
+            EXPECT_EQ(warnings, std::vector<std::string>{""});
+            EXPECT_EQ(tamvero::test::qpdfCheckWarnings(out), sourceWarnings);
+        }
     }
 }
 

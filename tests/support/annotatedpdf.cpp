@@ -612,6 +612,28 @@ std::string qpdfCheckProblems(const std::string& path, const std::string& passwo
     return status == 0 ? std::string() : output.empty() ? std::string("qpdf --check failed") : output;
 }
 
+bool contentHeldAsStored(QPDFObjectHandle sheet, QPDFObjectHandle sourcePage)
+{
+    // As stored, or as it decodes where the writer compressed data stored
+    // without a filter (a damaged stream does not decode: "").
+    const auto data = [](QPDFObjectHandle stream, bool decoded) {
+        try {
+            auto bytes = decoded ? stream.getStreamData(qpdf_dl_generalized) : stream.getRawStreamData();
+            return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    };
+    const std::vector<QPDFObjectHandle> source = QPDFPageObjectHelper(sourcePage).getPageContents();
+    if (source.empty())
+        return false;
+    const std::string raw = data(source.front(), false), decoded = data(source.front(), true);
+    for (QPDFObjectHandle stream : QPDFPageObjectHelper(sheet).getPageContents())
+        if (data(stream, false) == raw || (!decoded.empty() && data(stream, true) == decoded))
+            return true;
+    return false;
+}
+
 std::set<std::string> qpdfCheckWarnings(const std::string& path)
 {
     FILE* pipe = ::popen(("qpdf --check '" + path + "' 2>&1").c_str(), "r");

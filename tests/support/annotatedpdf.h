@@ -155,6 +155,11 @@ std::string rawPdf(const std::vector<std::string>& objects, const std::string& h
 
 // "" when `qpdf --check` finds the file clean, else what it said.
 std::string qpdfCheckProblems(const std::string& path, const std::string& password = {});
+// Whether the output page `sheet` draws `sourcePage` with its content as
+// stored: a content stream of the sheet holds the data of the source page's
+// first content stream, as stored or as it decodes (drawn as its form, the
+// sheet holds none).
+bool contentHeldAsStored(QPDFObjectHandle sheet, QPDFObjectHandle sourcePage);
 // The warnings `qpdf --check` gives of the file, each once, with object
 // numbers and offsets left out: a copy renumbers its objects, so a stream
 // copied as stored warns as the source's did under another number.

@@ -118,7 +118,8 @@ bool placedAsTheOpenPage(const PageState& page, const FitPlacement& placed, cons
     if (toPage != Matrix{1, 0, 0, 1, 0, 0})
         return false;
     Rect shown{0, 0, page.width, page.height};
-    if (std::optional<Rect> crop = readRect(page.dict.getKey("/CropBox")))
+    QPDFObjectHandle dict = page.dict;
+    if (std::optional<Rect> crop = readRect(dict.getKey("/CropBox")))
         shown = intersection(shown, *crop);
     if (placed.clip) {
         const auto& [x, y, width, height] = *placed.clip;
@@ -259,7 +260,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
     std::vector<QPDFObjectHandle> copies;
     for (const QPDFObjectHandle& stream : streams) {
         try {
-            copies.push_back(refs.source(stream, refs.page()));
+            copies.push_back(refs.sourceAsStored(stream));
         } catch (const std::exception&) {
             return false;
         }
