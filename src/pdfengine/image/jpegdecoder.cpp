@@ -1,10 +1,12 @@
 #include "pdfengine/image/jpegdecoder.h"
 
 #include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/jpegscanread.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +47,8 @@ struct JpegSession {
     bool stopAtWarning = false;          // a check: the first warning decides
     bool overBudget = false;             // a scan was left unread for the budget
     bool drawn = false;                  // a decode: every row is out
+    bool readQuickly = false;            // a check: the scan reader found the scan clean
+    std::uint64_t pictureBlocks = 0;
     std::uint64_t blockReads = 0;        // charged to the scans begun
     std::uint64_t blockReadBudget = 0;
     int completedScans = 0;              // in buffered-image mode
@@ -197,10 +201,9 @@ void startSession(JpegSession& s, const ImageLimits& limits)
     s.cinfo.src = &s.source;
     jpeg_read_header(&s.cinfo, TRUE);
     s.multiScan = jpeg_has_multiple_scans(&s.cinfo) != 0;
-    std::uint64_t pictureBlocks = 0;
     for (int i = 0; i < s.cinfo.num_components; ++i)
-        pictureBlocks += blocksOf(s.cinfo.comp_info[i]);
-    s.blockReadBudget = std::max(MinimumBlockReads, pictureBlocks * JpegBlockReadsPerBlock);
+        s.pictureBlocks += blocksOf(s.cinfo.comp_info[i]);
+    s.blockReadBudget = std::max(MinimumBlockReads, s.pictureBlocks * JpegBlockReadsPerBlock);
     chargeScan(s);
 }
 
@@ -244,6 +247,81 @@ void readAllRows(JpegSession& s, bool keep)
     }
 }
 
+// The entropy-coded data of the session's single scan from where libjpeg
+// stands, up to the end of the stream, where the file's bytes are in memory
+// and the scan is the stream's last run; null otherwise.
+const std::uint8_t* scanData(const JpegSession& s, std::size_t& size)
+{
+    const std::vector<DataSegment>& segments = s.stream->segments;
+    const SourceBytes* bytes = s.file->bytes().get();
+    if (!bytes || segments.empty() || s.segment != segments.size() - 1 ||
+        segments.back().origin != DataSegment::Origin::SourceFile)
+        return nullptr;
+    const DataSegment& run = segments.back();
+    std::uint64_t at = run.offset + s.segmentOffset;  // where the next fill reads
+    if (s.source.bytes_in_buffer > 0) {
+        const JOCTET* start = s.buffer.data();
+        if (s.source.next_input_byte < start || s.source.next_input_byte + s.source.bytes_in_buffer > start + s.buffer.size())
+            return nullptr;  // libjpeg reads the end-of-image marker made up at the end
+        at -= s.source.bytes_in_buffer;
+    }
+    const std::uint64_t end = run.offset + run.length;
+    if (end > bytes->size() || at < run.offset || at > end)
+        return nullptr;
+    size = static_cast<std::size_t>(end - at);
+    return bytes->data() + at;
+}
+
+HuffmanTableSpec tableSpec(const JHUFF_TBL& table)
+{
+    HuffmanTableSpec spec;
+    std::size_t symbols = 0;
+    for (std::size_t length = 1; length <= 16; ++length) {
+        spec.counts[length] = table.bits[length];
+        symbols += table.bits[length];
+    }
+    spec.symbols.assign(table.huffval, table.huffval + std::min<std::size_t>(symbols, 256));
+    return spec;
+}
+
+// The check of a single sequential Huffman scan by the scan reader, once
+// libjpeg has read the markers and set up the scan (its tables checked, its
+// MCUs laid out) and before it reads any of the scan's data: true where the
+// reader finds it clean. Otherwise libjpeg reads the scan, from where it
+// stands, and tells what it meets.
+bool quickReadIsClean(const JpegSession& s)
+{
+    const jpeg_decompress_struct& c = s.cinfo;
+    if (c.progressive_mode || c.arith_code || c.data_precision != 8 || c.comps_in_scan != c.num_components ||
+        c.unread_marker != 0 || c.blocks_in_MCU > D_MAX_BLOCKS_IN_MCU)
+        return false;
+    std::size_t size = 0;
+    const std::uint8_t* data = scanData(s, size);
+    if (!data)
+        return false;
+    std::array<HuffmanTableSpec, 4> dcSpecs, acSpecs;
+    std::array<const HuffmanTableSpec*, 4> dc {}, ac {};
+    HuffmanScanLayout layout;
+    for (int b = 0; b < c.blocks_in_MCU; ++b) {
+        const jpeg_component_info* component = c.cur_comp_info[c.MCU_membership[b]];
+        const auto dcTable = std::size_t(component->dc_tbl_no), acTable = std::size_t(component->ac_tbl_no);
+        if (dcTable >= 4 || acTable >= 4 || !c.dc_huff_tbl_ptrs[dcTable] || !c.ac_huff_tbl_ptrs[acTable])
+            return false;
+        if (!dc[dcTable]) {
+            dcSpecs[dcTable] = tableSpec(*c.dc_huff_tbl_ptrs[dcTable]);
+            dc[dcTable] = &dcSpecs[dcTable];
+        }
+        if (!ac[acTable]) {
+            acSpecs[acTable] = tableSpec(*c.ac_huff_tbl_ptrs[acTable]);
+            ac[acTable] = &acSpecs[acTable];
+        }
+        layout.mcuBlocks.push_back({int(dcTable), int(acTable)});
+    }
+    layout.mcus = std::uint64_t(c.MCUs_per_row) * std::uint64_t(c.MCU_rows_in_scan);
+    layout.restartInterval = c.restart_interval;
+    return HuffmanScanReader(dc, ac).read(data, size, layout) == ScanReading::Clean;
+}
+
 // The check's libjpeg calls; false where libjpeg stopped at an error or at
 // a warning, or the scans went past the budget.
 bool runCheck(JpegSession& s, const ImageLimits& limits)
@@ -269,6 +347,10 @@ bool runCheck(JpegSession& s, const ImageLimits& limits)
         return !s.overBudget;
     }
     jpeg_start_decompress(&s.cinfo);
+    if (quickReadIsClean(s)) {
+        s.readQuickly = true;
+        return true;
+    }
     readAllRows(s, false);
     // Up to the end-of-image marker: what stands between the last scan and
     // the marker counts too.
@@ -317,9 +399,12 @@ bool runDecode(JpegSession& s, const ImageLimits& limits, ImageDescription& d, S
     return true;
 }
 
-std::string overBudgetDamage()
+// The budget in readings of each block: JpegBlockReadsPerBlock, more for a
+// small picture.
+std::string overBudgetDamage(const JpegSession& s)
 {
-    return "JPEG scans past the work of reading each block " + std::to_string(JpegBlockReadsPerBlock) + " times";
+    const std::uint64_t readings = s.blockReadBudget / std::max<std::uint64_t>(1, s.pictureBlocks);
+    return "JPEG scans past the work of reading each block " + std::to_string(readings) + " times";
 }
 
 JpegMarkers::Coding codingOf(J_COLOR_SPACE space)
@@ -362,8 +447,9 @@ JpegReadCheck checkJpegStream(const SourceFile& file, const ImageData& stream, c
     auto session = std::make_unique<JpegSession>(file, stream);
     JpegReadCheck check;
     check.clean = runCheck(*session, limits) && session->errors.num_warnings == 0;
+    check.readQuickly = check.clean && session->readQuickly;
     if (!check.clean)
-        check.damage = session->overBudget ? overBudgetDamage() : session->damage();
+        check.damage = session->overBudget ? overBudgetDamage(*session) : session->damage();
     return check;
 }
 
@@ -405,7 +491,7 @@ JpegDecodeResult decodeJpegSamples(const SourceFile& file, const ImageData& stre
     }
     result.ok = true;
     if (s->overBudget) {
-        result.warning = overBudgetDamage() + ": drawn from its first " + drawnFrom(s->completedScans);
+        result.warning = overBudgetDamage(*s) + ": drawn from its first " + drawnFrom(s->completedScans);
         if (s->warning[0] != '\0')
             result.warning += std::string(" (libjpeg: ") + s->warning + ")";
     } else if (s->warningCode == JWRN_JPEG_EOF) {
