@@ -14,8 +14,11 @@
 //   bench_images build OUT.pdf FILE...        (a multipage TIFF gives all its pages;
 //                                              TAMVERO_BENCH_CHECKERS sets the check workers)
 //   bench_images check FILE...                (each file's pass-through check, as a build makes it)
+//   bench_images scan-work FILE...            (how often the scans of each multi-scan JPEG read its
+//                                              blocks: what the scan budget is set by)
 #include <algorithm>
 #include <atomic>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,6 +261,62 @@ void writePpm(const std::string& path, int width, int height, unsigned seed)
     }
 }
 
+// How many times the scans of each multi-scan JPEG read every block of its
+// picture on average: the blocks each scan covers (8 x 8 samples of one
+// component), summed over the scans, over the picture's blocks. This is
+// what the engine's scan budget counts (jpegdecoder.h), set scans aside.
+int scanWork(const std::vector<std::string>& inputs)
+{
+    struct Quiet {
+        jpeg_error_mgr errors {};
+        std::jmp_buf jump {};
+    };
+    // Kept across libjpeg's longjmp out of a damaged file.
+    volatile double most = 0;
+    volatile int measured = 0;
+    for (const std::string& input : inputs) {
+        FILE* in = std::fopen(input.c_str(), "rb");
+        if (!in)
+            continue;
+        jpeg_decompress_struct c {};
+        Quiet quiet;
+        c.err = jpeg_std_error(&quiet.errors);
+        quiet.errors.error_exit = [](j_common_ptr info) { std::longjmp(static_cast<Quiet*>(info->client_data)->jump, 1); };
+        quiet.errors.emit_message = [](j_common_ptr, int) {};
+        c.client_data = &quiet;
+        jpeg_create_decompress(&c);
+        if (setjmp(quiet.jump) == 0) {
+            jpeg_stdio_src(&c, in);
+            jpeg_read_header(&c, TRUE);
+            const auto blocks = [](const jpeg_component_info& k) { return double(k.width_in_blocks) * k.height_in_blocks; };
+            double picture = 0, read = 0;
+            for (int i = 0; i < c.num_components; ++i)
+                picture += blocks(c.comp_info[i]);
+            if (jpeg_has_multiple_scans(&c)) {
+                c.buffered_image = TRUE;
+                jpeg_start_decompress(&c);
+                int scans = 0;
+                for (int state = JPEG_REACHED_SOS; state != JPEG_REACHED_EOI && state != JPEG_SUSPENDED;
+                     state = jpeg_consume_input(&c)) {
+                    if (state != JPEG_REACHED_SOS)
+                        continue;
+                    ++scans;
+                    for (int i = 0; i < c.comps_in_scan; ++i)
+                        read += blocks(*c.cur_comp_info[i]);
+                }
+                std::printf("%6.2f readings of each block  %4d scans  %ux%u  %s\n", read / picture, scans,
+                            c.image_width, c.image_height, input.c_str());
+                most = std::max(double(most), read / picture);
+                measured = measured + 1;
+            }
+        }
+        jpeg_destroy_decompress(&c);
+        std::fclose(in);
+    }
+    std::printf("multi-scan files %d, most readings of each block %.2f\n", int(measured), double(most));
+    return 0;
+}
+
 int check(const std::vector<std::string>& inputs)
 {
     int passable = 0;
@@ -372,6 +431,8 @@ int main(int argc, char** argv)
         writePpm(args[1], std::stoi(args[2]), std::stoi(args[3]), unsigned(std::stoul(args[4])));
         return 0;
     }
+    if (args.size() >= 2 && args[0] == "scan-work")
+        return scanWork(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() >= 2 && args[0] == "check")
         return check(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() >= 2 && args[0] == "build")
