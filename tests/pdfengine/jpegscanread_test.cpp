@@ -187,4 +187,75 @@ TEST(JpegScanReader, BytesAroundTheMarkersGetLibjpegsVerdict)
     }
 }
 
+// A progressive stream whose scans libjpeg finds out of order is judged by
+// its scan headers before any scan is read, without holding the picture's
+// coefficients: not to go in as it is, in libjpeg's words for the first
+// inconsistent scan where the scans before it are the file's own, in order
+// (a scan given again, as a file made to spend a decoder's time does).
+// Where scans are swapped or left out, libjpeg may first meet their data
+// read with the wrong tables, or a table not yet defined: it names that,
+// the headers name the scan; either way the stream is decoded, and the line
+// the page gets is the decode's, in libjpeg's words.
+TEST(JpegScanReader, ProgressionsOutOfOrderGetLibjpegsVerdictFromTheirHeaders)
+{
+    TempDir dir;
+    const std::string path = dir.file("a.jpg");
+    for (const JpegFixture& f : {JpegFixture {.progressive = true}, JpegFixture {.components = 1, .progressive = true}}) {
+        const std::string bytes = jpegBytes(f);
+        std::vector<std::size_t> starts;
+        for (int n = 0;; ++n) {
+            try {
+                starts.push_back(jpegScanStart(bytes, n));
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+        starts.push_back(bytes.size() - 2);
+        ASSERT_GE(starts.size(), 6u);
+        const auto scan = [&](std::size_t n) { return bytes.substr(starts[n], starts[n + 1] - starts[n]); };
+        const std::string head = bytes.substr(0, starts[0]), tail = bytes.substr(starts.back());
+        const auto joined = [&](const std::vector<std::size_t>& order) {
+            std::string out = head;
+            for (const std::size_t n : order)
+                out += scan(n);
+            return out + tail;
+        };
+        std::vector<std::size_t> inOrder(starts.size() - 1);
+        for (std::size_t n = 0; n < inOrder.size(); ++n)
+            inOrder[n] = n;
+        auto repeated = inOrder;
+        repeated.insert(repeated.end(), 300, inOrder.back());
+        auto middleTwice = inOrder;
+        middleTwice.insert(middleTwice.begin() + 3, 2);
+        for (const auto& order : {inOrder, repeated, middleTwice}) {
+            SCOPED_TRACE(order.size());
+            expectSameVerdict(path, joined(order));
+        }
+        std::vector<std::vector<std::size_t>> reordered;
+        auto swapped = inOrder;
+        std::swap(swapped[0], swapped[1]);  // AC before DC
+        reordered.push_back(swapped);
+        for (std::size_t left = 1; left < inOrder.size(); ++left) {
+            auto without = inOrder;
+            without.erase(without.begin() + std::ptrdiff_t(left));
+            reordered.push_back(without);
+        }
+        for (std::size_t i = 0; i < reordered.size(); ++i) {
+            SCOPED_TRACE(i);
+            writeFile(path, joined(reordered[i]));
+            EXPECT_EQ(check(path, true).clean, check(path, false).clean);
+        }
+        // Damaged data in a scan before the inconsistent one: libjpeg names
+        // that damage first, the headers the scan after it; either way the
+        // stream does not go in as it is.
+        std::string damaged = bytes;
+        for (std::size_t at = starts[0] + 20; at < starts[1] - 2; at += 3)
+            damaged[at] = '\xFE';
+        damaged = damaged.substr(0, damaged.size() - 2) + scan(inOrder.back()) + tail;
+        writeFile(path, damaged);
+        EXPECT_FALSE(check(path, true).clean);
+        EXPECT_FALSE(check(path, false).clean);
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -322,6 +323,97 @@ bool quickReadIsClean(const JpegSession& s)
     return HuffmanScanReader(dc, ac).read(data, size, layout) == ScanReading::Clean;
 }
 
+// The first scan header of a progressive stream whose bands libjpeg finds
+// inconsistent with the scans before it (jdphuff.c: each scan's successive
+// approximation must take up the bits the scans before it left), walked in
+// the stream's bytes in memory before libjpeg reads any scan or holds the
+// picture's coefficients: the component and coefficient of libjpeg's
+// warning, which its check would stop at. Null where there is none, where
+// the walk meets anything but scans and tables on the way, or where the
+// scans before it go past the work budget: libjpeg then reads the scans.
+// (Kept out of the check's frame, which libjpeg's longjmp returns to.)
+[[gnu::noinline]] std::optional<std::pair<int, int>> inconsistentProgression(const JpegSession& s)
+{
+    const jpeg_decompress_struct& c = s.cinfo;
+    const std::vector<DataSegment>& segments = s.stream->segments;
+    const SourceBytes* bytes = s.file->bytes().get();
+    if (!c.progressive_mode || !bytes || segments.empty() || segments.back().origin != DataSegment::Origin::SourceFile ||
+        segments.back().offset + segments.back().length > bytes->size())
+        return std::nullopt;
+    // The stream's last run holds its scans, and the header before them
+    // where it has no stray bytes left out.
+    const std::uint8_t* p = bytes->data() + segments.back().offset;
+    const std::uint8_t* const end = p + segments.back().length;
+    bool scanned = false;
+    std::vector<std::array<int, 64>> bits(std::size_t(c.num_components));
+    for (auto& component : bits)
+        component.fill(-1);
+    std::uint64_t charged = 0;
+    const auto length = [&] { return end - p >= 2 ? (std::size_t(p[0]) << 8) | p[1] : 0; };
+    for (;;) {
+        if (end - p < 2 || p[0] != 0xFF)
+            return std::nullopt;
+        while (p < end && *p == 0xFF)
+            ++p;
+        if (p == end)
+            return std::nullopt;
+        const std::uint8_t marker = *p++;
+        if (marker == 0xD8 && !scanned)
+            continue;
+        const std::size_t size = length();
+        if (size < 2 || size > std::size_t(end - p))
+            return std::nullopt;
+        const bool frame = marker == 0xC2 && !scanned;
+        if (frame || marker == 0xC4 || marker == 0xDB || marker == 0xDD || marker == 0xFE ||
+            (marker >= 0xE0 && marker <= 0xEF)) {
+            p += size;
+            continue;
+        }
+        if (marker != 0xDA)
+            return std::nullopt;  // the end, or a marker libjpeg may refuse
+        const int count = size >= 3 ? p[2] : 0;
+        if (count < 1 || count > MAX_COMPS_IN_SCAN || size != std::size_t(6 + 2 * count))
+            return std::nullopt;
+        std::array<int, MAX_COMPS_IN_SCAN> indices {};
+        std::uint64_t blocks = ScanSetUpBlocks;
+        for (int i = 0; i < count; ++i) {
+            const int id = p[3 + 2 * i];
+            indices[std::size_t(i)] = -1;
+            for (int k = 0; k < c.num_components; ++k)
+                if (c.comp_info[k].component_id == id)
+                    indices[std::size_t(i)] = k;
+            for (int j = 0; j < i; ++j)
+                if (indices[std::size_t(j)] == indices[std::size_t(i)])
+                    return std::nullopt;
+            if (indices[std::size_t(i)] < 0)
+                return std::nullopt;
+            blocks += blocksOf(c.comp_info[indices[std::size_t(i)]]);
+        }
+        const int ss = p[3 + 2 * count], se = p[4 + 2 * count], ah = p[5 + 2 * count] >> 4, al = p[5 + 2 * count] & 15;
+        const bool dc = ss == 0;
+        if ((dc ? se != 0 : ss > se || se > 63 || count != 1) || (ah != 0 && al != ah - 1) || al > 13)
+            return std::nullopt;  // libjpeg's error, not a warning
+        for (int i = 0; i < count; ++i) {
+            std::array<int, 64>& known = bits[std::size_t(indices[std::size_t(i)])];
+            if (!dc && known[0] < 0)
+                return std::make_pair(indices[std::size_t(i)], 0);
+            for (int k = ss; k <= se; ++k) {
+                if (ah != std::max(known[std::size_t(k)], 0))
+                    return std::make_pair(indices[std::size_t(i)], k);
+                known[std::size_t(k)] = al;
+            }
+        }
+        charged += blocks;
+        if (charged > s.blockReadBudget)
+            return std::nullopt;
+        scanned = true;
+        // Past the scan's data to the next marker.
+        p += size;
+        while (end - p >= 2 && !(p[0] == 0xFF && p[1] != 0 && (p[1] & 0xF8) != 0xD0))
+            ++p;
+    }
+}
+
 // The check's libjpeg calls; false where libjpeg stopped at an error or at
 // a warning, or the scans went past the budget.
 bool runCheck(JpegSession& s, const ImageLimits& limits)
@@ -340,6 +432,17 @@ bool runCheck(JpegSession& s, const ImageLimits& limits)
     s.cinfo.do_fancy_upsampling = FALSE;
     s.cinfo.do_block_smoothing = FALSE;
     if (s.multiScan) {
+        // A scan libjpeg will warn of is found first from the headers, so
+        // that a file made to spend a decoder's time costs no decode here.
+        if (const auto warning = inconsistentProgression(s)) {
+            s.warningCode = JWRN_BOGUS_PROGRESSION;
+            s.errors.msg_code = JWRN_BOGUS_PROGRESSION;
+            s.errors.msg_parm.i[0] = warning->first;
+            s.errors.msg_parm.i[1] = warning->second;
+            (*s.errors.format_message)(reinterpret_cast<j_common_ptr>(&s.cinfo), s.warning);
+            ++s.errors.num_warnings;
+            return false;
+        }
         // Reading the scans is the whole check: what they draw is not asked.
         s.cinfo.buffered_image = TRUE;
         jpeg_start_decompress(&s.cinfo);

@@ -66,7 +66,10 @@ struct JpegReadCheck {
 // is sure of libjpeg's answer; other single-scan streams are decoded at an
 // eighth of their size, which reads every coded value but spends next to
 // nothing on the samples. The scans of a multi-scan stream are read into
-// libjpeg's coefficients without drawing them, within the work budget.
+// libjpeg's coefficients without drawing them, within the work budget; a
+// progressive stream in memory whose scan headers libjpeg would warn of as
+// out of order is judged by them first, before any scan is read, with
+// libjpeg's words for the first such scan.
 JpegReadCheck checkJpegStream(const SourceFile& file, const ImageData& stream, const ImageLimits& limits);
 
 struct JpegDecodeResult {
