@@ -10,7 +10,7 @@
 #       "ours / peer" for time (the median of the runs' ratios, with their
 #       range) and memory, each with its goal (a bound on the ratio, e.g. 1.0
 #       for "no slower than the peer"; "-" when there is none). Sets
-#       bench_ratio to the time ratio.
+#       bench_ratio to the time ratio and bench_ours_seconds to ours' median.
 #   bench_single LABEL -- COMMAND...
 #       Median of $bench_runs runs of one command without a peer; sets
 #       bench_seconds and bench_kib to the medians, bench_floor to the best.
@@ -113,6 +113,7 @@ bench_pair() {
   done
   local os ok ps pk
   os=$(bench_median "${ours_s[@]}"); ok=$(bench_median "${ours_k[@]}")
+  bench_ours_seconds=$os
   ps=$(bench_median "${peer_s[@]}"); pk=$(bench_median "${peer_k[@]}")
   bench_ratio=$(awk -v r="$(bench_median "${ratios[@]}")" 'BEGIN { printf "%.3f", r }')
   echo "$label (median of $bench_runs paired runs, $(bench_load_range))"

@@ -51,9 +51,15 @@ public:
     // image's data exactly once; what locates the data is then dropped as
     // soon as it is read. qpdf's own writer may read data twice
     // (linearization), so it is kept for the others.
+    // Source bytes held in memory since the load are kept only for a
+    // document written page by page, which frees them with the page; the
+    // others read the file at the end, as every image's bytes held until
+    // then would take the memory of the whole document.
     ImageStreamData(std::shared_ptr<ImageDocument> state, image::ImageData data, bool readOnce)
         : m_state(std::move(state)), m_data(std::move(data)), m_readOnce(readOnce)
     {
+        if (!m_readOnce)
+            m_data->held.reset();
     }
 
     void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override

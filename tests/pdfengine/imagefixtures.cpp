@@ -88,7 +88,13 @@ void writeJpeg(const std::string& path, const JpegFixture& f)
     jpeg_set_defaults(&c);
     if (f.storedColourSpace)
         jpeg_set_colorspace(&c, J_COLOR_SPACE(f.storedColourSpace));
-    jpeg_set_quality(&c, 85, TRUE);
+    jpeg_set_quality(&c, f.quality, TRUE);
+    c.restart_interval = unsigned(f.restartInterval);
+    c.optimize_coding = f.optimizedTables ? TRUE : FALSE;
+    if (c.num_components > 1 && f.lumaSampling != 22) {
+        c.comp_info[0].h_samp_factor = f.lumaSampling / 10;
+        c.comp_info[0].v_samp_factor = f.lumaSampling % 10;
+    }
     if (f.progressive)
         jpeg_simple_progression(&c);
     if (f.arithmetic)

@@ -27,6 +27,10 @@ struct JpegFixture {
     // Progressive in scans of one coefficient each, a first scan and one
     // refining it: 128 scans of a grey picture, each over all its blocks.
     bool scanPerCoefficient = false;
+    int restartInterval = 0;        // MCUs between restart markers; 0: none
+    bool optimizedTables = false;   // Huffman tables made for the picture
+    int lumaSampling = 22;          // the first component's factors (h, v) as two digits
+    int quality = 85;
 };
 void writeJpeg(const std::string& path, const JpegFixture& f);
 // The bytes of the file writeJpeg writes.

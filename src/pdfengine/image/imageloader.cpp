@@ -216,6 +216,14 @@ LoadResult loadImageFile(ImageType type, const std::string& path, const LoadOpti
     try {
         if (environment.checks)
             environment.checkedAhead = environment.checks->take(file->identity());
+        // The bytes the check read are this file's: the load and the write
+        // take them instead of reading the file again.
+        if (environment.checkedAhead && environment.checkedAhead->bytes)
+            file->adopt(std::move(environment.checkedAhead->bytes));
+        // The kinds whose coded data is checked are read whole, once, for
+        // the check, the load's reads and the write.
+        if (type == ImageType::Jpeg || type == ImageType::Jpeg2000)
+            file->readWhole(WholeReadLimit);
         switch (type) {
         case ImageType::Jpeg: result = loadJpeg(*file, options, environment); break;
         case ImageType::Jpeg2000: result = loadJpeg2000(*file, options, environment); break;
@@ -232,6 +240,12 @@ LoadResult loadImageFile(ImageType type, const std::string& path, const LoadOpti
     }
     if (!result.image)
         return result;
+    // Data that comes from the file goes out from the bytes read, where the
+    // file was read whole.
+    if (file->bytes())
+        for (ImageDescription* d = &*result.image; d; d = d->softMask.get())
+            if (d->data.usesSourceFile() && d->data.source == file->identity())
+                d->data.held = file->bytes();
     if (const std::string reason = undrawableReason(*result.image); !reason.empty())
         return loadFailure("'" + path + "' would become an image that PDF readers cannot draw (" + reason + ")");
     if (options.copySourceData) {

@@ -767,9 +767,9 @@ CodedDataVerdict checkJpeg2000File(const SourceFile& file, const ImageLimits& li
 {
     Jpeg2000Layout layout;
     if (std::string reason = readJpeg2000Layout(file, layout, limits.maxMetadataBytes); !reason.empty())
-        return CodedDataVerdict {false, std::move(reason)};
+        return CodedDataVerdict {false, std::move(reason), nullptr};
     if (!pixelCountAllowed(layout.siz.width, layout.siz.height, limits))
-        return CodedDataVerdict {false, "JPEG 2000 image size out of range"};
+        return CodedDataVerdict {false, "JPEG 2000 image size out of range", nullptr};
     return checkLayout(file, layout, limits);
 }
 

@@ -148,8 +148,6 @@ bool hasEndOfImage(const SourceFile& file, std::uint64_t scanStart)
     return false;
 }
 
-// The stream as the PDF holds it: the header without the stray bytes that
-// libjpeg skips between the markers, then the coded data as it is.
 ImageData cleanJpegStream(const SourceFile& file, const JpegHeader& header)
 {
     ImageData stream;
@@ -195,7 +193,7 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
         std::optional<CodedDataVerdict> verdict = std::move(environment.checkedAhead);
         if (!verdict) {
             const JpegReadCheck check = checkJpegStream(file, stream, environment.limits);
-            verdict = CodedDataVerdict {check.clean, check.damage};
+            verdict = CodedDataVerdict {check.clean, check.damage, nullptr};
         }
         passable = verdict->passable;
         damage = verdict->damage;

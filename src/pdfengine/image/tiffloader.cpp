@@ -265,12 +265,9 @@ public:
             return ahead->clean;
         }
         m_cache.takeReports();  // what came before is not this data's
-        bool read = true;
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tif)));
-        for (std::uint32_t y = 0; y < p.height && read && !row.empty(); ++y)
-            read = TIFFReadScanline(tif, row.data(), y, 0) >= 0;
+        const bool read = readEveryRow(tif, p.height);
         TiffReports reports = m_cache.takeReports();
-        if (read && !row.empty() && reports.empty())
+        if (read && reports.empty())
             return true;
         if (!reports.empty() && m_damage.empty())
             m_damage = std::move(reports);
