@@ -10,7 +10,6 @@
 #include <set>
 
 #include <gtest/gtest.h>
-#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -423,13 +422,7 @@ TEST(StoredContent, NoClosingCostsMoreThanTheContentItCloses)
         writePlacedPages(out, {source}, {sheet}, Writing::PageByPage, nullptr, storedContent);
         QPDF output;
         output.processFile(out.c_str());
-        Pl_Buffer content("content");
-        QPDFPageObjectHelper(output.getAllPages().at(0)).pipeContents(&content);
-        auto data = content.getBufferSharedPointer();
-        // Drawn as its form, the sheet's content names the form.
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()).find(" Do") !=
-                      std::string::npos,
-                  footer);
+        EXPECT_EQ(tamvero::test::contentHeldAsStored(output.getAllPages().at(0), page), !footer);
         EXPECT_LT(std::filesystem::file_size(out), source.size() + 8192);
     }
 }

@@ -327,6 +327,11 @@ std::string pageWithAnnotationsPdf(const std::vector<std::string>& annots, const
     return rawPdf(bodies);
 }
 
+std::string rawStream(const std::string& dictionary, const std::string& data)
+{
+    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
 std::string rawPdf(const std::vector<std::string>& objects, const std::string& header)
 {
     std::string pdf = header;

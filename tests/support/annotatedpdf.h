@@ -152,6 +152,9 @@ std::string deflatedWriting(const std::function<void(Pipeline&)>& write);
 // A PDF of the given object bodies (object n is objects[n - 1], object 1 the
 // catalog) after `header`, with a correct cross-reference table.
 std::string rawPdf(const std::vector<std::string>& objects, const std::string& header = "%PDF-1.5\n");
+// The body of a stream object of `data` (unfiltered) with the keys of
+// `dictionary` ("/Type /XObject ...") and its /Length, for rawPdf.
+std::string rawStream(const std::string& dictionary, const std::string& data);
 
 // "" when `qpdf --check` finds the file clean, else what it said.
 std::string qpdfCheckProblems(const std::string& path, const std::string& password = {});

@@ -8,11 +8,6 @@ namespace tamvero::test {
 
 namespace {
 
-std::string stream(const std::string& dictionary, const std::string& data)
-{
-    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
 std::string number(double value)
 {
     std::string text = std::to_string(value);
@@ -63,7 +58,7 @@ std::string userUnitPdf(bool twin)
         objects.push_back(page + " >>");
         std::string content = twin ? number(scale) + " 0 0 " + number(scale) + " 0 0 cm\n" : "";
         content += "0 0 1 rg 15 15 40 30 re f\n1 0 0 rg 20 " + number(p.height - 25) + " 60 8 re f";
-        objects.push_back(stream("", content));
+        objects.push_back(rawStream("", content));
     }
     return rawPdf(objects);
 }
@@ -83,7 +78,7 @@ std::string longNumberPdf(int digits)
         "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Annots [10 0 R] /Group << /S /Transparency /Foo 5 0 R >> >>",
         longNumber(digits),
         "<< /ExtGState << /G0 << /Type /ExtGState /LW 5 0 R >> >> >>",
-        stream("", content),
+        rawStream("", content),
         "<< /Type /Annot /Subtype /Square /Rect [90 70 130 95] /Border [0 0 5 0 R] /C [1 0 0] >>",
         "<< /Type /OCG /Name (layer) >>",
         "<< /Type /Annot /Subtype /Square /Rect [90 70 130 95] /Border [0 0 5 0 R] /C [0 1 0] >>",
@@ -97,7 +92,7 @@ std::string namedDestinationsPdf()
                " 0 R /Resources << /Font << /F1 11 0 R >> >> /Annots [" + annots + "] >>";
     };
     const auto marker = [](int n) {
-        return stream("", "BT /F1 12 Tf 20 150 Td (nd-p" + std::to_string(n) + ") Tj ET 0 0 1 rg 20 20 " +
+        return rawStream("", "BT /F1 12 Tf 20 150 Td (nd-p" + std::to_string(n) + ") Tj ET 0 0 1 rg 20 20 " +
                               std::to_string(40 * n) + " 30 re f");
     };
     const auto link = [](int y, const std::string& target) {
