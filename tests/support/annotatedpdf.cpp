@@ -430,6 +430,10 @@ std::vector<std::array<double, 6>> placementsOn(QPDFObjectHandle page, const std
     std::vector<std::array<double, 6>> placements;
     for (const auto& [at, placement] : found)
         placements.push_back(placement);
+    // A page placed where it changes nothing of the output page goes with
+    // its content as it stands: the output page is the page itself.
+    if (placements.empty() && content.find_first_not_of(" \t\r\n") != std::string::npos)
+        placements.push_back({1, 0, 0, 1, 0, 0});
     return placements;
 }
 

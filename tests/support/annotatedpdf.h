@@ -102,7 +102,9 @@ struct SeenPage {
     std::vector<SeenAnnotation> annotations;
     // Where each imported page was placed: its form's /Matrix and the page's
     // cm before "Do", or the page's own space and the placement's cm before
-    // its content as stored, composed (source page space onto this page).
+    // its content as stored, composed (source page space onto this page);
+    // where neither shows on a page that draws, the page's own content as it
+    // stands (the identity).
     std::vector<std::array<double, 6>> placements;
     std::string content;              // the page's content, decoded
 };
