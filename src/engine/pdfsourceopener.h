@@ -10,6 +10,8 @@
 // is a program setting stored protected for the current user.
 #include "engine/tooljobs.h"
 
+#include "pdfengine/stop.h"
+
 #include <QString>
 
 #include <functional>
@@ -68,9 +70,10 @@ private:
 // asks once and the job remembers the password). 1 with `count` set when
 // counted; 0 when the file stayed closed (*reason, when given, then holds
 // the engine's last error). An engine failure shows the engine error box
-// captioned "Open PDF File".
+// captioned "Open PDF File". `stop`: the job's stop check for the probe's
+// context (an opening that stops answers 0, the engine's reason errc::Stopped).
 int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QObject* messageOwner = nullptr,
-                    QString* reason = nullptr);
+                    QString* reason = nullptr, const pdfengine::StopCheck& stop = {});
 
 // The page count without any password, never asking: (count, 0), or
 // (-2, 1) for any file that does not open. 1 when the probe ran, 0 on an

@@ -52,10 +52,13 @@ AnnotationPlacement annotationPlacement(ContextImpl& ctx, SourceDocument& source
 }  // namespace
 
 int Context::openPdi(const std::string& filename, std::string_view options, std::string_view password)
-{
+try {
     ContextImpl& c = *m_impl;
+    const StopScope stopScope(c.stopCheck);
     auto budget = c.import->budget;
     return openSource(c, [&] { return SafeFileInputSource::open(filename, budget); }, options, password);
+} catch (const Stopped&) {
+    return m_impl->recordError(m_impl->stoppedError(false));
 }
 
 int Context::openPdiDocument(const std::string& filename, std::string_view options, std::string_view password)
@@ -65,11 +68,14 @@ int Context::openPdiDocument(const std::string& filename, std::string_view optio
 
 int Context::openPdiData(std::string data, std::string_view name, std::string_view options,
                          std::string_view password)
-{
+try {
     ContextImpl& c = *m_impl;
+    const StopScope stopScope(c.stopCheck);
     return openSource(
         c, [&] { return makeMemoryInput(std::string(name), data); }, options,
         password);
+} catch (const Stopped&) {
+    return m_impl->recordError(m_impl->stoppedError(false));
 }
 
 void Context::closePdi(int document)
@@ -99,8 +105,10 @@ int Context::openPdiPage(int document, int pageNumber, std::string_view options)
 }
 
 void Context::fitPdiPage(int page, double x, double y, std::string_view options)
-{
+try {
     ContextImpl& c = *m_impl;
+    const StopScope stopScope(c.stopCheck);
+    c.refuseStoppedDocument();
     FitOptions fit = parseFitOptions(options);
     SourcePage sp = c.sourcePages.get(page, "page");
     const std::shared_ptr<SourceDocument>& source = c.sources.get(sp.document, "document");
@@ -148,6 +156,8 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     } catch (const std::exception&) {
         throw Error(errc::SourceUnreadable, "The page of the source PDF cannot be imported");
     }
+} catch (const Stopped&) {
+    throw m_impl->stoppedError(true);
 }
 
 void Context::closePdiPage(int page) { m_impl->sourcePages.remove(page, "page"); }

@@ -1,6 +1,7 @@
 #include "pdfengine/pagecopy/partstate.h"
 
 #include "pdfengine/pagecopy/contentnames.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -282,6 +283,7 @@ PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentO
 
 void PartStateCheck::write(unsigned char const* data, size_t length)
 {
+    pollStop();
     if (m_verdict)
         throw Decided();
     if (length > m_limit - m_written) {
