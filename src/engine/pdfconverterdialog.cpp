@@ -133,6 +133,13 @@ void CPDFConverterDialog::noteSourceFailed(const BuildSource& source, const QStr
     markNamed(indexOf(source));
 }
 
+void CPDFConverterDialog::noteDocumentStopped(const QString& target)
+{
+    if (!target.isEmpty())
+        noteProblem(QStringLiteral("\"%1\" was not written: the build was cancelled before it was complete").arg(target));
+    m_lostToCancel = true;
+}
+
 void CPDFConverterDialog::noteSourcesNotBuilt(int first, const QString& reason)
 {
     for (std::size_t k = std::size_t(std::max(first, 0)); k < m_working.size(); ++k) {
@@ -410,6 +417,9 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
 {
     if (documentLost)
         *documentLost = false;
+    // After a cancel, the document holds what the cancel keeps: it is
+    // written if it can be within the finishing grace (enginestop.h).
+    const EngineStop::Finishing finishing(m_engineStop);
     // The page being composed belongs to this document: it is ended before
     // the document is, and the next document counts its pages from 1.
     if (m_composer) {
@@ -420,10 +430,11 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
                 pendingBuilt = 0;
                 if (documentLost)
                     *documentLost = true;
-                showFailure({e.number(),
-                             engineErrorText(e, doc.target()),
-                             QString::fromUtf16(kBuildingCaption)},
-                            doc.target());
+                if (EngineStop::isStop(e))
+                    noteDocumentStopped(doc.target());
+                else
+                    showFailure({e.number(), engineErrorText(e, doc.target()), QString::fromUtf16(kBuildingCaption)},
+                                doc.target());
                 doc.discard();
                 m_composition = {};
                 m_composer->resetPageNumber();
@@ -450,7 +461,10 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
     if (!finished) {
         if (documentLost)
             *documentLost = true;
-        showFailure(failure, target);
+        if (EngineStop::isStop(failure.number))
+            noteDocumentStopped(target);
+        else
+            showFailure(failure, target);
         return false;
     }
     return takeFinishedDocuments(m_finished->collect());
@@ -495,11 +509,13 @@ void CPDFConverterDialog::BuildToPDF()
         });
     m_finished = std::make_unique<FinishedDocuments>(*m_resolver, m_commitLimits, *m_commitCalls);
     DestinationDocument doc(*m_job, m_input.jobTypes);
+    doc.setStopCheck(m_engineStop.check());
     const BuildSource* documentSource = nullptr;  // the source the open document was named by
     int pendingBuilt = 0;                         // sources in the open document
     const int total = int(m_working.size());
     m_sourceNamed.assign(m_working.size(), false);
     m_lostFrom = -1;
+    m_lostToCancel = false;
     m_cutShort.reset();
     // The first source a cancel left unfinished: the one it interrupted
     // before it gave a page, or the first one not begun.
@@ -575,10 +591,13 @@ void CPDFConverterDialog::BuildToPDF()
                     failure = QString::fromStdString(doc.context().errmsg());
             }
         } catch (const pdfengine::Error& e) {
-            const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
-            showFailure({e.number(), engineErrorText(e, where),
-                         QString::fromUtf16(kBuildingCaption)},
-                        where);
+            if (EngineStop::isStop(e)) {
+                // A page that cost seconds, stopped after a cancel.
+                noteDocumentStopped(doc.target());
+            } else {
+                const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
+                showFailure({e.number(), engineErrorText(e, where), QString::fromUtf16(kBuildingCaption)}, where);
+            }
             engineFailed = true;
         }
         for (const EngineWarning& warning : m_composer->takeLoadWarnings()) {
@@ -673,7 +692,8 @@ void CPDFConverterDialog::BuildToPDF()
     EndWritingPhase();
     releaseTemporaryCopies();
     if (m_lostFrom >= 0)
-        noteSourcesNotBuilt(m_lostFrom, QStringLiteral("the build stopped at a failure"));
+        noteSourcesNotBuilt(m_lostFrom, m_lostToCancel ? QStringLiteral("the build was cancelled")
+                                                       : QStringLiteral("the build stopped at a failure"));
     if (m_control.isCancelled()) {
         const std::optional<QString> partLine = takeCutShortSource();
         noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built%3")

@@ -12,6 +12,7 @@
 #include "engine/convertimagestopdfadmin.h"
 #include "engine/destinationnaming.h"
 #include "engine/enginedocument.h"
+#include "engine/enginestop.h"
 #include "engine/finisheddocuments.h"
 #include "engine/jobendreport.h"
 #include "engine/jobui.h"
@@ -177,6 +178,11 @@ private:
         if (m_lostFrom < 0 || first < m_lostFrom)
             m_lostFrom = first;
     }
+    // The engine stopped the open document's work after a cancel: the
+    // document cannot be finished. Its line (none while it has no target,
+    // that is no pages), without a box; the sources it loses (stopAtFailure)
+    // are named as not built by the cancel.
+    void noteDocumentStopped(const QString& target);
     // Names every working source from `first` on that has no line of its
     // own yet, with `reason`: none of them became a document.
     void noteSourcesNotBuilt(int first, const QString& reason);
@@ -191,6 +197,8 @@ private:
     std::unique_ptr<PDFJobSettings> m_job;
     JobUi& m_ui;
     platform::JobControl m_control{platform::kBuildJobStates};
+    // Stops the engine's long work once the job is cancelled.
+    EngineStop m_engineStop{m_control};
     // The worker's questions to the GUI thread, called off when the engine
     // is destroyed while they may be pending.
     platform::WorkerGuiCalls m_guiCalls;
@@ -242,6 +250,9 @@ private:
     // The first source lost to a failure that stopped the build; -1 while
     // none did (worker thread).
     int m_lostFrom = -1;
+    // The sources from m_lostFrom on were lost to the engine's stop after a
+    // cancel, not to a failure (worker thread).
+    bool m_lostToCancel = false;
     // A source a cancel cut short after it gave pages: its documents keep
     // them, as a cancel keeps what was built, but the source does not count
     // as built; its line says which pages it gave (worker thread).

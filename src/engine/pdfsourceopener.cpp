@@ -159,10 +159,11 @@ int PDFSourceOpener::OpenPDFWithOwnerPassword(pdfengine::Context& context, const
 }
 
 int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QObject* messageOwner,
-                    QString* reason)
+                    QString* reason, const pdfengine::StopCheck& stop)
 {
     try {
         pdfengine::Context context;
+        context.setStopCheck(stop);
         beginProbe(context);
         const int document = opener.OpenSourcePDF(context, path);
         if (document == -1) {

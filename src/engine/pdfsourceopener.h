@@ -9,6 +9,8 @@
 // kept only in the job's OwnerPasswordState, and are never logged or shown.
 // The fallback owner password (what the dialog's skip choice tries once)
 // is a program setting stored protected for the current user.
+#include "pdfengine/stop.h"
+
 #include <QObject>
 #include <QString>
 
@@ -101,9 +103,11 @@ private:
 // asks once and the job remembers the password). 1 with `count` set when
 // counted; 0 when the file stayed closed (*reason, when given, then holds
 // the opener's refusal or the engine's last error). An engine failure shows
-// the engine error box captioned "Open PDF File".
+// the engine error box captioned "Open PDF File". `stop`: the job's stop
+// check for the probe's context (an opening that stops answers 0, the
+// engine's reason errc::Stopped).
 int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QObject* messageOwner = nullptr,
-                    QString* reason = nullptr);
+                    QString* reason = nullptr, const pdfengine::StopCheck& stop = {});
 
 // The page count without any password, never asking: (count, 0), or
 // (-2, 1) for any file that does not open. 1 when the probe ran, 0 on an

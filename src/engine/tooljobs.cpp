@@ -469,6 +469,7 @@ bool ToolJobEngine::finishOutput(Output& output, const QString& target, bool ove
         s.fileText = writingPhaseText(target);
         s.pageBar = {0, 0, 0};
     });
+    const EngineStop::Finishing finishing(m_engineStop);
     const bool finished = output.finish(m_commits->group(), target, overwrite, number, text);
     m_progress.update([&](platform::JobProgressSnapshot& s) {
         s.fileText = before.fileText;
@@ -537,6 +538,8 @@ int ToolJobEngine::addPages(pdfengine::Context& context, int document, const std
             if (placePage(context, document, pages[static_cast<std::size_t>(j)], path))
                 ++added;
         } catch (const pdfengine::Error& e) {
+            if (EngineStop::isStop(e))
+                return added;  // cancelled: the output in hand goes
             showEngineError(e, path);
             *engineFailed = true;
             return added;
@@ -568,6 +571,7 @@ void ToolJobEngine::MergePDFFiles()
                 if (target.isEmpty())
                     break;  // the merge's only destination is skipped
                 context = std::make_unique<pdfengine::Context>();
+                context->setStopCheck(m_engineStop.check());
                 output = std::make_unique<Output>(*context, m_sweep);
                 int number = 0;
                 QString text;
@@ -603,6 +607,8 @@ void ToolJobEngine::MergePDFFiles()
             }
             noteSourceDone(i + 1, source.path, added > 0);
         } catch (const pdfengine::Error& e) {
+            if (EngineStop::isStop(e))
+                break;  // cancelled: the output goes
             showEngineError(e, source.path);
             if (output)
                 noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);
@@ -614,7 +620,7 @@ void ToolJobEngine::MergePDFFiles()
         QString text;
         if (finishOutput(*output, target, overwrite, &number, &text)) {
             noteHandedOver(target);
-        } else {
+        } else if (!EngineStop::isStop(number)) {  // a cancel's stop drops the file as a cancel does
             noteDestinationFailed(target, text, DestinationStep::Writing);
             showFailure(text, {});
         }
@@ -631,6 +637,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
     // The source is opened once, in a context of its own, and stays open
     // while each of its destination files is begun, filled and written.
     auto context = std::make_unique<pdfengine::Context>();
+    context->setStopCheck(m_engineStop.check());
     int added = 0;
     QString target;  // the destination in hand, for a failure's line
     try {
@@ -685,6 +692,8 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
             if (inFile > 0)
                 output.notePages();
             if (!finishOutput(output, target, overwrite, &number, &text)) {
+                if (EngineStop::isStop(number))
+                    return added;  // cancelled: the file in hand goes, those before stay
                 noteDestinationFailed(target, text, DestinationStep::Writing);
                 showFailure(text, {});
                 return added;
@@ -702,6 +711,8 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
         }
         context->closePdi(document);
     } catch (const pdfengine::Error& e) {
+        if (EngineStop::isStop(e))
+            return added;  // cancelled: the file in hand goes with the context, those before stay
         showEngineError(e, source.path);
         if (!target.isEmpty())
             noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);

@@ -16,6 +16,7 @@
 // (compared by path and by file identity) or a file it wrote earlier: such
 // a conflict takes the numbered name.
 #include "engine/destinationnaming.h"
+#include "engine/enginestop.h"
 #include "engine/jobsettingsloader.h"
 #include "engine/jobwarnings.h"
 #include "engine/outputcommits.h"
@@ -242,6 +243,9 @@ private:
 
     ToolJobInput m_input;
     platform::JobControl& m_control;
+    // Stops the engine's long work once the job is cancelled: the file in
+    // hand then goes, as a cancel at a page's head drops it.
+    EngineStop m_engineStop{m_control};
     platform::JobProgress& m_progress;
     ToolJobUi& m_ui;
     std::unique_ptr<PDFJobSettings> m_job;

@@ -248,6 +248,7 @@ int Context::loadImage(std::string_view type, const std::string& filename, std::
 {
     ContextImpl& ctx = impl();
     ctx.lastImageWarning.clear();
+    const StopScope stopScope(ctx.stopCheck);
     try {
         ctx.requireDocument("loadImage");
         const auto parsedType = image::parseImageType(type);
@@ -321,6 +322,9 @@ int Context::loadImage(std::string_view type, const std::string& filename, std::
     } catch (const std::bad_alloc&) {
         return ctx.failSoft(Error(errc::ImageUnreadable, "Not enough memory to load image '" + filename + "'"),
                             ctx.imageWarning);
+    } catch (const Stopped&) {
+        // What the image spooled stays unnamed in the spool.
+        return ctx.failSoft(ctx.stoppedError(false), ctx.imageWarning);
     }
 }
 
@@ -337,6 +341,7 @@ void Context::closeImage(int image)
 void Context::fitImage(int image, double x, double y, std::string_view options)
 {
     ContextImpl& ctx = impl();
+    ctx.refuseStoppedDocument();
     const Placeable& p = ctx.images.get(image, "image");
     const std::size_t drawingStart = ctx.page ? ctx.page->content.size() : 0;
     const FitPlacement placed = fitObject(ctx, p, x, y, options);

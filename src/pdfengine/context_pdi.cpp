@@ -76,10 +76,13 @@ Placeable atTrueSize(Placeable object, double unit)
 }  // namespace
 
 int Context::openPdi(const std::string& filename, std::string_view options, std::string_view password)
-{
+try {
     ContextImpl& c = *m_impl;
+    const StopScope stopScope(c.stopCheck);
     auto budget = c.import->budget;
     return openSource(c, [&] { return SafeFileInputSource::open(filename, budget); }, options, password);
+} catch (const Stopped&) {
+    return m_impl->recordError(m_impl->stoppedError(false));
 }
 
 int Context::openPdiDocument(const std::string& filename, std::string_view options, std::string_view password)
@@ -89,11 +92,14 @@ int Context::openPdiDocument(const std::string& filename, std::string_view optio
 
 int Context::openPdiData(std::string data, std::string_view name, std::string_view options,
                          std::string_view password)
-{
+try {
     ContextImpl& c = *m_impl;
+    const StopScope stopScope(c.stopCheck);
     return openSource(
         c, [&] { return makeMemoryInput(std::string(name), data); }, options,
         password);
+} catch (const Stopped&) {
+    return m_impl->recordError(m_impl->stoppedError(false));
 }
 
 void Context::closePdi(int document)
@@ -123,8 +129,10 @@ int Context::openPdiPage(int document, int pageNumber, std::string_view options)
 }
 
 void Context::fitPdiPage(int page, double x, double y, std::string_view options)
-{
+try {
     ContextImpl& c = *m_impl;
+    const StopScope stopScope(c.stopCheck);
+    c.refuseStoppedDocument();
     const OptionList list = OptionList::parse(options, pageFitSchema());
     const FitOptions fit = fitOptionsFrom(list);
     const bool keepUserUnit = list.boolean("keepuserunit");
@@ -187,6 +195,8 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     } catch (const std::exception&) {
         throw Error(errc::SourceUnreadable, "The page of the source PDF cannot be imported");
     }
+} catch (const Stopped&) {
+    throw m_impl->stoppedError(true);
 }
 
 void Context::closePdiPage(int page) { m_impl->sourcePages.remove(page, "page"); }

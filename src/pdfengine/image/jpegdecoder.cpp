@@ -4,6 +4,7 @@
 #include "pdfengine/image/jpegscanread.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
 #include <array>
@@ -240,6 +241,7 @@ void readAllRows(JpegSession& s, bool keep)
     for (int i = 0; i < band && i < 16; ++i)
         rows[i] = s.rows.data() + stride * std::size_t(i);
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        pollStop();
         const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, rows, JDIMENSION(std::min(band, 16)));
         if (got == 0)
             ERREXIT(&s.cinfo, JERR_INPUT_EMPTY);

@@ -7,6 +7,7 @@
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -443,6 +444,7 @@ bool verifyImageData(const SourceFile& file, const PngChunks& png, PaletteIndexS
             z.next_in = input.data();
             z.avail_in = static_cast<uInt>(n);
             while (z.avail_in > 0 && rc == Z_OK && ok) {
+                pollStop();
                 z.next_out = output.data();
                 z.avail_out = static_cast<uInt>(output.size());
                 rc = inflate(&z, Z_NO_FLUSH);

@@ -1,6 +1,7 @@
 #include "pdfengine/image/spoolfile.h"
 
 #include "pdfengine/image/sourcefile.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -174,6 +175,8 @@ void SpoolWriter::runDeflate(int flush)
 
 void SpoolWriter::write(const void* data, std::size_t length)
 {
+    // Every loader's decoded rows come here.
+    pollStop();
     if (m_finished)
         throw ImageDataError("write after the end of an image stream");
     const auto* in = static_cast<const unsigned char*>(data);
@@ -270,6 +273,7 @@ void readImageData(const ImageData& data, const SpoolFile* spool,
             } else if (!file->readAt(segment.offset + done, buffer.get(), n)) {
                 throw ImageDataError("image file '" + data.source.path + "' became shorter");
             }
+            pollStop();
             sink(buffer.get(), n);
             done += n;
         }

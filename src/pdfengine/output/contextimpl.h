@@ -49,6 +49,7 @@
 #include "pdfengine/endpagewarning.h"
 #include "pdfengine/error.h"
 #include "pdfengine/output/optionlist.h"
+#include "pdfengine/stop.h"
 
 namespace pdfengine::image {
 class CodedDataChecks;
@@ -298,6 +299,12 @@ struct ContextImpl {
     struct Document;
     std::unique_ptr<Document> doc;
 
+    // --- stopping the long calls (stop.h) ---
+    StopCheck stopCheck;
+    // A call on the open document was stopped while it changed it: the
+    // document can only be discarded (stoppedError).
+    bool documentStopped = false;
+
     // --- last error for calls that answer -1 ---
     int lastErrnum = 0;
     std::string lastErrmsg;
@@ -343,6 +350,11 @@ struct ContextImpl {
     PageState& currentPage(std::string_view call);  // throws WrongScope without an open page
     // Throws 2152 when the compatibility is below 1.minor.
     void requireVersion(int minor, std::string_view feature) const;
+    // The error of a call that its stop check stopped; with
+    // `documentChanged` the open document is marked stopped.
+    Error stoppedError(bool documentChanged);
+    // Throws stoppedError(false) when a call stopped the open document.
+    void refuseStoppedDocument() const;
     // Records the error and answers -1.
     int recordError(const Error& error);
     // Rethrows when `warningsOn`, else recordError.

@@ -10,6 +10,7 @@
 #include <qpdf/QPDFExc.hh>
 
 #include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/stop.h"
 
 namespace pdfengine {
 
@@ -32,6 +33,7 @@ public:
 
     void write(unsigned char const* data, size_t length) override
     {
+        pollStop();
         const auto taken = static_cast<size_t>(std::min<std::uint64_t>(length, m_limit - m_passed));
         if (taken > 0 && m_to)
             m_to->write(data, taken);

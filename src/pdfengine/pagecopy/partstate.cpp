@@ -2,6 +2,7 @@
 
 #include "pdfengine/pagecopy/contentnames.h"
 #include "pdfengine/pagecopy/contentoperators.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
 #include <memory>
@@ -259,6 +260,7 @@ PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentO
 
 void PartStateCheck::write(unsigned char const* data, size_t length)
 {
+    pollStop();
     if (m_verdict)
         throw Decided();
     if (length > m_limit - m_written) {
