@@ -486,6 +486,17 @@ struct PngDecode {
     std::uint64_t maxDecoded = 0;
     bool cutShort = false;   // the file ends after its image data
     const char* failure = nullptr;
+
+    PngDecode() = default;
+    PngDecode(const PngDecode&) = delete;
+    PngDecode& operator=(const PngDecode&) = delete;
+    // The decoder goes with the state, also where a stop leaves the decode
+    // by an exception from the spool's writes.
+    ~PngDecode()
+    {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
 };
 
 void readCallback(png_structp png, png_bytep out, png_size_t length)
@@ -746,8 +757,7 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
     if (!state.png)
         return loadFailure("cannot start the PNG decoder");
     state.info = png_create_info_struct(state.png);
-    bool ok = state.info && runDecode(state, options, environment.limits);
-    png_destroy_read_struct(&state.png, state.info ? &state.info : nullptr, nullptr);
+    const bool ok = state.info && runDecode(state, options, environment.limits);
     if (!ok)
         return loadFailure(state.failure ? state.failure : "damaged PNG image data");
     state.colourOut->finish();
