@@ -479,6 +479,11 @@ TEST(JoinedContent, PartsThatDrawAloneLeaveTheStateAsFound)
         {"q unknownop Q", false},
         {"q { } Q", false},
         {"q (open string Q", false},
+        // An unfiltered inline image's data is read by its length, as
+        // readers read it, whatever text it holds ("EI" among it too).
+        {"q BI /W 16 /H 1 /CS /G /BPC 8 ID Q EI q ET BT EMC EI Q", true},
+        {"q BI /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 ID EI Q EI q\nEI Q", true},
+        {"q BI /W 16 /H 1 /CS /G /BPC 8 ID Q EI q ET BT EMC EI", false},
         // TD sets the leading, which outlasts the text object.
         {"BT 0 -30 TD (x) Tj ET", false},
         {"q BT 0 -30 TD (x) Tj ET Q", true},

@@ -293,10 +293,11 @@ void PartStateCheck::finish()
 // The engine's lexer reads the tokens it reads as libqpdf's tokenizer does;
 // libqpdf's tokenizer reads the rest, from the end of the token before:
 // what the lexer leaves to it (a bad token, a brace, a name with an odd #
-// escape), an inline image's data, and the last token of the window (one
-// that reaches its end may be cut, and libqpdf's reading of it decides
+// escape), a filtered inline image's data, and the last token of the window
+// (one that reaches its end may be cut, and libqpdf's reading of it decides
 // where the cut token starts). The tokens, and so the operators and their
-// operands' text, are libqpdf's either way.
+// operands' text, are libqpdf's either way. An unfiltered inline image's
+// data is read by its length, as readers read it (inlineimage.h).
 void PartStateCheck::readWindow(bool atEnd)
 {
     m_tokenized += m_pending.size();
@@ -346,6 +347,8 @@ void PartStateCheck::readWindow(bool atEnd)
             taken = after;
             m_operandsLeft = true;
             m_state.operand(value);
+            if (m_inImageDictionary)
+                m_image.take(value);
             continue;  // operands
         }
         m_operandsLeft = false;
@@ -353,21 +356,41 @@ void PartStateCheck::readWindow(bool atEnd)
             m_verdict = false;
             return;
         }
+        if (value == "BI") {
+            m_image.clear();
+            m_inImageDictionary = true;
+        }
         if (PartState::beginsImageData(value)) {
-            // The image's data runs to an EI that libqpdf finds by looking
-            // at what follows it; short of the end, that must lie in the window.
-            char space = 0;
-            input->seek(after, SEEK_SET);
-            input->read(&space, 1);
-            tokenizer.expectInlineImage(input);
-            const QPDFTokenizer::Token image = tokenizer.readToken(input, "content part", true);
-            if (cut(image) || (!atEnd && !imageEndPlacedWithin(input, end)))
-                break;
-            if (image.getType() != QPDFTokenizer::tt_inline_image) {
-                m_verdict = false;
-                return;
+            m_inImageDictionary = false;
+            if (const std::optional<std::uint64_t> length = m_image.dataLength()) {
+                // Readers read the data by its length, after the one
+                // white-space byte that ends ID, then take the next EI
+                // followed by white space for its end: EI is read next, as an
+                // operator. Short of the end, that must lie in the window.
+                const std::uint64_t dataEnd = static_cast<std::uint64_t>(after) + 1 + *length;
+                const std::size_t imageEnd = dataEnd <= m_pending.size()
+                                                 ? imageEndAfter(m_pending, static_cast<std::size_t>(dataEnd))
+                                                 : std::string::npos;
+                if (imageEnd == std::string::npos && !atEnd)
+                    break;
+                after = imageEnd == std::string::npos ? end : static_cast<qpdf_offset_t>(imageEnd);
+            } else {
+                // A filtered image's data runs to an EI that libqpdf finds by
+                // looking at what follows it; short of the end, that must lie
+                // in the window.
+                char space = 0;
+                input->seek(after, SEEK_SET);
+                input->read(&space, 1);
+                tokenizer.expectInlineImage(input);
+                const QPDFTokenizer::Token image = tokenizer.readToken(input, "content part", true);
+                if (cut(image) || (!atEnd && !imageEndPlacedWithin(input, end)))
+                    break;
+                if (image.getType() != QPDFTokenizer::tt_inline_image) {
+                    m_verdict = false;
+                    return;
+                }
+                after = input->tell();
             }
-            after = input->tell();
         }
         taken = after;
     }

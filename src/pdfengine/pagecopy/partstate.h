@@ -5,7 +5,8 @@
 //
 // The content is read as it is decoded, a window at a time, token by token
 // as libqpdf's tokenizer reads it (by the engine's lexer, ContentLexer,
-// where that reads alike); what it holds at once is a window and the token
+// where that reads alike), an unfiltered inline image's data by its length
+// as readers read it (inlineimage.h); what it holds at once is a window and the token
 // the window's end cut, never the whole part. Reading stops at the first operator that
 // shows the part does not draw alone.
 
@@ -20,6 +21,7 @@
 #include <qpdf/Pipeline.hh>
 
 #include "pdfengine/pagecopy/contentoperators.h"
+#include "pdfengine/pagecopy/inlineimage.h"
 
 namespace pdfengine {
 
@@ -161,6 +163,8 @@ private:
     std::size_t m_heldCut = 0;  // of them, the cut token's, as last read
     PartState m_partState;
     ContentOperators& m_state;
+    InlineImageDictionary m_image;     // of the inline image being read
+    bool m_inImageDictionary = false;  // between its BI and its ID
     Tokens m_tokens;
     std::optional<bool> m_verdict;
     bool m_operandsLeft = false;
