@@ -35,7 +35,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/lib.sh
 source "$root/bench/lib.sh"
 bin=$1
-read -r -a entries <<< "${CONTENT_COSTS_FILES:-bombstate openstate openbdc inlineei closeq closeemc openq openbt sharedarray drform*5 drform*20}"
+read -r -a entries <<< "${CONTENT_COSTS_FILES:-plain bombstate openstate openbdc inlineei closeq closeemc openq openbt sharedarray drform*5 drform*20}"
 read -r -a jobs <<< "${CONTENT_COSTS_JOBS:-sheets1 sheets2 sheets4 merge split}"
 runs=${CONTENT_COSTS_RUNS:-3}
 limit=${CONTENT_COSTS_LIMIT:-60}
@@ -84,8 +84,6 @@ timed() {
   esac
 }
 
-bytes_of() { cat "$@" 2> /dev/null | wc -c; }
-
 # The commands of one job on the entry's sources, ours and qpdf's, and
 # where each writes.
 set_job() {  # job
@@ -109,15 +107,24 @@ set_job() {  # job
   esac
 }
 
-# Empties the outputs and writes back what is pending, outside the time.
+# Empties the outputs (and whatever a run cut short left beside them) and
+# writes back what is pending, outside the time.
 clear_outputs() {
-  rm -rf "$work/out-ours.pdf" "$work/out-peer.pdf" "$work/parts-ours" "$work/parts-peer"
+  find "$work" -mindepth 1 -maxdepth 1 ! -name src -exec rm -rf {} +
   mkdir -p "$work/parts-ours" "$work/parts-peer"
   sync
 }
 
-output_bytes() {  # path (a file, or the folder of a split)
-  if [ -d "$1" ]; then bytes_of "$1"/*.pdf; else bytes_of "$1"; fi
+# The bytes written at path (a file, or the folder of a split's parts); 0
+# where a run was cut short before it wrote.
+output_bytes() {
+  if [ -d "$1" ]; then
+    find "$1" -maxdepth 1 -name '*.pdf' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'
+  elif [ -f "$1" ]; then
+    stat -c %s "$1"
+  else
+    echo 0
+  fi
 }
 
 declare -A split_done
@@ -164,6 +171,11 @@ for entry in "${entries[@]}"; do
       printf '  %-8s run %d: ours %s %.2f s %d bytes %d KiB; qpdf %s %.2f s %d bytes (load %s)\n' "$job" "$run" \
         "$ours_status" "$ours_time" "$ours_bytes" "$ours_kib" "$peer_status" "$peer_time" "$peer_bytes" "$load"
       [ -n "$said" ] && echo "    said: $said"
+      # A job ended by a signal removes what it had not finished writing.
+      if [ "$ours_status" != ok ]; then
+        left=$(find "$work" -mindepth 1 -maxdepth 2 -name '.*' -type f -printf '%f %s bytes\n' | head -n 3 | tr '\n' ';')
+        [ -n "$left" ] && echo "    left behind after the signal: $left"
+      fi
       printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "$job" "$run" "$ours_status" "$ours_time" \
         "$ours_bytes" "$ours_kib" "$peer_status" "$peer_time" "$peer_bytes" "$load" >> "$results"
       # A run over the limit says what the row is; more would only wait.

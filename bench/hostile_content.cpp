@@ -28,6 +28,7 @@
 //       threepartstwice.pdf  two such pages, each of parts of its own
 //     and pages that share stored bytes (bench/content_costs.sh), each of
 //     [shared own] unless said, the shared part deflated:
+//       plain.pdf       100 pages each of a part of its own (nothing shared)
 //       bombstate.pdf   50 pages whose shared part inflates (Flate twice) to
 //                       1 GiB and leaves a q and a fill colour
 //       openstate.pdf   100 pages whose shared part (about 40 KB) leaves a q
@@ -324,6 +325,18 @@ void generateSharingCosts(const std::filesystem::path& folder)
                             const std::function<std::string(int)>& own = numbered("72 700 100 40 re f")) {
         sharedAndOwn(folder / name, pages, deflated(part, times), times, own);
     };
+    {
+        // Nothing shared: what the jobs' own work (decorations, page
+        // objects) costs beside qpdf's copy.
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle resources = q.makeIndirectObject(helveticaResources(q));
+        for (int i = 1; i <= 100; ++i) {
+            const std::string text = numbered("q 0 0 0.8 rg " + box + "Q")(i);
+            addPage(q, resources, flateStream(q, deflatedRepeat(text, text.size(), 1)));
+        }
+        save(q, folder / "plain.pdf");
+    }
     // A part that decodes to 1 GiB (Flate twice) and leaves a q and a fill
     // colour, shared by 50 pages.
     shared("bombstate.pdf", 50, {{"q 0 0.8 0 rg\n", 1}, {box, 1ull << 30}}, 2);
