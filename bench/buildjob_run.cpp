@@ -4,6 +4,13 @@
 //   bench_buildjob_run make FOLDER COUNT       writes COUNT small JPEGs
 //   bench_buildjob_run build MODE FOLDER       builds the JPEGs and PDFs of FOLDER,
 //                                              MODE 0 one-to-one, 1 all-to-one ("all.pdf")
+//   bench_buildjob_run sheets N OUTPUT SOURCE...
+//       builds the SOURCEs (images or PDFs) all into OUTPUT (a .pdf,
+//       overwritten), N (1-4) pages a sheet of the default page size, each
+//       cell with a page header ("Page #[PageNumber]") and the sheet with a
+//       text watermark, as the settings pages give them; prints the
+//       warning lines and problems, and fails when one source was not built
+#include "engine/jobsettingsloader.h"
 #include "engine/pdfconverterdialog.h"
 #include "sysfile/openfilelimit.h"
 
@@ -65,6 +72,52 @@ int build(int mode, const QString& folder)
     return job.builtCount() == int(job.workingSources().size()) ? 0 : 1;
 }
 
+void printLines(const char* label, const QStringList& lines)
+{
+    for (const QString& line : lines)
+        std::fprintf(stderr, "%s: %s\n", label, line.toLocal8Bit().constData());
+}
+
+int buildSheets(int perSheet, const QString& output, const QStringList& sources)
+{
+    const QFileInfo destination(output);
+    BuildSettingsSnapshot values;
+    values.BuildMode = 1;
+    values.ImagesPerPageImages_ComboIndex = perSheet - 1;  // 1, 2, 3, 4 ... a sheet
+    values.Header.TextContent = QStringLiteral("Page #[PageNumber]");
+    values.Header.FitMode = 1;  // each cell its own header when the sheet is shared
+    values.Watermark.TextContent = QStringLiteral("DRAFT");
+    std::unique_ptr<PDFJobSettings> settings = newJobSettings(JobKind::Build);
+    LoadBuildSettings(*settings, values);
+
+    BuildJobInput input;
+    input.currentFolder = destination.absolutePath();
+    input.jobTypes = QStringLiteral(".jpg .jpeg .png .tif .tiff .bmp .gif .jp2 .pdf ");
+    input.general.buildMode = 1;
+    input.general.nameOption = 1;
+    input.general.name = destination.completeBaseName();
+    input.general.pathOption = 1;
+    input.general.folder = destination.absolutePath();
+    input.general.existingFilePolicy = 1;  // overwrite
+    for (const QString& source : sources) {
+        const QFileInfo info(source);
+        input.sources.push_back({info.absoluteFilePath(), info.fileName(), info.size()});
+    }
+    input.sourceCount = int(input.sources.size());
+    HeadlessJobUi ui;
+    CPDFConverterDialog job(std::move(input), std::move(settings), ui);
+    if (!job.ValidateBuildSources()) {
+        printLines("problem", job.problems());
+        return 1;
+    }
+    job.BuildToPDF();
+    std::printf("built %d sources into %lld documents\n", job.builtCount(),
+                static_cast<long long>(job.createdFiles().size()));
+    printLines("warning", job.warnings());
+    printLines("problem", job.problems());
+    return job.builtCount() == int(job.workingSources().size()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -76,6 +129,8 @@ int main(int argc, char** argv)
         return make(args[2], args[3].toInt());
     if (args.size() == 4 && args[1] == u"build")
         return build(args[2].toInt(), args[3]);
-    std::fputs("usage: bench_buildjob_run make FOLDER COUNT | build MODE FOLDER\n", stderr);
+    if (args.size() >= 5 && args[1] == u"sheets" && args[2].toInt() >= 1 && args[2].toInt() <= 4)
+        return buildSheets(args[2].toInt(), args[3], args.mid(4));
+    std::fputs("usage: bench_buildjob_run make FOLDER COUNT | build MODE FOLDER | sheets N OUTPUT SOURCE...\n", stderr);
     return 2;
 }

@@ -26,6 +26,27 @@
 //       threeparts.pdf  one page of three parts of 31 MB decoded each, the
 //                       third drawing text
 //       threepartstwice.pdf  two such pages, each of parts of its own
+//     and pages that share stored bytes (bench/content_costs.sh), each of
+//     [shared own] unless said, the shared part deflated:
+//       plain.pdf       100 pages each of a part of its own (nothing shared)
+//       bombstate.pdf   50 pages whose shared part inflates (Flate twice) to
+//                       1 GiB and leaves a q and a fill colour
+//       openstate.pdf   100 pages whose shared part (about 40 KB) leaves a q
+//                       and a fill colour
+//       openbdc.pdf     100 pages, the shared part 200 000 open BDC
+//       inlineei.pdf    100 pages, the shared part balanced (5 MB) but for
+//                       its 16-byte unfiltered inline image holding
+//                       "Q EI q ET BT EMC" (its /L given)
+//       closeq.pdf      100 pages, the shared part 1 000 000 Q
+//       closeemc.pdf    100 pages, the shared part 500 000 EMC
+//       openq.pdf       100 pages, the shared part 1 000 000 q
+//       openbt.pdf      100 pages, the shared part (1 MB) leaving a BT open
+//                       that each page's own part ends
+//       sharedarray.pdf 50 pages of one indirect /Contents array of 40 001
+//                       parts
+//       drform.pdf      4 pages of 100 text fields whose form's /DR names
+//                       3 000 fonts, each an object of its own (merged in
+//                       copies)
 //   bench_hostile_content run <page|close|twoup> <output> <source> [times]
 //       places every page of <source>, opened <times> times (default 1),
 //       on a page of its own, written page by page or at close
@@ -36,9 +57,11 @@
 //       (QPDFPageDocumentHelper::addPage), streams as stored: the pairing.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
@@ -50,25 +73,42 @@
 
 namespace {
 
-// `data` repeated up to `size` bytes (whole copies), deflated `times` times, never held
-// decoded.
-std::string deflatedRepeat(const std::string& data, std::size_t size, int times)
+// One piece of a deflated stream: `data` repeated up to `size` bytes (whole
+// copies, at least one).
+struct Repeat {
+    std::string data;
+    std::size_t size = 0;
+};
+
+// The pieces one after the other, deflated `times` times (1 or 2), never
+// held decoded.
+std::string deflated(const std::vector<Repeat>& pieces, int times)
 {
     Pl_Buffer buffer("bench");
     Pl_Flate outer("bench", &buffer, Pl_Flate::a_deflate);
     Pl_Flate inner("bench", &outer, Pl_Flate::a_deflate);
     Pipeline& first = times == 2 ? static_cast<Pipeline&>(inner) : outer;
-    std::string chunk;
-    while (chunk.size() < (1u << 20))
-        chunk += data;
-    for (std::size_t left = size - size % data.size(); left > 0;) {
-        const std::size_t n = std::min(left, chunk.size());
-        first.write(reinterpret_cast<const unsigned char*>(chunk.data()), n);
-        left -= n;
+    for (const Repeat& piece : pieces) {
+        std::string chunk;
+        while (chunk.size() < (1u << 20))
+            chunk += piece.data;
+        const std::size_t whole = std::max(piece.size - piece.size % piece.data.size(), piece.data.size());
+        for (std::size_t left = whole; left > 0;) {
+            const std::size_t n = std::min(left, chunk.size());
+            first.write(reinterpret_cast<const unsigned char*>(chunk.data()), n);
+            left -= n;
+        }
     }
     first.finish();
     auto bytes = buffer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+// `data` repeated up to `size` bytes (whole copies, at least one), deflated
+// `times` times.
+std::string deflatedRepeat(const std::string& data, std::size_t size, int times)
+{
+    return deflated({{data, size}}, times);
 }
 
 QPDFObjectHandle flateStream(QPDF& q, const std::string& raw, int times = 1)
@@ -117,6 +157,7 @@ void save(QPDF& q, const std::filesystem::path& path)
 const char* const TextLine = "BT /F1 12 Tf 72 700 Td (The quick brown fox jumps over the lazy dog) Tj ET\n";
 
 void generateContentCosts(const std::filesystem::path& folder);
+void generateSharingCosts(const std::filesystem::path& folder);
 
 void generate(const std::filesystem::path& folder)
 {
@@ -197,6 +238,7 @@ void generate(const std::filesystem::path& folder)
         save(q, folder / "dr.pdf");
     }
     generateContentCosts(folder);
+    generateSharingCosts(folder);
 }
 
 // `size` bytes (about) of small squares at places of their own: content
@@ -211,19 +253,33 @@ std::string squares(std::size_t size)
     return text + "f\n";
 }
 
-// Pages of [shared own]: `shared` as stored, each page's own part `own`
-// with its number.
-void sharedAndOwn(const std::filesystem::path& path, int pages, const std::string& shared, const std::string& own)
+// A page's own part: `own`, then the page's number (from 1) in a text
+// object of its own.
+std::function<std::string(int)> numbered(const std::string& own)
+{
+    return [own](int page) { return own + " BT /F1 10 Tf 72 40 Td (" + std::to_string(page) + ") Tj ET\n"; };
+}
+
+// Pages of [shared own]: the shared part of the stored (deflated `times`
+// times) bytes `sharedStored`, each page's own part `own(page)`.
+void sharedAndOwn(const std::filesystem::path& path, int pages, const std::string& sharedStored, int times,
+                  const std::function<std::string(int)>& own)
 {
     QPDF q;
     q.emptyPDF();
     QPDFObjectHandle resources = q.makeIndirectObject(helveticaResources(q));
-    QPDFObjectHandle sharedPart = flateStream(q, deflatedRepeat(shared, shared.size(), 1));
-    for (int i = 0; i < pages; ++i) {
-        const std::string text = own + " BT /F1 10 Tf 72 40 Td (" + std::to_string(i + 1) + ") Tj ET\n";
+    QPDFObjectHandle sharedPart = flateStream(q, sharedStored, times);
+    for (int i = 1; i <= pages; ++i) {
+        const std::string text = own(i);
         addPage(q, resources, QPDFObjectHandle::newArray({sharedPart, flateStream(q, deflatedRepeat(text, text.size(), 1))}));
     }
     save(q, path);
+}
+
+// The same with `shared` deflated once and `own` before each page's number.
+void sharedAndOwn(const std::filesystem::path& path, int pages, const std::string& shared, const std::string& own)
+{
+    sharedAndOwn(path, pages, deflatedRepeat(shared, shared.size(), 1), 1, numbered(own));
 }
 
 void generateContentCosts(const std::filesystem::path& folder)
@@ -254,6 +310,101 @@ void generateContentCosts(const std::filesystem::path& folder)
             addPage(q, resources, parts);
         }
         save(q, folder / (pages == 1 ? "threeparts.pdf" : "threepartstwice.pdf"));
+    }
+}
+
+// Sources whose pages share stored bytes: shared parts that leave state,
+// a /Contents array shared by pages, a /DR shared by many fields
+// (bench/content_costs.sh lays each 1, 2 and 4 a sheet, merges and splits
+// it). Each shared part is deflated, a few KB as stored.
+void generateSharingCosts(const std::filesystem::path& folder)
+{
+    const std::string box = "72 72 200 100 re f\n";
+    const std::string closedBox = "q 0 0 1 rg " + box + "Q\n";
+    const auto shared = [&](const char* name, int pages, const std::vector<Repeat>& part, int times = 1,
+                            const std::function<std::string(int)>& own = numbered("72 700 100 40 re f")) {
+        sharedAndOwn(folder / name, pages, deflated(part, times), times, own);
+    };
+    {
+        // Nothing shared: what the jobs' own work (decorations, page
+        // objects) costs beside qpdf's copy.
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle resources = q.makeIndirectObject(helveticaResources(q));
+        for (int i = 1; i <= 100; ++i) {
+            const std::string text = numbered("q 0 0 0.8 rg " + box + "Q")(i);
+            addPage(q, resources, flateStream(q, deflatedRepeat(text, text.size(), 1)));
+        }
+        save(q, folder / "plain.pdf");
+    }
+    // A part that decodes to 1 GiB (Flate twice) and leaves a q and a fill
+    // colour, shared by 50 pages.
+    shared("bombstate.pdf", 50, {{"q 0 0.8 0 rg\n", 1}, {box, 1ull << 30}}, 2);
+    // About 40 KB as stored, leaving a q and a fill colour.
+    shared("openstate.pdf", 100, {{"q 0 0 0.8 rg\n" + squares(120'000) + "0.8 0 0 rg\n", 1}});
+    shared("openbdc.pdf", 100, {{"/Span <<>> BDC\n", 200'000 * 15}, {box, 1}});
+    // Balanced, 5 MB decoded; its inline image (16 bytes, unfiltered, its
+    // length given) holds text that reads as operators to a reader that
+    // ends the image at the first "EI" between blanks.
+    shared("inlineei.pdf", 100,
+           {{"q 200 0 0 200 72 400 cm BI /W 4 /H 4 /BPC 8 /CS /G /L 16 ID Q EI q ET BT EMC\nEI Q\n", 1},
+            {closedBox, 5u << 20}});
+    shared("closeq.pdf", 100, {{box, 1}, {"Q\n", 1'000'000 * 2}});
+    shared("closeemc.pdf", 100, {{box, 1}, {"EMC\n", 500'000 * 4}});
+    shared("openq.pdf", 100, {{"q\n", 1'000'000 * 2}, {box, 1}});
+    // 1 MB of text objects, then one left open that each page's own part
+    // goes on with and ends.
+    shared("openbt.pdf", 100, {{TextLine, 1u << 20}, {"BT /F1 12 Tf 72 720 Td (Shared) Tj\n", 1}}, 1,
+           [](int page) { return "0 -14 Td (Page " + std::to_string(page) + ") Tj ET\n"; });
+    {
+        // One indirect /Contents array of 40 001 parts (one part named
+        // 40 000 times, then a text) shared by 50 pages.
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle resources = q.makeIndirectObject(helveticaResources(q));
+        QPDFObjectHandle part = flateStream(q, deflatedRepeat(closedBox, closedBox.size(), 1));
+        QPDFObjectHandle parts = q.makeIndirectObject(QPDFObjectHandle::newArray());
+        for (int i = 0; i < 40'000; ++i)
+            parts.appendItem(part);
+        parts.appendItem(flateStream(q, deflatedRepeat(TextLine, std::string(TextLine).size(), 1)));
+        for (int i = 0; i < 50; ++i)
+            addPage(q, resources, parts);
+        save(q, folder / "sharedarray.pdf");
+    }
+    {
+        // A form of 4 pages of 100 text fields each, the form's /DR naming
+        // 3 000 fonts (each an object of its own): bench/content_costs.sh
+        // merges copies of it.
+        QPDF q;
+        q.emptyPDF();
+        auto fonts = QPDFObjectHandle::newDictionary();
+        for (int i = 0; i < 3000; ++i)
+            fonts.replaceKey("/F" + std::to_string(i), helvetica(q));
+        auto dr = QPDFObjectHandle::newDictionary();
+        dr.replaceKey("/Font", fonts);
+        auto fields = QPDFObjectHandle::newArray();
+        QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+        resources.getKey("/Font").replaceKey("/F1", fonts.getKey("/F0"));
+        for (int p = 0; p < 4; ++p) {
+            auto widgets = QPDFObjectHandle::newArray();
+            for (int i = 0; i < 100; ++i) {
+                const std::string number = std::to_string(100 * p + i + 1);
+                const std::string top = std::to_string(820 - 8 * i);
+                QPDFObjectHandle field = q.makeIndirectObject(QPDFObjectHandle::parse(
+                    "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field" + number + ") /V (value " + number +
+                    ") /DA (/F7 6 Tf 0 g) /Rect [72 " + std::to_string(820 - 8 * i - 7) + " 300 " + top + "] >>"));
+                widgets.appendItem(field);
+                fields.appendItem(field);
+            }
+            addPage(q, resources, flateStream(q, deflatedRepeat(TextLine, std::string(TextLine).size(), 1)), widgets);
+        }
+        auto form = QPDFObjectHandle::newDictionary();
+        form.replaceKey("/Fields", fields);
+        form.replaceKey("/DR", dr);
+        form.replaceKey("/DA", QPDFObjectHandle::newString("/F1 0 Tf 0 g"));
+        q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
+        save(q, folder / "drform.pdf");
     }
 }
 
