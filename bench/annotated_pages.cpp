@@ -9,8 +9,13 @@
 //   bench_annotated_pages shared <file> <pages> <fonts> <images>
 //       pages that share one /Resources of `fonts` standard fonts and `images`
 //       images (9 KB of noise each), each page drawing one font and one image
+//   bench_annotated_pages shareddr <file> <pages> <widgets> <fonts>
+//       a form of `widgets` text fields spread over the pages, each widget
+//       naming the form's one /DR (indirect, `fonts` standard fonts of their
+//       own) as its own /DR and one of its fonts in its /DA
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -222,6 +227,64 @@ void shared(const char* file, int pageCount, int fontCount, int imageCount)
     doc.write(file);
 }
 
+void sharedDefaultResources(const char* file, int pageCount, int widgetCount, int fontCount)
+{
+    Pages doc;
+    doc.reserve(pageCount);
+    QPDF& q = doc.q();
+    auto fonts = QPDFObjectHandle::newDictionary();
+    for (int f = 0; f < fontCount; ++f)
+        fonts.replaceKey("/F" + std::to_string(f), standardFont(q, f));
+    auto formResources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    formResources.replaceKey("/Font", fonts);
+    std::vector<QPDFObjectHandle> annots(static_cast<std::size_t>(pageCount));
+    for (int p = 0; p < pageCount; ++p) {
+        doc.setText(doc.page(p), "Form page " + std::to_string(p + 1));
+        annots[static_cast<std::size_t>(p)] = QPDFObjectHandle::newArray();
+    }
+    auto fields = QPDFObjectHandle::newArray();
+    const int perPage = (widgetCount + pageCount - 1) / pageCount;
+    for (int w = 0; w < widgetCount; ++w) {
+        const int p = w / perPage, row = w % perPage;
+        QPDFObjectHandle page = doc.page(p);
+        const std::string font = "/F" + std::to_string(w * 7 % fontCount);
+        const std::string value = "Value " + std::to_string(w + 1);
+        // Four columns of fields down the page.
+        const double x = 30 + row % 4 * 140, y = 680 - row / 4 * 26;
+        auto lookResources = QPDFObjectHandle::newDictionary();
+        lookResources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+        lookResources.getKey("/Font").replaceKey(font, fonts.getKey(font));
+        QPDFObjectHandle look = QPDFObjectHandle::newStream(
+            &q, "/Tx BMC q BT " + font + " 10 Tf 2 6 Td (" + value + ") Tj ET Q EMC\n");
+        QPDFObjectHandle lookDict = look.getDict();
+        lookDict.replaceKey("/Type", name("/XObject"));
+        lookDict.replaceKey("/Subtype", name("/Form"));
+        lookDict.replaceKey("/BBox", rect(0, 0, 130, 20));
+        lookDict.replaceKey("/Resources", lookResources);
+        auto appearance = QPDFObjectHandle::newDictionary();
+        appearance.replaceKey("/N", look);
+        auto widget = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 >>"));
+        widget.replaceKey("/T", QPDFObjectHandle::newString("field" + std::to_string(w + 1)));
+        widget.replaceKey("/V", QPDFObjectHandle::newString(value));
+        widget.replaceKey("/DA", QPDFObjectHandle::newString(font + " 10 Tf 0 g"));
+        widget.replaceKey("/DR", formResources);
+        widget.replaceKey("/Rect", rect(x, y, x + 130, y + 20));
+        widget.replaceKey("/AP", appearance);
+        widget.replaceKey("/P", page);
+        fields.appendItem(widget);
+        annots[static_cast<std::size_t>(p)].appendItem(widget);
+    }
+    for (int p = 0; p < pageCount; ++p)
+        doc.page(p).replaceKey("/Annots", annots[static_cast<std::size_t>(p)]);
+    auto acroForm = QPDFObjectHandle::newDictionary();
+    acroForm.replaceKey("/Fields", fields);
+    acroForm.replaceKey("/DR", formResources);
+    acroForm.replaceKey("/DA", QPDFObjectHandle::newString("/F0 0 Tf 0 g"));
+    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(acroForm));
+    doc.write(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -239,9 +302,13 @@ int main(int argc, char** argv)
         shared(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
         return 0;
     }
+    if (mode == "shareddr" && argc == 6) {
+        sharedDefaultResources(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
+        return 0;
+    }
     std::fprintf(stderr,
                  "usage: %s links <file> <pages> <links a page> | forms <file> <pages> |"
-                 " shared <file> <pages> <fonts> <images>\n",
+                 " shared <file> <pages> <fonts> <images> | shareddr <file> <pages> <widgets> <fonts>\n",
                  argv[0]);
     return 2;
 }

@@ -223,9 +223,9 @@ std::string unrenamedTop(const std::string& name)
 //   the page writer keeps them as the form's defaults (readers inherit
 //   them);
 // - libqpdf resets a field's own /DR to the output form's whole /DR
-//   ("readers ignore /DR at the field level"); the page writer keeps the
-//   field's own, as the source has it (the oracle's other tests compare it
-//   with the source);
+//   ("readers ignore /DR at the field level"); the page writer does so
+//   for a widget whose own /DR is its form's and keeps any other, as the
+//   source has it (the oracle's other tests compare it with the source);
 // - libqpdf renames, page by page, every field whose name the output holds
 //   already, even one of the same source (a field shared by pages, two
 //   fields of one name); the page writer renames only a clash between

@@ -158,14 +158,14 @@ TEST(FormCopies, AWidgetsDefaultAppearanceNamesAFontOfItsOwnResources)
 
 // A /DR name that another source's resource holds already takes the next
 // number that is free, also where a source's own names read like numbered
-// ones; a resource named again under a name that holds it gets none.
+// ones; a resource named again under a name that holds it keeps that name.
 TEST(FormCopies, ClashingResourceNamesTakeTheNextFreeNumber)
 {
     struct Given {
         unsigned source;
         int object;
         const char* name;
-        const char* outName;  // "": none, the resource is there already
+        const char* outName;
     };
     const std::vector<std::vector<Given>> cases{
         {{1, 6, "/Helv", "/Helv"}, {2, 6, "/Helv", "/Helv_1"}, {3, 9, "/Helv", "/Helv_2"}},
@@ -187,13 +187,14 @@ TEST(FormCopies, ClashingResourceNamesTakeTheNextFreeNumber)
          {2, 7, "/Helv_01", "/Helv_01"},
          {2, 8, "/Helv", "/Helv_1"},
          {3, 6, "/Helv_0", "/Helv_0_1"}},
-        {{1, 6, "/A", "/A"}, {2, 7, "/A", "/A_1"}, {2, 7, "/A_1", ""}},
+        {{1, 6, "/A", "/A"}, {2, 7, "/A", "/A_1"}, {2, 7, "/A_1", "/A_1"}},
     };
     for (const std::vector<Given>& steps : cases) {
         pdfengine::ResourceNaming naming;
         for (const Given& g : steps) {
             SCOPED_TRACE(std::to_string(g.source) + " " + g.name);
-            EXPECT_EQ(naming.give(g.name, {g.source, QPDFObjGen(g.object, 0)}).value_or(""), g.outName);
+            EXPECT_EQ(naming.give(g.name, pdfengine::ResourceNaming::sourceObject(g.source, QPDFObjGen(g.object, 0))),
+                      g.outName);
         }
     }
 }

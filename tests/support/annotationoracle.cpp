@@ -363,25 +363,51 @@ private:
 
     // A widget's own /DR: its names follow the renames of the form's /DR
     // ("/F1" -> "/F1_1"), as the names in its /DA do; the values they name
-    // are the source's.
+    // are the source's. A widget whose own /DR is its form's may name the
+    // output form's instead, as libqpdf's copy does: that one holds the
+    // other sources' resources too, and its lists (/ProcSet) the names of
+    // every source's.
     void resources(QPDFObjectHandle s, QPDFObjectHandle o, const std::string& path, int depth)
     {
         if (!s.isDictionary() || !o.isDictionary()) {
             value(s, o, path, depth);
             return;
         }
+        const bool outputForms = isFormResources(s) && isFormResources(o);
         for (const std::string& category : keysOf(s, o)) {
             QPDFObjectHandle from = s.getKey(category), to = o.getKey(category);
+            if (outputForms && from.isArray() && to.isArray()) {
+                std::set<std::string> held;
+                for (QPDFObjectHandle& item : to.getArrayAsVector())
+                    held.insert(item.unparseResolved());
+                for (QPDFObjectHandle& item : from.getArrayAsVector())
+                    if (!held.count(item.unparseResolved()))
+                        note(path + category, "lost " + shown(item));
+                continue;
+            }
+            if (outputForms && absent(from))
+                continue;  // another source's
             if (!from.isDictionary() || !to.isDictionary()) {
                 value(from, to, path + category, depth + 1);
                 continue;
             }
             std::set<std::string> matched;
-            auto free = [&](const std::string& name) { return to.hasKey(name) && !matched.count(name); };
+            auto free = [&](const std::string& name) {
+                return to.hasKey(name) && (outputForms || !matched.count(name));
+            };
+            // In the output form's, the name of its own (renamed or not)
+            // that holds the same value.
+            auto holdsSame = [&](const std::string& name, const std::string& candidate) {
+                Comparison trial(*this);
+                trial.m_differences.clear();
+                trial.value(from.getKey(name), to.getKey(candidate), path, depth + 1);
+                return trial.m_differences.empty();
+            };
             for (const std::string& name : from.getKeys()) {
-                std::string found = free(name) ? name : std::string();
+                std::string found = free(name) && (!outputForms || holdsSame(name, name)) ? name : std::string();
                 for (const std::string& candidate : to.getKeys())
-                    if (found.empty() && free(candidate) && sameAppearance(candidate, name))
+                    if (found.empty() && free(candidate) && sameAppearance(candidate, name) &&
+                        (!outputForms || holdsSame(name, candidate)))
                         found = candidate;
                 if (found.empty()) {
                     note(path + category + name, "lost " + shown(from.getKey(name)));
@@ -391,9 +417,19 @@ private:
                 value(from.getKey(name), to.getKey(found), path + category + found, depth + 1);
             }
             for (const std::string& name : to.getKeys())
-                if (!matched.count(name))
+                if (!matched.count(name) && !outputForms)
                     note(path + category + name, "added " + shown(to.getKey(name)));
         }
+    }
+
+    // Whether `resources` is the /DR of its document's form.
+    static bool isFormResources(QPDFObjectHandle resources)
+    {
+        QPDF* owner = resources.getOwningQPDF();
+        QPDFObjectHandle form = owner ? owner->getRoot().getKey("/AcroForm") : QPDFObjectHandle();
+        QPDFObjectHandle formResources = form.isDictionary() ? form.getKey("/DR") : QPDFObjectHandle();
+        return resources.isIndirect() && formResources.isIndirect() &&
+               formResources.getObjGen() == resources.getObjGen();
     }
 
     // A field above a widget: its values, its own parent. A /Parent that is
