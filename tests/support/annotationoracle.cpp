@@ -1,11 +1,14 @@
 #include "support/annotationoracle.h"
 
+#include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <array>
@@ -899,6 +902,35 @@ private:
 };
 
 }  // namespace
+
+bool writeLibraryCopy(const std::vector<std::string>& sources, const std::string& target)
+{
+    try {
+        QPDF into;
+        into.setSuppressWarnings(true);
+        into.emptyPDF();
+        QPDFAcroFormDocumentHelper intoForm(into);
+        // Kept open until the copy is written: it reads their streams.
+        std::vector<std::unique_ptr<QPDF>> opened;
+        for (const std::string& source : sources) {
+            QPDF& from = *opened.emplace_back(std::make_unique<QPDF>());
+            from.setSuppressWarnings(true);
+            from.processFile(source.c_str());
+            QPDFAcroFormDocumentHelper fromForm(from);
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(from).getAllPages()) {
+                QPDFPageObjectHelper copy(into.copyForeignObject(page.getObjectHandle()));
+                QPDFPageDocumentHelper(into).addPage(copy, false);
+                intoForm.fixCopiedAnnotations(copy.getObjectHandle(), page.getObjectHandle(), fromForm);
+            }
+        }
+        QPDFWriter w(into, target.c_str());
+        w.write();
+        return true;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << sources.front() << ": libqpdf's own copy failed: " << e.what();
+        return false;
+    }
+}
 
 std::vector<std::string> fieldsOnNoPage(QPDF& q)
 {
