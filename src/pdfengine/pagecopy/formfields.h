@@ -15,18 +15,20 @@
 // gives a second copy of its fields, renamed so. The default resources
 // (/DR) of the sources that gave the output a field are merged (a source
 // whose pages gave only annotations with a /DA gives none: without a field
-// the output has no form to hold them), a clashing resource name is renamed
-// and the fields' default appearances (/DA) and the widgets' own /DR follow;
-// a source whose default appearance or quadding differs from the output's
-// passes it to its top-level fields; /NeedAppearances and /SigFlags are
-// carried over.
+// the output has no form to hold them): a resource that holds what
+// another source's of the same name holds (copies of one form) takes the
+// name that one got and is not copied again, a clashing resource name is
+// renamed, and the fields' default appearances (/DA) and the widgets' own
+// /DR follow; lists (/ProcSet) are merged name by name. A source whose
+// default appearance or quadding differs from the output's passes it to
+// its top-level fields; /NeedAppearances and /SigFlags are carried over.
 //
-// The output's /DR is one object, written once: a widget whose own /DR is
-// its form's names it (every name of the source's /DR is there, as the
-// widget's /DA now reads it), as libqpdf's copy names it for every field's
-// own /DR. Any other own /DR of an annotation is copied with its fonts
-// renamed once per source and output document, however many annotations
-// name it.
+// The output's /DR is one object, written once however many sources and
+// fields name it: a widget whose own /DR is its form's names it (every
+// name of the source's /DR is there, as the widget's /DA now reads it), as
+// libqpdf's copy names it for every field's own /DR. Any other own /DR of
+// an annotation is copied with its fonts renamed once per source and output
+// document, however many annotations name it.
 
 #include <cstddef>
 #include <map>
