@@ -1,5 +1,6 @@
-// Writes the sources of the annotation and page-resource benchmarks
-// (bench/annotations.sh, bench/split_resources.sh) with libqpdf:
+// Writes the sources of the annotation, page-resource and form-resource
+// benchmarks (bench/annotations.sh, bench/split_resources.sh,
+// bench/form_resources.sh) with libqpdf:
 //   bench_annotated_pages links <file> <pages> <links a page>
 //       pages of links: even ones jump to another page of the file (/Dest),
 //       odd ones open an address (/URI action)
@@ -77,6 +78,33 @@ private:
     QPDFObjectHandle m_font;
 };
 
+// The document's /AcroForm: its fields, default resources and appearance.
+void setForm(QPDF& q, QPDFObjectHandle fields, QPDFObjectHandle resources, const std::string& appearance)
+{
+    auto acroForm = QPDFObjectHandle::newDictionary();
+    acroForm.replaceKey("/Fields", fields);
+    acroForm.replaceKey("/DR", resources);
+    acroForm.replaceKey("/DA", QPDFObjectHandle::newString(appearance));
+    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(acroForm));
+}
+
+// The /AP of a text field 20 points high showing `value` in the font and
+// size `fontAndSize` sets ("/Helv 12 Tf") from `resources`.
+QPDFObjectHandle textAppearance(QPDF& q, const std::string& fontAndSize, const std::string& value, double width,
+                                QPDFObjectHandle resources)
+{
+    QPDFObjectHandle look =
+        QPDFObjectHandle::newStream(&q, "/Tx BMC q BT " + fontAndSize + " 2 6 Td (" + value + ") Tj ET Q EMC\n");
+    QPDFObjectHandle lookDict = look.getDict();
+    lookDict.replaceKey("/Type", name("/XObject"));
+    lookDict.replaceKey("/Subtype", name("/Form"));
+    lookDict.replaceKey("/BBox", rect(0, 0, width, 20));
+    lookDict.replaceKey("/Resources", resources);
+    auto appearance = QPDFObjectHandle::newDictionary();
+    appearance.replaceKey("/N", look);
+    return appearance;
+}
+
 void links(const char* file, int pageCount, int perPage)
 {
     Pages doc;
@@ -125,15 +153,7 @@ void forms(const char* file, int pageCount)
         QPDFObjectHandle page = doc.page(p);
         doc.setText(page, "Form page " + std::to_string(p + 1));
         const std::string value = "Value of page " + std::to_string(p + 1);
-        QPDFObjectHandle look = QPDFObjectHandle::newStream(
-            &q, "/Tx BMC q BT /Helv 12 Tf 2 6 Td (" + value + ") Tj ET Q EMC\n");
-        QPDFObjectHandle lookDict = look.getDict();
-        lookDict.replaceKey("/Type", name("/XObject"));
-        lookDict.replaceKey("/Subtype", name("/Form"));
-        lookDict.replaceKey("/BBox", rect(0, 0, 200, 20));
-        lookDict.replaceKey("/Resources", formResources);
-        auto appearance = QPDFObjectHandle::newDictionary();
-        appearance.replaceKey("/N", look);
+        QPDFObjectHandle appearance = textAppearance(q, "/Helv 12 Tf", value, 200, formResources);
         auto widget = q.makeIndirectObject(QPDFObjectHandle::parse(
             "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /DA (/Helv 12 Tf 0 g) /Rect [72 600 272 620] >>"));
         widget.replaceKey("/T", QPDFObjectHandle::newString("field" + std::to_string(p + 1)));
@@ -164,11 +184,7 @@ void forms(const char* file, int pageCount)
             annots.appendItem(annotation);
         page.replaceKey("/Annots", annots);
     }
-    auto acroForm = QPDFObjectHandle::newDictionary();
-    acroForm.replaceKey("/Fields", fields);
-    acroForm.replaceKey("/DR", formResources);
-    acroForm.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
-    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(acroForm));
+    setForm(q, fields, formResources, "/Helv 0 Tf 0 g");
     doc.write(file);
 }
 
@@ -254,15 +270,7 @@ void sharedDefaultResources(const char* file, int pageCount, int widgetCount, in
         auto lookResources = QPDFObjectHandle::newDictionary();
         lookResources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
         lookResources.getKey("/Font").replaceKey(font, fonts.getKey(font));
-        QPDFObjectHandle look = QPDFObjectHandle::newStream(
-            &q, "/Tx BMC q BT " + font + " 10 Tf 2 6 Td (" + value + ") Tj ET Q EMC\n");
-        QPDFObjectHandle lookDict = look.getDict();
-        lookDict.replaceKey("/Type", name("/XObject"));
-        lookDict.replaceKey("/Subtype", name("/Form"));
-        lookDict.replaceKey("/BBox", rect(0, 0, 130, 20));
-        lookDict.replaceKey("/Resources", lookResources);
-        auto appearance = QPDFObjectHandle::newDictionary();
-        appearance.replaceKey("/N", look);
+        QPDFObjectHandle appearance = textAppearance(q, font + " 10 Tf", value, 130, lookResources);
         auto widget = q.makeIndirectObject(
             QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 >>"));
         widget.replaceKey("/T", QPDFObjectHandle::newString("field" + std::to_string(w + 1)));
@@ -277,11 +285,7 @@ void sharedDefaultResources(const char* file, int pageCount, int widgetCount, in
     }
     for (int p = 0; p < pageCount; ++p)
         doc.page(p).replaceKey("/Annots", annots[static_cast<std::size_t>(p)]);
-    auto acroForm = QPDFObjectHandle::newDictionary();
-    acroForm.replaceKey("/Fields", fields);
-    acroForm.replaceKey("/DR", formResources);
-    acroForm.replaceKey("/DA", QPDFObjectHandle::newString("/F0 0 Tf 0 g"));
-    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(acroForm));
+    setForm(q, fields, formResources, "/F0 0 Tf 0 g");
     doc.write(file);
 }
 
