@@ -240,19 +240,32 @@ bool holdsBigFont(const std::string& path)
 // The form's default resources go out only with a field that may name them:
 // a page whose annotations give no field (a free text note naming a /DR font)
 // writes none of them, page by page as at close, and a page with a field
-// writes them both ways.
+// writes them both ways, also after a source with equal resources that gave
+// none (its names for them taken, its resources not written).
 TEST(FormCopies, DefaultResourcesComeOnlyWithAField)
 {
-    for (bool withField : {false, true}) {
+    struct Case {
+        std::vector<bool> withField;  // of each source, placed in turn
+        bool holdsFont;
+    };
+    for (const Case& c : {Case{{false}, false}, Case{{true}, true}, Case{{false, true}, true}}) {
         for (Writing writing : {Writing::PageByPage, Writing::AtClose}) {
-            SCOPED_TRACE(std::string(withField ? "with" : "without") + " a field, written " + writingName(writing));
+            std::vector<std::string> sources;
+            std::vector<OutputPage> pages;
+            std::string what;
+            for (bool withField : c.withField) {
+                pages.push_back({0, 0, {{static_cast<int>(sources.size()), 1, 0, 0, "adjustpage"}}});
+                sources.push_back(formWithUnusedFont(withField));
+                what += withField ? "with a field, " : "without a field, ";
+            }
+            SCOPED_TRACE(what + "written " + writingName(writing));
             TempDir dir;
             const std::string out = dir.file("out.pdf");
-            writePlacedPages(out, {formWithUnusedFont(withField)}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, writing);
+            writePlacedPages(out, sources, pages, writing);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(writing)), "");
             const std::string plain = plainCopy(out, writing);
-            EXPECT_EQ(holdsBigFont(plain), withField);
-            if (withField) {
+            EXPECT_EQ(holdsBigFont(plain), c.holdsFont);
+            if (c.holdsFont) {
                 EXPECT_EQ(widgetFonts(plain), std::vector<std::string>{"/BigFont"});
             } else {
                 EXPECT_LT(std::filesystem::file_size(plain), 20'000u);
@@ -299,6 +312,80 @@ TEST(FormCopies, TheFormIsWalkedOncePerSourceWhateverTheParts)
         EXPECT_EQ(fields.getArrayItem(0).getKey("/V").getUTF8Value(), std::to_string(part));
     }
     EXPECT_EQ(pdfengine::SourceFormIndex::walks() - before, 1u);
+}
+
+// What a /DR resource holds, told by its key: resources of two sources that
+// the output writes alike share it whatever their object numbers, anything
+// a reader may see parts them, and a loop or an optional content group
+// gives none (the resource keeps a name of its own).
+TEST(FormCopies, ResourcesShareAKeyExactlyWhereTheyAreWrittenAlike)
+{
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding 3 0 R >>";
+    const std::string encoding = "<< /Type /Encoding /Differences [32 /space 65 /A] >>";
+    const auto stream = [](const std::string& dict, const std::string& data) {
+        return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const std::string embedded =
+        "<< /Type /Font /Subtype /TrueType /BaseFont /Sans /FontDescriptor 3 0 R >>";
+    const std::string descriptor = "<< /Type /FontDescriptor /FontName /Sans /Flags 32 /FontFile2 4 0 R >>";
+    struct Case {
+        const char* what;
+        // The resource is object 2 of each source (object 1 the catalog).
+        std::vector<std::string> first, second;
+        bool same;
+        bool keyed = true;
+    };
+    const Case cases[] = {
+        {"one font at other numbers",
+         {helvetica, encoding},
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding 4 0 R >>", "<< /Unused true >>", encoding},
+         true},
+        {"another base font",
+         {helvetica, encoding},
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding 3 0 R >>", encoding},
+         false},
+        {"another encoding", {helvetica, encoding}, {helvetica, "<< /Type /Encoding /Differences [32 /space] >>"}, false},
+        {"a name for a string",
+         {helvetica, encoding},
+         {"<< /Type /Font /Subtype /Type1 /BaseFont (Helvetica) /Encoding 3 0 R >>", encoding},
+         false},
+        {"the same embedded data", {embedded, descriptor, stream("", "glyphs")}, {embedded, descriptor, stream("", "glyphs")}, true},
+        {"other embedded data", {embedded, descriptor, stream("", "glyphs")}, {embedded, descriptor, stream("", "glyphz")}, false},
+        {"the same data filtered otherwise",
+         {embedded, descriptor, stream("", "glyphs")},
+         {embedded, descriptor, stream("/Filter /ASCIIHexDecode", "glyphs")},
+         false},
+        {"a loop back to the font",
+         {embedded, "<< /Type /FontDescriptor /FontName /Sans /Flags 32 /Font 2 0 R >>"},
+         {embedded, "<< /Type /FontDescriptor /FontName /Sans /Flags 32 /Font 2 0 R >>"},
+         false,
+         false},
+        {"a form shown by a layer",
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 3 0 R", "0 0 5 5 re f"),
+          "<< /Type /OCG /Name (Layer) >>"},
+         {stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 3 0 R", "0 0 5 5 re f"),
+          "<< /Type /OCG /Name (Layer) >>"},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<std::string> keys[2];
+        QPDF sources[2];
+        for (int side = 0; side < 2; ++side) {
+            std::vector<std::string> objects{"<< /Type /Catalog /Resource 2 0 R >>"};
+            const std::vector<std::string>& resource = side == 0 ? c.first : c.second;
+            objects.insert(objects.end(), resource.begin(), resource.end());
+            const std::string bytes = makeRawPdf(objects);
+            sources[side].processMemoryFile("source", bytes.data(), bytes.size());
+            pdfengine::ResourceIdentities identities;
+            keys[side] = identities.of(sources[side].getRoot().getKey("/Resource"));
+            EXPECT_EQ(keys[side].has_value(), c.keyed);
+        }
+        if (c.keyed) {
+            EXPECT_EQ(keys[0] == keys[1], c.same);
+        }
+    }
 }
 
 namespace {

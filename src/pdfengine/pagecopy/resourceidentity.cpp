@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <qpdf/Constants.h>
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/Pl_Function.hh>
 #include <qpdf/QPDFCryptoProvider.hh>
 
@@ -34,9 +35,11 @@ private:
 std::optional<std::string> dataDigest(QPDFObjectHandle stream)
 {
     Sha256 hash;
-    Pl_Function sink("resource data", nullptr,
+    Pl_Discard end;
+    Pl_Function sink("resource data", &end,
                      [&hash](const unsigned char* data, std::size_t size) { hash.add(data, size); });
-    if (!stream.pipeStreamData(&sink, 0, qpdf_dl_none, true, false))
+    bool filtered = false;  // as stored: never
+    if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_none, true, false))
         return std::nullopt;
     return hash.digest();
 }
@@ -111,9 +114,12 @@ void ResourceIdentities::keyObjectsBelow(QPDFObjectHandle value)
     };
     std::vector<Open> stack;
     std::set<QPDFObjGen> open;
+    std::optional<QPDFObjGen> entering;
     const auto enter = [&](QPDFObjectHandle object) {
-        open.insert(object.getObjGen());
+        entering = object.getObjGen();
         stack.push_back({object, referencesOf(object)});
+        open.insert(*entering);
+        entering.reset();
     };
     try {
         for (QPDFObjectHandle& root : value.isIndirect() ? std::vector{value} : referencesOf(value)) {
@@ -137,9 +143,12 @@ void ResourceIdentities::keyObjectsBelow(QPDFObjectHandle value)
             }
         }
     } catch (const std::exception&) {
-        // Damage: what was open has no key (the rest is keyed already).
+        // Damage: what was open has no key (the rest is keyed already), so
+        // nothing is read twice.
         for (const Open& left : stack)
             m_objects[left.object.getObjGen()] = std::nullopt;
+        if (entering)
+            m_objects[*entering] = std::nullopt;
         throw;
     }
 }
