@@ -129,9 +129,11 @@ QPDFObjectHandle SourceFormIndex::adoptingField(QPDFObjectHandle root, QPDFObjGe
 
 std::size_t SourceFormIndex::walks() { return formWalks; }
 
+// The two kinds of owners begin with bytes of their own.
+ResourceNaming::Owner ResourceNaming::holding(const std::string& key) { return "=" + key; }
+
 ResourceNaming::Owner ResourceNaming::sourceObject(unsigned serial, QPDFObjGen object)
 {
-    // Never 32 bytes long, as the keys of what resources hold are.
     return "source " + std::to_string(serial) + " object " + std::to_string(object.getObj()) + " " +
            std::to_string(object.getGen());
 }
@@ -357,9 +359,9 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
                 continue;
             ResourceNaming& naming = m_resourceNames[category];
             for (auto& [name, value] : entries.getDictAsMap()) {
-                std::optional<std::string> holds = index.resources().of(value);
+                const std::optional<std::string> holds = index.resources().of(value);
                 std::string outName = naming.give(
-                    name, holds ? std::move(*holds)
+                    name, holds ? ResourceNaming::holding(*holds)
                                 : ResourceNaming::sourceObject(serial, value.isIndirect() ? value.getObjGen()
                                                                                           : QPDFObjGen()));
                 if (outName != name && category == "/Font")

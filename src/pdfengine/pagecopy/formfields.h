@@ -60,8 +60,10 @@ namespace pdfengine {
 class ResourceNaming {
 public:
     using Owner = std::string;
-    // The owner of a source's resource that has no key of what it holds:
-    // the source (serial) and its object (none for a direct value).
+    // The owner of a resource that holds what `key` says (resourceidentity.h).
+    static Owner holding(const std::string& key);
+    // The owner of a source's resource that has no such key: the source
+    // (serial) and its object (none for a direct value).
     static Owner sourceObject(unsigned serial, QPDFObjGen object);
 
     // The name `owner`'s resource named `name` in its source gets: one
