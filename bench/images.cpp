@@ -3,8 +3,9 @@
 // page sized by the image). Timing and peak memory are taken by the caller
 // (bench/images.sh with /usr/bin/time).
 //
-//   bench_images make-jpegs DIR COUNT WIDTH HEIGHT
-//   bench_images make-repeated-scans FILE WIDTH HEIGHT REPEATS
+//   bench_images make-jpegs DIR COUNT WIDTH HEIGHT [QUALITY]
+//       photo-like pictures (photolike.h), quality 92 unless given
+//   bench_images make-repeated-scans FILE WIDTH HEIGHT REPEATS [grey]
 //       a progressive JPEG of a smooth picture whose last scan (refining
 //       the luma) follows it REPEATS more times
 //   bench_images make-g4 FILE PAGES
@@ -13,16 +14,22 @@
 //   bench_images build OUT.pdf FILE...        (a multipage TIFF gives all its pages;
 //                                              TAMVERO_BENCH_CHECKERS sets the check workers)
 //   bench_images check FILE...                (each file's pass-through check, as a build makes it)
+//   bench_images scan-work FILE...            (how often the scans of each multi-scan JPEG read its
+//                                              blocks: what the scan budget is set by)
 #include <algorithm>
+#include <atomic>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gif_lib.h>
@@ -33,11 +40,19 @@
 #include "pdfengine/context.h"
 #include "pdfengine/image/checkahead.h"
 #include "pdfengine/image/imageloader.h"
+#include "photolike.h"
 
 namespace {
 
-void writeJpeg(const std::string& path, int width, int height, unsigned seed, int quality, bool progressive = false,
-               int noiseLevels = 24)
+struct JpegOptions {
+    int quality = 85;
+    bool progressive = false;
+    int components = 3;  // 1: grey (the picture's first channel)
+};
+
+// Writes rows of RGB (3 bytes a pixel) as a JFIF file of 300 dpi.
+void writeJpeg(const std::string& path, int width, int height, const JpegOptions& options,
+               const std::function<void(int y, std::vector<JSAMPLE>& rgb)>& row)
 {
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
@@ -49,33 +64,54 @@ void writeJpeg(const std::string& path, int width, int height, unsigned seed, in
     jpeg_stdio_dest(&c, out);
     c.image_width = JDIMENSION(width);
     c.image_height = JDIMENSION(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
+    c.input_components = options.components;
+    c.in_color_space = options.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_set_quality(&c, options.quality, TRUE);
     c.write_JFIF_header = TRUE;
     c.density_unit = 1;
     c.X_density = c.Y_density = 300;
-    if (progressive)
+    if (options.progressive)
         jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
-    std::minstd_rand random(seed);
-    std::vector<JSAMPLE> row(std::size_t(width) * 3);
+    std::vector<JSAMPLE> rgb(std::size_t(width) * 3);
+    std::vector<JSAMPLE> grey(static_cast<std::size_t>(width));
     while (c.next_scanline < c.image_height) {
-        const int y = int(c.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            // Gradients with some noise: a photo-like size per pixel.
-            const int noise = int(random() % unsigned(noiseLevels));
-            row[std::size_t(x) * 3] = JSAMPLE((x / 8 + noise + int(seed) * 9) & 0xFF);
-            row[std::size_t(x) * 3 + 1] = JSAMPLE((y / 8 + noise) & 0xFF);
-            row[std::size_t(x) * 3 + 2] = JSAMPLE(((x + y) / 16 + noise) & 0xFF);
-        }
-        JSAMPROW rows[1] = {row.data()};
+        row(int(c.next_scanline), rgb);
+        if (options.components == 1)
+            for (int x = 0; x < width; ++x)
+                grey[std::size_t(x)] = rgb[std::size_t(x) * 3];
+        JSAMPROW rows[1] = {options.components == 1 ? grey.data() : rgb.data()};
         jpeg_write_scanlines(&c, rows, 1);
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
     std::fclose(out);
+}
+
+// Gradients with some noise: smaller than a photo's data, a small file.
+void writeJpeg(const std::string& path, int width, int height, unsigned seed, const JpegOptions& options,
+               int noiseLevels = 24)
+{
+    std::minstd_rand random(seed);
+    writeJpeg(path, width, height, options, [&](int y, std::vector<JSAMPLE>& rgb) {
+        for (int x = 0; x < width; ++x) {
+            const int noise = int(random() % unsigned(noiseLevels));
+            rgb[std::size_t(x) * 3] = JSAMPLE((x / 8 + noise + int(seed) * 9) & 0xFF);
+            rgb[std::size_t(x) * 3 + 1] = JSAMPLE((y / 8 + noise) & 0xFF);
+            rgb[std::size_t(x) * 3 + 2] = JSAMPLE(((x + y) / 16 + noise) & 0xFF);
+        }
+    });
+}
+
+// A photo-like picture (photolike.h) as a camera would save it.
+void writePhotoJpeg(const std::string& path, int width, int height, unsigned seed, const JpegOptions& options)
+{
+    const tamvero::bench::PhotoLikePicture picture = tamvero::bench::photoLike(width, height, seed);
+    writeJpeg(path, width, height, options, [&](int y, std::vector<JSAMPLE>& rgb) {
+        const auto start = picture.rgb.begin() + std::ptrdiff_t(y) * width * 3;
+        std::copy(start, start + width * 3, rgb.begin());
+    });
 }
 
 // The file's last scan, header and coded data, given `repeats` more times
@@ -225,6 +261,62 @@ void writePpm(const std::string& path, int width, int height, unsigned seed)
     }
 }
 
+// How many times the scans of each multi-scan JPEG read every block of its
+// picture on average: the blocks each scan covers (8 x 8 samples of one
+// component), summed over the scans, over the picture's blocks. This is
+// what the engine's scan budget counts (jpegdecoder.h), set scans aside.
+int scanWork(const std::vector<std::string>& inputs)
+{
+    struct Quiet {
+        jpeg_error_mgr errors {};
+        std::jmp_buf jump {};
+    };
+    // Kept across libjpeg's longjmp out of a damaged file.
+    volatile double most = 0;
+    volatile int measured = 0;
+    for (const std::string& input : inputs) {
+        FILE* in = std::fopen(input.c_str(), "rb");
+        if (!in)
+            continue;
+        jpeg_decompress_struct c {};
+        Quiet quiet;
+        c.err = jpeg_std_error(&quiet.errors);
+        quiet.errors.error_exit = [](j_common_ptr info) { std::longjmp(static_cast<Quiet*>(info->client_data)->jump, 1); };
+        quiet.errors.emit_message = [](j_common_ptr, int) {};
+        c.client_data = &quiet;
+        jpeg_create_decompress(&c);
+        if (setjmp(quiet.jump) == 0) {
+            jpeg_stdio_src(&c, in);
+            jpeg_read_header(&c, TRUE);
+            const auto blocks = [](const jpeg_component_info& k) { return double(k.width_in_blocks) * k.height_in_blocks; };
+            double picture = 0, read = 0;
+            for (int i = 0; i < c.num_components; ++i)
+                picture += blocks(c.comp_info[i]);
+            if (jpeg_has_multiple_scans(&c)) {
+                c.buffered_image = TRUE;
+                jpeg_start_decompress(&c);
+                int scans = 0;
+                for (int state = JPEG_REACHED_SOS; state != JPEG_REACHED_EOI && state != JPEG_SUSPENDED;
+                     state = jpeg_consume_input(&c)) {
+                    if (state != JPEG_REACHED_SOS)
+                        continue;
+                    ++scans;
+                    for (int i = 0; i < c.comps_in_scan; ++i)
+                        read += blocks(*c.cur_comp_info[i]);
+                }
+                std::printf("%6.2f readings of each block  %4d scans  %ux%u  %s\n", read / picture, scans,
+                            c.image_width, c.image_height, input.c_str());
+                most = std::max(double(most), read / picture);
+                measured = measured + 1;
+            }
+        }
+        jpeg_destroy_decompress(&c);
+        std::fclose(in);
+    }
+    std::printf("multi-scan files %d, most readings of each block %.2f\n", int(measured), double(most));
+    return 0;
+}
+
 int check(const std::vector<std::string>& inputs)
 {
     int passable = 0;
@@ -291,15 +383,26 @@ int main(int argc, char** argv)
     if (args.size() >= 5 && args[0] == "make-jpegs") {
         std::filesystem::create_directories(args[1]);
         const int count = std::stoi(args[2]);
-        for (int i = 0; i < count; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/%04d.jpg", i);
-            writeJpeg(args[1] + name, std::stoi(args[3]), std::stoi(args[4]), unsigned(i), 88);
-        }
+        const int width = std::stoi(args[3]), height = std::stoi(args[4]);
+        const JpegOptions options {.quality = args.size() >= 6 ? std::stoi(args[5]) : 92};
+        // Each picture takes a second or two to make: on every core.
+        std::atomic<int> next {0};
+        std::vector<std::thread> makers;
+        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+            makers.emplace_back([&] {
+                for (int i = next++; i < count; i = next++) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "/%04d.jpg", i);
+                    writePhotoJpeg(args[1] + name, width, height, unsigned(i), options);
+                }
+            });
+        for (std::thread& maker : makers)
+            maker.join();
         return 0;
     }
     if (args.size() >= 5 && args[0] == "make-repeated-scans") {
-        writeJpeg(args[1], std::stoi(args[2]), std::stoi(args[3]), 0, 85, true, 1);
+        const JpegOptions options {.progressive = true, .components = args.size() >= 6 && args[5] == "grey" ? 1 : 3};
+        writeJpeg(args[1], std::stoi(args[2]), std::stoi(args[3]), 0, options, 1);
         repeatLastScan(args[1], std::stoi(args[4]));
         return 0;
     }
@@ -315,7 +418,7 @@ int main(int argc, char** argv)
             char name[32];
             const unsigned seed = unsigned(i);
             switch (i % 5) {
-            case 0: std::snprintf(name, sizeof name, "/%04d.jpg", i); writeJpeg(args[1] + name, width, height, seed, 85); break;
+            case 0: std::snprintf(name, sizeof name, "/%04d.jpg", i); writeJpeg(args[1] + name, width, height, seed, JpegOptions {}); break;
             case 1: std::snprintf(name, sizeof name, "/%04d.png", i); writeSmallPng(args[1] + name, width, height, seed); break;
             case 2: std::snprintf(name, sizeof name, "/%04d.gif", i); writeSmallGif(args[1] + name, width, height, seed); break;
             case 3: std::snprintf(name, sizeof name, "/%04d.bmp", i); writeSmallBmp(args[1] + name, width, height, seed); break;
@@ -328,6 +431,8 @@ int main(int argc, char** argv)
         writePpm(args[1], std::stoi(args[2]), std::stoi(args[3]), unsigned(std::stoul(args[4])));
         return 0;
     }
+    if (args.size() >= 2 && args[0] == "scan-work")
+        return scanWork(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() >= 2 && args[0] == "check")
         return check(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() >= 2 && args[0] == "build")

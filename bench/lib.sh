@@ -114,9 +114,10 @@ bench_pair() {
   done
   local os ok ps pk
   os=$(bench_median "${ours_s[@]}"); ok=$(bench_median "${ours_k[@]}")
+  bench_ours_seconds=$os
   ps=$(bench_median "${peer_s[@]}"); pk=$(bench_median "${peer_k[@]}")
+  bench_peer_seconds=$ps
   bench_ratio=$(awk -v r="$(bench_median "${ratios[@]}")" 'BEGIN { printf "%.3f", r }')
-  bench_ours_seconds=$os bench_peer_seconds=$ps
   echo "$label (median of $bench_runs paired runs, $(bench_load_range))"
   bench_row "ours" "$os" "$ok" "$(bench_min "${ours_s[@]}")"
   bench_row "peer" "$ps" "$pk" "$(bench_min "${peer_s[@]}")"

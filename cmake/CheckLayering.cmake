@@ -46,14 +46,14 @@ set(program_folders ${core_layers} controls app)
 # reads source PDFs (pagecopy/), the fonts and the images each include the
 # output document but not each other; the engine's top folder, the Context
 # and its calls, includes them all. Every folder may include the engine's
-# error type and the lines it notes of a page (error.h, endpagewarning.h:
-# they include nothing of the engine).
+# error type, the lines it notes of a page and the stop its long work polls
+# (error.h, endpagewarning.h, stop.h: they include nothing of the engine).
 set(pdfengine_folders output pagecopy font image)
 set(allowed_pdfengine_output "")
 set(allowed_pdfengine_pagecopy output)
 set(allowed_pdfengine_font output)
 set(allowed_pdfengine_image output)
-set(pdfengine_shared_headers error.h endpagewarning.h)
+set(pdfengine_shared_headers error.h endpagewarning.h stop.h)
 
 foreach(layer IN LISTS core_layers ITEMS controls)
   if(NOT layer STREQUAL "sysfile")

@@ -7,9 +7,11 @@
 # at the same peak memory.
 #
 # tamvero_use_program_allocator(<executable>) links it into one of our own
-# programs (the manager, the test and benchmark programs). Nothing calls
-# jemalloc by name: its malloc replaces the C library's because the library is
-# on the program's link line, so the link must survive --as-needed. Modules
+# programs (the manager, the test and benchmark programs), with the options
+# of programallocatoroptions.cpp (address space it frees goes back to the
+# system, as with the C library's allocator). Nothing calls jemalloc by name:
+# its malloc replaces the C library's because the library is on the
+# program's link line, so the link must survive --as-needed. Modules
 # loaded into other programs (the file-manager extensions) never take it, and
 # sanitizer or fuzzer builds keep the C library's allocator, which their
 # runtimes replace.
@@ -26,6 +28,7 @@ function(tamvero_use_program_allocator target)
   if(TAMVERO_PROGRAM_ALLOCATOR STREQUAL "jemalloc")
     target_link_libraries(${target} PRIVATE
       "-Wl,--push-state,--no-as-needed" "${TAMVERO_JEMALLOC_LIBRARY}" "-Wl,--pop-state")
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/programallocatoroptions.cpp)
   endif()
   target_compile_definitions(${target} PRIVATE
     TAMVERO_PROGRAM_ALLOCATOR="${TAMVERO_PROGRAM_ALLOCATOR}")

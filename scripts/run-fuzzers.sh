@@ -5,6 +5,14 @@
 # prints its log's end and fails the run.
 # Usage: run-fuzzers.sh <folder of fuzz_* programs> [seconds]
 #
+# Each image fuzzer (fuzz_image_<type>) starts from small files of its own
+# format, which the fuzz build writes into seeds/<type> beside the fuzzers
+# (fuzz/seeds/imageseeds.cpp); the PNG one from the corpus's PNG files too.
+# A few dozen files of a few hundred bytes pass in a second or two, and the
+# time left changes them. They write a document through libqpdf as the PDF
+# fuzzers do, and the entropic schedule is left off for them as for those
+# (below): with it they ran about a tenth as often.
+#
 # The PDF fuzzers are seeded with the smallest files of the corpus
 # ($TAMVERO_FUZZ_PDF_SEEDS of them, 48 unless set; "all" for every file):
 # under the sanitizers the whole corpus takes longer to replay than a short
@@ -30,7 +38,7 @@ else
     ln -s "$corpus/pdf/$name" "$pdf_seeds/$name"
   done
 fi
-export corpus seconds pdf_seeds
+export corpus seconds pdf_seeds dir
 
 # One fuzzer in a scratch folder of its own; its output goes to a log that
 # is shown only when it fails.
@@ -40,7 +48,25 @@ run_one() {
   work=$(mktemp -d)
   case "$name" in
     *pdf*|*pagecopy*) seeds+=("$pdf_seeds"); options+=(-entropic=0) ;;
-    *png*|*image*) seeds+=("$corpus/png") ;;
+    fuzz_image_*)
+      local type=${name#fuzz_image_}
+      if [ -z "$(ls -A "$dir/seeds/$type" 2>/dev/null)" ]; then
+        echo "-- $name FAILED: no seeds in $dir/seeds/$type (the fuzz build writes them)"
+        rm -rf "$work"
+        return 1
+      fi
+      seeds+=("$dir/seeds/$type")
+      options+=(-entropic=0)
+      if [ "$type" = png ]; then
+        seeds+=("$corpus/png")
+      fi
+      # openjpeg 2.5's lenient reader allocates a tile-part's declared
+      # length (up to 4 GiB) before it reads what the file holds of it: a
+      # reservation of address space whose pages only the data fills, so the
+      # memory the run may take is still held by -rss_limit_mb.
+      if [ "$type" = jpeg2000 ]; then
+        options+=(-malloc_limit_mb=4300)
+      fi ;;
   esac
   # A page of any PDF is copied within the memory of a modest job. The
   # sanitizer's quarantine of freed memory (256 MB by default) is kept small,
@@ -57,7 +83,8 @@ run_one() {
     rm -rf "$work" "$work.log"
     return 1
   fi
-  echo "-- $name (${seconds}s): $(tail -n 1 "$work.log")"
+  # The inputs the run found beyond its seeds land in its scratch folder.
+  echo "-- $name (${seconds}s): $(tail -n 1 "$work.log"); $(find "$work" -type f | wc -l) new inputs"
   rm -rf "$work" "$work.log"
 }
 export -f run_one

@@ -214,6 +214,7 @@ bool BuildCommands::BuildFilesToPDF(bool all)
 {
     m_lastProblems.clear();
     m_lastWarnings.clear();
+    m_lastNotes.clear();
     const bool startedAgain = m_sourceOfWaitingBuild.has_value();
     const BuildSourceList from = m_sourceOfWaitingBuild.value_or(ChooseBuildSource());
     // A build asked earlier and still waiting is replaced by this one.
@@ -283,6 +284,7 @@ bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
     const bool ran = dialog.runJob(converter);
     m_lastProblems = converter.problems();
     m_lastWarnings = converter.warnings();
+    m_lastNotes = converter.notes();
     return ran;
 }
 

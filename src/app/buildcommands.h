@@ -74,6 +74,9 @@ public:
     // The sources of the last build that became pages although damaged
     // (CPDFConverterDialog::warnings()).
     QStringList lastBuildWarnings() const { return m_lastWarnings; }
+    // What the user should know although nothing was lost (a document
+    // written under another name than its own); see CPDFConverterDialog::notes().
+    QStringList lastBuildNotes() const { return m_lastNotes; }
 
     // List modes: the General page values for the one build (mode 1426
     // one-to-one, any other all-to-one with the list's destination name),
@@ -132,6 +135,7 @@ private:
     bool m_settingsApplied = false;
     QStringList m_lastProblems;
     QStringList m_lastWarnings;
+    QStringList m_lastNotes;
     std::function<void(engine::ui::BuildJobDialog&)> m_dialogHook;
 };
 

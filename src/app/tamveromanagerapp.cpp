@@ -215,10 +215,13 @@ void CTamveroManagerApp::reportListBuildOutcome()
     // The file manager that started the build sees only the exit code: it
     // is 0 only when every listed source became pages, and every problem
     // gets a line of its own. A damaged source that still became pages gets
-    // a warning line and leaves the exit code alone.
+    // a warning line, and a document written under another name than its
+    // own a note; both leave the exit code alone.
     if (m_buildCommands) {
         for (const QString& warning : m_buildCommands->lastBuildWarnings())
             reportError(kProgramName + QStringLiteral(": warning: ") + printablePath(warning));
+        for (const QString& note : m_buildCommands->lastBuildNotes())
+            reportError(kProgramName + QStringLiteral(": note: ") + printablePath(note));
     }
     const QStringList problems = m_buildCommands ? m_buildCommands->lastBuildProblems() : QStringList();
     for (const QString& problem : problems)

@@ -106,6 +106,7 @@ void CEnterPDFFilePasswordDialog::OnOK()
     takeControls();
     const auto refuse = [this](const QString& text) {
         platform::messageBox(text, u"Enter PDF Password"_s, platform::MB_OK | platform::MB_ICONWARNING, this);
+        selectPasswordForRetyping();
     };
     if (m_working.skip) {
         m_working.password = m_fallback;
@@ -121,9 +122,20 @@ void CEnterPDFFilePasswordDialog::OnOK()
     done(QDialog::Accepted);
 }
 
+void CEnterPDFFilePasswordDialog::selectPasswordForRetyping()
+{
+    // As the edit that gets the focus when a dialog opens on Windows: the
+    // text it holds (the password the job rejected, or the last one given)
+    // is selected, so that what the user types replaces it. The
+    // confirmation is selected when Tab reaches it.
+    m_password->setFocus(Qt::OtherFocusReason);
+    m_password->selectAll();
+}
+
 int CEnterPDFFilePasswordDialog::DoModal()
 {
     setResult(QDialog::Rejected);
+    selectPasswordForRetyping();
     // With no one to answer, the dialog is cancelled without being shown
     // (the source stays closed and the job goes on); an answerer stands
     // for a person.

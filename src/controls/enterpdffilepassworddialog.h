@@ -45,6 +45,9 @@ public:
     const Values& committed() const { return m_committed; }
 
     // Shows the dialog (or lets the answerer answer it): IDOK or IDCANCEL.
+    // It opens with the password edit focused and its text selected, and a
+    // refusal of OK selects it again: typing replaces a rejected password
+    // instead of adding to it.
     int DoModal();
     // OK: validates; on success commits and closes with IDOK.
     void OnOK();
@@ -63,6 +66,7 @@ public:
 
 private:
     void takeControls();
+    void selectPasswordForRetyping();
 
     QLabel* m_path;
     QLineEdit* m_password;

@@ -76,8 +76,15 @@ void CFontNameComboBox::FillFontList(const platform::CFontRegistry& registry, in
 
 int CFontNameComboBox::SelectStoredFont(const QString& faceName, int storedPosition)
 {
-    // Faces that differ only in case are different faces.
-    int position = faceName.isEmpty() ? -1 : findText(faceName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // Faces that differ only in case are different faces. A face stored by
+    // the name an earlier list gave one foundry's copy of a family is that
+    // family.
+    const auto find = [this](const QString& name) {
+        return name.isEmpty() ? -1 : findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    };
+    int position = find(faceName);
+    if (position < 0)
+        position = find(platform::familyOfFoundryName(faceName));
     if (position < 0)
         position = storedPosition >= 0 && storedPosition < count() ? storedPosition : -1;
     setCurrentIndex(position);

@@ -36,9 +36,11 @@ public:
     void FillFontList(const QStringList& faces, int position);
 
     // Selects a stored font again: the item of exactly that name when there
-    // is one, else the stored position when an item is there, else none
-    // (the catalog may have changed since the font was stored). Answers the
-    // selected position or -1.
+    // is one, else the item of its family where the name is one foundry's
+    // copy of a family as earlier lists named it ("C059 [UKWN]"), else the
+    // stored position when an item is there, else none (the catalog may
+    // have changed since the font was stored). Answers the selected
+    // position or -1.
     int SelectStoredFont(const QString& faceName, int storedPosition);
 
     // The catalog's faces, in catalog order.

@@ -114,9 +114,25 @@ int DestinationResolver::policyFor(const QString& path, bool* overwriteDisabled)
 
 QString destinationNotReplacedLine(const QString& candidate, bool skipped)
 {
-    return (skipped ? QStringLiteral("\"%1\" exists already and was not replaced")
+    return (skipped ? QStringLiteral("\"%1\" exists already and was not replaced (skipped, as chosen for "
+                                     "existing destination files)")
                     : QStringLiteral("no new name was given for \"%1\""))
         .arg(candidate);
+}
+
+QString renamedDestinationLine(const QString& candidate, const QString& written)
+{
+    return QStringLiteral("\"%1\" exists already: the new PDF file is \"%2\"")
+        .arg(candidate, platform::fileNamePart(written));
+}
+
+QStringList renamedDestinationLines(const QStringList& written, const QHash<QString, QString>& renamedFrom)
+{
+    QStringList lines;
+    for (const QString& path : written)
+        if (const auto own = renamedFrom.constFind(path); own != renamedFrom.constEnd())
+            lines.append(renamedDestinationLine(*own, path));
+    return lines;
 }
 
 QString DestinationResolver::ask(const QString& path, bool overwriteDisabled)
@@ -151,7 +167,7 @@ QString DestinationResolver::resolve(const QString& candidate, bool* skipped)
         if (policy == 0) {
             path = MakeNumberedFileName(candidate, ++n);
         } else if (policy == 1) {
-            return path;
+            break;  // replaced
         } else if (policy == 2) {
             if (skipped)
                 *skipped = true;
@@ -162,6 +178,8 @@ QString DestinationResolver::resolve(const QString& candidate, bool* skipped)
             path = ask(path, overwriteDisabled);
         }
     }
+    if (!path.isEmpty() && path != candidate)
+        m_renamedFrom.insert(path, candidate);
     return path;
 }
 

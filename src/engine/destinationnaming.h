@@ -10,8 +10,10 @@
 // with overwriting disabled in the dialog).
 #include "engine/buildjobinput.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,6 +31,13 @@ QString MakeNumberedFileName(const QString& firstCandidate, int n);
 // write: skipped by the existing-file policy or the dialog's choice, or left
 // without a new name (the dialog cancelled, or an empty name).
 QString destinationNotReplacedLine(const QString& candidate, bool skipped);
+// The line of a destination written under another name than its own (the
+// numbered name, or a name from the dialog): "\"<candidate>\" exists
+// already: the new PDF file is \"<written's file name>\"".
+QString renamedDestinationLine(const QString& candidate, const QString& written);
+// The lines of the files `written` that took another name than their own,
+// as `renamedFrom` (written path -> its own name) holds them, in order.
+QStringList renamedDestinationLines(const QStringList& written, const QHash<QString, QString>& renamedFrom);
 
 // The answer of the "Get New PDF File Name" dialog.
 struct NewFileNameAnswer {
@@ -54,8 +63,11 @@ public:
 
     // Resolves candidate: the path to write, or empty to skip the
     // destination. *skipped tells whether a skip was the policy's decision
-    // (as opposed to a cancelled dialog).
+    // (as opposed to a cancelled dialog). A path other than the candidate
+    // is remembered with it (renamedFrom).
     QString resolve(const QString& candidate, bool* skipped = nullptr);
+    // Each path resolve() gave in place of its candidate -> that candidate.
+    const QHash<QString, QString>& renamedFrom() const { return m_renamedFrom; }
 
     // The job wrote path; later conflicts with it never overwrite it.
     void noteCreated(const QString& path)
@@ -83,6 +95,7 @@ private:
     int m_remembered = -1;
     QSet<QString> m_created;
     QSet<QString> m_pending;
+    QHash<QString, QString> m_renamedFrom;
 };
 
 // True when the job's types include PDF sources.

@@ -258,6 +258,7 @@ bool DestinationDocument::open(const QString& folder, DocumentFailure* failure)
     try {
         m_context = std::make_unique<pdfengine::Context>();
         pdfengine::Context& c = *m_context;
+        c.setStopCheck(m_stopCheck);
         c.setParameter("compatibility", utf8(compatibilityFor(m_job, m_jobTypes)));
         if (m_job.SecurityLevel != 0) {
             if (m_job.UserPasswordEnabled)

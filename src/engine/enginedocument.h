@@ -15,6 +15,7 @@
 #include "engine/pdfjobsettings.h"
 #include "pdfengine/context.h"
 #include "pdfengine/error.h"
+#include "pdfengine/stop.h"
 #include "sysfile/provisionalfiles.h"
 
 #include <QString>
@@ -83,6 +84,10 @@ public:
     // the provisional files that ended processes left there. False with
     // *failure filled.
     bool open(const QString& folder, DocumentFailure* failure);
+    // The stop check of the contexts opened from now on
+    // (pdfengine::Context::setStopCheck); a finish() it stops fails with
+    // errc::Stopped and leaves nothing.
+    void setStopCheck(pdfengine::StopCheck check) { m_stopCheck = std::move(check); }
     bool isOpen() const { return m_context != nullptr; }
     pdfengine::Context& context() { return *m_context; }
 
@@ -114,6 +119,7 @@ private:
     const PDFJobSettings& m_job;
     QString m_jobTypes;
     std::unique_ptr<pdfengine::Context> m_context;
+    pdfengine::StopCheck m_stopCheck;
     QString m_provisional;
     QString m_target;
     bool m_overwrite = false;

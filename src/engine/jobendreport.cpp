@@ -24,6 +24,8 @@ QStringList detailLines(const JobOutcome& outcome)
     QStringList lines = outcome.problems;
     for (const QString& warning : outcome.warnings)
         lines.append(QStringLiteral("warning: ") + warning);
+    for (const QString& note : outcome.notes)
+        lines.append(QStringLiteral("note: ") + note);
     return lines;
 }
 
@@ -31,7 +33,9 @@ QStringList detailLines(const JobOutcome& outcome)
 
 bool JobEndReport::isComplete(const JobOutcome& outcome)
 {
-    return !outcome.cancelled && outcome.problems.isEmpty() && !outcome.written.isEmpty();
+    // A source left out without a line of its own still counts against it.
+    return !outcome.cancelled && outcome.problems.isEmpty() && !outcome.written.isEmpty()
+           && outcome.sourcesDone == outcome.sources;
 }
 
 QString JobEndReport::keptText(const QStringList& written)
@@ -57,10 +61,12 @@ JobEndBox JobEndReport::compose(const JobOutcome& outcome)
     if (isComplete(outcome)) {
         box.text = outcome.successText;
         box.type = platform::MB_OK | platform::MB_ICONINFORMATION;
-        if (!outcome.warnings.isEmpty()) {
-            // Pages came with less than their sources hold: said, never hidden.
+        if (!lines.isEmpty()) {
+            // Pages came with less than their sources hold, or a document
+            // took another name: said, never hidden.
             box.text += QStringLiteral("\n\n") + firstLines(lines);
-            box.type = platform::MB_OK | platform::MB_ICONWARNING;
+            if (!outcome.warnings.isEmpty())
+                box.type = platform::MB_OK | platform::MB_ICONWARNING;
         }
         return box;
     }

@@ -4,15 +4,18 @@
 // job's problem and warning lines, jobwarnings.h and
 // CPDFConverterDialog::problems()).
 //
-// - Every source gave its pages: the job's own success text, alone, or,
-//   when pages came with less than their sources hold, followed by the
-//   first warning lines ("warning: ...").
+// - Every source gave its pages (as many sources built as the job had,
+//   and no problem line): the job's own success text, alone, or, when
+//   pages came with less than their sources hold or a document took
+//   another name than its own, followed by the first of those lines
+//   ("warning: ...", "note: ...").
 // - Otherwise the text never claims success: the cancel text or a count of
 //   the sources that gave their pages ("Building finished: 2 of 3 sources
 //   were built."), then what is on disk ("Kept: "a.pdf"." or "Nothing was
 //   kept: no PDF file was written."), then the first lines that say why.
 // The details hold every line, problems first, then warnings prefixed
-// "warning: " as the list modes print them, for reading and copying.
+// "warning: " and notes prefixed "note: " as the list modes print them,
+// for reading and copying.
 #include <QString>
 #include <QStringList>
 
@@ -30,12 +33,15 @@ struct JobOutcome {
     // The opening of a count that is no success: "Building finished: ".
     QString finishedPrefix;
 
-    int sources = 0;       // sources of the job
+    int sources = 0;       // sources of the job: every one the user chose, those left out included
     int sourcesDone = 0;   // sources that gave their pages
     bool cancelled = false;
     QStringList written;   // files named on disk, full paths, in order
     QStringList problems;  // what was not built or written, one line each
     QStringList warnings;  // what came with less than its source holds
+    // What the user should know of the files written although nothing was
+    // lost: a destination written under another name than its own.
+    QStringList notes;
 };
 
 // The end box: caption, text, the lines for reading and copying, and the
@@ -56,7 +62,8 @@ public:
 
     static JobEndBox compose(const JobOutcome& outcome);
 
-    // Every source gave its pages and nothing was lost.
+    // Every source gave its pages (counted, not only without a problem
+    // line), something was written, and nothing was lost.
     static bool isComplete(const JobOutcome& outcome);
     // "Kept: "a.pdf", "b.pdf" and 2 more PDF files." or "Nothing was kept:
     // no PDF file was written."

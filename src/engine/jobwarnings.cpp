@@ -38,6 +38,12 @@ void JobWarnings::note(const QString& source, const EngineWarning& warning)
                                      : QStringLiteral("\"%1\": %2").arg(source, what)));
 }
 
+void JobWarnings::noteJob(const QString& line)
+{
+    if (!line.isEmpty())
+        m_lines.append(printableLine(line));
+}
+
 void JobWarnings::note(const QString& source, const std::vector<EngineWarning>& warnings)
 {
     for (const EngineWarning& warning : warnings)

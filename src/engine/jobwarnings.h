@@ -5,7 +5,10 @@
 // image drawn as far as it goes). Every job, a build as each tool, collects
 // them here, one printable line each, naming the source:
 //   "<source>": page <n>: <what>   for a page of the source,
-//   "<source>": <what>             for the source as a whole.
+//   "<source>": <what>             for the source as a whole,
+// or, for what the job's settings could not give (a font that stands in for
+// the one a page header is set in), the setting:
+//   <setting>: <what>
 // A job's end box shows them (jobendreport.h), a list start writes each to
 // its standard error (CTamveroManagerApp).
 #include <QString>
@@ -49,6 +52,8 @@ public:
     // Keeps a line for each warning that says something.
     void note(const QString& source, const EngineWarning& warning);
     void note(const QString& source, const std::vector<EngineWarning>& warnings);
+    // A line of the job itself, as it stands ("page header: ...").
+    void noteJob(const QString& line);
     // What the engine noted of the source `document` just opened in `context`.
     void noteOpened(const QString& source, pdfengine::Context& context, int document);
     // What the engine noted of page `page` of `source` just placed in `context`.

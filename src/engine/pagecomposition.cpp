@@ -193,12 +193,23 @@ std::vector<LoadAttempt> imageLoadAttempts(std::string_view type, int page)
 }
 
 int loadImageWithFallbacks(pdfengine::Context& context, std::string_view type,
-                           const std::string& path, int page)
+                           const std::string& path, int page, std::string* profileLine)
 {
-    for (const LoadAttempt& attempt : imageLoadAttempts(type, page)) {
-        const int image = context.loadImage(attempt.type, path, attempt.options);
-        if (image != -1)
+    const std::vector<LoadAttempt> attempts = imageLoadAttempts(type, page);
+    // Why the attempt before, with the profile, was refused.
+    std::string refusal;
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        const int image = context.loadImage(attempts[i].type, path, attempts[i].options);
+        if (image != -1) {
+            if (profileLine && i % 2 == 1)
+                *profileLine = "colour profile left out, the image loaded only without it (" + refusal + ")";
             return image;
+        }
+        // The engine's message names the file, which the line does already.
+        refusal = context.errmsg();
+        const std::string named = "Cannot load image '" + path + "': ";
+        if (refusal.rfind(named, 0) == 0)
+            refusal.erase(0, named.size());
     }
     return -1;
 }
@@ -300,10 +311,13 @@ void PageComposer::updateCurrentPageSize()
 bool PageComposer::AddImagePage(const ImageSource& source, CompositionState& state)
 {
     const std::string path = platform::toUtf8(source.path);
-    const int image = loadImageWithFallbacks(*m_context, GetImageType(source.kind), path, source.page);
+    std::string profileLine;
+    const int image = loadImageWithFallbacks(*m_context, GetImageType(source.kind), path, source.page, &profileLine);
     if (image == -1)
         return false;
-    noteLoadWarning(source.page, m_context->imageLoadWarning());
+    const std::string& warning = m_context->imageLoadWarning();
+    noteLoadWarning(source.page, warning.empty() || profileLine.empty() ? warning + profileLine
+                                                                        : warning + "; " + profileLine);
     return composePlacement(state, source.sourceIndex, [&](const CompositionState& at) {
         PlaceImage(image, at, source.rotation);
         m_context->closeImage(image);

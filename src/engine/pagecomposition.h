@@ -80,14 +80,17 @@ std::string PlacementOptionList(const PDFJobSettings& job, QStringView sourceRot
 //   (type, options), (type, honoriccprofile=false + options),
 //   ("auto", options), ("auto", honoriccprofile=false + options)
 // where options is "page=N" for a page of a multipage source (page > 0) and
-// empty otherwise. Returns the image handle or -1 when all four fail.
+// empty otherwise. Returns the image handle or -1 when all four fail. An
+// image that loads only without its colour profile (one the engine refuses,
+// not of the image's colour space) has that said in `profileLine`, with the
+// engine's reason; empty otherwise.
 struct LoadAttempt {
     std::string type;
     std::string options;
 };
 std::vector<LoadAttempt> imageLoadAttempts(std::string_view type, int page);
 int loadImageWithFallbacks(pdfengine::Context& context, std::string_view type,
-                           const std::string& path, int page);
+                           const std::string& path, int page, std::string* profileLine = nullptr);
 
 // ---- Composition --------------------------------------------------------------------------
 

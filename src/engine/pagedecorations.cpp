@@ -2,6 +2,8 @@
 
 #include "engine/placementgeometry.h"
 #include "pdfengine/context.h"
+#include "pdfengine/font/fonterrors.h"
+#include "platform/fontregistry.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace tamvero::engine {
 namespace {
@@ -149,26 +152,57 @@ std::string fontOptionsFor(const PDFJobSettings& job, const std::string& name)
     return job.FontLoadOptions;
 }
 
-int tryLoadFont(pdfengine::Context& context, const PDFJobSettings& job, const std::string& name)
+// Loads `name` for a decoration; kHandleFailed, with why in `why`, when it
+// cannot be loaded.
+int tryLoadFont(pdfengine::Context& context, const PDFJobSettings& job, const std::string& name, std::string& why)
 {
     if (name.empty())
         return kHandleFailed;
     try {
         const int font = context.loadFont(name, job.FontEncoding, fontOptionsFor(job, name));
-        return font >= 0 ? font : kHandleFailed;
-    } catch (const pdfengine::Error&) {
-        return kHandleFailed;  // even with font warnings on, a missing font never ends the build
+        if (font >= 0)
+            return font;
+        why = context.errnum() == pdfengine::errc::FontNotFound ? std::string("is not installed")
+                                                                  : "cannot be used (" + context.errmsg() + ")";
+    } catch (const pdfengine::Error& e) {
+        // Even with font warnings on, a missing font never ends the build.
+        why = e.number() == pdfengine::errc::FontNotFound ? std::string("is not installed")
+                                                          : "cannot be used (" + std::string(e.what()) + ")";
     }
+    return kHandleFailed;
 }
 
-void loadFontOnce(pdfengine::Context& context, const PDFJobSettings& job, const std::string& name,
-                  int& handle)
+// Loads the font of a decoration once per document: `name` as the job
+// record holds it, `chosen` as the settings hold it (empty where no face
+// was chosen). A face stored under the name an earlier font list gave one
+// foundry's copy of a family ("C059 [UKWN]") is that family, as the
+// settings show it. Where the default font stands in, `standIn` says why.
+void loadFontOnce(pdfengine::Context& context, const PDFJobSettings& job, const QString& chosen,
+                  const std::string& name, int& handle, std::string& standIn)
 {
     if (handle != kHandleNotLoaded)
         return;
-    handle = tryLoadFont(context, job, name);
-    if (handle == kHandleFailed && name != job.DefaultFontName)
-        handle = tryLoadFont(context, job, job.DefaultFontName);
+    standIn.clear();
+    std::string why;
+    if (!chosen.isEmpty()) {
+        handle = tryLoadFont(context, job, name, why);
+        const QString family = platform::familyOfFoundryName(chosen);
+        std::string ignored;
+        if (handle == kHandleFailed && !family.isEmpty())
+            handle = tryLoadFont(context, job, family.toStdString(), ignored);
+        if (handle != kHandleFailed)
+            return;
+        standIn = "the font \"" + name + "\" " + why;
+        if (name == job.DefaultFontName) {
+            standIn += ": its text is left out";
+            return;
+        }
+    } else {
+        standIn = "no font is chosen";
+    }
+    handle = tryLoadFont(context, job, job.DefaultFontName, why);
+    standIn += handle == kHandleFailed ? "; nor can " + job.DefaultFontName + " be loaded: its text is left out"
+                                       : "; its text is written in " + job.DefaultFontName;
 }
 
 bool isRegularFile(const std::string& path)
@@ -202,7 +236,7 @@ void loadHeaderFooterResources(pdfengine::Context& context, const PDFJobSettings
                                const settings::DecorationValues& values, DecorationBlock& block)
 {
     if (values.Type == 0)
-        loadFontOnce(context, job, block.FontName, block.Font);
+        loadFontOnce(context, job, values.FontName, block.FontName, block.Font, block.FontStandIn);
     else
         loadImageOnce(context, block.ImagePath, block.Image);
 }
@@ -451,7 +485,8 @@ void PageDecorations::LoadFooterResources(pdfengine::Context& context, PDFJobSet
 void PageDecorations::LoadWatermarkResources(pdfengine::Context& context, PDFJobSettings& job)
 {
     if (job.Watermark.Type == 0)
-        loadFontOnce(context, job, job.WatermarkFontName, job.WatermarkFont);
+        loadFontOnce(context, job, job.Watermark.FontName, job.WatermarkFontName, job.WatermarkFont,
+                     job.WatermarkFontStandIn);
     else
         loadImageOnce(context, job.WatermarkImagePath, job.WatermarkImage);
 }
@@ -567,19 +602,34 @@ void PageDecorations::noteDocument(const pdfengine::Context& context, PDFJobSett
 }
 
 void PageDecorations::drawHeaderAndFooter(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
-                                          int sourceIndex, int imageCount, bool inCells) const
+                                          int sourceIndex, int imageCount, bool inCells)
 {
     if (isSectionMode(job, job.Header.FitMode) == inCells) {
         UpdateHeaderOptionLists(context, job);
         LoadHeaderResources(context, job);
+        noteStandIn("page header", job.Header.Type == 0 && !job.HeaderBlock.TextSource.empty(),
+                    job.HeaderBlock.FontStandIn);
         DrawHeader(context, job, pageNumber, sourceIndex, imageCount);
     }
     if (isSectionMode(job, job.Footer.FitMode) == inCells) {
         UpdateFooterOptionLists(context, job);
         LoadFooterResources(context, job);
+        noteStandIn("page footer", job.Footer.Type == 0 && !job.FooterBlock.TextSource.empty(),
+                    job.FooterBlock.FontStandIn);
         DrawFooter(context, job, pageNumber, sourceIndex, imageCount);
     }
 }
+
+void PageDecorations::noteStandIn(const char* decoration, bool drawsText, const std::string& standIn)
+{
+    if (!drawsText || standIn.empty())
+        return;
+    std::string line = std::string(decoration) + ": " + standIn;
+    if (m_saidLines.insert(line).second)
+        m_lines.push_back(std::move(line));
+}
+
+std::vector<std::string> PageDecorations::takeLines() { return std::exchange(m_lines, {}); }
 
 void PageDecorations::decoratePlacement(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
                                         int sourceIndex, int cell)
@@ -596,6 +646,8 @@ void PageDecorations::decoratePage(pdfengine::Context& context, PDFJobSettings& 
     drawHeaderAndFooter(context, job, pageNumber, sourceIndex, 0, false);
     UpdateWatermarkOptionLists(context, job);
     LoadWatermarkResources(context, job);
+    noteStandIn("watermark", job.Watermark.Type == 0 && !job.Watermark.TextContent.isEmpty(),
+                job.WatermarkFontStandIn);
     DrawWatermark(context, job);
 }
 

@@ -19,9 +19,10 @@
 // character goes through with it; "#[" without a closing "]" ends the text
 // (the "#" is kept). "%" is plain text everywhere.
 //
-// Failures never end a build: a font that does not load falls back to the
-// job's default font and, when that fails too, the text is left out (its
-// link is still added); an image that does not load, or whose path is not a
+// Failures never end a build: a font that does not load (or none chosen)
+// falls back to the job's default font and, when that fails too, the text
+// is left out (its link is still added), said once a job in a line of the
+// decorator's (takeLines); an image that does not load, or whose path is not a
 // regular file, is left out of every page of the document. Errors of the
 // drawing calls themselves propagate (pdfengine::Error).
 #include "engine/pagecomposition.h"
@@ -29,7 +30,9 @@
 
 #include <ctime>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace pdfengine {
 class Context;
@@ -103,6 +106,11 @@ public:
     void decoratePage(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
                       int sourceIndex) override;
 
+    // What the decorations drawn since the last call could not draw as set,
+    // one line each, each at most once a job: "page header: the font "X" is
+    // not installed; its text is written in Helvetica-Bold".
+    std::vector<std::string> takeLines();
+
     // The destination document is finished: its loaded images are closed
     // and every loaded handle goes back to "not loaded"; a handle that
     // failed stays failed, so it is not tried again in later documents.
@@ -130,7 +138,10 @@ private:
     // The header and the footer (in this order) whose mode is section mode
     // (inCells true) or page mode (inCells false).
     void drawHeaderAndFooter(pdfengine::Context& context, PDFJobSettings& job, int pageNumber,
-                             int sourceIndex, int imageCount, bool inCells) const;
+                             int sourceIndex, int imageCount, bool inCells);
+    // Keeps the line of a decoration whose text another font draws, or
+    // that is left out (`standIn` says why), when it has text to draw.
+    void noteStandIn(const char* decoration, bool drawsText, const std::string& standIn);
     void drawHeaderOrFooter(pdfengine::Context& context, PDFJobSettings& job, Edge edge,
                             int pageNumber, int sourceIndex, int imageCount) const;
 
@@ -138,6 +149,8 @@ private:
     std::function<std::tm()> m_now;
     // The document the last call was for, to notice a new document.
     const pdfengine::Context* m_lastContext = nullptr;
+    std::vector<std::string> m_lines;  // not yet taken
+    std::set<std::string> m_saidLines;
 };
 
 }  // namespace tamvero::engine

@@ -23,6 +23,17 @@ const QString kCaption = QStringLiteral("Building...");
 
 QString noFilesText() { return QStringLiteral("No files has been converted to PDF document."); }
 
+// Why a source under the size floor was left out.
+QString tooSmallText(qint64 size)
+{
+    if (size <= 0)
+        return QStringLiteral("the file is empty, and a source needs at least %1 bytes").arg(kMinimumSourceSize);
+    return QStringLiteral("the file holds only %1 byte%2, and a source needs at least %3")
+        .arg(size)
+        .arg(size == 1 ? QString() : QStringLiteral("s"))
+        .arg(kMinimumSourceSize);
+}
+
 QString loadErrorQuestion(const QString& name, const QString& reason)
 {
     return continueQuestionText(QStringLiteral("Can't load image file \"%1\".").arg(name), reason,
@@ -74,15 +85,23 @@ bool CPDFConverterDialog::ValidateBuildSources()
     m_working.clear();
     m_problems.clear();
     m_warnings.clear();
+    m_leftOut = 0;
     for (const BuildSource& s : m_input.sources) {
         if (!platform::isKeyInTypeList(platform::extensionKey(s.path), m_input.jobTypes)) {
             // A file the user named in a list start is reported, not lost.
-            if (m_input.listMode)
+            if (m_input.listMode) {
                 noteProblem(QStringLiteral("\"%1\": not a supported file type, left out").arg(s.path));
+                ++m_leftOut;
+            }
             continue;
         }
-        if (!m_input.listMode && s.size < kMinimumSourceSize)
-            continue;  // dropped silently
+        if (!m_input.listMode && s.size < kMinimumSourceSize) {
+            // Too small to be an image: not built, but counted and named
+            // as a source that gave no page, as the list modes name it.
+            noteProblem(QStringLiteral("\"%1\" gave no page: %2").arg(s.path, tooSmallText(s.size)));
+            ++m_leftOut;
+            continue;
+        }
         m_working.push_back(s);
     }
     if (m_input.sourceCount < int(m_input.sources.size()))
@@ -114,6 +133,13 @@ void CPDFConverterDialog::noteSourceFailed(const BuildSource& source, const QStr
     markNamed(indexOf(source));
 }
 
+void CPDFConverterDialog::noteDocumentStopped(const QString& target)
+{
+    if (!target.isEmpty())
+        noteProblem(QStringLiteral("\"%1\" was not written: the build was cancelled before it was complete").arg(target));
+    m_lostToCancel = true;
+}
+
 void CPDFConverterDialog::noteSourcesNotBuilt(int first, const QString& reason)
 {
     for (std::size_t k = std::size_t(std::max(first, 0)); k < m_working.size(); ++k) {
@@ -135,6 +161,14 @@ bool CPDFConverterDialog::CheckSourceCount()
 {
     if (!m_working.empty())
         return true;
+    if (m_leftOut > 0) {
+        // Every source chosen was left out: the box counts them and names
+        // each, as the end of a build does.
+        const JobEndBox box = JobEndReport::compose(outcome());
+        noteProblem(noFilesText());
+        platform::messageBoxWithDetails(box.text, box.details, box.caption, box.type, m_ui.messageOwner());
+        return false;
+    }
     if (m_input.allFiles || m_input.sourceCount > 0 || m_input.recursive)
         return refuse(noFilesText(), platform::MB_ICONINFORMATION);
     return refuse(QStringLiteral("Please select source image files you want to convert."),
@@ -383,6 +417,9 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
 {
     if (documentLost)
         *documentLost = false;
+    // After a cancel, the document holds what the cancel keeps: it is
+    // written if it can be within the finishing grace (enginestop.h).
+    const EngineStop::Finishing finishing(m_engineStop);
     // The page being composed belongs to this document: it is ended before
     // the document is, and the next document counts its pages from 1.
     if (m_composer) {
@@ -393,10 +430,11 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
                 pendingBuilt = 0;
                 if (documentLost)
                     *documentLost = true;
-                showFailure({e.number(),
-                             engineErrorText(e, doc.target()),
-                             QString::fromUtf16(kBuildingCaption)},
-                            doc.target());
+                if (EngineStop::isStop(e))
+                    noteDocumentStopped(doc.target());
+                else
+                    showFailure({e.number(), engineErrorText(e, doc.target()), QString::fromUtf16(kBuildingCaption)},
+                                doc.target());
                 doc.discard();
                 m_composition = {};
                 m_composer->resetPageNumber();
@@ -406,8 +444,12 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
         m_composition = {};
         m_composer->resetPageNumber();
     }
-    if (m_decorations)
+    if (m_decorations) {
+        // What the document's decorations drew in another font than set.
+        for (const std::string& line : m_decorations->takeLines())
+            m_warnings.noteJob(QString::fromStdString(line));
         m_decorations->documentFinished(doc.isOpen() ? &doc.context() : nullptr, *m_job);
+    }
     DocumentFailure failure;
     const QString target = doc.target();
     if (doc.isOpen() && doc.hasPages() && doc.hasTarget())
@@ -419,7 +461,10 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
     if (!finished) {
         if (documentLost)
             *documentLost = true;
-        showFailure(failure, target);
+        if (EngineStop::isStop(failure.number))
+            noteDocumentStopped(target);
+        else
+            showFailure(failure, target);
         return false;
     }
     return takeFinishedDocuments(m_finished->collect());
@@ -464,11 +509,13 @@ void CPDFConverterDialog::BuildToPDF()
         });
     m_finished = std::make_unique<FinishedDocuments>(*m_resolver, m_commitLimits, *m_commitCalls);
     DestinationDocument doc(*m_job, m_input.jobTypes);
+    doc.setStopCheck(m_engineStop.check());
     const BuildSource* documentSource = nullptr;  // the source the open document was named by
     int pendingBuilt = 0;                         // sources in the open document
     const int total = int(m_working.size());
     m_sourceNamed.assign(m_working.size(), false);
     m_lostFrom = -1;
+    m_lostToCancel = false;
     m_cutShort.reset();
     // The first source a cancel left unfinished: the one it interrupted
     // before it gave a page, or the first one not begun.
@@ -544,10 +591,13 @@ void CPDFConverterDialog::BuildToPDF()
                     failure = QString::fromStdString(doc.context().errmsg());
             }
         } catch (const pdfengine::Error& e) {
-            const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
-            showFailure({e.number(), engineErrorText(e, where),
-                         QString::fromUtf16(kBuildingCaption)},
-                        where);
+            if (EngineStop::isStop(e)) {
+                // A page that cost seconds, stopped after a cancel.
+                noteDocumentStopped(doc.target());
+            } else {
+                const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
+                showFailure({e.number(), engineErrorText(e, where), QString::fromUtf16(kBuildingCaption)}, where);
+            }
             engineFailed = true;
         }
         for (const EngineWarning& warning : m_composer->takeLoadWarnings()) {
@@ -585,6 +635,10 @@ void CPDFConverterDialog::BuildToPDF()
                     doc.discard();
                     result = false;
                     stopJob = mode == 1;  // the one destination is skipped
+                    if (stopJob) {
+                        // Every source of the job went into it: each is named.
+                        noteSourcesNotBuilt(i, QStringLiteral("its destination PDF file was not written"));
+                    }
                 } else if (const bool exists = DestinationResolver::exists(path);
                            exists && !DestinationDocument::canReplace(path, &refusal)) {
                     showFailure({0, createDestinationFailedText(refusal, true), QString::fromUtf16(kCreateFailedCaption)},
@@ -638,12 +692,13 @@ void CPDFConverterDialog::BuildToPDF()
     EndWritingPhase();
     releaseTemporaryCopies();
     if (m_lostFrom >= 0)
-        noteSourcesNotBuilt(m_lostFrom, QStringLiteral("the build stopped at a failure"));
+        noteSourcesNotBuilt(m_lostFrom, m_lostToCancel ? QStringLiteral("the build was cancelled")
+                                                       : QStringLiteral("the build stopped at a failure"));
     if (m_control.isCancelled()) {
         const std::optional<QString> partLine = takeCutShortSource();
         noteProblem(QStringLiteral("the build was cancelled: %1 of %2 sources were built%3")
                         .arg(m_builtCount)
-                        .arg(total)
+                        .arg(sourceCount())
                         .arg(partLine ? QStringLiteral(", 1 in part") : QString()));
         if (partLine)
             noteProblem(*partLine);
@@ -658,7 +713,8 @@ void CPDFConverterDialog::BuildToPDF()
     // they hold, says so in the window the user started it from, as the
     // list's lines go only to standard error. Without a screen the box is
     // not shown.
-    if (!m_input.listMode || !JobEndReport::isComplete(outcome()) || !outcome().warnings.isEmpty())
+    const JobOutcome o = outcome();
+    if (!m_input.listMode || !JobEndReport::isComplete(o) || !o.warnings.isEmpty() || !o.notes.isEmpty())
         ShowBuildResult();
     m_ui.jobDone();
 }
@@ -701,13 +757,19 @@ JobOutcome CPDFConverterDialog::outcome() const
     o.nothingText = noFilesText();
     o.countFormat = QStringLiteral("%1 of %2 sources were built.");
     o.finishedPrefix = QStringLiteral("Building finished: ");
-    o.sources = int(m_working.size());
+    o.sources = sourceCount();
     o.sourcesDone = m_builtCount;
     o.cancelled = m_control.isCancelled();
     o.written = m_created;
     o.problems = m_problems;
     o.warnings = m_warnings.lines();
+    o.notes = notes();
     return o;
+}
+
+QStringList CPDFConverterDialog::notes() const
+{
+    return m_resolver ? renamedDestinationLines(m_created, m_resolver->renamedFrom()) : QStringList();
 }
 
 void CPDFConverterDialog::ShowBuildResult()

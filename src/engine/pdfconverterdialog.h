@@ -12,6 +12,7 @@
 #include "engine/convertimagestopdfadmin.h"
 #include "engine/destinationnaming.h"
 #include "engine/enginedocument.h"
+#include "engine/enginestop.h"
 #include "engine/finisheddocuments.h"
 #include "engine/jobendreport.h"
 #include "engine/jobui.h"
@@ -70,6 +71,9 @@ public:
 
     // ---- results, valid after the job ----------------------------------
     const std::vector<BuildSource>& workingSources() const { return m_working; }
+    // The sources the user chose: the working ones and those left out before
+    // the job (each named by a line of problems()).
+    int sourceCount() const { return int(m_working.size()) + m_leftOut; }
     int builtCount() const { return m_builtCount; }
     QStringList createdFiles() const { return m_created; }
     // One line for each thing of the job that did not become pages: the
@@ -83,6 +87,10 @@ public:
     // holds, with what the engine left out or worked around (jobwarnings.h).
     // Not a problem: the list modes print it and still succeed.
     QStringList warnings() const { return m_warnings.lines(); }
+    // One line for each document written under another name than its own
+    // (an existing file kept its name): renamedDestinationLine(). Neither a
+    // problem nor a warning; the list modes print it and still succeed.
+    QStringList notes() const;
     // What the job did, as its end box reports it (valid after the job).
     JobOutcome outcome() const;
 
@@ -170,6 +178,11 @@ private:
         if (m_lostFrom < 0 || first < m_lostFrom)
             m_lostFrom = first;
     }
+    // The engine stopped the open document's work after a cancel: the
+    // document cannot be finished. Its line (none while it has no target,
+    // that is no pages), without a box; the sources it loses (stopAtFailure)
+    // are named as not built by the cancel.
+    void noteDocumentStopped(const QString& target);
     // Names every working source from `first` on that has no line of its
     // own yet, with `reason`: none of them became a document.
     void noteSourcesNotBuilt(int first, const QString& reason);
@@ -184,11 +197,16 @@ private:
     std::unique_ptr<PDFJobSettings> m_job;
     JobUi& m_ui;
     platform::JobControl m_control{platform::kBuildJobStates};
+    // Stops the engine's long work once the job is cancelled.
+    EngineStop m_engineStop{m_control};
     // The worker's questions to the GUI thread, called off when the engine
     // is destroyed while they may be pending.
     platform::WorkerGuiCalls m_guiCalls;
     platform::JobProgress m_progress;
     std::vector<BuildSource> m_working;
+    // Sources left out before the job: under the size floor, or of a type
+    // the job does not build in a list start.
+    int m_leftOut = 0;
     std::unique_ptr<CConvertImagesToPDFAdmin> m_worker;
     std::unique_ptr<DestinationResolver> m_resolver;
     // Finished documents not yet named (made durable and named together).
@@ -232,6 +250,9 @@ private:
     // The first source lost to a failure that stopped the build; -1 while
     // none did (worker thread).
     int m_lostFrom = -1;
+    // The sources from m_lostFrom on were lost to the engine's stop after a
+    // cancel, not to a failure (worker thread).
+    bool m_lostToCancel = false;
     // A source a cancel cut short after it gave pages: its documents keep
     // them, as a cancel keeps what was built, but the source does not count
     // as built; its line says which pages it gave (worker thread).

@@ -73,7 +73,9 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
                                m_ui.messageOwner());
         int count = 0;
         QString reason;
-        if (GetPDFPageCount(source.path, opener, count, m_ui.messageOwner(), &reason) != 1) {
+        if (GetPDFPageCount(source.path, opener, count, m_ui.messageOwner(), &reason, m_engineStop.check()) != 1) {
+            if (m_engineStop.due())
+                return true;  // the cancel stopped its opening: named with the sources the cancel left
             noteSourceFailed(source, reason.isEmpty() ? QStringLiteral("the PDF file could not be opened") : reason);
             return true;  // stays closed: not built
         }

@@ -52,6 +52,9 @@ enum DecorationMacro : int {
 // A page header's or footer's engine-side state.
 struct DecorationBlock {
     std::string FontName;            // never empty once filled (falls back to DefaultFontName)
+    // Why another font than the one set stands in for the text, once it is
+    // loaded ("the font "X" is not installed"); empty while the set font serves.
+    std::string FontStandIn;
     std::string TextSource;          // the text as written, with macros
     std::string ImagePath;
     std::string WebLink;             // empty: no link
@@ -183,6 +186,7 @@ struct PDFJobSettings {
 
     // 12. Watermark block.
     std::string WatermarkFontName;
+    std::string WatermarkFontStandIn;  // as DecorationBlock::FontStandIn
     std::string WatermarkTextSource;
     std::string WatermarkImagePath;
     std::string WatermarkTextWebLink;

@@ -8,6 +8,7 @@
 #include "platform/profilestore.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cmath>
 
@@ -26,15 +27,6 @@ void beginProbe(pdfengine::Context& context)
     context.beginPage(595, 842);
 }
 
-// Why a protected source was skipped: triedPassword when a password (the
-// fallback or the one the job remembers) was tried and did not open it.
-QString skippedText(bool triedPassword)
-{
-    return triedPassword ? QStringLiteral("The source PDF is protected and the password tried does not open it; "
-                                          "skipped as the password dialog asked")
-                         : QStringLiteral("The source PDF is protected; skipped as the password dialog asked");
-}
-
 int pageCountOf(pdfengine::Context& context, int document)
 {
     const double value = context.pdiValue("/Root/Pages/Count", document, -1);
@@ -45,16 +37,69 @@ int pageCountOf(pdfengine::Context& context, int document)
 
 }  // namespace
 
-PDFSourceOpener::PDFSourceOpener(OwnerPasswordState& state, OwnerPasswordAsker ask, QObject* messageOwner)
-    : m_state(state), m_ask(std::move(ask)), m_owner(messageOwner)
+PDFSourceOpener::PDFSourceOpener(OwnerPasswordState& state, OwnerPasswordAsker ask, QObject* messageOwner,
+                                 RememberedPasswordRule rule)
+    : m_state(state), m_ask(std::move(ask)), m_owner(messageOwner), m_rule(rule)
 {
+}
+
+int PDFSourceOpener::closedBecause(Closed how)
+{
+    // The passwords that were tried for this file and did not open it.
+    QStringList failed;
+    if (m_typedFailed)
+        failed.append(QStringLiteral("the owner password typed"));
+    if (m_earlierFailed)
+        failed.append(QStringLiteral("the owner password typed for an earlier file"));
+    if (m_optionsFailed)
+        failed.append(QStringLiteral("the owner password of the options"));
+    if (m_fallbackFailed)
+        failed.append(QStringLiteral("the fallback owner password"));
+    QString tried;
+    if (!failed.isEmpty())
+        tried = QStringLiteral(" and ") + failed.join(QStringLiteral(" and "))
+                + (failed.size() == 1 ? QStringLiteral(" does not open it") : QStringLiteral(" do not open it"));
+    switch (how) {
+    case Closed::Cancelled:
+        m_refusal = tried.isEmpty() ? QStringLiteral("The source PDF is protected and its password was not given "
+                                                     "(the password dialog was cancelled)")
+                                    : QStringLiteral("The source PDF is protected") + tried
+                                          + QStringLiteral("; the password dialog was then cancelled");
+        break;
+    case Closed::Skipped:
+        m_refusal = QStringLiteral("The source PDF is protected") + tried
+                    + QStringLiteral("; skipped as chosen in the password dialog");
+        break;
+    case Closed::NoOneToAsk:
+        m_refusal = tried.isEmpty()
+                        ? QStringLiteral("The source PDF is protected and no one could be asked for its password")
+                        : QStringLiteral("The source PDF is protected") + tried
+                              + QStringLiteral("; no one could be asked for another");
+        break;
+    }
+    return -1;
+}
+
+int PDFSourceOpener::openWithRemembered(pdfengine::Context& context, const std::string& file)
+{
+    const int document = context.openPdi(file, "", m_state.rememberedPassword);
+    if (document != -1)
+        return document;
+    switch (m_state.rememberedOrigin) {
+    case OwnerPasswordState::Origin::Typed: m_earlierFailed = true; break;
+    case OwnerPasswordState::Origin::Options: m_optionsFailed = true; break;
+    case OwnerPasswordState::Origin::Fallback: m_fallbackFailed = true; break;
+    case OwnerPasswordState::Origin::None: break;
+    }
+    return -1;
 }
 
 int PDFSourceOpener::OpenSourcePDF(pdfengine::Context& context, const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return -1;
     m_refusal.clear();
+    m_typedFailed = m_fallbackFailed = m_earlierFailed = m_optionsFailed = false;
+    // The engine opens regular files only: a missing file, a folder or a
+    // device fails here with the engine's reason.
     const std::string file = platform::nativePath(path);
     int document = context.openPdi(file, "");
     if (document != -1)
@@ -64,14 +109,15 @@ int PDFSourceOpener::OpenSourcePDF(pdfengine::Context& context, const QString& p
     // that cannot help.
     if (context.errnum() != pdfengine::errc::ProtectedSource)
         return -1;
-    if (!m_state.rememberedPassword.empty()) {
-        document = context.openPdi(file, "", m_state.rememberedPassword);
+    const bool tryRemembered =
+        m_rule == RememberedPasswordRule::WheneverRemembered || m_state.tryRemembered;
+    if (tryRemembered && !m_state.rememberedPassword.empty()) {
+        document = openWithRemembered(context, file);
         if (document != -1)
             return document;
         if (m_state.skipChosen) {
             m_state.skipPdfPages = true;
-            m_refusal = skippedText(true);
-            return -1;
+            return closedBecause(Closed::Skipped);
         }
     }
     return OpenPDFWithOwnerPassword(context, path);
@@ -81,36 +127,31 @@ int PDFSourceOpener::OpenPDFWithOwnerPassword(pdfengine::Context& context, const
 {
     const std::string file = platform::nativePath(path);
     for (;;) {
-        if (m_state.skipChosen) {
-            m_refusal = skippedText(!m_state.rememberedPassword.empty());
-            return -1;
-        }
-        if (!m_ask) {
-            m_refusal = QStringLiteral("The source PDF is protected and no one could be asked for its password");
-            return -1;
-        }
+        if (m_state.skipChosen)
+            return closedBecause(Closed::Skipped);
+        if (!m_ask)
+            return closedBecause(Closed::NoOneToAsk);
         const OwnerPasswordAnswer answer = m_ask(path);
-        if (!answer.accepted) {
-            m_refusal = QStringLiteral("The source PDF is protected and its password was not given "
-                                       "(the password dialog was cancelled)");
-            return -1;
-        }
+        if (!answer.accepted)
+            return closedBecause(Closed::Cancelled);
         m_state.tryRemembered = false;  // the default-password box is never offered
         m_state.skipChosen = answer.skip;
         m_state.rememberedPassword = answer.skip ? m_state.fallbackOwnerPassword : answer.password;
+        m_state.rememberedOrigin = answer.skip ? OwnerPasswordState::Origin::Fallback
+                                               : OwnerPasswordState::Origin::Typed;
         if (answer.skip && m_state.rememberedPassword.empty()) {
             m_state.skipPdfPages = true;
-            m_refusal = skippedText(false);
-            return -1;
+            return closedBecause(Closed::Skipped);
         }
         const int document = context.openPdi(file, "", m_state.rememberedPassword);
         if (document != -1)
             return document;
         if (answer.skip) {
+            m_fallbackFailed = true;
             m_state.skipPdfPages = true;
-            m_refusal = skippedText(true);
-            return -1;
+            return closedBecause(Closed::Skipped);
         }
+        m_typedFailed = true;
         platform::messageBox(QStringLiteral("Current owner password is invalid, please enter again."),
                              QString::fromUtf16(kPasswordCaption), platform::MB_OK | platform::MB_ICONWARNING,
                              m_owner);
@@ -118,10 +159,11 @@ int PDFSourceOpener::OpenPDFWithOwnerPassword(pdfengine::Context& context, const
 }
 
 int GetPDFPageCount(const QString& path, PDFSourceOpener& opener, int& count, QObject* messageOwner,
-                    QString* reason)
+                    QString* reason, const pdfengine::StopCheck& stop)
 {
     try {
         pdfengine::Context context;
+        context.setStopCheck(stop);
         beginProbe(context);
         const int document = opener.OpenSourcePDF(context, path);
         if (document == -1) {

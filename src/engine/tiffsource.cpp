@@ -51,12 +51,16 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
+// Sources are read, not mapped ("m"): a walk of a long directory chain
+// through a mapping would keep a few pages of the file around every
+// directory in the process's memory (a 300-page scan: 16 MB), and a file
+// cut short while mapped would end the program.
 TiffHandle openForReading(const QString& path)
 {
     silenceLibtiff();
     if (!QFileInfo(path).isFile())
         return {};
-    return TiffHandle(TIFFOpen(QFile::encodeName(path).constData(), "r"));
+    return TiffHandle(TIFFOpen(QFile::encodeName(path).constData(), "rm"));
 }
 
 int collectError(TIFF* tif, void* reports, const char* module, const char* format, va_list args)
@@ -83,7 +87,7 @@ TiffHandle openCollectingReports(const QString& path, pdfengine::image::TiffRepo
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, collectError, &reports);
     TIFFOpenOptionsSetWarningHandlerExtR(options, collectWarning, &reports);
-    TiffHandle tif(TIFFOpenExt(QFile::encodeName(path).constData(), "r", options));
+    TiffHandle tif(TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options));
     TIFFOpenOptionsFree(options);
     return tif;
 }

@@ -30,8 +30,6 @@ QString toolName(const ToolJobInput& input, const ToolSource& source, const QStr
     return platform::joinPath(input.folder, QString(name + suffix + u".pdf"));
 }
 
-constexpr const char16_t* kPasswordCaption = u"Enter PDF Password";
-
 // A part of the page choice past the last page of a source of n pages, and
 // what became of it: clamped to the last page (split and extract), or
 // removing nothing (remove).
@@ -97,6 +95,20 @@ QString toolFinishedPrefix(ToolKind kind)
     case ToolKind::Split: return QStringLiteral("Splitting finished: ");
     case ToolKind::Extract: return QStringLiteral("Extracting finished: ");
     case ToolKind::Remove: return QStringLiteral("Removing finished: ");
+    }
+    return {};
+}
+
+QString toolCountFormat(ToolKind kind)
+{
+    // Says what became of the sources, not why: a source that gave no file
+    // has a line of its own with its cause (its own, its password, its
+    // destination's).
+    switch (kind) {
+    case ToolKind::Merge: return QStringLiteral("%1 of %2 source PDF files were merged.");
+    case ToolKind::Split: return QStringLiteral("%1 of %2 source PDF files were split.");
+    case ToolKind::Extract: return QStringLiteral("%1 of %2 source PDF files had their pages extracted.");
+    case ToolKind::Remove: return QStringLiteral("%1 of %2 source PDF files had their pages removed.");
     }
     return {};
 }
@@ -214,10 +226,16 @@ private:
 ToolJobEngine::ToolJobEngine(ToolJobInput input, platform::JobControl& control,
                              platform::JobProgress& progress, ToolJobUi& ui)
     : m_input(std::move(input)), m_control(control), m_progress(progress), m_ui(ui),
+      m_opener(m_passwords, [this](const QString& path) { return m_ui.askOwnerPassword(path); }, ui.messageOwner(),
+               m_input.kind == ToolKind::Merge ? RememberedPasswordRule::OnlyWhenFlagged
+                                               : RememberedPasswordRule::WheneverRemembered),
       m_commits(std::make_unique<OutputCommits>())
 {
-    m_rememberedPassword = m_input.ownerPassword;
-    m_tryRemembered = m_input.passwordMode == 1;
+    m_passwords.rememberedPassword = m_input.ownerPassword;
+    if (!m_input.ownerPassword.empty())
+        m_passwords.rememberedOrigin = OwnerPasswordState::Origin::Options;
+    m_passwords.tryRemembered = m_input.passwordMode == 1;
+    m_passwords.fallbackOwnerPassword = m_input.fallbackOwnerPassword;
     m_job = newJobSettings(toolJobKind(m_input.kind));
     LoadToolSettings(*m_job, toolJobKind(m_input.kind), m_input.pages);
     m_job->SkipUnsupportedFile = m_input.skipUnsupportedFile;
@@ -243,7 +261,7 @@ ToolJobEngine::~ToolJobEngine() = default;
 ToolJobResult ToolJobEngine::result() const
 {
     return {m_control.isCancelled(), int(m_input.sources.size()), m_sourcesWithPages, m_created, m_notWritten,
-            m_warnings.lines(), m_skipped};
+            m_warnings.lines(), m_skipped, renamedDestinationLines(m_created, m_renamedFrom)};
 }
 
 void ToolJobEngine::setCommitCalls(sysfile::CommitCalls& calls, sysfile::CommitGroup::Limits limits)
@@ -277,6 +295,8 @@ QString ToolJobEngine::resolveDestination(const QString& candidate, bool* overwr
     if (path.isEmpty()) {
         const QString line = destinationNotReplacedLine(candidate, skipped);
         noteNotWritten(line, line);
+    } else if (path != candidate) {
+        m_renamedFrom.insert(path, candidate);
     }
     return path;
 }
@@ -319,56 +339,10 @@ QString ToolJobEngine::resolveExisting(const QString& candidate, bool* overwrite
 
 int ToolJobEngine::OpenSourcePDF(pdfengine::Context& context, const QString& path)
 {
-    const std::string file = platform::nativePath(path);
-    int document = context.openPdi(file, "");
-    if (document != -1)
-        return document;
-    // Only a source that needs its password is asked for one; a damaged
-    // file or a non-PDF fails at once.
-    if (context.errnum() != pdfengine::errc::ProtectedSource)
-        return -1;
-    const bool tryRemembered = m_input.kind == ToolKind::Merge
-                                   ? m_tryRemembered
-                                   : (m_tryRemembered || !m_rememberedPassword.empty());
-    if (tryRemembered && !m_rememberedPassword.empty()) {
-        document = context.openPdi(file, "", m_rememberedPassword);
-        if (document != -1)
-            return document;
-        if (m_passwordSkip) {
-            m_skipPages = true;
-            return -1;
-        }
-    }
-    return promptForOwnerPassword(context, path);
-}
-
-int ToolJobEngine::promptForOwnerPassword(pdfengine::Context& context, const QString& path)
-{
-    const std::string file = platform::nativePath(path);
-    for (;;) {
-        if (m_passwordSkip)
-            return -1;
-        const OwnerPasswordAnswer answer = m_ui.askOwnerPassword(path);
-        if (!answer.accepted)
-            return -1;
-        m_tryRemembered = false;  // the dialog's default-password box is never ticked
-        m_passwordSkip = answer.skip;
-        m_rememberedPassword = answer.skip ? m_input.fallbackOwnerPassword : answer.password;
-        if (answer.skip && m_rememberedPassword.empty()) {
-            m_skipPages = true;
-            return -1;
-        }
-        const int document = context.openPdi(file, "", m_rememberedPassword);
-        if (document != -1)
-            return document;
-        if (answer.skip) {
-            m_skipPages = true;
-            return -1;
-        }
-        platform::messageBox(QStringLiteral("Current owner password is invalid, please enter again."),
-                             QString::fromUtf16(kPasswordCaption),
-                             platform::MB_OK | platform::MB_ICONWARNING, m_ui.messageOwner());
-    }
+    const int document = m_opener.OpenSourcePDF(context, path);
+    if (document == -1)
+        m_sourceFailure = !m_opener.refusal().isEmpty() ? m_opener.refusal() : QString::fromStdString(context.errmsg());
+    return document;
 }
 
 // ---- Prompts, boxes and progress -----------------------------------------------------------
@@ -394,7 +368,7 @@ bool ToolJobEngine::askContinueAfterPageError(int page, const QString& path)
             .arg(page)
             .arg(path),
         toolCaption(m_input.kind), toolSkipCheckText(m_input.kind), m_ui.messageOwner());
-    m_skipPages = answer.checked;
+    m_passwords.skipPdfPages = answer.checked;
     if (answer.id != platform::IDYES) {
         m_control.cancel();
         return false;
@@ -495,6 +469,7 @@ bool ToolJobEngine::finishOutput(Output& output, const QString& target, bool ove
         s.fileText = writingPhaseText(target);
         s.pageBar = {0, 0, 0};
     });
+    const EngineStop::Finishing finishing(m_engineStop);
     const bool finished = output.finish(m_commits->group(), target, overwrite, number, text);
     m_progress.update([&](platform::JobProgressSnapshot& s) {
         s.fileText = before.fileText;
@@ -514,8 +489,9 @@ bool ToolJobEngine::AddToolPDFPage(pdfengine::Context& context, int document, in
         const double width = context.pdiValue("width", document, page);
         const double height = context.pdiValue("height", document, page);
         context.beginPage(width > 0 ? width : 595, height > 0 ? height : 842);
-        // The page keeps its own size, boxes' content and rotation.
-        context.fitPdiPage(page, 0, 0, "adjustpage");
+        // The page keeps its own size, boxes' content, rotation and user
+        // unit.
+        context.fitPdiPage(page, 0, 0, "adjustpage keepuserunit");
         context.endPage();
         context.closePdiPage(page);
         return true;
@@ -543,7 +519,7 @@ bool ToolJobEngine::placePage(pdfengine::Context& context, int document, int pag
         m_warnings.note(path, EngineWarning{page, "left out: " + (reason.empty() ? std::string("it cannot be loaded")
                                                                                  : reason)});
     }
-    if (!m_input.skipUnsupportedFile && !m_skipPages && !cancelled())
+    if (!m_input.skipUnsupportedFile && !m_passwords.skipPdfPages && !cancelled())
         askContinueAfterPageError(page, path);
     return false;
 }
@@ -562,6 +538,8 @@ int ToolJobEngine::addPages(pdfengine::Context& context, int document, const std
             if (placePage(context, document, pages[static_cast<std::size_t>(j)], path))
                 ++added;
         } catch (const pdfengine::Error& e) {
+            if (EngineStop::isStop(e))
+                return added;  // cancelled: the output in hand goes
             showEngineError(e, path);
             *engineFailed = true;
             return added;
@@ -593,6 +571,7 @@ void ToolJobEngine::MergePDFFiles()
                 if (target.isEmpty())
                     break;  // the merge's only destination is skipped
                 context = std::make_unique<pdfengine::Context>();
+                context->setStopCheck(m_engineStop.check());
                 output = std::make_unique<Output>(*context, m_sweep);
                 int number = 0;
                 QString text;
@@ -606,9 +585,7 @@ void ToolJobEngine::MergePDFFiles()
             }
             int added = 0;
             const int document = OpenSourcePDF(*context, source.path);
-            if (document == -1) {
-                m_sourceFailure = QString::fromStdString(context->errmsg());
-            } else {
+            if (document != -1) {
                 m_warnings.noteOpened(source.path, *context, document);
                 const int count = static_cast<int>(context->pdiValue("/Root/Pages/Count", document, -1));
                 const std::vector<int> pages = BuildMergePageList(*m_job, count);
@@ -630,6 +607,8 @@ void ToolJobEngine::MergePDFFiles()
             }
             noteSourceDone(i + 1, source.path, added > 0);
         } catch (const pdfengine::Error& e) {
+            if (EngineStop::isStop(e))
+                break;  // cancelled: the output goes
             showEngineError(e, source.path);
             if (output)
                 noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);
@@ -641,7 +620,7 @@ void ToolJobEngine::MergePDFFiles()
         QString text;
         if (finishOutput(*output, target, overwrite, &number, &text)) {
             noteHandedOver(target);
-        } else {
+        } else if (!EngineStop::isStop(number)) {  // a cancel's stop drops the file as a cancel does
             noteDestinationFailed(target, text, DestinationStep::Writing);
             showFailure(text, {});
         }
@@ -658,14 +637,13 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
     // The source is opened once, in a context of its own, and stays open
     // while each of its destination files is begun, filled and written.
     auto context = std::make_unique<pdfengine::Context>();
+    context->setStopCheck(m_engineStop.check());
     int added = 0;
     QString target;  // the destination in hand, for a failure's line
     try {
         const int document = OpenSourcePDF(*context, source.path);
-        if (document == -1) {
-            m_sourceFailure = QString::fromStdString(context->errmsg());
+        if (document == -1)
             return 0;
-        }
         m_warnings.noteOpened(source.path, *context, document);
         const int count = static_cast<int>(context->pdiValue("/Root/Pages/Count", document, -1));
         const std::vector<int> pages = plan.pagesOf(count);
@@ -714,6 +692,8 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
             if (inFile > 0)
                 output.notePages();
             if (!finishOutput(output, target, overwrite, &number, &text)) {
+                if (EngineStop::isStop(number))
+                    return added;  // cancelled: the file in hand goes, those before stay
                 noteDestinationFailed(target, text, DestinationStep::Writing);
                 showFailure(text, {});
                 return added;
@@ -731,6 +711,8 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
         }
         context->closePdi(document);
     } catch (const pdfengine::Error& e) {
+        if (EngineStop::isStop(e))
+            return added;  // cancelled: the file in hand goes with the context, those before stay
         showEngineError(e, source.path);
         if (!target.isEmpty())
             noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);

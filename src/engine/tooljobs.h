@@ -16,14 +16,17 @@
 // (compared by path and by file identity) or a file it wrote earlier: such
 // a conflict takes the numbered name.
 #include "engine/destinationnaming.h"
+#include "engine/enginestop.h"
 #include "engine/jobsettingsloader.h"
 #include "engine/jobwarnings.h"
 #include "engine/outputcommits.h"
 #include "engine/pdfjobsettings.h"
+#include "engine/pdfsourceopener.h"
 #include "engine/toolpagelists.h"
 #include "platform/jobcontrol.h"
 #include "sysfile/unixfile.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -53,6 +56,7 @@ QString toolSuccessText(ToolKind kind);      // "Merging source PDF files succes
 QString toolCancelledText(ToolKind kind);    // "Merging process has been canceled.", ...
 QString toolNothingCreatedText();            // "No PDF file has been created."
 QString toolFinishedPrefix(ToolKind kind);   // "Merging finished: ", ... (before a count)
+QString toolCountFormat(ToolKind kind);      // "%1 of %2 source PDF files were merged.", ...
 QString toolSkipCheckText(ToolKind kind);    // check box of the continue prompts
 platform::JobStateCodes toolJobStates(ToolKind kind);
 JobKind toolJobKind(ToolKind kind);
@@ -99,13 +103,6 @@ QString MakeExtractPath(const ToolJobInput& input, const ToolSource& source);
 QString MakeExtractPagePath(const ToolJobInput& input, const ToolSource& source, int n);
 QString MakeRemovePath(const ToolJobInput& input, const ToolSource& source);
 
-// The answer of the owner-password dialog.
-struct OwnerPasswordAnswer {
-    bool accepted = false;  // false: cancelled
-    std::string password;
-    bool skip = false;      // "Skip loading protected PDF files ..."
-};
-
 // What a tool job asks of its window (called on the worker thread; the
 // window answers on the GUI thread).
 class ToolJobUi {
@@ -139,6 +136,9 @@ struct ToolJobResult {
     // past it: "\"<source>\": <why>" (the engine's reason where it gave one,
     // the destination's failure, every page removed).
     QStringList skipped;
+    // One line for each file written under another name than its own (an
+    // existing file took its name): renamedDestinationLine().
+    QStringList renamed;
 };
 
 class ToolJobEngine {
@@ -167,9 +167,9 @@ private:
     class Output;
 
     // Opens `path` in `context` without a password, then with the
-    // remembered one, then asking. -1 when it stays closed.
+    // remembered one, then asking. -1 when it stays closed, with the reason
+    // in m_sourceFailure.
     int OpenSourcePDF(pdfengine::Context& context, const QString& path);
-    int promptForOwnerPassword(pdfengine::Context& context, const QString& path);
     // Resolves an existing destination; empty to skip it (named in a line).
     QString resolveDestination(const QString& candidate, bool* overwrite);
     // The same without the line; *skipped: the policy's or the dialog's
@@ -243,15 +243,18 @@ private:
 
     ToolJobInput m_input;
     platform::JobControl& m_control;
+    // Stops the engine's long work once the job is cancelled: the file in
+    // hand then goes, as a cancel at a page's head drops it.
+    EngineStop m_engineStop{m_control};
     platform::JobProgress& m_progress;
     ToolJobUi& m_ui;
     std::unique_ptr<PDFJobSettings> m_job;
 
-    std::string m_rememberedPassword;
-    bool m_tryRemembered = false;
-    bool m_passwordSkip = false;
+    // Owner passwords of the job's sources, and the opener that asks for
+    // them (its always-skip flag for PDF pages is also the page prompt's).
+    OwnerPasswordState m_passwords;
+    PDFSourceOpener m_opener;
     bool m_skipFiles = false;
-    bool m_skipPages = false;
     int m_rememberedChoice = -1;
     std::set<sysfile::FileIdentity> m_sourceIds;
     QStringList m_sourcePaths;
@@ -266,6 +269,8 @@ private:
     // this job when later names are chosen.
     std::unique_ptr<OutputCommits> m_commits;
     QSet<QString> m_pendingTargets;
+    // Each destination given another name than its own -> its own name.
+    QHash<QString, QString> m_renamedFrom;
     sysfile::ProvisionalSweep m_sweep;
     int m_sourcesWithPages = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/messagebox.h"
 
+#include <algorithm>
 
 namespace tamvero::engine {
 
@@ -52,14 +53,23 @@ JobOutcome ToolJobWorker::outcome(ToolKind kind, const ToolJobResult& result)
     o.successText = toolSuccessText(kind);
     o.cancelledText = toolCancelledText(kind);
     o.nothingText = toolNothingCreatedText();
-    o.countFormat = QStringLiteral("%1 of %2 source PDF files gave their pages.");
+    o.countFormat = toolCountFormat(kind);
     o.finishedPrefix = toolFinishedPrefix(kind);
     o.sources = result.sources;
     o.sourcesDone = result.sourcesWithPages;
     o.cancelled = result.cancelled;
     o.written = result.created;
-    o.problems = result.skipped + result.notWritten;
+    o.problems = result.skipped;
+    // A file whose source's line already names it (the source's only file
+    // skipped or lost) is not said twice.
+    for (const QString& line : result.notWritten) {
+        const QString asCause = QStringLiteral(": no file written: ") + line;
+        if (std::none_of(result.skipped.begin(), result.skipped.end(),
+                         [&](const QString& s) { return s.endsWith(asCause); }))
+            o.problems.append(line);
+    }
     o.warnings = result.warnings;
+    o.notes = result.renamed;
     return o;
 }
 

@@ -13,10 +13,12 @@
 //
 // The outcome box (jobendreport.h): the tool's success text where every
 // source gave its pages and every file was written, with the job's warning
-// lines below it when pages came with less than their sources hold;
-// otherwise the cancel text, "No PDF file has been created." or a count of
-// the sources that gave their pages, what was kept, and the lines of the
-// sources and files lost. The details hold every line of the result.
+// lines below it when pages came with less than their sources hold and the
+// lines of files that took another name than their own; otherwise the
+// cancel text, "No PDF file has been created." or a count of the sources
+// that went into files ("1 of 2 source PDF files were merged."), what was
+// kept, and the lines of the sources and files lost, each with its cause.
+// The details hold every line of the result.
 #include "engine/jobendreport.h"
 #include "engine/tooljobs.h"
 #include "platform/jobcontrol.h"

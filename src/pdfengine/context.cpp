@@ -43,6 +43,7 @@ void ContextImpl::releaseOutput()
     images.clear();
     imageDocument.reset();
     out.reset();
+    documentStopped = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,6 +291,8 @@ double Context::getValue(std::string_view rawKey) const
     throw Error(errc::UnknownParameter, "Unknown value");
 }
 
+void Context::setStopCheck(std::function<bool()> check) { m_impl->stopCheck = std::move(check); }
+
 // ---------------------------------------------------------------------------
 // Document
 
@@ -390,6 +393,7 @@ void Context::beginPage(double width, double height)
 {
     ContextImpl& c = *m_impl;
     c.requireDocument("beginPage");
+    c.refuseStoppedDocument();
     if (c.page)
         throw Error(errc::WrongScope, "A page is already open");
     if (!(width > 0 && height > 0 && width <= 200000 && height <= 200000))
@@ -426,8 +430,10 @@ double number(QPDFObjectHandle item)
 }  // namespace
 
 void Context::endPage()
-{
+try {
     ContextImpl& c = *m_impl;
+    const StopScope stopScope(c.stopCheck);
+    c.refuseStoppedDocument();
     PageState& p = c.currentPage("endPage");
     p.dict.replaceKey("/MediaBox", pdfRectangle(0, 0, p.width, p.height));
     QPDFObjectHandle crop = p.dict.getKey("/CropBox");
@@ -486,6 +492,8 @@ void Context::endPage()
         }
     }
     c.page.reset();
+} catch (const Stopped&) {
+    throw m_impl->stoppedError(true);
 }
 
 namespace {
@@ -625,6 +633,7 @@ public:
 
     void write(unsigned char const* data, size_t length) override
     {
+        pollStop();
         if (length != 0 && std::fwrite(data, 1, length, m_file) != length)
             throw failed(failedCallError());
     }
@@ -690,10 +699,16 @@ void Context::discardDocument()
 }
 
 void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, const std::string* target)
-{
+try {
     ContextImpl& c = *m_impl;
     auto& d = *c.doc;
     c.requireDocument("close");
+    const StopScope stopScope(c.stopCheck);
+    if (c.documentStopped) {
+        const Error stopped = c.stoppedError(false);
+        discardDocument();
+        throw stopped;
+    }
     if (c.page)
         endPage();
     if (d.pageCount == 0) {
@@ -781,6 +796,12 @@ void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, c
             writer.setOutputPipeline(&filePipeline.emplace(d.file.stream()));
         writer.setMinimumPDFVersion("1." + std::to_string(minor));
         writer.setObjectStreamMode(qpdf_o_disable);
+        // Filtered streams go as they are stored, as the page writer passes
+        // them (plainwriter.h): qpdf's writer would otherwise decode data
+        // compressed twice to compress it once again, a gigabyte of work
+        // inside one stream that nothing could stop. Unfiltered streams are
+        // still compressed.
+        writer.setDecodeLevel(qpdf_dl_none);
         applySecurity(writer, securityTemplate, d.security, c.compatibility);
         if (d.linearize)
             writer.setLinearization(true);
@@ -806,6 +827,18 @@ void Context::closeDocument(sysfile::CommitGroup* group, bool replaceExisting, c
         throw readFailure.value_or(Error(errc::WriteFailed, "Writing the output file failed"));
     }
     c.releaseOutput();
+} catch (const Stopped&) {
+    // Nothing of the document is left: no partial file.
+    ContextImpl& c = *m_impl;
+    const Error stopped = c.stoppedError(true);
+    c.releaseOutput();
+    c.doc->file.discard();
+    throw stopped;
+} catch (const Error& e) {
+    // The open page's end (endPage) stopped.
+    if (e.number() == errc::Stopped && m_impl->out)
+        discardDocument();
+    throw;
 }
 
 const std::string& Context::buffer() const { return m_impl->doc->memoryResult; }

@@ -16,6 +16,7 @@
 // Texts (file names, option lists, document information) are UTF-8.
 // Passwords always travel as arguments of their own, never inside option lists.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,22 @@ public:
     void setValue(std::string_view key, double value);
     // Keys: "pagewidth", "pageheight" (of the current page), "compatibility" (e.g. 16 for 1.6).
     double getValue(std::string_view key) const;
+
+    // --- Stopping long work ------------------------------------------------------
+    // `check` is asked while a call that may take long works -- openPdi and
+    // openPdiData, loadImage, fitPdiPage, endPage, close -- at least every
+    // few milliseconds and megabytes of its work (a content part decoding, an
+    // image's rows, the data of a page or document being written), on the
+    // calling thread: it must be cheap and thread-safe. Once it answers true
+    // the call stops: openPdi, openPdiData and loadImage (with "imagewarning"
+    // false) answer -1 with error errc::Stopped, the others throw Error
+    // errc::Stopped. A source or image stopped while it opened is not open;
+    // the open document stays as it was. A document that fitPdiPage or
+    // endPage was changing when it stopped can only be discarded: every
+    // later call on it throws errc::Stopped, and close() discards it first
+    // (no file is left); a close() stopped discards the document as well.
+    // An empty check (the default) never stops.
+    void setStopCheck(std::function<bool()> check);
 
     // --- Output document ---------------------------------------------------------
     // Begins the output document. An empty filename makes an in-memory document
@@ -130,6 +147,11 @@ public:
     // Places the page on the current output page at (x, y) with fit options:
     // boxsize {w h}, position {px py} (percent), fitmethod nofit|clip|meet|slice|entire,
     // scale s | {sx sy}, orientate north|west|south|east, adjustpage, dpi (ignored for pages).
+    // A page is placed by its true size: its size in units times its
+    // /UserUnit (as MuPDF and Ghostscript draw it). keepuserunit (with
+    // adjustpage, for a page that the placement alone fills): the output
+    // page takes the source page's /UserUnit and the page keeps its units,
+    // as libqpdf's page copy keeps them.
     // The page's annotations come with it, moved with the placement: form
     // fields join the document's form, links to pages of the same source go
     // where those pages are placed (a link whose page never comes goes); what

@@ -51,9 +51,15 @@ public:
     // image's data exactly once; what locates the data is then dropped as
     // soon as it is read. qpdf's own writer may read data twice
     // (linearization), so it is kept for the others.
+    // Source bytes held in memory since the load are kept only for a
+    // document written page by page, which frees them with the page; the
+    // others read the file at the end, as every image's bytes held until
+    // then would take the memory of the whole document.
     ImageStreamData(std::shared_ptr<ImageDocument> state, image::ImageData data, bool readOnce)
         : m_state(std::move(state)), m_data(std::move(data)), m_readOnce(readOnce)
     {
+        if (!m_readOnce)
+            m_data->held.reset();
     }
 
     void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
@@ -242,6 +248,7 @@ int Context::loadImage(std::string_view type, const std::string& filename, std::
 {
     ContextImpl& ctx = impl();
     ctx.lastImageWarning.clear();
+    const StopScope stopScope(ctx.stopCheck);
     try {
         ctx.requireDocument("loadImage");
         const auto parsedType = image::parseImageType(type);
@@ -315,6 +322,9 @@ int Context::loadImage(std::string_view type, const std::string& filename, std::
     } catch (const std::bad_alloc&) {
         return ctx.failSoft(Error(errc::ImageUnreadable, "Not enough memory to load image '" + filename + "'"),
                             ctx.imageWarning);
+    } catch (const Stopped&) {
+        // What the image spooled stays unnamed in the spool.
+        return ctx.failSoft(ctx.stoppedError(false), ctx.imageWarning);
     }
 }
 
@@ -331,6 +341,7 @@ void Context::closeImage(int image)
 void Context::fitImage(int image, double x, double y, std::string_view options)
 {
     ContextImpl& ctx = impl();
+    ctx.refuseStoppedDocument();
     const Placeable& p = ctx.images.get(image, "image");
     const std::size_t drawingStart = ctx.page ? ctx.page->content.size() : 0;
     const FitPlacement placed = fitObject(ctx, p, x, y, options);

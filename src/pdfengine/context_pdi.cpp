@@ -5,6 +5,8 @@
 #include "pdfengine/context.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "pdfengine/output/contextimpl.h"
 #include "pdfengine/pagecopy/annotationimport.h"
@@ -49,13 +51,38 @@ AnnotationPlacement annotationPlacement(ContextImpl& ctx, SourceDocument& source
     return p;
 }
 
+// The fit options of a source page: those of every placed object, and
+// "keepuserunit".
+std::span<const OptionSpec> pageFitSchema()
+{
+    static const std::vector<OptionSpec> schema = [] {
+        std::vector<OptionSpec> s(fitOptionSchema().begin(), fitOptionSchema().end());
+        s.push_back({"keepuserunit", OptionType::Boolean});
+        return s;
+    }();
+    return schema;
+}
+
+// `object`, a source page's form or upright box in the page's own units,
+// placed by its true size: `unit` points a unit.
+Placeable atTrueSize(Placeable object, double unit)
+{
+    object.width *= unit;
+    object.height *= unit;
+    object.unit = unit;
+    return object;
+}
+
 }  // namespace
 
 int Context::openPdi(const std::string& filename, std::string_view options, std::string_view password)
-{
+try {
     ContextImpl& c = *m_impl;
+    const StopScope stopScope(c.stopCheck);
     auto budget = c.import->budget;
     return openSource(c, [&] { return SafeFileInputSource::open(filename, budget); }, options, password);
+} catch (const Stopped&) {
+    return m_impl->recordError(m_impl->stoppedError(false));
 }
 
 int Context::openPdiDocument(const std::string& filename, std::string_view options, std::string_view password)
@@ -65,11 +92,14 @@ int Context::openPdiDocument(const std::string& filename, std::string_view optio
 
 int Context::openPdiData(std::string data, std::string_view name, std::string_view options,
                          std::string_view password)
-{
+try {
     ContextImpl& c = *m_impl;
+    const StopScope stopScope(c.stopCheck);
     return openSource(
         c, [&] { return makeMemoryInput(std::string(name), data); }, options,
         password);
+} catch (const Stopped&) {
+    return m_impl->recordError(m_impl->stoppedError(false));
 }
 
 void Context::closePdi(int document)
@@ -99,9 +129,15 @@ int Context::openPdiPage(int document, int pageNumber, std::string_view options)
 }
 
 void Context::fitPdiPage(int page, double x, double y, std::string_view options)
-{
+try {
     ContextImpl& c = *m_impl;
-    FitOptions fit = parseFitOptions(options);
+    const StopScope stopScope(c.stopCheck);
+    c.refuseStoppedDocument();
+    const OptionList list = OptionList::parse(options, pageFitSchema());
+    const FitOptions fit = fitOptionsFrom(list);
+    const bool keepUserUnit = list.boolean("keepuserunit");
+    if (keepUserUnit && !fit.adjustpage)
+        throw Error(errc::BadOptionValue, "Bad value for option 'keepuserunit': it needs adjustpage");
     SourcePage sp = c.sourcePages.get(page, "page");
     const std::shared_ptr<SourceDocument>& source = c.sources.get(sp.document, "document");
     c.currentPage("fitPdiPage");
@@ -111,17 +147,28 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
         const int index = sp.pageNumber - 1;
         PlacedPageGroups& groups = placedPageGroups(c.currentPage("fitPdiPage"));
         // Alone on an empty page, its content as stored; else its form.
+        // Placed by its true size, or, keeping its user unit, in its own
+        // units on a page that takes that unit.
         Placeable upright;
         const PageGeometry geometry = sourcePageGeometry(*source, index);
+        const double unit = keepUserUnit ? 1 : geometry.userUnit;
         upright.width = geometry.width;
         upright.height = geometry.height;
         FitPlacement placed;
-        const bool stored = c.storedPageContent && c.currentPage("fitPdiPage").content.empty() &&
-                            drawPageAsStored(c, source, index, placed = placeObject(c, upright, x, y, fit));
+        const bool stored =
+            c.storedPageContent && c.currentPage("fitPdiPage").content.empty() &&
+            drawPageAsStored(c, source, index, placed = placeObject(c, atTrueSize(upright, unit), x, y, fit));
         if (!stored) {
             if (c.currentPage("fitPdiPage").storedPage)
                 storedPageSharesSheet(c, groups);
-            placed = fitObject(c, groups.formFor(c, source, index), x, y, fit);
+            placed = fitObject(c, atTrueSize(groups.formFor(c, source, index), unit), x, y, fit);
+        }
+        if (keepUserUnit) {
+            QPDFObjectHandle dict = c.currentPage("fitPdiPage").dict;
+            if (geometry.userUnit != 1)
+                dict.replaceKey("/UserUnit", pdfReal(geometry.userUnit));
+            else
+                dict.removeKey("/UserUnit");
         }
         // What the page's content lost leads the line.
         std::string warning = source->lastFormProblem;
@@ -148,6 +195,8 @@ void Context::fitPdiPage(int page, double x, double y, std::string_view options)
     } catch (const std::exception&) {
         throw Error(errc::SourceUnreadable, "The page of the source PDF cannot be imported");
     }
+} catch (const Stopped&) {
+    throw m_impl->stoppedError(true);
 }
 
 void Context::closePdiPage(int page) { m_impl->sourcePages.remove(page, "page"); }

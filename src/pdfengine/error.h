@@ -34,6 +34,7 @@ inline constexpr int NotRegularFile = 2109;      // a path that names no regular
 inline constexpr int PageNotFound = 2110;        // a page number outside the source document
 inline constexpr int InfoModeOnly = 2111;        // a source opened for its information only
 inline constexpr int BadPageSize = 2112;         // a page or box size out of range
+inline constexpr int Stopped = 2198;             // the call was stopped by its stop check (Context::setStopCheck)
 inline constexpr int Internal = 2199;            // an unexpected failure inside the engine
 }  // namespace errc
 

@@ -30,6 +30,17 @@ bool fontNameLess(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
+QString familyOfFoundryName(const QString& name)
+{
+    // Qt writes "<family> [<foundry>]".
+    if (!name.endsWith(u']'))
+        return {};
+    const qsizetype open = name.lastIndexOf(QStringLiteral(" ["));
+    if (open <= 0 || name.indexOf(u'[', open + 2) >= 0)
+        return {};
+    return name.left(open);
+}
+
 CFontRegistry::CFontRegistry(const FontSource& source, bool outlineOnly)
 {
     if (source) {

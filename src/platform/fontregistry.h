@@ -46,6 +46,10 @@ using FontSource = std::function<std::vector<ReportedFont>()>;
 int glyphIndexForFlags(quint32 typeFlags);
 // Name order of the catalog: case-insensitive, exact codes as the tie-break.
 bool fontNameLess(const QString& a, const QString& b);
+// The family of a face name that the desktop's font database made for a
+// family kept by several foundries, and that earlier font lists stored
+// ("C059 [UKWN]": "C059"); an empty text for any other name.
+QString familyOfFoundryName(const QString& name);
 
 class CFontRegistry {
 public:

@@ -83,9 +83,22 @@ void JobControl::cancel()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_state.store(m_codes.cancelled, std::memory_order_release);
+        // The first cancel's time stands: a later one (the worker giving up
+        // as well) does not move it.
+        if (state() != m_codes.cancelled) {
+            m_cancelledAt.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+            m_state.store(m_codes.cancelled, std::memory_order_release);
+        }
     }
     m_changed.notify_all();
+}
+
+std::optional<std::chrono::steady_clock::duration> JobControl::cancelledFor() const
+{
+    if (!isCancelled())
+        return std::nullopt;
+    const std::chrono::steady_clock::duration at(m_cancelledAt.load(std::memory_order_relaxed));
+    return std::chrono::steady_clock::now().time_since_epoch() - at;
 }
 
 bool JobControl::checkpoint()

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,10 @@ public:
     // answers false.
     void cancel();
 
+    // How long ago the job was first cancelled; nullopt while it is not.
+    // Any thread.
+    std::optional<std::chrono::steady_clock::duration> cancelledFor() const;
+
     // Worker side, at the head of each unit of work: waits while the job is
     // paused; answers true to go on, false once the job is cancelled.
     bool checkpoint();
@@ -78,6 +83,9 @@ public:
 private:
     const JobStateCodes m_codes;
     std::atomic<int> m_state;
+    // When the job was first cancelled (steady clock ticks); valid once the
+    // state is cancelled.
+    std::atomic<std::chrono::steady_clock::rep> m_cancelledAt{0};
     std::atomic<bool> m_workerHeld{false};
     std::function<void()> m_checkpointHook;
     std::mutex m_mutex;

@@ -9,6 +9,7 @@
 #include "engine/pdfconverterdialog.h"
 #include "engine/toolfixtures.h"
 #include "engine/ui/buildjobdialog.h"
+#include "settings/pdfsettingsgeneralpropertypage.h"
 #include "support/eventwait.h"
 #include "support/isolatedxdg.h"
 #include "support/pdfpages.h"
@@ -49,6 +50,17 @@ QByteArray jpegBytes()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+QByteArray pngBytes(const QColor& colour)
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -133,6 +145,8 @@ public:  // the table rows write their sources through the fixture
         QStringList lines = m_job->problems();
         for (const QString& warning : m_job->warnings())
             lines.append(u"warning: "_s + warning);
+        for (const QString& note : m_job->notes())
+            lines.append(u"note: "_s + note);
         return lines.join(u'\n');
     }
 
@@ -142,11 +156,14 @@ public:  // the table rows write their sources through the fixture
 };
 
 // Each kind of source beside a good JPEG, with "always skip" on and off, in
-// both build modes.
+// both build modes: the user's answers to the password dialog, sources too
+// small to be built, a destination no one can write.
 TEST_F(BuildEndReportTest, TheEndBoxNamesEverySourceNotBuiltWithItsCause)
 {
-    enum class Password { None, SkipWithWrong, Cancel };
-    enum class Gives { Pages, PagesWithAWarning, NoPage, NothingWritten };
+    // What the user answers the password dialog, one answer per question;
+    // a rejected password brings the retry box and the dialog again.
+    enum class Password { None, Skip, Cancel, WrongThenSkip, WrongThenCancel };
+    enum class Gives { Pages, PagesWithAWarning, NoPage, LeftOut, NothingWritten };
     struct Row {
         const char* name;
         // Adds the row's source (none for the good JPEG alone); answers its path.
@@ -168,10 +185,22 @@ TEST_F(BuildEndReportTest, TheEndBoxNamesEverySourceNotBuiltWithItsCause)
         {"corrupt PNG",
          [](BuildEndReportTest& t, BuildJobInput& in) { return t.add(in, u"bad.png"_s, corruptPngBytes()); },
          Password::None, Gives::NoPage, u"PNG chunk checksum mismatch"_s},
-        {"protected PDF skipped with a wrong password", locked, Password::SkipWithWrong, Gives::NoPage,
-         u"The source PDF is protected; skipped as the password dialog asked"_s},
+        // Under the size floor: never read, but counted and named.
+        {"empty JPEG", [](BuildEndReportTest& t, BuildJobInput& in) { return t.add(in, u"empty.jpg"_s, {}); },
+         Password::None, Gives::LeftOut, u"gave no page: the file is empty, and a source needs at least 100 bytes"_s},
+        {"50-byte JPEG",
+         [](BuildEndReportTest& t, BuildJobInput& in) { return t.add(in, u"fifty.jpg"_s, jpegBytes().left(50)); },
+         Password::None, Gives::LeftOut, u"gave no page: the file holds only 50 bytes, and a source needs at least 100"_s},
+        {"protected PDF skipped", locked, Password::Skip, Gives::NoPage,
+         u"The source PDF is protected; skipped as chosen in the password dialog"_s},
         {"protected PDF cancelled", locked, Password::Cancel, Gives::NoPage,
          u"The source PDF is protected and its password was not given (the password dialog was cancelled)"_s},
+        {"protected PDF, a wrong password, then skipped", locked, Password::WrongThenSkip, Gives::NoPage,
+         u"The source PDF is protected and the owner password typed does not open it; "
+         u"skipped as chosen in the password dialog"_s},
+        {"protected PDF, a wrong password, then cancelled", locked, Password::WrongThenCancel, Gives::NoPage,
+         u"The source PDF is protected and the owner password typed does not open it; "
+         u"the password dialog was then cancelled"_s},
         {"destination not writable", {}, Password::None, Gives::NothingWritten, u"Not a directory"_s},
     };
     int caseNumber = 0;
@@ -195,23 +224,30 @@ TEST_F(BuildEndReportTest, TheEndBoxNamesEverySourceNotBuiltWithItsCause)
                 tamvero::controls::CEnterPDFFilePasswordDialog::setAnswerer(
                     [&](tamvero::controls::CEnterPDFFilePasswordDialog& d) {
                         ++asked;
-                        if (row.password == Password::Cancel) {
+                        const bool wrongFirst =
+                            row.password == Password::WrongThenSkip || row.password == Password::WrongThenCancel;
+                        if (wrongFirst && asked == 1) {
+                            d.passwordEdit()->setText(u"wrong"_s);
+                            d.confirmationEdit()->setText(u"wrong"_s);
+                        } else if (row.password == Password::Cancel || row.password == Password::WrongThenCancel) {
                             d.reject();
                             return;
+                        } else {
+                            d.skipCheck()->setChecked(true);
                         }
-                        d.passwordEdit()->setText(u"wrong"_s);
-                        d.confirmationEdit()->setText(u"wrong"_s);
-                        d.skipCheck()->setChecked(true);
                         d.OnOK();
                     });
                 const RecordedMessageBox end = runInDialog(in);
-                EXPECT_EQ(asked, row.password == Password::None ? 0 : 1);
+                const int questions = row.password == Password::None                                    ? 0
+                                      : row.password == Password::Skip || row.password == Password::Cancel ? 1
+                                                                                                           : 2;
+                EXPECT_EQ(asked, questions);
 
                 // What is on disk.
                 QStringList kept;
                 if (row.gives != Gives::NothingWritten) {
                     kept.append(mode == 1 ? u"all.pdf"_s : u"good.pdf"_s);
-                    if (mode == 0 && !source.isEmpty() && row.gives != Gives::NoPage)
+                    if (mode == 0 && !source.isEmpty() && (row.gives == Gives::Pages || row.gives == Gives::PagesWithAWarning))
                         kept.append(QFileInfo(source).completeBaseName() + u".pdf"_s);
                 }
                 QStringList byName = kept;
@@ -229,7 +265,9 @@ TEST_F(BuildEndReportTest, TheEndBoxNamesEverySourceNotBuiltWithItsCause)
                                           : m_job->problems().value(0));
                 if (!row.cause.isEmpty()) {
                     EXPECT_TRUE(line.contains(row.cause)) << line.toStdString();
-                    EXPECT_TRUE(row.gives == Gives::NothingWritten || line.contains(u'"' + source + u'"'))
+                    const QString named = u'"' + source + u'"';
+                    EXPECT_TRUE(row.gives == Gives::NothingWritten || line.startsWith(named) ||
+                                line.startsWith(u"warning: "_s + named))
                         << line.toStdString();
                 }
                 const int sources = int(in.sources.size());
@@ -242,6 +280,7 @@ TEST_F(BuildEndReportTest, TheEndBoxNamesEverySourceNotBuiltWithItsCause)
                     expected = kSuccess + u"\n\n"_s + line;
                     break;
                 case Gives::NoPage:
+                case Gives::LeftOut:
                     expected = u"Building finished: 1 of %1 sources were built.\n"_s.arg(sources) +
                                JobEndReport::keptText(keptPaths) + u"\n\n"_s + line;
                     break;
@@ -254,7 +293,8 @@ TEST_F(BuildEndReportTest, TheEndBoxNamesEverySourceNotBuiltWithItsCause)
                 EXPECT_EQ(end.text.toStdString(), expected.toStdString());
 
                 // The question comes only while nothing skips it, and names
-                // the cause; "always skip" never skips the report.
+                // the cause; "always skip" never skips the report. A source
+                // left out before the build began is never asked about.
                 int prompts = 0;
                 for (const RecordedMessageBox& box : m_boxes.shown()) {
                     if (!box.text.startsWith(u"Can't load image file"_s))
@@ -267,6 +307,128 @@ TEST_F(BuildEndReportTest, TheEndBoxNamesEverySourceNotBuiltWithItsCause)
                 EXPECT_EQ(prompts, skip == 0 && row.gives == Gives::NoPage ? 1 : 0);
             }
         }
+    }
+}
+
+// A folder of eight selected sources, one of them under the size floor:
+// the box counts eight and names the one left out; the count alone, with no
+// line, never reads as a success either.
+TEST_F(BuildEndReportTest, AMixedFolderCountsEverySelectedSource)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "one to one" : "all to one");
+        m_boxes.clear();
+        BuildJobInput in = freshInput(u"mixed%1"_s.arg(mode), mode);
+        for (int k = 2; k <= 6; ++k)
+            add(in, u"photo%1.jpg"_s.arg(k), jpegBytes());
+        const QByteArray png = pngBytes(Qt::darkGreen);
+        ASSERT_GE(png.size(), 100);  // above the floor: built
+        add(in, u"small.png"_s, png);
+        const QString tiny = add(in, u"tiny.jpg"_s, jpegBytes().left(50));
+        ASSERT_EQ(in.sources.size(), 8u);
+        const RecordedMessageBox end = runInDialog(in);
+        const QString out = m_folder + u"/out"_s;
+        const QStringList kept = mode == 1 ? QStringList{u"all.pdf"_s}
+                                           : QStringList{u"good.pdf"_s, u"photo2.pdf"_s, u"photo3.pdf"_s,
+                                                         u"photo4.pdf"_s, u"photo5.pdf"_s, u"photo6.pdf"_s,
+                                                         u"small.pdf"_s};
+        EXPECT_EQ(filesIn(out), kept);
+        if (mode == 1) {
+            EXPECT_EQ(tamvero::test::pdfPageCount(out + u"/all.pdf"_s), 7);
+        }
+        QStringList keptPaths;
+        for (const QString& name : kept)
+            keptPaths.append(out + u'/' + name);
+        const QString line =
+            u'"' + tiny + u"\" gave no page: the file holds only 50 bytes, and a source needs at least 100"_s;
+        const QString expected =
+            u"Building finished: 7 of 8 sources were built.\n"_s + JobEndReport::keptText(keptPaths) + u"\n\n"_s + line;
+        EXPECT_EQ(end.text.toStdString(), expected.toStdString());
+        EXPECT_EQ(end.detailedText, line);
+        EXPECT_EQ(end.type & tamvero::platform::MB_ICONMASK, tamvero::platform::MB_ICONWARNING);
+    }
+}
+
+// Where a destination went: a name of its own taken by an existing file (the
+// numbered name, also where overwriting would replace this build's own
+// file) is named beside the success; a destination skipped as chosen says
+// so, and names the sources that went with it.
+TEST_F(BuildEndReportTest, TheEndBoxSaysWhereEachDestinationWent)
+{
+    using tamvero::settings::kExistingFileAutoRename;
+    using tamvero::settings::kExistingFileOverwrite;
+    using tamvero::settings::kExistingFileSkip;
+    struct Row {
+        const char* name;
+        int mode;
+        int policy;
+        QString existing;          // a file in the destination folder before the build
+        QStringList more;          // sources after good.jpg
+        QStringList kept;          // the files afterwards, the existing one untouched
+        QStringList boxesBefore;   // boxes shown before the end box
+        QString text;              // the end box; %1 the destination folder
+        QString details;
+    };
+    const QString noted = u"Building complete successful.\n\nnote: "_s;
+    const QString notWritten = u"No files has been converted to PDF document.\n%2 of %3 sources were built.\n"
+                               u"Nothing was kept: no PDF file was written.\n\n"_s;
+    const QString skippedLine = u"\"%1/%2\" exists already and was not replaced (skipped, as chosen for existing "
+                                u"destination files)"_s;
+    const QString skippedBox = u"Destination PDF file already exist, skip building it."_s;
+    const Row rows[] = {
+        {"all to one, its name taken", 1, kExistingFileAutoRename, u"all.pdf"_s, {u"last.jpg"_s},
+         {u"all (1).pdf"_s, u"all.pdf"_s}, {},
+         noted + u"\"%1/all.pdf\" exists already: the new PDF file is \"all (1).pdf\""_s,
+         u"note: \"%1/all.pdf\" exists already: the new PDF file is \"all (1).pdf\""_s},
+        {"one to one, one name taken", 0, kExistingFileAutoRename, u"good.pdf"_s, {u"last.jpg"_s},
+         {u"good (1).pdf"_s, u"good.pdf"_s, u"last.pdf"_s}, {},
+         noted + u"\"%1/good.pdf\" exists already: the new PDF file is \"good (1).pdf\""_s,
+         u"note: \"%1/good.pdf\" exists already: the new PDF file is \"good (1).pdf\""_s},
+        {"one to one, overwriting this build's own file", 0, kExistingFileOverwrite, {}, {u"good.png"_s},
+         {u"good (1).pdf"_s, u"good.pdf"_s}, {},
+         noted + u"\"%1/good.pdf\" exists already: the new PDF file is \"good (1).pdf\""_s,
+         u"note: \"%1/good.pdf\" exists already: the new PDF file is \"good (1).pdf\""_s},
+        {"all to one, skipped", 1, kExistingFileSkip, u"all.pdf"_s, {u"last.jpg"_s}, {u"all.pdf"_s}, {skippedBox},
+         notWritten.arg(0).arg(2) + skippedLine.arg(u"%1"_s, u"all.pdf"_s) +
+             u"\n\"%2/good.jpg\" was not built: its destination PDF file was not written"
+             u"\n\"%2/last.jpg\" was not built: its destination PDF file was not written"_s,
+         skippedLine.arg(u"%1"_s, u"all.pdf"_s) +
+             u"\n\"%2/good.jpg\" was not built: its destination PDF file was not written"
+             u"\n\"%2/last.jpg\" was not built: its destination PDF file was not written"_s},
+        {"one to one, one skipped", 0, kExistingFileSkip, u"good.pdf"_s, {u"last.jpg"_s},
+         {u"good.pdf"_s, u"last.pdf"_s}, {},
+         u"Building finished: 1 of 2 sources were built.\nKept: \"last.pdf\".\n\n"_s +
+             skippedLine.arg(u"%1"_s, u"good.pdf"_s),
+         skippedLine.arg(u"%1"_s, u"good.pdf"_s)},
+    };
+    int caseNumber = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_boxes.clear();
+        BuildJobInput in = freshInput(u"dest%1"_s.arg(++caseNumber), row.mode);
+        in.general.existingFilePolicy = row.policy;
+        for (const QString& name : row.more)
+            add(in, name, name.endsWith(u".png"_s) ? pngBytes(Qt::red) : jpegBytes());
+        const QString out = m_folder + u"/out"_s;
+        if (!row.existing.isEmpty())
+            tamvero::test::writeFile(out + u'/' + row.existing, "the user's own file");
+        const RecordedMessageBox end = runInDialog(in);
+        EXPECT_EQ(filesIn(out), row.kept);
+        if (!row.existing.isEmpty()) {
+            EXPECT_EQ(tamvero::test::readFile(out + u'/' + row.existing), QByteArray("the user's own file"));
+        }
+        const std::vector<RecordedMessageBox> shown = m_boxes.shown();
+        ASSERT_EQ(shown.size(), std::size_t(row.boxesBefore.size()) + 1);
+        for (qsizetype k = 0; k < row.boxesBefore.size(); ++k)
+            EXPECT_EQ(shown[std::size_t(k)].text, row.boxesBefore[k]);
+        const QString text = QString(row.text).replace(u"%1"_s, out).replace(u"%2"_s, m_folder);
+        const QString details = QString(row.details).replace(u"%1"_s, out).replace(u"%2"_s, m_folder);
+        EXPECT_EQ(end.text.toStdString(), text.toStdString());
+        EXPECT_EQ(end.detailedText.toStdString(), details.toStdString());
+        EXPECT_EQ(end.detailedText, listModeLines());
+        const bool success = row.text.startsWith(kSuccess);
+        EXPECT_EQ(end.type & tamvero::platform::MB_ICONMASK,
+                  success ? tamvero::platform::MB_ICONINFORMATION : tamvero::platform::MB_ICONWARNING);
     }
 }
 

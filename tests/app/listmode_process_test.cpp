@@ -404,6 +404,17 @@ TEST_F(ListModeRoundTripTest, AllToOneBuildsOneDocumentNamedByTheListAndEndsWith
     EXPECT_EQ(pageCount(folder() + QStringLiteral("/page 1.pdf")), 3);
     // No provisional or temporary file is left beside it.
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+
+    // Started again, the name is taken: the document takes the numbered
+    // name, which a note names; the run still succeeds.
+    const QString again = writeList(tamvero::shellext::BuildMode::AllToOne, images);
+    EXPECT_EQ(runProgram({QStringLiteral("TamveroExt_ShlInvoke_FileList_AllToOne"), again}, &err), 0)
+        << err.toStdString();
+    EXPECT_EQ(pdfsInFolder(), (QStringList{QStringLiteral("page 1 (1).pdf"), QStringLiteral("page 1.pdf")}));
+    const QList<QByteArray> notes = lines(err);
+    ASSERT_EQ(notes.size(), 1) << err.toStdString();
+    EXPECT_EQ(notes[0].toStdString(), "TamveroManager: note: \"" + folder().toStdString() +
+                                          "/page 1.pdf\" exists already: the new PDF file is \"page 1 (1).pdf\"");
 }
 
 // Damage that the usual decoders work around does not cost the page: a JPEG

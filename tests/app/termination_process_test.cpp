@@ -3,7 +3,9 @@
 // build running at that moment is cancelled without leaving a provisional
 // file, and the next build removes the provisional files of processes that
 // were killed outright.
+#include "platform/profilestore.h"
 #include "shellext/handofflist.h"
+#include "support/costlypdf.h"
 #include "support/isolatedxdg.h"
 #include "support/pdfpages.h"
 #include "sysfile/provisionalfiles.h"
@@ -327,6 +329,69 @@ TEST_F(TerminationProcessTest, ARequestToEndDuringTheStartStillReadsTheListAndNa
         EXPECT_EQ(QDir(folder).entryList({u"*.pdf"_s, u".*"_s}, QDir::Files | QDir::Hidden), QStringList{});
         // The list named the user's files; it is gone once read.
         EXPECT_FALSE(QFile::exists(list));
+    }
+}
+
+// A request to end comes while a page costs seconds: the source of
+// 50 pages whose shared part decodes to 1 GiB, laid two and four a sheet
+// (each sheet some 15 s of decoding and compressing). The program ends
+// within a second of each signal, says which sources the cancel left and
+// leaves no file, partial or provisional.
+TEST_F(TerminationProcessTest, ASignalEndsAListBuildWithinASecondWhileAPageCostsSeconds)
+{
+    const QString folder = homeDir() + u"/costly"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = folder + u"/costly.pdf"_s;
+    tamvero::test::writeFile(source, QByteArray::fromStdString(tamvero::test::costlyPartPdf(50)));
+    struct Case {
+        int imagesPerPageIndex;  // 1: two a sheet, 3: four
+        int signalNumber;
+    };
+    for (const Case& c : {Case{1, SIGTERM}, Case{3, SIGINT}, Case{3, SIGQUIT}}) {
+        SCOPED_TRACE(c.imagesPerPageIndex * 100 + c.signalNumber);
+        {
+            tamvero::platform::ProfileStore profile(tamvero::platform::ProfileStore::defaultFilePath());
+            ASSERT_TRUE(profile.writeProfileInt(u"Settings\\PDFPageOptions"_s,
+                                                u"PDFPageOptions_ImagesPerPageImages_ComboIndex"_s,
+                                                c.imagesPerPageIndex));
+            ASSERT_TRUE(profile.save());
+        }
+        const QString list = homeDir() + u"/tamextshl-costly.out"_s;
+        std::string error;
+        ASSERT_TRUE(tamvero::shellext::writeNewPrivateFile(
+            QFile::encodeName(list).toStdString(),
+            tamvero::shellext::formatHandOffList(tamvero::shellext::BuildMode::AllToOne,
+                                                 {QFile::encodeName(source).toStdString()}),
+            error))
+            << error;
+        QProcess process;
+        start(process, {u"TamveroExt_ShlInvoke_FileList_AllToOne"_s, list});
+        // The build is under way once its provisional document is there;
+        // a second later it is deep in the first sheet's pages.
+        ASSERT_TRUE(waitFor([&] {
+            return !QDir(folder).entryList({u".*"_s}, QDir::Files | QDir::Hidden).isEmpty()
+                   && catchesSignal(process.processId(), c.signalNumber);
+        }));
+        QThread::msleep(1500);
+        ASSERT_EQ(process.state(), QProcess::Running) << "the build ended before the signal";
+        QElapsedTimer ending;
+        ending.start();
+        ASSERT_EQ(::kill(pid_t(process.processId()), c.signalNumber), 0);
+        const bool ended = process.waitForFinished(10000);
+        const qint64 took = ending.elapsed();
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        EXPECT_LT(took, 1000) << "the program ended " << took << " ms after the signal";
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_TRUE(err.contains("TamveroManager: the build was cancelled: 0 of 1 sources were built")) << err.toStdString();
+        EXPECT_TRUE(err.contains(QFile::encodeName(u"\""_s + source + u"\" was not built: the build was cancelled"_s)))
+            << err.toStdString();
+        // Nothing was kept, and nothing partial is left.
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"costly.pdf"_s});
     }
 }
 

@@ -346,13 +346,18 @@ TEST_F(BuildJobTest, AllToOneDestinationEqualToAPdfSourceIsRefused)
     EXPECT_EQ(readFile(pdf), QByteArray(300, 'p'));
 }
 
-TEST_F(BuildJobTest, SourcesUnder100BytesAreDroppedOutsideListMode)
+TEST_F(BuildJobTest, SourcesUnder100BytesAreLeftOutOutsideListModeAndNamed)
 {
     const QString tiny = folder + u"/tiny.bmp";
     writeFile(tiny, bmpBytes(1, 1));  // 58 bytes
     input.sources.push_back({tiny, QStringLiteral("tiny.bmp"), 58});
     EXPECT_FALSE(runBuild());
-    EXPECT_EQ(boxes.last().text, u"No files has been converted to PDF document.");
+    // Counted and named as the list modes name a source that gave no page.
+    const QString line = u'"' + tiny + u"\" gave no page: the file holds only 58 bytes, and a source needs at least 100";
+    const QString text = u"No files has been converted to PDF document.\n0 of 1 sources were built.\n"
+                         u"Nothing was kept: no PDF file was written.\n\n" + line;
+    EXPECT_EQ(boxes.last().text.toStdString(), text.toStdString());
+    EXPECT_EQ(boxes.last().detailedText, line);
 
     // Selected files with nothing selected.
     input.sources.clear();

@@ -15,7 +15,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -50,6 +52,31 @@ void writeGreyBmp(const std::string& path, int width, int height, unsigned char 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width * 3; ++x)
             file[static_cast<std::size_t>(54 + y * rowBytes + x)] = grey;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+}
+
+// The grey BMP with a V5 header that embeds `profile` after the pixels.
+void writeGreyBmpWithProfile(const std::string& path, int width, int height, unsigned char grey,
+                             const std::vector<unsigned char>& profile)
+{
+    writeGreyBmp(path, width, height, grey);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t pixels = file.size() - 54;
+    // The 40-byte header grows to 124: masks, colour space type, profile.
+    file.insert(file.begin() + 54, 124 - 40, 0);
+    file.insert(file.end(), profile.begin(), profile.end());
+    auto put32 = [&](std::size_t at, std::size_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    };
+    put32(2, file.size());
+    put32(10, 14 + 124);
+    put32(14, 124);
+    put32(14 + 56, 0x4D424544);                  // 'MBED': the profile is in the file
+    put32(14 + 112, 124 + pixels);               // where, from the info header
+    put32(14 + 116, profile.size());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                 static_cast<std::streamsize>(file.size()));
 }
@@ -424,7 +451,7 @@ TEST_F(CompositionTest, FixedPageGetsItsCropBox)
         << info;
 }
 
-TEST_F(CompositionTest, WrongExtensionLoadsAsAutoAndUnreadableFails)
+TEST_F(CompositionTest, WrongExtensionLoadsAsAutoRefusedProfileIsSaidAndUnreadableFails)
 {
     PDFJobSettings job = buildJob(1, 5, 3, 0);
     pdfengine::Context context;
@@ -436,13 +463,26 @@ TEST_F(CompositionTest, WrongExtensionLoadsAsAutoAndUnreadableFails)
     // A BMP named ".jpg" fails as "jpeg" twice and loads as "auto".
     EXPECT_TRUE(composer.AddImagePage(source(image(0, 40, 40, ".jpg"), kSourceJpeg), state));
     EXPECT_EQ(state.imageCount, 1);
+    // A colour profile the engine refuses (a CMYK one in an RGB bitmap): the
+    // bitmap loads on the attempt without it, and its line says so.
+    std::vector<unsigned char> cmyk(132, 0);
+    cmyk[3] = 132;
+    std::memcpy(cmyk.data() + 12, "prtrCMYKLab ", 12);
+    std::memcpy(cmyk.data() + 36, "acsp", 4);
+    const std::string profiled = m_work + "/profile.bmp";
+    writeGreyBmpWithProfile(profiled, 40, 40, 90, cmyk);
+    EXPECT_TRUE(composer.AddImagePage(source(profiled), state));
+    const std::vector<EngineWarning> lines = composer.takeLoadWarnings();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text,
+              "colour profile left out, the image loaded only without it (embedded ICC profile does not fit the image)");
 
     // Garbage: nothing placed, no page begun, counters unchanged.
     const std::string junk = m_work + "/junk.png";
     std::ofstream(junk) << "not an image at all";
     EXPECT_FALSE(composer.AddImagePage(source(junk, kSourcePng), state));
     EXPECT_FALSE(composer.AddImagePage(source(m_work + "/missing.bmp"), state));
-    EXPECT_EQ(state.imageCount, 1);
+    EXPECT_EQ(state.imageCount, 2);
     EXPECT_EQ(state.pageOpen, 1);
     EXPECT_EQ(composer.pageNumber(), 1);
     EXPECT_FALSE(composer.pageAborted());

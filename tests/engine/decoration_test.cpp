@@ -266,12 +266,14 @@ protected:
             context.endPage();
         }
         context.close();
+        m_lines = decorations.takeLines();
         decorations.documentFinished(&context, job);
         const std::string path = m_dir.filePath(QStringLiteral("out.pdf")).toStdString();
         std::ofstream(path, std::ios::binary) << context.buffer();
         return path;
     }
     QTemporaryDir m_dir;
+    std::vector<std::string> m_lines;  // the decorator's of the last build
 };
 
 TEST_F(DecoratedDocument, HeaderFooterAndTurnedWatermarkWithLinks)
@@ -368,6 +370,67 @@ TEST_F(DecoratedDocument, FallsBackToTheDefaultFont)
     EXPECT_NE(runTool(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")}).find("Fallback"),
               std::string::npos);
     EXPECT_EQ(job.HeaderBlock.Font, kHandleNotLoaded);  // released with the document
+}
+
+// The font a decoration's text is written in is the font the settings show,
+// or a line names the font that stands in and why, once a job however many
+// pages draw it. A face stored under the name an earlier font list gave one
+// foundry's copy of a family ("C059 [UKWN]") is that family, as the font
+// list now shows it.
+TEST_F(DecoratedDocument, TheFontWrittenIsTheFontSetOrALineSaysWhichStandsIn)
+{
+    enum Where { Header, Footer, Watermark };
+    const QString missing = QStringLiteral("No Such Font Family 1234");
+    const std::string written = "; its text is written in Helvetica-Bold";
+    struct Case {
+        const char* name;
+        Where where;
+        QString font;
+        QString text;
+        std::string defaultFont;  // the job's default font
+        std::string baseFont;     // written for the text; empty: no text
+        std::string line;
+    } cases[] = {
+        {"an installed family", Header, QStringLiteral("DejaVu Sans"), QStringLiteral("Chosen"), "Helvetica-Bold",
+         "DejaVuSans", ""},
+        {"one foundry's copy of a family, as earlier lists named it", Header, QStringLiteral("C059 [UKWN]"),
+         QStringLiteral("Chosen"), "Helvetica-Bold", "C059-Roman", ""},
+        {"a family not installed", Header, missing, QStringLiteral("Chosen"), "Helvetica-Bold", "Helvetica-Bold",
+         "page header: the font \"No Such Font Family 1234\" is not installed" + written},
+        {"no font chosen", Header, QString(), QStringLiteral("Chosen"), "Helvetica-Bold", "Helvetica-Bold",
+         "page header: no font is chosen" + written},
+        {"a footer's family not installed", Footer, missing, QStringLiteral("Chosen"), "Helvetica-Bold",
+         "Helvetica-Bold", "page footer: the font \"No Such Font Family 1234\" is not installed" + written},
+        {"a watermark's family not installed", Watermark, missing, QStringLiteral("Chosen"), "Helvetica-Bold",
+         "Helvetica-Bold", "watermark: the font \"No Such Font Family 1234\" is not installed" + written},
+        {"no text to write", Header, missing, QString(), "Helvetica-Bold", "", ""},
+        {"nor a default font", Header, missing, QStringLiteral("Chosen"), "Also Missing 5678", "",
+         "page header: the font \"No Such Font Family 1234\" is not installed; nor can Also Missing 5678 be "
+         "loaded: its text is left out"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        BuildSettingsSnapshot values = customPage(600, 800);
+        if (k.where == Watermark) {
+            values.Watermark.TextContent = k.text;
+            values.Watermark.FontName = k.font;
+        } else {
+            tamvero::settings::DecorationValues& decoration = k.where == Header ? values.Header : values.Footer;
+            decoration.TextContent = k.text;
+            decoration.FontName = k.font;
+        }
+        PDFJobSettings job = loadedJob(values);
+        job.DefaultFontName = k.defaultFont;
+        const std::string pdf = build(job, 2);
+        EXPECT_EQ(m_lines, k.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.line});
+        const std::string fonts = runTool(QStringLiteral("pdffonts"), {QString::fromStdString(pdf)});
+        if (k.baseFont.empty())
+            EXPECT_EQ(fonts.find('\n', fonts.find("----")), fonts.size() - 1) << fonts;  // no font row
+        else
+            EXPECT_NE(fonts.find("\n" + k.baseFont + " "), std::string::npos) << fonts;
+        const std::string text = runTool(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+        EXPECT_EQ(text.find("Chosen") != std::string::npos, !k.baseFont.empty()) << text;
+    }
 }
 
 TEST_F(DecoratedDocument, ImageDecorationsNeedARegularFile)

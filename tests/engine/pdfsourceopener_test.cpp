@@ -107,6 +107,61 @@ TEST_F(PDFSourceOpenerTest, SkipTriesTheFallbackPasswordOnce)
     EXPECT_EQ(boxes.count(), 0u);
 }
 
+// Why a protected file stayed closed, in words the user can act on: which
+// password did not open it, and how the asking ended.
+TEST_F(PDFSourceOpenerTest, TheRefusalSaysWhichPasswordFailedAndHowTheAskingEnded)
+{
+    const QString other = root() + u"/other.pdf"_s;
+    tamvero::test::writeMarkedPdf(other, "d", 1, "different");
+    struct Row {
+        const char* name;
+        std::string fallback;
+        std::deque<OwnerPasswordAnswer> answers;
+        QStringList files;  // opened in turn; the refusal of the last one is read
+        bool noOneToAsk;
+        QString refusal;
+    };
+    const Row rows[] = {
+        {"cancelled", {}, {}, {locked}, false,
+         u"The source PDF is protected and its password was not given (the password dialog was cancelled)"_s},
+        {"a wrong password, then cancelled", {}, {{true, "wrong", false}}, {locked}, false,
+         u"The source PDF is protected and the owner password typed does not open it; "
+         u"the password dialog was then cancelled"_s},
+        {"skipped", {}, {{true, "", true}}, {locked}, false,
+         u"The source PDF is protected; skipped as chosen in the password dialog"_s},
+        {"a wrong password, then skipped", {}, {{true, "wrong", false}, {true, "", true}}, {locked}, false,
+         u"The source PDF is protected and the owner password typed does not open it; "
+         u"skipped as chosen in the password dialog"_s},
+        {"skipped, the fallback wrong", "nope", {{true, "", true}}, {locked}, false,
+         u"The source PDF is protected and the fallback owner password does not open it; "
+         u"skipped as chosen in the password dialog"_s},
+        {"a later file under the skip, the fallback wrong", "nope", {{true, "", true}}, {locked, locked2}, false,
+         u"The source PDF is protected and the fallback owner password does not open it; "
+         u"skipped as chosen in the password dialog"_s},
+        {"the earlier file's password, then cancelled", {}, {{true, "s3cret", false}}, {locked, other}, false,
+         u"The source PDF is protected and the owner password typed for an earlier file does not open it; "
+         u"the password dialog was then cancelled"_s},
+        {"no one to ask", {}, {}, {locked}, true,
+         u"The source PDF is protected and no one could be asked for its password"_s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        state = {};
+        state.fallbackOwnerPassword = row.fallback;
+        answers = row.answers;
+        PDFSourceOpener opener = row.noOneToAsk ? PDFSourceOpener(state, {}) : makeOpener();
+        int document = -1;
+        for (const QString& file : row.files) {
+            pdfengine::Context context;
+            context.beginDocument("", "");
+            document = opener.OpenSourcePDF(context, file);
+        }
+        EXPECT_EQ(document, -1);
+        EXPECT_TRUE(answers.empty());
+        EXPECT_EQ(opener.refusal().toStdString(), row.refusal.toStdString());
+    }
+}
+
 TEST_F(PDFSourceOpenerTest, DamagedFilesFailWithoutAPasswordPrompt)
 {
     tamvero::test::writeFile(root() + u"/bad.pdf"_s, "%PDF-1.4 nonsense");

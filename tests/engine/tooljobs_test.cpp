@@ -12,6 +12,7 @@
 #include "support/namedpdf.h"
 #include "support/sharedpartspdf.h"
 #include "support/isolatedxdg.h"
+#include "support/keptvaluespdf.h"
 #include "support/scriptedmessageboxes.h"
 #include "support/watchdog.h"
 #include "engine/toolfixtures.h"
@@ -26,14 +27,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <deque>
 #include <functional>
+#include <set>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "pdfengine/context.h"
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include "settings/pagerangeparser.h"
 
 using namespace Qt::StringLiterals;
@@ -514,7 +521,8 @@ TEST_F(ToolJobsTest, ANewNameAndASkipFromTheNameDialog)
     test::writeFile(out(u"doc_RemovedOk.pdf"_s), "old");
     m_ui.nameAnswers = {{true, 2, {}}};
     r = run(remove);
-    const QString line = u'"' + out(u"doc_RemovedOk.pdf"_s) + u"\" exists already and was not replaced"_s;
+    const QString line = u'"' + out(u"doc_RemovedOk.pdf"_s) +
+                         u"\" exists already and was not replaced (skipped, as chosen for existing destination files)"_s;
     EXPECT_EQ(r.notWritten, QStringList{line});
     EXPECT_EQ(r.skipped, QStringList{u'"' + a.path + u"\": no file written: "_s + line});
 }
@@ -672,7 +680,7 @@ TEST_F(ToolJobsTest, AJobThatWritesNothingSaysSo)
     ToolJobResult nothing;
     nothing.sources = 1;
     const engine::JobEndBox none = ToolJobWorker::outcomeBox(ToolKind::Split, nothing);
-    EXPECT_EQ(none.text, u"No PDF file has been created.\n0 of 1 source PDF files gave their pages.\n"
+    EXPECT_EQ(none.text, u"No PDF file has been created.\n0 of 1 source PDF files were split.\n"
                          u"Nothing was kept: no PDF file was written."_s);
     EXPECT_EQ(none.caption, u"PDF File Splitter"_s);
     EXPECT_EQ(none.type & platform::MB_ICONMASK, platform::MB_ICONWARNING);
@@ -980,10 +988,11 @@ TEST_F(ToolJobsTest, EveryToolNamesWhatItsPagesLose)
 }
 
 // A page whose content stream's Flate data is damaged comes through every
-// tool as it decodes, never byte for byte: every output passes qpdf --check
-// without a warning, each page taken draws as its source, and its line names
-// the damage and libqpdf's reason.
-TEST_F(ToolJobsTest, EveryToolWritesADamagedContentStreamAsItDecodes)
+// tool as stored: each reader draws every page taken as it draws its source,
+// qpdf's check of every output finds the damage of the source's pages it
+// holds and nothing else, and the page's line names the damage and
+// libqpdf's reason.
+TEST_F(ToolJobsTest, EveryToolWritesADamagedContentStreamAsStored)
 {
     struct Case {
         const char* name;
@@ -1000,6 +1009,7 @@ TEST_F(ToolJobsTest, EveryToolWritesADamagedContentStreamAsItDecodes)
     const QString path = src(u"damaged.pdf"_s);
     test::writeFile(path, QByteArray::fromStdString(test::damagedContentPdf()));
     const std::string sourcePath = QFile::encodeName(path).toStdString();
+    const std::set<std::string> sourceWarnings = test::qpdfCheckWarnings(sourcePath);
     const QString reason = u" (libqpdf: "_s + QString::fromUtf8(test::DamagedContentReason) +
                            u"): drawn as far as it decodes"_s;
     const QString lines[] = {u"the page's content cannot be decoded to the end"_s + reason,
@@ -1014,7 +1024,10 @@ TEST_F(ToolJobsTest, EveryToolWritesADamagedContentStreamAsItDecodes)
         std::size_t taken = 0;
         for (const QString& file : r.created) {
             const std::string output = QFile::encodeName(file).toStdString();
-            EXPECT_EQ(test::qpdfCheckProblems(output), "") << output;
+            const std::set<std::string> warnings = test::qpdfCheckWarnings(output);
+            EXPECT_FALSE(warnings.empty()) << output;
+            EXPECT_TRUE(std::includes(sourceWarnings.begin(), sourceWarnings.end(), warnings.begin(), warnings.end()))
+                << output;
             QPDF written;
             written.processFile(output.c_str());
             for (int page = 1; page <= int(written.getAllPages().size()); ++page, ++taken) {
@@ -1610,6 +1623,169 @@ TEST_F(ToolJobsTest, PagesOfASharedPartCostWhatLibqpdfsCopyCosts)
                     }
                 }
             }
+        }
+    }
+}
+
+namespace {
+
+// The links of each page of `path` as "<how> -> <marker>": how the link
+// names its destination (a string "(second)", a name "/third", "[...]"
+// explicit; "goto " before an action's) and the marker of the page where
+// libqpdf's reading of the file's names and destinations takes it.
+std::vector<std::vector<std::string>> namedLinks(const QString& path)
+{
+    const QStringList shown = test::pageMarkers(path);
+    QPDF q;
+    q.processFile(QFile::encodeName(path).constData());
+    QPDFOutlineDocumentHelper names(q);
+    const std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    std::vector<std::vector<std::string>> result;
+    for (QPDFObjectHandle page : pages) {
+        std::vector<std::string> links;
+        QPDFObjectHandle annots = page.getKey("/Annots");
+        for (int i = 0; annots.isArray() && i < annots.getArrayNItems(); ++i) {
+            QPDFObjectHandle link = annots.getArrayItem(i);
+            std::string how = link.hasKey("/Dest") ? "" : "goto ";
+            QPDFObjectHandle target = link.hasKey("/Dest") ? link.getKey("/Dest") : link.getKey("/A").getKey("/D");
+            if (target.isName() || target.isString()) {
+                how += target.unparse();
+                target = names.resolveNamedDest(target);
+            } else {
+                how += "[...]";
+            }
+            std::string marker = "none";
+            for (std::size_t p = 0; target.isArray() && p < pages.size(); ++p)
+                if (pages[p].getObjGen() == target.getArrayItem(0).getObjGen())
+                    marker = shown.value(qsizetype(p)).toStdString();
+            links.push_back(how + " -> " + marker);
+        }
+        std::sort(links.begin(), links.end());
+        result.push_back(links);
+    }
+    return result;
+}
+
+}  // namespace
+
+// Every tool keeps what a page holds as libqpdf's copy of the page keeps
+// it: its /UserUnit, on a page of the same size in units (MuPDF draws the
+// page at its true size, poppler in units, and each draws the output's
+// page as it draws the source's); and links that name their destinations
+// keep the names, which the output gives the pages they went to, the
+// second copy's of a merge told apart ("+1"), a name whose page the file
+// does not hold nowhere (its links counted in the page's line).
+TEST_F(ToolJobsTest, EveryToolKeepsTheUserUnitAndTheNamesLinksGoTo)
+{
+    const std::string units = test::userUnitPdf();
+    const auto pagesOf = [](const QString& ranges) {
+        return [ranges](ToolJobInput& in) {
+            in.pages.rangeMode = 2;
+            in.pages.pageRanges = settings::parsePageNumberText(ranges);
+        };
+    };
+    const auto onePageAPart = [](ToolJobInput& in) { in.split = {1, 1, 1, 0, 1, 1}; };
+    struct Job {
+        const char* name;
+        ToolKind kind;
+        std::function<void(ToolJobInput&)> options;
+        std::vector<std::pair<QString, std::vector<int>>> files;  // each with the source pages it holds
+    };
+    const std::vector<Job> jobs = {
+        {"merge", ToolKind::Merge, [](ToolJobInput&) {}, {{u"merged.pdf"_s, {1, 2, 3, 1, 2, 3}}}},
+        {"split", ToolKind::Split, onePageAPart, {{u"units_1.pdf"_s, {1}}, {u"units_2.pdf"_s, {2}}, {u"units_3.pdf"_s, {3}}}},
+        {"extract", ToolKind::Extract, pagesOf(u"3, 1"_s), {{u"units_ExtractedOk.pdf"_s, {3, 1}}}},
+        {"remove", ToolKind::Remove, pagesOf(u"2"_s), {{u"units_RemovedOk.pdf"_s, {1, 3}}}},
+    };
+    const std::string sourcePath = QFile::encodeName(src(u"units.pdf"_s)).toStdString();
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.name);
+        const QStringList made = runOnCopies(job.kind, u"units"_s, units, job.options);
+        QPDF source;
+        source.processMemoryFile("units", units.data(), units.size());
+        for (const auto& [file, sourcePages] : job.files) {
+            SCOPED_TRACE(file.toStdString());
+            ASSERT_TRUE(made.contains(file));
+            const std::string path = QFile::encodeName(out(file)).toStdString();
+            EXPECT_EQ(test::qpdfCheckProblems(path), "");
+            QPDF written;
+            written.processFile(path.c_str());
+            for (std::size_t i = 0; i < sourcePages.size(); ++i) {
+                SCOPED_TRACE(i + 1);
+                // libqpdf's copy of the source page, and its size in units.
+                QPDF copy;
+                copy.emptyPDF();
+                QPDFPageObjectHelper from(source.getAllPages().at(std::size_t(sourcePages[i] - 1)));
+                QPDFPageDocumentHelper(copy).addPage(from, false);
+                QPDFPageObjectHelper oracle(copy.getAllPages().at(0));
+                QPDFPageObjectHelper page(written.getAllPages().at(i));
+                EXPECT_EQ(page.getObjectHandle().getKey("/UserUnit").unparse(),
+                          oracle.getObjectHandle().getKey("/UserUnit").unparse());
+                const auto size = [](QPDFPageObjectHelper p) {
+                    const QPDFObjectHandle::Rectangle box = p.getCropBox(false, true).getArrayAsRectangle();
+                    const bool turned = p.getObjectHandle().getKey("/Rotate").isInteger() &&
+                                        p.getObjectHandle().getKey("/Rotate").getIntValue() % 180 != 0;
+                    const double w = box.urx - box.llx, h = box.ury - box.lly;
+                    return std::to_string(std::lround(turned ? h : w)) + "x" + std::to_string(std::lround(turned ? w : h));
+                };
+                EXPECT_EQ(size(page), size(oracle));
+                EXPECT_LE(test::renderDifference(path, int(i + 1), sourcePath, sourcePages[i]), 0.01);
+            }
+        }
+    }
+
+    const std::string named = test::namedDestinationsPdf();
+    using Links = std::vector<std::vector<std::string>>;
+    const std::vector<std::string> firstPage = {"(first) -> nd-p1", "(second) -> nd-p2", "/third -> nd-p3",
+                                                "[...] -> nd-p3", "goto (second) -> nd-p2"};
+    const std::string lostOne = "1 annotation left out: 1 a link to a page not in this file";
+    struct NamedJob {
+        const char* name;
+        ToolKind kind;
+        std::function<void(ToolJobInput&)> options;
+        std::vector<std::pair<QString, Links>> files;
+        QStringList lines;  // without the source's path
+    };
+    const std::vector<NamedJob> namedJobs = {
+        {"merge", ToolKind::Merge, [](ToolJobInput&) {},
+         {{u"merged.pdf"_s,
+           {firstPage, {"/third -> nd-p3"}, {},
+            {"(first+1) -> nd-p1", "(second+1) -> nd-p2", "/third+1 -> nd-p3", "[...] -> nd-p3",
+             "goto (second+1) -> nd-p2"},
+            {"/third+1 -> nd-p3"}, {}}}},
+         {}},
+        {"split", ToolKind::Split, onePageAPart,
+         {{u"named_1.pdf"_s, {{"(first) -> nd-p1"}}}, {u"named_2.pdf"_s, {{}}}, {u"named_3.pdf"_s, {{}}}},
+         {u"page 1: 4 annotations left out: 4 a link to a page not in this file"_s, u"page 2: "_s + QString::fromStdString(lostOne)}},
+        {"extract", ToolKind::Extract, pagesOf(u"2, 1"_s),
+         {{u"named_ExtractedOk.pdf"_s,
+           {{}, {"(first) -> nd-p1", "(second) -> nd-p2", "goto (second) -> nd-p2"}}}},
+         {u"page 2: "_s + QString::fromStdString(lostOne),
+          u"page 1: 2 annotations left out: 2 a link to a page not in this file"_s}},
+        {"remove", ToolKind::Remove, pagesOf(u"3"_s),
+         {{u"named_RemovedOk.pdf"_s, {{"(first) -> nd-p1", "(second) -> nd-p2", "goto (second) -> nd-p2"}, {}}}},
+         {u"page 1: 2 annotations left out: 2 a link to a page not in this file"_s,
+          u"page 2: "_s + QString::fromStdString(lostOne)}},
+    };
+    for (const NamedJob& job : namedJobs) {
+        SCOPED_TRACE(job.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        test::writeFile(src(u"named.pdf"_s), QByteArray::fromStdString(named));
+        std::vector<ToolSource> sources{{src(u"named.pdf"_s), u"named.pdf"_s}};
+        if (job.kind == ToolKind::Merge)
+            sources.push_back(sources.front());
+        auto in = input(job.kind, sources);
+        job.options(in);
+        const ToolJobResult r = run(in);
+        QStringList lines;
+        for (const QString& line : job.lines)
+            lines.append(u"\""_s + src(u"named.pdf"_s) + u"\": "_s + line);
+        EXPECT_EQ(r.warnings, lines);
+        for (const auto& [file, links] : job.files) {
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_EQ(test::qpdfCheckProblems(QFile::encodeName(out(file)).toStdString()), "");
+            EXPECT_EQ(namedLinks(out(file)), links);
         }
     }
 }

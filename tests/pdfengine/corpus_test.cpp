@@ -110,7 +110,9 @@ TEST(CorpusTest, EveryCorpusPdfOpensAsRecordedAndImportsOrFailsCleanly)
 }
 
 // Every corpus file whose pages libqpdf enumerates (after its repairs) gives
-// exactly those pages, no fewer; one it cannot enumerate does not open.
+// exactly those pages, no fewer; one it cannot enumerate does not open, but
+// for a page tree that loops back on itself, which opens with the loop left
+// out and says so (the pages readers show: pagetree_test).
 TEST(CorpusTest, PageCountsAreLibqpdfsOwnEnumeration)
 {
     const QString corpus = tamvero::test::corpusDir();
@@ -139,6 +141,10 @@ TEST(CorpusTest, PageCountsAreLibqpdfsOwnEnumeration)
             // Only a file libqpdf cannot read either, or one whose pages it
             // cannot enumerate or that has none, fails to open.
             EXPECT_LE(expected, 0) << c.errmsg();
+            continue;
+        }
+        if (expected < 0) {
+            EXPECT_NE(c.pdiSourceWarning(doc).find("its page tree loops back on itself"), std::string::npos);
             continue;
         }
         EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), expected);

@@ -1,5 +1,8 @@
 // The decode budget the image checks and decodes of a process share.
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -41,6 +44,28 @@ TEST(DecodeBudget, ReservationsTogetherStayWithinTheBudget)
     EXPECT_EQ(alone.load(), 4);
     EXPECT_EQ(overdrawn.load(), 0);
     EXPECT_EQ(budget.held(), 0u);
+}
+
+// The budget the decoders of the process share holds one large picture at a
+// time and small ones beside it: the decode of a 3000 x 3000 RGB JPEG 2000
+// picture (108 MB: openjpeg holds a sample in four bytes) waits while
+// another holds as much, one of a 1000 x 1000 picture (12 MB) does not.
+TEST(DecodeBudget, TheSharedBudgetRunsLargeDecodesOneAfterAnother)
+{
+    using namespace std::chrono_literals;
+    DecodeBudget& shared = DecodeBudget::shared();
+    ASSERT_EQ(shared.held(), 0u);
+    const std::uint64_t large = 3000ull * 3000 * 3 * 4, small = 1000ull * 1000 * 3 * 4;
+    std::optional<DecodeBudget::Reservation> first = shared.reserve(large);
+    auto beside = std::async(std::launch::async, [&] { return shared.reserve(small); });
+    const bool besideRan = beside.wait_for(10s) == std::future_status::ready;
+    auto second = std::async(std::launch::async, [&] { return shared.reserve(large); });
+    const bool secondWaited = second.wait_for(300ms) == std::future_status::timeout;
+    first.reset();
+    const DecodeBudget::Reservation besideHeld = beside.get();
+    EXPECT_TRUE(besideRan) << "a small decode waited for a large one";
+    EXPECT_TRUE(secondWaited) << "two large decodes ran at once";
+    EXPECT_EQ(second.get().bytes(), large);
 }
 
 TEST(DecodeBudget, AReservationMovedGivesBackOnce)

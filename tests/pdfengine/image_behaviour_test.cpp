@@ -18,6 +18,7 @@
 #include "image_testsupport.h"
 #include "pdfengine/image/giflzw.h"
 #include "pdfengine/image/imageerrors.h"
+#include "pdfengine/image/checkahead.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
@@ -203,7 +204,7 @@ TEST(ImageLoadAttempts, TypeAndProfileRefusalsLeaveTheNextAttempt)
     TempDir dir;
     writePng(dir.file("photo.jpg"), {});
     JpegFixture f;
-    f.icc = fakeIccProfile("CMYK");  // a profile that does not fit 3 components
+    f.icc = iccProfileHeader("CMYK");  // a profile that does not fit 3 components
     writeJpeg(dir.file("profile.jpg"), f);
 
     test::ImageDocument doc;
@@ -226,10 +227,10 @@ TEST(ImageLoadAttempts, BmpProfilesFollowTheSameRules)
     TempDir dir;
     BmpFixture wrong;
     wrong.headerSize = 124;
-    wrong.icc = fakeIccProfile("CMYK");  // does not fit RGB samples
+    wrong.icc = iccProfileHeader("CMYK");  // does not fit RGB samples
     writeBmp(dir.file("wrong.bmp"), wrong);
     BmpFixture beyondTheFile = wrong;
-    beyondTheFile.icc = fakeIccProfile("RGB ");
+    beyondTheFile.icc = rgbIccProfile();
     writeBmp(dir.file("cut.bmp"), beyondTheFile);
     std::filesystem::resize_file(dir.file("cut.bmp"), std::filesystem::file_size(dir.file("cut.bmp")) - 10);
 
@@ -518,6 +519,36 @@ TEST(ImageDamage, EveryCorpusPngLoadsOrFailsCleanly)
     EXPECT_GT(loaded, 70);
 }
 
+// A JPEG is read from disk once: what its check and its load read is what
+// the document holds. The file is rewritten between the load and the write
+// with other bytes of the same size and its time set back, so that it looks
+// unchanged: the page still holds the bytes that were loaded. Checked ahead
+// on a worker or by the load itself alike.
+TEST(ImageSourceData, AJpegIsReadOnceForItsCheckLoadAndWrite)
+{
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "checked ahead" : "checked by its load");
+        TempDir dir;
+        const std::string path = dir.file("a.jpg");
+        const std::string loaded = jpegBytes({});
+        writeFile(path, loaded);
+        test::ImageDocument doc;
+        if (ahead) {
+            doc.context().setImageChecks(std::make_shared<image::CheckAhead>(std::vector<std::string> {path}, 1, 2));
+        }
+        const int handle = doc.load("jpeg", path);
+        ASSERT_GE(handle, 0) << doc.context().errmsg();
+        doc.context().fitImage(handle, 0, 0, "adjustpage");
+        const auto time = std::filesystem::last_write_time(path);
+        std::string other = loaded;
+        other[other.size() / 2] = char(other[other.size() / 2] ^ 0x11);
+        writeFile(path, other);
+        std::filesystem::last_write_time(path, time);
+        auto pdf = doc.finish();
+        EXPECT_EQ(rawData(firstPageImage(*pdf)), loaded);
+    }
+}
+
 // Pass-through data is read when the document is written: a source that
 // changed, was cut short or went away since it was placed fails the
 // document with the read error (never a silent page, never "write failed").
@@ -597,7 +628,7 @@ TEST(ImageSourceData, DocumentStateOutlivesItsPages)
     TempDir dir;
     writeTiff(dir.file("multi.tif"), std::vector<TiffPageFixture>(3));
     JpegFixture withProfile;
-    withProfile.icc = fakeIccProfile("RGB ");
+    withProfile.icc = rgbIccProfile();
     writeJpeg(dir.file("profile.jpg"), withProfile);
     const size_t before = openDescriptors();
     test::ImageDocument doc;

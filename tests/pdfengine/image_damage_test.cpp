@@ -22,6 +22,7 @@
 #include "image_testsupport.h"
 #include "pdfengine/image/checkahead.h"
 #include "pdfengine/image/codedcheck.h"
+#include "pdfengine/image/jpegdecoder.h"
 #include "pdffixtures.h"
 #include "text_testsupport.h"
 
@@ -355,30 +356,46 @@ TEST(DamagedImages, FilesNothingDecodesAreRefusedWithTheirReason)
 // does are left unread, by the check and by the decode, whatever their
 // number: the picture of the scans before them is written, under a line that
 // names the budget. A legal progressive file of 128 scans, each over all the
-// blocks of a 512 x 512 grey picture, goes past it.
+// blocks of a grey picture, goes past it: at 1200 x 1200 the budget of real
+// files (12 readings of each block), at 512 x 512 the least work any picture
+// may spend (64 readings of its 4096 blocks).
 TEST(DamagedImages, JpegScansPastTheWorkBudgetAreLeftUnread)
 {
-    TempDir dir;
-    const std::string path = dir.file("a.jpg");
-    const std::string bytes = jpegBytes({.width = 512, .height = 512, .components = 1, .scanPerCoefficient = true});
-    writeFile(path, bytes);
-    const std::string budget = "JPEG scans past the work of reading each block 64 times";
+    const struct {
+        int size;
+        int readings;
+        int fewestScans, mostScans;
+    } cases[] = {
+        {1200, image::JpegBlockReadsPerBlock, 8, image::JpegBlockReadsPerBlock},
+        {512, 64, 32, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        TempDir dir;
+        const std::string path = dir.file("a.jpg");
+        const std::string bytes =
+            jpegBytes({.width = c.size, .height = c.size, .components = 1, .scanPerCoefficient = true});
+        writeFile(path, bytes);
+        const std::string budget = "JPEG scans past the work of reading each block " + std::to_string(c.readings) + " times";
 
-    image::FileIdentity identity;
-    const auto verdict = image::checkImageFile(path, image::ImageLimits {}, identity);
-    ASSERT_TRUE(verdict.has_value());
-    EXPECT_FALSE(verdict->passable);
-    EXPECT_EQ(verdict->damage, budget);
+        image::FileIdentity identity;
+        const auto verdict = image::checkImageFile(path, image::ImageLimits {}, identity);
+        ASSERT_TRUE(verdict.has_value());
+        EXPECT_FALSE(verdict->passable);
+        EXPECT_EQ(verdict->damage, budget);
 
-    test::ImageDocument doc;
-    ASSERT_GE(doc.load("jpeg", path), 0) << doc.context().errmsg();
-    const std::string line = doc.context().imageLoadWarning();
-    const std::string drawn = budget + ": drawn from its first ";
-    ASSERT_EQ(line.rfind(drawn, 0), 0u) << line;
-    const int scans = std::stoi(line.substr(drawn.size()));
-    EXPECT_GT(scans, 32);
-    EXPECT_LT(scans, 128);
-    expectPageShows(path, dir, libjpegPicture(bytes.substr(0, jpegScanStart(bytes, scans)) + "\xFF\xD9"), 0, line.c_str());
+        test::ImageDocument doc;
+        ASSERT_GE(doc.load("jpeg", path), 0) << doc.context().errmsg();
+        const std::string line = doc.context().imageLoadWarning();
+        const std::string drawn = budget + ": drawn from its first ";
+        ASSERT_EQ(line.rfind(drawn, 0), 0u) << line;
+        const int scans = std::stoi(line.substr(drawn.size()));
+        EXPECT_GE(scans, c.fewestScans);
+        EXPECT_LT(scans, c.mostScans);
+        if (c.size <= 512)
+            expectPageShows(path, dir, libjpegPicture(bytes.substr(0, jpegScanStart(bytes, scans)) + "\xFF\xD9"), 0,
+                            line.c_str());
+    }
 }
 
 // --- The checks ----------------------------------------------------------

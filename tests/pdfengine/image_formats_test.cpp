@@ -55,7 +55,7 @@ const std::vector<Variant>& variants()
         {"JpegProgressiveGray", "a.jpg", [](auto& p) { JpegFixture f; f.components = 1; f.progressive = true; writeJpeg(p, f); },
          "/DCTDecode", 8, "/DeviceGray", Pass::WholeFile},
         {"JpegCmyk", "a.jpg", [](auto& p) { JpegFixture f; f.components = 4; writeJpeg(p, f); }, "/DCTDecode", 8, "/DeviceCMYK", Pass::WholeFile},
-        {"JpegWithProfile", "a.jpg", [](auto& p) { JpegFixture f; f.icc = fakeIccProfile("RGB "); writeJpeg(p, f); },
+        {"JpegWithProfile", "a.jpg", [](auto& p) { JpegFixture f; f.icc = rgbIccProfile(); writeJpeg(p, f); },
          "/DCTDecode", 8, "/ICCBased", Pass::WholeFile},
         {"Jp2", "a.jp2", [](auto& p) { writeJp2(p, {}); }, "/JPXDecode", 8, "/DeviceRGB", Pass::WholeFile},
         // Only 8-bit sRGB and grey JP2 files go in as they are; bare
@@ -74,7 +74,7 @@ const std::vector<Variant>& variants()
         {"Jp2Gray16", "a.jp2", [](auto& p) { writeWithOpjCompress(p, {.components = 1, .bits = 16}); }, "/FlateDecode", 16, "/DeviceGray", Pass::Converted},
         {"Jp2WithProfile", "a.jp2", [](auto& p) {
              writeWithOpjCompress(p, {.changeHeader = [](std::vector<OpjBox>& boxes) {
-                 const std::vector<std::uint8_t> profile = fakeIccProfile("RGB ");
+                 const std::vector<std::uint8_t> profile = rgbIccProfile();
                  replaceBox(boxes, colourBoxWithProfile(std::string(profile.begin(), profile.end())));
              }});
          }, "/FlateDecode", 8, "/ICCBased", Pass::Converted},
@@ -101,7 +101,7 @@ const std::vector<Variant>& variants()
         {"Bmp16Bitfields", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 16; f.compression = 3; writeBmp(p, f); }, "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
         {"Bmp32AlphaV5", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 32; f.compression = 3; f.headerSize = 124; f.alpha = true; writeBmp(p, f); },
          "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
-        {"Bmp24V5Profile", "a.bmp", [](auto& p) { BmpFixture f; f.headerSize = 124; f.icc = fakeIccProfile("RGB "); writeBmp(p, f); },
+        {"Bmp24V5Profile", "a.bmp", [](auto& p) { BmpFixture f; f.headerSize = 124; f.icc = rgbIccProfile(); writeBmp(p, f); },
          "/FlateDecode", 8, "/ICCBased", Pass::Converted},
         {"Bmp32V4NoAlpha", "a.bmp", [](auto& p) { BmpFixture f; f.bits = 32; f.compression = 3; f.headerSize = 108; writeBmp(p, f); },
          "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
@@ -131,6 +131,11 @@ const std::vector<Variant>& variants()
         {"TiffRgbaUnassociated", "a.tif", [](auto& p) { TiffPageFixture f; f.samples = 3; f.photometric = 2; f.extraAlpha = EXTRASAMPLE_UNASSALPHA + 1; writeTiff(p, {f}); },
          "/FlateDecode", 8, "/DeviceRGB", Pass::Converted},
         {"TiffGray16LittleEndian", "a.tif", [](auto& p) { TiffPageFixture f; f.bits = 16; writeTiff(p, {f}); }, "/FlateDecode", 16, "/DeviceGray", Pass::Converted},
+        // Profiles that map colours are kept wherever the samples stay RGB.
+        {"TiffWithProfile", "a.tif", [](auto& p) {
+             TiffPageFixture f; f.samples = 3; f.photometric = 2; f.compression = COMPRESSION_LZW; f.icc = rgbIccProfile(); writeTiff(p, {f});
+         }, "/LZWDecode", 8, "/ICCBased", Pass::TiffStrip},
+        {"PngWithProfile", "a.png", [](auto& p) { PngFixture f; f.icc = rgbIccProfile(); writePng(p, f); }, "/FlateDecode", 8, "/ICCBased", Pass::PngIdat},
     };
     return table;
 }

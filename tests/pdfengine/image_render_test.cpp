@@ -192,6 +192,33 @@ std::vector<std::uint32_t> samplesWithLibtiff(TiffFile& file, int samplesPerPixe
     return samples;
 }
 
+// An 8-bit RGB page of separate planes as libtiff's scanline reader reads
+// it: each plane's rows in order, those from the first it cannot read to
+// the end of their strip (as libtiff counts strips) left black.
+RgbImage separatePlanesWithLibtiffScanlines(const std::string& path)
+{
+    TiffFile file(path);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(file.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const std::uint32_t stripRows = std::max<std::uint32_t>(1, std::min(rowsPerStrip, file.height()));
+    RgbImage image = blankImage(int(file.width()), int(file.height()));
+    std::fill(image.pixels.begin(), image.pixels.end(), 0);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(file.tif)));
+    for (std::uint16_t plane = 0; plane < 3; ++plane) {
+        bool failed = false;
+        for (std::uint32_t y = 0; y < file.height(); ++y) {
+            failed = failed && y % stripRows != 0;
+            if (failed || TIFFReadScanline(file.tif, row.data(), y, plane) < 0) {
+                failed = true;
+                continue;
+            }
+            for (std::uint32_t x = 0; x < file.width(); ++x)
+                image.at(int(x), int(y))[plane] = row[x];
+        }
+    }
+    return image;
+}
+
 // A palette page as libtiff reads it: its indices looked up in its colour
 // map (the RGBA reader takes no palette of more than 8 bits).
 RgbImage paletteWithLibtiff(const std::string& path)
@@ -486,6 +513,16 @@ Make opjRow(OpjFixture f, std::optional<OpjFixture> drawnAs = std::nullopt)
         return ExpectedPicture(decodeWithOpjDecompress(reference, f.width, f.height));
     };
 }
+// Colour boxes holding a profile: one whose colorants make a singular
+// matrix, and the first 127 and 128 bytes of a whole one (too short to be a
+// profile's header: an empty colour box; a header without its tags).
+std::string profileBytes(const std::vector<std::uint8_t>& profile) { return std::string(profile.begin(), profile.end()); }
+void singularProfile(std::vector<OpjBox>& boxes)
+{
+    replaceBox(boxes, colourBoxWithProfile(profileBytes(rgbIccProfile(kSingularColorants))));
+}
+void profileOf127Bytes(std::vector<OpjBox>& boxes) { replaceBox(boxes, colourBoxWithProfile(profileBytes(rgbIccProfile()).substr(0, 127))); }
+void profileOf128Bytes(std::vector<OpjBox>& boxes) { replaceBox(boxes, colourBoxWithProfile(profileBytes(rgbIccProfile()).substr(0, 128))); }
 // Header boxes of the rows: CIELab named by number, channels defined in the
 // order G, B, R or in their own order, an opacity channel defined for a
 // component that is not there (and for the one that is).
@@ -629,6 +666,25 @@ void unsortedUnknownTags(std::string& b)
     for (const std::size_t entry : e)
         if (tiffEntryTag(b, entry) == TIFFTAG_ORIENTATION)
             putLe(b, entry, 40000, 2);
+}
+
+// The separate-planes fixture with its RowsPerStrip past any image (2^31 +
+// 1): libtiff counts one strip a plane and takes the first strips, of the
+// first plane, for the three planes, each short of the image's rows.
+Make separatePlanesRowsPerStripPastTheImage(TiffPageFixture f)
+{
+    return [f](const std::string& path) {
+        writeTiff(path, {f});
+        std::string b = readFile(path);
+        // The entry made a LONG (its one value inline either way).
+        for (const std::size_t entry : tiffEntries(b))
+            if (tiffEntryTag(b, entry) == TIFFTAG_ROWSPERSTRIP) {
+                putLe(b, entry + 2, TIFF_LONG, 2);
+                putLe(b, entry + 8, (1ull << 31) + 1, 4);
+            }
+        writeFile(path, b);
+        return ExpectedPicture(separatePlanesWithLibtiffScanlines(path));
+    };
 }
 
 // An 8-bit BMP fixture whose header announces 300 colours, with room for
@@ -803,6 +859,25 @@ const std::vector<RenderCase>& renderCases()
          "damaged TIFF image data, drawn as libtiff decodes it (libtiff: "},
         {"TiffStripWithoutData", "a.tif", damagedTiff({.rowsPerStrip = 8}, emptyThirdStrip), 0,
          "(libtiff: TIFFFillStrip: Invalid strip byte count 0, strip 2)"},
+        // Strips holding fewer rows than libtiff counts in them are read as
+        // far as their data goes, never on into the next strip.
+        {"TiffSeparatePlanesRowsPerStripPastTheImage", "a.tif",
+         separatePlanesRowsPerStripPastTheImage({.width = 40, .height = 64, .samples = 3, .photometric = Rgb,
+                                                  .rowsPerStrip = 29, .separatePlanes = true}), 0,
+         "damaged TIFF image data, drawn as libtiff decodes it (libtiff: DumpModeDecode: Not enough data for scanline 29"},
+        {"TiffSeparatePlanesLzwCutShort", "a.tif",
+         damagedTiff({.width = 40, .height = 32, .samples = 3, .photometric = Rgb, .compression = Lzw, .rowsPerStrip = 8,
+                      .separatePlanes = true}, [](auto& b) { cutFirstStrip(b); }), 0, "(libtiff: LZWDecode: "},
+        // A PDF image's samples are interleaved: separate planes are decoded
+        // whatever their coding.
+        {"TiffRgb8SeparatePlanesPackBits", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .compression = PackBits,
+                                                             .rowsPerStrip = 9, .separatePlanes = true}), 0},
+        // Embedded profiles that cannot map colours are left out, as the
+        // decoders show the picture.
+        {"TiffProfileSingularMatrix", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .icc = rgbIccProfile(kSingularColorants)}), 0,
+         "TIFF colour profile left out: it cannot map colours (its red, green and blue colorants make a singular matrix)"},
+        {"TiffProfileOfAnotherColourSpace", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .icc = iccProfileHeader("GRAY")}), 0,
+         "TIFF colour profile left out: it does not fit the image's colour space"},
         {"TiffUnsortedAndUnknownTags", "a.tif", damagedTiff({}, unsortedUnknownTags), 0,
          "TIFF directory with faults, read as libtiff reads it (libtiff: TIFFReadDirectoryCheckOrder: Invalid TIFF "
          "directory; tags are not sorted in ascending order, and 1 more report)"},
@@ -847,6 +922,14 @@ const std::vector<RenderCase>& renderCases()
         {"PngWithoutItsEndChunk", "a.png", pngCutAtTheEnd({.colorType = 3, .bitDepth = 4}, 12), 0, "in its next chunk"},
         {"PngRgbaInterlacedCutInItsEndChunk", "a.png", pngCutAtTheEnd({.colorType = 6, .interlace = true}, 2), 1,
          "in its IEND chunk"},
+        // Pixels indexing past the palette are black, as libpng decodes
+        // them; the palette written holds them so.
+        {"PngPaletteOf17ColoursIndexedTo255", "a.png", pngRow({.colorType = 3, .paletteEntries = 17}), 0,
+         "PNG pixels index past its palette of 17 colours (up to index 255); those pixels drawn black"},
+        {"PngPalette4InterlacedOf5Colours", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .interlace = true, .paletteEntries = 5}), 0,
+         "PNG pixels index past its palette of 5 colours (up to index 15)"},
+        {"PngProfileSingularMatrix", "a.png", pngRow({.icc = rgbIccProfile(kSingularColorants)}), 0,
+         "PNG colour profile left out: it cannot map colours (its red, green and blue colorants make a singular matrix)"},
         {"PngDamagedTransparency", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true},
                                                 [](std::string b) { return pngWithWrongChecksum(std::move(b), "tRNS"); }), 0,
          "left out: tRNS"},
@@ -866,6 +949,10 @@ const std::vector<RenderCase>& renderCases()
          gifBeyondGiflib({.colours = 32, .transparentIndex = 5, .interlace = true, .table = GifFixture::ColourTable::LocalOnly,
                           .minimumCodeSize = 9}), 0},
         {"GifCodeSize11", "a.gif", gifBeyondGiflib({.width = 256, .height = 128, .colours = 256, .minimumCodeSize = 11}), 0},
+        // Indices past the colour table show the background.
+        {"GifIndicesPastItsColourTable", "a.gif",
+         gifBeyondGiflib({.width = 64, .height = 40, .colours = 4, .minimumCodeSize = 8, .indices = 90}), 0,
+         "GIF pixels index past its colour table of 4 colours (up to index 89); those pixels drawn as the background"},
 
         // BMP: palettes, run lengths, 16, 24 and 32 bits, alpha (as bitfields and
         // alpha bitfields), headers.
@@ -892,6 +979,16 @@ const std::vector<RenderCase>& renderCases()
          "BMP colour count 300 beyond the 256 that 8-bit pixels index; the first 256 read"},
         {"BmpRle8RunPastItsRow", "a.bmp", bmpRunPastItsRow({.bits = 8, .compression = 1}), 0,
          "BMP run-length data runs past the end of its rows; 3 pixels beyond them left out"},
+        // Pixels indexing past the palette are black (as Qt and, for PNG,
+        // libpng draw them); the palette written holds them so.
+        {"Bmp8PaletteOf101Colours", "a.bmp", bmpRow({.width = 63, .height = 95, .bits = 8, .colours = 101}), 0,
+         "BMP pixels index past its palette of 101 colours (up to index 250); those pixels drawn black"},
+        {"BmpRle4PaletteOf5Colours", "a.bmp", bmpRow({.bits = 4, .compression = 2, .colours = 5}), 0,
+         "BMP pixels index past its palette of 5 colours (up to index 15)"},
+        {"Bmp1PaletteOfOneColour", "a.bmp", bmpRow({.bits = 1, .colours = 1}), 0,
+         "BMP pixels index past its palette of 1 colour (up to index 1)"},
+        {"BmpProfileSingularMatrix", "a.bmp", bmpRow({.headerSize = 124, .icc = rgbIccProfile(kSingularColorants)}), 0,
+         "BMP colour profile left out: it cannot map colours (its red, green and blue colorants make a singular matrix)"},
 
         // JPEG: grey, YCbCr, RGB, CMYK, YCCK; baseline, progressive, arithmetic.
         {"JpegGray", "a.jpg", jpegRow({.components = 1}), 0},
@@ -918,6 +1015,10 @@ const std::vector<RenderCase>& renderCases()
          jpegChanged({}, [](const std::string& b) { const std::string c = jpegWithSecondFrameHeader(b); return c.substr(0, c.size() - 2); },
                      true), 0,
          "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Invalid JPEG file structure: two SOF markers)"},
+        {"JpegProfileSingularMatrix", "a.jpg", jpegRow({.icc = rgbIccProfile(kSingularColorants)}), 0,
+         "JPEG colour profile left out: it cannot map colours (its red, green and blue colorants make a singular matrix)"},
+        {"JpegProgressiveProfileWithoutTags", "a.jpg", jpegRow({.progressive = true, .icc = iccProfileHeader("RGB ")}), 0,
+         "JPEG colour profile left out: it cannot map colours (it holds neither a colour table nor the colorants of a matrix)"},
         {"JpegRepeatedRefinementScans", "a.jpg",
          jpegChanged({.progressive = true}, [](const std::string& b) { return jpegWithLastScanRepeated(b, 300); }), 0,
          "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Inconsistent progression sequence for component 0 coefficient 1)"},
@@ -956,6 +1057,17 @@ const std::vector<RenderCase>& renderCases()
          "components of different sizes"},
         // Damage in the boxes: the picture of the codestream with the
         // opacity kept, under a line naming the damage.
+        // A profile that cannot map colours is an empty colour box: the
+        // components are read by their count, as openjpeg's tool shows a
+        // file without one. Under 128 bytes no profile's header fits.
+        {"Jp2ProfileSingularMatrix", "a.jp2", opjRow({.changeHeader = singularProfile}, OpjFixture {}), 1,
+         "JPEG 2000 colour profile left out: it cannot map colours (its red, green and blue colorants make a singular "
+         "matrix); colour taken from the component count"},
+        {"Jp2ProfileOf127Bytes", "a.jp2", opjRow({.changeHeader = profileOf127Bytes}, OpjFixture {}), 1,
+         "JPEG 2000 colour box without a profile: colour taken from the component count"},
+        {"Jp2ProfileOf128Bytes", "a.jp2", opjRow({.changeHeader = profileOf128Bytes}, OpjFixture {}), 1,
+         "JPEG 2000 colour profile left out: it cannot map colours (it ends after its header); colour taken from the "
+         "component count"},
         {"Jp2ChannelDefinitionOutOfRange", "a.jp2",
          opjRow({.components = 4, .changeHeader = opacityNamedOutOfRange}, OpjFixture {.components = 4, .changeHeader = opacityDefined}),
          1, "damaged JPEG 2000 boxes (its channel definition names component 7 of 4)"},

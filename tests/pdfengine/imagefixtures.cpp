@@ -27,7 +27,7 @@ void put16le(std::string& s, unsigned v) { s += char(v & 0xFF); s += char((v >> 
 void put32le(std::string& s, std::uint32_t v) { put16le(s, v & 0xFFFF); put16le(s, v >> 16); }
 }  // namespace
 
-std::vector<std::uint8_t> fakeIccProfile(const char* space)
+std::vector<std::uint8_t> iccProfileHeader(const char* space)
 {
     std::vector<std::uint8_t> p(132, 0);
     p[0] = 0, p[1] = 0, p[2] = 0, p[3] = 132;
@@ -35,6 +35,39 @@ std::vector<std::uint8_t> fakeIccProfile(const char* space)
     std::memcpy(p.data() + 16, space, 4);
     std::memcpy(p.data() + 20, "XYZ ", 4);
     std::memcpy(p.data() + 36, "acsp", 4);
+    return p;
+}
+
+std::vector<std::uint8_t> rgbIccProfile(const IccColorants& c)
+{
+    const auto be32 = [](std::uint32_t v) {
+        return std::string {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    };
+    const auto fixed = [&](double v) { return be32(std::uint32_t(std::int32_t(std::lround(v * 65536)))); };
+    const auto xyz = [&](const std::array<double, 3>& v) {
+        return std::string("XYZ \0\0\0\0", 8) + fixed(v[0]) + fixed(v[1]) + fixed(v[2]);
+    };
+    // Gamma 2.2 as u8Fixed8.
+    const std::string curve = std::string("curv\0\0\0\0", 8) + be32(1) + std::string("\x02\x33\0\0", 4);
+    const std::pair<const char*, std::string> tags[] = {
+        {"wtpt", xyz({0.9642, 1.0, 0.8249})}, {"rXYZ", xyz(c.red)}, {"gXYZ", xyz(c.green)}, {"bXYZ", xyz(c.blue)},
+        {"rTRC", curve}, {"gTRC", curve}, {"bTRC", curve},
+    };
+    std::string table = be32(std::uint32_t(std::size(tags))), data;
+    const std::size_t dataStart = 128 + 4 + 12 * std::size(tags);
+    for (const auto& [signature, body] : tags) {
+        table += std::string(signature, 4) + be32(std::uint32_t(dataStart + data.size())) + be32(std::uint32_t(body.size()));
+        data += body;  // every body a multiple of 4 bytes long
+    }
+    std::vector<std::uint8_t> p = iccProfileHeader("RGB ");
+    p.resize(128);
+    const std::string tail = table + data;
+    p.insert(p.end(), tail.begin(), tail.end());
+    const std::string size = be32(std::uint32_t(p.size()));
+    std::copy(size.begin(), size.end(), p.begin());
+    p[8] = 2, p[9] = 0x10;  // version 2.1
+    const std::string illuminant = fixed(0.9642) + fixed(1.0) + fixed(0.8249);
+    std::copy(illuminant.begin(), illuminant.end(), p.begin() + 68);
     return p;
 }
 
@@ -55,7 +88,13 @@ void writeJpeg(const std::string& path, const JpegFixture& f)
     jpeg_set_defaults(&c);
     if (f.storedColourSpace)
         jpeg_set_colorspace(&c, J_COLOR_SPACE(f.storedColourSpace));
-    jpeg_set_quality(&c, 85, TRUE);
+    jpeg_set_quality(&c, f.quality, TRUE);
+    c.restart_interval = unsigned(f.restartInterval);
+    c.optimize_coding = f.optimizedTables ? TRUE : FALSE;
+    if (c.num_components > 1 && f.lumaSampling != 22) {
+        c.comp_info[0].h_samp_factor = f.lumaSampling / 10;
+        c.comp_info[0].v_samp_factor = f.lumaSampling % 10;
+    }
     if (f.progressive)
         jpeg_simple_progression(&c);
     if (f.arithmetic)
@@ -176,10 +215,12 @@ void writePng(const std::string& path, const PngFixture& f)
                  PNG_FILTER_TYPE_DEFAULT);
     if (f.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_color palette[256];
-        const int n = 1 << f.bitDepth;
+        const int n = f.paletteEntries ? f.paletteEntries : 1 << f.bitDepth;
         for (int i = 0; i < n; ++i)
             palette[i] = {png_byte(i * 3), png_byte(255 - i), png_byte(i * 7)};
         png_set_PLTE(png, info, palette, n);
+        if (n < 1 << f.bitDepth)
+            png_set_check_for_invalid_index(png, 0);  // indices past the palette are the point
         if (f.partialPaletteAlpha) {
             png_byte alpha[2] = {0, 128};
             png_set_tRNS(png, info, alpha, 2, nullptr);
@@ -377,6 +418,8 @@ void writeTiff(const std::string& path, const std::vector<TiffPageFixture>& page
         }
         if (p.predictor != 1)
             TIFFSetField(tif, TIFFTAG_PREDICTOR, p.predictor);
+        if (!p.icc.empty())
+            TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(p.icc.size()), p.icc.data());
         if (p.dpiX > 0) {
             TIFFSetField(tif, TIFFTAG_XRESOLUTION, p.dpiX);
             TIFFSetField(tif, TIFFTAG_YRESOLUTION, p.dpiY);
@@ -501,7 +544,7 @@ std::vector<int> gifFixtureIndices(const GifFixture& f)
     std::vector<int> indices;
     for (int y : rows)
         for (int x = 0; x < f.width; ++x)
-            indices.push_back((x + y) % f.colours);
+            indices.push_back(gifFixtureIndex(f, x, y));
     return indices;
 }
 
@@ -594,6 +637,11 @@ void writeGifByHand(const std::string& path, const GifFixture& f)
 }
 }  // namespace
 
+int gifFixtureIndex(const GifFixture& f, int x, int y)
+{
+    return (x + y) % (f.indices ? f.indices : f.colours);
+}
+
 void writeGif(const std::string& path, const GifFixture& f)
 {
     if (f.minimumCodeSize) {
@@ -620,7 +668,7 @@ void writeGif(const std::string& path, const GifFixture& f)
     std::vector<GifPixelType> line(std::size_t(f.width));
     auto emit = [&](int y) {
         for (int x = 0; x < f.width; ++x)
-            line[std::size_t(x)] = GifPixelType((x + y) % f.colours);
+            line[std::size_t(x)] = GifPixelType(gifFixtureIndex(f, x, y));
         EGifPutLine(gif, line.data(), f.width);
     };
     if (f.interlace) {
@@ -698,8 +746,9 @@ void writeBmp(const std::string& path, const BmpFixture& f)
     const bool withAlpha = f.alpha || f.compression == 6;
     std::string pixels;
     const int w = f.width, h = f.height;
-    const int paletteEntries = f.bits <= 8 ? (1 << f.bits) : 0;
-    auto index = [&](int x, int y) { return (x + 2 * y) % (paletteEntries ? paletteEntries : 1); };
+    const int indices = f.bits <= 8 ? 1 << f.bits : 0;
+    const int paletteEntries = f.colours ? f.colours : indices;
+    auto index = [&](int x, int y) { return (x + 2 * y) % (indices ? indices : 1); };
     if (f.compression == 1) {
         // RLE8: an absolute run of the first 5 pixels, then runs of one.
         for (int row = 0; row < h; ++row) {
@@ -789,7 +838,7 @@ void writeBmp(const std::string& path, const BmpFixture& f)
         put32le(info, std::uint32_t(pixels.size()));
         put32le(info, std::uint32_t(f.pixelsPerMetre));
         put32le(info, std::uint32_t(f.pixelsPerMetre));
-        put32le(info, 0);
+        put32le(info, std::uint32_t(f.colours));
         put32le(info, 0);
         // OS/2 2.x: the same fields, cut after the header's size.
         if (os2v2)
@@ -838,6 +887,8 @@ std::array<std::uint8_t, 4> bmpFixtureColour(const BmpFixture& f, int x, int y)
 {
     if (f.bits <= 8) {
         const int i = (x + 2 * y) % (1 << f.bits);
+        if (f.colours && i >= f.colours)
+            return {0, 0, 0, 255};  // past the palette: black
         return {std::uint8_t(i * 9), std::uint8_t(255 - i), std::uint8_t(i * 5), 255};
     }
     std::array<std::uint8_t, 4> colour = {patternSample(x, y, 0), patternSample(x, y, 1), patternSample(x, y, 2), 255};

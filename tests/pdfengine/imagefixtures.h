@@ -27,6 +27,10 @@ struct JpegFixture {
     // Progressive in scans of one coefficient each, a first scan and one
     // refining it: 128 scans of a grey picture, each over all its blocks.
     bool scanPerCoefficient = false;
+    int restartInterval = 0;        // MCUs between restart markers; 0: none
+    bool optimizedTables = false;   // Huffman tables made for the picture
+    int lumaSampling = 22;          // the first component's factors (h, v) as two digits
+    int quality = 85;
 };
 void writeJpeg(const std::string& path, const JpegFixture& f);
 // The bytes of the file writeJpeg writes.
@@ -54,6 +58,9 @@ struct PngFixture {
     int transparentIndex = 0;
     bool partialPaletteAlpha = false;
     std::vector<std::uint8_t> icc = {};  // iCCP
+    // The palette's entries (0: one for every index of the depth); the
+    // pixels index the depth's whole range whatever the palette holds.
+    int paletteEntries = 0;
 };
 void writePng(const std::string& path, const PngFixture& f);
 
@@ -81,6 +88,7 @@ struct TiffPageFixture {
     // third at the block's first pixel), 8 bits a sample, in strips of
     // rowsPerStrip rows (when more than one, a multiple of the block's height).
     int ycbcrSubsamplingX = 1, ycbcrSubsamplingY = 1;
+    std::vector<std::uint8_t> icc = {};  // the ICCProfile tag
 };
 // The stored value of a pattern sample at a TIFF depth: 1 bit a checker
 // board, floats the fraction of 255, 24 bits the 8-bit pattern in the high
@@ -109,9 +117,14 @@ struct GifFixture {
     // is written here with that LZW minimum code size (giflib writes none
     // above 8; the format allows up to 11).
     int minimumCodeSize = 0;
+    // The entries the pixels index, (x + y) modulo this (0: the colour
+    // table's); more than the table holds only in files written here.
+    int indices = 0;
 };
 // The colour of palette entry i of the fixtures' GIF palettes.
 std::uint8_t gifFixtureColour(int index, int channel);
+// The index the GIF fixture gives pixel (x, y) of its frame.
+int gifFixtureIndex(const GifFixture& f, int x, int y);
 void writeGif(const std::string& path, const GifFixture& f);
 
 // A PNG file's bytes with a chunk added before the first IDAT (checksum
@@ -131,6 +144,10 @@ struct BmpFixture {
     bool alpha = false;             // 32-bit bitfields with an alpha mask
     int pixelsPerMetre = 0;
     std::vector<std::uint8_t> icc = {};  // embedded after the pixels (V5 header only)
+    // The palette's colours, the header's colour count (0: one for every
+    // index of the depth, the count left 0); the pixels index the depth's
+    // whole range whatever the palette holds.
+    int colours = 0;
 };
 void writeBmp(const std::string& path, const BmpFixture& f);
 // The colour the BMP fixture gives pixel (x, y): red, green, blue and alpha
@@ -178,8 +195,20 @@ OpjBox colourBoxWithProfile(const std::string& profile);
 OpjBox channelDefinitionBox(const std::vector<std::array<int, 3>>& channels);
 void replaceBox(std::vector<OpjBox>& boxes, const OpjBox& box);  // or adds it
 
-// A minimal well-formed ICC profile header for a colour space ("RGB ", "GRAY", "CMYK").
-std::vector<std::uint8_t> fakeIccProfile(const char* space);
+// A well-formed ICC profile header for a colour space ("RGB ", "GRAY",
+// "CMYK") with an empty tag table: it fits an image of that colour space by
+// its header and maps no colour.
+std::vector<std::uint8_t> iccProfileHeader(const char* space);
+// A matrix RGB profile that maps colours: these colorants (D50 XYZ) and tone
+// curves of gamma 2.2. The default is sRGB's; red and blue of zero make a
+// singular matrix.
+struct IccColorants {
+    std::array<double, 3> red = {0.4361, 0.2225, 0.0139};
+    std::array<double, 3> green = {0.3851, 0.7169, 0.0971};
+    std::array<double, 3> blue = {0.1431, 0.0606, 0.7141};
+};
+std::vector<std::uint8_t> rgbIccProfile(const IccColorants& colorants = {});
+inline const IccColorants kSingularColorants = {{0, 0, 0}, {0.3851, 0.7169, 0.0971}, {0, 0, 0}};
 
 // The deterministic sample of the pattern at (x, y), component c.
 inline std::uint8_t patternSample(int x, int y, int c) { return static_cast<std::uint8_t>((x * 7 + y * 13 + c * 61) & 0xFF); }

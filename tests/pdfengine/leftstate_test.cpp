@@ -57,6 +57,10 @@ TEST(LeftState, ReplaysWhatThePartLeaves)
         {"(x) Tj", std::nullopt},
         {"f", std::nullopt},
         {"1 0 0 1 x 0 cm", std::nullopt},
+        // Short of the operands readers need: poppler stops drawing there.
+        {"gs", std::nullopt},
+        {"[3 2] d", std::nullopt},
+        {"0 0 rg", std::nullopt},
         {[] {
              std::string many;
              for (int i = 0; i < 2000; ++i)
@@ -75,6 +79,16 @@ TEST(LeftState, ReplaysWhatThePartLeaves)
         EXPECT_EQ(left->savedOpen, c.savedOpen);
         EXPECT_EQ(left->namesResources, c.namesResources);
     }
+}
+
+// A replay goes into every page that draws the part: it takes no more than
+// its bound, which the part's stored size sets.
+TEST(LeftState, NoReplayPassesItsBound)
+{
+    const std::string text = "2 w 1 J 1 j 4 M q 0 0 1 rg";
+    const std::string replay = "2 w\n1 J\n1 j\n4 M\nq\n0 0 1 rg\n";
+    EXPECT_EQ(leftStateOf(text, replay.size()).value_or(LeftState{}).replay, replay);
+    EXPECT_FALSE(leftStateOf(text, replay.size() - 1));
 }
 
 // The matrix the replay leaves is that of the cm's of the levels left

@@ -479,6 +479,16 @@ TEST(JoinedContent, PartsThatDrawAloneLeaveTheStateAsFound)
         {"q unknownop Q", false},
         {"q { } Q", false},
         {"q (open string Q", false},
+        // TD sets the leading, which outlasts the text object.
+        {"BT 0 -30 TD (x) Tj ET", false},
+        {"q BT 0 -30 TD (x) Tj ET Q", true},
+        {"BT 0 -30 Td (x) Tj T* ET", true},
+        // An operator short of the operands readers need: poppler stops
+        // drawing there, in a form of the part alone as in the whole.
+        {"q gs Q", false},
+        {"q [3 2] d Q", false},
+        {"q 1 0 0 rg 0 0 5 re f Q", false},
+        {"q [3 2] 0 d /P << /MCID 0 >> BDC EMC Q", true},
     };
     for (const auto& [text, alone] : cases) {
         EXPECT_EQ(partLeavesStateAsFound(text), alone) << text;

@@ -84,6 +84,9 @@ TEST(PageTreeTest, EveryEntryReadersShowIsAPageBlankWhereItCannotBeTakenAndNamed
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>";
     const std::string drawing = stream("0 0 1 rg 20 20 160 160 re f");
     const std::string lacksOne = "its page tree announces 1 page but holds none: a blank page stands for the one it lacks";
+    const std::string loopedOnce =
+        "its page tree loops back on itself: 1 entry of /Kids that names a node above it is left out, as readers "
+        "leave it out";
     const std::string oneNoPage =
         "its page tree lists 1 entry that is no page (damaged or missing): a blank page stands in its place";
     struct Case {
@@ -123,6 +126,19 @@ TEST(PageTreeTest, EveryEntryReadersShowIsAPageBlankWhereItCannotBeTakenAndNamed
          "its page tree lists 2 entries that are no page (damaged or missing): blank pages stand in their place"},
         {"a null kid alone, announcing more", "/Kids [null] /Count 3", "null", 3, 3, {1, 2, 3},
          "its page tree announces 3 pages but holds 1 page: blank pages stand for the 2 it lacks; " + oneNoPage},
+        // Kids that loop back to a node above them: readers skip them and
+        // show the rest.
+        {"a kid that is the root", "/Kids [3 0 R 2 0 R] /Count 1", "null", 1, 1, {}, loopedOnce},
+        {"a subtree whose kids loop back to the root", "/Kids [3 0 R 4 0 R] /Count 2",
+         "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 2 0 R] /Count 1 >>", 2, 2, {}, loopedOnce},
+        {"a node that lists itself", "/Kids [4 0 R] /Count 1",
+         "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 3 0 R 4 0 R] /Count 1 >>", 1, 1, {},
+         "its page tree loops back on itself: 2 entries of /Kids that name a node above them are left out, as "
+         "readers leave them out"},
+        // libqpdf refuses a node listed twice; one that lists no page
+        // shows nothing however often it is listed.
+        {"an empty node listed again and again", "/Kids [3 0 R 4 0 R 4 0 R 4 0 R] /Count 1",
+         "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 0 >>", 1, 1, {}, ""},
         // Refused: readers show no page.
         {"no kids, announcing none", "/Kids [] /Count 0", "null", 0, -1, {}, "The source PDF has no pages"},
         {"a null kid alone, announcing no page", "/Kids [null]", "null", 0, -1, {},
@@ -191,6 +207,8 @@ TEST(PageTreeTest, TakenEntriesDrawAsReadersDrawThem)
         {"another type", "/Kids [3 0 R 4 0 R] /Count 2",
          "<< /Type /Foo /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 5 0 R >>", {{1, 1}, {2, 2}}},
         {"a null kid between pages", "/Kids [3 0 R null 3 0 R] /Count 3", "null", {{1, 1}, {3, 1}}},
+        {"a subtree whose kids loop back to the root", "/Kids [3 0 R 4 0 R] /Count 2",
+         "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 2 0 R] /Count 1 >>", {{1, 1}, {2, 2}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -198,7 +216,9 @@ TEST(PageTreeTest, TakenEntriesDrawAsReadersDrawThem)
         const std::string source = dir.file("tree.pdf");
         {
             std::ofstream out(source, std::ios::binary);
-            out << tamvero::test::rawPdf({catalog, "<< /Type /Pages " + k.tree + " >>", page, k.fourth, drawing});
+            // Object 6: a page of another size, for a subtree to hold.
+            out << tamvero::test::rawPdf({catalog, "<< /Type /Pages " + k.tree + " >>", page, k.fourth, drawing,
+                                          "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 200 100] /Contents 5 0 R >>"});
         }
         Context c;
         ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1);

@@ -587,7 +587,7 @@ TEST(PageWriting, ImagesClosedBeforeTheirPageOrPlacedOnSeveralPagesAreWrittenWho
     alpha.colorType = 6;  // RGB with alpha: a soft mask
     writePng(dir.file("alpha.png"), alpha);
     JpegFixture withProfile;
-    withProfile.icc = fakeIccProfile("RGB ");
+    withProfile.icc = rgbIccProfile();
     writeJpeg(dir.file("profile.jpg"), withProfile);
     const std::string path = dir.file("images.pdf");
     Context c;

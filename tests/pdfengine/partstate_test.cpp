@@ -53,7 +53,7 @@ std::string describe(const ContentEffect& e)
 {
     std::ostringstream out;
     out << e.savedNet << ' ' << e.savedLowest << ' ' << e.markedNet << ' ' << e.markedLowest << ' '
-        << (e.inText ? int(*e.inText) : -1) << ' ' << (e.pathOpen ? int(*e.pathOpen) : -1);
+        << (e.inText ? int(*e.inText) : -1) << ' ' << (e.pathOpen ? int(*e.pathOpen) : -1) << ' ' << e.stopsReaders;
     return out.str();
 }
 

@@ -230,7 +230,9 @@ TEST(PdiImportTest, APageWithoutARectangularMediaBoxIsTakenAsLetterWithALine)
             QPDF out;
             out.processMemoryFile("out", c.buffer().data(), c.buffer().size());
             QPDFObjectHandle placed = out.getAllPages().at(0);
-            EXPECT_EQ(placed.getKey("/Contents").isArray(), stored);
+            QPDF in;
+            in.processMemoryFile("source", source.data(), source.size());
+            EXPECT_EQ(tamvero::test::contentHeldAsStored(placed, in.getAllPages().at(0)), stored);
             const QPDFObjectHandle::Rectangle media = placed.getKey("/MediaBox").getArrayAsRectangle();
             EXPECT_NEAR(media.urx - media.llx, k.width, 0.01);
             EXPECT_NEAR(media.ury - media.lly, k.height, 0.01);

@@ -75,8 +75,10 @@ TEST(PdiQueryTest, FallsBackToXmpMetadata)
 // The page list of a source is libqpdf's own enumeration after its
 // repairs (the oracle here is libqpdf itself), then blank pages up to the
 // count the tree announces, as readers count; every page of it is
-// imported with what it inherits, and a tree libqpdf cannot enumerate is
-// an error, never a shorter list. Where the pages found differ from the
+// imported with what it inherits; kids that loop back to a node above
+// them are left out first, as readers leave them out, and a tree libqpdf
+// cannot enumerate all the same (a subtree listed twice) is an error,
+// never a shorter list. Where the pages found differ from the
 // count the tree announces, or entries are no page, the source's line says
 // so.
 TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
@@ -103,6 +105,7 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
         std::string warning{};  // what the source's line says of its page tree
         int pagesDrawingTheFont = 0;  // the first pages whose copies must keep font /F1
         int announcedBlanks = 0;  // blank pages after libqpdf's, for a /Count the leaves fall short of
+        bool loops = false;  // libqpdf refuses the tree; readers leave the loops out, and so does the import
     } cases[] = {
         {"hostile count", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2000000000 >>", page, page}), 2, 100,
          "its page tree announces 2000000000 pages but holds 2 pages: the 2 it holds are taken (blank pages stand "
@@ -143,14 +146,17 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
                      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"}),
          3, 100, "its page tree lists 1 entry that is no page (damaged or missing): a blank page stands in its place"},
         {"loop", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 3 >>", page,
-                             "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>"}), -1},
+                             "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>"}), 3, 100,
+         "its page tree announces 3 pages but holds 2 pages: a blank page stands for the one it lacks; its page "
+         "tree loops back on itself: 2 entries of /Kids that name a node above them are left out, as readers leave "
+         "them out", 0, 1, true},
         {"shared subtree", makeRawPdf({catalog, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 4 >>", page,
                                        "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"}), -1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         // libqpdf's answer, where it has one.
-        if (k.count >= 0) {
+        if (k.count >= 0 && !k.loops) {
             QPDF oracle;
             oracle.setSuppressWarnings(true);
             oracle.processMemoryFile("oracle", k.bytes.data(), k.bytes.size());

@@ -4,8 +4,10 @@
 // alone. The size is held against libqpdf's own copy of the same pages, the
 // drawing against the source (poppler and MuPDF) or against the same layout
 // drawn from forms.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -271,19 +273,24 @@ TEST(StoredContent, PagesWithATransparencyGroup)
                 for (std::size_t p = 0; p < sheets.size(); ++p) {
                     SCOPED_TRACE("page " + std::to_string(p + 1));
                     QPDFObjectHandle contents = pages.at(p).getKey("/Contents");
-                    ASSERT_EQ(contents.isArray(), asStored);
+                    ASSERT_EQ(tamvero::test::contentHeldAsStored(pages.at(p), sourcePages.at(p)), asStored);
                     if (!asStored) {
                         if (c.sheet != Sheet::BesideAnother) {
                             EXPECT_FALSE(pages.at(p).hasKey("/Group"));
                         }
                         continue;
                     }
-                    // [our placement, the source's stream as stored, what
-                    // closes it and the bar]
+                    // The source's stream as stored, alone on the tool's
+                    // page; else [our placement, the source's stream as
+                    // stored, what closes it and the bar].
                     const QPDFObjectHandle sourceContent = sourcePages.at(p).getKey("/Contents");
-                    ASSERT_GE(contents.getArrayNItems(), 2);
-                    EXPECT_EQ(valueText(contents.getArrayItem(1)), valueText(sourceContent));
-                    EXPECT_EQ(contents.getArrayNItems(), c.sheet == Sheet::ToolJobDrawnOver ? 3 : 2);
+                    if (c.sheet == Sheet::ToolJob) {
+                        EXPECT_EQ(valueText(contents), valueText(sourceContent));
+                    } else {
+                        ASSERT_GE(contents.getArrayNItems(), 2);
+                        EXPECT_EQ(valueText(contents.getArrayItem(1)), valueText(sourceContent));
+                        EXPECT_EQ(contents.getArrayNItems(), c.sheet == Sheet::ToolJobDrawnOver ? 3 : 2);
+                    }
                     EXPECT_EQ(valueText(pages.at(p).getKey("/Group")), valueText(sourcePages.at(p).getKey("/Group")));
                 }
                 if (c.sheet == Sheet::ToolJob || c.sheet == Sheet::Build) {
@@ -325,9 +332,10 @@ TEST(StoredContent, PagesWithATransparencyGroup)
 }
 
 // A page whose parts name one stream 1 500 times goes out whole: as its
-// stored streams, the stream once, without a line; drawn over, what closes
-// it is read within the source's budget, each stream once, and once that is
-// spent the page is its form, drawn whole.
+// stored streams, the stream once, without a line: alone at its own size as
+// it stands, drawn over where what closes it is read within the source's
+// budget, each stream once; once that is spent the page is its form, drawn
+// whole.
 TEST(StoredContent, NothingIsLeftOutForSize)
 {
     TempDir dir;
@@ -368,6 +376,8 @@ TEST(StoredContent, NothingIsLeftOutForSize)
             output.processFile(out.c_str());
             QPDFObjectHandle first = output.getAllPages().at(0);
             QPDFObjectHandle contents = first.getKey("/Contents");
+            // Alone at its own size, the page is the sheet: its content goes
+            // as it stands, read or not.
             const bool asStored = budget == 0 || layout == Layout::OnePerPage;
             EXPECT_EQ(contents.isArray(), asStored);
             if (asStored) {
@@ -379,6 +389,41 @@ TEST(StoredContent, NothingIsLeftOutForSize)
                 EXPECT_GT(tamvero::test::renderDifference(sourcePath, 1, out, 1), 0.01);  // the footer is drawn
             }
         }
+    }
+}
+
+// A page whose content leaves open far more q's than it takes bytes as
+// stored would need a closing larger than itself before a footer: it goes
+// as its form, which its q's cannot leave. Alone on its sheet, nothing
+// closes it: it goes as stored.
+TEST(StoredContent, NoClosingCostsMoreThanTheContentItCloses)
+{
+    QPDF q;
+    q.emptyPDF();
+    std::string opened;
+    for (int i = 0; i < 100000; ++i)
+        opened += "q ";
+    QPDFObjectHandle content = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+    content.replaceStreamData(deflated(opened + "0 0 1 rg 10 10 80 80 re f"), QPDFObjectHandle::newName("/FlateDecode"),
+                              QPDFObjectHandle::newNull());
+    QPDFObjectHandle page =
+        q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
+    page.replaceKey("/Contents", content);
+    QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    const std::string source = writtenPdfAsStored(q);
+    ASSERT_LT(source.size(), opened.size() / 50);
+    TempDir dir;
+    for (const bool footer : {false, true}) {
+        SCOPED_TRACE(footer ? "a footer after it" : "alone");
+        const std::string out = dir.file("out.pdf");
+        OutputPage sheet{200, 200, {{0, 1, 0, 0, ""}}};
+        if (footer)
+            sheet.footer = Footer;
+        writePlacedPages(out, {source}, {sheet}, Writing::PageByPage, nullptr, storedContent);
+        QPDF output;
+        output.processFile(out.c_str());
+        EXPECT_EQ(tamvero::test::contentHeldAsStored(output.getAllPages().at(0), page), !footer);
+        EXPECT_LT(std::filesystem::file_size(out), source.size() + 8192);
     }
 }
 
@@ -487,18 +532,22 @@ TEST(StoredContent, WrittenAtCloseStreamsKeepTheirFilters)
     }
 }
 
-// A content stream whose data is damaged is not copied byte for byte: it
-// goes out as it decodes, whatever the layout and however the document is
-// written, and the output passes qpdf's check without a warning. The page's
-// line names libqpdf's reason, once: drawn over, the page is its form (its
-// damaged part cannot be closed), and the form's line is the line already
-// given. Once the source's budget is spent, the streams go as stored.
-TEST(StoredContent, DamagedStreamsGoOutAsTheyDecode)
+// A content stream whose data is damaged goes out as stored, where the page
+// goes as stored or as its one stream's form: every reader then draws it as
+// far as it draws the source's, and qpdf's check of the output finds the
+// source's damage again, nothing else. A page of several parts drawn as
+// its form joins them, as far as each decodes, and the output passes
+// qpdf's check. The page's line names libqpdf's reason, once, whatever the
+// layout and however the document is written. Once the source's budget is
+// spent, the page is its form: its parts joined find the damage and say it.
+TEST(StoredContent, DamagedStreamsGoOutAsStoredWithALine)
 {
     TempDir dir;
     const std::string source = tamvero::test::damagedContentPdf();
     const std::string sourcePath = dir.file("source.pdf");
     writeFile(sourcePath, source);
+    const std::set<std::string> sourceWarnings = tamvero::test::qpdfCheckWarnings(sourcePath);
+    ASSERT_FALSE(sourceWarnings.empty());
     const std::string reason = std::string("(libqpdf: ") + tamvero::test::DamagedContentReason + ")";
     const std::vector<std::string> lines = {
         "the page's content cannot be decoded to the end " + reason + ": drawn as far as it decodes",
@@ -519,12 +568,17 @@ TEST(StoredContent, DamagedStreamsGoOutAsTheyDecode)
             const std::string out = dir.file("out.pdf");
             std::vector<std::string> warnings;
             writePlacedPages(out, {source, bar}, pages, writing, &warnings, storedContent);
-            std::vector<std::string> expected;
-            for (const std::string& line : lines)
-                expected.push_back(line);
-            EXPECT_EQ(warnings, expected);
+            EXPECT_EQ(warnings, lines);
             const std::string plain = plainCopy(out, writing);
-            EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
+            const std::set<std::string> outputWarnings = tamvero::test::qpdfCheckWarnings(plain);
+            if (layout == Layout::OnePerPage) {
+                EXPECT_EQ(outputWarnings, sourceWarnings);
+            } else {
+                // Page 1's one stream as stored in its form (which qpdf's
+                // check does not decode); page 2's parts joined.
+                EXPECT_TRUE(std::includes(sourceWarnings.begin(), sourceWarnings.end(), outputWarnings.begin(),
+                                          outputWarnings.end()));
+            }
             if (layout == Layout::OnePerPage && writing == Writing::PageByPage) {
                 for (int page : {1, 2}) {
                     EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002) << "page " << page;
@@ -532,26 +586,29 @@ TEST(StoredContent, DamagedStreamsGoOutAsTheyDecode)
             }
         }
     }
-    // The budget spent: as stored, unchecked, without a line.
-    const std::string out = dir.file("unchecked.pdf");
-    std::vector<std::string> warnings;
-    writePlacedPages(out, {source}, {{200, 200, {{0, 2, 0, 0, ""}}}}, Writing::PageByPage, &warnings, [](Context& c) {
-        storedContent(c);
-        c.impl().sourceContentBudget = 1;
-    });
-    EXPECT_EQ(warnings, std::vector<std::string>{""});
-    EXPECT_NE(tamvero::test::qpdfCheckProblems(out), "");
-    // Beside another page then, the page is its form, whose parts are
-    // joined: the damage is found, and said once the page ends.
-    const std::string over = dir.file("over.pdf");
-    warnings.clear();
-    writePlacedPages(over, {source, bar}, {{200, 200, {{0, 2, 0, 0, ""}, {1, 1, 0, 0, ""}}}}, Writing::PageByPage,
-                     &warnings, [](Context& c) {
-                         storedContent(c);
-                         c.impl().sourceContentBudget = 1;
-                     });
-    EXPECT_EQ(warnings, (std::vector<std::string>{"", "", "at the page's end, page 2: " + lines[1]}));
-    EXPECT_EQ(tamvero::test::qpdfCheckProblems(over), "");
+    // The budget spent: alone on its page at its own size, it goes as it
+    // stands, unchecked, without a line; beside another page, it is its
+    // form, whose parts are joined: the damage is found, and said once the
+    // page ends.
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "the budget spent, beside another page" : "the budget spent");
+        const std::string out = dir.file("unread.pdf");
+        std::vector<std::string> warnings;
+        OutputPage page{200, 200, {{0, 2, 0, 0, ""}}};
+        if (beside)
+            page.placements.push_back({1, 1, 0, 0, ""});
+        writePlacedPages(out, {source, bar}, {page}, Writing::PageByPage, &warnings, [](Context& c) {
+            storedContent(c);
+            c.impl().sourceContentBudget = 1;
+        });
+        if (beside) {
+            EXPECT_EQ(warnings, (std::vector<std::string>{"", "", "at the page's end, page 2: " + lines[1]}));
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+        } else {
+            EXPECT_EQ(warnings, std::vector<std::string>{""});
+            EXPECT_EQ(tamvero::test::qpdfCheckWarnings(out), sourceWarnings);
+        }
+    }
 }
 
 // What closes a page's content drawn among other drawing adds up stream by
@@ -577,6 +634,10 @@ TEST(StoredContent, ClosingsAddUpStreamByStream)
         {{"q 0 0 1", "rg"}, std::nullopt},
         {{"q (open"}, std::nullopt},
         {{"q unknownop"}, "Q\n"},
+        // Short of operands, poppler stops drawing there: nothing after it
+        // would be drawn.
+        {{"q /GS1 gs", "gs Q"}, std::nullopt},
+        {{"q", "/GS1 gs Q"}, ""},
     };
     for (const Case& c : cases) {
         QPDF q;
@@ -593,8 +654,22 @@ TEST(StoredContent, ClosingsAddUpStreamByStream)
             if (effect)
                 effects.push_back(*effect);
         }
-        const std::optional<std::string> closing = told ? closingOf(effects) : std::nullopt;
+        const std::optional<std::string> closing = told ? closingOf(effects, 1 << 20) : std::nullopt;
         EXPECT_EQ(closing, c.closing) << trace;
+    }
+    // A closing costs no more than it is given: 100 q's take 200 bytes.
+    {
+        QPDF q;
+        q.emptyPDF();
+        ContentReadBudget budget(1 << 20);
+        std::string hundred;
+        for (int i = 0; i < 100; ++i)
+            hundred += "q ";
+        const std::optional<ContentEffect> effect =
+            contentEffect(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, hundred)), budget);
+        ASSERT_TRUE(effect);
+        EXPECT_EQ(closingOf({*effect}, 199), std::nullopt);
+        EXPECT_EQ(closingOf({*effect}, 200).value_or("").size(), 200u);
     }
     QPDF q;
     q.emptyPDF();

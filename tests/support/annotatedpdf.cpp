@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -326,6 +327,11 @@ std::string pageWithAnnotationsPdf(const std::vector<std::string>& annots, const
     return rawPdf(bodies);
 }
 
+std::string rawStream(const std::string& dictionary, const std::string& data)
+{
+    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
 std::string rawPdf(const std::vector<std::string>& objects, const std::string& header)
 {
     std::string pdf = header;
@@ -424,6 +430,10 @@ std::vector<std::array<double, 6>> placementsOn(QPDFObjectHandle page, const std
     std::vector<std::array<double, 6>> placements;
     for (const auto& [at, placement] : found)
         placements.push_back(placement);
+    // A page placed where it changes nothing of the output page goes with
+    // its content as it stands: the output page is the page itself.
+    if (placements.empty() && content.find_first_not_of(" \t\r\n") != std::string::npos)
+        placements.push_back({1, 0, 0, 1, 0, 0});
     return placements;
 }
 
@@ -457,6 +467,8 @@ SeenDocument readAnnotations(const std::string& path)
     }
 
     std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    // Named destinations as libqpdf reads the document's names.
+    QPDFOutlineDocumentHelper names(q);
     for (QPDFObjectHandle& page : pages) {
         SeenPage sp;
         QPDFObjectHandle annots = page.getKey("/Annots");
@@ -476,6 +488,10 @@ SeenDocument readAnnotations(const std::string& path)
             QPDFObjectHandle destination = annot.getKey("/Dest");
             if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
                 destination = action.getKey("/D");
+            if (destination.isName() || destination.isString())
+                destination = names.resolveNamedDest(destination);
+            if (destination.isDictionary())
+                destination = destination.getKey("/D");
             if (destination.isInitialized() && !destination.isNull()) {
                 QPDFObjectHandle target = destination.isArray() && destination.getArrayNItems() > 0
                                               ? destination.getArrayItem(0)
@@ -605,12 +621,144 @@ std::string qpdfCheckProblems(const std::string& path, const std::string& passwo
     return status == 0 ? std::string() : output.empty() ? std::string("qpdf --check failed") : output;
 }
 
+bool contentHeldAsStored(QPDFObjectHandle sheet, QPDFObjectHandle sourcePage)
+{
+    // As stored, or as it decodes where the writer compressed data stored
+    // without a filter (a damaged stream does not decode: "").
+    const auto data = [](QPDFObjectHandle stream, bool decoded) {
+        try {
+            auto bytes = decoded ? stream.getStreamData(qpdf_dl_generalized) : stream.getRawStreamData();
+            return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    };
+    const std::vector<QPDFObjectHandle> source = QPDFPageObjectHelper(sourcePage).getPageContents();
+    if (source.empty())
+        return false;
+    const std::string raw = data(source.front(), false), decoded = data(source.front(), true);
+    for (QPDFObjectHandle stream : QPDFPageObjectHelper(sheet).getPageContents())
+        if (data(stream, false) == raw || (!decoded.empty() && data(stream, true) == decoded))
+            return true;
+    return false;
+}
+
+std::set<std::string> qpdfCheckWarnings(const std::string& path)
+{
+    FILE* pipe = ::popen(("qpdf --check '" + path + "' 2>&1").c_str(), "r");
+    if (!pipe)
+        return {"qpdf did not start"};
+    std::string output;
+    char chunk[4096];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        output.append(chunk, n);
+    ::pclose(pipe);
+    static const std::regex numbered(R"(\b(object|offset) \d+( \d+)?)");
+    std::set<std::string> warnings;
+    std::size_t from = 0;
+    while (from < output.size()) {
+        std::size_t end = output.find('\n', from);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(from, end - from);
+        from = end + 1;
+        if (line.find("WARNING") == std::string::npos)
+            continue;
+        // "WARNING: file (offset N): what": what, told with its numbers left out.
+        std::size_t told = line.find(':');
+        told = told == std::string::npos ? std::string::npos : line.find(':', told + 1);
+        std::string what = told == std::string::npos ? line : line.substr(told + 1);
+        what.erase(0, what.find_first_not_of(' '));
+        warnings.insert(std::regex_replace(what, numbered, "$1 N"));
+    }
+    return warnings;
+}
+
 namespace {
 
 struct GreyPage {
     int width = 0, height = 0;
     std::string pixels;
 };
+
+GreyPage readPgm(const std::string& path)
+{
+    GreyPage image;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> image.width >> image.height >> maxValue;
+    in.get();
+    if (!in || image.width <= 0 || image.height <= 0)
+        return {};
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    in.read(image.pixels.data(), static_cast<std::streamsize>(image.pixels.size()));
+    if (magic != "P5" || !in)
+        image = {};
+    return image;
+}
+
+// The share of the pixels of `first` and `second` whose grey levels differ
+// by more than 48; 1 where either is empty or their sizes differ.
+double unlikeShare(const GreyPage& first, const GreyPage& second)
+{
+    if (first.pixels.empty() || first.width != second.width || first.height != second.height)
+        return 1;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < first.pixels.size(); ++i)
+        if (std::abs(int(static_cast<unsigned char>(first.pixels[i])) - int(static_cast<unsigned char>(second.pixels[i]))) > 48)
+            ++differing;
+    return double(differing) / double(first.pixels.size());
+}
+
+// Every page of `pdf` (their crop boxes) in grey at 36 dpi as `reader` draws
+// them, in order; an empty one where it draws nothing of a page, none
+// where it opens no page.
+std::vector<GreyPage> renderAll(Reader reader, const std::string& pdf, const std::filesystem::path& folder)
+{
+    int count = 0;
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processFile(pdf.c_str());
+        count = static_cast<int>(q.getAllPages().size());
+    } catch (const std::exception&) {
+        return {};
+    }
+    const std::string prefix = (folder / "p").string();
+    std::map<int, std::string> drawn;  // by page number
+    const auto collect = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("p-", 0) == 0 && entry.path().extension() == ".pgm")
+                drawn[std::stoi(name.substr(2))] = entry.path().string();  // pdftoppm pads the numbers
+        }
+    };
+    if (reader == Reader::Poppler) {
+        const std::string command = "pdftoppm -r 36 -gray -cropbox '" + pdf + "' '" + prefix + "' 2>/dev/null";
+        static_cast<void>(std::system(command.c_str()));
+        collect();
+    } else {
+        // mutool stops at a page it cannot draw (and answers 1 where it
+        // passed over an error in a page's content): it goes on after it.
+        for (int from = 1; from <= count;) {
+            static_cast<void>(std::system(("mutool draw -q -r 36 -c gray -o '" + prefix + "-%d.pgm' '" + pdf + "' " +
+                                           std::to_string(from) + "-" + std::to_string(count) + " 2>/dev/null")
+                                              .c_str()));
+            collect();
+            while (from <= count && drawn.count(from))
+                ++from;
+            ++from;  // the page it could not draw
+        }
+    }
+    std::vector<GreyPage> pages(static_cast<std::size_t>(count));
+    for (const auto& [number, path] : drawn) {
+        if (number >= 1 && number <= count)
+            pages[static_cast<std::size_t>(number - 1)] = readPgm(path);
+        std::filesystem::remove(path);
+    }
+    return pages;
+}
 
 // Page `page` of `pdf` (its crop box) in grey at 36 dpi as `reader` draws it;
 // empty when it draws nothing.
@@ -622,19 +770,9 @@ GreyPage render(Reader reader, const std::string& pdf, int page, const std::file
             ? "pdftoppm -r 36 -gray -cropbox -singlefile -f " + number + " -l " + number + " '" + pdf + "' '" +
                   prefix.string() + "' 2>/dev/null"
             : "mutool draw -q -r 36 -c gray -o '" + output + "' '" + pdf + "' " + number + " 2>/dev/null";
-    GreyPage image;
     if (std::system(command.c_str()) != 0)
-        return image;
-    std::ifstream in(output, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> image.width >> image.height >> maxValue;
-    in.get();
-    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-    in.read(image.pixels.data(), static_cast<std::streamsize>(image.pixels.size()));
-    if (magic != "P5" || !in)
-        image = {};
-    return image;
+        return {};
+    return readPgm(output);
 }
 
 }  // namespace
@@ -648,19 +786,49 @@ double renderDifference(Reader reader, const std::string& a, int pageA, const st
     const GreyPage first = render(reader, a, pageA, folder / "a");
     const GreyPage second = render(reader, b, pageB, folder / "b");
     std::filesystem::remove_all(folder);
-    if (first.pixels.empty() || first.width != second.width || first.height != second.height)
-        return 1;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < first.pixels.size(); ++i)
-        if (std::abs(int(static_cast<unsigned char>(first.pixels[i])) - int(static_cast<unsigned char>(second.pixels[i]))) > 48)
-            ++differing;
-    return double(differing) / double(first.pixels.size());
+    return unlikeShare(first, second);
 }
 
 double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB)
 {
     return std::max(renderDifference(Reader::Poppler, a, pageA, b, pageB),
                     renderDifference(Reader::MuPdf, a, pageA, b, pageB));
+}
+
+std::vector<std::string> pagesDrawnUnlike(const std::string& a, const std::string& b, double share)
+{
+    std::vector<std::string> unlike;
+    for (const Reader reader : {Reader::Poppler, Reader::MuPdf}) {
+        const char* name = reader == Reader::Poppler ? "poppler" : "mupdf";
+        char pattern[] = "/tmp/tamvero-render-XXXXXX";
+        if (!::mkdtemp(pattern))
+            return {"no folder to draw in"};
+        const std::filesystem::path folder(pattern);
+        const std::vector<GreyPage> first = renderAll(reader, a, folder);
+        const std::vector<GreyPage> second = renderAll(reader, b, folder);
+        std::filesystem::remove_all(folder);
+        if (first.empty() || first.size() != second.size()) {
+            unlike.push_back(std::string(name) + " draws " + std::to_string(first.size()) + " and " +
+                             std::to_string(second.size()) + " pages");
+            continue;
+        }
+        for (std::size_t p = 0; p < first.size(); ++p) {
+            // A page the reader cannot draw shows as nothing: as a blank page.
+            GreyPage one = first[p], other = second[p];
+            if (one.pixels.empty() && other.pixels.empty())
+                continue;
+            if (one.pixels.empty())
+                one = {other.width, other.height, std::string(other.pixels.size(), '\xff')};
+            if (other.pixels.empty())
+                other = {one.width, one.height, std::string(one.pixels.size(), '\xff')};
+            if (const double differs = unlikeShare(one, other); differs > share) {
+                char line[96];
+                std::snprintf(line, sizeof line, "page %zu, %s: %.3f of it unlike", p + 1, name, differs);
+                unlike.emplace_back(line);
+            }
+        }
+    }
+    return unlike;
 }
 
 }  // namespace tamvero::test

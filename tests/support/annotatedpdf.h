@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,9 @@ struct SeenPage {
     std::vector<SeenAnnotation> annotations;
     // Where each imported page was placed: its form's /Matrix and the page's
     // cm before "Do", or the page's own space and the placement's cm before
-    // its content as stored, composed (source page space onto this page).
+    // its content as stored, composed (source page space onto this page);
+    // where neither shows on a page that draws, the page's own content as it
+    // stands (the identity).
     std::vector<std::array<double, 6>> placements;
     std::string content;              // the page's content, decoded
 };
@@ -149,12 +152,24 @@ std::string deflated(const std::string& data);
 // data too large to hold whole.
 std::string deflatedWriting(const std::function<void(Pipeline&)>& write);
 
-// "" when `qpdf --check` finds the file clean, else what it said.
 // A PDF of the given object bodies (object n is objects[n - 1], object 1 the
 // catalog) after `header`, with a correct cross-reference table.
 std::string rawPdf(const std::vector<std::string>& objects, const std::string& header = "%PDF-1.5\n");
+// The body of a stream object of `data` (unfiltered) with the keys of
+// `dictionary` ("/Type /XObject ...") and its /Length, for rawPdf.
+std::string rawStream(const std::string& dictionary, const std::string& data);
 
+// "" when `qpdf --check` finds the file clean, else what it said.
 std::string qpdfCheckProblems(const std::string& path, const std::string& password = {});
+// Whether the output page `sheet` draws `sourcePage` with its content as
+// stored: a content stream of the sheet holds the data of the source page's
+// first content stream, as stored or as it decodes (drawn as its form, the
+// sheet holds none).
+bool contentHeldAsStored(QPDFObjectHandle sheet, QPDFObjectHandle sourcePage);
+// The warnings `qpdf --check` gives of the file, each once, with object
+// numbers and offsets left out: a copy renumbers its objects, so a stream
+// copied as stored warns as the source's did under another number.
+std::set<std::string> qpdfCheckWarnings(const std::string& path);
 
 // The readers a render test draws with.
 enum class Reader { Poppler, MuPdf };
@@ -165,5 +180,12 @@ enum class Reader { Poppler, MuPdf };
 double renderDifference(Reader reader, const std::string& a, int pageA, const std::string& b, int pageB);
 // The greater of both readers' differences: each must draw the pages alike.
 double renderDifference(const std::string& a, int pageA, const std::string& b, int pageB);
+// Every page of `a` against the same page of `b`, each document drawn once
+// by each reader as renderDifference draws a page: a line for each page
+// that a reader draws with more than `share` of its pixels unlike ("page 3,
+// mupdf: 0.41 of it unlike; a page it cannot draw shows as a blank one), or
+// for documents of unlike page counts; empty where both readers draw both
+// alike.
+std::vector<std::string> pagesDrawnUnlike(const std::string& a, const std::string& b, double share = 0.002);
 
 }  // namespace tamvero::test

@@ -6,6 +6,7 @@
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -279,13 +280,13 @@ public:
             } else if (key == "/MK") {
                 characteristics(s, o, src.getKey("/Subtype").isNameAndEquals("/Widget"));
             } else if (key == "/Dest") {
-                destination(o, key);
+                destination(s, o, key);
             } else if (key == "/A" && s.isDictionary() && s.getKey("/S").isNameAndEquals("/GoTo")) {
                 if (absent(o))
                     continue;  // the jump went with its page; the annotation stays
                 dictionary(s, o, key, 1, {"/D"});
                 if (o.isDictionary())
-                    destination(o.getKey("/D"), key + "/D");
+                    destination(s.getKey("/D"), o.getKey("/D"), key + "/D");
             } else if (key == "/DA" && std::fabs(m_scale - 1) > 1e-6 && (absent(s) || s.isString())) {
                 scaledAppearance(src, o);
             } else if ((key == "/DA" || key == "/Q") && absent(s) && topLevelField) {
@@ -653,10 +654,24 @@ private:
             note("/MK/R", shown(turned) + " where the placement turns " + shown(r) + " to " + std::to_string(expected));
     }
 
-    void destination(QPDFObjectHandle o, const std::string& path)
+    void destination(QPDFObjectHandle s, QPDFObjectHandle o, const std::string& path)
     {
         if (absent(o))
             return;  // the jump went with its page
+        if (o.isName() || o.isString()) {
+            // A named destination keeps its name (a second source's with
+            // the suffix "+n"), which the output's names take to its page.
+            const auto spelling = [](QPDFObjectHandle name) {
+                return name.isName() ? name.getName() : name.isString() ? name.getStringValue() : std::string();
+            };
+            const std::string kept = spelling(o), was = spelling(s);
+            const bool renamed = kept.size() > was.size() + 1 && kept.compare(0, was.size() + 1, was + "+") == 0;
+            if (o.isName() != s.isName() || o.isString() != s.isString() || (kept != was && !renamed))
+                note(path, shown(o) + " names the destination " + shown(s) + " named");
+            o = QPDFOutlineDocumentHelper(*m_page.getOwningQPDF()).resolveNamedDest(o);
+            if (o.isDictionary())
+                o = o.getKey("/D");
+        }
         QPDFObjectHandle page = o.isArray() && o.getArrayNItems() > 0 ? o.getArrayItem(0) : QPDFObjectHandle();
         if (!page.isInitialized() || !page.isIndirect() || !m_pages.count(page.getObjGen()))
             note(path, shown(o) + " names no page of the output");

@@ -14,11 +14,6 @@ namespace tamvero::test {
 
 namespace {
 
-std::string stream(const std::string& dictionary, const std::string& data)
-{
-    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
 // The operands of Tf and Do in `content` (a content stream or a /DA).
 std::vector<std::string> drawnNames(const std::string& content)
 {
@@ -57,7 +52,7 @@ void insertNameOf(std::set<std::string>& into, QPDFObjectHandle value)
 
 std::string namedRolesPdf(const std::string& n)
 {
-    const std::string appearance = stream(
+    const std::string appearance = rawStream(
         "/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /Font << " + n + " 4 0 R >> >>",
         "0 0 1 rg 2 2 16 16 re f BT " + n + " 12 Tf 4 5 Td (x) Tj ET");
     return rawPdf({
@@ -67,15 +62,15 @@ std::string namedRolesPdf(const std::string& n)
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + n +
             " 4 0 R >> /XObject << " + n + " 5 0 R >> >> /Contents 9 0 R /Annots [6 0 R 7 0 R] >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0.5 g 0 0 100 100 re f"),
+        rawStream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0.5 g 0 0 100 100 re f"),
         "<< /Type /Annot /Subtype /Widget /FT /Btn /T (box) /Rect [300 600 320 620] /F 4 /P 3 0 R /V " + n +
             " /DV " + n + " /AS " + n + " /DA (" + n + " 12 Tf 0 g) /AP << /N << " + n + " 8 0 R /Off 8 0 R >> >> >>",
         "<< /Type /Annot /Subtype /Stamp /Rect [72 500 92 520] /F 4 /P 3 0 R /Name " + n +
             " /AP << /N 8 0 R >> >>",
         appearance,
-        stream("", "BT " + n + " 24 Tf 72 700 Td (Names) Tj ET q 1 0 0 1 100 300 cm " + n + " Do Q"),
+        rawStream("", "BT " + n + " 24 Tf 72 700 Td (Names) Tj ET q 1 0 0 1 100 300 cm " + n + " Do Q"),
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Contents 11 0 R >>",
-        stream("", "0 0 m 612 792 l S"),
+        rawStream("", "0 0 m 612 792 l S"),
     }, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
 }
 

@@ -2,6 +2,7 @@
 // their depth, 16/24/32-bit images become RGB (with a soft mask when the
 // header declares an alpha channel that is used, and ICC-based when a V5
 // header embeds a colour profile), RLE4 and RLE8 are expanded.
+#include "pdfengine/image/iccprofile.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
@@ -372,6 +373,9 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
         d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
         d.colorSpace.kind = ColorSpace::Kind::Indexed;
         d.colorSpace.palette = h.palette;
+        const int highest = pixels.empty() ? 0 : *std::max_element(pixels.begin(), pixels.end());
+        if (const std::string line = padPalette(d.colorSpace.palette, highest, "BMP"); !line.empty())
+            h.warn(line);
         SpoolWriter out(environment.spool, d.data, true);
         out.write(pixels.data(), pixels.size());
         out.finish();
@@ -393,12 +397,23 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
         d.colorSpace.kind = ColorSpace::Kind::Indexed;
         d.colorSpace.palette = h.palette;
         const std::size_t used = static_cast<std::size_t>((width * std::uint64_t(h.bitCount) + 7) / 8);
+        // Indices past the palette are looked for only where there can be
+        // some; pixels past the width (the last byte's padding) are not.
+        const bool shortPalette = h.palette.size() / 3 < (std::size_t(1) << h.bitCount);
+        const unsigned mask = (1u << h.bitCount) - 1;
+        int highest = 0;
         for (std::uint64_t y = 0; y < height; ++y) {
             const std::uint8_t* row = rows.row(y);
             if (!row)
                 return loadFailure("truncated BMP pixel data");
+            for (std::uint64_t x = 0; shortPalette && x < width; ++x) {
+                const std::uint64_t bit = x * std::uint64_t(h.bitCount);
+                highest = std::max(highest, int((row[bit / 8] >> (8 - h.bitCount - int(bit % 8))) & mask));
+            }
             out.write(row, used);
         }
+        if (const std::string line = padPalette(d.colorSpace.palette, highest, "BMP"); !line.empty())
+            h.warn(line);
         out.finish();
         LoadResult r;
         r.image = std::move(d);
@@ -415,8 +430,8 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
         ByteReader in(file, h.profileOffset);
         if (!in.bytes(profile, h.profileSize, environment.limits.maxMetadataBytes) || !iccProfileFits(profile, 3))
             return loadFailure("embedded ICC profile does not fit the image");
-        d.colorSpace.kind = ColorSpace::Kind::IccBased;
-        d.colorSpace.iccProfile = std::move(profile);
+        if (const std::string line = useIccProfile(d, std::move(profile), "BMP"); !line.empty())
+            h.warn(line);
     }
     std::uint32_t masks[4] = {0, 0, 0, 0};
     if (h.haveMasks) {

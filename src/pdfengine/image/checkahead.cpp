@@ -1,5 +1,7 @@
 #include "pdfengine/image/checkahead.h"
 
+#include "pdfengine/image/sourcefile.h"
+
 #include <algorithm>
 
 #include <sched.h>
@@ -7,7 +9,8 @@
 namespace pdfengine::image {
 
 CheckAhead::CheckAhead(std::vector<std::string> paths, unsigned workers, std::size_t window, ImageLimits limits)
-    : m_limits(limits), m_window(std::max<std::size_t>(1, window))
+    : m_limits(limits), m_window(std::max<std::size_t>(1, window)),
+      m_held(std::make_shared<HeldBytesBudget>(HeldBytesCap))
 {
     m_entries.reserve(paths.size());
     for (std::string& path : paths) {
@@ -89,7 +92,7 @@ void CheckAhead::work()
         FileIdentity identity;
         std::optional<CodedDataVerdict> verdict;
         try {
-            verdict = checkImageFile(path, m_limits, identity);
+            verdict = checkImageFile(path, m_limits, identity, m_held);
         } catch (...) {
             // No verdict: the load checks the file itself and meets the
             // same, which it reports.

@@ -7,12 +7,18 @@
 // picture decodes and the writer's share the process's decode budget
 // (decodebudget.h): large pictures are checked one after another, however
 // many cores there are.
+//
+// A file the workers read whole goes to its load with the verdict, so that
+// it is read from disk once; such bytes live until the image is written,
+// and the checks hold at most HeldBytesCap of them at a time (past that,
+// a file is read again by its load).
 #include "pdfengine/image/codedcheck.h"
 #include "pdfengine/image/imageloader.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +29,8 @@ namespace pdfengine::image {
 
 class CheckAhead final : public CodedDataChecks {
 public:
+    static constexpr std::uint64_t HeldBytesCap = 64ull << 20;
+
     // `paths`: the files the job will load, in its order (a file may come
     // more than once). Workers stay at most `window` files ahead of the file
     // the writer took last, so that a cancelled job leaves little checked in
@@ -54,6 +62,7 @@ private:
 
     const ImageLimits m_limits;
     const std::size_t m_window;
+    const std::shared_ptr<HeldBytesBudget> m_held;
     std::mutex m_mutex;
     std::condition_variable m_windowMoved;  // workers wait for it
     std::condition_variable m_checked;      // the writer waits for it

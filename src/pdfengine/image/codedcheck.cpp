@@ -6,7 +6,7 @@
 namespace pdfengine::image {
 
 std::optional<CodedDataVerdict> checkImageFile(const std::string& path, const ImageLimits& limits,
-                                               FileIdentity& identity)
+                                               FileIdentity& identity, const std::shared_ptr<HeldBytesBudget>& held)
 {
     std::string error;
     const auto file = SourceFile::open(path, error);
@@ -15,12 +15,19 @@ std::optional<CodedDataVerdict> checkImageFile(const std::string& path, const Im
     identity = file->identity();
     unsigned char head[16] = {};
     const std::size_t got = file->readSome(0, head, sizeof head);
+    const ImageType type = sniffImageType(head, got);
+    if (type != ImageType::Jpeg && type != ImageType::Jpeg2000)
+        return std::nullopt;
+    // Read once for the check, and handed on where there is room; read
+    // whole for the check alone where there is not.
+    const bool handedOn = held && file->readWhole(WholeReadLimit, held);
+    if (!handedOn)
+        file->readWhole(WholeReadLimit);
     try {
-        switch (sniffImageType(head, got)) {
-        case ImageType::Jpeg: return checkJpegFile(*file, limits);
-        case ImageType::Jpeg2000: return checkJpeg2000File(*file, limits);
-        default: return std::nullopt;
-        }
+        CodedDataVerdict verdict = type == ImageType::Jpeg ? checkJpegFile(*file, limits) : checkJpeg2000File(*file, limits);
+        if (handedOn)
+            verdict.bytes = file->bytes();
+        return verdict;
     } catch (const std::exception&) {
         // Its load meets the same and says why.
         return std::nullopt;

@@ -7,18 +7,30 @@
 // opened, or checks the file itself.
 #include "pdfengine/image/imagedescription.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace pdfengine::image {
 
+class HeldBytesBudget;
+class SourceBytes;
 class SourceFile;
 struct ImageLimits;
 
 struct CodedDataVerdict {
     bool passable = false;   // the stream may go into the PDF as it is
     std::string damage;      // what the decoder met, where it may not
+    // The file's bytes as the check read them, for its load to take instead
+    // of reading the file again; null where the check did not hold them.
+    std::shared_ptr<const SourceBytes> bytes;
 };
+
+// A check and a load read a file of at most this size whole into memory,
+// once: what is checked is what goes into the PDF. Larger files are read
+// piece by piece, by each of them.
+inline constexpr std::uint64_t WholeReadLimit = 16ull << 20;
 
 // The checks of the single kinds, on an open file of that kind. JPEG: libjpeg
 // reads every scan of the stream as the PDF would hold it without a warning,
@@ -31,9 +43,12 @@ CodedDataVerdict checkJpeg2000File(const SourceFile& file, const ImageLimits& li
 
 // Opens the file and checks it by its first bytes; nullopt for the kinds
 // that have nothing to check and for files that do not open (their load
-// then says why). `identity` gets the identity of the file checked.
+// then says why). `identity` gets the identity of the file checked. A file
+// the check reads whole gives its bytes with the verdict where `held` has
+// room for them (charged there until they are freed).
 std::optional<CodedDataVerdict> checkImageFile(const std::string& path, const ImageLimits& limits,
-                                               FileIdentity& identity);
+                                               FileIdentity& identity,
+                                               const std::shared_ptr<HeldBytesBudget>& held = nullptr);
 
 // Verdicts made elsewhere, for the loads to take.
 class CodedDataChecks {

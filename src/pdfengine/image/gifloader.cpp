@@ -107,13 +107,15 @@ const char* imageDataFailure(int error)
 
 // Decodes the rows of the current frame (its descriptor read) with
 // `readLine`, which fills a line of indices and answers null or why it
-// could not; indices beyond the palette show the background. Stops at the
-// first row the data cannot give. Answers null when every row was decoded,
-// else the reason.
+// could not; indices beyond the palette show the background (the highest
+// of them is kept in `beyond`, -1 when there is none). Stops at the first
+// row the data cannot give. Answers null when every row was decoded, else
+// the reason.
 template <typename Index, typename ReadLine>
 const char* decodeFrameRows(const GifImageDesc& frame, int colours, std::uint8_t background, FrameRows& rows,
-                            ReadLine&& readLine)
+                            int& beyond, ReadLine&& readLine)
 {
+    beyond = -1;
     const auto width = static_cast<std::size_t>(frame.Width);
     rows.clear();
     if (width == 0)
@@ -123,8 +125,11 @@ const char* decodeFrameRows(const GifImageDesc& frame, int colours, std::uint8_t
         if (const char* failure = readLine(line))
             return failure;
         std::vector<std::uint8_t>& target = rows.emplace_back(width);
-        for (std::size_t x = 0; x < width; ++x)
-            target[x] = line[x] < colours ? static_cast<std::uint8_t>(line[x]) : background;
+        for (std::size_t x = 0; x < width; ++x) {
+            const bool inPalette = line[x] < colours;
+            target[x] = inPalette ? static_cast<std::uint8_t>(line[x]) : background;
+            beyond = inPalette ? beyond : std::max(beyond, int(line[x]));
+        }
     }
     return nullptr;
 }
@@ -227,12 +232,13 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         FrameRows frameRows;
         const auto backgroundIndex = static_cast<std::uint8_t>(background);
         const char* failure = nullptr;
+        int beyond = -1;
         if (wideCodeSize) {
             GifWideCodeDecoder decoder(file, input.position, wideCodeSize);
-            failure = decodeFrameRows<std::uint16_t>(frame, colours, backgroundIndex, frameRows,
+            failure = decodeFrameRows<std::uint16_t>(frame, colours, backgroundIndex, frameRows, beyond,
                                                      [&](std::vector<std::uint16_t>& line) { return decoder.read(line); });
         } else {
-            failure = decodeFrameRows<GifPixelType>(frame, colours, backgroundIndex, frameRows,
+            failure = decodeFrameRows<GifPixelType>(frame, colours, backgroundIndex, frameRows, beyond,
                                                     [&](std::vector<GifPixelType>& line) {
                                                         return DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR
                                                                    ? imageDataFailure(gif->Error)
@@ -295,6 +301,9 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         out.finish();
         LoadResult r;
         r.image = std::move(d);
+        if (beyond >= 0)
+            r.warning = "GIF pixels index past its colour table of " + std::to_string(colours) + " colours (up to index " +
+                        std::to_string(beyond) + "); those pixels drawn as the background";
         return r;
     }
     return loadFailure("GIF file with too many records");

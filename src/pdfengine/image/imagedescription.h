@@ -53,10 +53,16 @@ struct DataSegment {
     std::uint64_t length = 0;
 };
 
+class SourceBytes;
+
 // The encoded stream data of an image, in order.
 struct ImageData {
     FileIdentity source;                 // meaningful when a segment comes from the file
     std::vector<DataSegment> segments;
+    // The source file's bytes as the load read them (sourcefile.h), when it
+    // read the file whole: its segments are then written from these, the
+    // bytes that were checked, and the file is not read again.
+    std::shared_ptr<const SourceBytes> held;
     std::uint64_t totalLength() const;
     bool usesSourceFile() const;
     // Appends a segment, merging it with the previous one when contiguous.

@@ -109,6 +109,22 @@ bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components)
     }
 }
 
+std::string paletteOverrunLine(std::size_t entries, int highestIndex, const std::string& kind)
+{
+    if (highestIndex < 0 || std::size_t(highestIndex) < entries)
+        return {};
+    return kind + " pixels index past its palette of " + std::to_string(entries) + (entries == 1 ? " colour" : " colours") +
+           " (up to index " + std::to_string(highestIndex) + "); those pixels drawn black";
+}
+
+std::string padPalette(std::vector<std::uint8_t>& palette, int highestIndex, const std::string& kind)
+{
+    std::string line = paletteOverrunLine(palette.size() / 3, highestIndex, kind);
+    if (!line.empty())
+        palette.resize((std::size_t(highestIndex) + 1) * 3, 0);
+    return line;
+}
+
 void attachSoftMask(ImageDescription& d, ImageData alpha, int bits)
 {
     d.softMask = std::make_unique<ImageDescription>();
@@ -200,6 +216,14 @@ LoadResult loadImageFile(ImageType type, const std::string& path, const LoadOpti
     try {
         if (environment.checks)
             environment.checkedAhead = environment.checks->take(file->identity());
+        // The bytes the check read are this file's: the load and the write
+        // take them instead of reading the file again.
+        if (environment.checkedAhead && environment.checkedAhead->bytes)
+            file->adopt(std::move(environment.checkedAhead->bytes));
+        // The kinds whose coded data is checked are read whole, once, for
+        // the check, the load's reads and the write.
+        if (type == ImageType::Jpeg || type == ImageType::Jpeg2000)
+            file->readWhole(WholeReadLimit);
         switch (type) {
         case ImageType::Jpeg: result = loadJpeg(*file, options, environment); break;
         case ImageType::Jpeg2000: result = loadJpeg2000(*file, options, environment); break;
@@ -216,6 +240,12 @@ LoadResult loadImageFile(ImageType type, const std::string& path, const LoadOpti
     }
     if (!result.image)
         return result;
+    // Data that comes from the file goes out from the bytes read, where the
+    // file was read whole.
+    if (file->bytes())
+        for (ImageDescription* d = &*result.image; d; d = d->softMask.get())
+            if (d->data.usesSourceFile() && d->data.source == file->identity())
+                d->data.held = file->bytes();
     if (const std::string reason = undrawableReason(*result.image); !reason.empty())
         return loadFailure("'" + path + "' would become an image that PDF readers cannot draw (" + reason + ")");
     if (options.copySourceData) {

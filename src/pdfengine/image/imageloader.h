@@ -88,6 +88,15 @@ bool pixelCountAllowed(std::uint64_t width, std::uint64_t height, const ImageLim
 // Checks an ICC profile's header against a component count: a full header,
 // the declared size equal to the data, and the colour space signature.
 bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components);
+// The line of an image whose pixels index past its palette of `entries`
+// colours, up to `highestIndex`; empty when they do not. Such pixels are
+// drawn black, as libpng and Qt decode them.
+std::string paletteOverrunLine(std::size_t entries, int highestIndex, const std::string& kind);
+// Pads a palette (RGB triples) with black entries up to `highestIndex`, so
+// that every index its pixels use is one a PDF palette holds (readers clamp
+// an index past /Indexed's hival, each its own way); answers the line of
+// paletteOverrunLine.
+std::string padPalette(std::vector<std::uint8_t>& palette, int highestIndex, const std::string& kind);
 // Gives the image a soft mask (/SMask, gray, Flate data) of its own size
 // from alpha samples of `bits` bits; soft masks need PDF 1.4.
 void attachSoftMask(ImageDescription& d, ImageData alpha, int bits);

@@ -13,6 +13,7 @@
 // and every decode holds its share of the process's decode budget.
 #include "pdfengine/image/codedcheck.h"
 #include "pdfengine/image/decodebudget.h"
+#include "pdfengine/image/iccprofile.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/labcolour.h"
 #include "pdfengine/image/sourcefile.h"
@@ -218,10 +219,17 @@ struct ColourBoxes {
     // CIELab's ranges and offsets (L*, a*, b*), where the colour box gives
     // them; else the defaults for the components' depth.
     std::optional<std::array<std::uint32_t, 6>> labRanges;
+    // Why the profile of a colr box, header and all, cannot map colours
+    // (iccprofile.h); empty where it can or where there is no profile.
+    std::string profileFault;
     // A colr box that names no colour: a profile too short to hold even a
     // profile's header, which openjpeg refuses and PDF readers take as a
     // colour space of their guess. Treated as no colr box at all.
     bool empty() const { return (method == 2 || method == 3) && profileLength < 128; }
+    // A colr box whose profile cannot map colours (poppler and Ghostscript
+    // would draw a photo through a singular matrix as a green rectangle):
+    // treated as an empty one.
+    bool namesNoColour() const { return empty() || !profileFault.empty(); }
     bool lab() const { return method == 1 && enumerated == 14; }
 };
 
@@ -361,7 +369,7 @@ bool writeDecoded(const opj_image_t& image, ColourNaming naming, const ColourBox
     d.colorSpaceInData = false;
     d.smaskInData = 0;
     if (options.honorIccProfile && image.icc_profile_buf && image.icc_profile_len > 0 && !roles.ycc && !roles.extendedYcc &&
-        !lab) {
+        !lab && !colourBoxes.namesNoColour()) {
         std::vector<std::uint8_t> profile(image.icc_profile_buf, image.icc_profile_buf + image.icc_profile_len);
         if (!iccProfileFits(profile, colours)) {
             error = "embedded ICC profile does not fit the image";
@@ -518,15 +526,16 @@ struct Jpeg2000Layout {
 
     ColourNaming naming() const
     {
-        return bare || colour.method == 0 || colour.empty() ? ColourNaming::Unnamed : ColourNaming::Named;
+        return bare || colour.method == 0 || colour.namesNoColour() ? ColourNaming::Unnamed : ColourNaming::Named;
     }
     OpjSource whole(const SourceFile& file) const { return bare ? codestream : OpjSource {false, 0, file.size()}; }
 };
 
 // Reads the boxes (a file cut short leaves its codestream box, the last
 // one, running past the end: it is read as far as it goes) and the SIZ
-// marker; the reason when the file is not a JPEG 2000 image.
-std::string readJpeg2000Layout(const SourceFile& file, Jpeg2000Layout& out)
+// marker; the reason when the file is not a JPEG 2000 image. A colour
+// profile of at most `maxProfileBytes` is judged (iccprofile.h).
+std::string readJpeg2000Layout(const SourceFile& file, Jpeg2000Layout& out, std::uint64_t maxProfileBytes)
 {
     unsigned char head[4] = {};
     file.readSome(0, head, 4);
@@ -573,6 +582,13 @@ std::string readJpeg2000Layout(const SourceFile& file, Jpeg2000Layout& out)
                         }
                     } else if (out.colour.method == 2 || out.colour.method == 3) {
                         out.colour.profileLength = inner.end - std::min(inner.end, inner.contentStart + 3);
+                        // Judged where it is of a size a profile may have
+                        // (a larger one is left to the decode, as it was).
+                        std::vector<std::uint8_t> profile;
+                        sub.skip(2);  // precedence, approximation
+                        if (!out.colour.empty() && out.colour.profileLength <= maxProfileBytes &&
+                            sub.bytes(profile, out.colour.profileLength, maxProfileBytes))
+                            out.colour.profileFault = iccProfileFault(profile);
                     }
                 } else if (inner.type == fourcc("pclr")) {
                     out.colour.palette = true;
@@ -750,17 +766,17 @@ OPJ_COLOR_SPACE enumeratedSpace(std::uint32_t enumerated)
 CodedDataVerdict checkJpeg2000File(const SourceFile& file, const ImageLimits& limits)
 {
     Jpeg2000Layout layout;
-    if (std::string reason = readJpeg2000Layout(file, layout); !reason.empty())
-        return CodedDataVerdict {false, std::move(reason)};
+    if (std::string reason = readJpeg2000Layout(file, layout, limits.maxMetadataBytes); !reason.empty())
+        return CodedDataVerdict {false, std::move(reason), nullptr};
     if (!pixelCountAllowed(layout.siz.width, layout.siz.height, limits))
-        return CodedDataVerdict {false, "JPEG 2000 image size out of range"};
+        return CodedDataVerdict {false, "JPEG 2000 image size out of range", nullptr};
     return checkLayout(file, layout, limits);
 }
 
 LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, LoadEnvironment& environment)
 {
     Jpeg2000Layout layout;
-    if (std::string reason = readJpeg2000Layout(file, layout); !reason.empty())
+    if (std::string reason = readJpeg2000Layout(file, layout, environment.limits.maxMetadataBytes); !reason.empty())
         return loadFailure(reason);
     if (!pixelCountAllowed(layout.siz.width, layout.siz.height, environment.limits))
         return loadFailure("JPEG 2000 image size out of range");
@@ -790,6 +806,9 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
     bool decode = !passableKind(layout);
     if (layout.colour.empty())
         r.warning = "JPEG 2000 colour box without a profile: colour taken from the component count";
+    else if (!layout.colour.profileFault.empty())
+        r.warning = iccProfileLeftOutLine("JPEG 2000", layout.colour.profileFault) +
+                    "; colour taken from the component count";
     if (!decode) {
         std::optional<CodedDataVerdict> verdict = std::move(environment.checkedAhead);
         if (!verdict)
@@ -813,8 +832,9 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         if (decoded.image && naming == ColourNaming::Named)
             decoded.image->color_space = enumeratedSpace(layout.colour.enumerated);
         if (decoded.image && !layout.colour.empty())
-            r.warning = "damaged JPEG 2000 boxes" + (layout.channelDamage.empty() ? "" : " (" + layout.channelDamage + ")") +
-                        ": the picture read from its codestream alone (openjpeg: " + boxError + ")";
+            r.warning += (r.warning.empty() ? "" : "; ") + ("damaged JPEG 2000 boxes" +
+                         (layout.channelDamage.empty() ? "" : " (" + layout.channelDamage + ")") +
+                         ": the picture read from its codestream alone (openjpeg: " + boxError + ")");
     }
     if (!decoded.image)
         return loadFailure("damaged JPEG 2000 image data (openjpeg: " + decoded.error + ")");

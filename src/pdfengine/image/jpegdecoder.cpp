@@ -1,14 +1,18 @@
 #include "pdfengine/image/jpegdecoder.h"
 
 #include "pdfengine/image/imageloader.h"
+#include "pdfengine/image/jpegscanread.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -45,6 +49,8 @@ struct JpegSession {
     bool stopAtWarning = false;          // a check: the first warning decides
     bool overBudget = false;             // a scan was left unread for the budget
     bool drawn = false;                  // a decode: every row is out
+    bool readQuickly = false;            // a check: the scan reader found the scan clean
+    std::uint64_t pictureBlocks = 0;
     std::uint64_t blockReads = 0;        // charged to the scans begun
     std::uint64_t blockReadBudget = 0;
     int completedScans = 0;              // in buffered-image mode
@@ -197,10 +203,9 @@ void startSession(JpegSession& s, const ImageLimits& limits)
     s.cinfo.src = &s.source;
     jpeg_read_header(&s.cinfo, TRUE);
     s.multiScan = jpeg_has_multiple_scans(&s.cinfo) != 0;
-    std::uint64_t pictureBlocks = 0;
     for (int i = 0; i < s.cinfo.num_components; ++i)
-        pictureBlocks += blocksOf(s.cinfo.comp_info[i]);
-    s.blockReadBudget = std::max(MinimumBlockReads, pictureBlocks * JpegBlockReadsPerBlock);
+        s.pictureBlocks += blocksOf(s.cinfo.comp_info[i]);
+    s.blockReadBudget = std::max(MinimumBlockReads, s.pictureBlocks * JpegBlockReadsPerBlock);
     chargeScan(s);
 }
 
@@ -236,11 +241,178 @@ void readAllRows(JpegSession& s, bool keep)
     for (int i = 0; i < band && i < 16; ++i)
         rows[i] = s.rows.data() + stride * std::size_t(i);
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        pollStop();
         const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, rows, JDIMENSION(std::min(band, 16)));
         if (got == 0)
             ERREXIT(&s.cinfo, JERR_INPUT_EMPTY);
         for (JDIMENSION i = 0; keep && i < got; ++i)
             s.out->writeRow(rows[i], stride, nullptr, 0);
+    }
+}
+
+// The entropy-coded data of the session's single scan from where libjpeg
+// stands, up to the end of the stream, where the file's bytes are in memory
+// and the scan is the stream's last run; null otherwise.
+const std::uint8_t* scanData(const JpegSession& s, std::size_t& size)
+{
+    const std::vector<DataSegment>& segments = s.stream->segments;
+    const SourceBytes* bytes = s.file->bytes().get();
+    if (!bytes || segments.empty() || s.segment != segments.size() - 1 ||
+        segments.back().origin != DataSegment::Origin::SourceFile)
+        return nullptr;
+    const DataSegment& run = segments.back();
+    std::uint64_t at = run.offset + s.segmentOffset;  // where the next fill reads
+    if (s.source.bytes_in_buffer > 0) {
+        const JOCTET* start = s.buffer.data();
+        if (s.source.next_input_byte < start || s.source.next_input_byte + s.source.bytes_in_buffer > start + s.buffer.size())
+            return nullptr;  // libjpeg reads the end-of-image marker made up at the end
+        at -= s.source.bytes_in_buffer;
+    }
+    const std::uint64_t end = run.offset + run.length;
+    if (end > bytes->size() || at < run.offset || at > end)
+        return nullptr;
+    size = static_cast<std::size_t>(end - at);
+    return bytes->data() + at;
+}
+
+HuffmanTableSpec tableSpec(const JHUFF_TBL& table)
+{
+    HuffmanTableSpec spec;
+    std::size_t symbols = 0;
+    for (std::size_t length = 1; length <= 16; ++length) {
+        spec.counts[length] = table.bits[length];
+        symbols += table.bits[length];
+    }
+    spec.symbols.assign(table.huffval, table.huffval + std::min<std::size_t>(symbols, 256));
+    return spec;
+}
+
+// The check of a single sequential Huffman scan by the scan reader, once
+// libjpeg has read the markers and set up the scan (its tables checked, its
+// MCUs laid out) and before it reads any of the scan's data: true where the
+// reader finds it clean. Otherwise libjpeg reads the scan, from where it
+// stands, and tells what it meets.
+bool quickReadIsClean(const JpegSession& s)
+{
+    const jpeg_decompress_struct& c = s.cinfo;
+    if (c.progressive_mode || c.arith_code || c.data_precision != 8 || c.comps_in_scan != c.num_components ||
+        c.unread_marker != 0 || c.blocks_in_MCU > D_MAX_BLOCKS_IN_MCU)
+        return false;
+    std::size_t size = 0;
+    const std::uint8_t* data = scanData(s, size);
+    if (!data)
+        return false;
+    std::array<HuffmanTableSpec, 4> dcSpecs, acSpecs;
+    std::array<const HuffmanTableSpec*, 4> dc {}, ac {};
+    HuffmanScanLayout layout;
+    for (int b = 0; b < c.blocks_in_MCU; ++b) {
+        const jpeg_component_info* component = c.cur_comp_info[c.MCU_membership[b]];
+        const auto dcTable = std::size_t(component->dc_tbl_no), acTable = std::size_t(component->ac_tbl_no);
+        if (dcTable >= 4 || acTable >= 4 || !c.dc_huff_tbl_ptrs[dcTable] || !c.ac_huff_tbl_ptrs[acTable])
+            return false;
+        if (!dc[dcTable]) {
+            dcSpecs[dcTable] = tableSpec(*c.dc_huff_tbl_ptrs[dcTable]);
+            dc[dcTable] = &dcSpecs[dcTable];
+        }
+        if (!ac[acTable]) {
+            acSpecs[acTable] = tableSpec(*c.ac_huff_tbl_ptrs[acTable]);
+            ac[acTable] = &acSpecs[acTable];
+        }
+        layout.mcuBlocks.push_back({int(dcTable), int(acTable)});
+    }
+    layout.mcus = std::uint64_t(c.MCUs_per_row) * std::uint64_t(c.MCU_rows_in_scan);
+    layout.restartInterval = c.restart_interval;
+    return HuffmanScanReader(dc, ac).read(data, size, layout) == ScanReading::Clean;
+}
+
+// The first scan header of a progressive stream whose bands libjpeg finds
+// inconsistent with the scans before it (jdphuff.c: each scan's successive
+// approximation must take up the bits the scans before it left), walked in
+// the stream's bytes in memory before libjpeg reads any scan or holds the
+// picture's coefficients: the component and coefficient of libjpeg's
+// warning, which its check would stop at. Null where there is none, where
+// the walk meets anything but scans and tables on the way, or where the
+// scans before it go past the work budget: libjpeg then reads the scans.
+// (Kept out of the check's frame, which libjpeg's longjmp returns to.)
+[[gnu::noinline]] std::optional<std::pair<int, int>> inconsistentProgression(const JpegSession& s)
+{
+    const jpeg_decompress_struct& c = s.cinfo;
+    const std::vector<DataSegment>& segments = s.stream->segments;
+    const SourceBytes* bytes = s.file->bytes().get();
+    if (!c.progressive_mode || !bytes || segments.empty() || segments.back().origin != DataSegment::Origin::SourceFile ||
+        segments.back().offset + segments.back().length > bytes->size())
+        return std::nullopt;
+    // The stream's last run holds its scans, and the header before them
+    // where it has no stray bytes left out.
+    const std::uint8_t* p = bytes->data() + segments.back().offset;
+    const std::uint8_t* const end = p + segments.back().length;
+    bool scanned = false;
+    std::vector<std::array<int, 64>> bits(std::size_t(c.num_components));
+    for (auto& component : bits)
+        component.fill(-1);
+    std::uint64_t charged = 0;
+    const auto length = [&] { return end - p >= 2 ? (std::size_t(p[0]) << 8) | p[1] : 0; };
+    for (;;) {
+        if (end - p < 2 || p[0] != 0xFF)
+            return std::nullopt;
+        while (p < end && *p == 0xFF)
+            ++p;
+        if (p == end)
+            return std::nullopt;
+        const std::uint8_t marker = *p++;
+        if (marker == 0xD8 && !scanned)
+            continue;
+        const std::size_t size = length();
+        if (size < 2 || size > std::size_t(end - p))
+            return std::nullopt;
+        const bool frame = marker == 0xC2 && !scanned;
+        if (frame || marker == 0xC4 || marker == 0xDB || marker == 0xDD || marker == 0xFE ||
+            (marker >= 0xE0 && marker <= 0xEF)) {
+            p += size;
+            continue;
+        }
+        if (marker != 0xDA)
+            return std::nullopt;  // the end, or a marker libjpeg may refuse
+        const int count = size >= 3 ? p[2] : 0;
+        if (count < 1 || count > MAX_COMPS_IN_SCAN || size != std::size_t(6 + 2 * count))
+            return std::nullopt;
+        std::array<int, MAX_COMPS_IN_SCAN> indices {};
+        std::uint64_t blocks = ScanSetUpBlocks;
+        for (int i = 0; i < count; ++i) {
+            const int id = p[3 + 2 * i];
+            indices[std::size_t(i)] = -1;
+            for (int k = 0; k < c.num_components; ++k)
+                if (c.comp_info[k].component_id == id)
+                    indices[std::size_t(i)] = k;
+            for (int j = 0; j < i; ++j)
+                if (indices[std::size_t(j)] == indices[std::size_t(i)])
+                    return std::nullopt;
+            if (indices[std::size_t(i)] < 0)
+                return std::nullopt;
+            blocks += blocksOf(c.comp_info[indices[std::size_t(i)]]);
+        }
+        const int ss = p[3 + 2 * count], se = p[4 + 2 * count], ah = p[5 + 2 * count] >> 4, al = p[5 + 2 * count] & 15;
+        const bool dc = ss == 0;
+        if ((dc ? se != 0 : ss > se || se > 63 || count != 1) || (ah != 0 && al != ah - 1) || al > 13)
+            return std::nullopt;  // libjpeg's error, not a warning
+        for (int i = 0; i < count; ++i) {
+            std::array<int, 64>& known = bits[std::size_t(indices[std::size_t(i)])];
+            if (!dc && known[0] < 0)
+                return std::make_pair(indices[std::size_t(i)], 0);
+            for (int k = ss; k <= se; ++k) {
+                if (ah != std::max(known[std::size_t(k)], 0))
+                    return std::make_pair(indices[std::size_t(i)], k);
+                known[std::size_t(k)] = al;
+            }
+        }
+        charged += blocks;
+        if (charged > s.blockReadBudget)
+            return std::nullopt;
+        scanned = true;
+        // Past the scan's data to the next marker.
+        p += size;
+        while (end - p >= 2 && !(p[0] == 0xFF && p[1] != 0 && (p[1] & 0xF8) != 0xD0))
+            ++p;
     }
 }
 
@@ -262,6 +434,17 @@ bool runCheck(JpegSession& s, const ImageLimits& limits)
     s.cinfo.do_fancy_upsampling = FALSE;
     s.cinfo.do_block_smoothing = FALSE;
     if (s.multiScan) {
+        // A scan libjpeg will warn of is found first from the headers, so
+        // that a file made to spend a decoder's time costs no decode here.
+        if (const auto warning = inconsistentProgression(s)) {
+            s.warningCode = JWRN_BOGUS_PROGRESSION;
+            s.errors.msg_code = JWRN_BOGUS_PROGRESSION;
+            s.errors.msg_parm.i[0] = warning->first;
+            s.errors.msg_parm.i[1] = warning->second;
+            (*s.errors.format_message)(reinterpret_cast<j_common_ptr>(&s.cinfo), s.warning);
+            ++s.errors.num_warnings;
+            return false;
+        }
         // Reading the scans is the whole check: what they draw is not asked.
         s.cinfo.buffered_image = TRUE;
         jpeg_start_decompress(&s.cinfo);
@@ -269,6 +452,10 @@ bool runCheck(JpegSession& s, const ImageLimits& limits)
         return !s.overBudget;
     }
     jpeg_start_decompress(&s.cinfo);
+    if (quickReadIsClean(s)) {
+        s.readQuickly = true;
+        return true;
+    }
     readAllRows(s, false);
     // Up to the end-of-image marker: what stands between the last scan and
     // the marker counts too.
@@ -317,9 +504,12 @@ bool runDecode(JpegSession& s, const ImageLimits& limits, ImageDescription& d, S
     return true;
 }
 
-std::string overBudgetDamage()
+// The budget in readings of each block: JpegBlockReadsPerBlock, more for a
+// small picture.
+std::string overBudgetDamage(const JpegSession& s)
 {
-    return "JPEG scans past the work of reading each block " + std::to_string(JpegBlockReadsPerBlock) + " times";
+    const std::uint64_t readings = s.blockReadBudget / std::max<std::uint64_t>(1, s.pictureBlocks);
+    return "JPEG scans past the work of reading each block " + std::to_string(readings) + " times";
 }
 
 JpegMarkers::Coding codingOf(J_COLOR_SPACE space)
@@ -362,8 +552,9 @@ JpegReadCheck checkJpegStream(const SourceFile& file, const ImageData& stream, c
     auto session = std::make_unique<JpegSession>(file, stream);
     JpegReadCheck check;
     check.clean = runCheck(*session, limits) && session->errors.num_warnings == 0;
+    check.readQuickly = check.clean && session->readQuickly;
     if (!check.clean)
-        check.damage = session->overBudget ? overBudgetDamage() : session->damage();
+        check.damage = session->overBudget ? overBudgetDamage(*session) : session->damage();
     return check;
 }
 
@@ -405,7 +596,7 @@ JpegDecodeResult decodeJpegSamples(const SourceFile& file, const ImageData& stre
     }
     result.ok = true;
     if (s->overBudget) {
-        result.warning = overBudgetDamage() + ": drawn from its first " + drawnFrom(s->completedScans);
+        result.warning = overBudgetDamage(*s) + ": drawn from its first " + drawnFrom(s->completedScans);
         if (s->warning[0] != '\0')
             result.warning += std::string(" (libjpeg: ") + s->warning + ")";
     } else if (s->warningCode == JWRN_JPEG_EOF) {

@@ -38,12 +38,21 @@ JpegMarkers readJpegMarkers(const SourceFile& file, const ImageData& stream, con
 
 // The work libjpeg may spend on the scans of a stream, counted in blocks
 // (8 x 8 samples of one component) read: every block of the picture read
-// this many times over. A progressive file reads most of its blocks 5 to 12
-// times; one whose scans go on past this is made to spend the decoder's time.
-inline constexpr int JpegBlockReadsPerBlock = 64;
+// this many times over (a small picture may read its blocks more often, up
+// to a fixed amount of work). Real progressive files read their blocks 2.3
+// to 5.3 times on average (33 files of Debian's wallpaper and theme packages
+// and of the test corpora; libjpeg's own progression reads a grey picture's
+// blocks 6 times): twice that is left to files made otherwise. One whose
+// scans go on past it is made to spend the decoder's time, whose picture is
+// drawn from the scans within it; with refinement scans, which libjpeg reads
+// coefficient by coefficient, that is a few decodes' time.
+inline constexpr int JpegBlockReadsPerBlock = 12;
 
 struct JpegReadCheck {
     bool clean = false;
+    // The scan reader (jpegscanread.h) found the stream clean: libjpeg read
+    // the markers only.
+    bool readQuickly = false;
     // What libjpeg met where the stream is not clean: its first warning or
     // the error it stopped at, in its own words, or that the scans went past
     // the work budget.
@@ -51,10 +60,16 @@ struct JpegReadCheck {
 };
 
 // Reads every scan of the stream and answers whether libjpeg met neither a
-// warning nor an error; it stops at the first. A single-scan stream is
-// decoded at an eighth of its size, which reads every coded value but spends
-// next to nothing on the samples; the scans of a multi-scan stream are read
-// into libjpeg's coefficients without drawing them, within the work budget.
+// warning nor an error; it stops at the first. The single scan of a
+// sequential Huffman stream whose file is in memory is read by the scan
+// reader, which finds every code without decoding a coefficient, where it
+// is sure of libjpeg's answer; other single-scan streams are decoded at an
+// eighth of their size, which reads every coded value but spends next to
+// nothing on the samples. The scans of a multi-scan stream are read into
+// libjpeg's coefficients without drawing them, within the work budget; a
+// progressive stream in memory whose scan headers libjpeg would warn of as
+// out of order is judged by them first, before any scan is read, with
+// libjpeg's words for the first such scan.
 JpegReadCheck checkJpegStream(const SourceFile& file, const ImageData& stream, const ImageLimits& limits);
 
 struct JpegDecodeResult {

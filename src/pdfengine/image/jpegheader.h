@@ -52,8 +52,12 @@ bool readJpegHeader(const SourceFile& file, std::uint64_t offset, std::uint64_t 
 }  // namespace pdfengine::image
 
 namespace pdfengine::image {
+struct ImageData;
 struct ImageDescription;
 struct LoadOptions;
 bool describeJpegStream(const JpegHeader& header, const LoadOptions& options, ImageDescription& d,
-                        std::string& error);
+                        std::string& error, std::string& profileLine);
+// The stream as the PDF holds it: the header without the stray bytes that
+// libjpeg skips between the markers, then the coded data as it is.
+ImageData cleanJpegStream(const SourceFile& file, const JpegHeader& header);
 }  // namespace pdfengine::image

@@ -8,6 +8,7 @@
 // and written losslessly instead, damage named in a warning: the page shows
 // what libjpeg recovers, where readers would differ or draw nothing.
 #include "pdfengine/image/codedcheck.h"
+#include "pdfengine/image/iccprofile.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/jpegdecoder.h"
 #include "pdfengine/image/jpegheader.h"
@@ -26,9 +27,10 @@ ColorFamily familyOf(int components)
 
 // Fills the colour part of a description from a JPEG header, for samples as
 // libjpeg gives them and as DCTDecode reads them; false when the embedded
-// profile does not fit.
+// profile does not fit. A profile that cannot map colours is left out, its
+// line in `profileLine`.
 bool describeJpegColour(const JpegHeader& header, const LoadOptions& options, ImageDescription& d,
-                        std::string& error)
+                        std::string& error, std::string& profileLine)
 {
     d.width = header.width;
     d.height = header.height;
@@ -40,8 +42,7 @@ bool describeJpegColour(const JpegHeader& header, const LoadOptions& options, Im
             error = "embedded ICC profile does not fit the image";
             return false;
         }
-        d.colorSpace.kind = ColorSpace::Kind::IccBased;
-        d.colorSpace.iccProfile = header.iccProfile;
+        profileLine = useIccProfile(d, header.iccProfile, "JPEG");
     }
     // Adobe's CMYK JPEGs store inverted values.
     if (header.components == 4 && header.adobe)
@@ -54,13 +55,13 @@ bool describeJpegColour(const JpegHeader& header, const LoadOptions& options, Im
 // Fills the colour and filter part of a description from a JPEG header; false
 // when the stream is not plain DCTDecode data or its profile does not fit.
 bool describeJpegStream(const JpegHeader& header, const LoadOptions& options, ImageDescription& d,
-                        std::string& error)
+                        std::string& error, std::string& profileLine)
 {
     if (!header.decodableByDct()) {
         error = "JPEG coding not supported (12-bit, arithmetic, lossless or hierarchical)";
         return false;
     }
-    if (!describeJpegColour(header, options, d, error))
+    if (!describeJpegColour(header, options, d, error, profileLine))
         return false;
     d.filter = Filter::Dct;
     return true;
@@ -147,8 +148,6 @@ bool hasEndOfImage(const SourceFile& file, std::uint64_t scanStart)
     return false;
 }
 
-// The stream as the PDF holds it: the header without the stray bytes that
-// libjpeg skips between the markers, then the coded data as it is.
 ImageData cleanJpegStream(const SourceFile& file, const JpegHeader& header)
 {
     ImageData stream;
@@ -194,7 +193,7 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
         std::optional<CodedDataVerdict> verdict = std::move(environment.checkedAhead);
         if (!verdict) {
             const JpegReadCheck check = checkJpegStream(file, stream, environment.limits);
-            verdict = CodedDataVerdict {check.clean, check.damage};
+            verdict = CodedDataVerdict {check.clean, check.damage, nullptr};
         }
         passable = verdict->passable;
         damage = verdict->damage;
@@ -207,8 +206,9 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
     const JpegMarkers markers = readJpegMarkers(file, wholeFile, environment.limits);
     const DctColourForm form = dctColourForm(markers, header.components);
     passable = passable && form.passable;
+    std::string profileLine;
     if (passable) {
-        if (!describeJpegStream(header, options, d, error))
+        if (!describeJpegStream(header, options, d, error, profileLine))
             return loadFailure(error);
         if (form.colorTransform >= 0)
             d.decodeParms.emplace_back("ColorTransform", form.colorTransform);
@@ -216,7 +216,7 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
     } else {
         if (!header.decodableByLibjpeg())
             return loadFailure("JPEG coding not supported (12-bit, lossless or hierarchical)");
-        if (!describeJpegColour(header, options, d, error))
+        if (!describeJpegColour(header, options, d, error, profileLine))
             return loadFailure(error);
         JpegDecodeResult decoded = decodeJpegSamples(file, stream, environment.spool, environment.limits, d);
         if (!decoded.ok)
@@ -226,6 +226,8 @@ LoadResult loadJpeg(const SourceFile& file, const LoadOptions& options, LoadEnvi
         if (r.warning.empty() && !damage.empty())
             r.warning = "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: " + damage + ")";
     }
+    if (!profileLine.empty())
+        r.warning = r.warning.empty() ? profileLine : r.warning + "; " + profileLine;
     if (!markers.strayBytes.empty()) {
         const std::string stray = "damaged JPEG header, its stray bytes left out (libjpeg: " + markers.strayBytes + ")";
         r.warning = r.warning.empty() ? stray : r.warning + "; " + stray;

@@ -3,13 +3,17 @@
 // reader would ignore) keeps the IDAT data as it is, as FlateDecode with PNG
 // predictors. Everything else is decoded with libpng,
 // row by row where possible, into the document's spool.
+#include "pdfengine/image/iccprofile.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <png.h>
 #include <zlib.h>
 
@@ -36,6 +40,9 @@ struct PngChunks {
     // The file ends inside the chunk named here (or inside the next chunk's
     // header: "next"), after image data: the picture may still be whole.
     std::string cutInChunk;
+    // Lines of what the load read otherwise than the file says (a colour
+    // profile left out, pixels indexing past the palette), in order.
+    std::vector<std::string> notes;
 };
 
 // Bit 5 of a chunk type's first letter: set (lower case) for ancillary
@@ -244,27 +251,40 @@ int channelsOf(int colorType)
     }
 }
 
-// Where the rows of the image data start, each with its filter byte: one
-// pass, or the seven passes of Adam7 interlacing (an empty pass has no rows).
+// One pass of the image data: its rows' bytes with the filter byte, its
+// rows and its pixels a row.
+struct ImagePass {
+    std::uint64_t stride = 0;
+    std::uint64_t rows = 0;
+    std::uint32_t width = 0;
+};
+
+// The passes of the image data: one, or the seven of Adam7 interlacing (an
+// empty pass has no rows and is left out).
+std::vector<ImagePass> imagePasses(const PngChunks& png)
+{
+    const int channels = channelsOf(png.colorType);
+    if (png.interlace == 0)
+        return {{rowBytes(png.width, channels, png.bitDepth) + 1, png.height, png.width}};
+    static constexpr std::uint32_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
+    static constexpr std::uint32_t y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    std::vector<ImagePass> passes;
+    for (int p = 0; p < 7; ++p) {
+        const std::uint32_t w = png.width > x0[p] ? (png.width - x0[p] + dx[p] - 1) / dx[p] : 0;
+        const std::uint32_t h = png.height > y0[p] ? (png.height - y0[p] + dy[p] - 1) / dy[p] : 0;
+        if (w > 0 && h > 0)
+            passes.push_back({rowBytes(w, channels, png.bitDepth) + 1, h, w});
+    }
+    return passes;
+}
+
+// Where the rows of the image data start, each with its filter byte.
 class RowStarts {
 public:
-    explicit RowStarts(const PngChunks& png)
+    explicit RowStarts(const PngChunks& png) : m_passes(imagePasses(png))
     {
-        const int channels = channelsOf(png.colorType);
-        if (png.interlace == 0) {
-            m_passes.push_back({rowBytes(png.width, channels, png.bitDepth) + 1, png.height});
-        } else {
-            static constexpr std::uint32_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
-            static constexpr std::uint32_t y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
-            for (int p = 0; p < 7; ++p) {
-                const std::uint32_t w = png.width > x0[p] ? (png.width - x0[p] + dx[p] - 1) / dx[p] : 0;
-                const std::uint32_t h = png.height > y0[p] ? (png.height - y0[p] + dy[p] - 1) / dy[p] : 0;
-                if (w > 0 && h > 0)
-                    m_passes.push_back({rowBytes(w, channels, png.bitDepth) + 1, h});
-            }
-        }
-        for (const auto& [stride, rows] : m_passes)
-            m_total += stride * rows;
+        for (const ImagePass& pass : m_passes)
+            m_total += pass.stride * pass.rows;
     }
 
     // The bytes of the whole image data.
@@ -275,8 +295,8 @@ public:
     {
         if (m_pass >= m_passes.size() || at != m_next)
             return false;
-        m_next += m_passes[m_pass].first;
-        if (++m_row == m_passes[m_pass].second) {
+        m_next += m_passes[m_pass].stride;
+        if (++m_row == m_passes[m_pass].rows) {
             ++m_pass;
             m_row = 0;
         }
@@ -284,17 +304,124 @@ public:
     }
 
 private:
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_passes;  // row bytes with filter byte, rows
+    std::vector<ImagePass> m_passes;
     std::uint64_t m_total = 0;
     std::size_t m_pass = 0;
     std::uint64_t m_row = 0;
     std::uint64_t m_next = 0;
 };
 
+// The highest palette index of a palette image's pixels, from the image data
+// as it comes out of the inflater: each row's filter undone (palette rows
+// are filtered a byte at a time), then its indices read. Bytes past the last
+// row are not the picture's.
+class PaletteIndexScan {
+public:
+    explicit PaletteIndexScan(const PngChunks& png) : m_passes(imagePasses(png)), m_depth(png.bitDepth) { startPass(); }
+
+    void feed(const std::uint8_t* bytes, std::size_t count)
+    {
+        while (count > 0 && m_pass < m_passes.size()) {
+            if (!m_haveFilter) {
+                m_filter = *bytes++;
+                --count;
+                m_haveFilter = true;
+                continue;
+            }
+            const std::size_t n = std::min(count, m_current.size() - m_filled);
+            std::memcpy(m_current.data() + m_filled, bytes, n);
+            m_filled += n;
+            bytes += n;
+            count -= n;
+            if (m_filled == m_current.size())
+                endRow();
+        }
+    }
+    int highest() const { return m_highest; }
+
+private:
+    static std::uint8_t paeth(int a, int b, int c)
+    {
+        const int p = a + b - c;
+        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+    }
+    void startPass()
+    {
+        if (m_pass >= m_passes.size())
+            return;
+        const auto stride = static_cast<std::size_t>(m_passes[m_pass].stride - 1);
+        m_current.assign(stride, 0);
+        m_previous.assign(stride, 0);
+    }
+    // Undoes the row's filter (one byte a pixel: the left neighbour is the
+    // byte before), in place.
+    void unfilter()
+    {
+        std::uint8_t* row = m_current.data();
+        const std::uint8_t* up = m_previous.data();
+        const std::size_t n = m_current.size();
+        switch (m_filter) {
+        case 1:
+            for (std::size_t i = 1; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + row[i - 1]);
+            break;
+        case 2:
+            for (std::size_t i = 0; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + up[i]);
+            break;
+        case 3:
+            for (std::size_t i = 0; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + ((i > 0 ? row[i - 1] : 0) + up[i]) / 2);
+            break;
+        case 4:
+            for (std::size_t i = 0; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + (i > 0 ? paeth(row[i - 1], up[i], up[i - 1]) : up[i]));
+            break;
+        default:
+            break;
+        }
+    }
+    void endRow()
+    {
+        unfilter();
+        const std::uint32_t width = m_passes[m_pass].width;
+        if (m_depth == 8) {
+            m_highest = std::max<int>(m_highest, *std::max_element(m_current.begin(), m_current.begin() + width));
+        } else {
+            const unsigned mask = (1u << m_depth) - 1;
+            for (std::uint64_t x = 0; x < width; ++x) {
+                const std::uint64_t bit = x * std::uint64_t(m_depth);
+                const int index = int((m_current[static_cast<std::size_t>(bit / 8)] >> (8 - m_depth - int(bit % 8))) & mask);
+                m_highest = std::max(m_highest, index);
+            }
+        }
+        std::swap(m_current, m_previous);
+        m_filled = 0;
+        m_haveFilter = false;
+        if (++m_row == m_passes[m_pass].rows) {
+            ++m_pass;
+            m_row = 0;
+            startPass();
+        }
+    }
+
+    std::vector<ImagePass> m_passes;
+    int m_depth;
+    std::size_t m_pass = 0;
+    std::uint64_t m_row = 0;
+    bool m_haveFilter = false;
+    std::uint8_t m_filter = 0;
+    std::size_t m_filled = 0;  // of the row's bytes after its filter byte
+    std::vector<std::uint8_t> m_current, m_previous;
+    int m_highest = 0;
+};
+
 // Inflates the IDAT stream without keeping it, to be sure that it decodes to
 // a whole image with valid row filters: before data goes into the PDF
-// unchanged, and before a file cut short after it is decoded.
-bool verifyImageData(const SourceFile& file, const PngChunks& png)
+// unchanged, and before a file cut short after it is decoded. The data
+// passes through `scan` on the way, where one is given.
+bool verifyImageData(const SourceFile& file, const PngChunks& png, PaletteIndexScan* scan = nullptr)
 {
     RowStarts rowStarts(png);
     const std::uint64_t expected = rowStarts.total();
@@ -317,6 +444,7 @@ bool verifyImageData(const SourceFile& file, const PngChunks& png)
             z.next_in = input.data();
             z.avail_in = static_cast<uInt>(n);
             while (z.avail_in > 0 && rc == Z_OK && ok) {
+                pollStop();
                 z.next_out = output.data();
                 z.avail_out = static_cast<uInt>(output.size());
                 rc = inflate(&z, Z_NO_FLUSH);
@@ -324,6 +452,8 @@ bool verifyImageData(const SourceFile& file, const PngChunks& png)
                 for (std::size_t i = 0; i < got; ++i)
                     if (rowStarts.startsRow(produced + i) && output[i] > 4)
                         ok = false;
+                if (scan)
+                    scan->feed(output.data(), got);
                 produced += got;
                 if (rc == Z_BUF_ERROR)
                     rc = Z_OK;
@@ -496,6 +626,8 @@ LoadResult pngLoadResult(ImageDescription d, const PngChunks& png)
     if (!png.cutInChunk.empty())
         r.warning += std::string(r.warning.empty() ? "" : "; ") + "PNG file cut short after its image data, in its " +
                      png.cutInChunk + " chunk";
+    for (const std::string& note : png.notes)
+        r.warning += (r.warning.empty() ? "" : "; ") + note;
     return r;
 }
 
@@ -510,7 +642,18 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
     if (!pixelCountAllowed(png.width, png.height, environment.limits))
         return loadFailure("PNG image size out of range");
     const bool cutShort = !png.cutInChunk.empty();
-    if (cutShort && !verifyImageData(file, png))
+    // A palette of fewer entries than its depth indexes: the highest index
+    // its pixels use is read along with the check of the image data.
+    const std::size_t paletteEntries = png.palette.size() / 3;
+    std::optional<PaletteIndexScan> scan;
+    if (png.colorType == 3 && paletteEntries < (std::size_t(1) << png.bitDepth))
+        scan.emplace(png);
+    bool scanned = false;
+    const auto verify = [&] {
+        scanned = scanned || scan.has_value();
+        return verifyImageData(file, png, scan ? &*scan : nullptr);
+    };
+    if (cutShort && !verify())
         return loadFailure("truncated PNG image data");
 
     ImageDescription d;
@@ -522,8 +665,8 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
         if (!inflateProfile(png.iccCompressed, environment.limits.maxMetadataBytes, profile) ||
             !iccProfileFits(profile, colours))
             return loadFailure("embedded ICC profile does not fit the image");
-        d.colorSpace.kind = ColorSpace::Kind::IccBased;
-        d.colorSpace.iccProfile = std::move(profile);
+        if (std::string line = useIccProfile(d, std::move(profile), "PNG"); !line.empty())
+            png.notes.push_back(std::move(line));
     }
 
     // Can the IDAT data be kept?
@@ -555,7 +698,7 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
     }
     if (!colourKey.empty() && !colourKeyDrawnByEveryReader(colourKey, png.bitDepth, png.colorType == 3))
         passThrough = false;
-    if (passThrough && (cutShort || verifyImageData(file, png))) {
+    if (passThrough && (cutShort || verify())) {
         d.width = png.width;
         d.height = png.height;
         d.bitsPerComponent = png.bitDepth;
@@ -565,6 +708,11 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
             d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
             d.colorSpace.kind = ColorSpace::Kind::Indexed;
             d.colorSpace.palette = png.palette;
+            // Indices past the palette are black to libpng: the palette
+            // holds them so, where a PDF palette would hold none.
+            if (scan)
+                if (std::string line = padPalette(d.colorSpace.palette, scan->highest(), "PNG"); !line.empty())
+                    png.notes.push_back(std::move(line));
         } else {
             d.colorSpace.family = colours == 3 ? ColorFamily::Rgb : ColorFamily::Gray;
         }
@@ -578,7 +726,14 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
         return pngLoadResult(std::move(d), png);
     }
 
-    // Decode.
+    // Decode. libpng expands indices past the palette to black itself; they
+    // are only said.
+    if (scan) {
+        if (!scanned)
+            verify();
+        if (std::string line = paletteOverrunLine(paletteEntries, scan->highest(), "PNG"); !line.empty())
+            png.notes.push_back(std::move(line));
+    }
     PngDecode state;
     state.file = &file;
     state.spool = &environment.spool;

@@ -1,6 +1,8 @@
 #include "pdfengine/image/sourcefile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,16 +44,79 @@ SourceFile::~SourceFile()
     ::close(m_fd);
 }
 
-bool SourceFile::identify(int fd, const std::string& path, FileIdentity& out)
+namespace {
+bool identityOf(const struct stat& st, const std::string& path, FileIdentity& out)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+    if (!S_ISREG(st.st_mode) || st.st_size < 0)
         return false;
     out.path = path;
     out.size = static_cast<std::uint64_t>(st.st_size);
     out.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     out.device = st.st_dev;
     out.inode = st.st_ino;
+    return true;
+}
+}  // namespace
+
+bool SourceFile::identify(int fd, const std::string& path, FileIdentity& out)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && identityOf(st, path, out);
+}
+
+bool SourceFile::identifyPath(const std::string& path, FileIdentity& out)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && identityOf(st, path, out);
+}
+
+bool HeldBytesBudget::take(std::uint64_t size)
+{
+    std::uint64_t held = m_held.load();
+    do {
+        if (size > m_cap || held > m_cap - size)
+            return false;
+    } while (!m_held.compare_exchange_weak(held, held + size));
+    return true;
+}
+
+SourceBytes::SourceBytes(FileIdentity identity, std::unique_ptr<std::uint8_t[]> data, std::size_t size,
+                         std::shared_ptr<HeldBytesBudget> budget)
+    : m_identity(std::move(identity)), m_data(std::move(data)), m_size(size), m_budget(std::move(budget))
+{
+}
+
+SourceBytes::~SourceBytes()
+{
+    if (m_budget)
+        m_budget->give(m_size);
+}
+
+bool SourceFile::readWhole(std::uint64_t limit, std::shared_ptr<HeldBytesBudget> budget)
+{
+    if (m_bytes)
+        return true;
+    if (size() > limit || size() > SIZE_MAX)
+        return false;
+    if (budget && !budget->take(size()))
+        return false;
+    const auto length = static_cast<std::size_t>(size());
+    // Left uninitialised: the read fills every byte or the bytes are dropped.
+    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(length, 1));
+    if (readSome(0, data.get(), length) != length) {
+        if (budget)
+            budget->give(size());
+        return false;
+    }
+    m_bytes = std::make_shared<SourceBytes>(m_identity, std::move(data), length, std::move(budget));
+    return true;
+}
+
+bool SourceFile::adopt(std::shared_ptr<const SourceBytes> bytes)
+{
+    if (!bytes || !(bytes->identity() == m_identity) || bytes->size() != size())
+        return false;
+    m_bytes = std::move(bytes);
     return true;
 }
 
@@ -61,6 +126,10 @@ std::size_t SourceFile::readSome(std::uint64_t offset, void* buffer, std::size_t
         return 0;
     if (length > size() - offset)
         length = static_cast<std::size_t>(size() - offset);
+    if (m_bytes) {
+        std::memcpy(buffer, m_bytes->data() + offset, length);
+        return length;
+    }
     std::size_t done = 0;
     auto* out = static_cast<unsigned char*>(buffer);
     while (done < length) {

@@ -1,6 +1,7 @@
 #include "pdfengine/image/spoolfile.h"
 
 #include "pdfengine/image/sourcefile.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -174,6 +175,8 @@ void SpoolWriter::runDeflate(int flush)
 
 void SpoolWriter::write(const void* data, std::size_t length)
 {
+    // Every loader's decoded rows come here.
+    pollStop();
     if (m_finished)
         throw ImageDataError("write after the end of an image stream");
     const auto* in = static_cast<const unsigned char*>(data);
@@ -227,8 +230,27 @@ void readImageData(const ImageData& data, const SpoolFile* spool,
         total += segment.length;
     const std::size_t bufferSize =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, std::max<std::uint64_t>(total, 1)));
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
+    std::unique_ptr<unsigned char[]> buffer;
+    bool heldChecked = false;
     for (const auto& segment : data.segments) {
+        if (segment.origin == DataSegment::Origin::SourceFile && data.held) {
+            // The bytes read at load time go out as they are, while the file
+            // is still the one they were read from: a file changed or gone
+            // since fails the document as a read of it would.
+            if (!heldChecked) {
+                FileIdentity now;
+                if (!SourceFile::identifyPath(data.source.path, now))
+                    throw ImageDataError("image file '" + data.source.path + "' can no longer be read");
+                if (!(now == data.source))
+                    throw ImageDataError("image file '" + data.source.path + "' was changed after it was loaded");
+                heldChecked = true;
+            }
+            const SourceBytes& held = *data.held;
+            if (segment.offset > held.size() || segment.length > held.size() - segment.offset)
+                throw ImageDataError("image file '" + data.source.path + "' became shorter");
+            sink(held.data() + segment.offset, static_cast<std::size_t>(segment.length));
+            continue;
+        }
         if (segment.origin == DataSegment::Origin::SourceFile && !file) {
             std::string error;
             file = SourceFile::open(data.source.path, error);
@@ -240,6 +262,8 @@ void readImageData(const ImageData& data, const SpoolFile* spool,
         }
         if (segment.origin == DataSegment::Origin::Spool && !spool)
             throw ImageDataError("image spool data without a spool");
+        if (!buffer)
+            buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
         std::uint64_t done = 0;
         while (done < segment.length) {
             const std::size_t n = static_cast<std::size_t>(
@@ -249,6 +273,7 @@ void readImageData(const ImageData& data, const SpoolFile* spool,
             } else if (!file->readAt(segment.offset + done, buffer.get(), n)) {
                 throw ImageDataError("image file '" + data.source.path + "' became shorter");
             }
+            pollStop();
             sink(buffer.get(), n);
             done += n;
         }

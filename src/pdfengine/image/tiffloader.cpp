@@ -10,6 +10,7 @@
 // palettes of up to 8 bits stay indexed (wider ones, which a PDF palette
 // cannot hold, become RGB), Lab becomes sRGB as colour-managed viewers show
 // it, the Orientation tag is kept for the placement.
+#include "pdfengine/image/iccprofile.h"
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/image/jpegheader.h"
 #include "pdfengine/image/labcolour.h"
@@ -50,6 +51,7 @@ struct TiffPage {
     bool tiled = false;
     std::uint32_t strips = 0;
     std::vector<std::uint8_t> icc;
+    std::string iccFault;  // why the profile cannot map colours (iccprofile.h)
     std::vector<std::uint8_t> jpegTables;
     std::vector<std::uint8_t> palette;  // RGB triples (8-bit), palettes of up to 8 bits
     // Palettes of 9 to 16 bits: the colour map's RGB triples as stored, and
@@ -130,6 +132,8 @@ bool readPage(TIFF* tif, const SourceFile& file, const ImageLimits& limits, Tiff
     void* data = nullptr;
     if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &data) && data && count <= limits.maxMetadataBytes)
         p.icc.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + count);
+    if (!p.icc.empty())
+        p.iccFault = iccProfileFault(p.icc);
     if (p.compression == COMPRESSION_JPEG && TIFFGetField(tif, TIFFTAG_JPEGTABLES, &count, &data) && data &&
         count <= limits.maxMetadataBytes)
         p.jpegTables.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + count);
@@ -230,7 +234,7 @@ void setColourSpace(const TiffPage& p, const LoadOptions& options, ImageDescript
     }
     d.colorSpace = ColorSpace::device(colours == 4 ? ColorFamily::Cmyk : colours == 3 ? ColorFamily::Rgb
                                                                                        : ColorFamily::Gray);
-    if (options.honorIccProfile && !p.icc.empty() && iccProfileFits(p.icc, colours)) {
+    if (options.honorIccProfile && !p.icc.empty() && iccProfileFits(p.icc, colours) && p.iccFault.empty()) {
         d.colorSpace.kind = ColorSpace::Kind::IccBased;
         d.colorSpace.iccProfile = p.icc;
     }
@@ -261,12 +265,9 @@ public:
             return ahead->clean;
         }
         m_cache.takeReports();  // what came before is not this data's
-        bool read = true;
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tif)));
-        for (std::uint32_t y = 0; y < p.height && read && !row.empty(); ++y)
-            read = TIFFReadScanline(tif, row.data(), y, 0) >= 0;
+        const bool read = readEveryRow(tif, p.height);
         TiffReports reports = m_cache.takeReports();
-        if (read && !row.empty() && reports.empty())
+        if (read && reports.empty())
             return true;
         if (!reports.empty() && m_damage.empty())
             m_damage = std::move(reports);
@@ -332,8 +333,8 @@ bool tryJpeg(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadOpt
         return false;
     LoadOptions noProfile = options;
     noProfile.honorIccProfile = false;
-    std::string error;
-    if (!describeJpegStream(header, noProfile, d, error))
+    std::string error, noProfileLine;
+    if (!describeJpegStream(header, noProfile, d, error, noProfileLine))
         return false;
     TiffPage colourPage = p;
     if (ycbcr)
@@ -380,7 +381,9 @@ bool tryStrips(TIFF* tif, const SourceFile& file, const TiffPage& p, const LoadO
     // A palette keeps its indices only where a PDF palette can hold it (up
     // to 8 bits); wider ones are looked up into RGB by decodeSamples.
     const bool widePalette = p.photometric == PHOTOMETRIC_PALETTE && bps > 8;
+    // A PDF stream holds its samples interleaved: separate planes are decoded.
     if (colours == 0 || widePalette || p.tiled || p.extraSamples != 0 || p.samplesPerPixel != colours ||
+        (p.planar == PLANARCONFIG_SEPARATE && p.samplesPerPixel > 1) ||
         p.fillOrder != FILLORDER_MSB2LSB || p.sampleFormat != SAMPLEFORMAT_UINT ||
         !(bps == 1 || bps == 2 || bps == 4 || bps == 8 ||
           (bps == 16 && options.pdfVersion >= 15 && TIFFIsBigEndian(tif) && !invertedWhenDecoded(p))) ||
@@ -459,7 +462,8 @@ struct AlphaSplitter {
 // The stored rows of a page, one at a time in increasing order, as one row
 // buffer per stored plane (one for contiguous samples, one per sample for
 // separate planes). Contiguous strips are read by scanline; separate strips
-// and tiles a band of rows at a time, a band being held for every plane.
+// (by scanline too, plane by plane) and tiles a band of rows at a time, a
+// band being held for every plane.
 class StoredRows {
 public:
     StoredRows(TIFF* tif, const TiffPage& p, std::uint64_t planeRowBytes)
@@ -529,11 +533,21 @@ public:
 private:
     std::uint8_t* bandPlane(int s) { return m_band.data() + std::uint64_t(s) * m_bandRows * m_planeRowBytes; }
 
+    // A band of separate strips is read row by row, each plane's rows in
+    // order, so that a strip holding fewer bytes than its rows take is read
+    // as far as its data goes, as libtiff's scanline reader reads it (its
+    // whole-strip read of uncompressed data from a file it does not map
+    // takes the bytes after the strip, another strip's, for the rest).
+    // The rows from one libtiff cannot read to the end of the band stay
+    // blank; libtiff's report is the damage's line.
     bool readStripBand(int s, std::uint32_t rows)
     {
-        const std::uint32_t strip = TIFFComputeStrip(m_tif, m_bandFirst, static_cast<uint16_t>(s));
-        const tmsize_t want = static_cast<tmsize_t>(std::uint64_t(rows) * m_planeRowBytes);
-        return TIFFReadEncodedStrip(m_tif, strip, bandPlane(s), want) >= want;
+        std::uint8_t* plane = bandPlane(s);
+        std::fill(plane, plane + std::uint64_t(rows) * m_planeRowBytes, std::uint8_t(0));
+        for (std::uint32_t r = 0; r < rows; ++r)
+            if (TIFFReadScanline(m_tif, plane + std::uint64_t(r) * m_planeRowBytes, m_bandFirst + r, static_cast<uint16_t>(s)) < 0)
+                break;
+        return true;
     }
 
     bool readTileBand(int s, std::uint32_t rows)
@@ -865,7 +879,7 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
         raster.resize(std::size_t(p.width) * rowsPerBand);
         d.bitsPerComponent = 8;
         d.colorSpace = ColorSpace::device(ColorFamily::Rgb);
-        if (options.honorIccProfile && p.photometric == PHOTOMETRIC_RGB && iccProfileFits(p.icc, 3)) {
+        if (options.honorIccProfile && p.photometric == PHOTOMETRIC_RGB && iccProfileFits(p.icc, 3) && p.iccFault.empty()) {
             d.colorSpace.kind = ColorSpace::Kind::IccBased;
             d.colorSpace.iccProfile = p.icc;
         }
@@ -910,9 +924,25 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
     return ok;
 }
 
+// The line of a page written in device colour whose embedded profile was
+// left out: one not of the image's colour space, or one that cannot map
+// colours. Palettes keep device colours and Lab becomes sRGB: a profile has
+// no part in either.
+std::string profileLine(const TiffPage& p, const LoadOptions& options, const ImageDescription& d)
+{
+    if (!options.honorIccProfile || p.icc.empty() || d.colorSpace.kind != ColorSpace::Kind::Device ||
+        p.photometric == PHOTOMETRIC_PALETTE || convertibleLab(p))
+        return {};
+    if (!iccProfileFits(p.icc, componentCount(d.colorSpace.family)))
+        return "TIFF colour profile left out: it does not fit the image's colour space";
+    return p.iccFault.empty() ? std::string() : iccProfileLeftOutLine("TIFF", p.iccFault);
+}
+
 // The load's warning: damage libtiff reported in the page's directory and in
-// its data, and an extra sample taken as alpha that no tag declares.
-std::string loadWarning(const TiffReports& directory, const TiffReports& data, const TiffPage& p)
+// its data, an extra sample taken as alpha that no tag declares, and a
+// colour profile left out.
+std::string loadWarning(const TiffReports& directory, const TiffReports& data, const TiffPage& p,
+                        const std::string& profile)
 {
     std::string warning;
     const auto add = [&warning](const std::string& part) {
@@ -924,6 +954,8 @@ std::string loadWarning(const TiffReports& directory, const TiffReports& data, c
         add("TIFF extra sample without an ExtraSamples tag, taken as alpha");
     if (!data.empty())
         add("damaged TIFF image data, drawn as libtiff decodes it (" + tiffReportsText(data) + ")");
+    if (!profile.empty())
+        add(profile);
     return warning;
 }
 
@@ -1004,8 +1036,8 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
     if (!check.damage().empty())
         dataReports = check.damage();
     LoadResult r;
+    r.warning = loadWarning(directoryReports, dataReports, page, profileLine(page, options, d));
     r.image = std::move(d);
-    r.warning = loadWarning(directoryReports, dataReports, page);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -39,6 +40,34 @@ bool isDeprecationNotice(const char* module)
     return module && std::strcmp(module, "OJPEGSetupDecode") == 0;
 }
 }  // namespace
+
+namespace {
+// libtiff's routine that draws a CCITT row's runs (TIFFTAG_FAXFILLFUNC).
+using FaxFill = void (*)(unsigned char* row, std::uint32_t* runs, std::uint32_t* runsEnd, std::uint32_t width);
+void drawNoRuns(unsigned char*, std::uint32_t*, std::uint32_t*, std::uint32_t) {}
+}  // namespace
+
+bool readEveryRow(TIFF* tif, std::uint32_t height)
+{
+    const tmsize_t rowBytes = TIFFScanlineSize64(tif);
+    if (rowBytes <= 0)
+        return false;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    FaxFill fill = nullptr;
+    const bool ccitt = (compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+                        compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4) &&
+                       TIFFGetField(tif, TIFFTAG_FAXFILLFUNC, &fill) && fill &&
+                       TIFFSetField(tif, TIFFTAG_FAXFILLFUNC, FaxFill(drawNoRuns));
+    // Never written to where no runs are drawn, so never touched either.
+    const auto row = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(rowBytes));
+    bool read = true;
+    for (std::uint32_t y = 0; y < height && read; ++y)
+        read = TIFFReadScanline(tif, row.get(), y, 0) >= 0;
+    if (ccitt)
+        TIFFSetField(tif, TIFFTAG_FAXFILLFUNC, fill);
+    return read;
+}
 
 // Only the first report of each kind is formatted: a damaged page may
 // report every one of its rows.

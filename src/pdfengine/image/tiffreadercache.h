@@ -51,6 +51,14 @@ void addTiffReport(TiffReports& reports, bool error, struct tiff* tif, const cha
 // of a line that names what libtiff met.
 std::string tiffReportsText(const TiffReports& reports);
 
+// Reads every row of the current directory's data, keeping none: the check
+// that coded data decodes cleanly. CCITT data is decoded without drawing
+// its runs into the row (libtiff's fill routine is one that draws nothing
+// for the while): the decoder reads every code and checks every row's
+// length as it does when drawing, at a fraction of the time. False where a
+// row could not be read.
+bool readEveryRow(struct tiff* tif, std::uint32_t height);
+
 class TiffPageChecks;
 
 class TiffReaderCache {

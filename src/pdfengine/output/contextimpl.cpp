@@ -92,6 +92,20 @@ void ContextImpl::requireDocument(std::string_view call) const
         throw Error(errc::WrongScope, std::string(call) + " needs an open document");
 }
 
+Error ContextImpl::stoppedError(bool documentChanged)
+{
+    if (documentChanged && out)
+        documentStopped = true;
+    return Error(errc::Stopped, documentStopped ? "The work was stopped before the document was complete"
+                                                : "The work was stopped");
+}
+
+void ContextImpl::refuseStoppedDocument() const
+{
+    if (out && documentStopped)
+        throw Error(errc::Stopped, "The work was stopped before the document was complete");
+}
+
 PageState& ContextImpl::currentPage(std::string_view call)
 {
     if (!page)

@@ -49,6 +49,7 @@
 #include "pdfengine/endpagewarning.h"
 #include "pdfengine/error.h"
 #include "pdfengine/output/optionlist.h"
+#include "pdfengine/stop.h"
 
 namespace pdfengine::image {
 class CodedDataChecks;
@@ -101,6 +102,10 @@ struct Placeable {
     double width = 0;          // natural size in points (upright)
     double height = 0;
     bool unitSquare = false;   // true: the XObject paints [0 1] x [0 1] (images)
+    // A form whose space is in larger units than points (an imported page's
+    // /UserUnit): this many points a unit, width and height being in points
+    // all the same.
+    double unit = 1;
     double pixelWidth = 0;     // images: size in pixels, for the "dpi" option; 0 otherwise
     double pixelHeight = 0;
 };
@@ -219,6 +224,10 @@ struct PageState {
         Rect area;                  // where it shows on the open page
         bool carriesGroup = false;  // the page's /Group is the source page's
         bool sharesSheet = false;   // other source pages were placed after it
+        // The placement, the page's space and box change nothing of what
+        // the open page shows: where nothing is drawn after it, its
+        // /Contents is the source page's.
+        bool ownPage = false;
     };
     std::optional<StoredPage> storedPage;
 };
@@ -290,6 +299,12 @@ struct ContextImpl {
     struct Document;
     std::unique_ptr<Document> doc;
 
+    // --- stopping the long calls (stop.h) ---
+    StopCheck stopCheck;
+    // A call on the open document was stopped while it changed it: the
+    // document can only be discarded (stoppedError).
+    bool documentStopped = false;
+
     // --- last error for calls that answer -1 ---
     int lastErrnum = 0;
     std::string lastErrmsg;
@@ -335,6 +350,11 @@ struct ContextImpl {
     PageState& currentPage(std::string_view call);  // throws WrongScope without an open page
     // Throws 2152 when the compatibility is below 1.minor.
     void requireVersion(int minor, std::string_view feature) const;
+    // The error of a call that its stop check stopped; with
+    // `documentChanged` the open document is marked stopped.
+    Error stoppedError(bool documentChanged);
+    // Throws stoppedError(false) when a call stopped the open document.
+    void refuseStoppedDocument() const;
     // Records the error and answers -1.
     int recordError(const Error& error);
     // Rethrows when `warningsOn`, else recordError.

@@ -195,8 +195,10 @@ FitPlacement placeObject(ContextImpl& ctx, const Placeable& object, double x, do
         w0 = object.pixelWidth * 72.0 / fit.dpi;
         h0 = object.pixelHeight * 72.0 / fit.dpi;
     }
-    // An image paints the unit square; a form is upright in [0 w0] x [0 h0] already.
-    const Matrix objectToBox = object.unitSquare ? Matrix{w0, 0, 0, h0, 0, 0} : Matrix{1, 0, 0, 1, 0, 0};
+    // An image paints the unit square; a form is upright in [0 w0] x [0 h0]
+    // already, in its own units.
+    const Matrix objectToBox =
+        object.unitSquare ? Matrix{w0, 0, 0, h0, 0, 0} : Matrix{object.unit, 0, 0, object.unit, 0, 0};
     const FitPlacement placed = placeInFit(objectToBox, w0, h0, x, y, fit);
 
     if (fit.adjustpage) {

@@ -22,6 +22,7 @@
 #include "pdfengine/error.h"
 #include "pdfengine/output/pdfsyntax.h"
 #include "pdfengine/output/randombits.h"
+#include "pdfengine/stop.h"
 
 namespace pdfengine {
 
@@ -285,6 +286,7 @@ public:
     }
     void write(unsigned char const* data, size_t length) override
     {
+        pollStop();
         if (!m_largeActive && m_input.size() + length <= SmallInput) {
             m_input.insert(m_input.end(), data, data + length);
             return;
@@ -865,6 +867,7 @@ private:
 
 void StreamSink::write(unsigned char const* data, size_t length)
 {
+    pollStop();
     m_length += length;
     if (!m_streaming && m_buffer.size() + length <= DirectLengthLimit) {
         m_buffer.append(reinterpret_cast<const char*>(data), length);

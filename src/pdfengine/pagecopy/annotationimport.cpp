@@ -22,7 +22,6 @@ namespace pdfengine {
 
 namespace {
 
-constexpr std::size_t MaxCoordinates = 1'000'000;
 constexpr double Tolerance = 0.01;        // points
 constexpr int NeverShown = an_hidden | an_no_view;
 
@@ -120,20 +119,6 @@ bool isGoTo(QPDFObjectHandle action)
     return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo");
 }
 
-std::optional<std::vector<double>> numbersOf(QPDFObjectHandle array)
-{
-    if (!array.isArray() || static_cast<std::size_t>(array.getArrayNItems()) > MaxCoordinates)
-        return std::nullopt;
-    std::vector<double> numbers;
-    for (QPDFObjectHandle& item : array.getArrayAsVector()) {
-        double v = 0;
-        if (!item.getValueAsNumber(v) || !std::isfinite(v) || std::fabs(v) > 1e7)
-            return std::nullopt;
-        numbers.push_back(v);
-    }
-    return numbers;
-}
-
 // A list of points (x y pairs) moved with the placement; uninitialized when it
 // is no such list.
 QPDFObjectHandle movedPoints(const Matrix& m, QPDFObjectHandle list)
@@ -163,14 +148,6 @@ QPDFObjectHandle movedDifferences(const Matrix& m, const Rect& rect, QPDFObjectH
     return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
         pdfReal(moved.llx - outer.llx), pdfReal(moved.lly - outer.lly), pdfReal(outer.urx - moved.urx),
         pdfReal(outer.ury - moved.ury)});
-}
-
-Matrix matrixOf(QPDFObjectHandle array)
-{
-    std::optional<std::vector<double>> v = numbersOf(array);
-    if (!v || v->size() != 6)
-        return {1, 0, 0, 1, 0, 0};
-    return {(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]};
 }
 
 InteractiveDocument& interactiveDocument(ContextImpl& ctx)
@@ -607,13 +584,14 @@ QPDFObjectHandle PageImport::turnedCharacteristics(QPDFObjectHandle characterist
     return copied;
 }
 
-// A /Dest or a GoTo action's /D: the output page where the target was placed.
+// A /Dest or a GoTo action's /D: the output page where the target was
+// placed, or the name that the output gives that place.
 QPDFObjectHandle PageImport::destination(Annotation& a, const std::string& key)
 {
     if (!a.destination)
         return {};
     QPDFObjectHandle placed = m_interactive.links.destination(m_ctx, m_source.serial, *a.destination, m_refs.page());
-    if (!placed.isInitialized())
+    if (!m_interactive.links.isPlaced(m_source.serial, a.destination->page))
         a.waitsIn = key;  // set once its page is placed, or the link (another annotation's action) goes
     return placed;
 }

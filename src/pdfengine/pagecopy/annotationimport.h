@@ -27,7 +27,9 @@
 //     libqpdf's QPDFAnnotationObjectHelper::getPageContentForAppearance),
 //     any other stays whole;
 //   - a link to another page of its source goes where that page was placed
-//     (pagelinks.h); a link to a page the output does not hold is left out;
+//     (pagelinks.h), by the name it names that place by where it names one
+//     (destinationnames.h); a link to a page the output does not hold is
+//     left out;
 //     another annotation (a button) keeps its jump the same way, or stays
 //     without it;
 //   - widgets join the output's form (formfields.h).

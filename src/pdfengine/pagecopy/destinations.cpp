@@ -96,6 +96,7 @@ QPDFObjectHandle namedDestination(SourceDocument& source, QPDFObjectHandle name)
 
 std::optional<PageDestination> readDestination(SourceDocument& source, QPDFObjectHandle destination)
 {
+    const QPDFObjectHandle named = destination.isName() || destination.isString() ? destination : QPDFObjectHandle();
     for (int depth = 0; depth < MaxDestinationDepth; ++depth) {
         if (destination.isName() || destination.isString()) {
             destination = namedDestination(source, destination);
@@ -108,6 +109,7 @@ std::optional<PageDestination> readDestination(SourceDocument& source, QPDFObjec
     if (!destination.isArray() || destination.getArrayNItems() < 1)
         return std::nullopt;
     PageDestination result;
+    result.name = named;
     result.page = pageIndexOf(source, destination.getArrayItem(0));
     if (result.page < 0)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "pdfengine/pagecopy/leftstate.h"
 
+#include "pdfengine/pagecopy/contentoperators.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,79 +10,6 @@
 namespace pdfengine {
 
 namespace {
-
-enum class Kind { Unknown, Neutral, Save, Restore, Concat, Slot, StrokeSpace, FillSpace, StrokeDevice, FillDevice,
-                  StrokeColour, FillColour, GraphicsState, BeginText, EndText, InText, NextLineSets,
-                  SpacingShows, BeginMarked, EndMarked, BuildsPath, Clips, PaintsPath };
-
-struct Operator {
-    Kind kind = Kind::Unknown;
-    LeftStateRecorder::Slot slot = LeftStateRecorder::SlotCount;
-};
-
-// An operator's name of at most three characters as one number (with its
-// length, so that no two names share one); 0 for longer names.
-constexpr std::uint32_t keyOf(std::string_view op)
-{
-    if (op.empty() || op.size() > 3)
-        return 0;
-    std::uint32_t key = static_cast<std::uint32_t>(op.size()) << 24;
-    for (std::size_t i = 0; i < op.size(); ++i)
-        key |= static_cast<std::uint32_t>(static_cast<unsigned char>(op[i])) << (8 * i);
-    return key;
-}
-
-// What `op` does to the state; looked up by its key, for every operator of
-// a part.
-Operator operatorOf(std::string_view op)
-{
-    using R = LeftStateRecorder;
-    switch (keyOf(op)) {
-    case keyOf("w"): return {Kind::Slot, R::LineWidth};
-    case keyOf("J"): return {Kind::Slot, R::LineCap};
-    case keyOf("j"): return {Kind::Slot, R::LineJoin};
-    case keyOf("M"): return {Kind::Slot, R::MiterLimit};
-    case keyOf("d"): return {Kind::Slot, R::Dash};
-    case keyOf("ri"): return {Kind::Slot, R::Intent};
-    case keyOf("i"): return {Kind::Slot, R::Flatness};
-    case keyOf("Tc"): return {Kind::Slot, R::CharSpacing};
-    case keyOf("Tw"): return {Kind::Slot, R::WordSpacing};
-    case keyOf("Tz"): return {Kind::Slot, R::Scaling};
-    case keyOf("TL"): return {Kind::Slot, R::Leading};
-    case keyOf("Tr"): return {Kind::Slot, R::Render};
-    case keyOf("Ts"): return {Kind::Slot, R::Rise};
-    case keyOf("Tf"): return {Kind::Slot, R::Font};
-    case keyOf("MP"): case keyOf("DP"): case keyOf("BX"): case keyOf("EX"): case keyOf("Do"):
-    case keyOf("sh"): case keyOf("BI"): case keyOf("ID"): case keyOf("EI"):
-        return {Kind::Neutral};
-    case keyOf("Tj"): case keyOf("TJ"): case keyOf("'"): case keyOf("Td"): case keyOf("Tm"): case keyOf("T*"):
-        return {Kind::InText};
-    case keyOf("m"): case keyOf("l"): case keyOf("c"): case keyOf("v"): case keyOf("y"): case keyOf("h"):
-    case keyOf("re"):
-        return {Kind::BuildsPath};
-    case keyOf("S"): case keyOf("s"): case keyOf("f"): case keyOf("F"): case keyOf("f*"): case keyOf("B"):
-    case keyOf("B*"): case keyOf("b"): case keyOf("b*"): case keyOf("n"):
-        return {Kind::PaintsPath};
-    case keyOf("gs"): return {Kind::GraphicsState};
-    case keyOf("q"): return {Kind::Save};
-    case keyOf("Q"): return {Kind::Restore};
-    case keyOf("cm"): return {Kind::Concat};
-    case keyOf("CS"): return {Kind::StrokeSpace};
-    case keyOf("cs"): return {Kind::FillSpace};
-    case keyOf("G"): case keyOf("RG"): case keyOf("K"): return {Kind::StrokeDevice};
-    case keyOf("g"): case keyOf("rg"): case keyOf("k"): return {Kind::FillDevice};
-    case keyOf("SC"): case keyOf("SCN"): return {Kind::StrokeColour};
-    case keyOf("sc"): case keyOf("scn"): return {Kind::FillColour};
-    case keyOf("BT"): return {Kind::BeginText};
-    case keyOf("ET"): return {Kind::EndText};
-    case keyOf("TD"): return {Kind::NextLineSets};
-    case keyOf("\""): return {Kind::SpacingShows};
-    case keyOf("BMC"): case keyOf("BDC"): return {Kind::BeginMarked};
-    case keyOf("EMC"): return {Kind::EndMarked};
-    case keyOf("W"): case keyOf("W*"): return {Kind::Clips};
-    default: return {};
-    }
-}
 
 std::optional<double> numberOf(std::string_view raw)
 {
@@ -124,6 +53,7 @@ std::size_t LeftStateRecorder::Level::size() const
 
 void LeftStateRecorder::operand(std::string_view raw)
 {
+    m_operandCount.take(raw);
     if (m_operandBytes <= MaxOperandBytes) {
         m_operands.push_back({m_operandText.size(), raw.size()});
         m_operandText += raw;
@@ -137,20 +67,26 @@ std::string_view LeftStateRecorder::operandAt(std::size_t i) const
     return std::string_view(m_operandText).substr(m_operands[i].at, m_operands[i].size);
 }
 
-bool LeftStateRecorder::setText(Slot slot, std::initializer_list<std::string_view> pieces)
+bool LeftStateRecorder::setText(StateSlot slot, std::initializer_list<std::string_view> pieces)
 {
-    std::string& setting = current().slots[slot];
+    std::string& setting = current().slots[static_cast<std::size_t>(slot)];
     m_bytes -= setting.size();
     setting.clear();  // keeps its storage for the next setting
     for (std::string_view piece : pieces)
         setting += piece;
     m_bytes += setting.size();
-    return m_bytes <= MaxReplay;
+    return m_bytes <= m_maxReplay;
 }
 
-bool LeftStateRecorder::set(Slot slot, std::string_view op)
+bool LeftStateRecorder::set(StateSlot slot, std::string_view op)
 {
     return setText(slot, {operandText(), op, "\n"});
+}
+
+bool LeftStateRecorder::setSpace(bool stroke, std::string_view op)
+{
+    return setText(stroke ? StateSlot::StrokeColour : StateSlot::FillColour, {}) &&
+           set(stroke ? StateSlot::StrokeSpace : StateSlot::FillSpace, op);
 }
 
 bool LeftStateRecorder::setInOrder(std::initializer_list<std::string_view> pieces)
@@ -160,18 +96,20 @@ bool LeftStateRecorder::setInOrder(std::initializer_list<std::string_view> piece
         ordered += piece;
         m_bytes += piece.size();
     }
-    return m_bytes <= MaxReplay;
+    return m_bytes <= m_maxReplay;
 }
 
 bool LeftStateRecorder::record(std::string_view op)
 {
-    if (m_operandBytes > MaxOperandBytes)
+    const ContentOperator known = contentOperator(op);
+    // Short of operands, readers stop drawing the content there: what
+    // follows the replay would not be drawn.
+    if (m_operandBytes > MaxOperandBytes || m_operandCount.takeAll() < known.operands)
         return false;
-    const Operator known = operatorOf(op);
     switch (known.kind) {
-    case Kind::Unknown:
+    case OperatorKind::Unknown:
         return false;
-    case Kind::GraphicsState: {
+    case OperatorKind::GraphicsState: {
         // It may set any parameter (and its soft mask takes the matrix):
         // what was set before it is set before it.
         Level& level = current();
@@ -182,9 +120,9 @@ bool LeftStateRecorder::record(std::string_view op)
         level.namesResources = true;
         return setInOrder({operandText(), "gs\n"});
     }
-    case Kind::Neutral:
+    case OperatorKind::Neutral:
         return true;
-    case Kind::Save: {
+    case OperatorKind::Save: {
         const std::array<double, 6> matrix = current().matrix;
         if (++m_depth == m_levels.size())
             m_levels.emplace_back();
@@ -195,15 +133,15 @@ bool LeftStateRecorder::record(std::string_view op)
         level.matrix = matrix;
         level.namesResources = false;
         m_bytes += 2;
-        return m_bytes <= MaxReplay;
+        return m_bytes <= m_maxReplay;
     }
-    case Kind::Restore:
+    case OperatorKind::Restore:
         if (m_depth == 0)
             return false;  // it restores what came before the part
         m_bytes -= current().size() + 2;
         --m_depth;  // the level stays, to be emptied by the next q
         return true;
-    case Kind::Concat: {
+    case OperatorKind::Concat: {
         if (m_operands.size() != 6)
             return false;
         std::array<double, 6> m{};
@@ -216,35 +154,32 @@ bool LeftStateRecorder::record(std::string_view op)
         current().matrix = compose(m, current().matrix);
         return setInOrder({operandText(), "cm\n"});
     }
-    case Kind::Slot:
-        current().namesResources = current().namesResources || known.slot == Font;
+    case OperatorKind::SetsSlot:
+        current().namesResources = current().namesResources || known.slot == StateSlot::Font;
         return set(known.slot, op);
-    case Kind::StrokeSpace:
-    case Kind::FillSpace: {
+    case OperatorKind::StrokeSpace:
+    case OperatorKind::FillSpace: {
         if (m_operands.size() != 1 || !isName(operandAt(0)))
             return false;
         current().namesResources = current().namesResources || !isDeviceSpace(operandAt(0));
-        const bool stroke = known.kind == Kind::StrokeSpace;
-        return setText(stroke ? StrokeColour : FillColour, {}) && set(stroke ? StrokeSpace : FillSpace, op);
+        return setSpace(known.kind == OperatorKind::StrokeSpace, op);
     }
-    case Kind::StrokeDevice:
-    case Kind::FillDevice: {
-        const bool stroke = known.kind == Kind::StrokeDevice;
-        return setText(stroke ? StrokeColour : FillColour, {}) && set(stroke ? StrokeSpace : FillSpace, op);
-    }
-    case Kind::StrokeColour:
-    case Kind::FillColour:
+    case OperatorKind::StrokeDevice:
+    case OperatorKind::FillDevice:
+        return setSpace(known.kind == OperatorKind::StrokeDevice, op);
+    case OperatorKind::StrokeColour:
+    case OperatorKind::FillColour:
         for (std::size_t i = 0; i < m_operands.size(); ++i)
             if (isName(operandAt(i)))
                 return false;  // a pattern: its space is the one it paints in
-        return set(known.kind == Kind::StrokeColour ? StrokeColour : FillColour, op);
-    case Kind::BeginText:
+        return set(known.kind == OperatorKind::StrokeColour ? StateSlot::StrokeColour : StateSlot::FillColour, op);
+    case OperatorKind::BeginText:
         return !std::exchange(m_inText, true);
-    case Kind::EndText:
+    case OperatorKind::EndText:
         return std::exchange(m_inText, false);
-    case Kind::InText:
+    case OperatorKind::InText:
         return m_inText;
-    case Kind::NextLineSets: {
+    case OperatorKind::NextLineLeading: {
         // tx ty TD sets the leading to -ty.
         if (!m_inText || m_operands.size() != 2 || !numberOf(operandAt(1)))
             return false;
@@ -252,44 +187,45 @@ bool LeftStateRecorder::record(std::string_view op)
         if (ty.front() == '+')
             ty.remove_prefix(1);
         if (ty.front() == '-')
-            return setText(Leading, {ty.substr(1), " TL\n"});
-        return setText(Leading, {"-", ty, " TL\n"});
+            return setText(StateSlot::Leading, {ty.substr(1), " TL\n"});
+        return setText(StateSlot::Leading, {"-", ty, " TL\n"});
     }
-    case Kind::SpacingShows:
+    case OperatorKind::SpacingShows:
         // aw ac string " sets the word and the character spacing.
         if (!m_inText || m_operands.size() != 3)
             return false;
-        return setText(WordSpacing, {operandAt(0), " Tw\n"}) && setText(CharSpacing, {operandAt(1), " Tc\n"});
-    case Kind::BeginMarked:
+        return setText(StateSlot::WordSpacing, {operandAt(0), " Tw\n"}) &&
+               setText(StateSlot::CharSpacing, {operandAt(1), " Tc\n"});
+    case OperatorKind::BeginMarked:
         ++m_marked;
         return true;
-    case Kind::EndMarked:
+    case OperatorKind::EndMarked:
         return m_marked-- > 0;
-    case Kind::BuildsPath:
+    case OperatorKind::BuildsPath:
         m_pathOpen = true;
-        if (m_path.size() <= MaxReplay) {
+        if (m_path.size() <= m_maxReplay) {
             m_path += operandText();
             m_path += op;
             m_path += '\n';
         }
         return true;
-    case Kind::Clips:
+    case OperatorKind::Clips:
         if (!m_pathOpen)
             return false;
         m_clip = op;
         return true;
-    case Kind::PaintsPath: {
+    case OperatorKind::PaintsPath: {
         if (!m_pathOpen)
             return false;  // the path came from what drew before the part
         if (!m_clip.empty()) {
-            if (m_path.size() > MaxReplay)
+            if (m_path.size() > m_maxReplay)
                 return false;
             setInOrder({m_path, m_clip, " n\n"});  // the bound is asked below
         }
         m_path.clear();
         m_clip.clear();
         m_pathOpen = false;
-        return m_bytes <= MaxReplay;
+        return m_bytes <= m_maxReplay;
     }
     }
     return false;
@@ -328,9 +264,9 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
     return left;
 }
 
-std::optional<LeftState> leftStateOf(std::string_view text)
+std::optional<LeftState> leftStateOf(std::string_view text, std::size_t maxReplay)
 {
-    LeftStateRecorder recorder;
+    LeftStateRecorder recorder(maxReplay);
     PartStateCheck check(text.size() + 1, PartStateCheck::DefaultWindow, &recorder);
     try {
         check.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());

@@ -12,6 +12,7 @@
 // unknown operator, a replay past its bound) is told as not replayable, and
 // the page's parts are then joined.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <initializer_list>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdfengine/pagecopy/contentoperators.h"
 #include "pdfengine/pagecopy/partstate.h"
 
 namespace pdfengine {
@@ -50,16 +52,15 @@ public:
     // Bytes of replay at most (it goes into every page that draws the part).
     static constexpr std::size_t MaxReplay = 16 << 10;
 
+    // `maxReplay`: the replay's bound, at most MaxReplay.
+    explicit LeftStateRecorder(std::size_t maxReplay = MaxReplay) : m_maxReplay(std::min(maxReplay, MaxReplay)) {}
+
     void operand(std::string_view raw) override;
     bool apply(std::string_view op) override;
     // Whether what the operators taken leave can be set again.
     bool leftAsFound() const override;
     // What the part leaves; nullopt where it cannot be set again.
     std::optional<LeftState> leftState() const;
-
-    // The parameters of which the last setting is kept.
-    enum Slot { LineWidth, LineCap, LineJoin, MiterLimit, Dash, Intent, Flatness, StrokeSpace, StrokeColour,
-                FillSpace, FillColour, CharSpacing, WordSpacing, Scaling, Leading, Render, Rise, Font, SlotCount };
 
 private:
     // What is set within one q level. Each level holds only what was set
@@ -68,7 +69,7 @@ private:
     // allocates once the levels have grown to the part's depth.
     struct Level {
         std::string ordered;                          // cm's and clips, in order
-        std::array<std::string, SlotCount> slots;     // the last setting of each
+        std::array<std::string, static_cast<std::size_t>(StateSlot::None)> slots;  // the last setting of each
         std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};  // from the part's start
         bool namesResources = false;                     // whether what it set names a resource
         std::size_t size() const;                        // bytes of replay
@@ -82,8 +83,11 @@ private:
     bool record(std::string_view op);
     // Makes the operands and `op` (or `pieces`, joined) the last setting of
     // `slot`; false once the replay passes its bound.
-    bool set(Slot slot, std::string_view op);
-    bool setText(Slot slot, std::initializer_list<std::string_view> pieces);
+    bool set(StateSlot slot, std::string_view op);
+    bool setText(StateSlot slot, std::initializer_list<std::string_view> pieces);
+    // Makes `op` the colour space of strokes (`stroke`) or fills, whose
+    // colour it sets to the space's first.
+    bool setSpace(bool stroke, std::string_view op);
     // Appends `pieces` to what the current level sets in order; false once
     // the replay passes its bound.
     bool setInOrder(std::initializer_list<std::string_view> pieces);
@@ -92,9 +96,11 @@ private:
     // The operands, each followed by a space.
     std::string_view operandText() const { return m_operandText; }
 
+    std::size_t m_maxReplay;
     std::vector<Level> m_levels{Level()};  // [0, m_depth] are open
     std::size_t m_depth = 0;               // the q's open
     std::vector<Operand> m_operands;
+    OperandCount m_operandCount;  // as readers count them
     std::string m_operandText;
     std::size_t m_operandBytes = 0;
     std::size_t m_bytes = 0;  // of the replay
@@ -106,7 +112,8 @@ private:
     bool m_replayable = true;
 };
 
-// The state decoded content `text` leaves (LeftStateRecorder).
-std::optional<LeftState> leftStateOf(std::string_view text);
+// The state decoded content `text` leaves (LeftStateRecorder), its replay
+// at most `maxReplay` bytes.
+std::optional<LeftState> leftStateOf(std::string_view text, std::size_t maxReplay = LeftStateRecorder::MaxReplay);
 
 }  // namespace pdfengine

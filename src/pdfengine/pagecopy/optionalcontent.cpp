@@ -137,7 +137,11 @@ private:
             return {m_refs.document().makeIndirectObject(QPDFObjectHandle::newArray()), true};
         if (object.isDictionary() || object.isStream() || object.isNull())
             return {};
-        return {scalarCopy(object)};
+        // A number or a name held in an object of its own stays there, as
+        // libqpdf's copy keeps it: written inline, a value a reader cannot
+        // read (a number of a hundred thousand digits) would cost it the
+        // whole catalog.
+        return {m_refs.source(object, m_refs.document())};
     }
 
     SourceReferences& m_refs;

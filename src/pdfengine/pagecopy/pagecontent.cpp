@@ -10,6 +10,7 @@
 #include <qpdf/QPDFExc.hh>
 
 #include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/stop.h"
 
 namespace pdfengine {
 
@@ -32,6 +33,7 @@ public:
 
     void write(unsigned char const* data, size_t length) override
     {
+        pollStop();
         const auto taken = static_cast<size_t>(std::min<std::uint64_t>(length, m_limit - m_passed));
         if (taken > 0 && m_to)
             m_to->write(data, taken);
@@ -210,9 +212,16 @@ bool readWholePart(QPDFObjectHandle part, ContentReadBudget& budget, ContentOper
 
 }  // namespace
 
+std::uint64_t storedBytes(QPDFObjectHandle part)
+{
+    QPDFObjectHandle length = part.getDict().getKey("/Length");
+    return length.isInteger() && length.getIntValue() > 0 ? static_cast<std::uint64_t>(length.getIntValue()) : 0;
+}
+
 std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget)
 {
-    LeftStateRecorder recorder;
+    LeftStateRecorder recorder(static_cast<std::size_t>(
+        std::min<std::uint64_t>(addedBytesBudget(storedBytes(part)), LeftStateRecorder::MaxReplay)));
     if (!readWholePart(part, budget, recorder))
         return std::nullopt;
     return recorder.leftState();
@@ -220,10 +229,32 @@ std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget&
 
 std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget)
 {
-    ContentEffectReader effect;
-    if (!readWholePart(part, budget, effect))
+    if (!decodable(part) || budget.left() == 0)
         return std::nullopt;
-    return effect.effect();
+    ContentEffectReader reader;
+    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &reader);
+    bool decoded = false;
+    try {
+        decoded = part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false);
+    } catch (const std::exception&) {
+        // decoding failed, or the check read a token that ends the reading
+    }
+    if (check.overLimit()) {
+        budget.spend(budget.left());
+        return std::nullopt;
+    }
+    if (!decoded) {
+        // What decoded is read to its end, as a reader that stops where
+        // the data fails reads it.
+        try {
+            check.finish();
+        } catch (const std::exception&) {
+        }
+    }
+    budget.spend(check.bytesWritten());
+    ContentEffect effect = reader.effect();
+    effect.readToEnd = decoded && check.verdict().value_or(false) && !check.operandsLeft();
+    return effect;
 }
 
 JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next)

@@ -89,6 +89,18 @@ private:
     std::uint64_t m_spent = 0;
 };
 
+// What a replay or a closing may add for content of `storedBytes` (the
+// bytes its streams take as stored): it goes out with every page that
+// draws the content, so it costs no more than the content itself, give or
+// take a few operators.
+inline std::uint64_t addedBytesBudget(std::uint64_t storedBytes)
+{
+    constexpr std::uint64_t Floor = 256;
+    return storedBytes + Floor;
+}
+// The bytes the source stream `part` takes as stored (its /Length).
+std::uint64_t storedBytes(QPDFObjectHandle part);
+
 // Whether the source stream `part` decodes, within what is left of `budget`
 // (which it spends), to content that draws alone (partstate.h).
 bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget);
@@ -96,15 +108,17 @@ bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget);
 // The state the source stream `part` leaves, set again (leftstate.h), read
 // within what is left of `budget` (which it spends); nullopt where it
 // cannot be set again or told: it cannot be decoded to its end, it ends
-// with operands (a reader would hand them to what follows), or the budget is
-// spent.
+// with operands (a reader would hand them to what follows), the replay
+// would pass addedBytesBudget of the part, or the budget is spent.
 std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget);
 
 // What the content of `part` does to the state that closing it needs
 // (ContentEffect, partstate.h), read within what is left of `budget` (which
-// it spends); nullopt where that cannot be told: it cannot be decoded to its
-// end, it holds a bad token, it ends with operands or a token left open (a
-// reader would join them with what follows), or the budget is spent.
+// it spends). Where it cannot be read to its end (it does not decode to its
+// end, it holds a bad token, it ends with operands or a token left open that
+// a reader would join with what follows), what was read before; nullopt
+// where nothing can be told: its filters are not decoded, or the budget is
+// spent.
 std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget);
 
 // What decoding a content stream to its end told (checkDecodes).

@@ -133,8 +133,10 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         // drawn so
     } else if (streams.size() == 1) {
         // The page's one content stream becomes the form with its data as
-        // stored.
-        form = storedForm(ctx, sourceHandle, streams.front());
+        // stored, damaged data too: each reader then draws as much of it as
+        // it draws of the source, and the form keeps its stop to itself.
+        form = storedFormAsItIs(ctx, sourceHandle, streams.front());
+        problem = damagedPartsLine(ctx, source, streams);
     } else if (std::optional<PartByPart> byPart = drawnPartByPart(ctx, source, streams, sharesPart)) {
         replayNamesResources = byPart->namesResources;
         form = partByPartForm(ctx, sourceHandle, streams, *byPart, info.resources, geometry.crop, innerForm,

@@ -37,6 +37,29 @@ bool contains(const Rect& outer, const Rect& inner, double tolerance)
            inner.urx <= outer.urx + tolerance && inner.ury <= outer.ury + tolerance;
 }
 
+std::optional<std::vector<double>> numbersOf(QPDFObjectHandle array)
+{
+    constexpr std::size_t MaxNumbers = 1'000'000;
+    if (!array.isArray() || static_cast<std::size_t>(array.getArrayNItems()) > MaxNumbers)
+        return std::nullopt;
+    std::vector<double> numbers;
+    for (QPDFObjectHandle& item : array.getArrayAsVector()) {
+        double v = 0;
+        if (!item.getValueAsNumber(v) || !std::isfinite(v) || std::fabs(v) > 1e7)
+            return std::nullopt;
+        numbers.push_back(v);
+    }
+    return numbers;
+}
+
+Matrix matrixOf(QPDFObjectHandle array)
+{
+    std::optional<std::vector<double>> v = numbersOf(array);
+    if (!v || v->size() != 6)
+        return {1, 0, 0, 1, 0, 0};
+    return {(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]};
+}
+
 Rect transformRect(const Matrix& m, const Rect& r)
 {
     const Point corners[] = {transformPoint(m, {r.llx, r.lly}), transformPoint(m, {r.urx, r.lly}),
@@ -80,6 +103,9 @@ PageGeometry pageGeometry(const SourcePageInfo& info)
     case 270: g.toBox = {0, 1, -1, 0, c.lly + ch, -c.llx}; break;
     default: g.toBox = {1, 0, 0, 1, -c.llx, -c.lly}; break;
     }
+    if (QPDFObjectHandle page = info.page; page.isDictionary())
+        if (double unit = 0; page.getKey("/UserUnit").getValueAsNumber(unit) && std::isfinite(unit) && unit > 0)
+            g.userUnit = unit;
     const bool turned = g.rotate == 90 || g.rotate == 270;
     g.width = turned ? ch : cw;
     g.height = turned ? cw : ch;

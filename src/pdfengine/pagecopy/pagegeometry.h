@@ -3,6 +3,7 @@
 // once the page is placed. Private to the engine.
 
 #include <optional>
+#include <vector>
 
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -14,6 +15,12 @@ namespace pdfengine {
 // any order. nullopt for anything else, and for a box without area unless
 // `allowEmpty`.
 std::optional<Rect> readRect(QPDFObjectHandle box, bool allowEmpty = false);
+// The numbers of a PDF array of finite numbers of sensible size (at most a
+// million of them); nullopt for anything else.
+std::optional<std::vector<double>> numbersOf(QPDFObjectHandle array);
+// A PDF matrix array (/Matrix of a form or pattern); the identity, as
+// readers take it, for anything but six such numbers.
+Matrix matrixOf(QPDFObjectHandle array);
 // The part both rectangles cover (empty() when they do not meet).
 Rect intersection(const Rect& a, const Rect& b);
 // The smallest rectangle that holds both.
@@ -33,7 +40,11 @@ struct PageGeometry {
     Rect crop;
     int rotate = 0;                   // 0, 90, 180 or 270
     Matrix toBox{1, 0, 0, 1, 0, 0};
-    double width = 0, height = 0;     // upright
+    double width = 0, height = 0;     // upright, in the page's own units
+    // How many points a unit of the page's space is: its /UserUnit where
+    // that is a positive number, else 1. Readers that honour it (MuPDF,
+    // Ghostscript) draw the page that many times its size in units.
+    double userUnit = 1;
     // The page has no /MediaBox that is a rectangle (none, or not four
     // numbers): it is taken as US Letter, where readers take it each their
     // own way.

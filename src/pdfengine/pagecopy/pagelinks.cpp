@@ -81,12 +81,18 @@ void PageLinks::pagePlaced(ContextImpl& ctx, unsigned serial, int index, const M
             source.page.resize(at + 1);
         source.page[at] = page.dict;
     }
+    const Placed target = *placed(serial, index);
+    if (auto names = m_unresolvedNames.find({serial, index}); names != m_unresolvedNames.end()) {
+        const std::vector<PageDestination> destinations = std::move(names->second);
+        m_unresolvedNames.erase(names);
+        for (const PageDestination& destination : destinations)
+            resolveName(ctx, serial, destination, target);
+    }
     auto waiting = m_waiting.find({serial, index});
     if (waiting == m_waiting.end())
         return;
     std::vector<std::shared_ptr<Waiting>> links = std::move(waiting->second);
     m_waiting.erase(waiting);
-    const Placed target = *placed(serial, index);
     for (auto& link : links)
         settle(ctx, *link, &target);
 }
@@ -95,9 +101,25 @@ QPDFObjectHandle PageLinks::destination(ContextImpl& ctx, unsigned serial, const
                                         QPDF& into)
 {
     const std::optional<Placed> target = placed(serial, destination.page);
+    if (destination.name.isInitialized()) {
+        QPDFObjectHandle name = m_names.use(serial, destination.name);
+        if (target)
+            resolveName(ctx, serial, destination, *target);
+        else if (!m_names.resolved(serial, destination.name))
+            m_unresolvedNames[{serial, destination.page}].push_back(destination);
+        return name;
+    }
     if (!target)
         return {};
     return placedDestination(destination, pageReference(ctx, *target, into), target->toPage);
+}
+
+void PageLinks::resolveName(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
+                            const Placed& placed)
+{
+    if (!m_names.resolved(serial, destination.name))
+        m_names.resolve(serial, destination.name,
+                        placedDestination(destination, pageReference(ctx, placed, ctx.output()), placed.toPage));
 }
 
 std::optional<PageLinks::Placed> PageLinks::placed(unsigned serial, int index) const
@@ -214,6 +236,8 @@ void PageLinks::sourceClosed(ContextImpl& ctx, unsigned serial)
 {
     m_placed.erase(serial);
     m_announced.erase(serial);
+    m_unresolvedNames.erase(m_unresolvedNames.lower_bound({serial, std::numeric_limits<int>::min()}),
+                            m_unresolvedNames.lower_bound({serial + 1, std::numeric_limits<int>::min()}));
     auto from = m_waiting.lower_bound({serial, std::numeric_limits<int>::min()});
     auto to = m_waiting.lower_bound({serial + 1, std::numeric_limits<int>::min()});
     std::vector<std::shared_ptr<Waiting>> dropped;
@@ -233,6 +257,8 @@ void PageLinks::finish(ContextImpl& ctx)
             settle(ctx, *link, nullptr);
     m_placed.clear();
     m_announced.clear();
+    m_unresolvedNames.clear();
+    m_names.finish(ctx);
 }
 
 QPDFObjectHandle PageLinks::pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into)
@@ -263,7 +289,9 @@ void PageLinks::settle(ContextImpl& ctx, Waiting& link, const Placed* placed)
         return;
     }
     Holder& holder = *link.holder;
-    if (placed) {
+    if (placed && link.destination.name.isInitialized()) {
+        // It keeps its name, which goes where its page went.
+    } else if (placed) {
         QPDFObjectHandle destination =
             placedDestination(link.destination, pageReference(ctx, *placed, *link.link.getOwningQPDF()), placed->toPage);
         if (link.key == "/A")
@@ -296,7 +324,9 @@ void PageLinks::settleAction(ContextImpl& ctx, Waiting& link, const Placed* plac
 {
     PlainDocumentWriter* writer = ctx.doc->writer.get();
     QPDFObjectHandle action = writer ? link.action : link.link.getKey("/A");
-    if (placed) {
+    if (placed && link.destination.name.isInitialized()) {
+        // It keeps its name, which goes where its page went.
+    } else if (placed) {
         action.replaceKey("/D", placedDestination(link.destination,
                                                   pageReference(ctx, *placed, writer ? *link.actionObjects : *ctx.out),
                                                   placed->toPage));

@@ -8,7 +8,9 @@
 // for it; one whose target never comes is dropped when its source is closed
 // or the document ends, so the output never names a page it does not hold.
 // Another annotation's GoTo action waits the same way; the annotation itself
-// stays, without the action when its page never comes.
+// stays, without the action when its page never comes. A link to a named
+// destination keeps the name, which the output document gives the
+// destination (destinationnames.h); it waits and goes the same way.
 // Where the caller tells beforehand which pages of a source the document will
 // hold (announce), a link to any other page never waits: the import leaves
 // it out at once and counts it in its page's line.
@@ -28,6 +30,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/destinationnames.h"
 #include "pdfengine/pagecopy/destinations.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
@@ -44,9 +47,13 @@ public:
     // mapped by `toPage`: later links to it go there, and the links waiting
     // for it are completed.
     void pagePlaced(ContextImpl& ctx, unsigned serial, int index, const Matrix& toPage);
-    // The destination array, for objects of `into`, of a link of source
-    // `serial` whose target page was placed; uninitialized when it was not.
+    // The destination, for objects of `into`, of a link of source `serial`:
+    // a named destination's name (destinationnames.h), whose destination
+    // the output gives once its page is placed; else the destination array
+    // where the target page was placed, uninitialized when it was not.
     QPDFObjectHandle destination(ContextImpl& ctx, unsigned serial, const PageDestination& destination, QPDF& into);
+    // Whether page `index` of source `serial` was placed.
+    bool isPlaced(unsigned serial, int index) const { return placed(serial, index).has_value(); }
     // `link`, a copy on the open page that `annots` (the page's /Annots)
     // lists, waits for the page of `destination`, which goes into its
     // /Dest, or into /D of its action when `key` is "/A".
@@ -100,12 +107,19 @@ private:
     QPDFObjectHandle pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into);
     void settle(ContextImpl& ctx, Waiting& link, const Placed* placed);
     void settleAction(ContextImpl& ctx, Waiting& link, const Placed* placed);
+    // The name of `destination` (of source `serial`) goes to where its page
+    // was placed.
+    void resolveName(ContextImpl& ctx, unsigned serial, const PageDestination& destination, const Placed& placed);
 
     std::map<unsigned, SourcePlacements> m_placed;  // by source serial
     // By source serial: the indexes of the pages that come, sorted (a part
     // of a split costs its own pages, not the source's).
     std::map<unsigned, std::vector<int>> m_announced;
     std::map<std::pair<unsigned, int>, std::vector<std::shared_ptr<Waiting>>> m_waiting;
+    // The names links keep, and those whose page was not placed yet, by
+    // source serial and page index.
+    DestinationNames m_names;
+    std::map<std::pair<unsigned, int>, std::vector<PageDestination>> m_unresolvedNames;
     std::shared_ptr<Holder> m_openPage;  // the open page's links that wait
     QueuedObjects m_written;  // written with the next page
     // Page by page: placeholders naming output pages, by the QPDF (its

@@ -8,6 +8,7 @@
 #include <qpdf/Pl_Flate.hh>
 
 #include "pdfengine/pagecopy/contentnames.h"
+#include "pdfengine/stop.h"
 
 namespace pdfengine {
 
@@ -78,6 +79,7 @@ public:
     }
     void write(unsigned char const* data, size_t length) override
     {
+        pollStop();
         if (m_enough)
             return;
         if (m_size + length > m_limit) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <qpdf/QPDFExc.hh>
 
@@ -56,46 +57,84 @@ void inheritFrom(QPDFObjectHandle node, SourcePageInfo& inherited)
 // it runs (nodes and leaves told apart as it tells them: a node has /Kids).
 struct TreeSurvey {
     bool tooDeep = false;  // nested more than MaxPageTreeDepth levels
-    SourcePageList& pages;  // told of the leaves of other types than a page
+    SourcePageList& pages;  // told of the leaves of other types than a page, and of loops
+    std::set<QPDFObjGen> path;  // the nodes above the one being walked, and itself
 };
 
-// Walks the nodes below `node`, which is at `depth`. libqpdf's walk has no
-// bound, and it cannot read a null written in place (it has no object to
-// name in its warning and throws): a null /Kids is taken out (it is the
-// same as none), a null kid becomes the missing object it stands for, which
-// libqpdf lists as it lists any other. It also overwrites the /Type of the
-// leaves it lists; the types they had are noted before. Each indirect node
-// is entered once.
-void surveyTree(QPDF& q, QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen, TreeSurvey& survey)
+// Walks the nodes below `node`, which is at `depth`, and answers whether
+// anything below it is listed as a page (a leaf, or an entry that is no
+// node). libqpdf's walk has no bound, and it cannot read a null written in
+// place (it has no object to name in its warning and throws): a null /Kids
+// is taken out (it is the same as none), a null kid becomes the missing
+// object it stands for, which libqpdf lists as it lists any other. A kid
+// that is a node above it (or the node itself) makes a loop, which libqpdf
+// refuses; readers (poppler, MuPDF) skip such a kid and show the rest: it
+// is taken out of the /Kids of the source as read, and noted. libqpdf also
+// refuses a node listed twice; where that node lists no page (an empty
+// node a writer repeated), the repeat shows nothing and is taken out the
+// same way, without a word. libqpdf overwrites the /Type of the leaves it
+// lists; the types they had are noted before. Each indirect node is
+// entered once.
+bool surveyTree(QPDF& q, QPDFObjectHandle node, int depth, std::map<QPDFObjGen, bool>& seen, TreeSurvey& survey)
 {
     if (depth > MaxPageTreeDepth) {
         survey.tooDeep = true;
-        return;
+        return true;
     }
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-        return;
+    if (node.isIndirect()) {
+        auto [entered, first] = seen.try_emplace(node.getObjGen(), true);
+        if (!first)
+            return entered->second;
+    }
     QPDFObjectHandle kids = node.getKey("/Kids");
     if (!kids.isArray()) {
         if (kids.isNull() && !kids.isIndirect())
             node.removeKey("/Kids");
-        return;
+        return false;
     }
+    if (node.isIndirect())
+        survey.path.insert(node.getObjGen());
+    bool listsPages = false;
+    std::vector<int> loops;    // kids that name a node on the path, in order
+    std::vector<int> repeats;  // kids that name again a node that lists no page
     for (int i = 0, n = kids.getArrayNItems(); i < n && !survey.tooDeep; ++i) {
         QPDFObjectHandle kid = kids.getArrayItem(i);
         if (kid.isNull() && !kid.isIndirect()) {
             kids.setArrayItem(i, q.makeIndirectObject(QPDFObjectHandle::newNull()));
+            listsPages = true;
             continue;
         }
+        if (kid.isDictionary() && kid.hasKey("/Kids")) {
+            if (kid.isIndirect() && survey.path.count(kid.getObjGen())) {
+                loops.push_back(i);
+                continue;
+            }
+            const bool enteredBefore = kid.isIndirect() && seen.count(kid.getObjGen());
+            const bool kidListsPages = surveyTree(q, kid, depth + 1, seen, survey);
+            if (enteredBefore && !kidListsPages)
+                repeats.push_back(i);
+            listsPages = listsPages || kidListsPages;
+            continue;
+        }
+        listsPages = true;
         if (!kid.isDictionary())
             continue;
-        if (kid.hasKey("/Kids")) {
-            surveyTree(q, kid, depth + 1, seen, survey);
-            continue;
-        }
         QPDFObjectHandle type = kid.getKey("/Type");
         if (type.isName() && type.getName() != "/Page" && type.getName() != "/Pages")
             survey.pages.noteOtherType(type.unparse());  // as written: "#0A" for a line break
     }
+    std::vector<int> leftOut = repeats;
+    leftOut.insert(leftOut.end(), loops.begin(), loops.end());
+    std::sort(leftOut.begin(), leftOut.end());
+    for (auto item = leftOut.rbegin(); item != leftOut.rend(); ++item)
+        kids.eraseItem(*item);
+    for (std::size_t i = 0; i < loops.size(); ++i)
+        survey.pages.noteLoop();
+    if (node.isIndirect()) {
+        survey.path.erase(node.getObjGen());
+        seen[node.getObjGen()] = listsPages;
+    }
+    return listsPages;
 }
 
 // What the nodes above each leaf of the page tree pass down to it, by the
@@ -235,6 +274,11 @@ std::string SourcePageList::warning() const
             (oneType ? " of type " : " of types ") + names + (one ? " that is no page: it is taken as one, as readers show it"
                          : " that are no pages: they are taken as pages, as readers show them"));
     }
+    if (m_loops > 0)
+        add("its page tree loops back on itself: " +
+            (m_loops == 1 ? std::string("1 entry of /Kids that names a node above it is left out, as readers leave it out")
+                          : std::to_string(m_loops) +
+                                " entries of /Kids that name a node above them are left out, as readers leave them out"));
     return text;
 }
 
@@ -283,18 +327,18 @@ SourcePageList readPageTree(QPDF& q)
     SourcePageList pages;
     try {
         QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
-        TreeSurvey survey{false, pages};
-        std::set<QPDFObjGen> seen;
+        TreeSurvey survey{false, pages, {}};
+        std::map<QPDFObjGen, bool> surveyed;
         if (tree.isDictionary())
-            surveyTree(q, tree, 0, seen, survey);
+            surveyTree(q, tree, 0, surveyed, survey);
         if (survey.tooDeep)
             throw Error(errc::SourceUnreadable, "The source PDF's page tree is nested more than " +
                                                     std::to_string(MaxPageTreeDepth) + " levels deep");
         // The pages are libqpdf's own enumeration, after its repairs: a
         // page object listed twice becomes two pages (a copy is made),
         // a leaf without /Type /Page is still a page, a node with /Kids
-        // is never one. A tree it cannot enumerate (a loop) makes the
-        // source unreadable.
+        // is never one. A tree it cannot enumerate (a node listed twice)
+        // makes the source unreadable.
         const std::vector<QPDFObjectHandle>* listed = nullptr;
         try {
             listed = &q.getAllPages();
@@ -322,7 +366,7 @@ SourcePageList readPageTree(QPDF& q)
         }
         std::map<QPDFObjGen, std::uint32_t> inherited;
         std::vector<std::uint32_t> blankLeaves;
-        seen.clear();
+        std::set<QPDFObjGen> seen;
         collectInherited(tree, {}, 0, 0, seen, pages, inherited, blankLeaves);
         pages.reserve(all.size());
         // Readers show an entry that is no dictionary (a number, a string,

@@ -54,6 +54,10 @@ public:
     // (`type`, a name as PDF writes it, "/Foo"): readers show them as pages,
     // and so are they taken. The first few names are kept for the line.
     void noteOtherType(const std::string& type);
+    // An entry of a node's /Kids that names a node above it (or the node
+    // itself): a loop, which readers skip, showing the rest of the tree;
+    // so is it left out.
+    void noteLoop() { ++m_loops; }
     // The page count the tree announces (its root's /Count): a number, cut
     // to an integer; `missing` when there is none, `notANumber` when it is
     // something else. Readers count the announced pages.
@@ -73,7 +77,8 @@ public:
     // What a reader would notice of how the pages were found: a page count
     // the tree announces unlike the pages it holds (blank pages for those it
     // lacks), or none, entries that are no page and so blank, leaves of
-    // other types taken as pages. Empty when there is nothing to say.
+    // other types taken as pages, entries left out for a loop. Empty when
+    // there is nothing to say.
     std::string warning() const;
     // Why an empty list has no page: the refusal of its source.
     std::string noPageReason() const;
@@ -98,6 +103,7 @@ private:
     size_t m_otherTypes = 0;                // leaves of other types taken as pages
     std::vector<std::string> m_otherTypeNames;  // the first few names among them
     bool m_moreOtherTypes = false;              // and there are more names
+    size_t m_loops = 0;                         // entries left out for a loop
 };
 
 // The pages of the page tree of `q`: libqpdf's own enumeration after its
@@ -106,9 +112,13 @@ private:
 // page, as readers show it), then blank pages up to the count the tree
 // announces. An entry that is no dictionary (a missing or damaged object,
 // a null, a number) is a blank page in its place wherever readers show any
-// page: when the tree holds a page, or announces a count above 0. A tree
-// that libqpdf cannot enumerate (a loop), an absurdly deep tree or one
-// beyond the page-count limit throws Error(SourceUnreadable) naming which;
+// page: when the tree holds a page, or announces a count above 0. A kid
+// that loops back to a node above it is left out, as readers skip it (the
+// source as read loses it before libqpdf walks the tree), and so is a node
+// listed again that lists no page. A tree that libqpdf cannot enumerate all
+// the same (a node of pages listed twice),
+// an absurdly deep tree or one beyond the page-count limit throws
+// Error(SourceUnreadable) naming which;
 // a tree readers show no page of gives an empty list (noPageReason()).
 // Every walk over the tree enters each indirect node once.
 SourcePageList readPageTree(QPDF& q);

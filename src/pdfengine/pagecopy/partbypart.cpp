@@ -100,7 +100,7 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& sour
     drawn.after.emplace_back();
     if (drawn.savedOpen > 0) {
         const std::optional<ContentEffect>& last = cachedContentEffect(ctx, source, parts.back());
-        if (!last || last->savedLowest < 0)
+        if (!last || !last->readToEnd || last->savedLowest < 0)
             return std::nullopt;
     }
     return drawn;

@@ -1,9 +1,10 @@
 #include "pdfengine/pagecopy/partstate.h"
 
 #include "pdfengine/pagecopy/contentnames.h"
+#include "pdfengine/pagecopy/contentoperators.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -14,53 +15,6 @@
 namespace pdfengine {
 
 namespace {
-
-enum class OperatorKind { Unknown, SetsState, SaveState, RestoreState, BeginText, EndText, ShowsText,
-                          BeginMarked, EndMarked, Neutral, BuildsPath, PaintsPath };
-
-// An operator's name of at most three characters as one number (its length
-// and its characters); 0 for a longer one, which no operator has.
-constexpr std::uint32_t keyOf(std::string_view op)
-{
-    if (op.size() > 3)
-        return 0;
-    auto key = static_cast<std::uint32_t>(op.size()) << 24;
-    for (std::size_t i = 0; i < op.size(); ++i)
-        key |= static_cast<std::uint32_t>(static_cast<unsigned char>(op[i])) << (8 * i);
-    return key;
-}
-
-// Looked up for every operator of every part read: a sorted table of numbers.
-OperatorKind kindOf(std::string_view op)
-{
-    using Entry = std::pair<std::uint32_t, OperatorKind>;
-    static const std::vector<Entry> kinds = [] {
-        std::vector<Entry> k;
-        const auto add = [&k](std::initializer_list<const char*> names, OperatorKind kind) {
-            for (const char* name : names)
-                k.emplace_back(keyOf(name), kind);
-        };
-        add({"cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc", "scn", "G", "g", "RG", "rg",
-             "K", "k", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "\"", "W", "W*"},
-            OperatorKind::SetsState);
-        add({"Tj", "TJ", "'", "Td", "TD", "Tm", "T*"}, OperatorKind::ShowsText);
-        add({"MP", "DP", "BX", "EX", "Do", "sh", "BI", "ID", "EI"}, OperatorKind::Neutral);
-        add({"m", "l", "c", "v", "y", "h", "re"}, OperatorKind::BuildsPath);
-        add({"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"}, OperatorKind::PaintsPath);
-        add({"q"}, OperatorKind::SaveState);
-        add({"Q"}, OperatorKind::RestoreState);
-        add({"BT"}, OperatorKind::BeginText);
-        add({"ET"}, OperatorKind::EndText);
-        add({"BMC", "BDC"}, OperatorKind::BeginMarked);
-        add({"EMC"}, OperatorKind::EndMarked);
-        std::sort(k.begin(), k.end());
-        return k;
-    }();
-    const std::uint32_t key = keyOf(op);
-    const auto found = std::lower_bound(kinds.begin(), kinds.end(), key,
-                                        [](const Entry& entry, std::uint32_t k) { return entry.first < k; });
-    return found != kinds.end() && found->first == key && key != 0 ? found->second : OperatorKind::Unknown;
-}
 
 // Tokens libqpdf reads after an inline image's EI to tell whether that EI
 // ends the image (QPDFTokenizer::findEI looks at up to ten after it).
@@ -175,22 +129,38 @@ QPDFTokenizer::token_type_e typeOf(const ContentToken& token, const ContentLexer
 
 bool PartState::apply(std::string_view op)
 {
-    switch (kindOf(op)) {
+    const ContentOperator known = contentOperator(op);
+    if (m_operands.takeAll() < known.operands)
+        return false;
+    switch (known.kind) {
     case OperatorKind::Unknown:
         return false;
-    case OperatorKind::SetsState:
+    case OperatorKind::Concat:
+    case OperatorKind::SetsSlot:
+    case OperatorKind::StrokeSpace:
+    case OperatorKind::FillSpace:
+    case OperatorKind::StrokeDevice:
+    case OperatorKind::FillDevice:
+    case OperatorKind::StrokeColour:
+    case OperatorKind::FillColour:
+    case OperatorKind::GraphicsState:
+    case OperatorKind::Clips:
         return m_saved > 0;
-    case OperatorKind::SaveState:
+    case OperatorKind::Save:
         ++m_saved;
         return true;
-    case OperatorKind::RestoreState:
+    case OperatorKind::Restore:
         return --m_saved >= 0;
     case OperatorKind::BeginText:
         return !std::exchange(m_inText, true);
     case OperatorKind::EndText:
         return std::exchange(m_inText, false);
-    case OperatorKind::ShowsText:
+    case OperatorKind::InText:
         return m_inText;
+    case OperatorKind::NextLineLeading:
+    case OperatorKind::SpacingShows:
+        // They show or move within the text object, and set what outlasts it.
+        return m_inText && m_saved > 0;
     case OperatorKind::BeginMarked:
         ++m_marked;
         return true;
@@ -212,14 +182,18 @@ bool PartState::leftAsFound() const
     return m_saved == 0 && m_marked == 0 && !m_inText && !m_pathOpen;
 }
 
+void ContentEffectReader::operand(std::string_view raw) { m_operands.take(raw); }
+
 bool ContentEffectReader::apply(std::string_view op)
 {
     ContentEffect& e = m_effect;
-    switch (kindOf(op)) {
-    case OperatorKind::SaveState:
+    const ContentOperator known = contentOperator(op);
+    e.stopsReaders = e.stopsReaders || m_operands.takeAll() < known.operands;
+    switch (known.kind) {
+    case OperatorKind::Save:
         ++e.savedNet;
         break;
-    case OperatorKind::RestoreState:
+    case OperatorKind::Restore:
         e.savedLowest = std::min(e.savedLowest, --e.savedNet);
         break;
     case OperatorKind::BeginText:
@@ -246,26 +220,30 @@ bool ContentEffectReader::apply(std::string_view op)
     return true;
 }
 
-std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects)
+std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects, std::uint64_t maxBytes)
 {
-    long long saved = 0, marked = 0;
+    std::int64_t saved = 0, marked = 0;
     bool inText = false, pathOpen = false;
     for (const ContentEffect& e : effects) {
-        if (saved + e.savedLowest < 0 || marked + e.markedLowest < 0)
+        if (!e.readToEnd || e.stopsReaders || saved + e.savedLowest < 0 || marked + e.markedLowest < 0)
             return std::nullopt;
         saved += e.savedNet;
         marked += e.markedNet;
         inText = e.inText.value_or(inText);
         pathOpen = e.pathOpen.value_or(pathOpen);
     }
+    // "n\n", "ET\n", "EMC\n" and "Q\n"; each count is below the bytes read.
+    const auto closingBytes = static_cast<std::uint64_t>((pathOpen ? 2 : 0) + (inText ? 3 : 0) + 4 * marked + 2 * saved);
+    if (closingBytes > maxBytes)
+        return std::nullopt;
     std::string ops;
     if (pathOpen)
         ops += "n\n";
     if (inText)
         ops += "ET\n";
-    for (long long i = 0; i < marked; ++i)
+    for (std::int64_t i = 0; i < marked; ++i)
         ops += "EMC\n";
-    for (long long i = 0; i < saved; ++i)
+    for (std::int64_t i = 0; i < saved; ++i)
         ops += "Q\n";
     return ops;
 }
@@ -282,6 +260,7 @@ PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentO
 
 void PartStateCheck::write(unsigned char const* data, size_t length)
 {
+    pollStop();
     if (m_verdict)
         throw Decided();
     if (length > m_limit - m_written) {

@@ -19,6 +19,8 @@
 
 #include <qpdf/Pipeline.hh>
 
+#include "pdfengine/pagecopy/contentoperators.h"
+
 namespace pdfengine {
 
 // What follows the operators of content one at a time.
@@ -37,10 +39,13 @@ public:
 // The graphics state a part of content leaves, followed operator by
 // operator: the part draws alone when every state it sets is set between q
 // and Q, its q and Q, BT and ET, BMC/BDC and EMC pair up, a path it paints
-// it made, text it shows is in its own text object, and nothing else (an
-// unknown operator, a bad token) is met.
+// it made, text it shows is in its own text object, every operator has the
+// operands readers need (where one lacks them, poppler stops drawing there,
+// which in a form of its own would stop the part alone), and nothing else
+// (an unknown operator, a bad token) is met.
 class PartState final : public ContentOperators {
 public:
+    void operand(std::string_view raw) override { m_operands.take(raw); }
     // Takes the next operator; false once the part cannot draw alone.
     bool apply(std::string_view op) override;
     // Whether the operators taken so far leave the state as found.
@@ -49,6 +54,7 @@ public:
     static bool beginsImageData(std::string_view op) { return op == "ID"; }
 
 private:
+    OperandCount m_operands;
     int m_saved = 0;
     int m_marked = 0;
     bool m_inText = false;
@@ -58,33 +64,46 @@ private:
 // What a stretch of content (a content stream of a page) does to the state
 // that closing it, among other drawing, needs: the Q of each q it leaves
 // open, the ET of a text object, the EMC of each marked sequence, an "n"
-// that ends a path it leaves unpainted. Stretches read one by one add up
-// (closingOf), so that a stream that many pages name is read once.
+// that ends a path it leaves unpainted; and whether readers draw what
+// follows it at all. Stretches read one by one add up (closingOf), so that
+// a stream that many pages name is read once.
 struct ContentEffect {
-    int savedNet = 0;      // q less Q
-    int savedLowest = 0;   // the lowest that difference reached: below 0, it restores what came before it
-    int markedNet = 0;     // BMC and BDC less EMC
-    int markedLowest = 0;
+    std::int64_t savedNet = 0;     // q less Q
+    std::int64_t savedLowest = 0;  // the lowest that difference reached: below 0, it restores what came before it
+    std::int64_t markedNet = 0;    // BMC and BDC less EMC
+    std::int64_t markedLowest = 0;
     std::optional<bool> inText;    // whether it ends inside a text object; nullopt: it has no BT or ET
     std::optional<bool> pathOpen;  // whether it ends with a path built, unpainted; nullopt: it has no path
+    // Whether it holds an operator given fewer operands than readers need
+    // (contentoperators.h): poppler stops drawing there, and draws nothing
+    // of what follows in the same content.
+    bool stopsReaders = false;
+    // Whether it was read to its end. Not where it does not decode to its
+    // end, holds a token that readers may read otherwise (a bad token, a
+    // brace), or ends with operands (readers hand them to what follows):
+    // what is told is then of what was read before.
+    bool readToEnd = true;
 };
 
 // Reads a ContentEffect off the operators of a stretch.
 class ContentEffectReader final : public ContentOperators {
 public:
+    void operand(std::string_view raw) override;
     bool apply(std::string_view op) override;
     bool leftAsFound() const override { return true; }
     const ContentEffect& effect() const { return m_effect; }
 
 private:
     ContentEffect m_effect;
+    OperandCount m_operands;
 };
 
 // The operators that close content made of stretches with `effects`, in
-// order; nullopt where it cannot be closed: it restores more than it saved
-// or ends more marked sequences than it began (it would undo the state of
-// what draws it).
-std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects);
+// order; nullopt where it cannot be closed: a stretch was not read to its
+// end, readers stop drawing within it, it restores more than it saved or
+// ends more marked sequences than it began (it would undo the state of what
+// draws it), or the closing would take more than `maxBytes`.
+std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects, std::uint64_t maxBytes);
 
 // Decoded content in, a verdict out. Written in pieces of any size (a cut
 // token is read again with what follows it). Once the verdict is known to be

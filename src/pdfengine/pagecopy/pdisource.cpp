@@ -7,6 +7,7 @@
 #include "pdfengine/pagecopy/pdisource.h"
 
 #include <algorithm>
+#include <new>
 
 #include <qpdf/QPDFExc.hh>
 
@@ -44,8 +45,15 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
                                                                      "\ntrailer\n" + damaged->trailer + "\n");
         }
         // Why a source is refused: what a damaged stream cost, where one was
-        // left out.
+        // left out, or one that could not be decoded for want of memory
+        // (libqpdf then scans the file as well).
+        bool xrefOutOfMemory = false;
         const auto refused = [&](const std::string& without) {
+            if (xrefOutOfMemory)
+                return Error(errc::SourceUnreadable,
+                             "The source PDF cannot be read: its cross-reference stream needs more memory than the "
+                             "process can get, and without it " +
+                                 without);
             if (!damaged)
                 return unreadableSource();
             return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair: " +
@@ -58,24 +66,37 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() == qpdf_e_password)
                 throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
+            xrefOutOfMemory = UnreadableNames::outOfMemory(q);
             throw refused("its objects cannot be read (" + e.getMessageDetail() + ")");
         }
-        dropSourceWarnings(*source);
+        source->unreadableNames.take(q, *source->input, true);
+        xrefOutOfMemory = source->unreadableNames.anyOutOfMemory();
         if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
             throw Error(errc::ProtectedSource,
                         "The source PDF is protected; importing its pages needs its owner password");
+        // What reading the catalog or the pages lost for want of memory,
+        // where that leaves nothing to import.
+        const std::size_t lossesBefore = source->unreadableNames.count();
+        const auto lostReading = [&] {
+            dropSourceWarnings(*source);
+            const std::string lost = source->unreadableNames.line(lossesBefore);
+            return lost.empty() ? lost : " (" + lost + ")";
+        };
         try {
             if (!q.getRoot().isDictionary())
-                throw refused("its catalog cannot be found");
+                throw refused("its catalog cannot be found" + lostReading());
         } catch (const QPDFExc& e) {
             throw refused("its catalog cannot be found (" + e.getMessageDetail() + ")");
         }
         sourcePages(*source);
         if (!source->infoMode && source->pages->empty())
-            throw Error(errc::SourceUnreadable, source->pages->noPageReason());
+            throw Error(errc::SourceUnreadable, source->pages->noPageReason() + lostReading());
         return c.sources.add(std::move(source));
     } catch (const Error& e) {
         return c.recordError(e);
+    } catch (const std::bad_alloc&) {
+        return c.recordError(Error(errc::SourceUnreadable,
+                                   "The source PDF cannot be read: it needs more memory than the process can get"));
     } catch (const std::exception&) {
         return c.recordError(unreadableSource());
     }

@@ -55,7 +55,7 @@ struct SourceDocument {
     std::optional<SourcePageList> pages;  // walked on first need
     std::string openWarning;              // what opening it lost (its cross-reference stream)
     std::string pagesWarning;             // SourcePageList::warning() of the walk
-    UnreadableNames unreadableNames;      // met in its objects read so far
+    UnreadableNames unreadableNames;      // met in its objects read so far, and objects lost for memory
     // The geometry of the page last asked for, by index: a page placed is
     // asked for its size and then placed, each of which needs it.
     std::optional<std::pair<int, PageGeometry>> lastGeometry;
@@ -73,10 +73,10 @@ struct SourceDocument {
     };
     unsigned formsForDocument = 0;
     std::map<std::pair<int, bool>, Form> forms;
-    // The output's copies of content streams of pages drawn as stored
-    // (drawPageAsStored), by stream: its data as stored, or as it decodes
-    // where it is damaged.
-    std::map<QPDFObjGen, Form> storedContent;
+    // The output's copies of patterns that the content of pages drawn as
+    // stored paints with, where the page's placement moves it: by pattern
+    // and the /Matrix the copy carries (storedpage.cpp).
+    std::map<std::pair<QPDFObjGen, Matrix>, Form> placedPatterns;
     // Content streams that forms of pages of this source in the output
     // document draw: a page alone on its sheet that shows one of them is
     // its form too, and the stream goes out once.
@@ -159,6 +159,7 @@ PageGeometry sourcePageGeometry(SourceDocument& source, int index);
 // libqpdf keeps every warning of a file until they are taken. A source is
 // judged by what libqpdf makes of it (its pages), never by how many repairs
 // that took: the warnings are dropped, but for the names it could not read
+// and the objects it could not read for want of memory
 // (source.unreadableNames), which lose what they stand for.
 void dropSourceWarnings(SourceDocument& source);
 

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFCryptoProvider.hh>
 
 #include "pdfengine/output/plainwriter.h"
+#include "pdfengine/stop.h"
 
 namespace pdfengine {
 
@@ -36,8 +37,10 @@ std::optional<std::string> dataDigest(QPDFObjectHandle stream)
 {
     Sha256 hash;
     Pl_Discard end;
-    Pl_Function sink("resource data", &end,
-                     [&hash](const unsigned char* data, std::size_t size) { hash.add(data, size); });
+    Pl_Function sink("resource data", &end, [&hash](const unsigned char* data, std::size_t size) {
+        pollStop();
+        hash.add(data, size);
+    });
     bool filtered = false;  // as stored: never
     if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_none, true, false))
         return std::nullopt;
@@ -116,6 +119,7 @@ void ResourceIdentities::keyObjectsBelow(QPDFObjectHandle value)
     std::set<QPDFObjGen> open;
     std::optional<QPDFObjGen> entering;
     const auto enter = [&](QPDFObjectHandle object) {
+        pollStop();
         entering = object.getObjGen();
         stack.push_back({object, referencesOf(object)});
         open.insert(*entering);

@@ -27,7 +27,7 @@ namespace pdfengine {
 class ResourceIdentities {
 public:
     // The key of `value`, a value of this source; none when it has none (see
-    // above). Throws nothing: what cannot be read has no key.
+    // above). What cannot be read has no key; throws only Stopped (stop.h).
     std::optional<std::string> of(QPDFObjectHandle value);
 
 private:

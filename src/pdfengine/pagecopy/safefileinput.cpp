@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "pdfengine/error.h"
+#include "pdfengine/stop.h"
 
 namespace pdfengine {
 
@@ -107,6 +108,9 @@ void SafeFileInputSource::unreadCh(char) { if (m_pos > 0) --m_pos; }
 
 size_t SafeFileInputSource::read(char* out, size_t length)
 {
+    // The reads of a source that is opened, its objects resolved or its
+    // streams decoded: a scan of a large damaged file stops here.
+    pollStop();
     last_offset = m_pos;
     size_t done = 0;
     while (done < length && m_pos < m_size) {

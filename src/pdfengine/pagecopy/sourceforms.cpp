@@ -148,8 +148,8 @@ const ContentDecode& contentDecode(ContextImpl& ctx, SourceDocument& source, QPD
     // A stream read to its end for what closes it, or for the state it
     // leaves, decoded whole then: it is not decoded again.
     const auto left = source.partsLeftState.find(stream.getObjGen());
-    const bool readWhole =
-        (reading.effect && *reading.effect) || (left != source.partsLeftState.end() && left->second);
+    const bool readWhole = (reading.effect && *reading.effect && (*reading.effect)->readToEnd) ||
+                           (left != source.partsLeftState.end() && left->second);
     if (!reading.decode && readWhole) {
         reading.decode = ContentDecode{ContentDecode::Outcome::Whole, {}};
     } else if (!reading.decode) {
@@ -170,6 +170,31 @@ bool damagedContent(ContextImpl& ctx, SourceDocument& source, QPDFObjectHandle s
     return contentDecode(ctx, source, stream).outcome == ContentDecode::Outcome::Damaged;
 }
 
+// The line of the streams of a page's content `streams` of `source` that
+// do not decode to their end (cutShortLine); empty where all do.
+std::string damagedPartsLine(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& streams)
+{
+    std::vector<PartDamage> damaged;
+    for (std::size_t i = 0; i < streams.size(); ++i)
+        if (const ContentDecode& decoded = contentDecode(ctx, source, streams[i]);
+            decoded.outcome == ContentDecode::Outcome::Damaged)
+            damaged.push_back({i + 1, decoded.damage});
+    return cutShortLine(damaged, streams.size());
+}
+
+// A form stream with the data of the source's `stream`, a content stream, as
+// stored, its filters kept, damaged or not; uninitialized when its filters
+// cannot be copied.
+QPDFObjectHandle storedFormAsItIs(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                                  QPDFObjectHandle stream)
+{
+    try {
+        return SourceReferences(ctx, source).storedStream(stream);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // A form stream with the data of the source's `stream`, a content stream, as
 // stored, its filters kept; uninitialized when its filters cannot be
 // copied or its data is damaged (it is then decoded: joinedForm).
@@ -177,11 +202,7 @@ QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocume
 {
     if (damagedContent(ctx, *source, stream))
         return {};
-    try {
-        return SourceReferences(ctx, source).storedStream(stream);
-    } catch (const std::exception&) {
-        return {};
-    }
+    return storedFormAsItIs(ctx, source, stream);
 }
 
 // A form stream with the parts of a page's content joined (pagecontent.h);
@@ -250,15 +271,12 @@ const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, Source
     SourceDocument::ContentReading& reading = source.contentReadings[stream.getObjGen()];
     if (!reading.effect) {
         reading.effect.emplace();
-        // What does not decode to its end cannot be closed: it is not read again.
-        if (!reading.decode || reading.decode->outcome != ContentDecode::Outcome::Damaged) {
-            try {
-                *reading.effect = contentEffect(stream, contentBudget(ctx, source));
-            } catch (const std::exception&) {
-                reading.effect->reset();
-            }
-            dropSourceWarnings(source);
+        try {
+            *reading.effect = contentEffect(stream, contentBudget(ctx, source));
+        } catch (const std::exception&) {
+            reading.effect->reset();
         }
+        dropSourceWarnings(source);
     }
     return *reading.effect;
 }
@@ -270,7 +288,7 @@ void formsForDocument(ContextImpl& ctx, SourceDocument& source)
         source.forms.clear();
         source.contentForms.clear();
         source.formsByContent.clear();
-        source.storedContent.clear();
+        source.placedPatterns.clear();
         source.partsInForms.clear();
         source.formsForDocument = ctx.documentSerial;
     }

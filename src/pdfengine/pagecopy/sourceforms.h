@@ -50,6 +50,14 @@ void formsForDocument(ContextImpl& ctx, SourceDocument& source);
 // stored, its filters kept; uninitialized when its filters cannot be
 // copied or its data is damaged (it is then decoded: joinedForm).
 QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle stream);
+// The same, damaged data too: a stream that does not decode to its end is
+// then drawn by each reader as far as it decodes it, as the reader draws
+// the source (say so: damagedPartsLine).
+QPDFObjectHandle storedFormAsItIs(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                                  QPDFObjectHandle stream);
+// The line of the streams of a page's content `streams` of `source` that
+// do not decode to their end (cutShortLine); empty where all do.
+std::string damagedPartsLine(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& streams);
 // Makes `dict` a form XObject's that draws within `box`.
 void makeForm(QPDFObjectHandle dict, const Rect& box);
 // The streams of a page's /Contents, in order.
@@ -64,8 +72,9 @@ const ContentDecode& contentDecode(ContextImpl& ctx, SourceDocument& source, QPD
 bool damagedContent(ContextImpl& ctx, SourceDocument& source, QPDFObjectHandle stream);
 
 // What the content of `stream` of `source` does to the state that closing
-// it needs (ContentEffect), read once for the source within its budget;
-// nullopt where that cannot be told.
+// it needs (ContentEffect), read once for the source within its budget (of
+// what can be read where it cannot be read to its end); nullopt where
+// nothing can be told.
 const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, SourceDocument& source,
                                                         const QPDFObjectHandle& stream);
 

@@ -236,6 +236,17 @@ QPDFObjectHandle SourceReferences::source(QPDFObjectHandle object, QPDF& into)
     return local(found->second, into);
 }
 
+QPDFObjectHandle SourceReferences::sourceAsStored(QPDFObjectHandle stream)
+{
+    QPDFObjectHandle copy = source(stream, m_page);
+    // Written at close, libqpdf's writer would otherwise inflate data
+    // compressed twice (a filter array) to compress it once again; page by
+    // page, ours passes filtered data through.
+    if (!m_writer && copy.isStream())
+        copy.setFilterOnWrite(false);
+    return copy;
+}
+
 void SourceReferences::replaceEntry(QPDFObjectHandle object, const std::string& key, QPDFObjectHandle value)
 {
     if (!m_writer) {

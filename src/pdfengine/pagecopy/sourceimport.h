@@ -178,6 +178,9 @@ public:
     // An object of the output's side (of page(), document() or a QPDF of the
     // document's side) as objects of `into` refer to it.
     QPDFObjectHandle local(QPDFObjectHandle object, QPDF& into);
+    // The source's `stream` as the open page's objects name it (source()),
+    // its data written as stored however the document is written.
+    QPDFObjectHandle sourceAsStored(QPDFObjectHandle stream);
     // A new stream among the page's objects with the data of the source's
     // `stream` as stored and a copy of its dictionary, to be changed.
     QPDFObjectHandle streamCopy(QPDFObjectHandle stream);

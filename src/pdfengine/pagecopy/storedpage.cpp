@@ -8,6 +8,7 @@
 #include "pdfengine/pagecopy/storedpage.h"
 
 #include "pdfengine/pagecopy/pageforms.h"
+#include "pdfengine/pagecopy/pagegeometry.h"
 #include "pdfengine/pagecopy/pagecontent.h"
 #include "pdfengine/pagecopy/partstate.h"
 #include "pdfengine/pagecopy/pdisource.h"
@@ -19,37 +20,113 @@ namespace pdfengine {
 
 namespace {
 
-// The output's copy of `stream`, a content stream of a page of `source`
-// drawn as stored, as the open page names it: its data as stored, or as it
-// decodes where it is damaged, made once for the output document.
-// Uninitialized when its filters cannot be copied.
-QPDFObjectHandle storedContentStream(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
-                                     QPDFObjectHandle stream)
+// The object that `make` makes among the open page's objects for the
+// output document, found again under `key` in the source's `made` (as the
+// open page names it) once it was made; uninitialized where `make` gives
+// nothing.
+template <typename Key>
+QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                          std::map<Key, SourceDocument::Form> SourceDocument::*made, const Key& key,
+                          const std::function<QPDFObjectHandle()>& make)
 {
-    SourceDocument& source = *sourceHandle;
-    const QPDFObjGen content = stream.getObjGen();
-    if (auto found = source.storedContent.find(content); found != source.storedContent.end()) {
+    std::map<Key, SourceDocument::Form>& forms = (*source).*made;
+    if (auto found = forms.find(key); found != forms.end()) {
         if (const Placeable* named = namedOnOpenPage(ctx, found->second))
             return named->xobject;
-        source.storedContent.erase(found);
+        forms.erase(found);
     }
-    QPDFObjectHandle copy;
-    if (damagedContent(ctx, source, stream)) {
-        std::string said;  // the page's line says it (cutShortLine)
-        copy = joinedForm(ctx, sourceHandle, {stream}, said);
-    } else {
-        copy = storedForm(ctx, sourceHandle, stream);
-    }
+    QPDFObjectHandle copy = make();
     if (!copy.isInitialized())
         return copy;
     Placeable placeable;
     placeable.xobject = copy;
-    source.storedContent[content] = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
-    keepOnlyNumberOnceWritten(ctx, sourceHandle, [content](SourceDocument& open) -> SourceDocument::Form* {
-        auto found = open.storedContent.find(content);
-        return found != open.storedContent.end() ? &found->second : nullptr;
+    forms[key] = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
+    keepOnlyNumberOnceWritten(ctx, source, [made, key](SourceDocument& open) -> SourceDocument::Form* {
+        std::map<Key, SourceDocument::Form>& kept = open.*made;
+        auto found = kept.find(key);
+        return found != kept.end() ? &found->second : nullptr;
     });
     return copy;
+}
+
+// The output's copy of `pattern`, a pattern that the content of a page of
+// `source` drawn as stored paints with, as the open page names it, where
+// the page's placement `toPage` moves the page: a pattern's space is the
+// default space of the content that paints with it, which the "cm" of the
+// placement leaves where it is (on a form, the form's /Matrix moves both).
+// The copy's /Matrix carries the placement; all else is the pattern's.
+// Made once for the output document for each pattern and placement.
+QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+                               SourceReferences& refs, QPDFObjectHandle pattern, const Matrix& toPage)
+{
+    const auto make = [&]() -> QPDFObjectHandle {
+        QPDFObjectHandle copy;
+        if (pattern.isStream()) {
+            copy = refs.streamCopy(pattern);
+        } else if (pattern.isDictionary()) {
+            copy = refs.page().makeIndirectObject(QPDFObjectHandle::newDictionary());
+            for (auto& [key, value] : pattern.getDictAsMap())
+                if (QPDFObjectHandle item = refs.value(value, refs.page()); item.isInitialized())
+                    copy.replaceKey(key, item);
+        } else {
+            return {};
+        }
+        QPDFObjectHandle dict = copy.isStream() ? copy.getDict() : copy;
+        auto matrix = QPDFObjectHandle::newArray();
+        for (double v : composeMatrices(matrixOf(pattern.isStream() ? pattern.getDict().getKey("/Matrix")
+                                                                      : pattern.getKey("/Matrix")),
+                                        toPage))
+            matrix.appendItem(pdfReal(v));
+        dict.replaceKey("/Matrix", matrix);
+        return copy;
+    };
+    if (!pattern.isIndirect())
+        return make();
+    return madeOnce(ctx, source, &SourceDocument::placedPatterns, std::make_pair(pattern.getObjGen(), toPage), make);
+}
+
+// Whether the content of `streams` of `source`, after our placement in the
+// open page's /Contents, draws as the page's form draws it in every reader,
+// as reading each stream (once for the source, within its budget) tells:
+// none of its Q's restores what came before the page's content. Such a Q is
+// no drawing of the page's own: poppler stops drawing the content there and
+// MuPDF passes over it, where after our placement it would restore what the
+// placement set (in a form, both do as with the source).
+enum class Placement { Kept, Undone, Unread };
+Placement placementAfterContent(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& streams)
+{
+    std::int64_t saved = 0;
+    for (const QPDFObjectHandle& stream : streams) {
+        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
+        if (!effect)
+            return Placement::Unread;
+        if (saved + effect->savedLowest < 0)
+            return Placement::Undone;
+        saved += effect->savedNet;
+    }
+    return Placement::Kept;
+}
+
+// Whether the page, placed on the open page as `placed` says, is the open
+// page itself: the placement, the page's space and its box change nothing
+// of what the open page shows (the tools' placement of a page whose boxes
+// start at 0 0, on a page of its size). Its content then needs none of
+// them around it.
+bool placedAsTheOpenPage(const PageState& page, const FitPlacement& placed, const PageGeometry& geometry,
+                         const Matrix& toPage)
+{
+    if (toPage != Matrix{1, 0, 0, 1, 0, 0})
+        return false;
+    Rect shown{0, 0, page.width, page.height};
+    QPDFObjectHandle dict = page.dict;
+    if (std::optional<Rect> crop = readRect(dict.getKey("/CropBox")))
+        shown = intersection(shown, *crop);
+    if (placed.clip) {
+        const auto& [x, y, width, height] = *placed.clip;
+        if (!contains(Rect{x, y, x + width, y + height}, shown, 0))
+            return false;
+    }
+    return contains(geometry.crop, shown, 0);
 }
 
 // What closes the content of `streams` of `source` (closingOf), each
@@ -60,13 +137,15 @@ std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& sour
 {
     std::vector<ContentEffect> effects;
     effects.reserve(streams.size());
+    std::uint64_t stored = 0;
     for (const QPDFObjectHandle& stream : streams) {
         const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
         if (!effect)
             return std::nullopt;
         effects.push_back(*effect);
+        stored += storedBytes(stream);
     }
-    return closingOf(effects);
+    return closingOf(effects, addedBytesBudget(stored));
 }
 
 // The page `stored`, taken off the open page, drawn as the form that `made`
@@ -165,17 +244,27 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                 if (own.hasKey(name))
                     return false;
     }
-    std::vector<QPDFObjectHandle> copies;
-    std::vector<PartDamage> damaged;
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-        copies.push_back(storedContentStream(ctx, sourceHandle, streams[i]));
-        if (!copies.back().isInitialized())
+    const PageGeometry geometry = sourcePageGeometry(source, index);
+    const Matrix toPage = composeMatrices(geometry.toBox, placed.matrix);
+    const bool ownPage = placedAsTheOpenPage(page, placed, geometry, toPage);
+    if (!ownPage) {
+        // Content that cannot be read within the source's budget goes as
+        // its form where that is its one stream as stored; several parts
+        // would be joined, decoding all that the budget would not read:
+        // they go as stored, their Q's not counted.
+        const Placement kept = placementAfterContent(ctx, source, streams);
+        if (kept == Placement::Undone || (kept == Placement::Unread && streams.size() == 1))
             return false;
-        if (const ContentDecode& decoded = contentDecode(ctx, source, streams[i]);
-            decoded.outcome == ContentDecode::Outcome::Damaged)
-            damaged.push_back({i + 1, decoded.damage});
     }
     SourceReferences refs(ctx, sourceHandle);
+    std::vector<QPDFObjectHandle> copies;
+    for (const QPDFObjectHandle& stream : streams) {
+        try {
+            copies.push_back(refs.sourceAsStored(stream));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
     std::vector<std::pair<std::string, std::string>> taken;
     for (auto& [category, entries] : categories) {
         if (entries.isDictionary()) {
@@ -185,7 +274,10 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
                 page.resources.replaceKey(category, own);
             }
             for (auto& [name, entry] : entries.getDictAsMap()) {
-                if (QPDFObjectHandle copy = refs.value(entry, refs.page()); copy.isInitialized()) {
+                QPDFObjectHandle copy = category == "/Pattern" && toPage != Matrix{1, 0, 0, 1, 0, 0}
+                                            ? placedPattern(ctx, sourceHandle, refs, entry, toPage)
+                                            : refs.value(entry, refs.page());
+                if (copy.isInitialized()) {
                     own.replaceKey(name, copy);
                     taken.emplace_back(category, name);
                 }
@@ -201,7 +293,6 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
 
     // The placement, then the page's own space and box, as its form's
     // /Matrix and /BBox would give them.
-    const PageGeometry geometry = sourcePageGeometry(source, index);
     const Rect& crop = geometry.crop;
     const std::string placement = placed.openingOperators();
     ctx.appendContent(placement + pdfMatrix(geometry.toBox) + "cm\n" + pdfNumber(crop.llx) + " " +
@@ -210,11 +301,12 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& s
     page.storedPage = PageState::StoredPage{sourceHandle, index, placement.size(), page.content.size(),
                                             std::move(copies), streams, {}, std::move(taken), {},
                                             group.isDictionary()};
+    page.storedPage->ownPage = ownPage;
     // As libqpdf's copy of the page keeps it: the page's group, with our
     // placement (a matrix and a clip) inside it.
     if (group.isDictionary())
         importEntry(ctx, sourceHandle, page.dict, "/Group", group);
-    source.lastFormProblem = cutShortLine(damaged, streams.size());
+    source.lastFormProblem = damagedPartsLine(ctx, source, streams);
     return true;
 }
 
@@ -243,6 +335,13 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
     const bool drawsAfter = drawsAfterStoredPage(page);
     PageState::StoredPage stored = std::move(*page.storedPage);
     page.storedPage.reset();
+    if (stored.ownPage && !drawsAfter) {
+        // The source page's /Contents as it stands: an array that several
+        // pages name goes into the output once.
+        SourceReferences refs(ctx, stored.source);
+        return refs.value(sourcePages(*stored.source).pageObject(static_cast<std::size_t>(stored.index)).getKey("/Contents"),
+                          refs.page());
+    }
     const std::string after = page.content.substr(stored.at);
     std::string closing;
     if (drawsAfter) {

@@ -14,15 +14,23 @@ struct SourceDocument;
 
 // Draws page `index` of `source` on the open page where `placed` puts it
 // with its content streams as stored, among the open page's own content
-// (PageState::StoredPage), where the page allows that: it is the first
-// drawing of the open page, which has no transparency group of its own yet,
-// its content streams and resources can be copied, none of them went out in
-// a form of a page that shared its sheet already, and the open page names
-// nothing yet by the names of its resources, which the open page takes as
-// its own (what the open page names later gets other names). Each stream
-// goes into the output document once. The source page's transparency group
-// goes to the open page (see openPageContents and storedPageSharesSheet for
-// when it goes back to the page's form). False, drawing nothing, otherwise.
+// (PageState::StoredPage), where the page allows that and it draws so as
+// its form would: it is the first drawing of the open page, which has no
+// transparency group of its own yet, its content streams and resources can
+// be copied, none of them went out in a form of a page that shared its
+// sheet already, and the open page names nothing yet by the names of its
+// resources, which the open page takes as its own (what the open page names
+// later gets other names); and where the placement, the page's space or its
+// box change what the open page shows, its content restores nothing of what
+// came before it, as reading it within the source's budget tells (content
+// of several parts that cannot be read so goes unread: joining it would
+// decode what the budget would not read). Patterns it paints with go as
+// copies whose /Matrix carries the placement. Each stream goes into the
+// output document once, as stored, a damaged one too (the page's line says
+// so). The source page's
+// transparency group goes to the open page (see openPageContents and
+// storedPageSharesSheet for when it goes back to the page's form). False,
+// drawing nothing, otherwise.
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
                       const FitPlacement& placed);
 
@@ -38,9 +46,13 @@ class PlacedPageGroups;
 void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups);
 
 // The /Contents of the open page: its own content, with the streams of a
-// page drawn as stored where they go. Where the page draws after them, they
+// page drawn as stored where they go: where nothing else is drawn and the
+// page is the open page itself (PageState::StoredPage::ownPage), the source
+// page's /Contents as it stands. Where the page draws after them, they
 // are followed by what closes them (partstate.h, closingOf); where
-// that cannot be told within the source's budget, where other source pages
+// that cannot be told within the source's budget, where a reader may stop
+// drawing within them (they are not read to their end, or an operator lacks
+// operands: what follows in the same /Contents would go), where other source pages
 // were placed after them (storedPageSharesSheet), or where the open page's
 // transparency group, carried from the source page, would draw what follows
 // otherwise than the source page's own group on its form (pageGroupStays),

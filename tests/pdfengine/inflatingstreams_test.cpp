@@ -1,0 +1,192 @@
+// Sources of a few KB whose object stream or cross-reference stream decodes
+// to hundreds of megabytes, read under a limit on the process's address
+// space, as a user's `ulimit -v` or a container sets it. libqpdf decodes
+// such a stream whole and holds its data twice over; where qpdf's own
+// program reads the file within a limit, the engine reads it too (its
+// allocator gives large blocks back to the system as qpdf's does), and where
+// the memory runs out after all, what is lost is said in a line: the object
+// that cannot be read, or why the source is refused.
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "pdfengine/context.h"
+#include "pdffixtures.h"
+#include "text_testsupport.h"
+#include "support/inflatingpdf.h"
+
+using namespace pdfengine;
+using namespace pdfengine::test;
+
+namespace {
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+
+// How far the streams inflate: far enough that what an allocator keeps of
+// the blocks it grew through stands out from what the process's reading
+// takes besides (a few MB).
+constexpr std::uint64_t Decoded = 128 * MiB;
+
+// The address space this process holds now (VmSize), in bytes.
+std::uint64_t addressSpaceNow()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// What a source gave when it was placed on a page under the limit.
+struct Reading {
+    bool opened = false;
+    std::string refusal;     // why it was not opened
+    std::string sourceLine;  // pdiSourceWarning
+    std::string pageLine;    // pageImportWarning and endPageWarning
+    std::string failure;     // what went wrong in the child itself
+};
+
+// Opens `pdf` and places its page into `output` in a child process whose
+// address space may grow by `allowed` bytes beyond what it holds when it
+// starts.
+Reading placedUnderLimit(const std::string& pdf, std::uint64_t allowed, const std::string& output)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {false, {}, {}, {}, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::ostringstream said;
+        const rlimit limit{addressSpaceNow() + allowed, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            said << "failure\tsetrlimit\n";
+        } else {
+            try {
+                Context c;
+                const int doc = c.openPdiData(pdf, "inflating.pdf", "");
+                if (doc < 0) {
+                    said << "refused\t" << c.errmsg() << "\n";
+                } else {
+                    said << "source\t" << c.pdiSourceWarning(doc) << "\n";
+                    c.beginDocument(output, "");
+                    c.beginPage(300, 120);
+                    const int page = c.openPdiPage(doc, 1, "");
+                    c.fitPdiPage(page, 0, 0, "");
+                    std::string lines = c.pageImportWarning();
+                    c.endPage();
+                    if (!c.endPageWarning().text.empty())
+                        lines += (lines.empty() ? "" : "; ") + c.endPageWarning().text;
+                    said << "page\t" << lines << "\n";
+                    c.close();
+                }
+            } catch (const std::exception& e) {
+                said << "failure\t" << e.what() << "\n";
+            }
+        }
+        const std::string text = said.str();
+        [[maybe_unused]] const ssize_t written = ::write(fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Reading reading;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        reading.failure = "the child ended with status " + std::to_string(status);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        const std::string key = line.substr(0, tab), value = tab == std::string::npos ? "" : line.substr(tab + 1);
+        if (key == "refused")
+            reading.refusal = value;
+        else if (key == "source")
+            reading.opened = true, reading.sourceLine = value;
+        else if (key == "page")
+            reading.pageLine = value;
+        else
+            reading.failure += value;
+    }
+    return reading;
+}
+
+bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+}  // namespace
+
+TEST(InflatingStreams, ReadAsQpdfReadsThemOrTheLossIsSaid)
+{
+    if (underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any limit leaves";
+    const std::string objectStream = tamvero::test::pdfWithInflatingObjectStream(Decoded);
+    const std::string xrefStream = tamvero::test::pdfWithInflatingXRefStream(Decoded);
+    const std::string scannable = tamvero::test::pdfWithInflatingXRefStream(Decoded, true);
+    struct Case {
+        const char* name;
+        const std::string& pdf;
+        // The address space the reading may take beyond the process's own,
+        // in streams' sizes. libqpdf grows one buffer to the stream's size
+        // and copies it: the reading needs two and a half times its size
+        // where freed blocks go back to the system, and five times where
+        // the allocator keeps them mapped.
+        double allowed;
+        bool opens;
+        bool drawsText;
+        std::string said;  // the refusal, or the page's line
+        std::string sourceSaid = {};
+    } cases[] = {
+        {"a font in an object stream, read as qpdf reads it", objectStream, 3.25, true, true, ""},
+        {"a cross-reference stream, read as qpdf reads it", xrefStream, 3.25, true, true, ""},
+        {"a font in an object stream that needs more than the limit", objectStream, 1, true, false,
+         "the object of its object stream 6 (5) cannot be read: decoding it needs more memory than the process can "
+         "get; what it stands for is lost"},
+        {"a cross-reference stream that needs more than the limit", xrefStream, 1, false, false,
+         "The source PDF cannot be read: its cross-reference stream needs more memory than the process can get, and "
+         "without it its objects cannot be read"},
+        {"a cross-reference stream that needs more than the limit, the objects found by a scan", scannable, 1, true,
+         true, "",
+         "its cross-reference stream cannot be read: it needs more memory than the process can get; the objects "
+         "were found by a scan"},
+    };
+    TempDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string output = dir.file("out.pdf");
+        std::remove(output.c_str());
+        const Reading r = placedUnderLimit(k.pdf, static_cast<std::uint64_t>(k.allowed * double(Decoded)), output);
+        EXPECT_EQ(r.failure, "");
+        EXPECT_EQ(r.opened, k.opens) << r.refusal;
+        if (!k.opens || !r.opened) {
+            EXPECT_EQ(r.refusal.rfind(k.said, 0), 0u) << r.refusal;
+            continue;
+        }
+        EXPECT_EQ(r.sourceLine, k.sourceSaid);
+        EXPECT_EQ(r.pageLine, k.said);
+        const std::string text = extractText(output);
+        EXPECT_EQ(text.find(tamvero::test::kInflatingPdfText) != std::string::npos, k.drawsText) << text;
+    }
+}

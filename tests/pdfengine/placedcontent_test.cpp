@@ -1,0 +1,295 @@
+// A page drawn with its content streams as stored among the sheet's own
+// content draws as the same page drawn as its form, in poppler and MuPDF,
+// in every layout a build or a tool gives it: at its own size, fitted,
+// turned, two and four a sheet (sharing the sheet and alone on it), with
+// a footer or a photo drawn after it. The pages are those whose content does
+// what a prefix before it cannot contain (patterns, a stray Q, an operator
+// short of operands, TD outside q), and the first page of every corpus PDF.
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include "imagefixtures.h"
+#include "pdfengine/context.h"
+#include "pdffixtures.h"
+#include "support/annotatedpdf.h"
+#include "support/corpus.h"
+#include "support/placedcontentpdf.h"
+
+namespace pdfengine::test {
+namespace {
+
+using tamvero::test::pagesDrawnUnlike;
+using tamvero::test::placedContentPages;
+
+// Where a sheet's pages go: its cells, filled in turn.
+struct Cell {
+    double x = 0, y = 0;
+    std::string options;
+};
+
+struct SheetLayout {
+    const char* name;
+    double width = 0, height = 0;  // 0: the page gives the sheet its size ("adjustpage")
+    std::vector<Cell> cells;
+    bool alone = false;   // one page a sheet, in its first cell
+    bool footer = false;  // a line of text drawn after the sheet's pages
+    bool photo = false;   // a photo drawn after the sheet's pages
+};
+
+const std::string Letter = "boxsize {612 792} fitmethod meet position {50 50}";
+
+std::vector<SheetLayout> layouts()
+{
+    const std::string half = "boxsize {421 595} fitmethod meet position {50 50}";
+    const std::string quarter = "boxsize {297.5 421} fitmethod meet position {50 50}";
+    const std::vector<Cell> halves = {{0, 0, half}, {421, 0, half}};
+    const std::vector<Cell> quarters = {{0, 421, quarter}, {297.5, 421, quarter}, {0, 0, quarter}, {297.5, 0, quarter}};
+    return {
+        {"at its own size, as the tools place it", 0, 0, {{0, 0, "adjustpage"}}},
+        {"fitted on Letter", 612, 792, {{0, 0, Letter}}},
+        {"turned on A4", 595, 842, {{0, 0, "boxsize {595 842} fitmethod meet orientate west"}}},
+        {"two a sheet", 842, 595, halves},
+        {"alone on a sheet of two", 842, 595, halves, true},
+        {"four a sheet", 595, 842, quarters},
+        {"alone on a sheet of four", 595, 842, quarters, true},
+        {"fitted on Letter, a footer after it", 612, 792, {{0, 0, Letter}}, false, true},
+        {"fitted on Letter, a photo after it", 612, 792, {{0, 0, Letter}}, false, false, true},
+        {"at its own size, a footer after it", 0, 0, {{0, 0, "adjustpage"}}, false, true},
+    };
+}
+
+struct LaidOut {
+    std::vector<std::string> lines;  // what each placement said, in order
+    // For each sheet: whether its first page went as stored (its /Contents
+    // holds the page's first content stream as stored, not a form of it).
+    std::vector<bool> asStored;
+};
+
+// Lays `pages` (source index, 1-based page) out into `path` as `layout`
+// does, pages drawn as stored where the page copy may (`stored`) or as their
+// forms only. A page whose placement fails says so in its line.
+LaidOut layOut(const std::string& path, const std::vector<std::string>& sources,
+               const std::vector<std::pair<int, int>>& pages, const SheetLayout& layout, bool stored,
+               const std::string& photo)
+{
+    LaidOut laid;
+    Context c;
+    c.setParameter("storedpagecontent", stored ? "true" : "false");
+    EXPECT_EQ(c.beginDocument(path, ""), 1) << c.errmsg();
+    std::vector<int> documents;
+    for (const std::string& bytes : sources)
+        documents.push_back(c.openPdiData(bytes, "source", ""));
+    const std::size_t perSheet = layout.alone ? 1 : layout.cells.size();
+    for (std::size_t first = 0; first < pages.size(); first += perSheet) {
+        c.beginPage(layout.width > 0 ? layout.width : 100, layout.height > 0 ? layout.height : 100);
+        for (std::size_t i = first; i < pages.size() && i < first + perSheet; ++i) {
+            const Cell& cell = layout.cells[i - first];
+            const int document = documents.at(static_cast<std::size_t>(pages[i].first));
+            const int handle = c.openPdiPage(document, pages[i].second, "");
+            try {
+                c.fitPdiPage(handle, cell.x, cell.y, cell.options);
+                laid.lines.push_back(c.pageImportWarning());
+            } catch (const std::exception& e) {
+                laid.lines.push_back(std::string("failed: ") + e.what());
+            }
+            c.closePdiPage(handle);
+        }
+        if (layout.footer) {
+            const int font = c.loadFont("DejaVu Sans", "host", "embedding true");
+            EXPECT_GE(font, 0) << c.errmsg();
+            c.setFont(font, 12);
+            c.fitTextline("A footer drawn after the page", 10, 10, "");
+        }
+        if (layout.photo) {
+            const int image = c.loadImage("auto", photo, "");
+            EXPECT_GE(image, 0) << c.errmsg();
+            c.fitImage(image, 20, 20, "boxsize {200 150} fitmethod meet");
+        }
+        c.endPage();
+    }
+    c.close();
+    QPDF output;
+    output.processFile(path.c_str());
+    std::size_t first = 0;
+    for (QPDFObjectHandle sheet : output.getAllPages()) {
+        const auto& [source, number] = pages.at(first);
+        first += perSheet;
+        bool held = false;
+        try {
+            const std::string& bytes = sources.at(static_cast<std::size_t>(source));
+            QPDF in;
+            in.setSuppressWarnings(true);
+            in.processMemoryFile("source", bytes.data(), bytes.size());
+            held = tamvero::test::contentHeldAsStored(sheet, in.getAllPages().at(static_cast<std::size_t>(number - 1)));
+        } catch (const std::exception&) {
+            // a source libqpdf cannot walk: not told
+        }
+        laid.asStored.push_back(held);
+    }
+    return laid;
+}
+
+// Every fixture page in every layout: drawn as stored, it draws as drawn
+// as its form, and says the same. Where the page copy may go as stored,
+// it does (a page that fills with patterns too: their copies carry the
+// placement); where the stored copy cannot draw as the form does, it does
+// not: a Q restoring what came before the page, an operator short of
+// operands with something drawn after it. At the page's own size, both
+// draw as the source itself (TD outside q leaves the leading that the next
+// part's T* moves by).
+TEST(PlacedContent, StoredPagesDrawAsTheirFormsInEveryLayout)
+{
+    TempDir dir;
+    const std::string source = tamvero::test::placedContentPdf();
+    const std::string sourcePath = dir.file("source.pdf");
+    writeFile(sourcePath, source);
+    const std::string photo = dir.file("photo.jpg");
+    writeJpeg(photo, JpegFixture{});
+    const std::vector<tamvero::test::PlacedContentPage>& kinds = placedContentPages();
+    std::vector<std::pair<int, int>> pages;
+    for (std::size_t p = 1; p <= kinds.size(); ++p)
+        pages.emplace_back(0, static_cast<int>(p));
+    // Pages that go as stored alone at their own size, a footer after
+    // them, and fitted on Letter. At its own size with nothing after it,
+    // a page whose boxes start at 0 0 is the sheet itself: its content goes
+    // as it stands, a stray Q too.
+    const auto storedWhere = [&](const std::string& layout, std::size_t page) {
+        const std::string kind = kinds[page].name;
+        if (layout == "at its own size, as the tools place it")
+            return true;
+        if (kind.find("stray Q") != std::string::npos)
+            return false;
+        return layout != "at its own size, a footer after it" || kind.find("short of operands") == std::string::npos;
+    };
+    for (const SheetLayout& layout : layouts()) {
+        SCOPED_TRACE(layout.name);
+        const std::string stored = dir.file("stored.pdf"), forms = dir.file("forms.pdf");
+        const LaidOut asStored = layOut(stored, {source}, pages, layout, true, photo);
+        const LaidOut asForms = layOut(forms, {source}, pages, layout, false, photo);
+        EXPECT_EQ(asStored.lines, asForms.lines);
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(stored), "");
+        for (const std::string& unlike : pagesDrawnUnlike(stored, forms))
+            ADD_FAILURE() << "drawn as stored unlike its form: " << unlike;
+        const std::string layoutName = layout.name;
+        if (layoutName.rfind("at its own size", 0) == 0 || layoutName == "fitted on Letter") {
+            for (std::size_t p = 0; p < kinds.size(); ++p) {
+                EXPECT_EQ(asStored.asStored.at(p), storedWhere(layoutName, p)) << kinds[p].name;
+            }
+        }
+        if (layoutName == "at its own size, as the tools place it") {
+            for (const std::string& unlike : pagesDrawnUnlike(sourcePath, forms))
+                ADD_FAILURE() << "the forms drawn unlike the source: " << unlike;
+        }
+    }
+}
+
+// Pages that paint with one pattern, placed alike, share one copy of it
+// whose /Matrix carries their placement; placed otherwise, another copy.
+TEST(PlacedContent, PagesPlacedAlikeShareTheirPatternsCopy)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle pattern = q.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /PatternType 2 /Matrix [1 0 0 1 10 0] /Shading << /ShadingType 2 /ColorSpace /DeviceGray "
+        "/Coords [0 0 300 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>"));
+    for (int p = 0; p < 3; ++p) {
+        QPDFObjectHandle page = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] /Resources << /Pattern << >> >> >>"));
+        page.getKey("/Resources").getKey("/Pattern").replaceKey("/P0", pattern);
+        page.replaceKey("/Contents", q.makeIndirectObject(QPDFObjectHandle::newStream(
+                                         &q, "/Pattern cs /P0 scn 0 0 " + std::to_string(100 * (p + 1)) + " 300 re f")));
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    }
+    const std::string source = tamvero::test::writtenPdf(q);
+    TempDir dir;
+    const std::string out = dir.file("out.pdf");
+    const SheetLayout letter{"fitted on Letter", 612, 792, {{0, 0, Letter}}};
+    const SheetLayout a4{"fitted on A4", 595, 842, {{0, 0, "boxsize {595 842} fitmethod meet"}}};
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both ? "on Letter and on A4" : "on Letter");
+        Context c;
+        c.setParameter("storedpagecontent", "true");
+        ASSERT_EQ(c.beginDocument(out, ""), 1) << c.errmsg();
+        const int document = c.openPdiData(source, "source", "");
+        for (int p = 1; p <= 3; ++p) {
+            const SheetLayout& layout = both && p == 3 ? a4 : letter;
+            c.beginPage(layout.width, layout.height);
+            const int handle = c.openPdiPage(document, p, "");
+            c.fitPdiPage(handle, 0, 0, layout.cells.front().options);
+            c.closePdiPage(handle);
+            c.endPage();
+        }
+        c.close();
+        QPDF output;
+        output.processFile(out.c_str());
+        std::set<std::string> matrices;
+        for (QPDFObjectHandle page : output.getAllPages()) {
+            EXPECT_TRUE(page.getKey("/Contents").isArray());
+            matrices.insert(page.getKey("/Resources").getKey("/Pattern").getKey("/P0").getKey("/Matrix").unparse());
+        }
+        int copies = 0;
+        for (QPDFObjectHandle object : output.getAllObjects())
+            copies += object.isDictionary() && object.getKey("/PatternType").isInteger();
+        EXPECT_EQ(copies, both ? 2 : 1);
+        EXPECT_EQ(matrices.size(), both ? 2u : 1u);
+    }
+}
+
+// The first page of every corpus PDF that opens, in the layouts that give
+// the stored copy its cases (its own size, scaled, alone on a sheet of
+// several, a footer after it): drawn as stored, it draws as its form.
+TEST(PlacedContent, CorpusPagesDrawAsStoredAsTheirForms)
+{
+    const QString corpus = tamvero::test::corpusDir();
+    ASSERT_FALSE(corpus.isEmpty());
+    std::vector<std::string> sources;
+    std::vector<std::string> names;
+    for (const QString& name : QDir(corpus + QStringLiteral("/pdf")).entryList(QDir::Files, QDir::Name)) {
+        const QString path = corpus + QStringLiteral("/pdf/") + name;
+        std::string bytes = tamvero::test::readFile(QFile::encodeName(path).toStdString());
+        Context probe;
+        ASSERT_EQ(probe.beginDocument("", ""), 1);
+        const int document = probe.openPdiData(bytes, "source", "");
+        if (document < 0 || probe.pdiValue("/Root/Pages/Count", document, 0) < 1)
+            continue;
+        sources.push_back(std::move(bytes));
+        names.push_back(name.toStdString());
+    }
+    ASSERT_GT(sources.size(), 100u);
+    std::vector<std::pair<int, int>> pages;
+    for (std::size_t s = 0; s < sources.size(); ++s)
+        pages.emplace_back(static_cast<int>(s), 1);
+    TempDir dir;
+    for (const SheetLayout& layout : layouts()) {
+        const std::string name = layout.name;
+        if (name != "at its own size, as the tools place it" && name != "fitted on Letter" &&
+            name != "alone on a sheet of four" && name != "at its own size, a footer after it")
+            continue;
+        SCOPED_TRACE(name);
+        const std::string stored = dir.file("stored.pdf"), forms = dir.file("forms.pdf");
+        const LaidOut asStored = layOut(stored, sources, pages, layout, true, {});
+        const LaidOut asForms = layOut(forms, sources, pages, layout, false, {});
+        ASSERT_EQ(asStored.lines.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(asStored.lines[i], asForms.lines[i]) << names[i];
+        }
+        for (const std::string& unlike : pagesDrawnUnlike(stored, forms)) {
+            const std::string source = unlike.rfind("page ", 0) == 0 ? names.at(std::stoul(unlike.substr(5)) - 1) : "";
+            ADD_FAILURE() << source << ": drawn as stored unlike its form: " << unlike;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pdfengine::test

@@ -1,0 +1,35 @@
+#pragma once
+// Small files whose pages cost seconds in one phase of a job, for the tests
+// that stop a job in that phase: the part of the page copy that decodes to a
+// gigabyte, an image of a quarter of a gigapixel.
+
+#include <cstdint>
+#include <string>
+
+namespace tamvero::test {
+
+// The zlib data of `prefix` followed by `pattern` repeated `copies` times,
+// made without compressing them all: a block of copies compressed once and
+// repeated (each block ends in a full flush, so that none refers to the one
+// before), then the rest, then the checksum of the whole.
+std::string repeatedZlib(const std::string& pattern, std::uint64_t copies, const std::string& prefix = {});
+
+// Decoded bytes of the costly content part below.
+inline constexpr std::uint64_t kCostlyPartBytes = 1ull << 30;
+
+// A PDF of `pages` pages of A4 whose /Contents is [S own]: S one stream for
+// every page, compressed twice (/Filter [/FlateDecode /FlateDecode], some
+// 20 KB as stored) that decodes to kCostlyPartBytes of squares, opening a
+// q and setting a fill colour that it leaves so; `own` each page's own
+// part, a line of text with the page's number. Copied two or four a sheet
+// each page's form decodes and compresses S again: seconds a page.
+// `partBytes` makes S decode to as many bytes instead.
+std::string costlyPartPdf(int pages, std::uint64_t partBytes = kCostlyPartBytes);
+
+// A PNG of `width` x `height` pixels of RGB and alpha, all of one colour
+// and half transparent: its data a few bytes a row once compressed, its
+// rows decoded, split into colour and soft mask and spooled cost seconds.
+// Made as repeatedZlib makes its data.
+std::string uniformPng(std::uint32_t width, std::uint32_t height);
+
+}  // namespace tamvero::test

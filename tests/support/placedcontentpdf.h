@@ -1,0 +1,34 @@
+#pragma once
+// Source pages whose content does what a page's own content may do but a
+// prefix before it cannot contain: it fills with patterns (whose space is
+// the default space of the content that paints with them), its Q's restore
+// more than it saved, an operator lacks the operands readers need, it sets
+// the leading with TD outside any q. The page copy draws each as its
+// source wherever it places it.
+
+#include <string>
+#include <vector>
+
+namespace tamvero::test {
+
+struct PlacedContentPage {
+    const char* name;
+    // Whether its boxes start away from 0 0 (the tools move such a page by
+    // its crop box's origin).
+    bool offsetBox = false;
+};
+
+// The pages of placedContentPdf(), in order (page i + 1 is entry i).
+const std::vector<PlacedContentPage>& placedContentPages();
+
+// A PDF of those pages, 300 x 300 pt each (their visible boxes), streams
+// deflated: filled with an axial, a radial, a tiling (steps larger than the
+// tile) and a mesh pattern on the page; an axial pattern filled inside a
+// form; text and a square filled with a pattern on a page whose boxes start
+// at 50 70; a stray Q first, in the middle and first in a second stream;
+// an operator short of operands ("q EGS9 gs Q") between two squares; and two
+// pages [a part shared by both that sets the leading with TD outside q,
+// their own part that moves to the next line with T*].
+std::string placedContentPdf();
+
+}  // namespace tamvero::test
