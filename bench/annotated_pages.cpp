@@ -1,5 +1,6 @@
-// Writes the sources of the annotation and page-resource benchmarks
-// (bench/annotations.sh, bench/split_resources.sh) with libqpdf:
+// Writes the sources of the annotation, page-resource and form-resource
+// benchmarks (bench/annotations.sh, bench/split_resources.sh,
+// bench/form_resources.sh) with libqpdf:
 //   bench_annotated_pages links <file> <pages> <links a page>
 //       pages of links: even ones jump to another page of the file (/Dest),
 //       odd ones open an address (/URI action)
@@ -9,8 +10,13 @@
 //   bench_annotated_pages shared <file> <pages> <fonts> <images>
 //       pages that share one /Resources of `fonts` standard fonts and `images`
 //       images (9 KB of noise each), each page drawing one font and one image
+//   bench_annotated_pages shareddr <file> <pages> <widgets> <fonts>
+//       a form of `widgets` text fields spread over the pages, each widget
+//       naming the form's one /DR (indirect, `fonts` standard fonts of their
+//       own) as its own /DR and one of its fonts in its /DA
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -72,6 +78,33 @@ private:
     QPDFObjectHandle m_font;
 };
 
+// The document's /AcroForm: its fields, default resources and appearance.
+void setForm(QPDF& q, QPDFObjectHandle fields, QPDFObjectHandle resources, const std::string& appearance)
+{
+    auto acroForm = QPDFObjectHandle::newDictionary();
+    acroForm.replaceKey("/Fields", fields);
+    acroForm.replaceKey("/DR", resources);
+    acroForm.replaceKey("/DA", QPDFObjectHandle::newString(appearance));
+    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(acroForm));
+}
+
+// The /AP of a text field 20 points high showing `value` in the font and
+// size `fontAndSize` sets ("/Helv 12 Tf") from `resources`.
+QPDFObjectHandle textAppearance(QPDF& q, const std::string& fontAndSize, const std::string& value, double width,
+                                QPDFObjectHandle resources)
+{
+    QPDFObjectHandle look =
+        QPDFObjectHandle::newStream(&q, "/Tx BMC q BT " + fontAndSize + " 2 6 Td (" + value + ") Tj ET Q EMC\n");
+    QPDFObjectHandle lookDict = look.getDict();
+    lookDict.replaceKey("/Type", name("/XObject"));
+    lookDict.replaceKey("/Subtype", name("/Form"));
+    lookDict.replaceKey("/BBox", rect(0, 0, width, 20));
+    lookDict.replaceKey("/Resources", resources);
+    auto appearance = QPDFObjectHandle::newDictionary();
+    appearance.replaceKey("/N", look);
+    return appearance;
+}
+
 void links(const char* file, int pageCount, int perPage)
 {
     Pages doc;
@@ -120,15 +153,7 @@ void forms(const char* file, int pageCount)
         QPDFObjectHandle page = doc.page(p);
         doc.setText(page, "Form page " + std::to_string(p + 1));
         const std::string value = "Value of page " + std::to_string(p + 1);
-        QPDFObjectHandle look = QPDFObjectHandle::newStream(
-            &q, "/Tx BMC q BT /Helv 12 Tf 2 6 Td (" + value + ") Tj ET Q EMC\n");
-        QPDFObjectHandle lookDict = look.getDict();
-        lookDict.replaceKey("/Type", name("/XObject"));
-        lookDict.replaceKey("/Subtype", name("/Form"));
-        lookDict.replaceKey("/BBox", rect(0, 0, 200, 20));
-        lookDict.replaceKey("/Resources", formResources);
-        auto appearance = QPDFObjectHandle::newDictionary();
-        appearance.replaceKey("/N", look);
+        QPDFObjectHandle appearance = textAppearance(q, "/Helv 12 Tf", value, 200, formResources);
         auto widget = q.makeIndirectObject(QPDFObjectHandle::parse(
             "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /DA (/Helv 12 Tf 0 g) /Rect [72 600 272 620] >>"));
         widget.replaceKey("/T", QPDFObjectHandle::newString("field" + std::to_string(p + 1)));
@@ -159,11 +184,7 @@ void forms(const char* file, int pageCount)
             annots.appendItem(annotation);
         page.replaceKey("/Annots", annots);
     }
-    auto acroForm = QPDFObjectHandle::newDictionary();
-    acroForm.replaceKey("/Fields", fields);
-    acroForm.replaceKey("/DR", formResources);
-    acroForm.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
-    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(acroForm));
+    setForm(q, fields, formResources, "/Helv 0 Tf 0 g");
     doc.write(file);
 }
 
@@ -222,6 +243,52 @@ void shared(const char* file, int pageCount, int fontCount, int imageCount)
     doc.write(file);
 }
 
+void sharedDefaultResources(const char* file, int pageCount, int widgetCount, int fontCount)
+{
+    Pages doc;
+    doc.reserve(pageCount);
+    QPDF& q = doc.q();
+    auto fonts = QPDFObjectHandle::newDictionary();
+    for (int f = 0; f < fontCount; ++f)
+        fonts.replaceKey("/F" + std::to_string(f), standardFont(q, f));
+    auto formResources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    formResources.replaceKey("/Font", fonts);
+    std::vector<QPDFObjectHandle> annots(static_cast<std::size_t>(pageCount));
+    for (int p = 0; p < pageCount; ++p) {
+        doc.setText(doc.page(p), "Form page " + std::to_string(p + 1));
+        annots[static_cast<std::size_t>(p)] = QPDFObjectHandle::newArray();
+    }
+    auto fields = QPDFObjectHandle::newArray();
+    const int perPage = (widgetCount + pageCount - 1) / pageCount;
+    for (int w = 0; w < widgetCount; ++w) {
+        const int p = w / perPage, row = w % perPage;
+        QPDFObjectHandle page = doc.page(p);
+        const std::string font = "/F" + std::to_string(w * 7 % fontCount);
+        const std::string value = "Value " + std::to_string(w + 1);
+        // Four columns of fields down the page.
+        const double x = 30 + row % 4 * 140, y = 680 - row / 4 * 26;
+        auto lookResources = QPDFObjectHandle::newDictionary();
+        lookResources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+        lookResources.getKey("/Font").replaceKey(font, fonts.getKey(font));
+        QPDFObjectHandle appearance = textAppearance(q, font + " 10 Tf", value, 130, lookResources);
+        auto widget = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 >>"));
+        widget.replaceKey("/T", QPDFObjectHandle::newString("field" + std::to_string(w + 1)));
+        widget.replaceKey("/V", QPDFObjectHandle::newString(value));
+        widget.replaceKey("/DA", QPDFObjectHandle::newString(font + " 10 Tf 0 g"));
+        widget.replaceKey("/DR", formResources);
+        widget.replaceKey("/Rect", rect(x, y, x + 130, y + 20));
+        widget.replaceKey("/AP", appearance);
+        widget.replaceKey("/P", page);
+        fields.appendItem(widget);
+        annots[static_cast<std::size_t>(p)].appendItem(widget);
+    }
+    for (int p = 0; p < pageCount; ++p)
+        doc.page(p).replaceKey("/Annots", annots[static_cast<std::size_t>(p)]);
+    setForm(q, fields, formResources, "/F0 0 Tf 0 g");
+    doc.write(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -239,9 +306,13 @@ int main(int argc, char** argv)
         shared(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
         return 0;
     }
+    if (mode == "shareddr" && argc == 6) {
+        sharedDefaultResources(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
+        return 0;
+    }
     std::fprintf(stderr,
                  "usage: %s links <file> <pages> <links a page> | forms <file> <pages> |"
-                 " shared <file> <pages> <fonts> <images>\n",
+                 " shared <file> <pages> <fonts> <images> | shareddr <file> <pages> <widgets> <fonts>\n",
                  argv[0]);
     return 2;
 }

@@ -2,8 +2,12 @@
 // (CPDFConverterDialog: source checks, worker thread, page composition,
 // destination naming and writing) without a window.
 //   bench_buildjob_run make FOLDER COUNT       writes COUNT small JPEGs
-//   bench_buildjob_run build MODE FOLDER       builds the JPEGs and PDFs of FOLDER,
-//                                              MODE 0 one-to-one, 1 all-to-one ("all.pdf")
+//   bench_buildjob_run build MODE FOLDER [PER_SHEET [linearize]]
+//                                              builds the JPEGs and PDFs of FOLDER,
+//                                              MODE 0 one-to-one, 1 all-to-one ("all.pdf"),
+//                                              PER_SHEET pages a sheet (1, 2, 4, ...; all-to-one),
+//                                              "linearize": written at close, optimised
+//                                              for fast web view
 //   bench_buildjob_run sheets N OUTPUT SOURCE...
 //       builds the SOURCEs (images or PDFs) all into OUTPUT (a .pdf,
 //       overwritten), N (1-4) pages a sheet of the default page size, each
@@ -12,6 +16,7 @@
 //       warning lines and problems, and fails when one source was not built
 #include "engine/jobsettingsloader.h"
 #include "engine/pdfconverterdialog.h"
+#include "engine/placementgeometry.h"
 #include "sysfile/openfilelimit.h"
 
 #include <QCoreApplication>
@@ -50,8 +55,22 @@ int make(const QString& folder, int count)
     return 0;
 }
 
-int build(int mode, const QString& folder)
+int build(int mode, const QString& folder, int perSheet, bool linearize)
 {
+    // The settings pages' choices, as a user makes them.
+    BuildSettingsSnapshot settings;
+    constexpr int Choices = 64;  // far more than the page offers
+    int& choice = settings.ImagesPerPageImages_ComboIndex;
+    for (choice = 0; choice < Choices && imagesPerPageFromIndex(choice) != perSheet; ++choice) {
+    }
+    if (choice == Choices) {
+        std::fprintf(stderr, "no choice of %d pages a sheet\n", perSheet);
+        return 2;
+    }
+    settings.BuildMode = mode;
+    settings.OptimizePDFForFastWebViewEnabled = linearize ? 1 : 0;
+    auto job = newJobSettings(JobKind::Build);
+    LoadBuildSettings(*job, settings);
     BuildJobInput input;
     input.currentFolder = folder;
     input.jobTypes = QStringLiteral(".jpg .jpeg .pdf ");
@@ -63,13 +82,16 @@ int build(int mode, const QString& folder)
         input.sources.push_back({info.filePath(), info.fileName(), info.size()});
     input.sourceCount = int(input.sources.size());
     HeadlessJobUi ui;
-    CPDFConverterDialog job(std::move(input), nullptr, ui);
-    if (!job.ValidateBuildSources())
+    CPDFConverterDialog converter(std::move(input), std::move(job), ui);
+    if (!converter.ValidateBuildSources())
         return 1;
-    job.BuildToPDF();  // on this thread: nothing here needs a GUI thread
-    std::printf("built %d sources into %lld documents\n", job.builtCount(),
-                static_cast<long long>(job.createdFiles().size()));
-    return job.builtCount() == int(job.workingSources().size()) ? 0 : 1;
+    converter.BuildToPDF();  // on this thread: nothing here needs a GUI thread
+    for (const QStringList& lines : {converter.problems(), converter.warnings()})
+        for (const QString& line : lines)
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::printf("built %d sources into %lld documents\n", converter.builtCount(),
+                static_cast<long long>(converter.createdFiles().size()));
+    return converter.builtCount() == int(converter.workingSources().size()) ? 0 : 1;
 }
 
 void printLines(const char* label, const QStringList& lines)
@@ -127,10 +149,12 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == u"make")
         return make(args[2], args[3].toInt());
-    if (args.size() == 4 && args[1] == u"build")
-        return build(args[2].toInt(), args[3]);
+    if (args.size() >= 4 && args.size() <= 6 && args[1] == u"build" && (args.size() < 6 || args[5] == u"linearize"))
+        return build(args[2].toInt(), args[3], args.size() > 4 ? args[4].toInt() : 1, args.size() == 6);
     if (args.size() >= 5 && args[1] == u"sheets" && args[2].toInt() >= 1 && args[2].toInt() <= 4)
         return buildSheets(args[2].toInt(), args[3], args.mid(4));
-    std::fputs("usage: bench_buildjob_run make FOLDER COUNT | build MODE FOLDER | sheets N OUTPUT SOURCE...\n", stderr);
+    std::fputs("usage: bench_buildjob_run make FOLDER COUNT | build MODE FOLDER [PER_SHEET [linearize]]"
+               " | sheets N OUTPUT SOURCE...\n",
+               stderr);
     return 2;
 }

@@ -10,7 +10,8 @@
 #       "ours / peer" for time (the median of the runs' ratios, with their
 #       range) and memory, each with its goal (a bound on the ratio, e.g. 1.0
 #       for "no slower than the peer"; "-" when there is none). Sets
-#       bench_ratio to the time ratio and bench_ours_seconds to ours' median.
+#       bench_ratio to the time ratio, bench_ours_seconds and
+#       bench_peer_seconds to each side's median.
 #   bench_single LABEL -- COMMAND...
 #       Median of $bench_runs runs of one command without a peer; sets
 #       bench_seconds and bench_kib to the medians, bench_floor to the best.
@@ -115,6 +116,7 @@ bench_pair() {
   os=$(bench_median "${ours_s[@]}"); ok=$(bench_median "${ours_k[@]}")
   bench_ours_seconds=$os
   ps=$(bench_median "${peer_s[@]}"); pk=$(bench_median "${peer_k[@]}")
+  bench_peer_seconds=$ps
   bench_ratio=$(awk -v r="$(bench_median "${ratios[@]}")" 'BEGIN { printf "%.3f", r }')
   echo "$label (median of $bench_runs paired runs, $(bench_load_range))"
   bench_row "ours" "$os" "$ok" "$(bench_min "${ours_s[@]}")"

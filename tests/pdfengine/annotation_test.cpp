@@ -389,8 +389,9 @@ TEST(AnnotationImport, ALinkThatGoesLeavesTheLinksThatStillWaitOnItsPage)
 
 // Two forms whose fields share their names: each keeps its own value, the
 // second's top-level fields renamed; its default appearances name its own
-// font, renamed in /DR where the names clash; a source that needs its
-// appearances made anew says so in the output.
+// font, renamed in /DR where the names clash (each form names another font
+// /Helv); a source that needs its appearances made anew says so in the
+// output.
 TEST(AnnotationImport, FieldsOfTwoFormsKeepTheirOwnValuesAndResources)
 {
     TempDir dir;
@@ -398,6 +399,7 @@ TEST(AnnotationImport, FieldsOfTwoFormsKeepTheirOwnValuesAndResources)
     tamvero::test::AnnotatedPdfOptions second;
     second.nameValue = "Grace Hopper";
     second.needAppearances = true;
+    second.font = "/Courier";
     writePlacedPages(out, {annotatedPdf(), annotatedPdf(second)},
                      {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}, {0, 0, {{1, 1, 0, 0, "adjustpage"}}}}, Writing::PageByPage);
     EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");

@@ -12,9 +12,6 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFAcroFormDocumentHelper.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
@@ -169,35 +166,6 @@ TEST(AnnotationOracle, EveryKindOfValueKeepsItsValue)
 
 namespace {
 
-// libqpdf's own page copy of every page of `source` into `target`
-// (copyForeignObject with fixCopiedAnnotations, page by page as a merge
-// does); false, with a failure of the calling test, when libqpdf cannot
-// copy it.
-bool writeLibraryCopy(const std::string& source, const std::string& target)
-{
-    try {
-        QPDF from;
-        from.setSuppressWarnings(true);
-        from.processFile(source.c_str());
-        QPDF into;
-        into.setSuppressWarnings(true);
-        into.emptyPDF();
-        QPDFAcroFormDocumentHelper fromForm(from);
-        QPDFAcroFormDocumentHelper intoForm(into);
-        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(from).getAllPages()) {
-            QPDFPageObjectHelper copy(into.copyForeignObject(page.getObjectHandle()));
-            QPDFPageDocumentHelper(into).addPage(copy, false);
-            intoForm.fixCopiedAnnotations(copy.getObjectHandle(), page.getObjectHandle(), fromForm);
-        }
-        QPDFWriter w(into, target.c_str());
-        w.write();
-        return true;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << source << ": libqpdf's own copy failed: " << e.what();
-        return false;
-    }
-}
-
 // A field name without the rename suffix ("name+2" -> "name").
 std::string unrenamed(const std::string& name)
 {
@@ -223,9 +191,9 @@ std::string unrenamedTop(const std::string& name)
 //   the page writer keeps them as the form's defaults (readers inherit
 //   them);
 // - libqpdf resets a field's own /DR to the output form's whole /DR
-//   ("readers ignore /DR at the field level"); the page writer keeps the
-//   field's own, as the source has it (the oracle's other tests compare it
-//   with the source);
+//   ("readers ignore /DR at the field level"); the page writer does so
+//   for a widget whose own /DR is its form's and keeps any other, as the
+//   source has it (the oracle's other tests compare it with the source);
 // - libqpdf renames, page by page, every field whose name the output holds
 //   already, even one of the same source (a field shared by pages, two
 //   fields of one name); the page writer renames only a clash between
@@ -298,7 +266,7 @@ TEST(AnnotationOracle, ThePageWriterCarriesWhatLibqpdfsOwnPageCopyCarries)
         const std::string source = dir.file(name);
         writeFile(source, bytes);
         const std::string library = dir.file(std::string("qpdf-") + name);
-        ASSERT_TRUE(writeLibraryCopy(source, library));
+        ASSERT_TRUE(tamvero::test::writeLibraryCopy({source}, library));
         const std::string out = dir.file(std::string("ours-") + name);
         const std::vector<PlacedSourcePage> placed = writeLayout(source, kLayouts[0], out);
         QPDF written;
@@ -318,7 +286,7 @@ TEST(AnnotationOracle, OnTheCorpusThePageWriterCarriesWhatLibqpdfsOwnPageCopyCar
     for (const auto& [source, pages] : sources) {
         SCOPED_TRACE(source);
         const std::string library = dir.file("qpdf.pdf");
-        if (!writeLibraryCopy(source, library))
+        if (!tamvero::test::writeLibraryCopy({source}, library))
             continue;
         const std::string out = dir.file("ours.pdf");
         const std::vector<PlacedSourcePage> placed = writeLayout(source, kLayouts[0], out);

@@ -619,14 +619,17 @@ TEST(JoinedContent, SharedContentNamesServeEachPagesOwnResources)
     }
 }
 
-// Forms with clashing /DR names, taken from several sources: each later
-// source's name gets the next free number.
+// Forms with clashing /DR names (each names another font /Helv), taken
+// from several sources: each later source's name gets the next free number.
 TEST(JoinedContent, DefaultResourcesTakeTheNextFreeNumber)
 {
     TempDir dir;
     const std::string out = dir.file("out.pdf");
-    const std::string form = tamvero::test::annotatedPdf();
-    writePlacedPages(out, {form, form, form},
+    tamvero::test::AnnotatedPdfOptions courier, times;
+    courier.font = "/Courier";
+    times.font = "/Times-Roman";
+    writePlacedPages(out, {tamvero::test::annotatedPdf(), tamvero::test::annotatedPdf(courier),
+                           tamvero::test::annotatedPdf(times)},
                      {{0, 0, {{0, 1, 0, 0, "adjustpage"}}},
                       {0, 0, {{1, 1, 0, 0, "adjustpage"}}},
                       {0, 0, {{2, 1, 0, 0, "adjustpage"}}}},

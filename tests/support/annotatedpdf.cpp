@@ -109,7 +109,7 @@ std::string annotatedPdf(const AnnotatedPdfOptions& options)
     QPDF q;
     q.emptyPDF();
     QPDFObjectHandle helvetica = q.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+        "<< /Type /Font /Subtype /Type1 /BaseFont " + options.font + " /Encoding /WinAnsiEncoding >>"));
     auto fonts = QPDFObjectHandle::newDictionary();
     fonts.replaceKey("/Helv", helvetica);
     auto fontResources = QPDFObjectHandle::newDictionary();

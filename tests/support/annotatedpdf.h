@@ -52,6 +52,7 @@ struct AnnotatedPdfOptions {
     int rotate = 0;
     std::string nameValue = "Ada Lovelace";  // the value of field "name"
     bool needAppearances = false;            // /AcroForm /NeedAppearances
+    std::string font = "/Helvetica";         // the /BaseFont of /Helv, the font of the form and its fields
 };
 std::string annotatedPdf(const AnnotatedPdfOptions& options = {});
 

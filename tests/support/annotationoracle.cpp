@@ -1,12 +1,15 @@
 #include "support/annotationoracle.h"
 
+#include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <array>
@@ -364,25 +367,51 @@ private:
 
     // A widget's own /DR: its names follow the renames of the form's /DR
     // ("/F1" -> "/F1_1"), as the names in its /DA do; the values they name
-    // are the source's.
+    // are the source's. A widget whose own /DR is its form's may name the
+    // output form's instead, as libqpdf's copy does: that one holds the
+    // other sources' resources too, and its lists (/ProcSet) the names of
+    // every source's.
     void resources(QPDFObjectHandle s, QPDFObjectHandle o, const std::string& path, int depth)
     {
         if (!s.isDictionary() || !o.isDictionary()) {
             value(s, o, path, depth);
             return;
         }
+        const bool outputForms = isFormResources(s) && isFormResources(o);
         for (const std::string& category : keysOf(s, o)) {
             QPDFObjectHandle from = s.getKey(category), to = o.getKey(category);
+            if (outputForms && from.isArray() && to.isArray()) {
+                std::set<std::string> held;
+                for (QPDFObjectHandle& item : to.getArrayAsVector())
+                    held.insert(item.unparseResolved());
+                for (QPDFObjectHandle& item : from.getArrayAsVector())
+                    if (!held.count(item.unparseResolved()))
+                        note(path + category, "lost " + shown(item));
+                continue;
+            }
+            if (outputForms && absent(from))
+                continue;  // another source's
             if (!from.isDictionary() || !to.isDictionary()) {
                 value(from, to, path + category, depth + 1);
                 continue;
             }
             std::set<std::string> matched;
-            auto free = [&](const std::string& name) { return to.hasKey(name) && !matched.count(name); };
+            auto free = [&](const std::string& name) {
+                return to.hasKey(name) && (outputForms || !matched.count(name));
+            };
+            // In the output form's, the name of its own (renamed or not)
+            // that holds the same value.
+            auto holdsSame = [&](const std::string& name, const std::string& candidate) {
+                Comparison trial(*this);
+                trial.m_differences.clear();
+                trial.value(from.getKey(name), to.getKey(candidate), path, depth + 1);
+                return trial.m_differences.empty();
+            };
             for (const std::string& name : from.getKeys()) {
-                std::string found = free(name) ? name : std::string();
+                std::string found = free(name) && (!outputForms || holdsSame(name, name)) ? name : std::string();
                 for (const std::string& candidate : to.getKeys())
-                    if (found.empty() && free(candidate) && sameAppearance(candidate, name))
+                    if (found.empty() && free(candidate) && sameAppearance(candidate, name) &&
+                        (!outputForms || holdsSame(name, candidate)))
                         found = candidate;
                 if (found.empty()) {
                     note(path + category + name, "lost " + shown(from.getKey(name)));
@@ -392,9 +421,19 @@ private:
                 value(from.getKey(name), to.getKey(found), path + category + found, depth + 1);
             }
             for (const std::string& name : to.getKeys())
-                if (!matched.count(name))
+                if (!matched.count(name) && !outputForms)
                     note(path + category + name, "added " + shown(to.getKey(name)));
         }
+    }
+
+    // Whether `resources` is the /DR of its document's form.
+    static bool isFormResources(QPDFObjectHandle resources)
+    {
+        QPDF* owner = resources.getOwningQPDF();
+        QPDFObjectHandle form = owner ? owner->getRoot().getKey("/AcroForm") : QPDFObjectHandle();
+        QPDFObjectHandle formResources = form.isDictionary() ? form.getKey("/DR") : QPDFObjectHandle();
+        return resources.isIndirect() && formResources.isIndirect() &&
+               formResources.getObjGen() == resources.getObjGen();
     }
 
     // A field above a widget: its values, its own parent. A /Parent that is
@@ -878,6 +917,35 @@ private:
 };
 
 }  // namespace
+
+bool writeLibraryCopy(const std::vector<std::string>& sources, const std::string& target)
+{
+    try {
+        QPDF into;
+        into.setSuppressWarnings(true);
+        into.emptyPDF();
+        QPDFAcroFormDocumentHelper intoForm(into);
+        // Kept open until the copy is written: it reads their streams.
+        std::vector<std::unique_ptr<QPDF>> opened;
+        for (const std::string& source : sources) {
+            QPDF& from = *opened.emplace_back(std::make_unique<QPDF>());
+            from.setSuppressWarnings(true);
+            from.processFile(source.c_str());
+            QPDFAcroFormDocumentHelper fromForm(from);
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(from).getAllPages()) {
+                QPDFPageObjectHelper copy(into.copyForeignObject(page.getObjectHandle()));
+                QPDFPageDocumentHelper(into).addPage(copy, false);
+                intoForm.fixCopiedAnnotations(copy.getObjectHandle(), page.getObjectHandle(), fromForm);
+            }
+        }
+        QPDFWriter w(into, target.c_str());
+        w.write();
+        return true;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << sources.front() << ": libqpdf's own copy failed: " << e.what();
+        return false;
+    }
+}
 
 std::vector<std::string> fieldsOnNoPage(QPDF& q)
 {

@@ -46,6 +46,12 @@ std::vector<std::string> annotationDifferences(const std::vector<std::string>& o
                                                const std::vector<PlacedSourcePage>& placed,
                                                const std::string& outputPassword = {});
 
+// libqpdf's own page copy of every page of each of `sources` in turn into
+// one document `target` (copyForeignObject with fixCopiedAnnotations, page
+// by page as a merge does); false, with a failure of the calling test, when
+// libqpdf cannot copy them.
+bool writeLibraryCopy(const std::vector<std::string>& sources, const std::string& target);
+
 // A line for each field of `q`'s form (reached from /AcroForm /Fields) that
 // has a widget no page lists in its /Annots: a field a reader can show
 // nowhere. Named by its full name.

@@ -343,7 +343,7 @@ void PageImport::copyKept()
         try {
             // Widgets and free text name the form's default resources.
             if (a.subtype == "/Widget" || a.source.hasKey("/DA"))
-                m_interactive.form.addSource(m_refs, m_source.serial, fields);
+                m_interactive.form.addSource(m_refs, m_source.serial, fields, m_source.formIndex);
             a.copy = copyOf(a);
         } catch (const std::exception&) {
             a.copy = QPDFObjectHandle();  // left out; the page still comes
@@ -565,7 +565,7 @@ QPDFObjectHandle PageImport::copiedEntry(Annotation& a, const std::string& key, 
         return QPDFObjectHandle::newString(
             m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), value.getStringValue()));
     if (key == "/DR")
-        return m_interactive.form.ownResources(m_refs, fieldsFor(m_ctx, m_source), value);
+        return m_interactive.form.ownResources(m_refs, fieldsFor(m_ctx, m_source), value, a.subtype == "/Widget");
     if (key == "/MK" && m_turns && value.isDictionary())
         return turnedCharacteristics(value);
     return m_refs.value(value, m_refs.page());

@@ -129,23 +129,39 @@ QPDFObjectHandle SourceFormIndex::adoptingField(QPDFObjectHandle root, QPDFObjGe
 
 std::size_t SourceFormIndex::walks() { return formWalks; }
 
-std::optional<std::string> ResourceNaming::give(const std::string& name, const Owner& owner)
+// The two kinds of owners begin with bytes of their own.
+ResourceNaming::Owner ResourceNaming::holding(const std::string& key) { return "=" + key; }
+
+ResourceNaming::Owner ResourceNaming::sourceObject(unsigned serial, QPDFObjGen object)
 {
+    return "source " + std::to_string(serial) + " object " + std::to_string(object.getObj()) + " " +
+           std::to_string(object.getGen());
+}
+
+std::string ResourceNaming::give(const std::string& name, const Owner& owner)
+{
+    if (auto found = m_given.find({name, owner}); found != m_given.end())
+        return found->second;
+    const auto remember = [&](const std::string& given) {
+        m_given.emplace(std::pair{name, owner}, given);
+        return given;
+    };
     Group& group = m_groups[name];  // stays where it is while the table grows
     const Owner* taken = group.itself ? &*group.itself : numberedOwner(name);
     if (!taken) {
         group.itself = owner;
         if (readsNumbered(name))
             ++m_numberedLookingNames;
-        return name;
+        return remember(name);
     }
+    std::string checked = name;
     while (*taken != owner) {
         const int number = ++group.lastNumber;
-        std::string numbered = name + "_" + std::to_string(number);
+        checked = name + "_" + std::to_string(number);
         const std::size_t at = static_cast<std::size_t>(number) - 1;
         taken = at < group.numbered.size() && group.numbered[at] ? &*group.numbered[at] : nullptr;
         if (!taken && m_numberedLookingNames) {
-            auto found = m_groups.find(numbered);
+            auto found = m_groups.find(checked);
             if (found != m_groups.end() && found->second.itself)
                 taken = &*found->second.itself;
         }
@@ -153,10 +169,10 @@ std::optional<std::string> ResourceNaming::give(const std::string& name, const O
             if (group.numbered.size() <= at)
                 group.numbered.resize(at + 1);
             group.numbered[at] = owner;
-            return numbered;
+            return remember(checked);
         }
     }
-    return std::nullopt;
+    return remember(checked);  // the very resource holds that name already
 }
 
 const ResourceNaming::Owner* ResourceNaming::numberedOwner(const std::string& name) const
@@ -175,7 +191,7 @@ const ResourceNaming::Owner* ResourceNaming::numberedOwner(const std::string& na
 void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields& fields, SourceFormIndex& index,
                            QPDFObjectHandle widget, QPDFObjectHandle copy)
 {
-    addSource(refs, serial, fields);
+    addSource(refs, serial, fields, index);
     const int copyIndex = fields.widgetPlacements[widget.getObjGen()]++;
     PlainDocumentWriter* writer = refs.writer();
     // A widget that no /Parent names belongs to the field whose /Kids list
@@ -318,7 +334,7 @@ void OutputForm::writeNodes(ContextImpl& ctx, SourceNodes& nodes)
 
 void OutputForm::pageWritten(ContextImpl& ctx) { m_written.pageWritten(ctx.doc->writer.get()); }
 
-void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields& fields)
+void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields& fields, SourceFormIndex& index)
 {
     if (fields.defaultsTaken)
         return;
@@ -332,20 +348,25 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
         m_sigFlags |= flags.getIntValue();
 
     // Named now, as /DA strings copied from here on name the resources as
-    // the output's /DR will; copied once a field of the source comes.
+    // the output's /DR will; copied once a field of the source comes. A
+    // resource that one of another source holds already (a copy of the
+    // same form) is not copied again: the /DA strings name that one.
     if (QPDFObjectHandle resources = form.getKey("/DR"); resources.isDictionary()) {
         for (auto& [category, entries] : resources.getDictAsMap()) {
+            if (entries.isArray())
+                fields.resourceLists.emplace_back(category, entries);
             if (!entries.isDictionary())
                 continue;
             ResourceNaming& naming = m_resourceNames[category];
             for (auto& [name, value] : entries.getDictAsMap()) {
-                const std::optional<std::string> outName =
-                    naming.give(name, {serial, value.isIndirect() ? value.getObjGen() : QPDFObjGen()});
-                if (!outName)
-                    continue;  // this very resource is there already
-                fields.resourcesToCopy.push_back({category, *outName, value});
-                if (*outName != name && category == "/Font")
-                    fields.resourceNames[name] = *outName;
+                const std::optional<std::string> holds = index.resources().of(value);
+                std::string outName = naming.give(
+                    name, holds ? ResourceNaming::holding(*holds)
+                                : ResourceNaming::sourceObject(serial, value.isIndirect() ? value.getObjGen()
+                                                                                          : QPDFObjGen()));
+                if (outName != name && category == "/Font")
+                    fields.resourceNames[name] = outName;
+                fields.resourcesToCopy.push_back({category, std::move(outName), value});
             }
         }
     }
@@ -370,21 +391,44 @@ void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields
 
 void OutputForm::copyResources(SourceReferences& refs, SourceFields& fields)
 {
-    if (fields.resourcesToCopy.empty())
+    if (fields.resourcesToCopy.empty() && fields.resourceLists.empty())
         return;
     // Taken once: a copy that fails leaves the rest out, as one source's
     // resources that cannot be read.
     const std::vector<SourceFields::Resource> resources = std::move(fields.resourcesToCopy);
     fields.resourcesToCopy.clear();
-    if (!m_resources.isInitialized())
-        m_resources = QPDFObjectHandle::newDictionary();
+    std::vector<std::pair<std::string, QPDFObjectHandle>> lists = std::move(fields.resourceLists);
+    fields.resourceLists.clear();
+    QPDFObjectHandle output = formResources(refs);
+    for (auto& [category, items] : lists) {
+        QPDFObjectHandle merged = output.getKey(category);
+        if (merged.isNull()) {
+            // A list of the output's own, as later sources add to it.
+            merged = QPDFObjectHandle::newArray();
+            for (QPDFObjectHandle& item : items.getArrayAsVector())
+                merged.appendItem(refs.value(item, refs.document()));
+            output.replaceKey(category, merged);
+            continue;
+        }
+        if (!merged.isArray())
+            continue;
+        std::set<std::string> names;
+        for (QPDFObjectHandle& item : merged.getArrayAsVector())
+            if (item.isName())
+                names.insert(item.getName());
+        for (QPDFObjectHandle& item : items.getArrayAsVector())
+            if (item.isName() && names.insert(item.getName()).second)
+                merged.appendItem(QPDFObjectHandle::newName(item.getName()));
+    }
     // One reference for each object, however many names it has.
     std::map<QPDFObjGen, QPDFObjectHandle> copies;
     for (const SourceFields::Resource& resource : resources) {
-        QPDFObjectHandle target = m_resources.getKey(resource.category);
+        QPDFObjectHandle target = output.getKey(resource.category);
         if (!target.isDictionary()) {
-            m_resources.replaceKey(resource.category, QPDFObjectHandle::newDictionary());
-            target = m_resources.getKey(resource.category);
+            output.replaceKey(resource.category, QPDFObjectHandle::newDictionary());
+            target = output.getKey(resource.category);
+        } else if (target.hasKey(resource.name)) {
+            continue;  // its owner's: this very resource, or one that holds the same
         }
         QPDFObjectHandle copy;
         if (resource.value.isIndirect()) {
@@ -399,23 +443,70 @@ void OutputForm::copyResources(SourceReferences& refs, SourceFields& fields)
     }
 }
 
-QPDFObjectHandle OutputForm::ownResources(SourceReferences& refs, const SourceFields& fields,
-                                          QPDFObjectHandle resources) const
+QPDFObjectHandle OutputForm::formResources(SourceReferences& refs)
 {
+    if (!m_resources.isInitialized()) {
+        m_resources = refs.document().makeIndirectObject(QPDFObjectHandle::newDictionary());
+        // Sources give it names until the document ends; pages written
+        // before then name it by its number.
+        if (PlainDocumentWriter* writer = refs.writer())
+            writer->holdBack(m_resources);
+    }
+    return m_resources;
+}
+
+QPDFObjectHandle OutputForm::ownResources(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle resources,
+                                          bool widget)
+{
+    if (widget && resources.isIndirect()) {
+        // Its form's /DR: the output's holds each of its names as the
+        // widget's /DA now reads them, naming what they name in the source.
+        // A widget comes only with its field, and the source's first field
+        // brings what the source's /DR gives the output's.
+        QPDFObjectHandle form = refs.sourceRoot().getKey("/AcroForm");
+        QPDFObjectHandle sourceResources = form.isDictionary() ? form.getKey("/DR") : QPDFObjectHandle();
+        if (sourceResources.isIndirect() && sourceResources.getObjGen() == resources.getObjGen())
+            return refs.local(formResources(refs), refs.page());
+    }
     QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle();
     if (fields.resourceNames.empty() || !fonts.isDictionary())
         return refs.value(resources, refs.page());
+    if (!resources.isIndirect())
+        return renamedCopy(refs, fields, resources, refs.page());
+    // Named by many annotations: renamed once.
+    auto [found, made] = fields.renamedResources.try_emplace(resources.getObjGen());
+    if (made)
+        found->second = refs.document().makeIndirectObject(renamedCopy(refs, fields, resources, refs.document()));
+    return refs.local(found->second, refs.page());
+}
+
+QPDFObjectHandle OutputForm::renamedCopy(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle resources,
+                                         QPDF& into) const
+{
     auto copy = QPDFObjectHandle::newDictionary();
     for (auto& [category, entries] : resources.getDictAsMap())
-        if (category != "/Font")
-            copy.replaceKey(category, refs.value(entries, refs.page()));
-    auto renamed = QPDFObjectHandle::newDictionary();
-    for (auto& [name, font] : fonts.getDictAsMap()) {
-        auto found = fields.resourceNames.find(name);
-        renamed.replaceKey(found == fields.resourceNames.end() ? name : found->second, refs.value(font, refs.page()));
-    }
-    copy.replaceKey("/Font", renamed);
+        copy.replaceKey(category, category == "/Font" ? renamedFonts(refs, fields, entries, into)
+                                                      : refs.value(entries, into));
     return copy;
+}
+
+QPDFObjectHandle OutputForm::renamedFonts(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle fonts,
+                                          QPDF& into) const
+{
+    auto rename = [&](QPDF& in) {
+        auto renamed = QPDFObjectHandle::newDictionary();
+        for (auto& [name, font] : fonts.getDictAsMap()) {
+            auto found = fields.resourceNames.find(name);
+            renamed.replaceKey(found == fields.resourceNames.end() ? name : found->second, refs.value(font, in));
+        }
+        return renamed;
+    };
+    if (!fonts.isIndirect())
+        return rename(into);
+    auto [found, made] = fields.renamedFonts.try_emplace(fonts.getObjGen());
+    if (made)
+        found->second = refs.document().makeIndirectObject(rename(refs.document()));
+    return refs.local(found->second, into);
 }
 
 std::string OutputForm::defaultAppearance(const SourceFields& fields, const std::string& da) const

@@ -15,11 +15,20 @@
 // gives a second copy of its fields, renamed so. The default resources
 // (/DR) of the sources that gave the output a field are merged (a source
 // whose pages gave only annotations with a /DA gives none: without a field
-// the output has no form to hold them), a clashing resource name is renamed
-// and the fields' default appearances (/DA) and the widgets' own /DR follow;
-// a source whose default appearance or quadding differs from the output's
-// passes it to its top-level fields; /NeedAppearances and /SigFlags are
-// carried over.
+// the output has no form to hold them): a resource that holds what
+// another source's of the same name holds (copies of one form) takes the
+// name that one got and is not copied again, a clashing resource name is
+// renamed, and the fields' default appearances (/DA) and the widgets' own
+// /DR follow; lists (/ProcSet) are merged name by name. A source whose
+// default appearance or quadding differs from the output's passes it to
+// its top-level fields; /NeedAppearances and /SigFlags are carried over.
+//
+// The output's /DR is one object, written once however many sources and
+// fields name it: a widget whose own /DR is its form's names it (every
+// name of the source's /DR is there, as the widget's /DA now reads it), as
+// libqpdf's copy names it for every field's own /DR. Any other own /DR of
+// an annotation is copied with its fonts renamed once per source and output
+// document, however many annotations name it.
 
 #include <cstddef>
 #include <map>
@@ -33,23 +42,33 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfengine/pagecopy/resourceidentity.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
 namespace pdfengine {
 
 
 // The names given out in one category of the output's /DR, each to the
-// source (serial) and object it stands for. A source's name is given out as
-// it stands, else with the next number that is free ("name_n"); the numbers
-// skipped were taken by other sources, so none of them can hold this very
-// resource. Kept by the sources' names, with the numbers given to each: a
-// name costs the same however many were given out before.
+// resource it stands for (its owner: what it holds, see resourceidentity.h,
+// or where a source keeps it when that cannot be told). A source's name is
+// given out as it stands, else with the next number that is free
+// ("name_n"); the numbers skipped were taken by other owners. A resource
+// whose owner holds a name given for the same source name already gets
+// that one: copies of one form share their resources' names. Kept by the
+// sources' names, with the numbers given to each: a name costs the same
+// however many were given out before.
 class ResourceNaming {
 public:
-    using Owner = std::pair<unsigned, QPDFObjGen>;
-    // The name `owner`'s resource named `name` gets; none when that very
-    // resource has one already.
-    std::optional<std::string> give(const std::string& name, const Owner& owner);
+    using Owner = std::string;
+    // The owner of a resource that holds what `key` says (resourceidentity.h).
+    static Owner holding(const std::string& key);
+    // The owner of a source's resource that has no such key: the source
+    // (serial) and its object (none for a direct value).
+    static Owner sourceObject(unsigned serial, QPDFObjGen object);
+
+    // The name `owner`'s resource named `name` in its source gets: one
+    // that no other owner holds.
+    std::string give(const std::string& name, const Owner& owner);
 
 private:
     struct Group {
@@ -61,6 +80,8 @@ private:
     const Owner* numberedOwner(const std::string& name) const;
 
     std::unordered_map<std::string, Group> m_groups;
+    // (a source's name, the owner) -> the name given.
+    std::map<std::pair<std::string, Owner>, std::string> m_given;
     // Names given out as they stand that read as another's "_n": while
     // there is none, a number is free when its group says so.
     std::size_t m_numberedLookingNames = 0;
@@ -71,21 +92,25 @@ private:
 // one, stays as it is.
 std::string scaledDefaultAppearance(const std::string& da, double scale);
 
-// What a source's form says of its widgets, read once for the source
-// however many output documents its pages go to (a split writes one a
-// part): the widgets that no /Parent names, each with the field whose /Kids
-// list it. Such a widget belongs to that field, as libqpdf's form helper and
-// readers take it (by the source's object, the field that lists it first).
+// What a source's form says of its widgets and default resources, read once
+// for the source however many output documents its pages go to (a split
+// writes one a part): the widgets that no /Parent names, each with the
+// field whose /Kids list it. Such a widget belongs to that field, as
+// libqpdf's form helper and readers take it (by the source's object, the
+// field that lists it first).
 class SourceFormIndex {
 public:
     // The field whose /Kids list `widget`, a widget of the source whose
     // catalog is `root` that no /Parent names; uninitialized when none does.
     QPDFObjectHandle adoptingField(QPDFObjectHandle root, QPDFObjGen widget);
+    // The keys of what the source's resources hold.
+    ResourceIdentities& resources() { return m_resources; }
     // How many forms were walked so far, in this process.
     static std::size_t walks();
 
 private:
     std::optional<std::map<QPDFObjGen, QPDFObjectHandle>> m_adopted;  // walked on first need
+    ResourceIdentities m_resources;
 };
 
 // What one source gave the output's form so far.
@@ -98,12 +123,19 @@ struct SourceFields {
     std::map<std::string, std::string> resourceNames;  // a /DR resource name -> its name in the output's /DR
     // The source's /DR entries named in the output's /DR, copied there once
     // a field of the source comes (until then nothing in the output names
-    // them).
+    // them), unless an equal one holds the name already.
     struct Resource {
         std::string category, name;  // the name in the output's /DR
         QPDFObjectHandle value;      // of the source
     };
     std::vector<Resource> resourcesToCopy;
+    // The source's /DR entries that are lists (/ProcSet), merged into the
+    // output's with them, as libqpdf merges resources: each name once.
+    std::vector<std::pair<std::string, QPDFObjectHandle>> resourceLists;
+    // Annotations' own /DR and their /Font dictionaries (indirect) copied
+    // with the fonts renamed, by the source's object: objects of the output
+    // document.
+    std::map<QPDFObjGen, QPDFObjectHandle> renamedResources, renamedFonts;
     bool defaultsTaken = false;
     std::optional<std::string> defaultAppearance;  // for top-level fields without their own /DA
     std::optional<long long> quadding;             // for top-level fields without their own /Q
@@ -114,7 +146,7 @@ public:
     // Takes what the form of source `serial` gives the output's form as a
     // whole (default resources and appearance, flags), once; before any of
     // the source's widgets or /DA strings are copied.
-    void addSource(SourceReferences& refs, unsigned serial, SourceFields& fields);
+    void addSource(SourceReferences& refs, unsigned serial, SourceFields& fields, SourceFormIndex& index);
     // Joins `copy`, the copy of the source's widget `widget` on the open page,
     // to the form: its /Parent and its field's place in /Fields. `serial`
     // tells sources apart; `index` is the source's.
@@ -124,9 +156,10 @@ public:
     std::string defaultAppearance(const SourceFields& fields, const std::string& da) const;
     // An annotation's own /DR for the open page, its fonts named as the
     // annotation's /DA names them (see defaultAppearance): a reader looks
-    // there before the form's /DR.
-    QPDFObjectHandle ownResources(SourceReferences& refs, const SourceFields& fields,
-                                  QPDFObjectHandle resources) const;
+    // there before the form's /DR. A widget's that is its source's form
+    // /DR is the output's /DR.
+    QPDFObjectHandle ownResources(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle resources,
+                                  bool widget);
     // Source `serial` was closed: no widget of its fields can come any more.
     void sourceClosed(ContextImpl& ctx, unsigned serial);
     // The open page was written: what was written with it goes.
@@ -155,13 +188,23 @@ private:
     void writeNodes(ContextImpl& ctx, SourceNodes& nodes);
     // Copies the source's /DR entries named so far into the output's /DR.
     void copyResources(SourceReferences& refs, SourceFields& fields);
+    // The output's /DR, an object of the output document: made on first
+    // need, written by finish() with every name the sources gave it.
+    QPDFObjectHandle formResources(SourceReferences& refs);
+    // A copy of `resources` (a source's dictionary) for objects of `into`,
+    // its fonts renamed as the source's /DA strings are; an indirect /Font
+    // dictionary is renamed once (see SourceFields::renamedFonts).
+    QPDFObjectHandle renamedCopy(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle resources,
+                                 QPDF& into) const;
+    QPDFObjectHandle renamedFonts(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle fonts,
+                                  QPDF& into) const;
 
     std::map<unsigned, SourceNodes> m_nodes;  // by source serial, until written
     QueuedObjects m_written;  // written with the next page
     // The top-level fields: page by page their numbers, else the copies.
     std::vector<int> m_topNumbers;
     std::vector<QPDFObjectHandle> m_topFields;
-    QPDFObjectHandle m_resources;  // /DR
+    QPDFObjectHandle m_resources;  // /DR, see formResources()
     std::map<std::string, ResourceNaming> m_resourceNames;  // by /DR category
     bool m_defaultsSet = false;
     std::optional<std::string> m_defaultAppearance;
