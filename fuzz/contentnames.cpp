@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pdfengine/pagecopy/contentnames.h"
+#include "pdfengine/pagecopy/content/contentnames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
 
 namespace {
 

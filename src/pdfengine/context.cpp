@@ -16,7 +16,7 @@
 #include "pdfengine/output/document.h"
 #include "pdfengine/pagecopy/optionalcontent.h"
 #include "pdfengine/pagecopy/pdisource.h"
-#include "pdfengine/pagecopy/storedpage.h"
+#include "pdfengine/pagecopy/content/storedpage.h"
 #include "pdfengine/output/plainwriter.h"
 #include "pdfengine/output/qpdfwriternames.h"
 

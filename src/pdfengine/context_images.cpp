@@ -18,7 +18,7 @@
 #include "pdfengine/image/spoolfile.h"
 #include "pdfengine/image/tiffreadercache.h"
 #include "pdfengine/pagecopy/pagegeometry.h"
-#include "pdfengine/pagecopy/placedgroups.h"
+#include "pdfengine/pagecopy/content/placedgroups.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QUtil.hh>

@@ -14,9 +14,9 @@
 #include "pdfengine/pagecopy/optionalcontent.h"
 #include "pdfengine/pagecopy/pagegeometry.h"
 #include "pdfengine/pagecopy/pdisource.h"
-#include "pdfengine/pagecopy/placedgroups.h"
+#include "pdfengine/pagecopy/content/placedgroups.h"
 #include "pdfengine/pagecopy/sourceinfo.h"
-#include "pdfengine/pagecopy/storedpage.h"
+#include "pdfengine/pagecopy/content/storedpage.h"
 
 namespace pdfengine {
 

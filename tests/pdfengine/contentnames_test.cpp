@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdfengine/pagecopy/contentnames.h"
+#include "pdfengine/pagecopy/content/contentnames.h"
 
 using namespace pdfengine;
 

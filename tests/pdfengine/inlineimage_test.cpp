@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdfengine/pagecopy/inlineimage.h"
+#include "pdfengine/pagecopy/content/inlineimage.h"
 
 namespace pdfengine {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdfengine/pagecopy/leftstate.h"
+#include "pdfengine/pagecopy/content/statereplay.h"
 
 namespace pdfengine::test {
 namespace {

@@ -14,8 +14,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
-#include "pdfengine/pagecopy/pagecontent.h"
-#include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
 #include "support/annotatedpdf.h"

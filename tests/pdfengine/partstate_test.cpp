@@ -19,8 +19,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include "pdfengine/pagecopy/leftstate.h"
-#include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/pagecopy/content/statereplay.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
 #include "support/corpus.h"
 
 using namespace pdfengine;

@@ -20,13 +20,13 @@
 
 #include "pdfengine/output/contextimpl.h"
 #include "pdfengine/pagecopy/formfields.h"
-#include "pdfengine/pagecopy/leftstate.h"
-#include "pdfengine/pagecopy/pagecontent.h"
+#include "pdfengine/pagecopy/content/statereplay.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
 #include "pdfengine/pagecopy/pagegeometry.h"
 #include "pdfengine/pagecopy/pagetree.h"
-#include "pdfengine/pagecopy/pageresources.h"
+#include "pdfengine/pagecopy/content/resourceuse.h"
 #include "pdfengine/pagecopy/safefileinput.h"
-#include "pdfengine/pagecopy/sharedcontent.h"
+#include "pdfengine/pagecopy/content/sharedstreams.h"
 #include "pdfengine/pagecopy/unreadablenames.h"
 
 namespace pdfengine {

@@ -1,4 +1,4 @@
-#include "pdfengine/pagecopy/contentoperators.h"
+#include "pdfengine/pagecopy/content/contentoperators.h"
 
 namespace pdfengine {
 

@@ -1,9 +1,9 @@
-#include "pdfengine/pagecopy/inlineimage.h"
+#include "pdfengine/pagecopy/content/inlineimage.h"
 
 #include <charconv>
 #include <limits>
 
-#include "pdfengine/pagecopy/contentnames.h"
+#include "pdfengine/pagecopy/content/contentnames.h"
 
 namespace pdfengine {
 

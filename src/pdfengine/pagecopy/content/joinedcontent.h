@@ -25,8 +25,8 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdfengine/pagecopy/leftstate.h"
-#include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/pagecopy/content/statereplay.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
 
 namespace pdfengine {
 

@@ -1,4 +1,4 @@
-#include "pdfengine/pagecopy/pageresources.h"
+#include "pdfengine/pagecopy/content/resourceuse.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Flate.hh>
 
-#include "pdfengine/pagecopy/contentnames.h"
+#include "pdfengine/pagecopy/content/contentnames.h"
 #include "pdfengine/stop.h"
 
 namespace pdfengine {

@@ -20,8 +20,8 @@
 
 #include <qpdf/Pipeline.hh>
 
-#include "pdfengine/pagecopy/contentoperators.h"
-#include "pdfengine/pagecopy/inlineimage.h"
+#include "pdfengine/pagecopy/content/contentoperators.h"
+#include "pdfengine/pagecopy/content/inlineimage.h"
 
 namespace pdfengine {
 

@@ -1,6 +1,6 @@
-#include "pdfengine/pagecopy/leftstate.h"
+#include "pdfengine/pagecopy/content/statereplay.h"
 
-#include "pdfengine/pagecopy/contentoperators.h"
+#include "pdfengine/pagecopy/content/contentoperators.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,15 +5,15 @@
 // them finds the state restored by what closes them (partstate.h) and the
 // source page's transparency group drawing as it would on the page's form
 // (pageGroupStays), or the page falls back to its form.
-#include "pdfengine/pagecopy/storedpage.h"
+#include "pdfengine/pagecopy/content/storedpage.h"
 
-#include "pdfengine/pagecopy/pageforms.h"
+#include "pdfengine/pagecopy/content/pageform.h"
 #include "pdfengine/pagecopy/pagegeometry.h"
-#include "pdfengine/pagecopy/pagecontent.h"
-#include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdfengine/pagecopy/pdisource.h"
-#include "pdfengine/pagecopy/placedgroups.h"
-#include "pdfengine/pagecopy/sourceforms.h"
+#include "pdfengine/pagecopy/content/placedgroups.h"
+#include "pdfengine/pagecopy/content/madeforms.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
 namespace pdfengine {

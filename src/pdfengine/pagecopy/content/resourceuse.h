@@ -30,7 +30,7 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdfengine/pagecopy/pagecontent.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
 
 namespace pdfengine {
 

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfengine/pagecopy/contentoperators.h"
-#include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/pagecopy/content/contentoperators.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
 
 namespace pdfengine {
 

@@ -5,16 +5,16 @@
 // (leftstate.h), so that no part finds the state another left otherwise
 // than it would in the source; and in which space and under which names
 // each part's form is drawn.
-#include "pdfengine/pagecopy/partbypart.h"
+#include "pdfengine/pagecopy/content/partforms.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 
-#include "pdfengine/pagecopy/pagecontent.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
 #include "pdfengine/pagecopy/pdisource.h"
-#include "pdfengine/pagecopy/sourceforms.h"
+#include "pdfengine/pagecopy/content/madeforms.h"
 
 namespace pdfengine {
 

@@ -4,7 +4,7 @@
 // reading a content stream told (whether it decodes to its end, what state
 // it leaves), each read once within the source's budget; small readers of a
 // page's values and content.
-#include "pdfengine/pagecopy/sourceforms.h"
+#include "pdfengine/pagecopy/content/madeforms.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@
 
 #include "pdfengine/output/document.h"
 #include "pdfengine/output/plainwriter.h"
-#include "pdfengine/pagecopy/pagecontent.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
 namespace pdfengine {

@@ -1,7 +1,7 @@
-#include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
 
-#include "pdfengine/pagecopy/contentnames.h"
-#include "pdfengine/pagecopy/contentoperators.h"
+#include "pdfengine/pagecopy/content/contentnames.h"
+#include "pdfengine/pagecopy/content/contentoperators.h"
 #include "pdfengine/stop.h"
 
 #include <algorithm>

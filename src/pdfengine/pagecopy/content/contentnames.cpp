@@ -1,4 +1,4 @@
-#include "pdfengine/pagecopy/contentnames.h"
+#include "pdfengine/pagecopy/content/contentnames.h"
 
 #include <array>
 #include <exception>

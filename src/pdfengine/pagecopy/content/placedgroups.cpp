@@ -1,9 +1,9 @@
-#include "pdfengine/pagecopy/placedgroups.h"
+#include "pdfengine/pagecopy/content/placedgroups.h"
 
 #include <algorithm>
 
 #include "pdfengine/pagecopy/pdisource.h"
-#include "pdfengine/pagecopy/pageforms.h"
+#include "pdfengine/pagecopy/content/pageform.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
 namespace pdfengine {

@@ -1,4 +1,4 @@
-#include "pdfengine/pagecopy/pagecontent.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,7 +9,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 
-#include "pdfengine/pagecopy/partstate.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdfengine/stop.h"
 
 namespace pdfengine {

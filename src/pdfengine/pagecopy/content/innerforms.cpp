@@ -2,13 +2,13 @@
 // (SharedContentStreams, sharedcontent.h): such a stream goes into the output
 // once for each /Resources its pages draw it with, and each page's own form
 // draws it clipped to that page's box.
-#include "pdfengine/pagecopy/sharedforms.h"
+#include "pdfengine/pagecopy/content/innerforms.h"
 
 #include <algorithm>
 
 #include "pdfengine/pagecopy/pdisource.h"
-#include "pdfengine/pagecopy/pageforms.h"
-#include "pdfengine/pagecopy/sourceforms.h"
+#include "pdfengine/pagecopy/content/pageform.h"
+#include "pdfengine/pagecopy/content/madeforms.h"
 
 namespace pdfengine {
 

@@ -4,16 +4,16 @@
 // other pages show too (sharedforms.h); several parts are drawn part by part,
 // each distinct part a form of its own (partbypart.h), or joined
 // (pagecontent.h).
-#include "pdfengine/pagecopy/pageforms.h"
+#include "pdfengine/pagecopy/content/pageform.h"
 
 #include <algorithm>
 
 #include "pdfengine/output/document.h"
-#include "pdfengine/pagecopy/pagecontent.h"
-#include "pdfengine/pagecopy/partbypart.h"
-#include "pdfengine/pagecopy/placedgroups.h"
-#include "pdfengine/pagecopy/sharedforms.h"
-#include "pdfengine/pagecopy/sourceforms.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
+#include "pdfengine/pagecopy/content/partforms.h"
+#include "pdfengine/pagecopy/content/placedgroups.h"
+#include "pdfengine/pagecopy/content/innerforms.h"
+#include "pdfengine/pagecopy/content/madeforms.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
 namespace pdfengine {

@@ -1,4 +1,4 @@
-#include "pdfengine/pagecopy/sharedcontent.h"
+#include "pdfengine/pagecopy/content/sharedstreams.h"
 
 #include "pdfengine/pagecopy/pdisource.h"
 
