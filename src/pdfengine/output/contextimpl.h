@@ -178,7 +178,8 @@ FitPlacement fitObject(ContextImpl& ctx, const Placeable& object, double x, doub
 FitPlacement placeObject(ContextImpl& ctx, const Placeable& object, double x, double y, const FitOptions& fit);
 
 class PlacedPageGroups;
-struct SourceDocument;  // an open source PDF (pdisource.h)
+struct SourceDocument;  // an open source PDF (pagecopy/pdisource.h)
+struct ContentSource;   // the same, as the content copy sees it (pagecopy/content/contentsource.h)
 
 // The page being built between beginPage and endPage.
 struct PageState {
@@ -201,14 +202,14 @@ struct PageState {
     std::vector<std::function<void(PlainDocumentWriter&)>> afterWrite;
     int nextResourceNumber = 1;
     // Where the transparency groups of the source pages placed on the page
-    // go (placedgroups.h); made by the first placement.
+    // go (pagecopy/content/placedgroups.h); made by the first placement.
     std::shared_ptr<PlacedPageGroups> placedGroups;
-    // A source page drawn with its content streams as stored (pdisource.h),
+    // A source page drawn with its content streams as stored (storedpage.h),
     // at most one a page: the page's /Contents is then its own content up
     // to `at`, those streams, and the rest of its own after what closes
     // them.
     struct StoredPage {
-        std::shared_ptr<SourceDocument> source;
+        std::shared_ptr<ContentSource> source;
         int index = 0;
         std::size_t placementEnd = 0;  // in `content`: the end of the placement's q, clip and cm
         std::size_t at = 0;            // in `content`: where the streams go

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/pagecopy/pagetree.h"
 
 namespace pdfengine {
 

@@ -6,7 +6,6 @@
 // warning line. Its pages are read once, on first need (pagetree.h).
 #include "pdfengine/pagecopy/pdisource.h"
 
-#include <algorithm>
 #include <new>
 
 #include <qpdf/QPDFExc.hh>
@@ -100,45 +99,6 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
     } catch (const std::exception&) {
         return c.recordError(unreadableSource());
     }
-}
-
-void dropSourceWarnings(SourceDocument& source) { source.unreadableNames.take(*source.qpdf, *source.input); }
-
-bool SourceObjectSet::insert(QPDFObjGen object)
-{
-    const int number = object.getObj();
-    if (object.getGen() != 0 || number < 0 || number >= MaxBitNumber)
-        return m_rest.insert(object).second;
-    const auto bit = static_cast<size_t>(number);
-    if (bit >= m_bits.size())
-        m_bits.resize(std::min(std::max(bit + 1, m_bits.size() * 2), static_cast<size_t>(MaxBitNumber)));
-    if (m_bits[bit])
-        return false;
-    m_bits[bit] = true;
-    return true;
-}
-
-PageGeometry sourcePageGeometry(SourceDocument& source, int index)
-{
-    if (!source.lastGeometry || source.lastGeometry->first != index)
-        source.lastGeometry.emplace(index, pageGeometry(sourcePages(source).at(static_cast<size_t>(index))));
-    return source.lastGeometry->second;
-}
-
-const SourcePageList& sourcePages(SourceDocument& source)
-{
-    if (!source.pages) {
-        source.pages = readPageTree(*source.qpdf);
-        source.pagesWarning = source.pages->warning();
-        dropSourceWarnings(source);
-    }
-    return *source.pages;
-}
-
-void addLine(std::string& lines, const std::string& line)
-{
-    if (!line.empty())
-        lines += (lines.empty() ? "" : "; ") + line;
 }
 
 }  // namespace pdfengine

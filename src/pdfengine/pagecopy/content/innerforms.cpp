@@ -6,16 +6,19 @@
 
 #include <algorithm>
 
-#include "pdfengine/pagecopy/pdisource.h"
-#include "pdfengine/pagecopy/content/pageform.h"
+#include "pdfengine/pagecopy/content/contentsource.h"
+#include "pdfengine/pagecopy/content/formentries.h"
+#include "pdfengine/pagecopy/content/formstreams.h"
 #include "pdfengine/pagecopy/content/madeforms.h"
+#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/samevalue.h"
 
 namespace pdfengine {
 
 // The box that holds what every page showing `stream` as its one content
 // shows of it, when pages show it differently (SharedContentStreams, found
 // once per source) and it holds `crop`; nullopt otherwise.
-std::optional<Rect> sharedContentBox(SourceDocument& source, QPDFObjectHandle stream, const Rect& crop)
+std::optional<Rect> sharedContentBox(ContentSource& source, QPDFObjectHandle stream, const Rect& crop)
 {
     if (!source.sharedContent) {
         try {
@@ -37,13 +40,13 @@ std::optional<Rect> sharedContentBox(SourceDocument& source, QPDFObjectHandle st
 // once for each /Resources the pages draw with. Null when the stream's
 // filters cannot be copied, or when the stream has as many inner forms with
 // other resources as are looked at.
-const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
                              QPDFObjectHandle stream, SourcePageInfo& info, const Rect& box)
 {
-    SourceDocument& source = *sourceHandle;
+    ContentSource& source = *sourceHandle;
     const QPDFObjGen content = stream.getObjGen();
-    std::vector<SourceDocument::ContentForm>& made = source.contentForms[content];
-    auto same = std::find_if(made.begin(), made.end(), [&](const SourceDocument::ContentForm& other) {
+    std::vector<ContentSource::ContentForm>& made = source.contentForms[content];
+    auto same = std::find_if(made.begin(), made.end(), [&](const ContentSource::ContentForm& other) {
         return sameValue(other.resources, info.resources);
     });
     if (same != made.end())
@@ -66,9 +69,9 @@ const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocum
         same = made.insert(made.end(), {info.resources, {}});
     Placeable placeable;
     placeable.xobject = form;
-    same->form = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
+    same->form = ContentSource::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
     keepOnlyNumberOnceWritten(ctx, sourceHandle,
-                              [content, slot = same - made.begin()](SourceDocument& open) -> SourceDocument::Form* {
+                              [content, slot = same - made.begin()](ContentSource& open) -> ContentSource::Form* {
                                   auto found = open.contentForms.find(content);
                                   if (found == open.contentForms.end() || slot >= std::ssize(found->second))
                                       return nullptr;

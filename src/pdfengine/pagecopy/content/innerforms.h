@@ -7,14 +7,14 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/pagecopy/content/contentsource.h"
 
 namespace pdfengine {
 
 // The box that holds what every page showing `stream` as its one content
 // shows of it, when pages show it differently (SharedContentStreams, found
 // once per source) and it holds `crop`; nullopt otherwise.
-std::optional<Rect> sharedContentBox(SourceDocument& source, QPDFObjectHandle stream, const Rect& crop);
+std::optional<Rect> sharedContentBox(ContentSource& source, QPDFObjectHandle stream, const Rect& crop);
 
 // The inner form of `stream`, the one content of page `info` that other
 // pages show differently, for the output document: its data as stored, in
@@ -22,7 +22,7 @@ std::optional<Rect> sharedContentBox(SourceDocument& source, QPDFObjectHandle st
 // once for each /Resources the pages draw with. Null when the stream's
 // filters cannot be copied, or when the stream has as many inner forms with
 // other resources as are looked at.
-const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+const Placeable* contentForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
                              QPDFObjectHandle stream, SourcePageInfo& info, const Rect& box);
 
 }  // namespace pdfengine

@@ -9,11 +9,15 @@
 #include <algorithm>
 
 #include "pdfengine/output/document.h"
-#include "pdfengine/pagecopy/content/joinedcontent.h"
-#include "pdfengine/pagecopy/content/partforms.h"
-#include "pdfengine/pagecopy/content/placedgroups.h"
+#include "pdfengine/pagecopy/content/contentdamage.h"
+#include "pdfengine/pagecopy/content/formentries.h"
+#include "pdfengine/pagecopy/content/formstreams.h"
 #include "pdfengine/pagecopy/content/innerforms.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
 #include "pdfengine/pagecopy/content/madeforms.h"
+#include "pdfengine/pagecopy/content/partforms.h"
+#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/samevalue.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
 namespace pdfengine {
@@ -23,7 +27,7 @@ namespace {
 // The form made already under `key` for the output document, as the open
 // page names it; null when there is none, or when its page was never written
 // (it is made again).
-const Placeable* madeForm(ContextImpl& ctx, SourceDocument& source, const std::pair<int, bool>& key)
+const Placeable* madeForm(ContextImpl& ctx, ContentSource& source, const std::pair<int, bool>& key)
 {
     auto found = source.forms.find(key);
     if (found == source.forms.end())
@@ -37,7 +41,7 @@ const Placeable* madeForm(ContextImpl& ctx, SourceDocument& source, const std::p
     return named;
 }
 
-SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>& streams,
+ContentSource::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>& streams,
                                             const PageGeometry& geometry, bool carriesGroup)
 {
     std::vector<QPDFObjGen> contents;
@@ -53,7 +57,7 @@ SourceDocument::SharedFormKey sharedFormKey(const std::vector<QPDFObjectHandle>&
 // Resources of a page form whose own content sets state again with names
 // of the page's `resources` (of the source): those, with the form's own
 // XObjects `own` (the forms of its parts, named otherwise) among them.
-QPDFObjectHandle withPageResources(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+QPDFObjectHandle withPageResources(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
                                    QPDFObjectHandle resources, QPDFObjectHandle own)
 {
     SourceReferences refs(ctx, source);
@@ -75,18 +79,12 @@ QPDFObjectHandle withPageResources(ContextImpl& ctx, const std::shared_ptr<Sourc
 
 }  // namespace
 
-void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
-                 const std::string& key, QPDFObjectHandle value)
-{
-    SourceReferences refs(ctx, source);
-    dict.replaceKey(key, refs.source(value, refs.page()));
-}
 
-const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index,
+const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle, int index,
                              bool withGroup)
 {
     const std::pair<int, bool> formKey{index, withGroup};
-    SourceDocument& source = *sourceHandle;
+    ContentSource& source = *sourceHandle;
     formsForDocument(ctx, source);
     if (const Placeable* made = madeForm(ctx, source, formKey))
         return *made;
@@ -99,9 +97,9 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     QPDFObjectHandle group = info.page.getKey("/Group");
     if (!group.isDictionary() || !withGroup)
         group = QPDFObjectHandle::newNull();
-    std::vector<SourceDocument::SharedForm>& alike =
+    std::vector<ContentSource::SharedForm>& alike =
         source.formsByContent[sharedFormKey(streams, geometry, !group.isNull())];
-    for (const SourceDocument::SharedForm& other : alike)
+    for (const ContentSource::SharedForm& other : alike)
         if (sameValue(other.resources, info.resources) && sameValue(other.group, group))
             if (const Placeable* made = madeForm(ctx, source, other.form))
                 return *made;
@@ -188,7 +186,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     placeable.xobject = form;
     placeable.width = geometry.width;
     placeable.height = geometry.height;
-    keepOnlyNumberOnceWritten(ctx, sourceHandle, [formKey](SourceDocument& open) -> SourceDocument::Form* {
+    keepOnlyNumberOnceWritten(ctx, sourceHandle, [formKey](ContentSource& open) -> ContentSource::Form* {
         auto found = open.forms.find(formKey);
         return found != open.forms.end() ? &found->second : nullptr;
     });
@@ -197,8 +195,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocum
     if (alike.size() < MaxSharedFormCandidates)
         alike.push_back({info.resources, group, formKey});
     source.lastFormProblem = problem;
-    SourceDocument::Form& made = source.forms[formKey];
-    made = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, std::move(problem)};
+    ContentSource::Form& made = source.forms[formKey];
+    made = ContentSource::Form{std::move(placeable), ctx.pageObjectsSerial, 0, std::move(problem)};
     return made.placeable;
 }
 

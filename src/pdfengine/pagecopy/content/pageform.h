@@ -11,7 +11,7 @@
 
 namespace pdfengine {
 
-struct SourceDocument;
+struct ContentSource;
 
 // Makes (once per output document) the form XObject of page `index` of
 // `source`; with `withGroup`, the form carries the page's transparency group
@@ -25,13 +25,8 @@ struct SourceDocument;
 // its form (leftstate.h; a part that other pages name too is then such an
 // inner form), or joined (pagecontent.h), and what they lose is then in
 // source.lastFormProblem.
-const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
+const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index,
                              bool withGroup = true);
 
-// Sets `key` of `dict` (an output object of the open page) to `value`, an
-// object of `source`: written by the plain writer straight from the source,
-// else copied into the output.
-void importEntry(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle dict,
-                 const std::string& key, QPDFObjectHandle value);
 
 }  // namespace pdfengine

@@ -12,9 +12,11 @@
 #include <map>
 #include <set>
 
+#include "pdfengine/pagecopy/content/contentsource.h"
+#include "pdfengine/pagecopy/content/formstreams.h"
 #include "pdfengine/pagecopy/content/joinedcontent.h"
-#include "pdfengine/pagecopy/pdisource.h"
-#include "pdfengine/pagecopy/content/madeforms.h"
+#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/streamreadings.h"
 
 namespace pdfengine {
 
@@ -68,7 +70,7 @@ std::optional<Rect> boxUnder(const Matrix& matrix, const Rect& crop)
 // But where the replays before it leave a q open, it must not restore more
 // than it saves (its Q would restore the q in the source, but not out of
 // its form). Nullopt where the page is joined.
-std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& source,
+std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, ContentSource& source,
                                           const std::vector<QPDFObjectHandle>& parts, bool sharesPart)
 {
     if (!sharesPart) {
@@ -106,7 +108,7 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& sour
     return drawn;
 }
 
-QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
                                 const std::vector<QPDFObjectHandle>& streams, const PartByPart& byPart,
                                 QPDFObjectHandle resources, const Rect& crop, const InnerForm& innerForm,
                                 std::vector<PartForm>& partForms)

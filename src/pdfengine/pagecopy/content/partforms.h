@@ -8,7 +8,7 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/pagecopy/content/contentsource.h"
 
 namespace pdfengine {
 
@@ -31,7 +31,7 @@ struct PartByPart {
 // But where the replays before it leave a q open, it must not restore more
 // than it saves (its Q would restore the q in the source, but not out of
 // its form). Nullopt where the page is joined.
-std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& source,
+std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, ContentSource& source,
                                           const std::vector<QPDFObjectHandle>& parts, bool sharesPart);
 
 // Each distinct part of a page drawn part by part (or the inner form of
@@ -58,7 +58,7 @@ using InnerForm = std::function<const Placeable*(const QPDFObjectHandle& part)>;
 // leaves set again. Uninitialized, with `partForms` empty, where a part
 // cannot be drawn so (its filters cannot be copied, or its space has no
 // box): the page's parts are then joined.
-QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
+QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
                                 const std::vector<QPDFObjectHandle>& streams, const PartByPart& byPart,
                                 QPDFObjectHandle resources, const Rect& crop, const InnerForm& innerForm,
                                 std::vector<PartForm>& partForms);

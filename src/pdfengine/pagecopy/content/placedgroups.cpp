@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/pagecopy/content/contentsource.h"
 #include "pdfengine/pagecopy/content/pageform.h"
-#include "pdfengine/pagecopy/sourceimport.h"
+#include "pdfengine/pagecopy/content/formentries.h"
 
 namespace pdfengine {
 
@@ -14,7 +14,7 @@ namespace {
 // positions come from cell sizes and may be off by rounding.
 constexpr double OverlapTolerance = 0.001;
 
-QPDFObjectHandle pageGroupOf(SourceDocument& source, int index)
+QPDFObjectHandle pageGroupOf(ContentSource& source, int index)
 {
     return sourcePages(source).pageObject(static_cast<std::size_t>(index)).getKey("/Group");
 }
@@ -32,8 +32,8 @@ bool groupMayMove(QPDFObjectHandle group)
 // Whether the groups `a` of `sourceA` and `b` of `sourceB` blend in the same
 // colour space: both without one, the same name, or the same object of one
 // source.
-bool sameColourSpace(QPDFObjectHandle a, const SourceDocument& sourceA, QPDFObjectHandle b,
-                     const SourceDocument& sourceB)
+bool sameColourSpace(QPDFObjectHandle a, const ContentSource& sourceA, QPDFObjectHandle b,
+                     const ContentSource& sourceB)
 {
     QPDFObjectHandle spaceA = a.getKey("/CS"), spaceB = b.getKey("/CS");
     if (spaceA.isNull() || spaceB.isNull())
@@ -110,14 +110,14 @@ bool drawsAlikeInGroup(const std::string& colourSpace, QPDFObjectHandle group)
 
 }  // namespace
 
-const Placeable& PlacedPageGroups::formFor(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index)
+const Placeable& PlacedPageGroups::formFor(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index)
 {
     if (!m_onForms && !mayJoin(ctx.currentPage("fitPdiPage"), *source, index))
         keepGroupsOnForms(ctx, nullptr);
     return formForPage(ctx, source, index, m_onForms);
 }
 
-void PlacedPageGroups::placed(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
+void PlacedPageGroups::placed(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index,
                               const Rect& area)
 {
     if (m_onForms)
@@ -154,7 +154,7 @@ void PlacedPageGroups::imageDrawn(ContextImpl& ctx, QPDFObjectHandle image, std:
     m_contentEnd = ctx.currentPage("fitImage").content.size();
 }
 
-bool PlacedPageGroups::mayJoin(PageState& page, SourceDocument& source, int index) const
+bool PlacedPageGroups::mayJoin(PageState& page, ContentSource& source, int index) const
 {
     QPDFObjectHandle group = pageGroupOf(source, index);
     if (!groupMayMove(group) || page.content.size() != m_contentEnd)
@@ -188,16 +188,6 @@ void PlacedPageGroups::keepGroupsOnForms(ContextImpl& ctx, const Cell* drawnToo)
     m_onForms = true;
 }
 
-QPDFObjectHandle formGroup(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle group)
-{
-    SourceReferences refs(ctx, source);
-    auto isolated = QPDFObjectHandle::newDictionary();
-    for (auto& [key, value] : group.getDictAsMap())
-        if (key != "/I")
-            isolated.replaceKey(key, refs.value(value, refs.page()));
-    isolated.replaceKey("/I", QPDFObjectHandle::newBool(true));
-    return isolated;
-}
 
 PlacedPageGroups& placedPageGroups(PageState& page)
 {

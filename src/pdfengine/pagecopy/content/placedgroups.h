@@ -48,17 +48,17 @@
 
 namespace pdfengine {
 
-struct SourceDocument;
+struct ContentSource;
 
 class PlacedPageGroups {
 public:
     // The form to draw page `index` of `source` with on the open page:
     // without the page's group while the output page may carry it instead.
     // Call placed() once the form is drawn.
-    const Placeable& formFor(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index);
+    const Placeable& formFor(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index);
     // Notes that the form formFor() answered was drawn over `area` of the
     // open page, and settles where the groups go.
-    void placed(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index, const Rect& area);
+    void placed(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index, const Rect& area);
     // Notes that `image` was drawn over `area` of the open page by the
     // operators from `drawingStart` to the end of the page's content, which
     // change nothing of the graphics state but the clip and the matrix, and
@@ -71,7 +71,7 @@ public:
 
 private:
     struct Cell {
-        std::shared_ptr<SourceDocument> source;
+        std::shared_ptr<ContentSource> source;
         int index = 0;
         Rect area;
     };
@@ -82,7 +82,7 @@ private:
     };
     // Whether page `index` of `source`, drawn next on `page`, may leave its
     // group to the output page (where it lands is judged once it is placed).
-    bool mayJoin(PageState& page, SourceDocument& source, int index) const;
+    bool mayJoin(PageState& page, ContentSource& source, int index) const;
     // Puts the groups back on the forms: the pages placed without theirs
     // (and `drawnToo`, drawn without its own) are drawn with the forms that
     // carry them, the output page loses its group, and every page placed
@@ -98,11 +98,5 @@ private:
 // The groups of the pages placed on `page`, made on first use.
 PlacedPageGroups& placedPageGroups(PageState& page);
 
-// The /Group of a form that draws a page of `source` whose transparency
-// group is `group`, for the open page: the page's group, isolated.
-// A page group is isolated whatever its /I says (ISO 32000-1, 11.4.7); the
-// group of a form is isolated only where /I is true, and a reader would
-// otherwise blend the page's objects with what lies beneath the form.
-QPDFObjectHandle formGroup(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, QPDFObjectHandle group);
 
 }  // namespace pdfengine

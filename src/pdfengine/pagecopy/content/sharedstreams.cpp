@@ -1,6 +1,6 @@
 #include "pdfengine/pagecopy/content/sharedstreams.h"
 
-#include "pdfengine/pagecopy/pdisource.h"
+#include "pdfengine/pagecopy/sourcefile.h"
 
 #include <algorithm>
 #include <vector>

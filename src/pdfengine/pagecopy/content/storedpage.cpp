@@ -7,13 +7,18 @@
 // (pageGroupStays), or the page falls back to its form.
 #include "pdfengine/pagecopy/content/storedpage.h"
 
-#include "pdfengine/pagecopy/content/pageform.h"
-#include "pdfengine/pagecopy/pagegeometry.h"
+#include "pdfengine/pagecopy/content/contentdamage.h"
+#include "pdfengine/pagecopy/content/contentsource.h"
+#include "pdfengine/pagecopy/content/formentries.h"
+#include "pdfengine/pagecopy/content/formstreams.h"
 #include "pdfengine/pagecopy/content/joinedcontent.h"
-#include "pdfengine/pagecopy/content/partcheck.h"
-#include "pdfengine/pagecopy/pdisource.h"
-#include "pdfengine/pagecopy/content/placedgroups.h"
 #include "pdfengine/pagecopy/content/madeforms.h"
+#include "pdfengine/pagecopy/content/pageform.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
+#include "pdfengine/pagecopy/content/placedgroups.h"
+#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/streamreadings.h"
+#include "pdfengine/pagecopy/pagegeometry.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 
 namespace pdfengine {
@@ -25,11 +30,11 @@ namespace {
 // open page names it) once it was made; uninitialized where `make` gives
 // nothing.
 template <typename Key>
-QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
-                          std::map<Key, SourceDocument::Form> SourceDocument::*made, const Key& key,
+QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
+                          std::map<Key, ContentSource::Form> ContentSource::*made, const Key& key,
                           const std::function<QPDFObjectHandle()>& make)
 {
-    std::map<Key, SourceDocument::Form>& forms = (*source).*made;
+    std::map<Key, ContentSource::Form>& forms = (*source).*made;
     if (auto found = forms.find(key); found != forms.end()) {
         if (const Placeable* named = namedOnOpenPage(ctx, found->second))
             return named->xobject;
@@ -40,9 +45,9 @@ QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<SourceDocument
         return copy;
     Placeable placeable;
     placeable.xobject = copy;
-    forms[key] = SourceDocument::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
-    keepOnlyNumberOnceWritten(ctx, source, [made, key](SourceDocument& open) -> SourceDocument::Form* {
-        std::map<Key, SourceDocument::Form>& kept = open.*made;
+    forms[key] = ContentSource::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
+    keepOnlyNumberOnceWritten(ctx, source, [made, key](ContentSource& open) -> ContentSource::Form* {
+        std::map<Key, ContentSource::Form>& kept = open.*made;
         auto found = kept.find(key);
         return found != kept.end() ? &found->second : nullptr;
     });
@@ -56,7 +61,7 @@ QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<SourceDocument
 // placement leaves where it is (on a form, the form's /Matrix moves both).
 // The copy's /Matrix carries the placement; all else is the pattern's.
 // Made once for the output document for each pattern and placement.
-QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source,
+QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
                                SourceReferences& refs, QPDFObjectHandle pattern, const Matrix& toPage)
 {
     const auto make = [&]() -> QPDFObjectHandle {
@@ -82,7 +87,7 @@ QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<SourceDoc
     };
     if (!pattern.isIndirect())
         return make();
-    return madeOnce(ctx, source, &SourceDocument::placedPatterns, std::make_pair(pattern.getObjGen(), toPage), make);
+    return madeOnce(ctx, source, &ContentSource::placedPatterns, std::make_pair(pattern.getObjGen(), toPage), make);
 }
 
 // Whether the content of `streams` of `source`, after our placement in the
@@ -93,7 +98,7 @@ QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<SourceDoc
 // MuPDF passes over it, where after our placement it would restore what the
 // placement set (in a form, both do as with the source).
 enum class Placement { Kept, Undone, Unread };
-Placement placementAfterContent(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& streams)
+Placement placementAfterContent(ContextImpl& ctx, ContentSource& source, const std::vector<QPDFObjectHandle>& streams)
 {
     std::int64_t saved = 0;
     for (const QPDFObjectHandle& stream : streams) {
@@ -132,7 +137,7 @@ bool placedAsTheOpenPage(const PageState& page, const FitPlacement& placed, cons
 // What closes the content of `streams` of `source` (closingOf), each
 // stream read once for the source within its budget; nullopt where that
 // cannot be told or the content cannot be closed.
-std::optional<std::string> contentClosing(ContextImpl& ctx, SourceDocument& source,
+std::optional<std::string> contentClosing(ContextImpl& ctx, ContentSource& source,
                                           const std::vector<QPDFObjectHandle>& streams)
 {
     std::vector<ContentEffect> effects;
@@ -175,7 +180,7 @@ void drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored,
     // drawn before a placed page by the content's length).
     const std::string placement = page.content.substr(0, stored.placementEnd);
     page.content.clear();
-    SourceDocument& source = *stored.source;
+    ContentSource& source = *stored.source;
     const std::size_t namesBefore = source.unreadableNames.count();
     const Placeable& form = made();
     std::string lines;
@@ -197,7 +202,7 @@ void drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored,
 // group's colour space either way. Not so with a knockout group: on the page
 // it would knock out what is drawn over the placed page too, where on the
 // form it only knocks out the page's own objects.
-bool pageGroupStays(SourceDocument& source, const PageState::StoredPage& stored)
+bool pageGroupStays(ContentSource& source, const PageState::StoredPage& stored)
 {
     if (!stored.carriesGroup)
         return true;
@@ -214,13 +219,13 @@ bool drawsAfterStoredPage(const PageState& page)
 
 }  // namespace
 
-bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle, int index,
+bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle, int index,
                       const FitPlacement& placed)
 {
     PageState& page = ctx.currentPage("fitPdiPage");
     if (!ctx.storedPageContent || page.storedPage || !page.content.empty())
         return false;
-    SourceDocument& source = *sourceHandle;
+    ContentSource& source = *sourceHandle;
     formsForDocument(ctx, source);
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
     QPDFObjectHandle group = info.page.getKey("/Group");

@@ -10,7 +10,7 @@
 
 namespace pdfengine {
 
-struct SourceDocument;
+struct ContentSource;
 
 // Draws page `index` of `source` on the open page where `placed` puts it
 // with its content streams as stored, among the open page's own content
@@ -31,7 +31,7 @@ struct SourceDocument;
 // transparency group goes to the open page (see openPageContents and
 // storedPageSharesSheet for when it goes back to the page's form). False,
 // drawing nothing, otherwise.
-bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, int index,
+bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index,
                       const FitPlacement& placed);
 
 class PlacedPageGroups;

@@ -1,0 +1,95 @@
+#pragma once
+// A source PDF as the content copy sees it: the file (sourcefile.h) and what
+// the content copy keeps of it for the output document: the forms made of
+// its pages and content streams, what reading its content streams told, and
+// the budgets that reading spends. The source handle (pdisource.h) is one;
+// the content copy asks nothing else of it. Private to the page copy.
+
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
+#include "pdfengine/pagecopy/content/resourceuse.h"
+#include "pdfengine/pagecopy/content/sharedstreams.h"
+#include "pdfengine/pagecopy/content/statereplay.h"
+#include "pdfengine/pagecopy/sourcefile.h"
+
+namespace pdfengine {
+
+struct ContentSource : SourceFile {
+    // Form XObjects made for pages of this source in the output document
+    // (ContextImpl::documentSerial), by page index and whether the form
+    // carries the page's transparency group. A form made among one page's own
+    // objects (ContextImpl::pageObjectsSerial) is named by its output number
+    // on later pages.
+    struct Form {
+        Placeable placeable;
+        unsigned pageObjects = 0;
+        int number = 0;  // once written: its output number
+        std::string contentProblem;  // what the form's content lost (joinedcontent.h)
+    };
+    unsigned formsForDocument = 0;
+    std::map<std::pair<int, bool>, Form> forms;
+    // The output's copies of patterns that the content of pages drawn as
+    // stored paints with, where the page's placement moves it: by pattern
+    // and the /Matrix the copy carries (storedpage.cpp).
+    std::map<std::pair<QPDFObjGen, Matrix>, Form> placedPatterns;
+    // Content streams that forms of pages of this source in the output
+    // document draw: a page alone on its sheet that shows one of them is
+    // its form too, and the stream goes out once.
+    std::set<QPDFObjGen> partsInForms;
+    // What reading a content stream told, each asked once for the source
+    // within its budget: whether it decodes to its end (checkDecodes, for a
+    // copy as stored), and what it does to the state that closing it needs
+    // (contentEffect; nullopt: it cannot be told).
+    struct ContentReading {
+        std::optional<ContentDecode> decode;
+        std::optional<std::optional<ContentEffect>> effect;
+    };
+    std::map<QPDFObjGen, ContentReading> contentReadings;
+    // Content streams that several pages show differently (found on first
+    // need), and the inner forms made of them for the output document: by
+    // stream, one for each /Resources its pages draw with (at most a few
+    // are looked at), which the inner form carries.
+    std::optional<SharedContentStreams> sharedContent;
+    struct ContentForm {
+        QPDFObjectHandle resources;
+        Form form;
+    };
+    std::map<QPDFObjGen, std::vector<ContentForm>> contentForms;
+    // Pages that draw the same: their content streams, and the numbers of
+    // their crop box and of how it maps onto the form's box, and whether
+    // the form carries the page's group. Under one key, the forms made with
+    // each /Resources and /Group (at most a few are looked at), by the key
+    // of `forms` of the page they were made for. A page like one of them
+    // shares its form.
+    using SharedFormKey = std::tuple<std::vector<QPDFObjGen>, std::array<double, 10>, bool>;
+    struct SharedForm {
+        QPDFObjectHandle resources;
+        QPDFObjectHandle group;
+        std::pair<int, bool> form;
+    };
+    std::map<SharedFormKey, std::vector<SharedForm>> formsByContent;
+    // Content streams of the source that come before other parts of a
+    // page: the state each leaves, set again (statereplay.h; empty where it
+    // draws alone, nullopt where it cannot be set again), read within the
+    // source's budget (made on first need).
+    std::map<QPDFObjGen, std::optional<LeftState>> partsLeftState;
+    std::optional<ContentReadBudget> contentBudget;
+    std::optional<ContentReadBudget> namesBudget;  // of the reading of its resources' use
+    // What the content of the form formForPage answered last lost, one line.
+    std::string lastFormProblem;
+    // Which fonts and XObjects of its pages' resources the pages use.
+    SourceResourceUse resourceUse;
+};
+
+}  // namespace pdfengine

@@ -1,0 +1,87 @@
+// The streams of forms made of a source page's content: as stored, where
+// they decode to their end (or damaged, where a page's one stream is drawn
+// as far as it decodes), or joined, decoded again when the page is written.
+#include "pdfengine/pagecopy/content/formstreams.h"
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+
+#include "pdfengine/output/document.h"
+#include "pdfengine/pagecopy/content/contentdamage.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
+#include "pdfengine/pagecopy/sourceimport.h"
+
+namespace pdfengine {
+
+// A form stream with the data of the source's `stream`, a content stream, as
+// stored, its filters kept, damaged or not; uninitialized when its filters
+// cannot be copied.
+QPDFObjectHandle storedFormAsItIs(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
+                                  QPDFObjectHandle stream)
+{
+    try {
+        return SourceReferences(ctx, source).storedStream(stream);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// A form stream with the data of the source's `stream`, a content stream, as
+// stored, its filters kept; uninitialized when its filters cannot be
+// copied or its data is damaged (it is then decoded: joinedForm).
+QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, QPDFObjectHandle stream)
+{
+    if (damagedContent(ctx, *source, stream))
+        return {};
+    return storedFormAsItIs(ctx, source, stream);
+}
+
+// A form stream with the parts of a page's content joined (pagecontent.h);
+// what they lose goes to `problem`.
+QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
+                            std::vector<QPDFObjectHandle> parts, std::string& problem)
+{
+    QPDF& out = ctx.pageObjects();
+    QPDFObjectHandle form = out.makeIndirectObject(QPDFObjectHandle::newStream(&out));
+    if (ctx.doc->writer) {
+        // Measured now, decoded again and compressed when the page is written.
+        JoinedContent joined = joinContent(std::move(parts), nullptr);
+        problem = joined.problem;
+        form.replaceStreamData(std::make_shared<JoinedContentData>(source, std::move(joined)),
+                               QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        return form;
+    }
+    // Written at close: compressed now, held so until then.
+    auto buffer = std::make_unique<Pl_Buffer>("joined content");
+    auto deflate = std::make_unique<Pl_Flate>("joined content", buffer.get(), Pl_Flate::a_deflate);
+    const JoinedContent joined = joinContent(std::move(parts), deflate.get());
+    problem = joined.problem;
+    if (joined.trimmed) {
+        // A damaged part goes out shorter than it decoded: written again.
+        deflate.reset();
+        buffer = std::make_unique<Pl_Buffer>("joined content");
+        deflate = std::make_unique<Pl_Flate>("joined content", buffer.get(), Pl_Flate::a_deflate);
+        writeJoinedContent(joined, *deflate);
+    }
+    deflate->finish();
+    form.replaceStreamData(buffer->getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
+    return form;
+}
+
+// The streams of a page's /Contents, in order.
+std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page)
+{
+    std::vector<QPDFObjectHandle> streams;
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isStream()) {
+        streams.push_back(contents);
+    } else if (contents.isArray()) {
+        for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
+            if (QPDFObjectHandle part = contents.getArrayItem(i); part.isStream())
+                streams.push_back(part);
+    }
+    return streams;
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,36 @@
+#pragma once
+// The streams of a form made of a source page's content: a content stream
+// as stored (its filters kept), or the parts of a page's content joined
+// (joinedcontent.h); and the streams of a page's /Contents. Private to the
+// page copy.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/content/contentsource.h"
+
+namespace pdfengine {
+
+// A form stream with the data of the source's `stream`, a content stream, as
+// stored, its filters kept; uninitialized when its filters cannot be
+// copied or its data is damaged (it is then decoded: joinedForm).
+QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, QPDFObjectHandle stream);
+// The same, damaged data too: a stream that does not decode to its end is
+// then drawn by each reader as far as it decodes it, as the reader draws
+// the source (say so: damagedPartsLine).
+QPDFObjectHandle storedFormAsItIs(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
+                                  QPDFObjectHandle stream);
+
+// A form stream with the parts of a page's content joined (pagecontent.h);
+// what they lose goes to `problem`.
+QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
+                            std::vector<QPDFObjectHandle> parts, std::string& problem);
+
+// The streams of a page's /Contents, in order.
+std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page);
+
+}  // namespace pdfengine

@@ -1,0 +1,52 @@
+// What reading a content stream of a source told, kept with the source
+// (ContentSource::contentReadings): each stream is read once, within the
+// source's budget.
+#include "pdfengine/pagecopy/content/streamreadings.h"
+
+#include "pdfengine/pagecopy/content/readbudgets.h"
+
+namespace pdfengine {
+
+// What decoding `stream`, a content stream of `source`, to its end tells:
+// read once for the source, within its budget (contentBudget).
+const ContentDecode& contentDecode(ContextImpl& ctx, ContentSource& source, QPDFObjectHandle stream)
+{
+    ContentSource::ContentReading& reading = source.contentReadings[stream.getObjGen()];
+    // A stream read to its end for what closes it, or for the state it
+    // leaves, decoded whole then: it is not decoded again.
+    const auto left = source.partsLeftState.find(stream.getObjGen());
+    const bool readWhole = (reading.effect && *reading.effect && (*reading.effect)->readToEnd) ||
+                           (left != source.partsLeftState.end() && left->second);
+    if (!reading.decode && readWhole) {
+        reading.decode = ContentDecode{ContentDecode::Outcome::Whole, {}};
+    } else if (!reading.decode) {
+        try {
+            reading.decode = checkDecodes(stream, contentBudget(ctx, source));
+        } catch (const std::exception&) {
+            reading.decode = ContentDecode{};
+        }
+        dropSourceWarnings(source);
+    }
+    return *reading.decode;
+}
+
+// What the content of `stream` of `source` does to the state that closing
+// it needs (ContentEffect), read once for the source within its budget;
+// nullopt where that cannot be told.
+const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, ContentSource& source,
+                                                        const QPDFObjectHandle& stream)
+{
+    ContentSource::ContentReading& reading = source.contentReadings[stream.getObjGen()];
+    if (!reading.effect) {
+        reading.effect.emplace();
+        try {
+            *reading.effect = contentEffect(stream, contentBudget(ctx, source));
+        } catch (const std::exception&) {
+            reading.effect->reset();
+        }
+        dropSourceWarnings(source);
+    }
+    return *reading.effect;
+}
+
+}  // namespace pdfengine

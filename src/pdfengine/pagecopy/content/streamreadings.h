@@ -1,0 +1,29 @@
+#pragma once
+// What reading a content stream of a source told: whether it decodes to its
+// end, and what it does to the state that closing it needs; each asked once
+// for the source, within its budget (readbudgets.h). Private to the page
+// copy.
+
+#include <optional>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/content/contentsource.h"
+#include "pdfengine/pagecopy/content/joinedcontent.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
+
+namespace pdfengine {
+
+// What decoding `stream`, a content stream of `source`, to its end tells:
+// read once for the source, within its budget (contentBudget).
+const ContentDecode& contentDecode(ContextImpl& ctx, ContentSource& source, QPDFObjectHandle stream);
+
+// What the content of `stream` of `source` does to the state that closing
+// it needs (ContentEffect), read once for the source within its budget (of
+// what can be read where it cannot be read to its end); nullopt where
+// nothing can be told.
+const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, ContentSource& source,
+                                                        const QPDFObjectHandle& stream);
+
+}  // namespace pdfengine
