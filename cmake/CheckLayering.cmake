@@ -20,7 +20,9 @@
 #
 # Inside the PDF engine, its folders are layers too (pdfengine_folders
 # below): the output document at the bottom, the page copy, fonts and images
-# over it, the Context at the top.
+# over it, the Context at the top. Inside the page copy, three layers
+# (pagecopy_source_modules below): the source file as read, the content copy
+# (pagecopy/content/) over it, the source handle and the importers on top.
 cmake_policy(VERSION 3.25)
 
 # sysfile holds plain POSIX helpers (no Qt, nothing of the program) that
@@ -54,6 +56,20 @@ set(allowed_pdfengine_pagecopy output)
 set(allowed_pdfengine_font output)
 set(allowed_pdfengine_image output)
 set(pdfengine_shared_headers error.h endpagewarning.h stop.h)
+
+# The page copy's layers, bottom up. The source file as read: its pages and
+# their geometry, the names it could not read, the references the output
+# makes to its objects (the modules of pagecopy/ named here, a header and its
+# source each); they include only each other. The content copy
+# (pagecopy/content/: the stored page, the forms, the parts and the state
+# they leave, the reading of content) includes itself and the source file,
+# never the source handle (pdisource.h) nor the importers above it: what it
+# needs of a source is ContentSource, which the handle extends. The rest of
+# pagecopy/ (the handle, annotations, fields, links, optional content) may
+# include all of the page copy.
+set(pagecopy_source_modules sourcefile pagetree pagegeometry sourceimport unreadablenames)
+set(allowed_pagecopy_source source)
+set(allowed_pagecopy_content content source)
 
 foreach(layer IN LISTS core_layers ITEMS controls)
   if(NOT layer STREQUAL "sysfile")
@@ -146,6 +162,24 @@ function(engine_area_of path out)
       set(area ${CMAKE_MATCH_1})
     elseif(relative IN_LIST pdfengine_shared_headers)
       set(area shared)
+    endif()
+  endif()
+  set(${out} "${area}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to the layer of the page copy a path lies in: "content" for
+# pagecopy/content/, "source" for the modules of pagecopy_source_modules,
+# "top" for the other sources and headers of pagecopy/ itself; "" for any
+# other path (a library's header looked for beside the including file).
+function(pagecopy_area_of path out)
+  set(area "")
+  path_inside("${SOURCE_DIR}/src/pdfengine/pagecopy" "${path}" relative)
+  if(relative MATCHES "^content/")
+    set(area content)
+  elseif(relative MATCHES "^([^/]+)\\.(h|hh|hpp|hxx|inl|c|cc|cpp|cxx)$")
+    set(area top)
+    if(CMAKE_MATCH_1 IN_LIST pagecopy_source_modules)
+      set(area source)
     endif()
   endif()
   set(${out} "${area}" PARENT_SCOPE)
@@ -262,6 +296,20 @@ function(check_layering out)
     check_includes("${files}" pdfengine/${folder} "${folder};shared;${allowed_pdfengine_${folder}}" FALSE
                    engine_area_of)
   endforeach()
+
+  # The page copy's layers.
+  sources_under("${SOURCE_DIR}/src/pdfengine/pagecopy/content" files)
+  check_includes("${files}" pdfengine/pagecopy/content "${allowed_pagecopy_content}" FALSE pagecopy_area_of)
+  sources_under("${SOURCE_DIR}/src/pdfengine/pagecopy" all_files)
+  set(files "")
+  foreach(file IN LISTS all_files)
+    pagecopy_area_of("${file}" area)
+    if(area STREQUAL "source")
+      list(APPEND files "${file}")
+    endif()
+  endforeach()
+  check_includes("${files}" "pdfengine/pagecopy (the source file)" "${allowed_pagecopy_source}" FALSE
+                 pagecopy_area_of)
 
   # The reusable controls.
   sources_under("${SOURCE_DIR}/src/controls" files)
