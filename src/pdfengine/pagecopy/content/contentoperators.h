@@ -1,7 +1,7 @@
 #pragma once
 // What each operator of content does, as every reading of content here
-// takes it (whether a part draws alone, partstate.h; what it leaves set,
-// leftstate.h; what closes it, partstate.h), and how many operands readers
+// takes it (whether a part draws alone, partcheck.h; what it leaves set,
+// statereplay.h; what closes it, partcheck.h), and how many operands readers
 // need for it: one table, so that no two readings disagree. Private to the
 // engine.
 

@@ -36,7 +36,7 @@ QPDFObjectHandle storedForm(ContextImpl& ctx, const std::shared_ptr<ContentSourc
     return storedFormAsItIs(ctx, source, stream);
 }
 
-// A form stream with the parts of a page's content joined (pagecontent.h);
+// A form stream with the parts of a page's content joined (joinedcontent.h);
 // what they lose goes to `problem`.
 QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
                             std::vector<QPDFObjectHandle> parts, std::string& problem)

@@ -1,5 +1,5 @@
 // Inner forms of content streams that several pages show differently
-// (SharedContentStreams, sharedcontent.h): such a stream goes into the output
+// (SharedContentStreams, sharedstreams.h): such a stream goes into the output
 // once for each /Resources its pages draw it with, and each page's own form
 // draws it clipped to that page's box.
 #include "pdfengine/pagecopy/content/innerforms.h"

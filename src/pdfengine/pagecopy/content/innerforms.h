@@ -1,6 +1,6 @@
 #pragma once
 // Inner forms of content streams that several pages of a source show
-// differently (sharedcontent.h). Private to the page copy.
+// differently (sharedstreams.h). Private to the page copy.
 
 #include <memory>
 #include <optional>

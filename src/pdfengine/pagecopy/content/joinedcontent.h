@@ -35,8 +35,8 @@ namespace pdfengine {
 // stream over and over then costs no more than the stream once. A form saves
 // and restores the graphics state around what it draws, so this is done only
 // where every part but the last leaves the state as it found it (see
-// partstate.h), or leaves state that operators after its form set again
-// (leftstate.h): what the last leaves, nothing of the page meets.
+// partcheck.h), or leaves state that operators after its form set again
+// (statereplay.h): what the last leaves, nothing of the page meets.
 
 struct JoinedContent {
     std::vector<QPDFObjectHandle> parts;  // streams of the source
@@ -49,14 +49,14 @@ struct JoinedContent {
 };
 
 // Decoded content that the checks of one source (whether a part draws
-// alone, partstate.h; what closes a page's content) may read, in all: a
+// alone, partcheck.h; what closes a page's content) may read, in all: a
 // floor, and some decoded bytes for each byte the source takes. However
 // much its parts inflate (content compressed again and again, a part named
 // by page after page), the checks then read a bounded multiple of the
 // source. Once it is spent, a part is taken as not drawing alone: the page
 // is written another way (joined, or as its form), never with less
 // content. The reading of a source's content for the resources its pages
-// use (pageresources.h) has a smaller budget of its own: once that is
+// use (resourceuse.h) has a smaller budget of its own: once that is
 // spent, every resource stays.
 class ContentReadBudget {
 public:
@@ -102,10 +102,10 @@ inline std::uint64_t addedBytesBudget(std::uint64_t storedBytes)
 std::uint64_t storedBytes(QPDFObjectHandle part);
 
 // Whether the source stream `part` decodes, within what is left of `budget`
-// (which it spends), to content that draws alone (partstate.h).
+// (which it spends), to content that draws alone (partcheck.h).
 bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget);
 
-// The state the source stream `part` leaves, set again (leftstate.h), read
+// The state the source stream `part` leaves, set again (statereplay.h), read
 // within what is left of `budget` (which it spends); nullopt where it
 // cannot be set again or told: it cannot be decoded to its end, it ends
 // with operands (a reader would hand them to what follows), the replay
@@ -113,7 +113,7 @@ bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget);
 std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget);
 
 // What the content of `part` does to the state that closing it needs
-// (ContentEffect, partstate.h), read within what is left of `budget` (which
+// (ContentEffect, partcheck.h), read within what is left of `budget` (which
 // it spends). Where it cannot be read to its end (it does not decode to its
 // end, it holds a bad token, it ends with operands or a token left open that
 // a reader would join with what follows), what was read before; nullopt

@@ -1,9 +1,9 @@
 // The form XObject of a source page for the output document (formForPage):
 // made once per output document, shared by pages that draw alike. Its one
 // content stream goes out as stored, or as the inner form of a stream that
-// other pages show too (sharedforms.h); several parts are drawn part by part,
-// each distinct part a form of its own (partbypart.h), or joined
-// (pagecontent.h).
+// other pages show too (innerforms.h); several parts are drawn part by part,
+// each distinct part a form of its own (partforms.h), or joined
+// (joinedcontent.h).
 #include "pdfengine/pagecopy/content/pageform.h"
 
 #include <algorithm>
@@ -107,7 +107,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
     QPDFObjectHandle form;
     std::string problem;
     // Each distinct part of a page drawn part by part, or the inner form of
-    // its one content (partbypart.h).
+    // its one content (partforms.h).
     std::vector<PartForm> partForms;
     bool replayNamesResources = false;  // whether the form's own content names the page's resources
     // A stream that other pages show too, differently: its inner form, drawn

@@ -22,8 +22,8 @@ struct ContentSource;
 // resources that the page's own form (its box, turn and group) draws. The
 // parts of a /Contents that has several are drawn part by part where every
 // part but the last draws alone or leaves state that can be set again after
-// its form (leftstate.h; a part that other pages name too is then such an
-// inner form), or joined (pagecontent.h), and what they lose is then in
+// its form (statereplay.h; a part that other pages name too is then such an
+// inner form), or joined (joinedcontent.h), and what they lose is then in
 // source.lastFormProblem.
 const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index,
                              bool withGroup = true);

@@ -1,8 +1,8 @@
 // Whether and how a page whose /Contents has several parts is drawn part by
 // part, each distinct part a form of its own that the page's form draws in
-// order (pageforms.cpp): where every part that other drawing follows draws
+// order (pageform.cpp): where every part that other drawing follows draws
 // alone, or leaves state that operators after its form set again
-// (leftstate.h), so that no part finds the state another left otherwise
+// (statereplay.h), so that no part finds the state another left otherwise
 // than it would in the source; and in which space and under which names
 // each part's form is drawn.
 #include "pdfengine/pagecopy/content/partforms.h"
@@ -64,7 +64,7 @@ std::optional<Rect> boxUnder(const Matrix& matrix, const Rect& crop)
 // How the parts of a page are drawn part by part, where they name some
 // stream more than once, or one that other pages name too (`sharesPart`),
 // and every part that other drawing follows leaves a state that can be set
-// again after its form (it draws alone, or leftstate.h): each distinct part
+// again after its form (it draws alone, or statereplay.h): each distinct part
 // is then a form of its own. The last part's state needs no replay: what it
 // leaves, its form's end sets back with nothing of the page's after it.
 // But where the replays before it leave a q open, it must not restore more

@@ -13,7 +13,7 @@
 namespace pdfengine {
 
 // How a page's form draws its parts one by one: after each part's form,
-// the state the part leaves set again (leftstate.h), and the matrix, from
+// the state the part leaves set again (statereplay.h), and the matrix, from
 // the page form's space, in which the part's form is drawn.
 struct PartByPart {
     std::vector<std::string> after;
@@ -25,7 +25,7 @@ struct PartByPart {
 // How the parts of a page are drawn part by part, where they name some
 // stream more than once, or one that other pages name too (`sharesPart`),
 // and every part that other drawing follows leaves a state that can be set
-// again after its form (it draws alone, or leftstate.h): each distinct part
+// again after its form (it draws alone, or statereplay.h): each distinct part
 // is then a form of its own. The last part's state needs no replay: what it
 // leaves, its form's end sets back with nothing of the page's after it.
 // But where the replays before it leave a q open, it must not restore more
@@ -46,7 +46,7 @@ struct PartForm {
 };
 
 // The inner form of a part that other pages show too, differently
-// (sharedforms.h), drawn in the page's form, which clips it to the page's
+// (innerforms.h), drawn in the page's form, which clips it to the page's
 // box; null for a part of the page's own.
 using InnerForm = std::function<const Placeable*(const QPDFObjectHandle& part)>;
 

@@ -2,7 +2,7 @@
 // Content streams that several pages of a source show differently: as their
 // one content, each with other boxes, or as a part of a /Contents of several.
 // Each goes into an output document once, as an inner form that every such
-// page's own form draws (pdisource.cpp). Private to the engine.
+// page's own form draws (innerforms.h). Private to the engine.
 
 #include <map>
 #include <optional>

@@ -2,7 +2,7 @@
 // The graphics state a part of content leaves, as operators that set it
 // again. Private to the engine.
 //
-// A part drawn as a form (pagecontent.h) leaves nothing: the form's end
+// A part drawn as a form (joinedcontent.h) leaves nothing: the form's end
 // restores the state. Where the part leaves state that the parts after it
 // draw with (an open q, a matrix, a colour, a clip), the form is followed by
 // the operators that set that state again, and the parts after it find the

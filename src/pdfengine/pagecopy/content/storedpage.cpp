@@ -2,7 +2,7 @@
 // page's own content (drawPageAsStored), and the /Contents of such a page
 // when it is written (openPageContents): each stream goes into the output
 // once (as it decodes where it is damaged), and what the page draws after
-// them finds the state restored by what closes them (partstate.h) and the
+// them finds the state restored by what closes them (partcheck.h) and the
 // source page's transparency group drawing as it would on the page's form
 // (pageGroupStays), or the page falls back to its form.
 #include "pdfengine/pagecopy/content/storedpage.h"
