@@ -29,7 +29,7 @@ TEST(ContentNames, FindsTheNamesBeforeResourceOperatorsAndNothingInsideStringsOr
          "/F1 12 Tf /Im1 Do /GS1 gs /CS1 cs /CS2 CS /P1 scn /P2 SCN /Sh1 sh /OC BDC /Tag /Prop DP",
          Names{"/F1", "/Im1", "/GS1", "/CS1", "/CS2", "/P1", "/P2", "/Sh1", "/OC", "/Prop"}},
         {"operands around other operators", "q 1 0 0 1 0 0 cm /Im2 Do Q BT /F2 9 Tf (x) Tj ET", Names{"/Im2", "/F2"}},
-        {"a name not before a resource operator", "/Im3 12 Tw 0 0 m", Names{}},
+        {"a name not before a resource operator", "/Im3 12 Tw 0 0 m /Tag BMC /C1 SC /C2 sc /P MP", Names{}},
         {"the last name before the operator counts", "/OC <</MCID 3>> BDC", Names{"/MCID"}},
         {"a resource operator without a name before it", "0 g 1 Tf", Names{}},
         {"a name kept for a later operator", "/F1 12 Tf ET BT 10 Tf", Names{"/F1"}},

@@ -6,21 +6,13 @@
 #include <qpdf/Pl_QPDFTokenizer.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfengine/pagecopy/content/contentoperators.h"
+
 namespace pdfengine {
 
 namespace {
 
-bool isResourceOperator(std::string_view op)
-{
-    switch (op.size()) {
-    case 2:
-        return op == "Tf" || op == "Do" || op == "gs" || op == "cs" || op == "CS" || op == "sh" || op == "DP";
-    case 3:
-        return op == "scn" || op == "SCN" || op == "BDC";
-    default:
-        return false;
-    }
-}
+bool isResourceOperator(std::string_view op) { return contentOperator(op).namesResource; }
 
 enum class CharKind : unsigned char { Regular, Space, Delimiter };
 

@@ -18,6 +18,11 @@ constexpr std::uint32_t keyOf(std::string_view op)
 
 constexpr ContentOperator slot(StateSlot s, std::uint8_t operands) { return {OperatorKind::SetsSlot, s, operands}; }
 constexpr ContentOperator kind(OperatorKind k, std::uint8_t operands) { return {k, StateSlot::None, operands}; }
+constexpr ContentOperator naming(ContentOperator op)
+{
+    op.namesResource = true;
+    return op;
+}
 
 }  // namespace
 
@@ -40,25 +45,28 @@ ContentOperator contentOperator(std::string_view op)
     case keyOf("TL"): return slot(S::Leading, 1);
     case keyOf("Tr"): return slot(S::Render, 1);
     case keyOf("Ts"): return slot(S::Rise, 1);
-    case keyOf("Tf"): return slot(S::Font, 2);
-    case keyOf("Do"): case keyOf("sh"): case keyOf("MP"): return kind(K::Neutral, 1);
-    case keyOf("DP"): return kind(K::Neutral, 2);
+    case keyOf("Tf"): return naming(slot(S::Font, 2));
+    case keyOf("Do"): case keyOf("sh"): return naming(kind(K::Neutral, 1));
+    case keyOf("MP"): return kind(K::Neutral, 1);
+    case keyOf("DP"): return naming(kind(K::Neutral, 2));
     case keyOf("BX"): case keyOf("EX"): case keyOf("BI"): case keyOf("ID"): case keyOf("EI"):
         return kind(K::Neutral, 0);
     case keyOf("q"): return kind(K::Save, 0);
     case keyOf("Q"): return kind(K::Restore, 0);
     case keyOf("cm"): return kind(K::Concat, 6);
-    case keyOf("CS"): return kind(K::StrokeSpace, 1);
-    case keyOf("cs"): return kind(K::FillSpace, 1);
+    case keyOf("CS"): return naming(kind(K::StrokeSpace, 1));
+    case keyOf("cs"): return naming(kind(K::FillSpace, 1));
     case keyOf("G"): return kind(K::StrokeDevice, 1);
     case keyOf("RG"): return kind(K::StrokeDevice, 3);
     case keyOf("K"): return kind(K::StrokeDevice, 4);
     case keyOf("g"): return kind(K::FillDevice, 1);
     case keyOf("rg"): return kind(K::FillDevice, 3);
     case keyOf("k"): return kind(K::FillDevice, 4);
-    case keyOf("SC"): case keyOf("SCN"): return kind(K::StrokeColour, 0);
-    case keyOf("sc"): case keyOf("scn"): return kind(K::FillColour, 0);
-    case keyOf("gs"): return kind(K::GraphicsState, 1);
+    case keyOf("SC"): return kind(K::StrokeColour, 0);
+    case keyOf("SCN"): return naming(kind(K::StrokeColour, 0));
+    case keyOf("sc"): return kind(K::FillColour, 0);
+    case keyOf("scn"): return naming(kind(K::FillColour, 0));
+    case keyOf("gs"): return naming(kind(K::GraphicsState, 1));
     case keyOf("BT"): return kind(K::BeginText, 0);
     case keyOf("ET"): return kind(K::EndText, 0);
     case keyOf("Tj"): case keyOf("TJ"): case keyOf("'"): return kind(K::InText, 1);
@@ -68,7 +76,7 @@ ContentOperator contentOperator(std::string_view op)
     case keyOf("TD"): return kind(K::NextLineLeading, 2);
     case keyOf("\""): return kind(K::SpacingShows, 3);
     case keyOf("BMC"): return kind(K::BeginMarked, 1);
-    case keyOf("BDC"): return kind(K::BeginMarked, 2);
+    case keyOf("BDC"): return naming(kind(K::BeginMarked, 2));
     case keyOf("EMC"): return kind(K::EndMarked, 0);
     case keyOf("m"): case keyOf("l"): return kind(K::BuildsPath, 2);
     case keyOf("c"): return kind(K::BuildsPath, 6);

@@ -1,8 +1,9 @@
 #pragma once
 // What each operator of content does, as every reading of content here
 // takes it (whether a part draws alone, partcheck.h; what it leaves set,
-// statereplay.h; what closes it, partcheck.h), and how many operands readers
-// need for it: one table, so that no two readings disagree. Private to the
+// statereplay.h; what closes it, partcheck.h; which resources it names,
+// contentnames.h), and how many operands readers need for it: one table, so
+// that no two readings disagree. Private to the
 // engine.
 
 #include <cstdint>
@@ -50,6 +51,10 @@ struct ContentOperator {
     // of a page's /Contents, or the form) at an operator given fewer. Those
     // that take a varying count (SC SCN sc scn) need none.
     std::uint8_t operands = 0;
+    // Whether it hands the last name among its operands to the resources
+    // (Tf Do gs cs CS scn SCN sh BDC DP: a font, an XObject, a colour
+    // space...): what tells the resources a page uses (contentnames.h).
+    bool namesResource = false;
 };
 
 // The operator `op` (as the content writes it).
