@@ -326,7 +326,7 @@ struct ContextImpl {
     int maxPageAnnotations = 1 << 20;
     // --- decoded content the checks of one source read at most, and the
     // reading of its resources' use ---
-    // 0: ContentReadBudget::forSource and forResourceUse (joinedcontent.h);
+    // 0: ContentReadBudget::forSource and forResourceUse (contentreadbudget.h);
     // tests set a small budget for both to meet them.
     std::uint64_t sourceContentBudget = 0;
     // A test's stand-in for a fault of the copy itself: called, when set,

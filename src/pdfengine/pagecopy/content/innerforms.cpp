@@ -10,7 +10,7 @@
 #include "pdfengine/pagecopy/content/formentries.h"
 #include "pdfengine/pagecopy/content/formstreams.h"
 #include "pdfengine/pagecopy/content/madeforms.h"
-#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/sourcebudgets.h"
 #include "pdfengine/pagecopy/content/samevalue.h"
 
 namespace pdfengine {

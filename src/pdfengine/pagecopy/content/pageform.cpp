@@ -16,7 +16,7 @@
 #include "pdfengine/pagecopy/content/joinedcontent.h"
 #include "pdfengine/pagecopy/content/madeforms.h"
 #include "pdfengine/pagecopy/content/partforms.h"
-#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/sourcebudgets.h"
 #include "pdfengine/pagecopy/content/samevalue.h"
 #include "pdfengine/pagecopy/sourceimport.h"
 

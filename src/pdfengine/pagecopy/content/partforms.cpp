@@ -15,7 +15,7 @@
 #include "pdfengine/pagecopy/content/contentsource.h"
 #include "pdfengine/pagecopy/content/formstreams.h"
 #include "pdfengine/pagecopy/content/joinedcontent.h"
-#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/sourcebudgets.h"
 #include "pdfengine/pagecopy/content/streamreadings.h"
 
 namespace pdfengine {

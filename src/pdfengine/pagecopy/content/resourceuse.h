@@ -15,7 +15,7 @@
 //
 // Whenever the use cannot be told for sure, everything stays: content that
 // cannot be decoded or holds a bad token, decoded content beyond a bound or
-// beyond what is left of the source's budget of content read (joinedcontent.h),
+// beyond what is left of the source's budget of content read (contentreadbudget.h),
 // forms nested beyond a bound or in a loop, a Type 3 font the page uses that
 // has no /Resources (its glyphs then name the page's).
 //
@@ -30,7 +30,7 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdfengine/pagecopy/content/joinedcontent.h"
+#include "pdfengine/pagecopy/content/contentreadbudget.h"
 
 namespace pdfengine {
 

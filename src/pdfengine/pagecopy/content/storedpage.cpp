@@ -16,7 +16,7 @@
 #include "pdfengine/pagecopy/content/pageform.h"
 #include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdfengine/pagecopy/content/placedgroups.h"
-#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/sourcebudgets.h"
 #include "pdfengine/pagecopy/content/streamreadings.h"
 #include "pdfengine/pagecopy/pagegeometry.h"
 #include "pdfengine/pagecopy/sourceimport.h"

@@ -3,7 +3,7 @@
 // source's budget.
 #include "pdfengine/pagecopy/content/streamreadings.h"
 
-#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/sourcebudgets.h"
 
 namespace pdfengine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What reading a content stream of a source told: whether it decodes to its
 // end, and what it does to the state that closing it needs; each asked once
-// for the source, within its budget (readbudgets.h). Private to the page
+// for the source, within its budget (sourcebudgets.h). Private to the page
 // copy.
 
 #include <optional>

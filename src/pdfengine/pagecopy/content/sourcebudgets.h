@@ -1,6 +1,6 @@
 #pragma once
 // The budgets of decoded content that the reading of one source's content
-// spends (ContentReadBudget, joinedcontent.h), made on first need from the
+// spends (ContentReadBudget, contentreadbudget.h), made on first need from the
 // bytes the source takes as stored. Private to the page copy.
 
 #include "pdfengine/output/contextimpl.h"

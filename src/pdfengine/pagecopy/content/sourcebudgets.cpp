@@ -1,6 +1,6 @@
 // A source's budgets of content read: made on first need from the bytes the
 // source takes as stored (or the Context's own bound, where it sets one).
-#include "pdfengine/pagecopy/content/readbudgets.h"
+#include "pdfengine/pagecopy/content/sourcebudgets.h"
 
 #include <algorithm>
 #include <cstdint>
