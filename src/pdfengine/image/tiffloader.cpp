@@ -255,7 +255,8 @@ bool stripRange(TIFF* tif, const SourceFile& file, std::uint32_t strip, std::uin
 // otherwise is kept for the load's warning.
 class PassThroughCheck {
 public:
-    explicit PassThroughCheck(TiffReaderCache& cache) : m_cache(cache) {}
+    // `maxAllocation`: the limit of one allocation the cache's handle has.
+    PassThroughCheck(TiffReaderCache& cache, std::uint64_t maxAllocation) : m_cache(cache), m_maxAllocation(maxAllocation) {}
 
     bool decodesCleanly(TIFF* tif, const TiffPage& p)
     {
@@ -265,7 +266,7 @@ public:
             return ahead->clean;
         }
         m_cache.takeReports();  // what came before is not this data's
-        const bool read = readEveryRow(tif, p.height);
+        const bool read = readEveryRow(tif, p.height, m_maxAllocation);
         TiffReports reports = m_cache.takeReports();
         if (read && reports.empty())
             return true;
@@ -278,6 +279,7 @@ public:
 
 private:
     TiffReaderCache& m_cache;
+    const std::uint64_t m_maxAllocation;
     TiffReports m_damage;
 };
 
@@ -1005,7 +1007,7 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
         cache.takeReports();
         return read;
     };
-    PassThroughCheck check(cache);
+    PassThroughCheck check(cache, environment.limits.maxDecodedBytes);
     bool done = attempt([&](ImageDescription& c) { return tryCcitt(tif, file, page, check, c); }) ||
                 attempt([&](ImageDescription& c) { return tryJpeg(tif, file, page, options, environment, check, c); });
     if (!done) {

@@ -56,7 +56,7 @@ TiffDataVerdict decodeRows(TIFF* tif, TiffReports& reports, std::uint64_t maxAll
     uint32_t height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     const std::uint64_t rowBytes = static_cast<std::uint64_t>(std::max<tmsize_t>(0, TIFFScanlineSize64(tif)));
-    read = read && rowBytes > 0 && rowBytes <= maxAllocation && readEveryRow(tif, height);
+    read = read && rowBytes > 0 && rowBytes <= maxAllocation && readEveryRow(tif, height, maxAllocation);
     TiffDataVerdict verdict;
     verdict.clean = read && reports.empty();
     verdict.reports = reports;
