@@ -177,7 +177,7 @@ std::optional<TiffDataVerdict> TiffReaderCache::takeCheckedAhead()
 {
     if (!m_ahead || m_current < 0)
         return std::nullopt;
-    return m_ahead->take(m_current);
+    return m_ahead->take(m_current, TIFFCurrentDirOffset(m_tiff));
 }
 
 TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t maxAllocation, std::string& error)
