@@ -67,12 +67,7 @@ bool storedDirectoryHasTag(TIFF* tif, const SourceFile& file, std::uint16_t tag)
 {
     const bool big = TIFFIsBigTIFF(tif) != 0;
     const bool bigEndian = TIFFIsBigEndian(tif) != 0;
-    const auto number = [bigEndian](const std::uint8_t* at, int bytes) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= std::uint64_t(at[bigEndian ? bytes - 1 - i : i]) << (8 * i);
-        return v;
-    };
+    const auto number = [bigEndian](const std::uint8_t* at, int bytes) { return storedTiffNumber(at, bytes, bigEndian); };
     const std::uint64_t offset = TIFFCurrentDirOffset(tif);
     std::uint8_t head[8];
     const int countBytes = big ? 8 : 2;

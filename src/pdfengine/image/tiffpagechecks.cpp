@@ -125,12 +125,7 @@ std::optional<TiffDataVerdict> TiffPageChecks::take(int index, std::uint64_t off
 std::optional<std::uint64_t> TiffPageChecks::directoryOffset(int index, const SourceFile& file, bool big,
                                                              bool bigEndian)
 {
-    const auto number = [bigEndian](const std::uint8_t* at, int bytes) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= std::uint64_t(at[bigEndian ? bytes - 1 - i : i]) << (8 * i);
-        return v;
-    };
+    const auto number = [bigEndian](const std::uint8_t* at, int bytes) { return storedTiffNumber(at, bytes, bigEndian); };
     std::lock_guard<std::mutex> lock(m_chainMutex);
     if (m_offsets.empty() && !m_chainEnded) {
         // The first directory's offset, from the header.

@@ -112,6 +112,14 @@ bool readEveryRow(TIFF* tif, std::uint32_t height, std::uint64_t maxAllocation)
     return read;
 }
 
+std::uint64_t storedTiffNumber(const std::uint8_t* at, int bytes, bool bigEndian)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= std::uint64_t(at[bigEndian ? bytes - 1 - i : i]) << (8 * i);
+    return v;
+}
+
 // Only the first report of each kind is formatted: a damaged page may
 // report every one of its rows.
 void addTiffReport(TiffReports& reports, bool error, TIFF* tif, const char* module, const char* format, va_list args)

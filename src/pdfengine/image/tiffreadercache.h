@@ -61,6 +61,10 @@ std::string tiffReportsText(const TiffReports& reports);
 // handle's limit of one allocation. False where a row could not be read.
 bool readEveryRow(struct tiff* tif, std::uint32_t height, std::uint64_t maxAllocation);
 
+// An unsigned number of `bytes` bytes (at most 8) as a TIFF file stores it,
+// in its byte order: a field of a directory read from the file itself.
+std::uint64_t storedTiffNumber(const std::uint8_t* at, int bytes, bool bigEndian);
+
 class TiffPageChecks;
 
 class TiffReaderCache {
