@@ -12,10 +12,10 @@
 // once over it); each worker reads in full only the directories that fall
 // to it, and decodes their data. It stays at most `window` directories
 // ahead of the one the writer took last. A verdict is taken only for the
-// directory at the very offset it was made for. Only data a check decodes row by row in small memory is taken
-// on: one strip (or PackBits strips) of coded data of at most
-// MaxCodedBytes, so that the workers together hold little more than the
-// writer.
+// directory at the very offset it was made for. Only data a check decodes
+// row by row in small memory is taken on: one strip (or PackBits strips) of
+// coded data of at most MaxCodedBytes, so that the workers together hold
+// little more than the writer.
 #include "pdfengine/image/imagedescription.h"
 #include "pdfengine/image/tiffreadercache.h"
 

@@ -74,7 +74,7 @@ bool readG4Quickly(TIFF* tif, std::uint32_t height, std::uint64_t maxAllocation)
     // with an error, and holds the strip in a buffer of its limit.
     const std::uint64_t stripSize = static_cast<std::uint64_t>(std::max<tmsize_t>(0, TIFFStripSize64(tif)));
     struct stat st {};
-    if (length == 0 || length > (16u << 20) || 2 * length + (64u << 10) > maxAllocation ||
+    if (length == 0 || length > TiffPageChecks::MaxCodedBytes || 2 * length + (64u << 10) > maxAllocation ||
         (length > (1u << 20) && (length - 4096) / 10 > stripSize) || ::fstat(TIFFFileno(tif), &st) != 0 ||
         offset > std::uint64_t(st.st_size) || length > std::uint64_t(st.st_size) - offset)
         return false;
