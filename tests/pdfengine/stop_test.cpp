@@ -6,11 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "pdfengine/context.h"
+#include "pdfengine/image/decodebudget.h"
+#include "pdfengine/stop.h"
 #include "support/costlypdf.h"
 #include "support/tempdir.h"
 
@@ -123,6 +128,18 @@ std::vector<Phase> phases()
              return image == -1 && c.errnum() == errc::Stopped;
          },
          true},
+        // openjpeg cannot be stopped: the load leaves its decode (some two
+        // seconds) to finish alone.
+        {"a JPEG 2000 picture of 36 megapixels decoded", "", nothing,
+         [](Context& c, const TempDir& dir) {
+             const std::string path = dir.file("large.j2k");
+             tamvero::test::writeFile(path, tamvero::test::emptyJpeg2000(6000, 6000));
+             c.setParameter("imagewarning", "false");
+             const int image = c.loadImage("jpeg2000", path, "");
+             EXPECT_EQ(image, -1) << c.errmsg();
+             return image == -1 && c.errnum() == errc::Stopped;
+         },
+         true},
         {"a page placed two a sheet", "", sheetOf(2), secondPlaced, false},
         {"a page placed four a sheet", "", sheetOf(4), secondPlaced, false},
         {"a page placed two a sheet, written at close", "linearize true", sheetOf(2), secondPlaced, false},
@@ -175,13 +192,50 @@ TEST(StopTest, EveryPhaseThatCostsSecondsStopsWithinASecondOfItsCheck)
         // temporary file with it.
         std::vector<std::string> left;
         for (const std::string& name : dir.entries())
-            if (name != "costly.pdf" && name != "large.png" && name != "out.pdf")
+            if (name != "costly.pdf" && name != "large.png" && name != "large.j2k" && name != "out.pdf")
                 left.push_back(name);
         EXPECT_TRUE(left.empty()) << left.front();
         if (!phase.documentKept) {
             EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
         }
+        // A decode left to finish alone gives its share of the budget back
+        // when it ends (before the next phase decodes).
+        const auto waiting = Clock::now();
+        while (image::DecodeBudget::shared().held() != 0 && Clock::now() - waiting < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(image::DecodeBudget::shared().held(), 0u);
     }
+}
+
+// A decode that waits for its share of the budget behind one that holds it
+// (a large picture decoded for seconds) stops with its load, and those
+// asked after it are not held up by it.
+TEST(StopTest, AWaitForTheDecodeBudgetStopsAndLeavesItsTurn)
+{
+    image::DecodeBudget budget(100);
+    std::optional<image::DecodeBudget::Reservation> holding = budget.reserve(80);
+    ArmedStop stop(std::chrono::milliseconds(50));
+    const StopCheck check = stop.check();
+    std::atomic<bool> stopped{false};
+    stop.arm();
+    std::thread waiting([&] {
+        const StopScope scope(check);
+        try {
+            budget.reserve(60);
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+    });
+    waiting.join();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(stop.sinceArmed());
+    EXPECT_TRUE(stopped.load());
+    EXPECT_LT(took.count(), 1000);
+    // The next in line gets its share once the holder gives it back.
+    auto next = std::async(std::launch::async, [&] { return budget.reserve(90).bytes(); });
+    holding.reset();
+    ASSERT_EQ(next.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the stopped wait kept its turn";
+    EXPECT_EQ(next.get(), 90u);
+    EXPECT_EQ(budget.held(), 0u);
 }
 
 }  // namespace
