@@ -17,6 +17,7 @@
 #include "pdfengine/image/decodebudget.h"
 #include "pdfengine/stop.h"
 #include "support/costlypdf.h"
+#include "support/inflatingpdf.h"
 #include "support/tempdir.h"
 
 namespace pdfengine::test {
@@ -142,6 +143,16 @@ std::vector<Phase> phases()
          true},
         {"a page placed two a sheet", "", sheetOf(2), secondPlaced, false},
         {"a page placed four a sheet", "", sheetOf(4), secondPlaced, false},
+        // libqpdf decodes the object stream whole when the page's font is
+        // first read (tens of seconds).
+        {"a page placed whose font is kept in an object stream that decodes to 1 GiB", "",
+         [](Context& c, const TempDir& dir) {
+             const std::string path = dir.file("objstm.pdf");
+             tamvero::test::writeFile(path, tamvero::test::pdfWithInflatingObjectStream(tamvero::test::kCostlyPartBytes));
+             ASSERT_EQ(c.openPdi(path, ""), 0) << c.errmsg();
+             c.beginPage(595.0, 842);
+         },
+         [](Context& c, const TempDir&) { return throwsStop([&] { placeSheetPage(c, 0, 1, 0); }); }, false},
         {"a page placed two a sheet, written at close", "linearize true", sheetOf(2), secondPlaced, false},
         {"a sheet of two pages ended", "",
          [sheetOf](Context& c, const TempDir& dir) {
@@ -192,7 +203,8 @@ TEST(StopTest, EveryPhaseThatCostsSecondsStopsWithinASecondOfItsCheck)
         // temporary file with it.
         std::vector<std::string> left;
         for (const std::string& name : dir.entries())
-            if (name != "costly.pdf" && name != "large.png" && name != "large.j2k" && name != "out.pdf")
+            if (name != "costly.pdf" && name != "large.png" && name != "large.j2k" && name != "objstm.pdf" &&
+                name != "out.pdf")
                 left.push_back(name);
         EXPECT_TRUE(left.empty()) << left.front();
         if (!phase.documentKept) {

@@ -1,6 +1,7 @@
 #include "support/inflatingpdf.h"
 
 #include "support/annotatedpdf.h"
+#include "support/costlypdf.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,20 +12,12 @@ namespace tamvero::test {
 namespace {
 
 // `head`, then blanks up to `total` bytes, compressed with Flate twice:
-// written in chunks, so that no more than the once-compressed data (about
-// a thousandth of `total`) is ever held.
+// the blanks compressed once a block and repeated (repeatedZlib), so that
+// a gigabyte costs milliseconds and no more than the once-compressed data
+// (about a thousandth of `total`) is ever held.
 std::string twiceDeflated(const std::string& head, std::uint64_t total)
 {
-    const std::string once = deflatedWriting([&](Pipeline& into) {
-        into.write(reinterpret_cast<const unsigned char*>(head.data()), head.size());
-        static const std::vector<unsigned char> blanks(1 << 20, ' ');
-        for (std::uint64_t left = total > head.size() ? total - head.size() : 0; left > 0;) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, blanks.size()));
-            into.write(blanks.data(), n);
-            left -= n;
-        }
-    });
-    return deflated(once);
+    return deflated(repeatedZlib(" ", total > head.size() ? total - head.size() : 0, head));
 }
 
 // A file of numbered objects in the open, with a cross-reference stream
