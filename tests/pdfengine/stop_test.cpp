@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "pdfengine/context.h"
+#include "pdfengine/image/checkahead.h"
 #include "pdfengine/image/decodebudget.h"
 #include "pdfengine/stop.h"
 #include "support/costlypdf.h"
@@ -217,6 +218,41 @@ TEST(StopTest, EveryPhaseThatCostsSecondsStopsWithinASecondOfItsCheck)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(image::DecodeBudget::shared().held(), 0u);
     }
+}
+
+// A load that waits for the check made ahead of its file -- a JPEG 2000
+// picture of a kind every reader draws, decoded whole and strictly for its
+// verdict, seconds in openjpeg -- stops with its stop check, and the checks
+// end with the document at once, their decode left to finish alone.
+TEST(StopTest, ALoadWaitingForTheCheckOfItsFileStopsAndTheChecksEndAtOnce)
+{
+    TempDir dir;
+    const std::string path = dir.file("large.jp2");
+    tamvero::test::writeFile(path, tamvero::test::emptyJp2(6000, 6000, 3));
+    ArmedStop stop(std::chrono::milliseconds(100));
+    Clock::time_point closing;
+    {
+        Context c;
+        c.setStopCheck(stop.check());
+        c.setParameter("imagewarning", "false");
+        ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1) << c.errmsg();
+        c.setImageChecks(std::make_shared<image::CheckAhead>(std::vector<std::string>{path}, 1, 2));
+        // The worker takes the file at once; the load then waits for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.arm();
+        EXPECT_EQ(c.loadImage("jpeg2000", path, ""), -1);
+        EXPECT_EQ(c.errnum(), errc::Stopped) << c.errmsg();
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(stop.sinceArmed()).count(), 1000);
+        c.setStopCheck({});
+        EXPECT_NO_THROW(c.close());
+        closing = Clock::now();
+    }
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count(), 1000)
+        << "the checks waited for their decode";
+    const auto waiting = Clock::now();
+    while (image::DecodeBudget::shared().held() != 0 && Clock::now() - waiting < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(image::DecodeBudget::shared().held(), 0u);
 }
 
 // A decode that waits for its share of the budget behind one that holds it

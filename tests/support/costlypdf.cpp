@@ -169,4 +169,21 @@ std::string emptyJpeg2000(std::uint32_t width, std::uint32_t height, int compone
     return out;
 }
 
+std::string emptyJp2(std::uint32_t width, std::uint32_t height, int components)
+{
+    const auto box = [](const std::string& type, const std::string& content) {
+        std::string out;
+        appendBigEndian(out, static_cast<std::uint32_t>(8 + content.size()));
+        return out + type + content;
+    };
+    std::string ihdr;
+    appendBigEndian(ihdr, height);
+    appendBigEndian(ihdr, width);
+    ihdr += std::string({'\0', static_cast<char>(components), '\x07', '\x07', '\0', '\0'});
+    std::string colr("\x01\x00\x00", 3);  // an enumerated colour space
+    appendBigEndian(colr, components == 3 ? 16 : 17);  // sRGB or grey
+    return box("jP  ", "\r\n\x87\n") + box("ftyp", std::string("jp2 \0\0\0\0jp2 ", 12)) +
+           box("jp2h", box("ihdr", ihdr) + box("colr", colr)) + box("jp2c", emptyJpeg2000(width, height, components));
+}
+
 }  // namespace tamvero::test

@@ -39,4 +39,9 @@ std::string uniformPng(std::uint32_t width, std::uint32_t height);
 // with some 4 bytes a sample held.
 std::string emptyJpeg2000(std::uint32_t width, std::uint32_t height, int components = 1);
 
+// The same codestream in a JP2 file whose colour box names sRGB (three
+// components) or grey (one): a kind that goes into a PDF as it is once a
+// strict decode of the whole picture finds no fault.
+std::string emptyJp2(std::uint32_t width, std::uint32_t height, int components = 1);
+
 }  // namespace tamvero::test
