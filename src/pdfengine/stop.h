@@ -33,7 +33,8 @@ using StopCheck = std::function<bool()>;
 
 // Installs `check` as the check pollStop asks on this thread for as long as
 // the scope lives; the check of an enclosing scope comes back after it. An
-// empty check never stops. `stopped`, where given, is set when pollStop
+// empty check leaves that of the enclosing scope in force (a Context with
+// no check of its own, used within work that has one, stops with it). `stopped`, where given, is set when pollStop
 // throws within the scope: the caller's state that the call was changing
 // is then incomplete.
 class StopScope {
@@ -50,8 +51,8 @@ private:
     StopScope* m_enclosing;
 };
 
-// Throws Stopped when the check of this thread's innermost StopScope answers
-// true; nothing outside any scope.
+// Throws Stopped when the check of this thread's innermost StopScope that
+// has one answers true; nothing outside any scope.
 void pollStop();
 
 }  // namespace pdfengine

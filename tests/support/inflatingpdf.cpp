@@ -89,16 +89,22 @@ std::string fontObject()
 
 }  // namespace
 
-std::string pdfWithInflatingObjectStream(std::uint64_t decodedBytes)
+std::string pdfWithInflatingObjectStream(std::uint64_t decodedBytes, bool infoKept)
 {
     HandWrittenPdf pdf;
     addPage(pdf);
-    const std::string header = "5 0 ";
-    const std::string data = twiceDeflated(header + fontObject() + "\n", decodedBytes);
-    pdf.add(6, "<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) + kTwiceFlate + " /Length " +
-                   std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    // "5 0" (and "7 <offset>"): where the stream's objects begin.
+    const std::string font = fontObject() + "\n";
+    const std::string info = std::string("<< /Title (") + kInflatingPdfText + ") >>\n";
+    const std::string header = infoKept ? "5 0 7 " + std::to_string(font.size()) + " " : "5 0 ";
+    const std::string data = twiceDeflated(header + font + (infoKept ? info : ""), decodedBytes);
+    pdf.add(6, "<< /Type /ObjStm /N " + std::string(infoKept ? "2" : "1") + " /First " + std::to_string(header.size()) +
+                   kTwiceFlate + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     pdf.inStream(5, 6, 0);
-    return pdf.finish(7, [](const std::string& table) { return table; }, "");
+    if (!infoKept)
+        return pdf.finish(7, [](const std::string& table) { return table; }, "");
+    pdf.inStream(7, 6, 1);
+    return pdf.finish(8, [](const std::string& table) { return table; }, " /Info 7 0 R");
 }
 
 std::string pdfWithInflatingXRefStream(std::uint64_t decodedBytes, bool scannable)
