@@ -14,10 +14,16 @@
 // ...": it could not be created, written or named, with the system's
 // reason, or it existed and was skipped). The exit code is 1 when no file
 // was written or one was not, 2 for a wrong call.
-// SIGTERM, SIGINT, SIGHUP and SIGQUIT cancel the job as the program's
-// request to end does; a cancelled run prints the text of the box that
-// ends the job in a window ("cancelled: ..." lines: what was kept) and
-// exits with 1, so that bench/ can time a stop from the signal to the end.
+// With TAMVERO_BENCH_CANCEL_ON_SIGNAL=1 in the environment, SIGTERM,
+// SIGINT, SIGHUP and SIGQUIT cancel the job as the program's request to end
+// does; a cancelled run prints the text of the box that ends the job in a
+// window ("cancelled: ..." lines: what was kept) and exits with 1, so that
+// a stop can be timed from the signal to the end. Not by default: the
+// thread that takes the signals makes the process one of several threads,
+// and libstdc++ then counts every shared pointer's references with atomic
+// operations, which a run of one thread skips (twice the time on a page
+// of 40 001 parts): the benchmarks' figures would no longer compare with
+// those before.
 #include "engine/tooljobs.h"
 #include "engine/toolworkers.h"
 #include "platform/jobcontrol.h"
@@ -154,7 +160,9 @@ int main(int argc, char** argv)
     SilentUi ui;
     engine::ToolJobResult result;
     {
-        const CancelOnSignal cancelOnSignal(control);
+        std::optional<CancelOnSignal> cancelOnSignal;
+        if (const char* on = std::getenv("TAMVERO_BENCH_CANCEL_ON_SIGNAL"); on && std::strcmp(on, "1") == 0)
+            cancelOnSignal.emplace(control);
         engine::ToolJobEngine job(*input, control, progress, ui);
         job.run();
         result = job.result();
