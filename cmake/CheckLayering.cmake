@@ -21,7 +21,7 @@
 # Inside the PDF engine, its folders are layers too (pdfengine_folders
 # below): the output document at the bottom, the page copy, fonts and images
 # over it, the Context at the top. Inside the page copy, three layers
-# (pagecopy_source_modules below): the source file as read, the content copy
+# (pagecopy_source_modules below): the source PDF as read, the content copy
 # (pagecopy/content/) over it, the source handle and the importers on top.
 cmake_policy(VERSION 3.25)
 
@@ -57,17 +57,17 @@ set(allowed_pdfengine_font output)
 set(allowed_pdfengine_image output)
 set(pdfengine_shared_headers error.h endpagewarning.h stop.h)
 
-# The page copy's layers, bottom up. The source file as read: its pages and
+# The page copy's layers, bottom up. The source PDF as read: its pages and
 # their geometry, the names it could not read, the references the output
 # makes to its objects (the modules of pagecopy/ named here, a header and its
 # source each); they include only each other. The content copy
 # (pagecopy/content/: the stored page, the forms, the parts and the state
-# they leave, the reading of content) includes itself and the source file,
+# they leave, the reading of content) includes itself and the source PDF,
 # never the source handle (pdisource.h) nor the importers above it: what it
 # needs of a source is ContentSource, which the handle extends. The rest of
 # pagecopy/ (the handle, annotations, fields, links, optional content) may
 # include all of the page copy.
-set(pagecopy_source_modules sourcefile pagetree pagegeometry sourceimport unreadablenames)
+set(pagecopy_source_modules sourcepdf pagetree pagegeometry sourceimport unreadablenames)
 set(allowed_pagecopy_source source)
 set(allowed_pagecopy_content content source)
 
@@ -308,7 +308,7 @@ function(check_layering out)
       list(APPEND files "${file}")
     endif()
   endforeach()
-  check_includes("${files}" "pdfengine/pagecopy (the source file)" "${allowed_pagecopy_source}" FALSE
+  check_includes("${files}" "pdfengine/pagecopy (the source PDF)" "${allowed_pagecopy_source}" FALSE
                  pagecopy_area_of)
 
   # The reusable controls.

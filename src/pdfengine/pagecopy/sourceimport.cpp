@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "pdfengine/output/document.h"
-#include "pdfengine/pagecopy/sourcefile.h"
+#include "pdfengine/pagecopy/sourcepdf.h"
 #include "pdfengine/output/plainwriter.h"
 
 namespace pdfengine {
@@ -54,7 +54,7 @@ private:
 // so that damage shows when the page is imported rather than when it is
 // written. Page objects and page-tree nodes are not entered (the writer
 // leaves them out); objects checked for an earlier page are skipped.
-void checkReachable(SourceFile& source, QPDFObjectHandle object)
+void checkReachable(SourcePdf& source, QPDFObjectHandle object)
 {
     SourceWalk([&source](QPDFObjectHandle indirect) {
         if (!source.checkedObjects.insert(indirect.getObjGen()) || isPageTreeNode(indirect))
@@ -65,7 +65,7 @@ void checkReachable(SourceFile& source, QPDFObjectHandle object)
 
 }  // namespace
 
-SourceStreamData::SourceStreamData(std::shared_ptr<SourceFile> source, QPDFObjectHandle stream)
+SourceStreamData::SourceStreamData(std::shared_ptr<SourcePdf> source, QPDFObjectHandle stream)
     : m_source(std::move(source)), m_stream(std::move(stream))
 {
 }
@@ -213,7 +213,7 @@ void QueuedObjects::pageWritten(PlainDocumentWriter* writer)
     m_sets.clear();
 }
 
-SourceReferences::SourceReferences(ContextImpl& ctx, std::shared_ptr<SourceFile> source)
+SourceReferences::SourceReferences(ContextImpl& ctx, std::shared_ptr<SourcePdf> source)
     : m_ctx(ctx), m_source(std::move(source)), m_page(ctx.pageObjects()), m_document(ctx.output()),
       m_writer(ctx.doc->writer.get())
 {

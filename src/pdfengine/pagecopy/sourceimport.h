@@ -25,7 +25,7 @@
 
 namespace pdfengine {
 
-struct SourceFile;
+struct SourcePdf;
 class SourceObjectSet;
 
 // The data of a source stream as it is stored (decrypted, still filtered),
@@ -33,11 +33,11 @@ class SourceObjectSet;
 // after closePdi; the output writes and frees the stream with its page.
 class SourceStreamData : public QPDFObjectHandle::StreamDataProvider {
 public:
-    SourceStreamData(std::shared_ptr<SourceFile> source, QPDFObjectHandle stream);
+    SourceStreamData(std::shared_ptr<SourcePdf> source, QPDFObjectHandle stream);
     void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override;
 
 private:
-    std::shared_ptr<SourceFile> m_source;
+    std::shared_ptr<SourcePdf> m_source;
     QPDFObjectHandle m_stream;
 };
 
@@ -149,7 +149,7 @@ private:
 // throws.
 class SourceReferences {
 public:
-    SourceReferences(ContextImpl& ctx, std::shared_ptr<SourceFile> source);
+    SourceReferences(ContextImpl& ctx, std::shared_ptr<SourcePdf> source);
 
     // Where the open page's own objects are made.
     QPDF& page() { return m_page; }
@@ -196,7 +196,7 @@ private:
     SourceObjectSet& copiedObjects();
 
     ContextImpl& m_ctx;
-    std::shared_ptr<SourceFile> m_source;
+    std::shared_ptr<SourcePdf> m_source;
     QPDF& m_page;
     QPDF& m_document;
     PlainDocumentWriter* m_writer;

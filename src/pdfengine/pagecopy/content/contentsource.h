@@ -1,5 +1,5 @@
 #pragma once
-// A source PDF as the content copy sees it: the file (sourcefile.h) and what
+// A source PDF as the content copy sees it: the file (sourcepdf.h) and what
 // the content copy keeps of it for the output document: the forms made of
 // its pages and content streams, what reading its content streams told, and
 // the budgets that reading spends. The source handle (pdisource.h) is one;
@@ -21,11 +21,11 @@
 #include "pdfengine/pagecopy/content/resourceuse.h"
 #include "pdfengine/pagecopy/content/sharedstreams.h"
 #include "pdfengine/pagecopy/content/statereplay.h"
-#include "pdfengine/pagecopy/sourcefile.h"
+#include "pdfengine/pagecopy/sourcepdf.h"
 
 namespace pdfengine {
 
-struct ContentSource : SourceFile {
+struct ContentSource : SourcePdf {
     // Form XObjects made for pages of this source in the output document
     // (ContextImpl::documentSerial), by page index and whether the form
     // carries the page's transparency group. A form made among one page's own

@@ -1,6 +1,6 @@
 #include "pdfengine/pagecopy/content/sharedstreams.h"
 
-#include "pdfengine/pagecopy/sourcefile.h"
+#include "pdfengine/pagecopy/sourcepdf.h"
 
 #include <algorithm>
 #include <vector>

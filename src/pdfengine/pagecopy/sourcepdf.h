@@ -39,7 +39,7 @@ private:
     std::set<QPDFObjGen> m_rest;
 };
 
-struct SourceFile {
+struct SourcePdf {
     std::shared_ptr<InputSource> input;
     std::unique_ptr<QPDF> qpdf;
     std::optional<SourcePageList> pages;  // walked on first need
@@ -59,17 +59,17 @@ struct SourceFile {
 
 // The pages of a source, read once (readPageTree, pagetree.h); what the
 // reading noticed is source.pagesWarning.
-const SourcePageList& sourcePages(SourceFile& source);
+const SourcePageList& sourcePages(SourcePdf& source);
 
 // The numbers of page `index` of `source`: its visible box, rotation and form.
-PageGeometry sourcePageGeometry(SourceFile& source, int index);
+PageGeometry sourcePageGeometry(SourcePdf& source, int index);
 
 // libqpdf keeps every warning of a file until they are taken. A source is
 // judged by what libqpdf makes of it (its pages), never by how many repairs
 // that took: the warnings are dropped, but for the names it could not read
 // and the objects it could not read for want of memory
 // (source.unreadableNames), which lose what they stand for.
-void dropSourceWarnings(SourceFile& source);
+void dropSourceWarnings(SourcePdf& source);
 
 // Appends `line`, when it says something, to the "; "-separated `lines` of
 // a warning.

@@ -1,12 +1,12 @@
 // An open source PDF's pages, read once, and the warnings libqpdf keeps of
 // reading it.
-#include "pdfengine/pagecopy/sourcefile.h"
+#include "pdfengine/pagecopy/sourcepdf.h"
 
 #include <algorithm>
 
 namespace pdfengine {
 
-void dropSourceWarnings(SourceFile& source) { source.unreadableNames.take(*source.qpdf, *source.input); }
+void dropSourceWarnings(SourcePdf& source) { source.unreadableNames.take(*source.qpdf, *source.input); }
 
 bool SourceObjectSet::insert(QPDFObjGen object)
 {
@@ -22,14 +22,14 @@ bool SourceObjectSet::insert(QPDFObjGen object)
     return true;
 }
 
-PageGeometry sourcePageGeometry(SourceFile& source, int index)
+PageGeometry sourcePageGeometry(SourcePdf& source, int index)
 {
     if (!source.lastGeometry || source.lastGeometry->first != index)
         source.lastGeometry.emplace(index, pageGeometry(sourcePages(source).at(static_cast<size_t>(index))));
     return source.lastGeometry->second;
 }
 
-const SourcePageList& sourcePages(SourceFile& source)
+const SourcePageList& sourcePages(SourcePdf& source)
 {
     if (!source.pages) {
         source.pages = readPageTree(*source.qpdf);
