@@ -629,7 +629,10 @@ TEST(StoredContent, ClosingsAddUpStreamByStream)
         {{"q", "Q Q"}, std::nullopt},
         {{"q q", "Q", "Q"}, ""},
         {{"/P BMC 0 0 m 5 5 l"}, "n\nEMC\n"},
-        {{"EMC"}, std::nullopt},
+        // Readers pass over an EMC that ends no sequence.
+        {{"EMC"}, ""},
+        {{"/P BMC", "EMC EMC /Q BMC"}, "EMC\n"},
+        {{"EMC /P BMC /Q BMC", "EMC"}, "EMC\n"},
         {{"q BI /W 1 /H 1 /CS /G /BPC 8 ID \x01 EI"}, "Q\n"},
         {{"q 0 0 1", "rg"}, std::nullopt},
         {{"q (open"}, std::nullopt},

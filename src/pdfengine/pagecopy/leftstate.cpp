@@ -122,24 +122,22 @@ bool LeftStateRecorder::record(std::string_view op)
     }
     case OperatorKind::Neutral:
         return true;
-    case OperatorKind::Save: {
-        const std::array<double, 6> matrix = current().matrix;
-        if (++m_depth == m_levels.size())
-            m_levels.emplace_back();
-        Level& level = current();
-        level.ordered.clear();
-        for (std::string& slot : level.slots)
-            slot.clear();
-        level.matrix = matrix;
-        level.namesResources = false;
-        m_bytes += 2;
-        return m_bytes <= m_maxReplay;
-    }
+    case OperatorKind::Save:
+        // A level with nothing set yet is counted, not held (current()
+        // makes it once something is set at it).
+        ++m_levels[m_top].emptyAbove;
+        ++m_depth;
+        return true;
     case OperatorKind::Restore:
         if (m_depth == 0)
             return false;  // it restores what came before the part
-        m_bytes -= current().size() + 2;
-        --m_depth;  // the level stays, to be emptied by the next q
+        if (m_levels[m_top].emptyAbove > 0) {
+            --m_levels[m_top].emptyAbove;
+        } else {
+            m_bytes -= m_levels[m_top].size();
+            --m_top;  // the level stays, to be emptied when it is made again
+        }
+        --m_depth;
         return true;
     case OperatorKind::Concat: {
         if (m_operands.size() != 6)
@@ -200,7 +198,11 @@ bool LeftStateRecorder::record(std::string_view op)
         ++m_marked;
         return true;
     case OperatorKind::EndMarked:
-        return m_marked-- > 0;
+        // One that ends no sequence the part began is passed over, as
+        // readers pass over an EMC that ends none; a part that leaves none
+        // open leaves none to the parts after it.
+        m_marked = std::max(m_marked - 1, 0);
+        return true;
     case OperatorKind::BuildsPath:
         m_pathOpen = true;
         if (m_path.size() <= m_maxReplay) {
@@ -250,18 +252,45 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
     if (!leftAsFound())
         return std::nullopt;
     LeftState left;
-    for (std::size_t i = 0; i <= m_depth; ++i) {
+    left.saves = m_bytes + 2 * m_depth <= m_maxReplay;
+    for (std::size_t i = 0; i <= m_top; ++i) {
         const Level& level = m_levels[i];
-        if (i > 0)
-            left.replay += "q\n";
-        left.replay += level.ordered;
+        std::string set = level.ordered;
         for (const std::string& slot : level.slots)
-            left.replay += slot;
+            set += slot;
+        left.flatReplay += set;
+        if (left.saves) {
+            if (i > 0)
+                left.replay += "q\n";
+            left.replay += set;
+            for (std::size_t q = 0; q < level.emptyAbove; ++q)
+                left.replay += "q\n";
+        }
         left.namesResources = left.namesResources || level.namesResources;
     }
     left.savedOpen = static_cast<int>(m_depth);
-    left.matrix = m_levels[m_depth].matrix;
+    left.matrix = m_levels[m_top].matrix;
     return left;
+}
+
+LeftStateRecorder::Level& LeftStateRecorder::current()
+{
+    Level& below = m_levels[m_top];
+    if (below.emptyAbove == 0)
+        return below;
+    // The first setting at a level opened by q: the level is made.
+    --below.emptyAbove;
+    const std::array<double, 6> matrix = below.matrix;
+    if (++m_top == m_levels.size())
+        m_levels.emplace_back();
+    Level& level = m_levels[m_top];
+    level.ordered.clear();
+    for (std::string& slot : level.slots)
+        slot.clear();
+    level.matrix = matrix;
+    level.namesResources = false;
+    level.emptyAbove = 0;
+    return level;
 }
 
 std::optional<LeftState> leftStateOf(std::string_view text, std::size_t maxReplay)

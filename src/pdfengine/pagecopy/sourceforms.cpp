@@ -289,6 +289,7 @@ void formsForDocument(ContextImpl& ctx, SourceDocument& source)
         source.contentForms.clear();
         source.formsByContent.clear();
         source.placedPatterns.clear();
+        source.closingStreams.clear();
         source.partsInForms.clear();
         source.formsForDocument = ctx.documentSerial;
     }
