@@ -60,13 +60,14 @@ std::optional<Rect> boxUnder(const Matrix& matrix, const Rect& crop)
 
 // Whether `parts` from `from` on, read to their end, never restore more
 // than they save: the q's that parts before them leave open then matter to
-// nothing after them.
+// nothing after them. Read past the budget where it ran out: the page
+// would be joined otherwise.
 bool restoresNothingBefore(ContextImpl& ctx, SourceDocument& source, const std::vector<QPDFObjectHandle>& parts,
                            std::size_t from)
 {
     std::int64_t saved = 0;
     for (std::size_t j = from; j < parts.size(); ++j) {
-        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, parts[j]);
+        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, parts[j], true);
         if (!effect || !effect->readToEnd || saved + effect->savedLowest < 0)
             return false;
         saved += effect->savedNet;
@@ -132,7 +133,7 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& sour
     }
     drawn.after.emplace_back();
     if (drawn.savedOpen > 0) {
-        const std::optional<ContentEffect>& last = cachedContentEffect(ctx, source, parts.back());
+        const std::optional<ContentEffect>& last = cachedContentEffect(ctx, source, parts.back(), true);
         if (!last || !last->readToEnd || last->savedLowest < 0)
             return std::nullopt;
     }

@@ -95,6 +95,7 @@ struct SourceDocument {
     struct ContentReading {
         std::optional<ContentDecode> decode;
         std::optional<std::optional<ContentEffect>> effect;
+        bool overBudget = false;  // the effect is not told: the budget ran out
     };
     std::map<QPDFObjGen, ContentReading> contentReadings;
     // Content streams that several pages show differently (found on first

@@ -7,6 +7,8 @@
 // (pageGroupStays), or the page falls back to its form.
 #include "pdfengine/pagecopy/storedpage.h"
 
+#include <stdexcept>
+
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 
@@ -133,16 +135,15 @@ bool placedAsTheOpenPage(const PageState& page, const FitPlacement& placed, cons
 }
 
 // Pipes what it is given on, and counts it; throws once more than `limit`
-// went through, which ends what writes to it.
+// came, which ends what writes to it.
 class CappedCount : public Pipeline {
 public:
-    struct Over : std::exception {};
     CappedCount(Pipeline* to, std::uint64_t limit) : Pipeline("closing", to), m_to(to), m_limit(limit) {}
     void write(unsigned char const* data, size_t length) override
     {
         m_count += length;
         if (m_count > m_limit)
-            throw Over();
+            throw std::length_error("the closing passes its bound");
         m_to->write(data, length);
     }
     void finish() override { m_to->finish(); }
@@ -164,8 +165,8 @@ std::shared_ptr<Buffer> deflatedClosing(const Closing& closing, std::uint64_t ma
         deflate.write(&newline, 1);
         closing.write(deflate);
         deflate.finish();
-    } catch (const CappedCount::Over&) {
-        return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;  // libqpdf's deflate passes the bound's throw on as a plain std::exception
     }
     return buffer.getBufferSharedPointer();
 }
