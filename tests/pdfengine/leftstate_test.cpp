@@ -40,20 +40,22 @@ TEST(LeftState, ReplaysWhatThePartLeaves)
         {"EMC", ""},
         {"/P BMC EMC EMC 0 g", "0 g\n"},
         {"EMC /P BMC", std::nullopt},
+        // A Q that restores what came before the part: the replays begin
+        // with such a Q, which ends poppler's drawing as the part's did.
+        {"q Q Q", "Q\n"},
+        {"Q q 1 0 0 1 5 5 cm 0 g", "Q\nq\n1 0 0 1 5 5 cm\n0 g\n", 1},
         // A level closed and opened again starts with nothing set, the
         // level below it with what it had.
         {"q 1 w q 2 0 0 2 0 0 cm /GS1 gs 0 g q 3 J /F1 9 Tf Q Q 2 w q 0.5 g", "q\n2 w\nq\n0.5 g\n", 2},
         {"q /F1 9 Tf q 1 0 0 1 3 3 cm 1 w Q q Q q q 4 M Q 1 J", "q\n/F1 9 Tf\nq\n1 J\n", 2, true},
         // Not set again: a text object, marked content or a path left open,
-        // a restore or an end of what came before, a pattern, an unknown
-        // operator, operands left for what follows, text shown outside a
-        // text object, a path painted that came before, a replay past its
-        // bound.
+        // a pattern, an unknown operator, operands left for what follows,
+        // text shown outside a text object, a path painted that came
+        // before, a replay past its bound.
         {"BT /F1 12 Tf", std::nullopt},
         {"/P BMC 0 g", std::nullopt},
         {"0 0 m 5 5 l", std::nullopt},
         {"0 0 m 5 5 l W", std::nullopt},
-        {"q Q Q", std::nullopt},
         {"/Pattern cs /P0 scn", std::nullopt},
         {"0 0 1 d0", std::nullopt},
         {"q 0 0 1", std::nullopt},

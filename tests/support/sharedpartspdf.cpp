@@ -73,6 +73,8 @@ const std::vector<ContentVariant>& sharedPartVariants()
         {"leaves 5 000 q's and a colour", "q 1 0 0 1 20 0 cm 0 0 0.8 rg\n" + repeated("q\n", 5000) + "20 20 100 100 re f\n"},
         {"ends 5 000 marked sequences it did not begin",
          "0 0 0.8 rg 20 20 100 100 re f\n" + repeated("EMC\n", 5000)},
+        // poppler draws nothing after its first Q, MuPDF all.
+        {"restores 5 000 q's it did not save", "0 0 0.8 rg 20 20 100 100 re f\n" + repeated("Q\n", 5000)},
     };
     return variants;
 }

@@ -129,8 +129,12 @@ bool LeftStateRecorder::record(std::string_view op)
         ++m_depth;
         return true;
     case OperatorKind::Restore:
-        if (m_depth == 0)
-            return false;  // it restores what came before the part
+        if (m_depth == 0) {
+            // It restores what came before the part: poppler stops drawing
+            // there, MuPDF passes over it (leftState).
+            m_restoresBefore = true;
+            return true;
+        }
         if (m_levels[m_top].emptyAbove > 0) {
             --m_levels[m_top].emptyAbove;
         } else {
@@ -270,6 +274,14 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
     }
     left.savedOpen = static_cast<int>(m_depth);
     left.matrix = m_levels[m_top].matrix;
+    if (m_restoresBefore) {
+        // A Q that restores nothing of the part's form: after it, poppler
+        // draws nothing more of the page's content, as it drew nothing
+        // after the part's own such Q; MuPDF passes over both.
+        left.restoresBefore = true;
+        left.replay.insert(0, "Q\n");
+        left.flatReplay.insert(0, "Q\n");
+    }
     return left;
 }
 

@@ -41,6 +41,12 @@ struct LeftState {
     // after the part restores what came before it, the q's it leaves open
     // matter to nothing, and this sets the state again alone.
     std::string flatReplay;
+    // Whether the part restores more than it saved: readers then do with
+    // the rest of the page's content what they do after a Q that restores
+    // nothing (poppler stops drawing it, MuPDF passes over the Q), and the
+    // replays start with such a Q. Set again so only where no q is open
+    // before the part (its Q's restore nothing in the source either).
+    bool restoresBefore = false;
     // Whether the replay names resources of the page (a font, an extended
     // graphics state, a colour space).
     bool namesResources = false;
@@ -124,6 +130,7 @@ private:
     bool m_inText = false;
     int m_marked = 0;
     bool m_replayable = true;
+    bool m_restoresBefore = false;  // a Q met with none of the part's q's open
 };
 
 // The state decoded content `text` leaves (LeftStateRecorder), its replay

@@ -120,6 +120,11 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, SourceDocument& sour
         if (!known->second)
             return std::nullopt;
         const LeftState& left = *known->second;
+        // Its Q's restore nothing in the source only where no q is open
+        // before it (nor left open by a part whose replay goes without them:
+        // restoresNothingBefore).
+        if (left.restoresBefore && drawn.savedOpen > 0)
+            return std::nullopt;
         if (left.saves) {
             drawn.after.push_back(left.replay);
             drawn.savedOpen += left.savedOpen;

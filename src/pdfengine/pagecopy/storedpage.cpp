@@ -184,9 +184,10 @@ struct PageClosing {
 };
 
 // What closes the content of `streams` of `source` (closingOf), each
-// stream read once for the source within its budget; nullopt where that
-// cannot be told, the content cannot be closed, or its closing even
-// deflated would pass the budget of the streams' stored bytes.
+// stream read once for the source within its budget (past it for content
+// of several parts); nullopt where that cannot be told, the content cannot
+// be closed, or its closing even deflated would pass the budget of the
+// streams' stored bytes.
 std::optional<PageClosing> contentClosing(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& sourceHandle,
                                           const std::vector<QPDFObjectHandle>& streams)
 {
@@ -194,8 +195,11 @@ std::optional<PageClosing> contentClosing(ContextImpl& ctx, const std::shared_pt
     std::vector<ContentEffect> effects;
     effects.reserve(streams.size());
     std::uint64_t stored = 0;
+    // Content of several parts is read past the budget where that ran out:
+    // its form would read or decode every part whole anyway.
+    const bool pastBudget = streams.size() > 1;
     for (const QPDFObjectHandle& stream : streams) {
-        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
+        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream, pastBudget);
         if (!effect)
             return std::nullopt;
         effects.push_back(*effect);
