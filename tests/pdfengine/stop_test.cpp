@@ -126,18 +126,10 @@ std::vector<Phase> phases()
         {"a page placed two a sheet", "", sheetOf(2), secondPlaced, false},
         {"a page placed four a sheet", "", sheetOf(4), secondPlaced, false},
         {"a page placed two a sheet, written at close", "linearize true", sheetOf(2), secondPlaced, false},
-        {"a sheet of two pages ended", "",
-         [sheetOf](Context& c, const TempDir& dir) {
-             sheetOf(2, false)(c, dir);
-             placeSheetPage(c, 0, 2, 1);
-         },
-         [](Context& c, const TempDir&) { return throwsStop([&] { c.endPage(); }); }, false},
-        {"the document closed on a sheet of two pages", "",
-         [sheetOf](Context& c, const TempDir& dir) {
-             sheetOf(2, false)(c, dir);
-             placeSheetPage(c, 0, 2, 1);
-         },
-         [](Context& c, const TempDir&) { return throwsStop([&] { c.close(); }); }, false},
+        // Ending the sheet, or closing the document on it, costs no
+        // seconds: the pages draw the shared part part by part, read once
+        // when the second page was placed (the phases above), and never
+        // joined again for each page.
     };
 }
 

@@ -398,9 +398,9 @@ TEST(StoredContent, PagesWithATransparencyGroup)
 
 // A page whose parts name one stream 1 500 times goes out whole: as its
 // stored streams, the stream once, without a line: alone at its own size as
-// it stands, drawn over where what closes it is read within the source's
-// budget, each stream once; once that is spent the page is its form, drawn
-// whole.
+// it stands, drawn over followed by what closes it, each stream read once,
+// past the source's budget where that is spent (its form would read or
+// decode every part whole anyway).
 TEST(StoredContent, NothingIsLeftOutForSize)
 {
     TempDir dir;
@@ -441,13 +441,8 @@ TEST(StoredContent, NothingIsLeftOutForSize)
             output.processFile(out.c_str());
             QPDFObjectHandle first = output.getAllPages().at(0);
             QPDFObjectHandle contents = first.getKey("/Contents");
-            // Alone at its own size, the page is the sheet: its content goes
-            // as it stands, read or not.
-            const bool asStored = budget == 0 || layout == Layout::OnePerPage;
-            EXPECT_EQ(contents.isArray(), asStored);
-            if (asStored) {
-                EXPECT_LE(std::filesystem::file_size(out), oracle * 3 / 2 + 4096);
-            }
+            EXPECT_TRUE(contents.isArray());
+            EXPECT_LE(std::filesystem::file_size(out), oracle * 3 / 2 + 4096);
             if (layout == Layout::OnePerPage) {
                 EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, out, 1), 0.002);
             } else {

@@ -256,7 +256,10 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
     if (!leftAsFound())
         return std::nullopt;
     LeftState left;
-    left.saves = m_bytes + 2 * m_depth <= m_maxReplay;
+    const std::size_t restore = m_restoresBefore ? 2 : 0;  // the Q that begins the replays
+    if (m_bytes + restore > m_maxReplay)
+        return std::nullopt;
+    left.saves = m_bytes + restore + 2 * m_depth <= m_maxReplay;
     for (std::size_t i = 0; i <= m_top; ++i) {
         const Level& level = m_levels[i];
         std::string set = level.ordered;
