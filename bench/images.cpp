@@ -14,6 +14,8 @@
 //   bench_images build OUT.pdf FILE...        (a multipage TIFF gives all its pages;
 //                                              TAMVERO_BENCH_CHECKERS sets the check workers)
 //   bench_images check FILE...                (each file's pass-through check, as a build makes it)
+//   bench_images g4-read FILE                 (the CPU time of the check of every G4 page on one
+//                                              core: the quick reader, then libtiff's decode)
 //   bench_images scan-work FILE...            (how often the scans of each multi-scan JPEG read its
 //                                              blocks: what the scan budget is set by)
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,6 +42,7 @@
 
 #include "pdfengine/context.h"
 #include "pdfengine/image/checkahead.h"
+#include "pdfengine/image/faxscanread.h"
 #include "pdfengine/image/imageloader.h"
 #include "photolike.h"
 
@@ -329,6 +333,52 @@ int check(const std::vector<std::string>& inputs)
     return 0;
 }
 
+// The check of every G4 page of a TIFF on this thread, timed by the CPU
+// clock: the quick reader on the strips read first, and libtiff decoding
+// every row without drawing its runs (as the check does where the reader is
+// unsure).
+void drawNoRuns(unsigned char*, std::uint32_t*, std::uint32_t*, std::uint32_t) {}
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+int g4Read(const std::string& input)
+{
+    TIFF* tif = TIFFOpen(input.c_str(), "rm");
+    if (!tif)
+        return 1;
+    double quick = 0, libtiff = 0;
+    int pages = 0, clean = 0, decoded = 0;
+    do {
+        std::uint32_t width = 0, height = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+        std::vector<std::uint8_t> strip(std::size_t(TIFFGetStrileByteCount(tif, 0)));
+        TIFFReadRawStrip(tif, 0, strip.data(), tmsize_t(strip.size()));
+        double start = threadSeconds();
+        clean += pdfengine::image::readG4Rows(strip.data(), strip.size(), width, height) ==
+                 pdfengine::image::FaxReading::Clean;
+        quick += threadSeconds() - start;
+        TIFFSetField(tif, TIFFTAG_FAXFILLFUNC, drawNoRuns);
+        std::vector<std::uint8_t> row(std::size_t(TIFFScanlineSize64(tif)));
+        start = threadSeconds();
+        bool read = true;
+        for (std::uint32_t y = 0; y < height && read; ++y)
+            read = TIFFReadScanline(tif, row.data(), y, 0) >= 0;
+        libtiff += threadSeconds() - start;
+        decoded += read;
+        ++pages;
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    std::printf("quick reader  %.3f s CPU, %d of %d pages clean\n", quick, clean, pages);
+    std::printf("libtiff  %.3f s CPU, %d of %d pages read\n", libtiff, decoded, pages);
+    return 0;
+}
+
 int build(const std::string& output, const std::vector<std::string>& inputs)
 {
     pdfengine::Context c;
@@ -433,6 +483,8 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 2 && args[0] == "scan-work")
         return scanWork(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (args.size() == 2 && args[0] == "g4-read")
+        return g4Read(args[1]);
     if (args.size() >= 2 && args[0] == "check")
         return check(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() >= 2 && args[0] == "build")

@@ -14,7 +14,18 @@
 // ...": it could not be created, written or named, with the system's
 // reason, or it existed and was skipped). The exit code is 1 when no file
 // was written or one was not, 2 for a wrong call.
+// With TAMVERO_BENCH_CANCEL_ON_SIGNAL=1 in the environment, SIGTERM,
+// SIGINT, SIGHUP and SIGQUIT cancel the job as the program's request to end
+// does; a cancelled run prints the text of the box that ends the job in a
+// window ("cancelled: ..." lines: what was kept) and exits with 1, so that
+// a stop can be timed from the signal to the end. Not by default: the
+// thread that takes the signals makes the process one of several threads,
+// and libstdc++ then counts every shared pointer's references with atomic
+// operations, which a run of one thread skips (twice the time on a page
+// of 40 001 parts): the benchmarks' figures would no longer compare with
+// those before.
 #include "engine/tooljobs.h"
+#include "engine/toolworkers.h"
 #include "platform/jobcontrol.h"
 #include "settings/pagerangeparser.h"
 #include "sysfile/openfilelimit.h"
@@ -25,6 +36,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
+
+#include <signal.h>
 
 using namespace tamvero;
 
@@ -100,6 +114,38 @@ void printLines(const char* label, const QStringList& lines)
         std::fprintf(stderr, "%s: %s\n", label, line.toLocal8Bit().constData());
 }
 
+// Blocks the signals that end programs in this thread and those it starts,
+// and cancels the job once one of them comes (taken on a thread of its own
+// with sigwait, which the job's threads never see).
+class CancelOnSignal {
+public:
+    explicit CancelOnSignal(platform::JobControl& control) : m_control(control)
+    {
+        sigemptyset(&m_signals);
+        // SIGUSR1 only ends the waiting (see the destructor).
+        for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1})
+            sigaddset(&m_signals, number);
+        pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+        m_thread = std::thread([this] {
+            int number = 0;
+            while (sigwait(&m_signals, &number) == 0 && number != SIGUSR1)
+                m_control.cancel();
+        });
+    }
+    ~CancelOnSignal()
+    {
+        pthread_kill(m_thread.native_handle(), SIGUSR1);
+        m_thread.join();
+    }
+    CancelOnSignal(const CancelOnSignal&) = delete;
+    CancelOnSignal& operator=(const CancelOnSignal&) = delete;
+
+private:
+    platform::JobControl& m_control;
+    sigset_t m_signals;
+    std::thread m_thread;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -112,13 +158,26 @@ int main(int argc, char** argv)
     platform::JobControl control(engine::toolJobStates(input->kind));
     platform::JobProgress progress;
     SilentUi ui;
-    engine::ToolJobEngine job(*input, control, progress, ui);
-    job.run();
-    const engine::ToolJobResult result = job.result();
+    engine::ToolJobResult result;
+    {
+        std::optional<CancelOnSignal> cancelOnSignal;
+        if (const char* on = std::getenv("TAMVERO_BENCH_CANCEL_ON_SIGNAL"); on && std::strcmp(on, "1") == 0)
+            cancelOnSignal.emplace(control);
+        engine::ToolJobEngine job(*input, control, progress, ui);
+        job.run();
+        result = job.result();
+    }
+    if (result.cancelled) {
+        // What the window would say: the job, what it kept.
+        const engine::JobEndBox box = engine::ToolJobWorker::outcomeBox(input->kind, result);
+        for (const QString& line : box.text.split(u'\n'))
+            if (!line.isEmpty())
+                std::fprintf(stderr, "cancelled: %s\n", line.toLocal8Bit().constData());
+    }
     std::printf("%lld files written\n", static_cast<long long>(result.created.size()));
     printLines("warning", result.warnings);
     printLines("skipped", result.skipped);
     // A run that lost a file measured something else than the job.
     printLines("not written", result.notWritten);
-    return result.created.isEmpty() || !result.notWritten.isEmpty() ? 1 : 0;
+    return result.cancelled || result.created.isEmpty() || !result.notWritten.isEmpty() ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "pdfengine/context.h"
 #include "pdfengine/error.h"
+#include "pdfengine/stop.h"
 #include "platform/pathutil.h"
 #include "platform/textconvert.h"
 
@@ -96,6 +97,10 @@ int ReadPDFFileInfo(const QString& path, PDFDocInfoRecord& record)
             fillProtected(record);
             return 0;
         }
+        if (context.errnum() == pdfengine::errc::Stopped) {
+            fillUnreadable(record);
+            return 0;
+        }
         // Damaged beyond import, or without pages: its information may
         // still be readable.
         document = context.openPdiDocument(file, "infomode=true");
@@ -110,6 +115,11 @@ int ReadPDFFileInfo(const QString& path, PDFDocInfoRecord& record)
     } catch (const std::exception&) {
         // A failed read is shown as unreadable, never as a file without
         // PDF information.
+        fillUnreadable(record);
+        return 0;
+    } catch (const pdfengine::Stopped&) {
+        // Stopped by the check of the work that reads (see
+        // readPdfInfoUnlessStopped): what is read goes with that work.
         fillUnreadable(record);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "filelists/pdfinforeader.h"
 
 #include "filelists/pdfdocinfo.h"
+#include "pdfengine/stop.h"
 
 namespace tamvero::filelists {
 
@@ -13,5 +14,14 @@ PdfInfoTexts readPdfInfoTexts(const QString& path)
 }
 
 PdfInfoReader enginePdfInfoReader() { return &readPdfInfoTexts; }
+
+PdfInfoTexts readPdfInfoUnlessStopped(const PdfInfoReader& reader, const QString& path,
+                                      const std::function<bool()>& stop)
+{
+    // The engine's contexts made by the read have no check of their own:
+    // they ask this one.
+    const pdfengine::StopScope scope(stop);
+    return reader(path);
+}
 
 }  // namespace tamvero::filelists

@@ -19,10 +19,15 @@ StopScope::~StopScope() { t_scope = m_enclosing; }
 void pollStop()
 {
     StopScope* scope = t_scope;
-    if (scope == nullptr || !scope->m_check || !scope->m_check())
+    while (scope != nullptr && !scope->m_check)
+        scope = scope->m_enclosing;
+    if (scope == nullptr || !scope->m_check())
         return;
-    if (scope->m_stopped)
-        *scope->m_stopped = true;
+    // Every call the stop leaves, from the innermost out to the one whose
+    // check it was, is left incomplete.
+    for (StopScope* left = t_scope; left != scope->m_enclosing; left = left->m_enclosing)
+        if (left->m_stopped)
+            *left->m_stopped = true;
     throw Stopped{};
 }
 

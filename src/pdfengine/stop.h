@@ -12,9 +12,10 @@
 // and the Context turns it into Error errc::Stopped at its surface.
 //
 // The check polled is that of the Context call in progress on the calling
-// thread, installed by a StopScope for the call's length: the pipelines
-// need no context in hand, and a Context is used by one thread at a time,
-// so no check is ever seen by another context or thread.
+// thread, installed by a StopScope for the call's length (or, for a
+// Context without one, that of the work around it): the pipelines need no
+// context in hand, and a Context is used by one thread at a time, so no
+// check is ever seen by another thread.
 #include <functional>
 
 namespace pdfengine {
@@ -33,9 +34,11 @@ using StopCheck = std::function<bool()>;
 
 // Installs `check` as the check pollStop asks on this thread for as long as
 // the scope lives; the check of an enclosing scope comes back after it. An
-// empty check never stops. `stopped`, where given, is set when pollStop
-// throws within the scope: the caller's state that the call was changing
-// is then incomplete.
+// empty check leaves that of the enclosing scope in force (a Context with
+// no check of its own, used within work that has one, stops with it; that
+// work then takes Stopped from calls that make no error of it). `stopped`,
+// where given, is set when pollStop throws within the scope: the caller's
+// state that the call was changing is then incomplete.
 class StopScope {
 public:
     explicit StopScope(const StopCheck& check, bool* stopped = nullptr);
@@ -50,8 +53,8 @@ private:
     StopScope* m_enclosing;
 };
 
-// Throws Stopped when the check of this thread's innermost StopScope answers
-// true; nothing outside any scope.
+// Throws Stopped when the check of this thread's innermost StopScope that
+// has one answers true; nothing outside any scope.
 void pollStop();
 
 }  // namespace pdfengine

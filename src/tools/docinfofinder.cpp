@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "filelists/pdfinforeader.h"
 #include "platform/pathutil.h"
 
 namespace tamvero::tools {
@@ -324,8 +325,11 @@ void DocInfoFinderSearch::walkFolder(const QString& folder, Batch& batch)
         record.dwAttributes = (st.st_mode & S_IWUSR) == 0 ? filelists::kAttributeReadOnly
                                                           : filelists::kAttributeNormal;
         record.ftLastWrite = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        // A read that costs seconds ends with the search's cancel; the
+        // search then matches nothing more.
         if (filelists::isPdfName(record.szFileName) && m_reader)
-            record.setPdfTexts(m_reader(record.pszFullPath));
+            record.setPdfTexts(
+                filelists::readPdfInfoUnlessStopped(m_reader, record.pszFullPath, [this] { return isCancelled(); }));
         updateProgress([&](DocInfoFinderProgress& p) {
             p.fileText = record.szFileName;
             ++p.totalFiles;

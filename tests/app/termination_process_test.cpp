@@ -6,6 +6,7 @@
 #include "platform/profilestore.h"
 #include "shellext/handofflist.h"
 #include "support/costlypdf.h"
+#include "support/inflatingpdf.h"
 #include "support/isolatedxdg.h"
 #include "support/pdfpages.h"
 #include "sysfile/provisionalfiles.h"
@@ -334,21 +335,35 @@ TEST_F(TerminationProcessTest, ARequestToEndDuringTheStartStillReadsTheListAndNa
 
 // A request to end comes while a page costs seconds: the source of
 // 50 pages whose shared part decodes to 1 GiB, laid two and four a sheet
-// (each sheet some 15 s of decoding and compressing). The program ends
-// within a second of each signal, says which sources the cancel left and
-// leaves no file, partial or provisional.
+// (each sheet some 15 s of decoding and compressing); a JPEG 2000 picture of
+// 36 megapixels of RGB (seconds in openjpeg, which cannot be stopped); a source
+// whose pages' font is kept in an object stream that decodes to 1 GiB (tens
+// of seconds in libqpdf). The program ends within a second of each signal,
+// says which sources the cancel left and leaves no file, partial or
+// provisional.
 TEST_F(TerminationProcessTest, ASignalEndsAListBuildWithinASecondWhileAPageCostsSeconds)
 {
     const QString folder = homeDir() + u"/costly"_s;
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString source = folder + u"/costly.pdf"_s;
-    tamvero::test::writeFile(source, QByteArray::fromStdString(tamvero::test::costlyPartPdf(50)));
+    const QString sharedPart = folder + u"/costly.pdf"_s;
+    tamvero::test::writeFile(sharedPart, QByteArray::fromStdString(tamvero::test::costlyPartPdf(50)));
+    const QString picture = folder + u"/large.jp2"_s;
+    tamvero::test::writeFile(picture, QByteArray::fromStdString(tamvero::test::emptyJpeg2000(6000, 6000, 3)));
+    const QString objectStream = folder + u"/objstm.pdf"_s;
+    tamvero::test::writeFile(objectStream, QByteArray::fromStdString(tamvero::test::pdfWithInflatingObjectStream(
+                                               tamvero::test::kCostlyPartBytes)));
+    const QStringList sources = {u"costly.pdf"_s, u"large.jp2"_s, u"objstm.pdf"_s};
     struct Case {
-        int imagesPerPageIndex;  // 1: two a sheet, 3: four
+        QString source;
+        int imagesPerPageIndex;  // 0: one a sheet, 1: two, 3: four
         int signalNumber;
     };
-    for (const Case& c : {Case{1, SIGTERM}, Case{3, SIGINT}, Case{3, SIGQUIT}}) {
-        SCOPED_TRACE(c.imagesPerPageIndex * 100 + c.signalNumber);
+    for (const Case& c : {Case{sharedPart, 1, SIGTERM}, Case{sharedPart, 3, SIGINT}, Case{sharedPart, 3, SIGQUIT},
+                          Case{picture, 0, SIGTERM}, Case{picture, 1, SIGQUIT}, Case{objectStream, 0, SIGINT},
+                          Case{objectStream, 3, SIGTERM}}) {
+        SCOPED_TRACE(QString(QFileInfo(c.source).fileName() + u' ' + QString::number(c.imagesPerPageIndex) + u' '
+                             + QString::number(c.signalNumber))
+                         .toStdString());
         {
             tamvero::platform::ProfileStore profile(tamvero::platform::ProfileStore::defaultFilePath());
             ASSERT_TRUE(profile.writeProfileInt(u"Settings\\PDFPageOptions"_s,
@@ -361,7 +376,7 @@ TEST_F(TerminationProcessTest, ASignalEndsAListBuildWithinASecondWhileAPageCosts
         ASSERT_TRUE(tamvero::shellext::writeNewPrivateFile(
             QFile::encodeName(list).toStdString(),
             tamvero::shellext::formatHandOffList(tamvero::shellext::BuildMode::AllToOne,
-                                                 {QFile::encodeName(source).toStdString()}),
+                                                 {QFile::encodeName(c.source).toStdString()}),
             error))
             << error;
         QProcess process;
@@ -388,10 +403,10 @@ TEST_F(TerminationProcessTest, ASignalEndsAListBuildWithinASecondWhileAPageCosts
         EXPECT_EQ(process.exitCode(), 1);
         const QByteArray err = process.readAllStandardError();
         EXPECT_TRUE(err.contains("TamveroManager: the build was cancelled: 0 of 1 sources were built")) << err.toStdString();
-        EXPECT_TRUE(err.contains(QFile::encodeName(u"\""_s + source + u"\" was not built: the build was cancelled"_s)))
+        EXPECT_TRUE(err.contains(QFile::encodeName(u"\""_s + c.source + u"\" was not built: the build was cancelled"_s)))
             << err.toStdString();
         // Nothing was kept, and nothing partial is left.
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"costly.pdf"_s});
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), sources);
     }
 }
 

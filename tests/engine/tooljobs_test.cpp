@@ -7,7 +7,9 @@
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
 #include "support/damagedcontentpdf.h"
+#include "support/costlypdf.h"
 #include "support/groupedpdf.h"
+#include "support/inflatingpdf.h"
 #include "support/layeredpdf.h"
 #include "support/namedpdf.h"
 #include "support/sharedpartspdf.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -596,6 +599,57 @@ TEST_F(ToolJobsTest, CancelWhilePausedEndsTheJobWithTheCancelWarningAndNoFile)
         EXPECT_EQ(m_boxes.last().caption, c.caption);
         EXPECT_EQ(m_boxes.last().icon, platform::MessageBoxIcon::Warning);
         EXPECT_TRUE(outputFiles().isEmpty());
+    }
+}
+
+// A cancel that comes while a source costs tens of seconds to read -- the
+// font of its page is kept in an object stream that decodes to 1 GiB --
+// ends every tool's job within a second of it, with the box that names
+// what was kept (the file of the source before it, where a tool writes one
+// a source) and no file beside those, partial or provisional.
+TEST_F(ToolJobsTest, ACancelWhileASourceCostsSecondsEndsTheJobWithinASecond)
+{
+    test::writeFile(src(u"costly.pdf"_s),
+                    QByteArray::fromStdString(test::pdfWithInflatingObjectStream(test::kCostlyPartBytes)));
+    const ToolSource costly{src(u"costly.pdf"_s), u"costly.pdf"_s};
+    const struct {
+        ToolKind kind;
+        QString kept;  // the box's line
+        QStringList files;
+    } cases[] = {
+        {ToolKind::Merge, u"Nothing was kept: no PDF file was written."_s, {}},
+        {ToolKind::Split, u"Nothing was kept: no PDF file was written."_s, {}},
+        {ToolKind::Extract, u"Kept: \"a_ExtractedOk.pdf\"."_s, {u"a_ExtractedOk.pdf"_s}},
+        {ToolKind::Remove, u"Kept: \"a_RemovedOk.pdf\"."_s, {u"a_RemovedOk.pdf"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toolCaption(c.kind).toStdString());
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        // A split takes one source.
+        auto in = c.kind == ToolKind::Split ? input(c.kind, {costly}) : input(c.kind, {source(u"a.pdf"_s, "aa", 2), costly});
+        in.pages.rangeMode = 2;
+        in.pages.pageRanges = settings::parsePageNumberText(u"1"_s);
+        platform::JobControl control(toolJobStates(c.kind));
+        platform::JobProgress progress;
+        std::atomic<bool> done{false};
+        auto worker = makeToolJobWorker(in, control, progress, m_ui, [&] { done = true; });
+        ASSERT_TRUE(worker->Start());
+        // Deep in the costly source by then (the first takes milliseconds).
+        QThread::msleep(1500);
+        ASSERT_FALSE(done.load()) << "the job ended before the cancel";
+        QElapsedTimer ending;
+        ending.start();
+        control.cancel();
+        ASSERT_TRUE(waitFor([&] { return done.load(); }));
+        const qint64 took = ending.elapsed();
+        worker->Join();
+        EXPECT_LT(took, 1000) << "the job ended " << took << " ms after the cancel";
+        EXPECT_TRUE(worker->result().cancelled);
+        const QStringList lines = m_boxes.last().text.split(u'\n');
+        EXPECT_EQ(lines.value(0), toolCancelledText(c.kind));
+        EXPECT_TRUE(lines.contains(c.kept)) << m_boxes.last().text.toStdString();
+        EXPECT_EQ(outputFiles(), c.files);
     }
 }
 

@@ -6,12 +6,19 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "pdfengine/context.h"
+#include "pdfengine/image/checkahead.h"
+#include "pdfengine/image/decodebudget.h"
+#include "pdfengine/stop.h"
 #include "support/costlypdf.h"
+#include "support/inflatingpdf.h"
 #include "support/tempdir.h"
 
 namespace pdfengine::test {
@@ -123,8 +130,30 @@ std::vector<Phase> phases()
              return image == -1 && c.errnum() == errc::Stopped;
          },
          true},
+        // openjpeg cannot be stopped: the load leaves its decode (some two
+        // seconds) to finish alone.
+        {"a JPEG 2000 picture of 36 megapixels decoded", "", nothing,
+         [](Context& c, const TempDir& dir) {
+             const std::string path = dir.file("large.j2k");
+             tamvero::test::writeFile(path, tamvero::test::emptyJpeg2000(6000, 6000));
+             c.setParameter("imagewarning", "false");
+             const int image = c.loadImage("jpeg2000", path, "");
+             EXPECT_EQ(image, -1) << c.errmsg();
+             return image == -1 && c.errnum() == errc::Stopped;
+         },
+         true},
         {"a page placed two a sheet", "", sheetOf(2), secondPlaced, false},
         {"a page placed four a sheet", "", sheetOf(4), secondPlaced, false},
+        // libqpdf decodes the object stream whole when the page's font is
+        // first read (tens of seconds).
+        {"a page placed whose font is kept in an object stream that decodes to 1 GiB", "",
+         [](Context& c, const TempDir& dir) {
+             const std::string path = dir.file("objstm.pdf");
+             tamvero::test::writeFile(path, tamvero::test::pdfWithInflatingObjectStream(tamvero::test::kCostlyPartBytes));
+             ASSERT_EQ(c.openPdi(path, ""), 0) << c.errmsg();
+             c.beginPage(595.0, 842);
+         },
+         [](Context& c, const TempDir&) { return throwsStop([&] { placeSheetPage(c, 0, 1, 0); }); }, false},
         {"a page placed two a sheet, written at close", "linearize true", sheetOf(2), secondPlaced, false},
         // Ending the sheet, or closing the document on it, costs no
         // seconds: the pages draw the shared part part by part, read once
@@ -167,13 +196,86 @@ TEST(StopTest, EveryPhaseThatCostsSecondsStopsWithinASecondOfItsCheck)
         // temporary file with it.
         std::vector<std::string> left;
         for (const std::string& name : dir.entries())
-            if (name != "costly.pdf" && name != "large.png" && name != "out.pdf")
+            if (name != "costly.pdf" && name != "large.png" && name != "large.j2k" && name != "objstm.pdf" &&
+                name != "out.pdf")
                 left.push_back(name);
         EXPECT_TRUE(left.empty()) << left.front();
         if (!phase.documentKept) {
             EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
         }
+        // A decode left to finish alone gives its share of the budget back
+        // when it ends (before the next phase decodes).
+        const auto waiting = Clock::now();
+        while (image::DecodeBudget::shared().held() != 0 && Clock::now() - waiting < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(image::DecodeBudget::shared().held(), 0u);
     }
+}
+
+// A load that waits for the check made ahead of its file -- a JPEG 2000
+// picture of a kind every reader draws, decoded whole and strictly for its
+// verdict, seconds in openjpeg -- stops with its stop check, and the checks
+// end with the document at once, their decode left to finish alone.
+TEST(StopTest, ALoadWaitingForTheCheckOfItsFileStopsAndTheChecksEndAtOnce)
+{
+    TempDir dir;
+    const std::string path = dir.file("large.jp2");
+    tamvero::test::writeFile(path, tamvero::test::emptyJp2(6000, 6000, 3));
+    ArmedStop stop(std::chrono::milliseconds(100));
+    Clock::time_point closing;
+    {
+        Context c;
+        c.setStopCheck(stop.check());
+        c.setParameter("imagewarning", "false");
+        ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1) << c.errmsg();
+        c.setImageChecks(std::make_shared<image::CheckAhead>(std::vector<std::string>{path}, 1, 2));
+        // The worker takes the file at once; the load then waits for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.arm();
+        EXPECT_EQ(c.loadImage("jpeg2000", path, ""), -1);
+        EXPECT_EQ(c.errnum(), errc::Stopped) << c.errmsg();
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(stop.sinceArmed()).count(), 1000);
+        c.setStopCheck({});
+        EXPECT_NO_THROW(c.close());
+        closing = Clock::now();
+    }
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count(), 1000)
+        << "the checks waited for their decode";
+    const auto waiting = Clock::now();
+    while (image::DecodeBudget::shared().held() != 0 && Clock::now() - waiting < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(image::DecodeBudget::shared().held(), 0u);
+}
+
+// A decode that waits for its share of the budget behind one that holds it
+// (a large picture decoded for seconds) stops with its load, and those
+// asked after it are not held up by it.
+TEST(StopTest, AWaitForTheDecodeBudgetStopsAndLeavesItsTurn)
+{
+    image::DecodeBudget budget(100);
+    std::optional<image::DecodeBudget::Reservation> holding = budget.reserve(80);
+    ArmedStop stop(std::chrono::milliseconds(50));
+    const StopCheck check = stop.check();
+    std::atomic<bool> stopped{false};
+    stop.arm();
+    std::thread waiting([&] {
+        const StopScope scope(check);
+        try {
+            budget.reserve(60);
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+    });
+    waiting.join();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(stop.sinceArmed());
+    EXPECT_TRUE(stopped.load());
+    EXPECT_LT(took.count(), 1000);
+    // The next in line gets its share once the holder gives it back.
+    auto next = std::async(std::launch::async, [&] { return budget.reserve(90).bytes(); });
+    holding.reset();
+    ASSERT_EQ(next.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the stopped wait kept its turn";
+    EXPECT_EQ(next.get(), 90u);
+    EXPECT_EQ(budget.held(), 0u);
 }
 
 }  // namespace

@@ -125,4 +125,65 @@ std::string uniformPng(std::uint32_t width, std::uint32_t height)
     return png;
 }
 
+std::string emptyJpeg2000(std::uint32_t width, std::uint32_t height, int components)
+{
+    constexpr int levels = 5;  // of the wavelet transform: six resolutions
+    const auto u16 = [](std::string& out, std::uint32_t value) {
+        out += static_cast<char>((value >> 8) & 0xff);
+        out += static_cast<char>(value & 0xff);
+    };
+    // A marker segment: its code, its length (itself included), its body.
+    const auto segment = [&u16](std::string& out, std::uint32_t marker, const std::string& body) {
+        u16(out, marker);
+        u16(out, static_cast<std::uint32_t>(body.size() + 2));
+        out += body;
+    };
+    std::string siz;
+    u16(siz, 0);  // capabilities: none beyond the first part of the standard
+    for (const std::uint32_t value : {width, height, 0u, 0u, width, height, 0u, 0u})
+        appendBigEndian(siz, value);  // grid, its offset, the one tile, its offset
+    u16(siz, static_cast<std::uint32_t>(components));
+    for (int k = 0; k < components; ++k)
+        siz += std::string("\x07\x01\x01", 3);  // 8 bits unsigned, not subsampled
+    // Layer-resolution-component-position order, one layer, no colour
+    // transform; 64 x 64 code-blocks, the reversible 5/3 wavelet.
+    const std::string cod = std::string("\x00\x00\x00\x01\x00", 5) + static_cast<char>(levels) +
+                            std::string("\x04\x04\x00\x01", 4);
+    // No quantisation (two guard bits): the exponent of each sub-band.
+    std::string qcd = "\x40";
+    qcd += static_cast<char>(8 << 3);
+    for (int level = 0; level < levels; ++level)
+        qcd += std::string({static_cast<char>(9 << 3), static_cast<char>(9 << 3), static_cast<char>(10 << 3)});
+    // One precinct a resolution: each packet empty, one zero byte.
+    const std::string packets(static_cast<std::size_t>((levels + 1) * components), '\0');
+    std::string out = "\xff\x4f";  // SOC
+    segment(out, 0xff51, siz);
+    segment(out, 0xff52, cod);
+    segment(out, 0xff5c, qcd);
+    std::string sot;
+    u16(sot, 0);                                                         // tile 0
+    appendBigEndian(sot, static_cast<std::uint32_t>(12 + 2 + packets.size()));  // its one part's length
+    sot += std::string("\x00\x01", 2);                                   // part 0 of 1
+    segment(out, 0xff90, sot);
+    out += "\xff\x93" + packets + "\xff\xd9";  // SOD, the data, EOC
+    return out;
+}
+
+std::string emptyJp2(std::uint32_t width, std::uint32_t height, int components)
+{
+    const auto box = [](const std::string& type, const std::string& content) {
+        std::string out;
+        appendBigEndian(out, static_cast<std::uint32_t>(8 + content.size()));
+        return out + type + content;
+    };
+    std::string ihdr;
+    appendBigEndian(ihdr, height);
+    appendBigEndian(ihdr, width);
+    ihdr += std::string({'\0', static_cast<char>(components), '\x07', '\x07', '\0', '\0'});
+    std::string colr("\x01\x00\x00", 3);  // an enumerated colour space
+    appendBigEndian(colr, components == 3 ? 16 : 17);  // sRGB or grey
+    return box("jP  ", "\r\n\x87\n") + box("ftyp", std::string("jp2 \0\0\0\0jp2 ", 12)) +
+           box("jp2h", box("ihdr", ihdr) + box("colr", colr)) + box("jp2c", emptyJpeg2000(width, height, components));
+}
+
 }  // namespace tamvero::test

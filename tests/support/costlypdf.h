@@ -32,4 +32,16 @@ std::string costlyPartPdf(int pages, std::uint64_t partBytes = kCostlyPartBytes)
 // Made as repeatedZlib makes its data.
 std::string uniformPng(std::uint32_t width, std::uint32_t height);
 
+// A bare JPEG 2000 codestream of `width` x `height` pixels of `components`
+// 8-bit components (one: grey) in one tile, whose every packet is empty:
+// some 120 bytes that decode to mid-grey. openjpeg's decode of it still
+// transforms the whole grid: about a second for 16 megapixels of grey,
+// with some 4 bytes a sample held.
+std::string emptyJpeg2000(std::uint32_t width, std::uint32_t height, int components = 1);
+
+// The same codestream in a JP2 file whose colour box names sRGB (three
+// components) or grey (one): a kind that goes into a PDF as it is once a
+// strict decode of the whole picture finds no fault.
+std::string emptyJp2(std::uint32_t width, std::uint32_t height, int components = 1);
+
 }  // namespace tamvero::test

@@ -1,6 +1,7 @@
 #include "support/inflatingpdf.h"
 
 #include "support/annotatedpdf.h"
+#include "support/costlypdf.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,20 +12,12 @@ namespace tamvero::test {
 namespace {
 
 // `head`, then blanks up to `total` bytes, compressed with Flate twice:
-// written in chunks, so that no more than the once-compressed data (about
-// a thousandth of `total`) is ever held.
+// the blanks compressed once a block and repeated (repeatedZlib), so that
+// a gigabyte costs milliseconds and no more than the once-compressed data
+// (about a thousandth of `total`) is ever held.
 std::string twiceDeflated(const std::string& head, std::uint64_t total)
 {
-    const std::string once = deflatedWriting([&](Pipeline& into) {
-        into.write(reinterpret_cast<const unsigned char*>(head.data()), head.size());
-        static const std::vector<unsigned char> blanks(1 << 20, ' ');
-        for (std::uint64_t left = total > head.size() ? total - head.size() : 0; left > 0;) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, blanks.size()));
-            into.write(blanks.data(), n);
-            left -= n;
-        }
-    });
-    return deflated(once);
+    return deflated(repeatedZlib(" ", total > head.size() ? total - head.size() : 0, head));
 }
 
 // A file of numbered objects in the open, with a cross-reference stream
@@ -96,16 +89,22 @@ std::string fontObject()
 
 }  // namespace
 
-std::string pdfWithInflatingObjectStream(std::uint64_t decodedBytes)
+std::string pdfWithInflatingObjectStream(std::uint64_t decodedBytes, bool infoKept)
 {
     HandWrittenPdf pdf;
     addPage(pdf);
-    const std::string header = "5 0 ";
-    const std::string data = twiceDeflated(header + fontObject() + "\n", decodedBytes);
-    pdf.add(6, "<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) + kTwiceFlate + " /Length " +
-                   std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    // "5 0" (and "7 <offset>"): where the stream's objects begin.
+    const std::string font = fontObject() + "\n";
+    const std::string info = std::string("<< /Title (") + kInflatingPdfText + ") >>\n";
+    const std::string header = infoKept ? "5 0 7 " + std::to_string(font.size()) + " " : "5 0 ";
+    const std::string data = twiceDeflated(header + font + (infoKept ? info : ""), decodedBytes);
+    pdf.add(6, "<< /Type /ObjStm /N " + std::string(infoKept ? "2" : "1") + " /First " + std::to_string(header.size()) +
+                   kTwiceFlate + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     pdf.inStream(5, 6, 0);
-    return pdf.finish(7, [](const std::string& table) { return table; }, "");
+    if (!infoKept)
+        return pdf.finish(7, [](const std::string& table) { return table; }, "");
+    pdf.inStream(7, 6, 1);
+    return pdf.finish(8, [](const std::string& table) { return table; }, " /Info 7 0 R");
 }
 
 std::string pdfWithInflatingXRefStream(std::uint64_t decodedBytes, bool scannable)

@@ -15,7 +15,10 @@ namespace tamvero::test {
 
 // The font is kept in an object stream (object 6) that decodes to
 // `decodedBytes`; the cross-reference stream (object 7) is a small one.
-std::string pdfWithInflatingObjectStream(std::uint64_t decodedBytes);
+// With `infoKept`, the document information (object 7, its /Title the
+// page's text) is kept in that stream too, and the cross-reference stream
+// is object 8.
+std::string pdfWithInflatingObjectStream(std::uint64_t decodedBytes, bool infoKept = false);
 
 // Every object is kept in the open; the cross-reference stream (object 6)
 // decodes to `decodedBytes`: its table, then blanks, which libqpdf reads

@@ -13,6 +13,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "filelists/pdfinforeader.h"
+#include "support/costlypdf.h"
+#include "support/inflatingpdf.h"
 #include "tools/docinfofinder.h"
 #include "tools/docinfofinderfolders.h"
 
@@ -426,6 +429,30 @@ TEST_F(FinderSearchTest, CancelWhileGatheringMatchesNothingMore)
     search.resume();
     EXPECT_EQ(search.readState(), kReadCancelled);
     EXPECT_FALSE(search.timerWanted());
+}
+
+// A cancel that comes while a file's information costs tens of seconds to
+// read -- it is kept in an object stream that decodes to 1 GiB -- ends the
+// search within a second of it, matching nothing.
+TEST_F(FinderSearchTest, ACancelWhileAFileCostsSecondsToReadEndsTheSearchWithinASecond)
+{
+    writeFile(path(QStringLiteral("costly.pdf")),
+              QByteArray::fromStdString(tamvero::test::pdfWithInflatingObjectStream(tamvero::test::kCostlyPartBytes,
+                                                                                    true)));
+    RecordingListener listener;
+    DocInfoFinderSearch search(query(QString::fromLatin1(tamvero::test::kInflatingPdfText)), listener,
+                               filelists::enginePdfInfoReader());
+    search.start();
+    search.tick();
+    ASSERT_FALSE(search.waitUntilSettled(milliseconds(1500))) << "the read ended before the cancel";
+    const auto cancelled = std::chrono::steady_clock::now();
+    search.cancel();
+    ASSERT_TRUE(search.waitUntilSettled(milliseconds(20000)));
+    const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - cancelled);
+    EXPECT_LT(took.count(), 1000);
+    runToEnd(search);
+    EXPECT_TRUE(listener.resultNames().empty());
+    EXPECT_EQ(listener.ended, 1);
 }
 
 TEST_F(FinderSearchTest, CancelWhileWaitingForTheMatchTurnEnds)

@@ -1,8 +1,10 @@
 #include "pdfengine/image/checkahead.h"
 
 #include "pdfengine/image/sourcefile.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <sched.h>
 
@@ -66,7 +68,13 @@ std::optional<CodedDataVerdict> CheckAhead::take(const FileIdentity& file)
         entry.state = State::Taken;
         return std::nullopt;
     }
-    m_checked.wait(lock, [&] { return entry.state == State::Done; });
+    // A check costs what its picture costs (seconds for a large one): the
+    // stop check of the load is asked while it runs.
+    while (!m_checked.wait_for(lock, std::chrono::milliseconds(10), [&] { return entry.state == State::Done; })) {
+        lock.unlock();
+        pollStop();
+        lock.lock();
+    }
     entry.state = State::Taken;
     if (!entry.verdict || !(entry.identity == file))
         return std::nullopt;
@@ -75,6 +83,9 @@ std::optional<CodedDataVerdict> CheckAhead::take(const FileIdentity& file)
 
 void CheckAhead::work()
 {
+    // The checks stop when the writer goes (the destructor).
+    const StopCheck stopping = [this] { return m_stopping.load(); };
+    const StopScope scope(stopping);
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_windowMoved.wait(lock, [&] {
@@ -94,8 +105,8 @@ void CheckAhead::work()
         try {
             verdict = checkImageFile(path, m_limits, identity, m_held);
         } catch (...) {
-            // No verdict: the load checks the file itself and meets the
-            // same, which it reports.
+            // No verdict (stopped, or failed): the load checks the file
+            // itself and meets the same, which it reports.
         }
         lock.lock();
         entry.identity = std::move(identity);

@@ -15,6 +15,7 @@
 #include "pdfengine/image/codedcheck.h"
 #include "pdfengine/image/imageloader.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -36,14 +37,16 @@ public:
     // the writer took last, so that a cancelled job leaves little checked in
     // vain.
     CheckAhead(std::vector<std::string> paths, unsigned workers, std::size_t window, ImageLimits limits = {});
-    // Stops the workers, after the checks they are in.
+    // Stops the workers: the checks they are in stop at their next stop
+    // check (stop.h), a JPEG 2000 decode left to finish alone.
     ~CheckAhead() override;
     CheckAhead(const CheckAhead&) = delete;
     CheckAhead& operator=(const CheckAhead&) = delete;
 
     // The verdict on the next entry of this file's path; see CodedDataChecks.
     // A verdict made on another identity than the one loaded (the file was
-    // replaced in between) is not handed over.
+    // replaced in between) is not handed over. The wait for a check under
+    // way is stopped by the stop check of the calling thread (Stopped).
     std::optional<CodedDataVerdict> take(const FileIdentity& file) override;
 
     // Workers for this process: one on every core it may run on but the
@@ -71,7 +74,7 @@ private:
     std::unordered_map<std::string, std::deque<std::size_t>> m_pending;
     std::size_t m_next = 0;     // the first entry no worker has begun
     std::size_t m_reached = 0;  // one past the latest entry the writer took
-    bool m_stopping = false;
+    std::atomic<bool> m_stopping{false};  // set under m_mutex; the workers' stop check
     std::vector<std::thread> m_workers;
 };
 

@@ -1,5 +1,8 @@
 #include "pdfengine/image/decodebudget.h"
 
+#include "pdfengine/stop.h"
+
+#include <chrono>
 #include <utility>
 
 namespace pdfengine::image {
@@ -37,14 +40,41 @@ DecodeBudget::Reservation DecodeBudget::reserve(std::uint64_t bytes)
     // In the order asked: a large decode is not passed over for ever by
     // small ones coming after it.
     const std::uint64_t ticket = m_nextTicket++;
-    m_released.wait(lock, [&] {
+    const auto admitted = [&] {
         return ticket == m_serving && (m_held == 0 || (bytes <= m_capacity && m_held <= m_capacity - bytes));
-    });
-    ++m_serving;
+    };
+    while (!admitted()) {
+        // The wait may last as long as the decodes ahead of it: the stop
+        // check is asked every few milliseconds, outside the lock.
+        if (m_released.wait_for(lock, std::chrono::milliseconds(10), admitted))
+            break;
+        lock.unlock();
+        try {
+            pollStop();
+        } catch (const Stopped&) {
+            lock.lock();
+            if (ticket == m_serving)
+                serveNext();
+            else
+                m_withdrawn.insert(ticket);
+            lock.unlock();
+            m_released.notify_all();
+            throw;
+        }
+        lock.lock();
+    }
+    serveNext();
     m_held += bytes;
     lock.unlock();
     m_released.notify_all();  // the next in line may fit beside this one
     return Reservation(this, bytes);
+}
+
+void DecodeBudget::serveNext()
+{
+    ++m_serving;
+    while (m_withdrawn.erase(m_serving) > 0)
+        ++m_serving;
 }
 
 std::uint64_t DecodeBudget::held() const
@@ -64,8 +94,8 @@ void DecodeBudget::give(std::uint64_t bytes)
 
 DecodeBudget& DecodeBudget::shared()
 {
-    static DecodeBudget budget(std::uint64_t(192) << 20);
-    return budget;
+    static DecodeBudget* const budget = new DecodeBudget(std::uint64_t(192) << 20);
+    return *budget;
 }
 
 }  // namespace pdfengine::image

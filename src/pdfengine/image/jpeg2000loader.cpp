@@ -18,12 +18,19 @@
 #include "pdfengine/image/labcolour.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
+#include "pdfengine/stop.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <openjpeg.h>
 
@@ -207,6 +214,63 @@ OpjDecode openjpegDecode(const SourceFile& file, const OpjSource& source, bool s
     }
     result.image = std::move(image);
     return result;
+}
+
+// openjpeg cannot be stopped once it decodes, and a large picture takes it
+// seconds. So a decode runs on a thread of its own, which owns all it uses
+// (a duplicate of the file, the decode's share of the budget), while the
+// load waits for it asking its stop check (stop.h). A stopped load leaves
+// with Stopped at once and the decode finishes alone: its memory and its
+// share of the budget are given back when it ends, and until then the
+// budget holds the decodes that come after it back.
+struct DecodeAlone {
+    std::unique_ptr<SourceFile> file;
+    OpjSource source;
+    bool strict = false;
+    DecodeBudget::Reservation held;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    OpjDecode decoded;
+};
+
+// openjpegDecode as a stop check can end it; `held` (the decode's share of
+// the budget) is the decode's while it runs and comes back with its end.
+OpjDecode stoppableDecode(const SourceFile& file, const OpjSource& source, bool strict,
+                          DecodeBudget::Reservation& held)
+{
+    auto work = std::make_shared<DecodeAlone>();
+    work->file = file.duplicate();
+    if (!work->file)
+        return openjpegDecode(file, source, strict);  // no descriptor to spare: here, as it comes
+    work->source = source;
+    work->strict = strict;
+    work->held = std::move(held);
+    try {
+        std::thread([work] {
+            OpjDecode decoded;
+            try {
+                decoded = openjpegDecode(*work->file, work->source, work->strict);
+            } catch (const std::bad_alloc&) {
+                decoded.error = "out of memory";
+            }
+            const std::lock_guard<std::mutex> lock(work->mutex);
+            work->decoded = std::move(decoded);
+            work->done = true;
+            work->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        held = std::move(work->held);
+        return openjpegDecode(file, source, strict);  // no thread to spare: here, as it comes
+    }
+    std::unique_lock<std::mutex> lock(work->mutex);
+    while (!work->ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return work->done; })) {
+        lock.unlock();
+        pollStop();
+        lock.lock();
+    }
+    held = std::move(work->held);
+    return std::move(work->decoded);
 }
 
 // What the boxes of a JP2 file say of its colour (a bare codestream says
@@ -732,8 +796,8 @@ CodedDataVerdict checkLayout(const SourceFile& file, const Jpeg2000Layout& layou
         return verdict;
     OpjDecode decoded;
     {
-        const DecodeBudget::Reservation held = DecodeBudget::shared().reserve(decodeBytes(layout));
-        decoded = openjpegDecode(file, layout.whole(file), true);
+        DecodeBudget::Reservation held = DecodeBudget::shared().reserve(decodeBytes(layout));
+        decoded = stoppableDecode(file, layout.whole(file), true, held);
     }
     if (!decoded.image) {
         verdict.damage = "damaged or cut short JPEG 2000 data, drawn as far as it goes (openjpeg: " + decoded.error + ")";
@@ -820,15 +884,15 @@ LoadResult loadJpeg2000(const SourceFile& file, const LoadOptions& options, Load
         r.image = std::move(d);
         return r;
     }
-    const DecodeBudget::Reservation held = DecodeBudget::shared().reserve(decodeBytes(layout));
-    OpjDecode decoded = openjpegDecode(file, layout.whole(file), false);
+    DecodeBudget::Reservation held = DecodeBudget::shared().reserve(decodeBytes(layout));
+    OpjDecode decoded = stoppableDecode(file, layout.whole(file), false, held);
     ColourNaming naming = layout.naming();
     if (!decoded.image && !layout.bare) {
         // Boxes openjpeg refuses (a colour box without a profile, a channel
         // definition naming a component that is not there): the codestream
         // alone, with the colour the boxes name.
         const std::string boxError = decoded.error;
-        decoded = openjpegDecode(file, layout.codestream, false);
+        decoded = stoppableDecode(file, layout.codestream, false, held);
         if (decoded.image && naming == ColourNaming::Named)
             decoded.image->color_space = enumeratedSpace(layout.colour.enumerated);
         if (decoded.image && !layout.colour.empty())

@@ -44,6 +44,16 @@ SourceFile::~SourceFile()
     ::close(m_fd);
 }
 
+std::unique_ptr<SourceFile> SourceFile::duplicate() const
+{
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<SourceFile> copy(new SourceFile(fd, m_identity));
+    copy->m_bytes = m_bytes;
+    return copy;
+}
+
 namespace {
 bool identityOf(const struct stat& st, const std::string& path, FileIdentity& out)
 {

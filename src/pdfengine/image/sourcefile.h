@@ -64,6 +64,10 @@ public:
     const FileIdentity& identity() const { return m_identity; }
     std::uint64_t size() const { return m_identity.size; }
     int descriptor() const { return m_fd; }
+    // The same open file (its descriptor duplicated, its bytes in memory
+    // shared) for a reader that may outlive this object; null where no
+    // descriptor is left.
+    std::unique_ptr<SourceFile> duplicate() const;
 
     // Reads the whole file into memory with one read, when it is at most
     // `limit` bytes long (and, with a budget, while that has room for it):

@@ -67,12 +67,7 @@ bool storedDirectoryHasTag(TIFF* tif, const SourceFile& file, std::uint16_t tag)
 {
     const bool big = TIFFIsBigTIFF(tif) != 0;
     const bool bigEndian = TIFFIsBigEndian(tif) != 0;
-    const auto number = [bigEndian](const std::uint8_t* at, int bytes) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= std::uint64_t(at[bigEndian ? bytes - 1 - i : i]) << (8 * i);
-        return v;
-    };
+    const auto number = [bigEndian](const std::uint8_t* at, int bytes) { return storedTiffNumber(at, bytes, bigEndian); };
     const std::uint64_t offset = TIFFCurrentDirOffset(tif);
     std::uint8_t head[8];
     const int countBytes = big ? 8 : 2;
@@ -255,7 +250,8 @@ bool stripRange(TIFF* tif, const SourceFile& file, std::uint32_t strip, std::uin
 // otherwise is kept for the load's warning.
 class PassThroughCheck {
 public:
-    explicit PassThroughCheck(TiffReaderCache& cache) : m_cache(cache) {}
+    // `maxAllocation`: the limit of one allocation the cache's handle has.
+    PassThroughCheck(TiffReaderCache& cache, std::uint64_t maxAllocation) : m_cache(cache), m_maxAllocation(maxAllocation) {}
 
     bool decodesCleanly(TIFF* tif, const TiffPage& p)
     {
@@ -265,7 +261,7 @@ public:
             return ahead->clean;
         }
         m_cache.takeReports();  // what came before is not this data's
-        const bool read = readEveryRow(tif, p.height);
+        const bool read = readEveryRow(tif, p.height, m_maxAllocation);
         TiffReports reports = m_cache.takeReports();
         if (read && reports.empty())
             return true;
@@ -278,6 +274,7 @@ public:
 
 private:
     TiffReaderCache& m_cache;
+    const std::uint64_t m_maxAllocation;
     TiffReports m_damage;
 };
 
@@ -1005,7 +1002,7 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
         cache.takeReports();
         return read;
     };
-    PassThroughCheck check(cache);
+    PassThroughCheck check(cache, environment.limits.maxDecodedBytes);
     bool done = attempt([&](ImageDescription& c) { return tryCcitt(tif, file, page, check, c); }) ||
                 attempt([&](ImageDescription& c) { return tryJpeg(tif, file, page, options, environment, check, c); });
     if (!done) {

@@ -56,7 +56,7 @@ TiffDataVerdict decodeRows(TIFF* tif, TiffReports& reports, std::uint64_t maxAll
     uint32_t height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     const std::uint64_t rowBytes = static_cast<std::uint64_t>(std::max<tmsize_t>(0, TIFFScanlineSize64(tif)));
-    read = read && rowBytes > 0 && rowBytes <= maxAllocation && readEveryRow(tif, height);
+    read = read && rowBytes > 0 && rowBytes <= maxAllocation && readEveryRow(tif, height, maxAllocation);
     TiffDataVerdict verdict;
     verdict.clean = read && reports.empty();
     verdict.reports = reports;
@@ -103,7 +103,7 @@ void TiffPageChecks::loading(int index)
     }
 }
 
-std::optional<TiffDataVerdict> TiffPageChecks::take(int index)
+std::optional<TiffDataVerdict> TiffPageChecks::take(int index, std::uint64_t offset)
 {
     if (index < m_first)
         return std::nullopt;
@@ -117,7 +117,48 @@ std::optional<TiffDataVerdict> TiffPageChecks::take(int index)
     }
     m_checked.wait(lock, [&] { return e.state == State::Done; });
     e.state = State::Taken;
+    if (e.offset != offset)
+        return std::nullopt;
     return std::move(e.verdict);
+}
+
+std::optional<std::uint64_t> TiffPageChecks::directoryOffset(int index, const SourceFile& file, bool big,
+                                                             bool bigEndian)
+{
+    const auto number = [bigEndian](const std::uint8_t* at, int bytes) { return storedTiffNumber(at, bytes, bigEndian); };
+    std::lock_guard<std::mutex> lock(m_chainMutex);
+    if (m_offsets.empty() && !m_chainEnded) {
+        // The first directory's offset, from the header.
+        std::uint8_t head[16];
+        const bool read = file.readAt(0, head, big ? 16 : 8);
+        const std::uint64_t first = read ? (big ? number(head + 8, 8) : number(head + 4, 4)) : 0;
+        m_chainEnded = first == 0;
+        if (first != 0) {
+            m_offsets.push_back(first);
+            m_seenOffsets.insert(first);
+        }
+    }
+    // Each directory: its count of entries, then the entries, then the
+    // offset of the next one (0 at the chain's end).
+    const std::uint64_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, nextBytes = big ? 8 : 4;
+    while (!m_chainEnded && std::size_t(index) >= m_offsets.size()) {
+        const std::uint64_t at = m_offsets.back();
+        std::uint8_t field[8];
+        std::uint64_t next = 0;
+        if (file.readAt(at, field, countBytes)) {
+            const std::uint64_t count = number(field, int(countBytes));
+            if (count <= (file.size() - at) / entryBytes &&
+                file.readAt(at + countBytes + count * entryBytes, field, nextBytes))
+                next = number(field, int(nextBytes));
+        }
+        m_chainEnded = next == 0 || next >= file.size() || !m_seenOffsets.insert(next).second ||
+                       m_offsets.size() >= std::size_t(MaxTiffDirectories);
+        if (!m_chainEnded)
+            m_offsets.push_back(next);
+    }
+    if (std::size_t(index) >= m_offsets.size())
+        return std::nullopt;
+    return m_offsets[std::size_t(index)];
 }
 
 void TiffPageChecks::work(unsigned worker, unsigned workers)
@@ -141,13 +182,10 @@ void TiffPageChecks::work(unsigned worker, unsigned workers)
         ::close(fd);
         return;
     }
-    // Directory by directory along the chain; this worker's share is every
-    // `workers`-th one from the first.
-    for (int index = 0; index < MaxTiffDirectories; ++index) {
-        if (index > 0 && !TIFFReadDirectory(tif))
-            break;
-        if (index < m_first || (index - m_first) % int(workers) != int(worker))
-            continue;
+    // This worker's share is every `workers`-th directory from the first,
+    // each read at its offset.
+    const bool big = TIFFIsBigTIFF(tif) != 0, bigEndian = TIFFIsBigEndian(tif) != 0;
+    for (int index = m_first + int(worker); index < MaxTiffDirectories; index += int(workers)) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_windowMoved.wait(lock, [&] { return m_stopping || index < m_reached + int(m_window); });
@@ -159,18 +197,24 @@ void TiffPageChecks::work(unsigned worker, unsigned workers)
             e.state = State::Checking;
         }
         std::optional<TiffDataVerdict> verdict;
-        reports = TiffReports{};
+        const std::optional<std::uint64_t> offset = directoryOffset(index, *file, big, bigEndian);
         try {
-            if (takenOn(tif))
-                verdict = decodeRows(tif, reports, m_maxAllocation);
+            if (offset && TIFFSetSubDirectory(tif, *offset)) {
+                reports = TiffReports{};
+                if (takenOn(tif))
+                    verdict = decodeRows(tif, reports, m_maxAllocation);
+            }
         } catch (const std::exception&) {
             // No verdict: the load checks the directory itself.
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         Entry& e = entry(index);
         e.verdict = std::move(verdict);
+        e.offset = offset.value_or(0);
         e.state = State::Done;
         m_checked.notify_all();
+        if (!offset)
+            break;  // the chain ends before this directory
     }
     TIFFClose(tif);
 }

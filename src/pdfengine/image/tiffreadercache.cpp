@@ -1,15 +1,18 @@
 #include "pdfengine/image/tiffreadercache.h"
 
 #include "pdfengine/image/checkahead.h"
+#include "pdfengine/image/faxscanread.h"
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/tiffpagechecks.h"
 #include "pdfengine/image/tiffpages.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <utility>
@@ -45,13 +48,53 @@ namespace {
 // libtiff's routine that draws a CCITT row's runs (TIFFTAG_FAXFILLFUNC).
 using FaxFill = void (*)(unsigned char* row, std::uint32_t* runs, std::uint32_t* runsEnd, std::uint32_t width);
 void drawNoRuns(unsigned char*, std::uint32_t*, std::uint32_t*, std::uint32_t) {}
+
+// The current directory's Group 4 strip read quickly (faxscanread.h): true
+// where the reader finds it clean, so that libtiff's decode of it would
+// report nothing. Only data libtiff reads as it is is taken on: one strip of
+// 1-bit samples, whole within the file, of a size libtiff neither limits
+// nor refuses to hold.
+bool readG4Quickly(TIFF* tif, std::uint32_t height, std::uint64_t maxAllocation)
+{
+    std::uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1, fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    std::uint32_t width = 0, rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (compression != COMPRESSION_CCITTFAX4 || bits != 1 || samples != 1 || TIFFIsTiled(tif) ||
+        TIFFNumberOfStrips(tif) != 1 || rowsPerStrip < height ||
+        (fillOrder != FILLORDER_MSB2LSB && fillOrder != FILLORDER_LSB2MSB))
+        return false;
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, 0);
+    const std::uint64_t length = TIFFGetStrileByteCount(tif, 0);
+    // libtiff cuts a strip of more than ten times its decoded size short,
+    // with an error, and holds the strip in a buffer of its limit.
+    const std::uint64_t stripSize = static_cast<std::uint64_t>(std::max<tmsize_t>(0, TIFFStripSize64(tif)));
+    struct stat st {};
+    if (length == 0 || length > TiffPageChecks::MaxCodedBytes || 2 * length + (64u << 10) > maxAllocation ||
+        (length > (1u << 20) && (length - 4096) / 10 > stripSize) || ::fstat(TIFFFileno(tif), &st) != 0 ||
+        offset > std::uint64_t(st.st_size) || length > std::uint64_t(st.st_size) - offset)
+        return false;
+    const std::size_t size = static_cast<std::size_t>(length);
+    const auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (::pread(TIFFFileno(tif), data.get(), size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size))
+        return false;
+    if (fillOrder == FILLORDER_LSB2MSB)
+        TIFFReverseBits(data.get(), static_cast<tmsize_t>(size));
+    return readG4Rows(data.get(), size, width, height) == FaxReading::Clean;
+}
 }  // namespace
 
-bool readEveryRow(TIFF* tif, std::uint32_t height)
+bool readEveryRow(TIFF* tif, std::uint32_t height, std::uint64_t maxAllocation)
 {
     const tmsize_t rowBytes = TIFFScanlineSize64(tif);
     if (rowBytes <= 0)
         return false;
+    if (readG4Quickly(tif, height, maxAllocation))
+        return true;
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     FaxFill fill = nullptr;
@@ -67,6 +110,14 @@ bool readEveryRow(TIFF* tif, std::uint32_t height)
     if (ccitt)
         TIFFSetField(tif, TIFFTAG_FAXFILLFUNC, fill);
     return read;
+}
+
+std::uint64_t storedTiffNumber(const std::uint8_t* at, int bytes, bool bigEndian)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= std::uint64_t(at[bigEndian ? bytes - 1 - i : i]) << (8 * i);
+    return v;
 }
 
 // Only the first report of each kind is formatted: a damaged page may
@@ -134,7 +185,7 @@ std::optional<TiffDataVerdict> TiffReaderCache::takeCheckedAhead()
 {
     if (!m_ahead || m_current < 0)
         return std::nullopt;
-    return m_ahead->take(m_current);
+    return m_ahead->take(m_current, TIFFCurrentDirOffset(m_tiff));
 }
 
 TIFF* TiffReaderCache::directory(const SourceFile& file, int page, std::uint64_t maxAllocation, std::string& error)

@@ -55,9 +55,15 @@ std::string tiffReportsText(const TiffReports& reports);
 // that coded data decodes cleanly. CCITT data is decoded without drawing
 // its runs into the row (libtiff's fill routine is one that draws nothing
 // for the while): the decoder reads every code and checks every row's
-// length as it does when drawing, at a fraction of the time. False where a
-// row could not be read.
-bool readEveryRow(struct tiff* tif, std::uint32_t height);
+// length as it does when drawing, at a fraction of the time. A Group 4
+// strip is read by the quick reader of faxscanread.h first, and decoded by
+// libtiff only where that reader is unsure of it. `maxAllocation`: the
+// handle's limit of one allocation. False where a row could not be read.
+bool readEveryRow(struct tiff* tif, std::uint32_t height, std::uint64_t maxAllocation);
+
+// An unsigned number of `bytes` bytes (at most 8) as a TIFF file stores it,
+// in its byte order: a field of a directory read from the file itself.
+std::uint64_t storedTiffNumber(const std::uint8_t* at, int bytes, bool bigEndian);
 
 class TiffPageChecks;
 

@@ -11,6 +11,7 @@
 
 #include <qpdf/QPDFExc.hh>
 
+#include "pdfengine/pagecopy/objectstreams.h"
 #include "pdfengine/pagecopy/trailedinput.h"
 #include "pdfengine/pagecopy/xrefstreams.h"
 
@@ -69,6 +70,7 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
             xrefOutOfMemory = UnreadableNames::outOfMemory(q);
             throw refused("its objects cannot be read (" + e.getMessageDetail() + ")");
         }
+        makeObjectStreamsStoppable(q);
         source->unreadableNames.take(q, *source->input, true);
         xrefOutOfMemory = source->unreadableNames.anyOutOfMemory();
         if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
