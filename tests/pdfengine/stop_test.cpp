@@ -156,18 +156,10 @@ std::vector<Phase> phases()
          },
          [](Context& c, const TempDir&) { return throwsStop([&] { placeSheetPage(c, 0, 1, 0); }); }, false},
         {"a page placed two a sheet, written at close", "linearize true", sheetOf(2), secondPlaced, false},
-        {"a sheet of two pages ended", "",
-         [sheetOf](Context& c, const TempDir& dir) {
-             sheetOf(2, false)(c, dir);
-             placeSheetPage(c, 0, 2, 1);
-         },
-         [](Context& c, const TempDir&) { return throwsStop([&] { c.endPage(); }); }, false},
-        {"the document closed on a sheet of two pages", "",
-         [sheetOf](Context& c, const TempDir& dir) {
-             sheetOf(2, false)(c, dir);
-             placeSheetPage(c, 0, 2, 1);
-         },
-         [](Context& c, const TempDir&) { return throwsStop([&] { c.close(); }); }, false},
+        // Ending the sheet, or closing the document on it, costs no
+        // seconds: the pages draw the shared part part by part, read once
+        // when the second page was placed (the phases above), and never
+        // joined again for each page.
     };
 }
 

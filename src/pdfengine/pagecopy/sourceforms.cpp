@@ -7,6 +7,7 @@
 #include "pdfengine/pagecopy/sourceforms.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
@@ -263,20 +264,31 @@ void makeForm(QPDFObjectHandle dict, const Rect& box)
 }
 
 // What the content of `stream` of `source` does to the state that closing
-// it needs (ContentEffect), read once for the source within its budget;
-// nullopt where that cannot be told.
+// it needs (ContentEffect), read once for the source within its budget (or,
+// with `pastBudget`, once more past it where the budget ran out); nullopt
+// where that cannot be told.
 const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, SourceDocument& source,
-                                                        const QPDFObjectHandle& stream)
+                                                        const QPDFObjectHandle& stream, bool pastBudget)
 {
     SourceDocument::ContentReading& reading = source.contentReadings[stream.getObjGen()];
-    if (!reading.effect) {
+    const auto read = [&](ContentReadBudget& budget) {
         reading.effect.emplace();
         try {
-            *reading.effect = contentEffect(stream, contentBudget(ctx, source));
+            *reading.effect = contentEffect(stream, budget);
         } catch (const std::exception&) {
             reading.effect->reset();
         }
         dropSourceWarnings(source);
+    };
+    if (!reading.effect) {
+        ContentReadBudget& budget = contentBudget(ctx, source);
+        read(budget);
+        reading.overBudget = !*reading.effect && budget.left() == 0;
+    }
+    if (pastBudget && reading.overBudget) {
+        reading.overBudget = false;
+        ContentReadBudget past(std::numeric_limits<std::uint64_t>::max());
+        read(past);
     }
     return *reading.effect;
 }
@@ -289,6 +301,7 @@ void formsForDocument(ContextImpl& ctx, SourceDocument& source)
         source.contentForms.clear();
         source.formsByContent.clear();
         source.placedPatterns.clear();
+        source.closingStreams.clear();
         source.partsInForms.clear();
         source.formsForDocument = ctx.documentSerial;
     }
