@@ -7,6 +7,7 @@
 #include "shellext/handofflist.h"
 #include "support/costlypdf.h"
 #include "support/inflatingpdf.h"
+#include "support/stopbound.h"
 #include "support/isolatedxdg.h"
 #include "support/pdfpages.h"
 #include "sysfile/provisionalfiles.h"
@@ -398,7 +399,7 @@ TEST_F(TerminationProcessTest, ASignalEndsAListBuildWithinASecondWhileAPageCosts
             process.kill();
             process.waitForFinished();
         }
-        EXPECT_LT(took, 1000) << "the program ended " << took << " ms after the signal";
+        EXPECT_LT(took, tamvero::test::kStopBound.count()) << "the program ended " << took << " ms after the signal";
         ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1);
         const QByteArray err = process.readAllStandardError();

@@ -10,6 +10,7 @@
 #include "support/costlypdf.h"
 #include "support/groupedpdf.h"
 #include "support/inflatingpdf.h"
+#include "support/stopbound.h"
 #include "support/layeredpdf.h"
 #include "support/namedpdf.h"
 #include "support/sharedpartspdf.h"
@@ -644,7 +645,7 @@ TEST_F(ToolJobsTest, ACancelWhileASourceCostsSecondsEndsTheJobWithinASecond)
         ASSERT_TRUE(waitFor([&] { return done.load(); }));
         const qint64 took = ending.elapsed();
         worker->Join();
-        EXPECT_LT(took, 1000) << "the job ended " << took << " ms after the cancel";
+        EXPECT_LT(took, test::kStopBound.count()) << "the job ended " << took << " ms after the cancel";
         EXPECT_TRUE(worker->result().cancelled);
         const QStringList lines = m_boxes.last().text.split(u'\n');
         EXPECT_EQ(lines.value(0), toolCancelledText(c.kind));

@@ -22,6 +22,7 @@
 #include "pdffixtures.h"
 #include "text_testsupport.h"
 #include "support/inflatingpdf.h"
+#include "support/stopbound.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -124,23 +125,11 @@ Reading placedUnderLimit(const std::string& pdf, std::uint64_t allowed, const st
     return reading;
 }
 
-bool underAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 }  // namespace
 
 TEST(InflatingStreams, ReadAsQpdfReadsThemOrTheLossIsSaid)
 {
-    if (underAddressSanitizer())
+    if (tamvero::test::underAddressSanitizer())
         GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any limit leaves";
     const std::string objectStream = tamvero::test::pdfWithInflatingObjectStream(Decoded);
     const std::string xrefStream = tamvero::test::pdfWithInflatingXRefStream(Decoded);

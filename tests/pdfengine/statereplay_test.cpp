@@ -36,21 +36,26 @@ TEST(LeftState, ReplaysWhatThePartLeaves)
         {"q BT /F1 12 Tf ET /GS1 gs Q 0 g", "0 g\n"},
         {"q BI /W 1 /H 1 /CS /G /BPC 8 ID \x01 EI 0 g /Im1 Do 0 0 m 1 1 l S", "q\n0 g\n", 1},
         {"/P <</MCID 0>> BDC 0 g EMC", "0 g\n"},
+        // Readers pass over an EMC that ends no sequence: so does the part.
+        {"EMC", ""},
+        {"/P BMC EMC EMC 0 g", "0 g\n"},
+        {"EMC /P BMC", std::nullopt},
+        // A Q that restores what came before the part: the replays begin
+        // with such a Q, which ends poppler's drawing as the part's did.
+        {"q Q Q", "Q\n"},
+        {"Q q 1 0 0 1 5 5 cm 0 g", "Q\nq\n1 0 0 1 5 5 cm\n0 g\n", 1},
         // A level closed and opened again starts with nothing set, the
         // level below it with what it had.
         {"q 1 w q 2 0 0 2 0 0 cm /GS1 gs 0 g q 3 J /F1 9 Tf Q Q 2 w q 0.5 g", "q\n2 w\nq\n0.5 g\n", 2},
         {"q /F1 9 Tf q 1 0 0 1 3 3 cm 1 w Q q Q q q 4 M Q 1 J", "q\n/F1 9 Tf\nq\n1 J\n", 2, true},
         // Not set again: a text object, marked content or a path left open,
-        // a restore or an end of what came before, a pattern, an unknown
-        // operator, operands left for what follows, text shown outside a
-        // text object, a path painted that came before, a replay past its
-        // bound.
+        // a pattern, an unknown operator, operands left for what follows,
+        // text shown outside a text object, a path painted that came
+        // before, a replay past its bound.
         {"BT /F1 12 Tf", std::nullopt},
         {"/P BMC 0 g", std::nullopt},
         {"0 0 m 5 5 l", std::nullopt},
         {"0 0 m 5 5 l W", std::nullopt},
-        {"q Q Q", std::nullopt},
-        {"EMC", std::nullopt},
         {"/Pattern cs /P0 scn", std::nullopt},
         {"0 0 1 d0", std::nullopt},
         {"q 0 0 1", std::nullopt},
@@ -88,7 +93,34 @@ TEST(LeftState, NoReplayPassesItsBound)
     const std::string text = "2 w 1 J 1 j 4 M q 0 0 1 rg";
     const std::string replay = "2 w\n1 J\n1 j\n4 M\nq\n0 0 1 rg\n";
     EXPECT_EQ(leftStateOf(text, replay.size()).value_or(LeftState{}).replay, replay);
-    EXPECT_FALSE(leftStateOf(text, replay.size() - 1));
+    // Its q's past the bound: only the state it leaves, without them.
+    const std::string flat = "2 w\n1 J\n1 j\n4 M\n0 0 1 rg\n";
+    const std::optional<LeftState> unsaved = leftStateOf(text, replay.size() - 1);
+    ASSERT_TRUE(unsaved);
+    EXPECT_FALSE(unsaved->saves);
+    EXPECT_EQ(unsaved->replay, "");
+    EXPECT_EQ(unsaved->flatReplay, flat);
+    EXPECT_EQ(unsaved->savedOpen, 1);
+    EXPECT_FALSE(leftStateOf(text, flat.size() - 1));
+    // A million q's with a colour set among them hold one level, and leave
+    // the colour alone to set again.
+    std::string deep;
+    for (int i = 0; i < 1'000'000; ++i)
+        deep += i == 500'000 ? "q 1 0 0 rg " : "q ";
+    const std::optional<LeftState> left = leftStateOf(deep + "0 0 5 5 re f");
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(left->saves);
+    EXPECT_EQ(left->flatReplay, "1 0 0 rg\n");
+    EXPECT_EQ(left->savedOpen, 1'000'000);
+    // Restored down to one q, below the colour's level: the q alone.
+    std::string restores;
+    for (int i = 0; i < 999'999; ++i)
+        restores += "Q ";
+    const std::optional<LeftState> closed = leftStateOf(deep + restores);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(closed->saves);
+    EXPECT_EQ(closed->replay, "q\n");
+    EXPECT_EQ(closed->savedOpen, 1);
 }
 
 // The matrix the replay leaves is that of the cm's of the levels left

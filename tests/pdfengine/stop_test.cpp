@@ -19,6 +19,7 @@
 #include "pdfengine/stop.h"
 #include "support/costlypdf.h"
 #include "support/inflatingpdf.h"
+#include "support/stopbound.h"
 #include "support/tempdir.h"
 
 namespace pdfengine::test {
@@ -155,18 +156,10 @@ std::vector<Phase> phases()
          },
          [](Context& c, const TempDir&) { return throwsStop([&] { placeSheetPage(c, 0, 1, 0); }); }, false},
         {"a page placed two a sheet, written at close", "linearize true", sheetOf(2), secondPlaced, false},
-        {"a sheet of two pages ended", "",
-         [sheetOf](Context& c, const TempDir& dir) {
-             sheetOf(2, false)(c, dir);
-             placeSheetPage(c, 0, 2, 1);
-         },
-         [](Context& c, const TempDir&) { return throwsStop([&] { c.endPage(); }); }, false},
-        {"the document closed on a sheet of two pages", "",
-         [sheetOf](Context& c, const TempDir& dir) {
-             sheetOf(2, false)(c, dir);
-             placeSheetPage(c, 0, 2, 1);
-         },
-         [](Context& c, const TempDir&) { return throwsStop([&] { c.close(); }); }, false},
+        // Ending the sheet, or closing the document on it, costs no
+        // seconds: the pages draw the shared part part by part, read once
+        // when the second page was placed (the phases above), and never
+        // joined again for each page.
     };
 }
 
@@ -186,7 +179,7 @@ TEST(StopTest, EveryPhaseThatCostsSecondsStopsWithinASecondOfItsCheck)
             stop.arm();
             EXPECT_TRUE(phase.run(c, dir));
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(stop.sinceArmed());
-            EXPECT_LT(took.count(), 1000);
+            EXPECT_LT(took, tamvero::test::kStopBound);
             EXPECT_GT(stop.asked.load(), 0);
             if (phase.documentKept) {
                 // What stopped left the document as it was: it is written.
@@ -242,12 +235,12 @@ TEST(StopTest, ALoadWaitingForTheCheckOfItsFileStopsAndTheChecksEndAtOnce)
         stop.arm();
         EXPECT_EQ(c.loadImage("jpeg2000", path, ""), -1);
         EXPECT_EQ(c.errnum(), errc::Stopped) << c.errmsg();
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(stop.sinceArmed()).count(), 1000);
+        EXPECT_LT(stop.sinceArmed(), tamvero::test::kStopBound);
         c.setStopCheck({});
         EXPECT_NO_THROW(c.close());
         closing = Clock::now();
     }
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count(), 1000)
+    EXPECT_LT(Clock::now() - closing, tamvero::test::kStopBound)
         << "the checks waited for their decode";
     const auto waiting = Clock::now();
     while (image::DecodeBudget::shared().held() != 0 && Clock::now() - waiting < std::chrono::seconds(60))
@@ -277,7 +270,7 @@ TEST(StopTest, AWaitForTheDecodeBudgetStopsAndLeavesItsTurn)
     waiting.join();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(stop.sinceArmed());
     EXPECT_TRUE(stopped.load());
-    EXPECT_LT(took.count(), 1000);
+    EXPECT_LT(took, tamvero::test::kStopBound);
     // The next in line gets its share once the holder gives it back.
     auto next = std::async(std::launch::async, [&] { return budget.reserve(90).bytes(); });
     holding.reset();

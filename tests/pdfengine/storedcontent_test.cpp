@@ -89,9 +89,22 @@ void storedContent(Context& c) { c.setParameter("storedpagecontent", "true"); }
 // half of a sheet of two, a page alone on a sheet of two) or as the same layout drawn from forms, warns of
 // nothing, and where the pages stand alone or their parts before the last
 // draw alone or leave state that is set again after them, costs at most 1.5
-// times libqpdf's copy of the pages.
+// times libqpdf's copy of the pages; the shared part goes out once, as
+// stored, whatever it leaves open or ends.
 TEST(StoredContent, PagesOfASharedAndAnOwnPart)
 {
+    // What the footers add on their own (their font, their text): the size
+    // is held against libqpdf's copy beside them.
+    const std::size_t footerBytes = [] {
+        TempDir dir;
+        std::vector<OutputPage> bare(Pages, OutputPage{200, 200, {}}), footed = bare;
+        for (OutputPage& page : footed)
+            page.footer = Footer;
+        const std::string without = dir.file("without.pdf"), with = dir.file("with.pdf");
+        writePlacedPages(without, {}, bare, Writing::PageByPage);
+        writePlacedPages(with, {}, footed, Writing::PageByPage);
+        return std::filesystem::file_size(with) - std::filesystem::file_size(without);
+    }();
     for (const ContentVariant& shared : sharedPartVariants()) {
         for (const ContentVariant& own : ownPartVariants()) {
             TempDir dir;
@@ -110,7 +123,24 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
                     }
                     const std::string plain = plainCopy(out, writing);
                     const std::size_t size = std::filesystem::file_size(plain);
-                    EXPECT_LE(size, oracle * 3 / 2 + 4096) << "libqpdf's copy: " << oracle;
+                    const std::size_t footers = layout == Layout::OnePerPageThenDrawing ? footerBytes : 0;
+                    EXPECT_LE(size, oracle * 3 / 2 + 4096 + footers)
+                        << "libqpdf's copy: " << oracle << ", the footers: " << footers;
+                    {
+                        // The shared part goes out once, as stored.
+                        QPDF output;
+                        output.processFile(plain.c_str());
+                        const std::string sharedStored = tamvero::test::deflated(shared.content);
+                        int copies = 0;
+                        for (QPDFObjectHandle object : output.getAllObjects()) {
+                            if (object.isStream()) {
+                                auto raw = object.getRawStreamData();
+                                copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()),
+                                                           raw->getSize()) == sharedStored;
+                            }
+                        }
+                        EXPECT_EQ(copies, 1);
+                    }
                     EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
                     if (writing == Writing::AtClose)
                         continue;
@@ -147,6 +177,41 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
                 }
             }
         }
+    }
+}
+
+// A shared part that the source's budget does not cover is read once past
+// it, for what it leaves, rather than joined with each page's own part
+// (which would decode it whole for every page): the part goes out once, as
+// stored, and the pages draw as they do within the budget.
+TEST(StoredContent, PartsPastTheBudgetAreReadOnceNotJoined)
+{
+    const std::string shared = tamvero::test::sharedPartContent(true);
+    const std::string source = sharedPartsPdf(Pages, shared, ownPartVariants().front().content);
+    TempDir dir;
+    for (const Layout layout : {Layout::OnePerPageThenDrawing, Layout::TwoUp}) {
+        SCOPED_TRACE(layoutName(layout));
+        const std::string spent = dir.file("spent.pdf"), within = dir.file("within.pdf");
+        writePlacedPages(spent, {source, bar}, layoutPages(layout), Writing::PageByPage, nullptr, [](Context& c) {
+            storedContent(c);
+            c.impl().sourceContentBudget = 1;
+        });
+        writePlacedPages(within, {source, bar}, layoutPages(layout), Writing::PageByPage);
+        QPDF output;
+        output.processFile(spent.c_str());
+        const std::string sharedStored = tamvero::test::deflated(shared);
+        int copies = 0;
+        for (QPDFObjectHandle object : output.getAllObjects()) {
+            if (object.isStream()) {
+                auto raw = object.getRawStreamData();
+                copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) ==
+                          sharedStored;
+            }
+        }
+        EXPECT_EQ(copies, 1);
+        EXPECT_LT(std::filesystem::file_size(spent), qpdfCopySize(source) * 3 / 2 + 16384);
+        for (const std::string& unlike : tamvero::test::pagesDrawnUnlike(spent, within))
+            ADD_FAILURE() << "past the budget unlike within it: " << unlike;
     }
 }
 
@@ -333,9 +398,9 @@ TEST(StoredContent, PagesWithATransparencyGroup)
 
 // A page whose parts name one stream 1 500 times goes out whole: as its
 // stored streams, the stream once, without a line: alone at its own size as
-// it stands, drawn over where what closes it is read within the source's
-// budget, each stream once; once that is spent the page is its form, drawn
-// whole.
+// it stands, drawn over followed by what closes it, each stream read once,
+// past the source's budget where that is spent (its form would read or
+// decode every part whole anyway).
 TEST(StoredContent, NothingIsLeftOutForSize)
 {
     TempDir dir;
@@ -376,13 +441,8 @@ TEST(StoredContent, NothingIsLeftOutForSize)
             output.processFile(out.c_str());
             QPDFObjectHandle first = output.getAllPages().at(0);
             QPDFObjectHandle contents = first.getKey("/Contents");
-            // Alone at its own size, the page is the sheet: its content goes
-            // as it stands, read or not.
-            const bool asStored = budget == 0 || layout == Layout::OnePerPage;
-            EXPECT_EQ(contents.isArray(), asStored);
-            if (asStored) {
-                EXPECT_LE(std::filesystem::file_size(out), oracle * 3 / 2 + 4096);
-            }
+            EXPECT_TRUE(contents.isArray());
+            EXPECT_LE(std::filesystem::file_size(out), oracle * 3 / 2 + 4096);
             if (layout == Layout::OnePerPage) {
                 EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, out, 1), 0.002);
             } else {
@@ -392,38 +452,72 @@ TEST(StoredContent, NothingIsLeftOutForSize)
     }
 }
 
-// A page whose content leaves open far more q's than it takes bytes as
-// stored would need a closing larger than itself before a footer: it goes
-// as its form, which its q's cannot leave. Alone on its sheet, nothing
-// closes it: it goes as stored.
+// Pages whose one content stream leaves open far more q's than it takes
+// bytes as stored would each need a closing larger than the stream before a
+// footer: the closing goes out once, deflated, named by every such page
+// after its content, costing no more than the content as stored; the pages
+// draw as the same layout drawn from forms. Where even deflated it would
+// cost more (the content deflated twice), each page goes as its form, which
+// its q's cannot leave. Alone on its sheet, nothing closes a page: it goes
+// as stored.
 TEST(StoredContent, NoClosingCostsMoreThanTheContentItCloses)
 {
-    QPDF q;
-    q.emptyPDF();
-    std::string opened;
-    for (int i = 0; i < 100000; ++i)
-        opened += "q ";
-    QPDFObjectHandle content = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
-    content.replaceStreamData(deflated(opened + "0 0 1 rg 10 10 80 80 re f"), QPDFObjectHandle::newName("/FlateDecode"),
-                              QPDFObjectHandle::newNull());
-    QPDFObjectHandle page =
-        q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
-    page.replaceKey("/Contents", content);
-    QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
-    const std::string source = writtenPdfAsStored(q);
-    ASSERT_LT(source.size(), opened.size() / 50);
-    TempDir dir;
-    for (const bool footer : {false, true}) {
-        SCOPED_TRACE(footer ? "a footer after it" : "alone");
-        const std::string out = dir.file("out.pdf");
-        OutputPage sheet{200, 200, {{0, 1, 0, 0, ""}}};
-        if (footer)
-            sheet.footer = Footer;
-        writePlacedPages(out, {source}, {sheet}, Writing::PageByPage, nullptr, storedContent);
-        QPDF output;
-        output.processFile(out.c_str());
-        EXPECT_EQ(tamvero::test::contentHeldAsStored(output.getAllPages().at(0), page), !footer);
-        EXPECT_LT(std::filesystem::file_size(out), source.size() + 8192);
+    for (const bool twice : {false, true}) {
+        // Deflated twice, 200 000 q's take a few dozen bytes, their
+        // closing deflated some 400.
+        std::string opened;
+        for (int i = 0; i < (twice ? 200000 : 20000); ++i)
+            opened += "q ";
+        opened += "0 0 1 rg 10 10 80 80 re f";
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle content = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+        content.replaceStreamData(twice ? deflated(deflated(opened)) : deflated(opened),
+                                  QPDFObjectHandle::parse(twice ? "[/FlateDecode /FlateDecode]" : "/FlateDecode"),
+                                  QPDFObjectHandle::newNull());
+        std::vector<QPDFObjectHandle> pages;
+        for (int p = 0; p < 3; ++p) {
+            pages.push_back(q.makeIndirectObject(
+                QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>")));
+            pages.back().replaceKey("/Contents", content);
+            QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(pages.back()), false);
+        }
+        const std::string source = writtenPdfAsStored(q);
+        ASSERT_LT(source.size(), opened.size() / 20);
+        TempDir dir;
+        for (const bool footer : {false, true}) {
+            SCOPED_TRACE(std::string(twice ? "deflated twice, " : "") + (footer ? "a footer after it" : "alone"));
+            std::vector<OutputPage> sheets;
+            for (int p = 1; p <= 3; ++p) {
+                sheets.push_back({200, 200, {{0, p, 0, 0, ""}}});
+                if (footer)
+                    sheets.back().footer = Footer;
+            }
+            const std::string out = dir.file("out.pdf"), forms = dir.file("forms.pdf");
+            writePlacedPages(out, {source}, sheets, Writing::PageByPage, nullptr, storedContent);
+            QPDF output;
+            output.processFile(out.c_str());
+            std::set<QPDFObjGen> closings;
+            for (QPDFObjectHandle sheet : output.getAllPages()) {
+                const bool stored = !footer || !twice;
+                EXPECT_EQ(tamvero::test::contentHeldAsStored(sheet, pages.front()), stored);
+                QPDFObjectHandle contents = sheet.getKey("/Contents");
+                if (stored && footer) {
+                    // The page's opening, its content, the closing, what follows.
+                    ASSERT_TRUE(contents.isArray());
+                    ASSERT_EQ(contents.getArrayNItems(), 4);
+                    closings.insert(contents.getArrayItem(2).getObjGen());
+                }
+            }
+            EXPECT_EQ(closings.size(), footer && !twice ? 1u : 0u);
+            EXPECT_LT(std::filesystem::file_size(out), source.size() + 8192);
+            EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+            if (twice)
+                continue;  // its forms (poppler takes seconds a page of such q's)
+            writePlacedPages(forms, {source}, sheets, Writing::PageByPage);
+            for (const std::string& unlike : tamvero::test::pagesDrawnUnlike(out, forms))
+                ADD_FAILURE() << "drawn as stored unlike its form: " << unlike;
+        }
     }
 }
 
@@ -629,7 +723,10 @@ TEST(StoredContent, ClosingsAddUpStreamByStream)
         {{"q", "Q Q"}, std::nullopt},
         {{"q q", "Q", "Q"}, ""},
         {{"/P BMC 0 0 m 5 5 l"}, "n\nEMC\n"},
-        {{"EMC"}, std::nullopt},
+        // Readers pass over an EMC that ends no sequence.
+        {{"EMC"}, ""},
+        {{"/P BMC", "EMC EMC /Q BMC"}, "EMC\n"},
+        {{"EMC /P BMC /Q BMC", "EMC"}, "EMC\n"},
         {{"q BI /W 1 /H 1 /CS /G /BPC 8 ID \x01 EI"}, "Q\n"},
         {{"q 0 0 1", "rg"}, std::nullopt},
         {{"q (open"}, std::nullopt},

@@ -43,6 +43,14 @@ std::string squares()
     return text;
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 }  // namespace
 
 std::string sharedPartContent(bool leavesState)
@@ -60,6 +68,13 @@ const std::vector<ContentVariant>& sharedPartVariants()
          "0 0 1 rg 3 w 0 0 200 150 re W n 10 10 m 150 30 l 20 140 l h W* n\n" + squares() + "f\n"},
         {"leaves a font and a render mode in two q's",
          "q 0 0 0.8 rg 0.8 0 0 RG 3 w q 1 0 0 1 0 -20 cm BT /F1 30 Tf 1 Tr 50 Tz ET\n" + squares() + "f\n"},
+        // Tens of bytes as stored, whose closing or q's set again would
+        // take kilobytes on every page.
+        {"leaves 5 000 q's and a colour", "q 1 0 0 1 20 0 cm 0 0 0.8 rg\n" + repeated("q\n", 5000) + "20 20 100 100 re f\n"},
+        {"ends 5 000 marked sequences it did not begin",
+         "0 0 0.8 rg 20 20 100 100 re f\n" + repeated("EMC\n", 5000)},
+        // poppler draws nothing after its first Q, MuPDF all.
+        {"restores 5 000 q's it did not save", "0 0 0.8 rg 20 20 100 100 re f\n" + repeated("Q\n", 5000)},
     };
     return variants;
 }

@@ -28,7 +28,8 @@ std::string sharedPartContent(bool leavesState);
 // The shared part: balanced, and leaving state of each kind a page drawn
 // part by part sets again after it: a q with a cm and a colour; clips and a
 // line width outside any q; a font, a text render mode and scaling in a q
-// within a q.
+// within a q; thousands of q's, of EMC's that end no sequence or of Q's
+// that restore nothing, many times its bytes as stored.
 const std::vector<ContentVariant>& sharedPartVariants();
 
 // A PDF of `pages` pages of 200 x 200 pt whose /Contents is [shared own]

@@ -16,6 +16,7 @@
 #include "filelists/pdfinforeader.h"
 #include "support/costlypdf.h"
 #include "support/inflatingpdf.h"
+#include "support/stopbound.h"
 #include "tools/docinfofinder.h"
 #include "tools/docinfofinderfolders.h"
 
@@ -449,7 +450,7 @@ TEST_F(FinderSearchTest, ACancelWhileAFileCostsSecondsToReadEndsTheSearchWithinA
     search.cancel();
     ASSERT_TRUE(search.waitUntilSettled(milliseconds(20000)));
     const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - cancelled);
-    EXPECT_LT(took.count(), 1000);
+    EXPECT_LT(took, tamvero::test::kStopBound);
     runToEnd(search);
     EXPECT_TRUE(listener.resultNames().empty());
     EXPECT_EQ(listener.ended, 1);

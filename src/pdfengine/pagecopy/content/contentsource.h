@@ -7,6 +7,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/output/contextimpl.h"
@@ -43,6 +45,12 @@ struct ContentSource : SourcePdf {
     // stored paints with, where the page's placement moves it: by pattern
     // and the /Matrix the copy carries (storedpage.cpp).
     std::map<std::pair<QPDFObjGen, Matrix>, Form> placedPatterns;
+    // Closings that pages drawn as stored share where their operators would
+    // pass a page's budget (storedpage.cpp): deflated once for the source
+    // (null where even so they pass the budget of the page that first
+    // needed them), and the output document's stream of each.
+    std::map<Closing, std::shared_ptr<Buffer>> closingData;
+    std::map<Closing, Form> closingStreams;
     // Content streams that forms of pages of this source in the output
     // document draw: a page alone on its sheet that shows one of them is
     // its form too, and the stream goes out once.
@@ -54,6 +62,7 @@ struct ContentSource : SourcePdf {
     struct ContentReading {
         std::optional<ContentDecode> decode;
         std::optional<std::optional<ContentEffect>> effect;
+        bool overBudget = false;  // the effect is not told: the budget ran out
     };
     std::map<QPDFObjGen, ContentReading> contentReadings;
     // Content streams that several pages show differently (found on first

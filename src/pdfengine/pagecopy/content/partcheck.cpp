@@ -10,6 +10,7 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
 namespace pdfengine {
@@ -220,32 +221,63 @@ bool ContentEffectReader::apply(std::string_view op)
     return true;
 }
 
+std::optional<Closing> closingOf(const std::vector<ContentEffect>& effects)
+{
+    Closing closing;
+    for (const ContentEffect& e : effects) {
+        if (!e.readToEnd || e.stopsReaders || closing.saved + e.savedLowest < 0)
+            return std::nullopt;
+        closing.saved += e.savedNet;
+        // Readers pass over an EMC that ends no sequence (poppler and MuPDF
+        // warn, and draw on): the sequences left open are those begun after
+        // the last such EMC.
+        closing.marked = std::max<std::int64_t>(closing.marked + e.markedLowest, 0) + e.markedNet - e.markedLowest;
+        closing.inText = e.inText.value_or(closing.inText);
+        closing.pathOpen = e.pathOpen.value_or(closing.pathOpen);
+    }
+    return closing;
+}
+
+std::uint64_t Closing::bytes() const
+{
+    // "n\n", "ET\n", "EMC\n" and "Q\n"; each count is below the bytes read.
+    return static_cast<std::uint64_t>((pathOpen ? 2 : 0) + (inText ? 3 : 0) + 4 * marked + 2 * saved);
+}
+
+void Closing::write(Pipeline& to) const
+{
+    const auto put = [&](std::string_view op, std::int64_t times) {
+        // Written a run at a time: a closing may be larger than is held.
+        std::string run;
+        for (std::int64_t left = times; left > 0;) {
+            const std::int64_t now = std::min<std::int64_t>(left, 4096);
+            run.clear();
+            for (std::int64_t i = 0; i < now; ++i)
+                run += op;
+            to.write(reinterpret_cast<const unsigned char*>(run.data()), run.size());
+            left -= now;
+        }
+    };
+    put("n\n", pathOpen ? 1 : 0);
+    put("ET\n", inText ? 1 : 0);
+    put("EMC\n", marked);
+    put("Q\n", saved);
+}
+
+std::string Closing::operators() const
+{
+    std::string text;
+    Pl_String out("closing", nullptr, text);
+    write(out);
+    return text;
+}
+
 std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects, std::uint64_t maxBytes)
 {
-    std::int64_t saved = 0, marked = 0;
-    bool inText = false, pathOpen = false;
-    for (const ContentEffect& e : effects) {
-        if (!e.readToEnd || e.stopsReaders || saved + e.savedLowest < 0 || marked + e.markedLowest < 0)
-            return std::nullopt;
-        saved += e.savedNet;
-        marked += e.markedNet;
-        inText = e.inText.value_or(inText);
-        pathOpen = e.pathOpen.value_or(pathOpen);
-    }
-    // "n\n", "ET\n", "EMC\n" and "Q\n"; each count is below the bytes read.
-    const auto closingBytes = static_cast<std::uint64_t>((pathOpen ? 2 : 0) + (inText ? 3 : 0) + 4 * marked + 2 * saved);
-    if (closingBytes > maxBytes)
+    const std::optional<Closing> closing = closingOf(effects);
+    if (!closing || closing->bytes() > maxBytes)
         return std::nullopt;
-    std::string ops;
-    if (pathOpen)
-        ops += "n\n";
-    if (inText)
-        ops += "ET\n";
-    for (std::int64_t i = 0; i < marked; ++i)
-        ops += "EMC\n";
-    for (std::int64_t i = 0; i < saved; ++i)
-        ops += "Q\n";
-    return ops;
+    return closing->operators();
 }
 
 PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentOperators* operators,

@@ -100,11 +100,31 @@ private:
     OperandCount m_operands;
 };
 
-// The operators that close content made of stretches with `effects`, in
-// order; nullopt where it cannot be closed: a stretch was not read to its
-// end, readers stop drawing within it, it restores more than it saved or
-// ends more marked sequences than it began (it would undo the state of what
-// draws it), or the closing would take more than `maxBytes`.
+// What closes content made of stretches with given effects, among other
+// drawing: "n" where a path is left unpainted, "ET" where a text object is
+// left open, an EMC for each marked sequence and a Q for each q left open.
+struct Closing {
+    bool pathOpen = false;
+    bool inText = false;
+    std::int64_t marked = 0;
+    std::int64_t saved = 0;
+
+    // The bytes of its operators.
+    std::uint64_t bytes() const;
+    // Writes its operators to `to` a run at a time (never held whole), in
+    // order; `to` is not finished.
+    void write(Pipeline& to) const;
+    std::string operators() const;
+    auto operator<=>(const Closing&) const = default;
+};
+
+// What closes content made of stretches with `effects`, in order; nullopt
+// where it cannot be closed: a stretch was not read to its end, readers
+// stop drawing within it, or it restores more than it saved (it would undo
+// the state of what draws it). An EMC that ends no sequence is passed over,
+// as readers do.
+std::optional<Closing> closingOf(const std::vector<ContentEffect>& effects);
+// Its operators; nullopt also where they would take more than `maxBytes`.
 std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects, std::uint64_t maxBytes);
 
 // Decoded content in, a verdict out. Written in pieces of any size (a cut

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -59,6 +60,23 @@ std::optional<Rect> boxUnder(const Matrix& matrix, const Rect& crop)
     return box;
 }
 
+// Whether `parts` from `from` on, read to their end, never restore more
+// than they save: the q's that parts before them leave open then matter to
+// nothing after them. Read past the budget where it ran out: the page
+// would be joined otherwise.
+bool restoresNothingBefore(ContextImpl& ctx, ContentSource& source, const std::vector<QPDFObjectHandle>& parts,
+                           std::size_t from)
+{
+    std::int64_t saved = 0;
+    for (std::size_t j = from; j < parts.size(); ++j) {
+        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, parts[j], true);
+        if (!effect || !effect->readToEnd || saved + effect->savedLowest < 0)
+            return false;
+        saved += effect->savedNet;
+    }
+    return true;
+}
+
 }  // namespace
 
 // How the parts of a page are drawn part by part, where they name some
@@ -86,7 +104,16 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, ContentSource& sourc
         auto [known, first] = source.partsLeftState.try_emplace(parts[i].getObjGen());
         if (first) {
             try {
-                known->second = partLeftState(parts[i], contentBudget(ctx, source));
+                ContentReadBudget& budget = contentBudget(ctx, source);
+                known->second = partLeftState(parts[i], budget);
+                if (!known->second && budget.left() == 0) {
+                    // Past the source's budget the page would be joined,
+                    // which decodes every part whole again for each page
+                    // that draws it: reading the part once for the source
+                    // costs less than that.
+                    ContentReadBudget past(std::numeric_limits<std::uint64_t>::max());
+                    known->second = partLeftState(parts[i], past);
+                }
             } catch (const std::exception&) {
                 known->second.reset();
             }
@@ -94,14 +121,26 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, ContentSource& sourc
         }
         if (!known->second)
             return std::nullopt;
-        drawn.after.push_back(known->second->replay);
-        drawn.matrices.push_back(composeMatrices(known->second->matrix, drawn.matrices.back()));
-        drawn.savedOpen += known->second->savedOpen;
-        drawn.namesResources = drawn.namesResources || known->second->namesResources;
+        const LeftState& left = *known->second;
+        // Its Q's restore nothing in the source only where no q is open
+        // before it (nor left open by a part whose replay goes without them:
+        // restoresNothingBefore).
+        if (left.restoresBefore && drawn.savedOpen > 0)
+            return std::nullopt;
+        if (left.saves) {
+            drawn.after.push_back(left.replay);
+            drawn.savedOpen += left.savedOpen;
+        } else if (restoresNothingBefore(ctx, source, parts, i + 1)) {
+            drawn.after.push_back(left.flatReplay);
+        } else {
+            return std::nullopt;
+        }
+        drawn.matrices.push_back(composeMatrices(left.matrix, drawn.matrices.back()));
+        drawn.namesResources = drawn.namesResources || left.namesResources;
     }
     drawn.after.emplace_back();
     if (drawn.savedOpen > 0) {
-        const std::optional<ContentEffect>& last = cachedContentEffect(ctx, source, parts.back());
+        const std::optional<ContentEffect>& last = cachedContentEffect(ctx, source, parts.back(), true);
         if (!last || !last->readToEnd || last->savedLowest < 0)
             return std::nullopt;
     }

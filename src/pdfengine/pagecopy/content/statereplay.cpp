@@ -122,24 +122,26 @@ bool LeftStateRecorder::record(std::string_view op)
     }
     case OperatorKind::Neutral:
         return true;
-    case OperatorKind::Save: {
-        const std::array<double, 6> matrix = current().matrix;
-        if (++m_depth == m_levels.size())
-            m_levels.emplace_back();
-        Level& level = current();
-        level.ordered.clear();
-        for (std::string& slot : level.slots)
-            slot.clear();
-        level.matrix = matrix;
-        level.namesResources = false;
-        m_bytes += 2;
-        return m_bytes <= m_maxReplay;
-    }
+    case OperatorKind::Save:
+        // A level with nothing set yet is counted, not held (current()
+        // makes it once something is set at it).
+        ++m_levels[m_top].emptyAbove;
+        ++m_depth;
+        return true;
     case OperatorKind::Restore:
-        if (m_depth == 0)
-            return false;  // it restores what came before the part
-        m_bytes -= current().size() + 2;
-        --m_depth;  // the level stays, to be emptied by the next q
+        if (m_depth == 0) {
+            // It restores what came before the part: poppler stops drawing
+            // there, MuPDF passes over it (leftState).
+            m_restoresBefore = true;
+            return true;
+        }
+        if (m_levels[m_top].emptyAbove > 0) {
+            --m_levels[m_top].emptyAbove;
+        } else {
+            m_bytes -= m_levels[m_top].size();
+            --m_top;  // the level stays, to be emptied when it is made again
+        }
+        --m_depth;
         return true;
     case OperatorKind::Concat: {
         if (m_operands.size() != 6)
@@ -200,7 +202,11 @@ bool LeftStateRecorder::record(std::string_view op)
         ++m_marked;
         return true;
     case OperatorKind::EndMarked:
-        return m_marked-- > 0;
+        // One that ends no sequence the part began is passed over, as
+        // readers pass over an EMC that ends none; a part that leaves none
+        // open leaves none to the parts after it.
+        m_marked = std::max(m_marked - 1, 0);
+        return true;
     case OperatorKind::BuildsPath:
         m_pathOpen = true;
         if (m_path.size() <= m_maxReplay) {
@@ -250,18 +256,56 @@ std::optional<LeftState> LeftStateRecorder::leftState() const
     if (!leftAsFound())
         return std::nullopt;
     LeftState left;
-    for (std::size_t i = 0; i <= m_depth; ++i) {
+    const std::size_t restore = m_restoresBefore ? 2 : 0;  // the Q that begins the replays
+    if (m_bytes + restore > m_maxReplay)
+        return std::nullopt;
+    left.saves = m_bytes + restore + 2 * m_depth <= m_maxReplay;
+    for (std::size_t i = 0; i <= m_top; ++i) {
         const Level& level = m_levels[i];
-        if (i > 0)
-            left.replay += "q\n";
-        left.replay += level.ordered;
+        std::string set = level.ordered;
         for (const std::string& slot : level.slots)
-            left.replay += slot;
+            set += slot;
+        left.flatReplay += set;
+        if (left.saves) {
+            if (i > 0)
+                left.replay += "q\n";
+            left.replay += set;
+            for (std::size_t q = 0; q < level.emptyAbove; ++q)
+                left.replay += "q\n";
+        }
         left.namesResources = left.namesResources || level.namesResources;
     }
     left.savedOpen = static_cast<int>(m_depth);
-    left.matrix = m_levels[m_depth].matrix;
+    left.matrix = m_levels[m_top].matrix;
+    if (m_restoresBefore) {
+        // A Q that restores nothing of the part's form: after it, poppler
+        // draws nothing more of the page's content, as it drew nothing
+        // after the part's own such Q; MuPDF passes over both.
+        left.restoresBefore = true;
+        left.replay.insert(0, "Q\n");
+        left.flatReplay.insert(0, "Q\n");
+    }
     return left;
+}
+
+LeftStateRecorder::Level& LeftStateRecorder::current()
+{
+    Level& below = m_levels[m_top];
+    if (below.emptyAbove == 0)
+        return below;
+    // The first setting at a level opened by q: the level is made.
+    --below.emptyAbove;
+    const std::array<double, 6> matrix = below.matrix;
+    if (++m_top == m_levels.size())
+        m_levels.emplace_back();
+    Level& level = m_levels[m_top];
+    level.ordered.clear();
+    for (std::string& slot : level.slots)
+        slot.clear();
+    level.matrix = matrix;
+    level.namesResources = false;
+    level.emptyAbove = 0;
+    return level;
 }
 
 std::optional<LeftState> leftStateOf(std::string_view text, std::size_t maxReplay)

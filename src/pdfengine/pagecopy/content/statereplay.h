@@ -30,10 +30,23 @@ namespace pdfengine {
 struct LeftState {
     // Operators that set again what the part leaves: what it set outside
     // any q it opened, then for each q it leaves open, "q" and what it set
-    // within it. Empty when the part leaves the state as it found it.
+    // within it. Empty when the part leaves the state as it found it, or
+    // when the q's would pass the replay's bound (`saves`).
     std::string replay;
-    // The q's the replay leaves open.
+    // The q's the part leaves open.
     int savedOpen = 0;
+    // Whether `replay` holds them, within the bound.
+    bool saves = true;
+    // The replay without its q's: the state the part leaves. Where nothing
+    // after the part restores what came before it, the q's it leaves open
+    // matter to nothing, and this sets the state again alone.
+    std::string flatReplay;
+    // Whether the part restores more than it saved: readers then do with
+    // the rest of the page's content what they do after a Q that restores
+    // nothing (poppler stops drawing it, MuPDF passes over the Q), and the
+    // replays start with such a Q. Set again so only where no q is open
+    // before the part (its Q's restore nothing in the source either).
+    bool restoresBefore = false;
     // Whether the replay names resources of the page (a font, an extended
     // graphics state, a colour space).
     bool namesResources = false;
@@ -49,7 +62,8 @@ struct LeftState {
 // beyond the replay's bound.
 class LeftStateRecorder final : public ContentOperators {
 public:
-    // Bytes of replay at most (it goes into every page that draws the part).
+    // Bytes of replay at most (it goes into every page that draws the part);
+    // its q's are counted apart (LeftState::saves).
     static constexpr std::size_t MaxReplay = 16 << 10;
 
     // `maxReplay`: the replay's bound, at most MaxReplay.
@@ -66,8 +80,11 @@ private:
     // What is set within one q level. Each level holds only what was set
     // at it (the replay sets the levels in turn); a level closed by Q is
     // kept, emptied, for the next q, so that neither q nor a setting
-    // allocates once the levels have grown to the part's depth.
+    // allocates once the levels have grown to the part's depth. The q's
+    // opened above a level with nothing set yet are counted on it: levels
+    // are made only for what is set, so a part of a million q's holds one.
     struct Level {
+        std::size_t emptyAbove = 0;                   // q's above it with nothing set
         std::string ordered;                          // cm's and clips, in order
         std::array<std::string, static_cast<std::size_t>(StateSlot::None)> slots;  // the last setting of each
         std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};  // from the part's start
@@ -91,14 +108,17 @@ private:
     // Appends `pieces` to what the current level sets in order; false once
     // the replay passes its bound.
     bool setInOrder(std::initializer_list<std::string_view> pieces);
-    Level& current() { return m_levels[m_depth]; }
+    // The level the next setting goes to (made where the q's above the
+    // last made level had nothing set).
+    Level& current();
     std::string_view operandAt(std::size_t i) const;
     // The operands, each followed by a space.
     std::string_view operandText() const { return m_operandText; }
 
     std::size_t m_maxReplay;
-    std::vector<Level> m_levels{Level()};  // [0, m_depth] are open
-    std::size_t m_depth = 0;               // the q's open
+    std::vector<Level> m_levels{Level()};  // [0, m_top] are open, each with the q's above it
+    std::size_t m_top = 0;
+    std::size_t m_depth = 0;  // the q's open
     std::vector<Operand> m_operands;
     OperandCount m_operandCount;  // as readers count them
     std::string m_operandText;
@@ -110,6 +130,7 @@ private:
     bool m_inText = false;
     int m_marked = 0;
     bool m_replayable = true;
+    bool m_restoresBefore = false;  // a Q met with none of the part's q's open
 };
 
 // The state decoded content `text` leaves (LeftStateRecorder), its replay

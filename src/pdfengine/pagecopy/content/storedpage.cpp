@@ -7,6 +7,11 @@
 // (pageGroupStays), or the page falls back to its form.
 #include "pdfengine/pagecopy/content/storedpage.h"
 
+#include <stdexcept>
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+
 #include "pdfengine/pagecopy/content/contentdamage.h"
 #include "pdfengine/pagecopy/content/contentsource.h"
 #include "pdfengine/pagecopy/content/formentries.h"
@@ -134,23 +139,98 @@ bool placedAsTheOpenPage(const PageState& page, const FitPlacement& placed, cons
     return contains(geometry.crop, shown, 0);
 }
 
+// Pipes what it is given on, and counts it; throws once more than `limit`
+// came, which ends what writes to it.
+class CappedCount : public Pipeline {
+public:
+    CappedCount(Pipeline* to, std::uint64_t limit) : Pipeline("closing", to), m_to(to), m_limit(limit) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        m_count += length;
+        if (m_count > m_limit)
+            throw std::length_error("the closing passes its bound");
+        m_to->write(data, length);
+    }
+    void finish() override { m_to->finish(); }
+
+private:
+    Pipeline* m_to;
+    std::uint64_t m_limit;
+    std::uint64_t m_count = 0;
+};
+
+// `closing` deflated, where that takes at most `maxBytes`; null otherwise.
+std::shared_ptr<Buffer> deflatedClosing(const Closing& closing, std::uint64_t maxBytes)
+{
+    Pl_Buffer buffer("closing");
+    CappedCount capped(&buffer, maxBytes);
+    Pl_Flate deflate("closing", &capped, Pl_Flate::a_deflate);
+    try {
+        const unsigned char newline = '\n';
+        deflate.write(&newline, 1);
+        closing.write(deflate);
+        deflate.finish();
+    } catch (const std::exception&) {
+        return nullptr;  // libqpdf's deflate passes the bound's throw on as a plain std::exception
+    }
+    return buffer.getBufferSharedPointer();
+}
+
+// What closes the content of a page drawn as stored: its operators, written
+// in the page's own stream after the content, or, where they would pass
+// the budget, the stream `shared` that holds them deflated, written once
+// for the output document for every page of the source that needs the same
+// closing (a part that pages share and that leaves many q's or marked
+// sequences open needs it on every page; as stored, it costs no more than
+// the part's own bytes).
+struct PageClosing {
+    std::string operators;
+    QPDFObjectHandle shared;
+};
+
 // What closes the content of `streams` of `source` (closingOf), each
-// stream read once for the source within its budget; nullopt where that
-// cannot be told or the content cannot be closed.
-std::optional<std::string> contentClosing(ContextImpl& ctx, ContentSource& source,
+// stream read once for the source within its budget (past it for content
+// of several parts); nullopt where that cannot be told, the content cannot
+// be closed, or its closing even deflated would pass the budget of the
+// streams' stored bytes.
+std::optional<PageClosing> contentClosing(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
                                           const std::vector<QPDFObjectHandle>& streams)
 {
+    ContentSource& source = *sourceHandle;
     std::vector<ContentEffect> effects;
     effects.reserve(streams.size());
     std::uint64_t stored = 0;
+    // Content of several parts is read past the budget where that ran out:
+    // its form would read or decode every part whole anyway.
+    const bool pastBudget = streams.size() > 1;
     for (const QPDFObjectHandle& stream : streams) {
-        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
+        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream, pastBudget);
         if (!effect)
             return std::nullopt;
         effects.push_back(*effect);
         stored += storedBytes(stream);
     }
-    return closingOf(effects, addedBytesBudget(stored));
+    const std::optional<Closing> closing = closingOf(effects);
+    if (!closing)
+        return std::nullopt;
+    const std::uint64_t budget = addedBytesBudget(stored);
+    if (closing->bytes() <= budget)
+        return PageClosing{closing->operators(), {}};
+    // Deflated once for the source: pages that share the part that needs
+    // it take about the same budget (that of the first is kept).
+    auto [data, first] = source.closingData.try_emplace(*closing);
+    if (first)
+        data->second = deflatedClosing(*closing, budget);
+    if (!data->second || data->second->getSize() > budget)
+        return std::nullopt;
+    QPDFObjectHandle shared = madeOnce(ctx, sourceHandle, &ContentSource::closingStreams, *closing, [&] {
+        QPDF& objects = ctx.pageObjects();
+        QPDFObjectHandle stream = objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects));
+        stream.replaceStreamData(data->second, QPDFObjectHandle::newName("/FlateDecode"),
+                                 QPDFObjectHandle::newNull());
+        return stream;
+    });
+    return PageClosing{{}, shared};
 }
 
 // The page `stored`, taken off the open page, drawn as the form that `made`
@@ -349,10 +429,11 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
     }
     const std::string after = page.content.substr(stored.at);
     std::string closing;
+    QPDFObjectHandle sharedClosing;
     if (drawsAfter) {
-        const std::optional<std::string> closed =
+        const std::optional<PageClosing> closed =
             !stored.sharesSheet && pageGroupStays(*stored.source, stored)
-                ? contentClosing(ctx, *stored.source, stored.sourceStreams)
+                ? contentClosing(ctx, stored.source, stored.sourceStreams)
                 : std::nullopt;
         if (!closed) {
             // Drawn as its form: what the page draws after it then finds
@@ -362,12 +443,15 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
                 after);
             return QPDFObjectHandle::newStream(&objects, page.content);
         }
-        closing = *closed + "Q\n";
+        closing = closed->operators + "Q\n";
+        sharedClosing = closed->shared;
     }
     auto contents = QPDFObjectHandle::newArray();
     contents.appendItem(objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects, page.content.substr(0, stored.at))));
     for (QPDFObjectHandle& stream : stored.streams)
         contents.appendItem(stream);
+    if (sharedClosing.isInitialized())
+        contents.appendItem(sharedClosing);
     if (!closing.empty())
         contents.appendItem(objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects, "\n" + closing + after)));
     return contents;

@@ -3,6 +3,8 @@
 // source's budget.
 #include "pdfengine/pagecopy/content/streamreadings.h"
 
+#include <limits>
+
 #include "pdfengine/pagecopy/content/sourcebudgets.h"
 
 namespace pdfengine {
@@ -31,20 +33,31 @@ const ContentDecode& contentDecode(ContextImpl& ctx, ContentSource& source, QPDF
 }
 
 // What the content of `stream` of `source` does to the state that closing
-// it needs (ContentEffect), read once for the source within its budget;
-// nullopt where that cannot be told.
+// it needs (ContentEffect), read once for the source within its budget (or,
+// with `pastBudget`, once more past it where the budget ran out); nullopt
+// where that cannot be told.
 const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, ContentSource& source,
-                                                        const QPDFObjectHandle& stream)
+                                                        const QPDFObjectHandle& stream, bool pastBudget)
 {
     ContentSource::ContentReading& reading = source.contentReadings[stream.getObjGen()];
-    if (!reading.effect) {
+    const auto read = [&](ContentReadBudget& budget) {
         reading.effect.emplace();
         try {
-            *reading.effect = contentEffect(stream, contentBudget(ctx, source));
+            *reading.effect = contentEffect(stream, budget);
         } catch (const std::exception&) {
             reading.effect->reset();
         }
         dropSourceWarnings(source);
+    };
+    if (!reading.effect) {
+        ContentReadBudget& budget = contentBudget(ctx, source);
+        read(budget);
+        reading.overBudget = !*reading.effect && budget.left() == 0;
+    }
+    if (pastBudget && reading.overBudget) {
+        reading.overBudget = false;
+        ContentReadBudget past(std::numeric_limits<std::uint64_t>::max());
+        read(past);
     }
     return *reading.effect;
 }

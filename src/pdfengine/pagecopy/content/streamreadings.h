@@ -22,8 +22,10 @@ const ContentDecode& contentDecode(ContextImpl& ctx, ContentSource& source, QPDF
 // What the content of `stream` of `source` does to the state that closing
 // it needs (ContentEffect), read once for the source within its budget (of
 // what can be read where it cannot be read to its end); nullopt where
-// nothing can be told.
+// nothing can be told. With `pastBudget`, a stream the budget did not cover
+// is read once more, past it: for a caller whose other way would decode the
+// stream whole anyway (joining it, for every page that draws it).
 const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, ContentSource& source,
-                                                        const QPDFObjectHandle& stream);
+                                                        const QPDFObjectHandle& stream, bool pastBudget = false);
 
 }  // namespace pdfengine
