@@ -215,6 +215,54 @@ TEST(StoredContent, PartsPastTheBudgetAreReadOnceNotJoined)
     }
 }
 
+// Pages that name one indirect /Contents array of many streams, drawn over
+// by a footer: each would list the array's streams again in a /Contents of
+// its own, so they go as their form, one form for all of them, drawn as the
+// all-forms path draws them.
+TEST(StoredContent, PagesSharingALongContentsArrayShareOneForm)
+{
+    constexpr int Streams = 200;
+    const std::string source = [] {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle parts = q.makeIndirectObject(QPDFObjectHandle::newArray());
+        for (int i = 0; i < Streams; ++i)
+            parts.appendItem(q.makeIndirectObject(QPDFObjectHandle::newStream(
+                &q, "0 0 " + std::to_string(0.9 + 0.0005 * i) + " rg " + std::to_string(i % 20 * 10) + " " +
+                        std::to_string(i / 20 * 20) + " 8 16 re f\n")));
+        for (int p = 0; p < Pages; ++p) {
+            QPDFObjectHandle page = q.makeIndirectObject(
+                QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
+            page.replaceKey("/Contents", parts);
+            QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+        }
+        return writtenPdfAsStored(q);
+    }();
+    TempDir dir;
+    const std::string stored = dir.file("stored.pdf"), forms = dir.file("forms.pdf");
+    std::vector<std::string> warnings;
+    writePlacedPages(stored, {source, bar}, layoutPages(Layout::OnePerPageThenDrawing), Writing::PageByPage,
+                     &warnings, storedContent);
+    for (const std::string& warning : warnings) {
+        EXPECT_EQ(warning, "");
+    }
+    writePlacedPages(forms, {source, bar}, layoutPages(Layout::OnePerPageThenDrawing), Writing::PageByPage);
+    for (const std::string& unlike : tamvero::test::pagesDrawnUnlike(stored, forms))
+        ADD_FAILURE() << "stored unlike forms: " << unlike;
+    QPDF output;
+    output.processFile(stored.c_str());
+    int listed = 0;
+    std::set<QPDFObjGen> xobjects;
+    for (QPDFObjectHandle sheet : output.getAllPages()) {
+        if (QPDFObjectHandle contents = sheet.getKey("/Contents"); contents.isArray())
+            listed += contents.getArrayNItems();
+        for (auto& [name, xobject] : sheet.getKey("/Resources").getKey("/XObject").getDictAsMap())
+            xobjects.insert(xobject.getObjGen());
+    }
+    EXPECT_LT(listed, Streams) << "the pages list the shared array's streams again";
+    EXPECT_EQ(xobjects.size(), 1u) << "one form for the pages that show the same content";
+}
+
 // The value of `object` with its streams given by their stored data: the
 // same for a source's transparency group and its copy in another document.
 std::string valueText(QPDFObjectHandle object)

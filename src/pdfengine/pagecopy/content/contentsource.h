@@ -93,6 +93,9 @@ struct ContentSource : SourcePdf {
     // draws alone, nullopt where it cannot be set again), read within the
     // source's budget (made on first need).
     std::map<QPDFObjGen, std::optional<LeftState>> partsLeftState;
+    // How many pages of the source name each indirect /Contents array (made
+    // on first need: listsSharedArray in storedpage.cpp).
+    std::optional<std::map<QPDFObjGen, int>> contentArrayUsers;
     std::optional<ContentReadBudget> contentBudget;
     std::optional<ContentReadBudget> namesBudget;  // of the reading of its resources' use
     // What the content of the form formForPage answered last lost, one line.

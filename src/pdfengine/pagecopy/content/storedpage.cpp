@@ -411,6 +411,32 @@ void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups)
     groups.placed(ctx, stored.source, stored.index, stored.area);
 }
 
+namespace {
+
+// Whether page `index` names an indirect /Contents array of more than a
+// few streams that other pages of its source name too. Drawn as stored with
+// anything around it, each such page lists the array's streams again in a
+// /Contents of its own (the array cannot be named inside another); as its
+// form, the pages that show the same content share one form.
+bool listsSharedArray(ContentSource& source, int index)
+{
+    constexpr std::size_t FewStreams = 64;
+    const SourcePageList& pages = sourcePages(source);
+    QPDFObjectHandle contents = pages.pageObject(static_cast<std::size_t>(index)).getKey("/Contents");
+    if (!contents.isArray() || !contents.isIndirect() || static_cast<std::size_t>(contents.getArrayNItems()) <= FewStreams)
+        return false;
+    if (!source.contentArrayUsers) {
+        std::map<QPDFObjGen, int>& users = source.contentArrayUsers.emplace();
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (QPDFObjectHandle named = pages.pageObject(i).getKey("/Contents"); named.isArray() && named.isIndirect())
+                ++users[named.getObjGen()];
+    }
+    const auto found = source.contentArrayUsers->find(contents.getObjGen());
+    return found != source.contentArrayUsers->end() && found->second > 1;
+}
+
+}  // namespace
+
 QPDFObjectHandle openPageContents(ContextImpl& ctx)
 {
     PageState& page = ctx.currentPage("endPage");
@@ -428,6 +454,15 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
                           refs.page());
     }
     const std::string after = page.content.substr(stored.at);
+    // Drawn as its form instead, with its group.
+    const auto drawnAsItsForm = [&] {
+        drawnAsFormAfterAll(
+            ctx, stored, [&]() -> const Placeable& { return formForPage(ctx, stored.source, stored.index, true); },
+            after);
+        return QPDFObjectHandle::newStream(&objects, page.content);
+    };
+    if (listsSharedArray(*stored.source, stored.index))
+        return drawnAsItsForm();
     std::string closing;
     QPDFObjectHandle sharedClosing;
     if (drawsAfter) {
@@ -436,12 +471,8 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
                 ? contentClosing(ctx, stored.source, stored.sourceStreams)
                 : std::nullopt;
         if (!closed) {
-            // Drawn as its form: what the page draws after it then finds
-            // the state as it was, and the page's group goes with the form.
-            drawnAsFormAfterAll(
-                ctx, stored, [&]() -> const Placeable& { return formForPage(ctx, stored.source, stored.index, true); },
-                after);
-            return QPDFObjectHandle::newStream(&objects, page.content);
+            // What the page draws after it then finds the state as it was.
+            return drawnAsItsForm();
         }
         closing = closed->operators + "Q\n";
         sharedClosing = closed->shared;
