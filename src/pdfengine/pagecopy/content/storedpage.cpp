@@ -218,15 +218,16 @@ std::optional<PageClosing> contentClosing(ContextImpl& ctx, const std::shared_pt
         return PageClosing{closing->operators(), {}};
     // Deflated once for the source: pages that share the part that needs
     // it take about the same budget (that of the first is kept).
-    auto [data, first] = source.closingData.try_emplace(*closing);
+    const auto [found, first] = source.closingData.try_emplace(*closing);
     if (first)
-        data->second = deflatedClosing(*closing, budget);
-    if (!data->second || data->second->getSize() > budget)
+        found->second = deflatedClosing(*closing, budget);
+    const std::shared_ptr<Buffer> data = found->second;
+    if (!data || data->getSize() > budget)
         return std::nullopt;
     QPDFObjectHandle shared = madeOnce(ctx, sourceHandle, &ContentSource::closingStreams, *closing, [&] {
         QPDF& objects = ctx.pageObjects();
         QPDFObjectHandle stream = objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects));
-        stream.replaceStreamData(data->second, QPDFObjectHandle::newName("/FlateDecode"),
+        stream.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"),
                                  QPDFObjectHandle::newNull());
         return stream;
     });
