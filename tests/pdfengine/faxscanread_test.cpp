@@ -37,12 +37,9 @@ TIFF* openCounting(const std::string& path, const char* mode, int& reports)
     return tif;
 }
 
-// The picture coded as Group 4 by libtiff: the strip's bytes.
-std::vector<std::uint8_t> encodeG4(const TempDir& dir, int width, int height, const Picture& black)
+// A page of `width` x `height` bilevel pixels in one Group 4 strip.
+void setG4PageFields(TIFF* tif, int width, int height)
 {
-    const std::string path = dir.file("encoded.tif");
-    int reports = 0;
-    TIFF* tif = openCounting(path, "w", reports);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
@@ -50,6 +47,15 @@ std::vector<std::uint8_t> encodeG4(const TempDir& dir, int width, int height, co
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+}
+
+// The picture coded as Group 4 by libtiff: the strip's bytes.
+std::vector<std::uint8_t> encodeG4(const TempDir& dir, int width, int height, const Picture& black)
+{
+    const std::string path = dir.file("encoded.tif");
+    int reports = 0;
+    TIFF* tif = openCounting(path, "w", reports);
+    setG4PageFields(tif, width, height);
     std::vector<std::uint8_t> row(std::size_t(width + 7) / 8);
     for (int y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), 0);
@@ -71,13 +77,7 @@ void writeG4Page(const std::string& path, int width, int height, std::vector<std
 {
     int reports = 0;
     TIFF* tif = openCounting(path, "w", reports);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    setG4PageFields(tif, width, height);
     TIFFSetField(tif, TIFFTAG_FILLORDER, fillOrder);
     if (fillOrder == FILLORDER_LSB2MSB)
         TIFFReverseBits(strip.data(), tmsize_t(strip.size()));
