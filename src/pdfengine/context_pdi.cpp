@@ -146,23 +146,22 @@ try {
     try {
         const int index = sp.pageNumber - 1;
         PlacedPageGroups& groups = placedPageGroups(c.currentPage("fitPdiPage"));
-        // Alone on an empty page, its content as stored; else its form.
-        // Placed by its true size, or, keeping its user unit, in its own
-        // units on a page that takes that unit.
+        // Its content as stored where the page copy may draw it so (alone
+        // on an empty page, or after what the sheet drew before it); else
+        // its form. Placed by its true size, or, keeping its user unit, in
+        // its own units on a page that takes that unit.
         Placeable upright;
         const PageGeometry geometry = sourcePageGeometry(*source, index);
         const double unit = keepUserUnit ? 1 : geometry.userUnit;
         upright.width = geometry.width;
         upright.height = geometry.height;
+        storedPageSharesSheet(c, groups);
         FitPlacement placed;
         const bool stored =
-            c.storedPageContent && c.currentPage("fitPdiPage").content.empty() &&
+            c.storedPageContent &&
             drawPageAsStored(c, source, index, placed = placeObject(c, atTrueSize(upright, unit), x, y, fit));
-        if (!stored) {
-            if (c.currentPage("fitPdiPage").storedPage)
-                storedPageSharesSheet(c, groups);
+        if (!stored)
             placed = fitObject(c, atTrueSize(groups.formFor(c, source, index), unit), x, y, fit);
-        }
         if (keepUserUnit) {
             QPDFObjectHandle dict = c.currentPage("fitPdiPage").dict;
             if (geometry.userUnit != 1)
@@ -184,7 +183,7 @@ try {
         const std::string names = source->unreadableNames.line(namesBefore);
         addLine(warning, names);
         if (stored) {
-            PageState::StoredPage& storedPage = *c.currentPage("fitPdiPage").storedPage;
+            PageState::StoredPage& storedPage = c.currentPage("fitPdiPage").storedPages.back();
             storedPage.givenLines = {source->lastFormProblem, names};
             storedPage.area = where.visible;
         }

@@ -204,33 +204,43 @@ struct PageState {
     // Where the transparency groups of the source pages placed on the page
     // go (pagecopy/content/placedgroups.h); made by the first placement.
     std::shared_ptr<PlacedPageGroups> placedGroups;
-    // A source page drawn with its content streams as stored (storedpage.h),
-    // at most one a page: the page's /Contents is then its own content up
-    // to `at`, those streams, and the rest of its own after what closes
-    // them.
+    // Source pages drawn with their content streams as stored (storedpage.h),
+    // in the order placed: the page's /Contents is then its own content up
+    // to the first one's `at`, its streams, what closes them and its own
+    // content up to the next one's `at`, and so on, the rest of its own
+    // content after what closes the last.
     struct StoredPage {
         std::shared_ptr<ContentSource> source;
         int index = 0;
-        std::size_t placementEnd = 0;  // in `content`: the end of the placement's q, clip and cm
-        std::size_t at = 0;            // in `content`: where the streams go
+        std::size_t placementStart = 0;  // in `content`: where the placement's q begins
+        std::size_t placementEnd = 0;    // in `content`: the end of the placement's q, clip and cm
+        std::size_t at = 0;              // in `content`: where the streams go
         std::vector<QPDFObjectHandle> streams;        // the output's copies, in order
         std::vector<QPDFObjectHandle> sourceStreams;  // what they copy
         // The lines fitPdiPage gave of the page (what its content lost, the
         // names it could not read): drawn as its form after all, the page
         // gives only the lines of the form that these do not hold.
         std::vector<std::string> givenLines;
-        // The open page's resources that the page's names took: each
-        // category with its name, or alone where the page took it whole.
-        std::vector<std::pair<std::string, std::string>> takenNames;
+        // A name of the open page's resources that the page's content uses:
+        // its category and the name, or the category alone where the page
+        // took it whole; `value` is the source's entry it names, where a
+        // later page of the same source naming the same value may use it
+        // too (not a pattern moved by the page's placement).
+        struct TakenName {
+            std::string category;
+            std::string name;
+            QPDFObjectHandle value;
+        };
+        std::vector<TakenName> takenNames;
         Rect area;                  // where it shows on the open page
         bool carriesGroup = false;  // the page's /Group is the source page's
-        bool sharesSheet = false;   // other source pages were placed after it
+        bool sharesSheet = false;   // other source pages were placed after it, and it goes as its form
         // The placement, the page's space and box change nothing of what
         // the open page shows: where nothing is drawn after it, its
         // /Contents is the source page's.
         bool ownPage = false;
     };
-    std::optional<StoredPage> storedPage;
+    std::vector<StoredPage> storedPages;
 };
 
 struct ImportState;     // limits shared by the open sources (pdisource.h)

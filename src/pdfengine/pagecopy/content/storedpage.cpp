@@ -7,6 +7,7 @@
 // (pageGroupStays), or the page falls back to its form.
 #include "pdfengine/pagecopy/content/storedpage.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <qpdf/Pl_Buffer.hh>
@@ -21,6 +22,7 @@
 #include "pdfengine/pagecopy/content/pageform.h"
 #include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdfengine/pagecopy/content/placedgroups.h"
+#include "pdfengine/pagecopy/content/samevalue.h"
 #include "pdfengine/pagecopy/content/sourcebudgets.h"
 #include "pdfengine/pagecopy/content/streamreadings.h"
 #include "pdfengine/pagecopy/pagegeometry.h"
@@ -188,15 +190,21 @@ struct PageClosing {
     QPDFObjectHandle shared;
 };
 
-// What closes the content of `streams` of `source` (closingOf), each
-// stream read once for the source within its budget (past it for content
-// of several parts); nullopt where that cannot be told, the content cannot
-// be closed, or its closing even deflated would pass the budget of the
-// streams' stored bytes.
-std::optional<PageClosing> contentClosing(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
-                                          const std::vector<QPDFObjectHandle>& streams)
+// What closes the content of `streams` of `source` (closingOf), told
+// within the budget of the streams' stored bytes: its operators, and, where
+// they would pass it, their deflated data (made once for the source: pages
+// that share the part that needs it take about the same budget, that of the
+// first is kept). Each stream is read once for the source within its budget
+// (past it for content of several parts). Nullopt where the closing cannot
+// be told, the content cannot be closed, or its closing even deflated would
+// pass the budget.
+struct ToldClosing {
+    Closing closing;
+    std::shared_ptr<Buffer> deflated;  // null where its operators fit the budget
+};
+std::optional<ToldClosing> closingWithinBudget(ContextImpl& ctx, ContentSource& source,
+                                               const std::vector<QPDFObjectHandle>& streams)
 {
-    ContentSource& source = *sourceHandle;
     std::vector<ContentEffect> effects;
     effects.reserve(streams.size());
     std::uint64_t stored = 0;
@@ -215,35 +223,64 @@ std::optional<PageClosing> contentClosing(ContextImpl& ctx, const std::shared_pt
         return std::nullopt;
     const std::uint64_t budget = addedBytesBudget(stored);
     if (closing->bytes() <= budget)
-        return PageClosing{closing->operators(), {}};
-    // Deflated once for the source: pages that share the part that needs
-    // it take about the same budget (that of the first is kept).
+        return ToldClosing{*closing, nullptr};
     const auto [found, first] = source.closingData.try_emplace(*closing);
     if (first)
         found->second = deflatedClosing(*closing, budget);
     const std::shared_ptr<Buffer> data = found->second;
     if (!data || data->getSize() > budget)
         return std::nullopt;
-    QPDFObjectHandle shared = madeOnce(ctx, sourceHandle, &ContentSource::closingStreams, *closing, [&] {
+    return ToldClosing{*closing, data};
+}
+
+// What closes the content of `streams` of `source` on the open page
+// (closingWithinBudget): its operators, or the stream of its deflated data,
+// made once for the output document for every page of the source that
+// needs the same closing.
+std::optional<PageClosing> contentClosing(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
+                                          const std::vector<QPDFObjectHandle>& streams)
+{
+    const std::optional<ToldClosing> told = closingWithinBudget(ctx, *sourceHandle, streams);
+    if (!told)
+        return std::nullopt;
+    if (!told->deflated)
+        return PageClosing{told->closing.operators(), {}};
+    const std::shared_ptr<Buffer>& data = told->deflated;
+    QPDFObjectHandle shared = madeOnce(ctx, sourceHandle, &ContentSource::closingStreams, told->closing, [&] {
         QPDF& objects = ctx.pageObjects();
         QPDFObjectHandle stream = objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects));
-        stream.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"),
-                                 QPDFObjectHandle::newNull());
+        stream.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
         return stream;
     });
     return PageClosing{{}, shared};
 }
 
-// The page `stored`, taken off the open page, drawn as the form that `made`
-// gives there instead: the open page's content up to the stored page's
-// placement, the form, and `after`. The names the stored page took on the
-// open page are given back, and so is its group. The lines of the form that
-// the page's lines as given did not hold go to ctx.endPageWarning.
+// Whether `name` of `category` is among the names that a page drawn as
+// stored on `page` took.
+bool takenByStoredPage(const PageState& page, const std::string& category, const std::string& name)
+{
+    return std::any_of(page.storedPages.begin(), page.storedPages.end(), [&](const PageState::StoredPage& stored) {
+        return std::any_of(stored.takenNames.begin(), stored.takenNames.end(),
+                           [&](const PageState::StoredPage::TakenName& taken) {
+                               return taken.category == category && taken.name == name;
+                           });
+    });
+}
+
+// The page `stored`, taken off the open page (and off its stored pages),
+// drawn as the form that `made` gives there instead: the open page's
+// content up to the stored page's placement, the form, and what followed
+// the page's streams. The names the stored page took on the open page are
+// given back where no other page drawn as stored took them too, and so is
+// its group. The lines of the form that the page's lines as given did not
+// hold go to ctx.endPageWarning.
 void drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored,
-                         const std::function<const Placeable&()>& made, std::string_view after)
+                         const std::function<const Placeable&()>& made)
 {
     PageState& page = ctx.currentPage("Drawing a source page");
-    for (const auto& [category, name] : stored.takenNames) {
+    for (const auto& [category, name, value] : stored.takenNames) {
+        if (takenByStoredPage(page, category, name))
+            continue;
         if (name.empty()) {
             page.resources.removeKey(category);
             continue;
@@ -256,11 +293,12 @@ void drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored,
     }
     if (stored.carriesGroup)
         page.dict.removeKey("/Group");
-    // The stored page is the open page's first drawing: while its form is
-    // made, the open page holds nothing (placedgroups.h judges what was
-    // drawn before a placed page by the content's length).
+    // While its form is made, the open page holds what was drawn before
+    // the page (placedgroups.h judges what was drawn before a placed page
+    // by the content's length).
     const std::string placement = page.content.substr(0, stored.placementEnd);
-    page.content.clear();
+    const std::string after = page.content.substr(stored.at);
+    page.content.resize(stored.placementStart);
     ContentSource& source = *stored.source;
     const std::size_t namesBefore = source.unreadableNames.count();
     const Placeable& form = made();
@@ -271,7 +309,7 @@ void drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored,
     if (!lines.empty())
         ctx.endPageWarning = {stored.index + 1, std::move(lines)};
     const std::string name = ctx.resourceName("/XObject", form.xobject, "Fm", form.objects);
-    page.content = placement + name + " Do\nQ\n" + std::string(after);
+    page.content = placement + name + " Do\nQ\n" + after;
 }
 
 // Whether the transparency group that a page drawn as stored, alone on its
@@ -292,127 +330,12 @@ bool pageGroupStays(ContentSource& source, const PageState::StoredPage& stored)
     return !(knockout.isBool() && knockout.getBoolValue());
 }
 
-// Whether the open page draws something after the page it holds as stored.
-bool drawsAfterStoredPage(const PageState& page)
+// Whether the open page draws something after `stored`, a page it holds as
+// stored.
+bool drawsAfterStoredPage(const PageState& page, const PageState::StoredPage& stored)
 {
-    return page.content.find_first_not_of(" \t\r\n", page.storedPage->at) != std::string::npos;
+    return page.content.find_first_not_of(" \t\r\n", stored.at) != std::string::npos;
 }
-
-}  // namespace
-
-bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle, int index,
-                      const FitPlacement& placed)
-{
-    PageState& page = ctx.currentPage("fitPdiPage");
-    if (!ctx.storedPageContent || page.storedPage || !page.content.empty())
-        return false;
-    ContentSource& source = *sourceHandle;
-    formsForDocument(ctx, source);
-    SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
-    QPDFObjectHandle group = info.page.getKey("/Group");
-    if (group.isDictionary() && page.dict.hasKey("/Group"))
-        return false;
-    const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
-    if (streams.empty() || std::any_of(streams.begin(), streams.end(), [&](const QPDFObjectHandle& stream) {
-            return source.partsInForms.count(stream.getObjGen()) > 0;
-        }))
-        return false;
-    QPDFObjectHandle resources =
-        info.resources.isDictionary()
-            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
-                                         &namesBudget(ctx, source))
-            : QPDFObjectHandle::newDictionary();
-    std::map<std::string, QPDFObjectHandle> categories = resources.getDictAsMap();
-    for (auto& [category, entries] : categories) {
-        QPDFObjectHandle own = page.resources.getKey(category);
-        if (own.isDictionary() && entries.isDictionary())
-            for (const std::string& name : entries.getKeys())
-                if (own.hasKey(name))
-                    return false;
-    }
-    const PageGeometry geometry = sourcePageGeometry(source, index);
-    const Matrix toPage = composeMatrices(geometry.toBox, placed.matrix);
-    const bool ownPage = placedAsTheOpenPage(page, placed, geometry, toPage);
-    if (!ownPage) {
-        // Content that cannot be read within the source's budget goes as
-        // its form where that is its one stream as stored; several parts
-        // would be joined, decoding all that the budget would not read:
-        // they go as stored, their Q's not counted.
-        const Placement kept = placementAfterContent(ctx, source, streams);
-        if (kept == Placement::Undone || (kept == Placement::Unread && streams.size() == 1))
-            return false;
-    }
-    SourceReferences refs(ctx, sourceHandle);
-    std::vector<QPDFObjectHandle> copies;
-    for (const QPDFObjectHandle& stream : streams) {
-        try {
-            copies.push_back(refs.sourceAsStored(stream));
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    std::vector<std::pair<std::string, std::string>> taken;
-    for (auto& [category, entries] : categories) {
-        if (entries.isDictionary()) {
-            QPDFObjectHandle own = page.resources.getKey(category);
-            if (!own.isDictionary()) {
-                own = QPDFObjectHandle::newDictionary();
-                page.resources.replaceKey(category, own);
-            }
-            for (auto& [name, entry] : entries.getDictAsMap()) {
-                QPDFObjectHandle copy = category == "/Pattern" && toPage != Matrix{1, 0, 0, 1, 0, 0}
-                                            ? placedPattern(ctx, sourceHandle, refs, entry, toPage)
-                                            : refs.value(entry, refs.page());
-                if (copy.isInitialized()) {
-                    own.replaceKey(name, copy);
-                    taken.emplace_back(category, name);
-                }
-            }
-        } else if (!page.resources.hasKey(category)) {
-            if (QPDFObjectHandle copy = refs.value(entries, refs.page()); copy.isInitialized()) {
-                page.resources.replaceKey(category, copy);
-                taken.emplace_back(category, std::string());
-            }
-        }
-    }
-    dropSourceWarnings(source);
-
-    // The placement, then the page's own space and box, as its form's
-    // /Matrix and /BBox would give them.
-    const Rect& crop = geometry.crop;
-    const std::string placement = placed.openingOperators();
-    ctx.appendContent(placement + pdfMatrix(geometry.toBox) + "cm\n" + pdfNumber(crop.llx) + " " +
-                      pdfNumber(crop.lly) + " " + pdfNumber(crop.urx - crop.llx) + " " +
-                      pdfNumber(crop.ury - crop.lly) + " re W n");
-    page.storedPage = PageState::StoredPage{sourceHandle, index, placement.size(), page.content.size(),
-                                            std::move(copies), streams, {}, std::move(taken), {},
-                                            group.isDictionary()};
-    page.storedPage->ownPage = ownPage;
-    // As libqpdf's copy of the page keeps it: the page's group, with our
-    // placement (a matrix and a clip) inside it.
-    if (group.isDictionary())
-        importEntry(ctx, sourceHandle, page.dict, "/Group", group);
-    source.lastFormProblem = damagedPartsLine(ctx, source, streams);
-    return true;
-}
-
-void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups)
-{
-    PageState& page = ctx.currentPage("fitPdiPage");
-    if (drawsAfterStoredPage(page)) {
-        // What was drawn after it follows the streams' place in the
-        // content: the page goes to its form with the content's end.
-        page.storedPage->sharesSheet = true;
-        return;
-    }
-    const PageState::StoredPage stored = std::move(*page.storedPage);
-    page.storedPage.reset();
-    drawnAsFormAfterAll(
-        ctx, stored, [&]() -> const Placeable& { return groups.formFor(ctx, stored.source, stored.index); }, {});
-    groups.placed(ctx, stored.source, stored.index, stored.area);
-}
-
-namespace {
 
 // Whether page `index` names an indirect /Contents array of more than a
 // few streams that other pages of its source name too. Drawn as stored with
@@ -436,56 +359,268 @@ bool listsSharedArray(ContentSource& source, int index)
     return found != source.contentArrayUsers->end() && found->second > 1;
 }
 
+// Whether the open page may take the names of `categories`, the resources
+// that the content of a page of `source` uses, as its own: each is free on
+// the open page, or names there the very value that a page of the same
+// source drawn as stored took under it (pages that share their /Resources,
+// and the same pattern where `patternsMoved` is false). The content is not
+// rewritten: a name that names anything else there rules the page out.
+bool namesFitOpenPage(const PageState& page, const ContentSource& source,
+                      const std::map<std::string, QPDFObjectHandle>& categories, bool patternsMoved)
+{
+    const auto takenAlike = [&](const std::string& category, const std::string& name, QPDFObjectHandle value) {
+        if (category == "/Pattern" && patternsMoved)
+            return false;
+        return std::any_of(page.storedPages.begin(), page.storedPages.end(), [&](const PageState::StoredPage& stored) {
+            return stored.source.get() == &source &&
+                   std::any_of(stored.takenNames.begin(), stored.takenNames.end(),
+                               [&](const PageState::StoredPage::TakenName& taken) {
+                                   return taken.category == category && taken.name == name &&
+                                          taken.value.isInitialized() && pdfengine::sameValue(taken.value, value);
+                               });
+        });
+    };
+    for (auto [category, entries] : categories) {
+        QPDFObjectHandle own = QPDFObjectHandle(page.resources).getKey(category);
+        if (own.isNull() || !entries.isDictionary())
+            continue;  // free, or a category taken whole that the page passes over where it is not
+        if (!own.isDictionary())
+            return false;
+        for (auto& [name, entry] : entries.getDictAsMap())
+            if (own.hasKey(name) && !takenAlike(category, name, entry))
+                return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle, int index,
+                      const FitPlacement& placed)
+{
+    PageState& page = ctx.currentPage("fitPdiPage");
+    if (!ctx.storedPageContent)
+        return false;
+    // The open page's first drawing, or one after what it drew already
+    // (pages drawn as stored or as their forms, headers).
+    const bool first = page.content.empty();
+    ContentSource& source = *sourceHandle;
+    formsForDocument(ctx, source);
+    SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
+    QPDFObjectHandle group = info.page.getKey("/Group");
+    if (group.isDictionary() && page.dict.hasKey("/Group"))
+        return false;
+    // After other drawing, a page with a group of its own would carry it
+    // to what was drawn before it, and a page without one would be drawn
+    // in the group the open page took from another: on its form, each
+    // keeps to its own (placedgroups.h).
+    if (!first && (group.isDictionary() || page.dict.hasKey("/Group")))
+        return false;
+    const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
+    // After other drawing, a page of one content stream goes as its form:
+    // that is its stream as stored too (pageform.h), where as stored it
+    // would cost a stream of the open page's own content more. Content of
+    // several parts goes as stored, where its form would draw it part by
+    // part, setting again what a part leaves for each page, or joined.
+    if (!first && streams.size() < 2)
+        return false;
+    if (streams.empty() || std::any_of(streams.begin(), streams.end(), [&](const QPDFObjectHandle& stream) {
+            return source.partsInForms.count(stream.getObjGen()) > 0;
+        }))
+        return false;
+    QPDFObjectHandle resources =
+        info.resources.isDictionary()
+            ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
+                                         &namesBudget(ctx, source))
+            : QPDFObjectHandle::newDictionary();
+    std::map<std::string, QPDFObjectHandle> categories = resources.getDictAsMap();
+    const PageGeometry geometry = sourcePageGeometry(source, index);
+    const Matrix toPage = composeMatrices(geometry.toBox, placed.matrix);
+    const bool patternsMoved = toPage != Matrix{1, 0, 0, 1, 0, 0};
+    if (!namesFitOpenPage(page, source, categories, patternsMoved))
+        return false;
+    const bool ownPage = first && placedAsTheOpenPage(page, placed, geometry, toPage);
+    if (first && !ownPage) {
+        // Content that cannot be read within the source's budget goes as
+        // its form where that is its one stream as stored; several parts
+        // would be joined, decoding all that the budget would not read:
+        // they go as stored, their Q's not counted.
+        const Placement kept = placementAfterContent(ctx, source, streams);
+        if (kept == Placement::Undone || (kept == Placement::Unread && streams.size() == 1))
+            return false;
+    }
+    // After other drawing, what closes the page must be told now: the
+    // drawing before it is closed so (or goes as its form), what is drawn
+    // after it finds the state as it was. That also tells that none of its
+    // Q's restores what came before it and that readers draw it to its end.
+    if (!first && (listsSharedArray(source, index) || !closingWithinBudget(ctx, source, streams)))
+        return false;
+    SourceReferences refs(ctx, sourceHandle);
+    std::vector<QPDFObjectHandle> copies;
+    for (const QPDFObjectHandle& stream : streams) {
+        try {
+            copies.push_back(refs.sourceAsStored(stream));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    std::vector<PageState::StoredPage::TakenName> taken;
+    for (auto& [category, entries] : categories) {
+        if (entries.isDictionary()) {
+            QPDFObjectHandle own = page.resources.getKey(category);
+            if (!own.isDictionary()) {
+                own = QPDFObjectHandle::newDictionary();
+                page.resources.replaceKey(category, own);
+            }
+            const bool placedCopy = category == "/Pattern" && patternsMoved;
+            for (auto& [name, entry] : entries.getDictAsMap()) {
+                // Named alike by a page drawn before it (namesFitOpenPage).
+                if (own.hasKey(name)) {
+                    taken.push_back({category, name, entry});
+                    continue;
+                }
+                QPDFObjectHandle copy = placedCopy ? placedPattern(ctx, sourceHandle, refs, entry, toPage)
+                                                   : refs.value(entry, refs.page());
+                if (copy.isInitialized()) {
+                    own.replaceKey(name, copy);
+                    taken.push_back({category, name, placedCopy ? QPDFObjectHandle() : entry});
+                }
+            }
+        } else if (!page.resources.hasKey(category)) {
+            if (QPDFObjectHandle copy = refs.value(entries, refs.page()); copy.isInitialized()) {
+                page.resources.replaceKey(category, copy);
+                taken.push_back({category, std::string(), QPDFObjectHandle()});
+            }
+        }
+    }
+    dropSourceWarnings(source);
+
+    // The placement, then the page's own space and box, as its form's
+    // /Matrix and /BBox would give them.
+    if (!page.content.empty() && page.content.back() != '\n')
+        page.content.push_back('\n');
+    const std::size_t placementStart = page.content.size();
+    const Rect& crop = geometry.crop;
+    const std::string placement = placed.openingOperators();
+    ctx.appendContent(placement + pdfMatrix(geometry.toBox) + "cm\n" + pdfNumber(crop.llx) + " " +
+                      pdfNumber(crop.lly) + " " + pdfNumber(crop.urx - crop.llx) + " " +
+                      pdfNumber(crop.ury - crop.lly) + " re W n");
+    PageState::StoredPage& stored = page.storedPages.emplace_back();
+    stored.source = sourceHandle;
+    stored.index = index;
+    stored.placementStart = placementStart;
+    stored.placementEnd = placementStart + placement.size();
+    stored.at = page.content.size();
+    stored.streams = std::move(copies);
+    stored.sourceStreams = streams;
+    stored.takenNames = std::move(taken);
+    stored.carriesGroup = group.isDictionary();
+    stored.ownPage = ownPage;
+    // As libqpdf's copy of the page keeps it: the page's group, with our
+    // placement (a matrix and a clip) inside it.
+    if (group.isDictionary())
+        importEntry(ctx, sourceHandle, page.dict, "/Group", group);
+    source.lastFormProblem = damagedPartsLine(ctx, source, streams);
+    return true;
+}
+
+void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups)
+{
+    PageState& page = ctx.currentPage("fitPdiPage");
+    // Only the open page's first drawing carries a group, or has one
+    // content stream (drawPageAsStored).
+    if (page.storedPages.empty())
+        return;
+    const PageState::StoredPage& first = page.storedPages.front();
+    if (first.sharesSheet || (!first.carriesGroup && first.sourceStreams.size() > 1))
+        return;
+    if (page.storedPages.size() > 1 || drawsAfterStoredPage(page, page.storedPages.front())) {
+        // What was drawn after it follows the streams' place in the
+        // content: the page goes to its form with the content's end.
+        page.storedPages.front().sharesSheet = true;
+        return;
+    }
+    const PageState::StoredPage stored = std::move(page.storedPages.front());
+    page.storedPages.clear();
+    drawnAsFormAfterAll(ctx, stored,
+                        [&]() -> const Placeable& { return groups.formFor(ctx, stored.source, stored.index); });
+    groups.placed(ctx, stored.source, stored.index, stored.area);
+}
 
 QPDFObjectHandle openPageContents(ContextImpl& ctx)
 {
     PageState& page = ctx.currentPage("endPage");
     QPDF& objects = page.objects ? *page.objects : *ctx.out;
-    if (!page.storedPage)
+    if (page.storedPages.empty())
         return QPDFObjectHandle::newStream(&objects, page.content);
-    const bool drawsAfter = drawsAfterStoredPage(page);
-    PageState::StoredPage stored = std::move(*page.storedPage);
-    page.storedPage.reset();
-    if (stored.ownPage && !drawsAfter) {
+    if (page.storedPages.size() == 1 && page.storedPages.front().ownPage &&
+        !drawsAfterStoredPage(page, page.storedPages.front())) {
         // The source page's /Contents as it stands: an array that several
         // pages name goes into the output once.
+        const PageState::StoredPage stored = std::move(page.storedPages.front());
+        page.storedPages.clear();
         SourceReferences refs(ctx, stored.source);
         return refs.value(sourcePages(*stored.source).pageObject(static_cast<std::size_t>(stored.index)).getKey("/Contents"),
                           refs.page());
     }
-    const std::string after = page.content.substr(stored.at);
-    // Drawn as its form instead, with its group.
-    const auto drawnAsItsForm = [&] {
-        drawnAsFormAfterAll(
-            ctx, stored, [&]() -> const Placeable& { return formForPage(ctx, stored.source, stored.index, true); },
-            after);
-        return QPDFObjectHandle::newStream(&objects, page.content);
-    };
-    if (listsSharedArray(*stored.source, stored.index))
-        return drawnAsItsForm();
-    std::string closing;
-    QPDFObjectHandle sharedClosing;
-    if (drawsAfter) {
-        const std::optional<PageClosing> closed =
-            !stored.sharesSheet && pageGroupStays(*stored.source, stored)
-                ? contentClosing(ctx, stored.source, stored.sourceStreams)
-                : std::nullopt;
-        if (!closed) {
+    // What closes each page that stays as stored, where the page draws after
+    // it. The others are drawn as their forms instead, with their groups,
+    // the last first: the content before a page keeps its place.
+    std::vector<std::optional<PageClosing>> closings(page.storedPages.size());
+    for (std::size_t i = page.storedPages.size(); i-- > 0;) {
+        const PageState::StoredPage& stored = page.storedPages[i];
+        bool stays = !listsSharedArray(*stored.source, stored.index);
+        if (stays && drawsAfterStoredPage(page, stored)) {
+            closings[i] = !stored.sharesSheet && pageGroupStays(*stored.source, stored)
+                              ? contentClosing(ctx, stored.source, stored.sourceStreams)
+                              : std::nullopt;
             // What the page draws after it then finds the state as it was.
-            return drawnAsItsForm();
+            stays = closings[i].has_value();
         }
-        closing = closed->operators + "Q\n";
-        sharedClosing = closed->shared;
+        if (stays)
+            continue;
+        const PageState::StoredPage form = std::move(page.storedPages[i]);
+        page.storedPages.erase(page.storedPages.begin() + static_cast<std::ptrdiff_t>(i));
+        closings.erase(closings.begin() + static_cast<std::ptrdiff_t>(i));
+        const std::size_t before = page.content.size();
+        drawnAsFormAfterAll(ctx, form, [&]() -> const Placeable& {
+            return formForPage(ctx, form.source, form.index, true);
+        });
+        // The pages after it moved with what followed it.
+        for (std::size_t later = i; later < page.storedPages.size(); ++later) {
+            PageState::StoredPage& moved = page.storedPages[later];
+            for (std::size_t* offset : {&moved.placementStart, &moved.placementEnd, &moved.at})
+                *offset = *offset + page.content.size() - before;
+        }
     }
+    std::vector<PageState::StoredPage> stored = std::move(page.storedPages);
+    page.storedPages.clear();
+    if (stored.empty())
+        return QPDFObjectHandle::newStream(&objects, page.content);
+    // The open page's content up to the first page's streams, each page's
+    // streams followed by what closes them (its own stream, or one shared
+    // with the source's other pages, and the placement's Q) and the open
+    // page's content up to the next page's streams or its end.
     auto contents = QPDFObjectHandle::newArray();
-    contents.appendItem(objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects, page.content.substr(0, stored.at))));
-    for (QPDFObjectHandle& stream : stored.streams)
-        contents.appendItem(stream);
-    if (sharedClosing.isInitialized())
-        contents.appendItem(sharedClosing);
+    const auto ownContent = [&](const std::string& text) {
+        contents.appendItem(objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects, text)));
+    };
+    std::size_t from = 0;
+    std::string closing;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        ownContent(closing + page.content.substr(from, stored[i].at - from));
+        for (QPDFObjectHandle& stream : stored[i].streams)
+            contents.appendItem(stream);
+        closing.clear();
+        if (closings[i]) {
+            if (closings[i]->shared.isInitialized())
+                contents.appendItem(closings[i]->shared);
+            closing = "\n" + closings[i]->operators + "Q\n";
+        }
+        from = stored[i].at;
+    }
     if (!closing.empty())
-        contents.appendItem(objects.makeIndirectObject(QPDFObjectHandle::newStream(&objects, "\n" + closing + after)));
+        ownContent(closing + page.content.substr(from));
     return contents;
 }
 

@@ -15,20 +15,25 @@ struct ContentSource;
 // Draws page `index` of `source` on the open page where `placed` puts it
 // with its content streams as stored, among the open page's own content
 // (PageState::StoredPage), where the page allows that and it draws so as
-// its form would: it is the first drawing of the open page, which has no
-// transparency group of its own yet, its content streams and resources can
-// be copied, none of them went out in a form of a page that shared its
-// sheet already, and the open page names nothing yet by the names of its
-// resources, which the open page takes as its own (what the open page names
-// later gets other names); and where the placement, the page's space or its
-// box change what the open page shows, its content restores nothing of what
-// came before it, as reading it within the source's budget tells (content
-// of several parts that cannot be read so goes unread: joining it would
-// decode what the budget would not read). Patterns it paints with go as
-// copies whose /Matrix carries the placement. Each stream goes into the
-// output document once, as stored, a damaged one too (the page's line says
-// so). The source page's
-// transparency group goes to the open page (see openPageContents and
+// its form would: its content streams and resources can be copied, none of
+// them went out in a form of a page that shared its sheet already, and
+// every name its content uses is free on the open page or names there the
+// very value that a page of the same source drawn as stored took under it
+// (the content is not rewritten; what the open page names later gets other
+// names). As the open page's first drawing, where the open page has no
+// transparency group of its own yet, and where the placement, the page's
+// space or its box change what the open page shows, its content restores
+// nothing of what came before it, as reading it within the source's budget
+// tells (content of several parts that cannot be read so goes unread:
+// joining it would decode what the budget would not read). After other
+// drawing (pages of the sheet, headers), where neither the page nor the
+// open page has a transparency group, what closes the page's content can
+// be told within the budget (closingOf: none of its Q's restores what came
+// before it, readers draw it to its end) and it lists no /Contents array
+// shared with other pages. Patterns it paints with go as copies whose
+// /Matrix carries the placement. Each stream goes into the output document
+// once, as stored, a damaged one too (the page's line says so). The source
+// page's transparency group goes to the open page (see openPageContents and
 // storedPageSharesSheet for when it goes back to the page's form). False,
 // drawing nothing, otherwise.
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index,
@@ -36,27 +41,32 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
 
 class PlacedPageGroups;
 
-// Another source page is about to be placed on the open page, which holds a
-// page drawn as stored: a page that shares its sheet is drawn as its form.
-// Where nothing was drawn after the stored page, it is its form at once, as
-// the open page would have drawn it had it been placed as a form (its group
-// where `groups` rules); otherwise it is its form at the page's end, with
-// its group (openPageContents). The names the stored page took on the open
-// page are given back either way.
+// Another source page is about to be placed on the open page: where the
+// open page's first drawing is a page drawn as stored that carried its
+// transparency group to the open page, or whose content is one stream (as
+// its form, that stream goes as stored too, and the open page's content
+// stays one stream), that page is drawn as its form.
+// Where nothing was drawn after it, it is its form at once, as the open
+// page would have drawn it had it been placed as a form (its group where
+// `groups` rules); otherwise it is its form at the page's end, with its
+// group (openPageContents). The names the stored page took on the open page
+// are given back either way. Pages of several streams drawn as stored
+// without a group stay so.
 void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups);
 
-// The /Contents of the open page: its own content, with the streams of a
-// page drawn as stored where they go: where nothing else is drawn and the
-// page is the open page itself (PageState::StoredPage::ownPage), the source
-// page's /Contents as it stands. Where the page draws after them, they
-// are followed by what closes them (partcheck.h, closingOf); where
-// that cannot be told within the source's budget, where a reader may stop
-// drawing within them (they are not read to their end, or an operator lacks
-// operands: what follows in the same /Contents would go), where other source pages
-// were placed after them (storedPageSharesSheet), or where the open page's
-// transparency group, carried from the source page, would draw what follows
-// otherwise than the source page's own group on its form (pageGroupStays),
-// the page is drawn as its form instead, and the form keeps the group.
+// The /Contents of the open page: its own content, with the streams of the
+// pages drawn as stored where they go: where nothing else is drawn and the
+// one page is the open page itself (PageState::StoredPage::ownPage), the
+// source page's /Contents as it stands. Where the page draws after a page's
+// streams, they are followed by what closes them (partcheck.h, closingOf);
+// where that cannot be told within the source's budget, where a reader may
+// stop drawing within them (they are not read to their end, or an operator
+// lacks operands: what follows in the same /Contents would go), where the
+// page carried its group and other source pages were placed after it
+// (storedPageSharesSheet), or where the open page's transparency group,
+// carried from the source page, would draw what follows otherwise than the
+// source page's own group on its form (pageGroupStays), the page is drawn
+// as its form instead, and the form keeps the group.
 QPDFObjectHandle openPageContents(ContextImpl& ctx);
 
 }  // namespace pdfengine
