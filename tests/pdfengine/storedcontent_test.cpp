@@ -154,16 +154,18 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
                         writePlacedPages(forms, {source, bar}, layoutPages(layout), writing);
                         EXPECT_LT(tamvero::test::renderDifference(forms, 1, plain, 1), 0.002);
                     } else {
-                        // Pages that share a sheet are its forms; a page
-                        // alone on its sheet goes as stored. Each half of a
-                        // sheet draws as its source page.
+                        // Pages that share a sheet go as stored, and so
+                        // does a page alone on its sheet, but where the
+                        // shared part restores what came before it: they
+                        // are forms then, and the lone page is its form too
+                        // (its shared part went out in forms already).
+                        // Each half of a sheet draws as its source page.
+                        const bool asStored = std::string_view(shared.name) != "restores 5 000 q's it did not save";
                         QPDF output;
                         output.processFile(plain.c_str());
                         std::vector<QPDFObjectHandle> sheets = output.getAllPages();
-                        EXPECT_FALSE(sheets.front().getKey("/Contents").isArray());
-                        // Its shared part went out in forms already: the
-                        // lone page is its form too, and the part goes once.
-                        EXPECT_FALSE(sheets.back().getKey("/Contents").isArray());
+                        EXPECT_EQ(sheets.front().getKey("/Contents").isArray(), asStored);
+                        EXPECT_EQ(sheets.back().getKey("/Contents").isArray(), asStored);
                         const std::string halves = dir.file("halves.pdf");
                         writePlacedPages(halves, {tamvero::test::readFile(plain)},
                                          {{200, 200, {{0, 1, 0, 0, ""}}},
@@ -569,70 +571,95 @@ TEST(StoredContent, NoClosingCostsMoreThanTheContentItCloses)
     }
 }
 
-// Pages of their own content laid two a sheet, the last alone: the pages
-// that share a sheet are its forms, as the layout draws them from forms
-// alone (the first, drawn as stored until the second came, gives back the
-// names it took on the sheet), whether or not the sheet draws something
-// between them; the page alone on its sheet goes out as its stored streams.
+// Pages of their own content laid two a sheet, the last alone, drawn as
+// the layout draws them from forms alone, whether or not the sheet draws
+// something between them. Pages of two streams go as stored on the sheet
+// they share, naming one font by one name; a page of one stream is its
+// form there (the first, drawn as stored until the second came, gives back
+// the names it took on the sheet). The page alone on its sheet goes out as
+// its stored streams.
 TEST(StoredContent, APageAloneOnASheetOfSeveralGoesAsStored)
 {
-    QPDF q;
-    q.emptyPDF();
-    QPDFObjectHandle font = q.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
-    for (int p = 1; p <= 3; ++p) {
-        QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox [0 0 200 200] /Resources << /Font << >> >> >>"));
-        page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
-        auto parts = QPDFObjectHandle::newArray();
-        parts.appendItem(q.makeIndirectObject(QPDFObjectHandle::newStream(
-            &q, "0 0 0." + std::to_string(3 * p) + " rg 20 20 " + std::to_string(40 * p) + " 60 re f")));
-        parts.appendItem(q.makeIndirectObject(
-            QPDFObjectHandle::newStream(&q, "BT /F1 30 Tf 20 120 Td (Page " + std::to_string(p) + ") Tj ET")));
-        page.replaceKey("/Contents", parts);
-        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
-    }
-    const std::string source = writtenPdfAsStored(q);
-    QPDF input;
-    input.processMemoryFile("source", source.data(), source.size());
-    QPDFObjectHandle lonePage = input.getAllPages().at(2);
-    TempDir dir;
-    for (const int footerAfter : {-1, 1}) {
-        std::vector<OutputPage> sheets{{400, 200, {{0, 1, 0, 0, ""}, {0, 2, 200, 0, ""}}},
-                                       {400, 200, {{0, 3, 0, 0, ""}}}};
-        if (footerAfter > 0) {
-            sheets.front().footer = Footer;
-            sheets.front().footerAfter = footerAfter;
+    for (const int parts : {1, 2}) {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle font = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+        for (int p = 1; p <= 3; ++p) {
+            QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse(
+                "<< /Type /Page /MediaBox [0 0 200 200] /Resources << /Font << >> >> >>"));
+            page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+            const std::string square = "0 0 0." + std::to_string(3 * p) + " rg 20 20 " + std::to_string(40 * p) + " 60 re f";
+            const std::string text = "BT /F1 30 Tf 20 120 Td (Page " + std::to_string(p) + ") Tj ET";
+            auto streams = QPDFObjectHandle::newArray();
+            for (const std::string& part : parts == 2 ? std::vector<std::string>{square, text}
+                                                      : std::vector<std::string>{square + "\n" + text})
+                streams.appendItem(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, part)));
+            page.replaceKey("/Contents", streams);
+            QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
         }
-        const std::string reference = dir.file("forms.pdf");
-        writePlacedPages(reference, {source}, sheets, Writing::PageByPage);
-        for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
-            SCOPED_TRACE(std::string(footerAfter > 0 ? "a footer between them, " : "one after another, ") +
-                         writingName(writing));
-            const std::string out = dir.file("out.pdf");
-            std::vector<std::string> warnings;
-            writePlacedPages(out, {source}, sheets, writing, &warnings, storedContent);
-            EXPECT_EQ(warnings, std::vector<std::string>(3, ""));
-            const std::string plain = plainCopy(out, writing);
-            EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
-            QPDF output;
-            output.processFile(plain.c_str());
-            std::vector<QPDFObjectHandle> pages = output.getAllPages();
-            ASSERT_EQ(pages.size(), 2u);
-            EXPECT_FALSE(pages[0].getKey("/Contents").isArray());
-            QPDFObjectHandle sheetFonts = pages[0].getKey("/Resources").getKey("/Font");
-            EXPECT_FALSE(sheetFonts.isDictionary() && sheetFonts.hasKey("/F1")) << "a name the first page took";
-            QPDFObjectHandle contents = pages[1].getKey("/Contents");
-            ASSERT_TRUE(contents.isArray());
-            ASSERT_EQ(contents.getArrayNItems(), 3);  // [our placement, the page's two streams]
-            for (int i = 0; i < 2; ++i) {
-                EXPECT_EQ(decodedText(contents.getArrayItem(i + 1)),
-                          decodedText(lonePage.getKey("/Contents").getArrayItem(i)));
+        const std::string source = writtenPdfAsStored(q);
+        QPDF input;
+        input.processMemoryFile("source", source.data(), source.size());
+        std::vector<QPDFObjectHandle> sourcePages = input.getAllPages();
+        // The streams of `page` of the source, in order, as `contents` of an
+        // output page holds them from `at` on.
+        const auto holdsStreams = [&](QPDFObjectHandle contents, int at, int page) {
+            for (int i = 0; i < parts; ++i) {
+                EXPECT_EQ(decodedText(contents.getArrayItem(at + i)),
+                          decodedText(sourcePages.at(static_cast<std::size_t>(page - 1)).getKey("/Contents").getArrayItem(i)))
+                    << "stream " << i << " of page " << page;
             }
-            if (writing == Writing::AtClose)
-                continue;
-            for (int sheet : {1, 2}) {
-                EXPECT_LT(tamvero::test::renderDifference(reference, sheet, plain, sheet), 0.002) << "sheet " << sheet;
+        };
+        TempDir dir;
+        for (const int footerAfter : {-1, 1}) {
+            std::vector<OutputPage> sheets{{400, 200, {{0, 1, 0, 0, ""}, {0, 2, 200, 0, ""}}},
+                                           {400, 200, {{0, 3, 0, 0, ""}}}};
+            if (footerAfter > 0) {
+                sheets.front().footer = Footer;
+                sheets.front().footerAfter = footerAfter;
+            }
+            const std::string reference = dir.file("forms.pdf");
+            writePlacedPages(reference, {source}, sheets, Writing::PageByPage);
+            for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+                SCOPED_TRACE(std::to_string(parts) + " streams a page, " +
+                             (footerAfter > 0 ? "a footer between them, " : "one after another, ") +
+                             writingName(writing));
+                const std::string out = dir.file("out.pdf");
+                std::vector<std::string> warnings;
+                writePlacedPages(out, {source}, sheets, writing, &warnings, storedContent);
+                EXPECT_EQ(warnings, std::vector<std::string>(3, ""));
+                const std::string plain = plainCopy(out, writing);
+                EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
+                QPDF output;
+                output.processFile(plain.c_str());
+                std::vector<QPDFObjectHandle> pages = output.getAllPages();
+                ASSERT_EQ(pages.size(), 2u);
+                QPDFObjectHandle sheetFonts = pages[0].getKey("/Resources").getKey("/Font");
+                const bool namesF1 = sheetFonts.isDictionary() && sheetFonts.hasKey("/F1");
+                if (parts == 2) {
+                    // [our placement, page 1's streams, its closing, what
+                    // the sheet draws between and the next placement, page
+                    // 2's streams]: nothing is drawn after them.
+                    QPDFObjectHandle contents = pages[0].getKey("/Contents");
+                    ASSERT_TRUE(contents.isArray());
+                    ASSERT_EQ(contents.getArrayNItems(), 2 * parts + 2);
+                    holdsStreams(contents, 1, 1);
+                    holdsStreams(contents, parts + 2, 2);
+                    EXPECT_TRUE(namesF1);
+                } else {
+                    EXPECT_FALSE(pages[0].getKey("/Contents").isArray());
+                    EXPECT_FALSE(namesF1) << "a name the first page took";
+                }
+                QPDFObjectHandle contents = pages[1].getKey("/Contents");
+                ASSERT_TRUE(contents.isArray());
+                ASSERT_EQ(contents.getArrayNItems(), parts + 1);  // [our placement, the page's streams]
+                holdsStreams(contents, 1, 3);
+                if (writing == Writing::AtClose)
+                    continue;
+                for (int sheet : {1, 2}) {
+                    EXPECT_LT(tamvero::test::renderDifference(reference, sheet, plain, sheet), 0.002) << "sheet " << sheet;
+                }
             }
         }
     }
