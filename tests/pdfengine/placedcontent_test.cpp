@@ -9,9 +9,12 @@
 #include <QFile>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,6 +48,7 @@ struct SheetLayout {
     bool alone = false;   // one page a sheet, in its first cell
     bool footer = false;  // a line of text drawn after the sheet's pages
     bool photo = false;   // a photo drawn after the sheet's pages
+    bool headers = false;  // a line of text drawn in each cell after its page, as the build job's page header
 };
 
 const std::string Letter = "boxsize {612 792} fitmethod meet position {50 50}";
@@ -66,6 +70,8 @@ std::vector<SheetLayout> layouts()
         {"fitted on Letter, a footer after it", 612, 792, {{0, 0, Letter}}, false, true},
         {"fitted on Letter, a photo after it", 612, 792, {{0, 0, Letter}}, false, false, true},
         {"at its own size, a footer after it", 0, 0, {{0, 0, "adjustpage"}}, false, true},
+        {"two a sheet, a header in each cell, a footer", 842, 595, halves, false, true, false, true},
+        {"four a sheet, a header in each cell, a footer", 595, 842, quarters, false, true, false, true},
     };
 }
 
@@ -74,7 +80,24 @@ struct LaidOut {
     // For each sheet: whether its first page went as stored (its /Contents
     // holds the page's first content stream as stored, not a form of it).
     std::vector<bool> asStored;
+    // For each page placed: whether its sheet's /Contents holds its last
+    // content stream as stored (pages whose last stream is their own).
+    std::vector<bool> cellsAsStored;
 };
+
+// Whether a content stream of `sheet` holds the data of `stream` as stored.
+bool streamHeldAsStored(QPDFObjectHandle sheet, QPDFObjectHandle stream)
+{
+    const auto raw = [](QPDFObjectHandle s) {
+        auto bytes = s.getRawStreamData();
+        return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    };
+    const std::string data = raw(stream);
+    for (QPDFObjectHandle part : QPDFPageObjectHelper(sheet).getPageContents())
+        if (raw(part) == data)
+            return true;
+    return false;
+}
 
 // Lays `pages` (source index, 1-based page) out into `path` as `layout`
 // does, pages drawn as stored where the page copy may (`stored`) or as their
@@ -104,6 +127,12 @@ LaidOut layOut(const std::string& path, const std::vector<std::string>& sources,
                 laid.lines.push_back(std::string("failed: ") + e.what());
             }
             c.closePdiPage(handle);
+            if (layout.headers) {
+                const int font = c.loadFont("DejaVu Sans", "host", "embedding true");
+                EXPECT_GE(font, 0) << c.errmsg();
+                c.setFont(font, 10);
+                c.fitTextline("Header of cell " + std::to_string(i - first + 1), cell.x + 10, cell.y + 5, "");
+            }
         }
         if (layout.footer) {
             const int font = c.loadFont("DejaVu Sans", "host", "embedding true");
@@ -121,19 +150,48 @@ LaidOut layOut(const std::string& path, const std::vector<std::string>& sources,
     c.close();
     QPDF output;
     output.processFile(path.c_str());
-    std::size_t first = 0;
-    for (QPDFObjectHandle sheet : output.getAllPages()) {
-        const auto& [source, number] = pages.at(first);
-        first += perSheet;
-        bool held = false;
+    const std::vector<QPDFObjectHandle> sheets = output.getAllPages();
+    // Each source's pages, read once; none where libqpdf cannot walk it
+    // (its pages are not told).
+    std::vector<std::unique_ptr<QPDF>> inputs;
+    std::vector<std::vector<QPDFObjectHandle>> sourcePages;
+    for (const std::string& bytes : sources) {
+        inputs.push_back(std::make_unique<QPDF>());
+        inputs.back()->setSuppressWarnings(true);
         try {
-            const std::string& bytes = sources.at(static_cast<std::size_t>(source));
-            QPDF in;
-            in.setSuppressWarnings(true);
-            in.processMemoryFile("source", bytes.data(), bytes.size());
-            held = tamvero::test::contentHeldAsStored(sheet, in.getAllPages().at(static_cast<std::size_t>(number - 1)));
+            inputs.back()->processMemoryFile("source", bytes.data(), bytes.size());
+            sourcePages.push_back(inputs.back()->getAllPages());
         } catch (const std::exception&) {
-            // a source libqpdf cannot walk: not told
+            sourcePages.emplace_back();
+        }
+    }
+    const auto sourcePage = [&](std::size_t i) -> std::optional<QPDFObjectHandle> {
+        const auto& [source, number] = pages.at(i);
+        const std::vector<QPDFObjectHandle>& of = sourcePages.at(static_cast<std::size_t>(source));
+        if (static_cast<std::size_t>(number) > of.size())
+            return std::nullopt;
+        return of[static_cast<std::size_t>(number - 1)];
+    };
+    for (std::size_t i = 0; i < pages.size() && i / perSheet < sheets.size(); ++i) {
+        bool held = false;
+        if (std::optional<QPDFObjectHandle> page = sourcePage(i)) {
+            try {
+                std::vector<QPDFObjectHandle> parts = QPDFPageObjectHelper(*page).getPageContents();
+                held = !parts.empty() && streamHeldAsStored(sheets[i / perSheet], parts.back());
+            } catch (const std::exception&) {
+                // not told
+            }
+        }
+        laid.cellsAsStored.push_back(held);
+    }
+    for (std::size_t sheet = 0; sheet < sheets.size(); ++sheet) {
+        bool held = false;
+        if (std::optional<QPDFObjectHandle> page = sourcePage(sheet * perSheet)) {
+            try {
+                held = tamvero::test::contentHeldAsStored(sheets[sheet], *page);
+            } catch (const std::exception&) {
+                // a source libqpdf cannot walk: not told
+            }
         }
         laid.asStored.push_back(held);
     }
@@ -190,6 +248,81 @@ TEST(PlacedContent, StoredPagesDrawAsTheirFormsInEveryLayout)
         if (layoutName == "at its own size, as the tools place it") {
             for (const std::string& unlike : pagesDrawnUnlike(sourcePath, forms))
                 ADD_FAILURE() << "the forms drawn unlike the source: " << unlike;
+        }
+    }
+}
+
+// Pages of two streams laid two and four a sheet as the build job lays
+// them (a header in each cell after its page, a footer after the sheet's
+// pages) go as stored each where their forms would draw as they do: pages
+// sharing a part that leaves a q, a cm and a colour, 2 000 marked sequences
+// open, or a text object open, and a page of another source naming its own
+// fonts by names free on the sheet. As their forms go a page whose second
+// stream begins with a stray Q, a page with a transparency group, and a
+// page of another source naming another font by the name a page drawn
+// before it on the sheet took. Each draws as the same layout drawn from
+// forms (poppler and MuPDF), says the same, and each shared part goes out
+// once.
+TEST(PlacedContent, PagesSharingASheetGoAsStoredWhereTheirFormsWould)
+{
+    TempDir dir;
+    const std::vector<std::string> sources = {tamvero::test::sheetSharingPdf(), tamvero::test::sheetSharingOtherPdf()};
+    // (source, page), and whether it goes as stored.
+    const std::vector<std::tuple<int, int, bool>> placed = {
+        {0, 1, true},  {0, 2, true},
+        {0, 3, true},  {0, 4, true},
+        {0, 5, true},  {0, 6, true},
+        {0, 1, true},  {0, 7, false},  // a stray Q
+        {0, 3, true},  {0, 8, false},  // a group
+        {0, 5, true},  {1, 1, false},  // /F1 names Helvetica on the sheet
+        {0, 2, true},  {1, 2, true},   // /C9 is free
+        {0, 4, true},  {0, 6, true},
+    };
+    std::vector<std::pair<int, int>> pages;
+    std::vector<bool> expected;
+    for (const auto& [source, page, stored] : placed) {
+        pages.emplace_back(source, page);
+        expected.push_back(stored);
+    }
+    QPDF input;
+    input.processMemoryFile("source", sources.front().data(), sources.front().size());
+    std::vector<std::string> sharedStored;
+    for (const std::string& part : tamvero::test::sheetSharingParts()) {
+        for (QPDFObjectHandle page : input.getAllPages()) {
+            QPDFObjectHandle first = page.getKey("/Contents").getArrayItem(0);
+            if (first.getStreamData(qpdf_dl_all)->getSize() == part.size()) {
+                auto raw = first.getRawStreamData();
+                sharedStored.emplace_back(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(sharedStored.size(), tamvero::test::sheetSharingParts().size());
+    for (const SheetLayout& layout : layouts()) {
+        if (!layout.headers)
+            continue;
+        SCOPED_TRACE(layout.name);
+        const std::string stored = dir.file("stored.pdf"), forms = dir.file("forms.pdf");
+        const LaidOut asStored = layOut(stored, sources, pages, layout, true, {});
+        const LaidOut asForms = layOut(forms, sources, pages, layout, false, {});
+        EXPECT_EQ(asStored.lines, asForms.lines);
+        EXPECT_EQ(asStored.cellsAsStored, expected);
+        EXPECT_EQ(asForms.cellsAsStored, std::vector<bool>(pages.size(), false));
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(stored), "");
+        for (const std::string& unlike : pagesDrawnUnlike(stored, forms))
+            ADD_FAILURE() << "drawn as stored unlike its form: " << unlike;
+        QPDF output;
+        output.processFile(stored.c_str());
+        for (std::size_t part = 0; part < sharedStored.size(); ++part) {
+            int copies = 0;
+            for (QPDFObjectHandle object : output.getAllObjects()) {
+                if (object.isStream()) {
+                    auto raw = object.getRawStreamData();
+                    copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) ==
+                              sharedStored[part];
+                }
+            }
+            EXPECT_EQ(copies, 1) << "shared part " << part;
         }
     }
 }

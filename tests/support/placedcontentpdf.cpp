@@ -35,12 +35,14 @@ std::string meshData()
 
 class Builder {
 public:
-    Builder()
+    explicit Builder(const std::string& baseFont = "/Helvetica")
     {
         m_q.emptyPDF();
         m_font = m_q.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+            QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont " + baseFont + " >>"));
     }
+
+    QPDFObjectHandle font() const { return m_font; }
 
     QPDFObjectHandle stream(const std::string& data, const std::string& dict = "<< >>")
     {
@@ -62,14 +64,17 @@ public:
     }
 
     // A page of `contents` (one stream, or an array of them) with
-    // `resources`, its media box `box`.
+    // `resources` (where they name no fonts, the builder's as /F1), its
+    // media box `box`.
     void page(QPDFObjectHandle contents, QPDFObjectHandle resources, const std::string& box = "[0 0 300 300]",
               const std::string& extra = "")
     {
         QPDFObjectHandle page =
             object("<< /Type /Page /MediaBox " + box + " " + extra + " >>");
-        resources.replaceKey("/Font", QPDFObjectHandle::parse("<< >>"));
-        resources.getKey("/Font").replaceKey("/F1", m_font);
+        if (!resources.hasKey("/Font")) {
+            resources.replaceKey("/Font", QPDFObjectHandle::parse("<< >>"));
+            resources.getKey("/Font").replaceKey("/F1", m_font);
+        }
         page.replaceKey("/Resources", resources);
         page.replaceKey("/Contents", contents);
         QPDFPageDocumentHelper(m_q).addPage(QPDFPageObjectHelper(page), false);
@@ -162,6 +167,63 @@ std::string placedContentPdf()
             parts.appendItem(b.stream(own));
             b.page(parts, QPDFObjectHandle::newDictionary());
         }
+    }
+    return b.written();
+}
+
+const std::vector<std::string>& sheetSharingParts()
+{
+    static const std::vector<std::string> parts = [] {
+        std::string marked;
+        for (int i = 0; i < 2000; ++i)
+            marked += "/Span <<>> BDC\n";
+        return std::vector<std::string>{"q 0 0.7 0 rg 1 0 0 1 10 -10 cm", marked + "0.7 0 0 rg",
+                                        "BT /F1 24 Tf 20 250 Td (Shared) Tj"};
+    }();
+    return parts;
+}
+
+std::string sheetSharingPdf()
+{
+    Builder b;
+    const std::vector<std::string>& shared = sheetSharingParts();
+    const std::vector<std::string> own = {"20 20 120 60 re f BT /F1 24 Tf 20 200 Td (Page %) Tj ET",
+                                          "40 40 100 100 re f BT /F1 24 Tf 20 200 Td (Page %) Tj ET",
+                                          "0 -40 Td (Page %) Tj ET 0 0 1 rg 150 20 100 100 re f"};
+    int number = 0;
+    for (std::size_t kind = 0; kind < shared.size(); ++kind) {
+        QPDFObjectHandle part = b.stream(shared[kind]);
+        for (int twice = 0; twice < 2; ++twice) {
+            std::string text = own[kind];
+            text.replace(text.find('%'), 1, std::to_string(++number));
+            auto parts = QPDFObjectHandle::newArray();
+            parts.appendItem(part);
+            parts.appendItem(b.stream(text));
+            b.page(parts, QPDFObjectHandle::newDictionary());
+        }
+    }
+    auto strayQ = QPDFObjectHandle::newArray();
+    strayQ.appendItem(b.stream("0 0 1 rg 20 20 100 100 re f"));
+    strayQ.appendItem(b.stream("Q 1 0 0 rg 180 180 100 100 re f"));
+    b.page(strayQ, QPDFObjectHandle::newDictionary());
+    auto grouped = QPDFObjectHandle::newArray();
+    grouped.appendItem(b.stream("0 0 1 rg 20 20 150 150 re f"));
+    grouped.appendItem(b.stream("/GS1 gs 1 0 0 rg 100 100 150 150 re f"));
+    b.page(grouped, QPDFObjectHandle::parse("<< /ExtGState << /GS1 << /ca 0.5 /BM /Multiply >> >> >>"),
+           "[0 0 300 300]", "/Group << /S /Transparency /CS /DeviceRGB >>");
+    return b.written();
+}
+
+std::string sheetSharingOtherPdf()
+{
+    Builder b("/Courier");
+    for (const char* name : {"/F1", "/C9"}) {
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+        resources.getKey("/Font").replaceKey(name, b.font());
+        auto parts = QPDFObjectHandle::newArray();
+        parts.appendItem(b.stream("0.5 g 60 60 180 60 re f"));
+        parts.appendItem(b.stream(std::string("BT ") + name + " 24 Tf 20 200 Td (Courier " + name + ") Tj ET"));
+        b.page(parts, resources);
     }
     return b.written();
 }

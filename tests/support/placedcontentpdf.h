@@ -31,4 +31,17 @@ const std::vector<PlacedContentPage>& placedContentPages();
 // their own part that moves to the next line with T*].
 std::string placedContentPdf();
 
+// Pages of two content streams for sheets they share, 300 x 300 pt, with
+// Helvetica as /F1: pages 1-2, 3-4 and 5-6 share a first part (in
+// sheetSharingParts() order) that leaves a q, a cm and a colour, 2 000
+// marked sequences and a colour, and a text object open (their own part
+// ends it); page 7's second stream begins with a stray Q; page 8 has a
+// transparency group and blends its second part.
+std::string sheetSharingPdf();
+// The shared first parts of sheetSharingPdf(), decoded.
+const std::vector<std::string>& sheetSharingParts();
+// Two pages of two content streams whose font is Courier: named /F1 on
+// page 1 (unlike /F1 of sheetSharingPdf()), /C9 on page 2.
+std::string sheetSharingOtherPdf();
+
 }  // namespace tamvero::test
