@@ -257,10 +257,12 @@ TEST(PlacedContent, StoredPagesDrawAsTheirFormsInEveryLayout)
 // pages) go as stored each where their forms would draw as they do: pages
 // sharing a part that leaves a q, a cm and a colour, 2 000 marked sequences
 // open, or a text object open, and a page of another source naming its own
-// fonts by names free on the sheet. As their forms go a page whose second
-// stream begins with a stray Q, a page with a transparency group, and a
-// page of another source naming another font by the name a page drawn
-// before it on the sheet took. Each draws as the same layout drawn from
+// fonts by names free on the sheet or naming there what it names. As their
+// forms go a page whose second stream begins with a stray Q, a page with a
+// transparency group, a page of another source naming another font by the
+// name a page drawn before it on the sheet took, and a page of one stream
+// (drawn as stored first on its sheet, it is its form once another page
+// follows; the page after it stays as stored). Each draws as the same layout drawn from
 // forms (poppler and MuPDF), says the same, and each shared part goes out
 // once.
 TEST(PlacedContent, PagesSharingASheetGoAsStoredWhereTheirFormsWould)
@@ -275,6 +277,8 @@ TEST(PlacedContent, PagesSharingASheetGoAsStoredWhereTheirFormsWould)
         {0, 1, true},  {0, 7, false},  // a stray Q
         {0, 3, true},  {0, 8, false},  // a group
         {0, 5, true},  {1, 1, false},  // /F1 names Helvetica on the sheet
+        {1, 3, false}, {1, 2, true},   // one stream: its form; /C9 names the same font
+        {1, 3, false}, {1, 2, true},
         {0, 2, true},  {1, 2, true},   // /C9 is free
         {0, 4, true},  {0, 6, true},
     };

@@ -225,6 +225,9 @@ std::string sheetSharingOtherPdf()
         parts.appendItem(b.stream(std::string("BT ") + name + " 24 Tf 20 200 Td (Courier " + name + ") Tj ET"));
         b.page(parts, resources);
     }
+    QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+    resources.getKey("/Font").replaceKey("/C9", b.font());
+    b.page(b.stream("0.3 g 60 160 180 60 re f BT /C9 24 Tf 20 100 Td (One stream) Tj ET"), resources);
     return b.written();
 }
 

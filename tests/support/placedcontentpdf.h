@@ -40,8 +40,9 @@ std::string placedContentPdf();
 std::string sheetSharingPdf();
 // The shared first parts of sheetSharingPdf(), decoded.
 const std::vector<std::string>& sheetSharingParts();
-// Two pages of two content streams whose font is Courier: named /F1 on
-// page 1 (unlike /F1 of sheetSharingPdf()), /C9 on page 2.
+// Pages whose font is Courier: two of two content streams, naming it /F1
+// (unlike /F1 of sheetSharingPdf()) and /C9, and a third of one stream
+// naming it /C9.
 std::string sheetSharingOtherPdf();
 
 }  // namespace tamvero::test
