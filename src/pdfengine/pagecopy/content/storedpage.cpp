@@ -8,7 +8,9 @@
 #include "pdfengine/pagecopy/content/storedpage.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
@@ -255,16 +257,17 @@ std::optional<PageClosing> contentClosing(ContextImpl& ctx, const std::shared_pt
     return PageClosing{{}, shared};
 }
 
-// Whether `name` of `category` is among the names that a page drawn as
-// stored on `page` took.
-bool takenByStoredPage(const PageState& page, const std::string& category, const std::string& name)
+// The names of the open page's resources that its pages drawn as stored
+// took, by category and name: each page's source and the source's entry
+// it names (uninitialized where it is no value to share).
+using TakenNames = std::multimap<std::pair<std::string, std::string>, std::pair<const ContentSource*, QPDFObjectHandle>>;
+TakenNames namesTaken(const PageState& page)
 {
-    return std::any_of(page.storedPages.begin(), page.storedPages.end(), [&](const PageState::StoredPage& stored) {
-        return std::any_of(stored.takenNames.begin(), stored.takenNames.end(),
-                           [&](const PageState::StoredPage::TakenName& taken) {
-                               return taken.category == category && taken.name == name;
-                           });
-    });
+    TakenNames taken;
+    for (const PageState::StoredPage& stored : page.storedPages)
+        for (const PageState::StoredPage::TakenName& name : stored.takenNames)
+            taken.emplace(std::make_pair(name.category, name.name), std::make_pair(stored.source.get(), name.value));
+    return taken;
 }
 
 // The page `stored`, taken off the open page (and off its stored pages),
@@ -278,8 +281,9 @@ void drawnAsFormAfterAll(ContextImpl& ctx, const PageState::StoredPage& stored,
                          const std::function<const Placeable&()>& made)
 {
     PageState& page = ctx.currentPage("Drawing a source page");
+    const TakenNames takenByOthers = namesTaken(page);
     for (const auto& [category, name, value] : stored.takenNames) {
-        if (takenByStoredPage(page, category, name))
+        if (takenByOthers.count({category, name}) > 0)
             continue;
         if (name.empty()) {
             page.resources.removeKey(category);
@@ -368,16 +372,14 @@ bool listsSharedArray(ContentSource& source, int index)
 bool namesFitOpenPage(const PageState& page, const ContentSource& source,
                       const std::map<std::string, QPDFObjectHandle>& categories, bool patternsMoved)
 {
+    const TakenNames taken = namesTaken(page);
     const auto takenAlike = [&](const std::string& category, const std::string& name, QPDFObjectHandle value) {
         if (category == "/Pattern" && patternsMoved)
             return false;
-        return std::any_of(page.storedPages.begin(), page.storedPages.end(), [&](const PageState::StoredPage& stored) {
-            return stored.source.get() == &source &&
-                   std::any_of(stored.takenNames.begin(), stored.takenNames.end(),
-                               [&](const PageState::StoredPage::TakenName& taken) {
-                                   return taken.category == category && taken.name == name &&
-                                          taken.value.isInitialized() && pdfengine::sameValue(taken.value, value);
-                               });
+        const auto [from, to] = taken.equal_range({category, name});
+        return std::any_of(from, to, [&](const TakenNames::value_type& entry) {
+            const auto& [takenSource, takenValue] = entry.second;
+            return takenSource == &source && takenValue.isInitialized() && pdfengine::sameValue(takenValue, value);
         });
     };
     for (auto [category, entries] : categories) {
