@@ -529,8 +529,9 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
 void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups)
 {
     PageState& page = ctx.currentPage("fitPdiPage");
-    // Only the open page's first drawing carries a group, or has one
-    // content stream (drawPageAsStored).
+    // Of the pages drawn as stored, only the open page's first drawing may
+    // carry a group or have one content stream (drawPageAsStored): the
+    // first of them, where it is so.
     if (page.storedPages.empty())
         return;
     const PageState::StoredPage& first = page.storedPages.front();
