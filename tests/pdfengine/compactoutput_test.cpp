@@ -73,7 +73,8 @@ std::string canonical(QPDFObjectHandle object, std::map<QPDFObjGen, std::string>
         QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
         text = "<<";
         for (auto& [key, value] : dict.getDictAsMap()) {
-            if (key == "/Parent" || (object.isStream() && (key == "/Length" || key == "/Filter" || key == "/DecodeParms")))
+            const bool storage = key == "/Length" || key == "/Filter" || key == "/DecodeParms";
+            if (key == "/Parent" || (object.isStream() && storage))
                 continue;
             text += key + " " + canonical(value, seen) + " ";
         }
@@ -138,11 +139,13 @@ std::string sourceOf(const std::string& version)
 std::vector<OutputPage> sheetsOf()
 {
     std::vector<OutputPage> sheets;
+    const std::string whole = "boxsize {612 792} fitmethod meet";
     const std::string half = "boxsize {421 595} fitmethod meet";
     for (int n = 1; n <= 2; ++n)
-        sheets.push_back(OutputPage{612, 792, {{0, n, 0, 0, "boxsize {612 792} fitmethod meet"}}, "Page " + std::to_string(n)});
+        sheets.push_back(OutputPage{612, 792, {{0, n, 0, 0, whole}}, "Page " + std::to_string(n)});
     for (int n = 3; n <= 6; n += 2)
-        sheets.push_back(OutputPage{842, 595, {{0, n, 0, 0, half}, {0, n + 1, 421, 0, half}}, "Sheet " + std::to_string(n)});
+        sheets.push_back(
+            OutputPage{842, 595, {{0, n, 0, 0, half}, {0, n + 1, 421, 0, half}}, "Sheet " + std::to_string(n)});
     return sheets;
 }
 

@@ -1178,7 +1178,8 @@ private:
             }
         };
         addRow(0, 0, 0);  // object 0, the head of the (empty) list of free objects
-        m_locations.forEach([&](const ObjectLocations::Entry& entry) { addRow(entry.type, entry.field2, entry.field3); });
+        m_locations.forEach(
+            [&](const ObjectLocations::Entry& entry) { addRow(entry.type, entry.field2, entry.field3); });
         m_deflater.write(reinterpret_cast<const unsigned char*>(rows.data()), rows.size());
         m_deflater.finish();
 
