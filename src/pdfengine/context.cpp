@@ -360,7 +360,9 @@ int Context::beginDocument(const std::string& filename, std::string_view options
         else
             target.file = d.file.stream();
         try {
-            d.writer = std::make_unique<PlainDocumentWriter>(*c.out, target);
+            // Object streams came with PDF 1.5: a document asked to be older
+            // gets none, whatever version its sources lift it to.
+            d.writer = std::make_unique<PlainDocumentWriter>(*c.out, target, c.compatibility >= 5);
         } catch (const std::exception&) {
             c.releaseOutput();
             d.file.discard();

@@ -874,8 +874,8 @@ TEST(AnnotationImport, LinksOfPagesNotWrittenEndWithTheirPages)
             return clean;
         };
         // Every first page's link to the second page waits; the file outgrows
-        // its limit within the first pages.
-        for (int i = 0; i < 12; ++i)
+        // its limit within the first pages (about 300 bytes each).
+        for (int i = 0; i < 40; ++i)
             if (!place(1))
                 _exit(3);
         if (!place(2))

@@ -2,6 +2,8 @@
 // writer, a failed write leaves nothing while the group's other files stay,
 // and a discarded document leaves nothing and the context reusable.
 
+#include <cstdint>
+
 #include <signal.h>
 
 #include <sys/resource.h>
@@ -64,9 +66,16 @@ TEST(DocumentCommitTest, AFailedWriteLeavesNoFileWhileTheOthersOfTheGroupAreKept
         Context big;
         if (big.beginDocument(dir.file("big.pdf"), "") != 1)
             _exit(2);
+        // Letters that no compression brings under the limit.
+        std::string title;
+        std::uint32_t bits = 1;
+        for (int i = 0; i < 30'000; ++i) {
+            bits = bits * 1664525u + 1013904223u;
+            title += static_cast<char>('a' + (bits >> 24) % 26);
+        }
         for (int i = 0; i < 50; ++i) {
             big.beginPage(595, 842);
-            big.setInfo("Title", std::string(1000, 'x'));
+            big.setInfo("Title", title);
             big.endPage();
         }
         try {

@@ -648,10 +648,15 @@ TEST(ImageSourceData, DocumentStateOutlivesItsPages)
         }
     }
     auto pdf = doc.finish();
-    int profiles = 0;
-    for (auto& object : pdf->getAllObjects())
-        profiles += object.isStream() && object.getDict().getKey("/N").isInteger();
-    EXPECT_EQ(profiles, 1) << "one profile stream shared by the pages";
+    std::set<QPDFObjGen> profiles;
+    for (auto& object : pdf->getAllObjects()) {
+        if (!object.isStream())
+            continue;
+        QPDFObjectHandle space = object.getDict().getKey("/ColorSpace");
+        if (space.isArray() && space.getArrayItem(0).isNameAndEquals("/ICCBased"))
+            profiles.insert(space.getArrayItem(1).getObjGen());
+    }
+    EXPECT_EQ(profiles.size(), 1u) << "one profile stream shared by the pages";
     EXPECT_EQ(openDescriptors(), before);
 }
 

@@ -357,45 +357,49 @@ TEST(PageWriting, PagesOfInterleavedSourcesNameTheDocumentsObjectsAndEarlierPage
 // The writer's contract with a caller that keeps each page's own objects in
 // a QPDF of their own and drops it after the page: the page tree lists the
 // pages written, in order, and what the pages named in the document (the
-// page tree, through a placeholder) is written once.
+// page tree, through a placeholder) is written once; with object streams
+// and without.
 TEST(PageWriting, PageObjectsDroppedAfterTheirPageLeaveACompletePageTree)
 {
-    QPDF document;
-    document.emptyPDF();
-    QPDFObjectHandle tree = document.getRoot().getKey("/Pages");
-    std::string bytes;
-    PlainWriterTarget target;
-    target.memory = &bytes;
-    PlainDocumentWriter writer(document, target);
-    std::vector<int> numbers;
-    for (int n = 1; n <= 3; ++n) {
-        auto objects = std::make_unique<QPDF>();
-        QPDFObjectHandle page = objects->makeIndirectObject(QPDFObjectHandle::newDictionary());
-        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 100 100]"));
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(objects.get(), "% page " + std::to_string(n)));
-        QPDFObjectHandle parent = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
-        writer.substitute(parent, document, tree, nullptr);
-        page.replaceKey("/Parent", parent);
-        writer.holdBack(tree);
-        writer.writePage(page);
-        numbers.push_back(writer.writtenNumber(page));
-        writer.releaseObjects(*objects);
-    }
-    writer.finish(4);
+    for (const bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "object streams" : "no object streams");
+        QPDF document;
+        document.emptyPDF();
+        QPDFObjectHandle tree = document.getRoot().getKey("/Pages");
+        std::string bytes;
+        PlainWriterTarget target;
+        target.memory = &bytes;
+        PlainDocumentWriter writer(document, target, objectStreams);
+        std::vector<int> numbers;
+        for (int n = 1; n <= 3; ++n) {
+            auto objects = std::make_unique<QPDF>();
+            QPDFObjectHandle page = objects->makeIndirectObject(QPDFObjectHandle::newDictionary());
+            page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+            page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 100 100]"));
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(objects.get(), "% page " + std::to_string(n)));
+            QPDFObjectHandle parent = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
+            writer.substitute(parent, document, tree, nullptr);
+            page.replaceKey("/Parent", parent);
+            writer.holdBack(tree);
+            writer.writePage(page);
+            numbers.push_back(writer.writtenNumber(page));
+            writer.releaseObjects(*objects);
+        }
+        writer.finish(objectStreams ? 5 : 4);
 
-    QPDF out;
-    out.processMemoryFile("out", bytes.data(), bytes.size());
-    EXPECT_EQ(out.getWarnings().size(), 0u);
-    std::vector<QPDFObjectHandle> pages = out.getAllPages();
-    ASSERT_EQ(pages.size(), 3u);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        SCOPED_TRACE("page " + std::to_string(i + 1));
-        EXPECT_EQ(pages[i].getObjectID(), numbers[i]);
-        EXPECT_EQ(pages[i].getKey("/Parent").getObjGen(), out.getRoot().getKey("/Pages").getObjGen());
-        EXPECT_EQ(streamText(pages[i].getKey("/Contents")), "% page " + std::to_string(i + 1));
+        QPDF out;
+        out.processMemoryFile("out", bytes.data(), bytes.size());
+        EXPECT_EQ(out.getWarnings().size(), 0u);
+        std::vector<QPDFObjectHandle> pages = out.getAllPages();
+        ASSERT_EQ(pages.size(), 3u);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            EXPECT_EQ(pages[i].getObjectID(), numbers[i]);
+            EXPECT_EQ(pages[i].getKey("/Parent").getObjGen(), out.getRoot().getKey("/Pages").getObjGen());
+            EXPECT_EQ(streamText(pages[i].getKey("/Contents")), "% page " + std::to_string(i + 1));
+        }
+        EXPECT_EQ(out.getRoot().getKey("/Pages").getKey("/Count").getIntValue(), 3);
     }
-    EXPECT_EQ(out.getRoot().getKey("/Pages").getKey("/Count").getIntValue(), 3);
 }
 
 namespace {
@@ -405,7 +409,7 @@ struct DocumentInMemory {
     DocumentInMemory() { document.emptyPDF(); }
     QPDF document;
     std::string bytes;
-    PlainDocumentWriter writer{document, PlainWriterTarget{nullptr, &bytes}};
+    PlainDocumentWriter writer{document, PlainWriterTarget{nullptr, &bytes}, false};
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,9 @@ namespace {
 // as it comes.
 constexpr std::size_t DirectLengthLimit = 1024 * 1024;
 constexpr std::size_t DeflateChunk = 64 * 1024;
+// Streams the document made whose data is up to this long are written once
+// for all that equal them (see StreamMemo).
+constexpr long long SharedStreamLimit = 4096;
 
 // The failure of the write just made, with the system's reason.
 Error outputWriteFailure() { return Error(errc::WriteFailed, "Writing the output file failed", failedCallError()); }
@@ -136,12 +140,24 @@ void appendReal(std::string& out, const std::string& text)
 
 class DocumentWriter;
 
-// The file offset of every object written, by output number: four bytes
-// each while the file stays below 4 GiB, eight beyond. Deques grow without
-// copying what they hold.
-class OffsetTable {
+// Where every object written is, by output number: its offset in the file,
+// or the object stream it went in (by the stream's ordinal) and its index
+// there. Four bytes each while offsets stay below 2 GiB and there are fewer
+// than 2^23 object streams, eight beyond; the top bit marks an object in an
+// object stream. Deques grow without copying what they hold.
+class ObjectLocations {
 public:
-    // Numbers the next object (from 1); its offset is set when it is written.
+    // A cross-reference entry: type 1 (`field2` an offset) or type 2
+    // (`field2` the object stream's number, `field3` the index in it).
+    struct Entry {
+        int type;
+        std::uint64_t field2;
+        unsigned field3;
+    };
+    // At most this many objects go in one object stream (the index is a byte).
+    static constexpr unsigned MaxPerStream = 256;
+
+    // Numbers the next object (from 1); its place is set when it is written.
     int add()
     {
         if (m_wide.empty())
@@ -152,16 +168,20 @@ public:
     }
     void set(int number, std::uint64_t offset)
     {
-        const auto at = static_cast<std::size_t>(number - 1);
-        if (m_wide.empty() && offset > UINT32_MAX) {
-            m_wide.assign(m_narrow.begin(), m_narrow.end());
-            std::deque<std::uint32_t>().swap(m_narrow);
-        }
-        if (m_wide.empty())
-            m_narrow[at] = static_cast<std::uint32_t>(offset);
-        else
-            m_wide[at] = offset;
+        if (offset >= NarrowPacked)
+            widen();
+        store(number, offset);
     }
+    // Places `number` at `index` of the object stream being filled, whose
+    // number streamWritten() gives once it is written.
+    void setPacked(int number, unsigned index)
+    {
+        const std::uint64_t ordinal = m_streams.size();
+        if (ordinal >= (NarrowPacked >> 8))
+            widen();
+        store(number, (m_wide.empty() ? NarrowPacked : WidePacked) | ordinal << 8 | index);
+    }
+    void streamWritten(int number) { m_streams.push_back(number); }
     std::size_t size() const { return m_wide.empty() ? m_narrow.size() : m_wide.size(); }
     // The first number given out but never written, or 0. Offset 0 holds
     // the file header, so no object is ever written there.
@@ -169,25 +189,60 @@ public:
     {
         int number = 0;
         int unwritten = 0;
-        forEach([&](std::uint64_t offset) {
+        forEachValue([&](std::uint64_t value) {
             ++number;
-            if (offset == 0 && unwritten == 0)
+            if (value == 0 && unwritten == 0)
                 unwritten = number;
         });
         return unwritten;
     }
+    // Calls f(Entry) for objects 1 to size(); every one must be written.
     template <typename F>
     void forEach(F&& f) const
     {
-        for (std::uint32_t offset : m_narrow)
-            f(std::uint64_t{offset});
-        for (std::uint64_t offset : m_wide)
-            f(offset);
+        const std::uint64_t packed = m_wide.empty() ? NarrowPacked : WidePacked;
+        forEachValue([&](std::uint64_t value) {
+            if (value & packed) {
+                value &= ~packed;
+                f(Entry{2, static_cast<std::uint64_t>(m_streams.at(value >> 8)), static_cast<unsigned>(value & 0xFF)});
+            } else {
+                f(Entry{1, value, 0});
+            }
+        });
     }
 
 private:
+    static constexpr std::uint64_t NarrowPacked = std::uint64_t{1} << 31;
+    static constexpr std::uint64_t WidePacked = std::uint64_t{1} << 63;
+
+    void store(int number, std::uint64_t value)
+    {
+        const auto at = static_cast<std::size_t>(number - 1);
+        if (m_wide.empty())
+            m_narrow[at] = static_cast<std::uint32_t>(value);
+        else
+            m_wide[at] = value;
+    }
+    void widen()
+    {
+        if (!m_wide.empty())
+            return;
+        for (std::uint32_t value : m_narrow)
+            m_wide.push_back(value & NarrowPacked ? WidePacked | (value & ~NarrowPacked) : value);
+        std::deque<std::uint32_t>().swap(m_narrow);
+    }
+    template <typename F>
+    void forEachValue(F&& f) const
+    {
+        for (std::uint32_t value : m_narrow)
+            f(std::uint64_t{value});
+        for (std::uint64_t value : m_wide)
+            f(value);
+    }
+
     std::deque<std::uint32_t> m_narrow;
     std::deque<std::uint64_t> m_wide;
+    std::vector<int> m_streams;  // the object streams' numbers, by ordinal
 };
 
 // Receives one stream's (possibly compressed) data: keeps it while it fits
@@ -331,10 +386,105 @@ private:
     bool m_finished = false;
 };
 
+// Collects compressed data whose length must be known before it is written
+// (object streams and the cross-reference stream take a direct /Length).
+class StringSink : public Pipeline {
+public:
+    explicit StringSink(std::string& target) : Pipeline("collected data", nullptr), m_target(target) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        m_target.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+
+private:
+    std::string& m_target;
+};
+
+// The text of the object stream being filled: its "number offset" pairs and
+// the objects after them. It is written once it holds ObjectsPerStream
+// objects or TextLimit bytes, so one stream's text is all it ever holds.
+class ObjectStreamText {
+public:
+    static constexpr unsigned ObjectsPerStream = 200;
+    static constexpr std::size_t TextLimit = 256 * 1024;
+    static_assert(ObjectsPerStream <= ObjectLocations::MaxPerStream);
+
+    // Adds an object; answers its index in the stream.
+    unsigned add(int number, std::string_view body)
+    {
+        appendNumber(m_pairs, number);
+        m_pairs += ' ';
+        appendNumber(m_pairs, static_cast<long long>(m_objects.size()));
+        m_pairs += ' ';
+        m_objects += body;
+        m_objects += '\n';
+        return m_count++;
+    }
+    bool full() const { return m_count >= ObjectsPerStream || m_objects.size() >= TextLimit; }
+    unsigned count() const { return m_count; }
+    const std::string& pairs() const { return m_pairs; }
+    const std::string& objects() const { return m_objects; }
+    void clear()
+    {
+        m_pairs.clear();
+        m_objects.clear();
+        m_count = 0;
+    }
+
+private:
+    std::string m_pairs;
+    std::string m_objects;
+    unsigned m_count = 0;
+};
+
+// Streams the document made itself, by their text (header and data), with
+// the output number of the first one met: an equal stream met later takes
+// that number instead of being written again (the same clip before every
+// sheet, the same watermark). Keys are compared whole, never by a hash
+// alone: a page header is the user's text, and two that differ must stay
+// two. The memo keeps at most KeyBytes of keys, dropping the one met
+// longest ago, so a stream met on every page stays while streams met once
+// (each page's own header) pass through.
+class StreamMemo {
+public:
+    static constexpr std::size_t KeyBytes = 1024 * 1024;
+
+    // The number of a stream whose key equals `key`, or 0.
+    int find(const std::string& key)
+    {
+        auto found = m_index.find(key);
+        if (found == m_index.end())
+            return 0;
+        m_order.splice(m_order.begin(), m_order, found->second);
+        return found->second->number;
+    }
+    void add(std::string key, int number)
+    {
+        m_bytes += key.size();
+        m_order.push_front(Entry{std::move(key), number});
+        m_index.emplace(m_order.front().key, m_order.begin());
+        while (m_bytes > KeyBytes && !m_order.empty()) {
+            m_bytes -= m_order.back().key.size();
+            m_index.erase(m_order.back().key);
+            m_order.pop_back();
+        }
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        int number;
+    };
+    std::list<Entry> m_order;  // met most recently first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> m_index;  // views of the keys in m_order
+    std::size_t m_bytes = 0;
+};
+
 class DocumentWriter {
 public:
-    DocumentWriter(QPDF& document, const PlainWriterTarget& target)
-        : m_document(document), m_target(target), m_out(target), m_sink(*this)
+    DocumentWriter(QPDF& document, const PlainWriterTarget& target, bool objectStreams)
+        : m_document(document), m_target(target), m_objectStreams(objectStreams), m_out(target), m_sink(*this)
     {
         // The version digit is written now and set by finish(), when the
         // imported sources have had their say.
@@ -379,15 +529,16 @@ public:
     {
         dropFinishedSources();
         m_pageNumbers.push_back(numberOf(page, documentOwnerOf(page)));
-        std::vector<QPDFObjGen> written;
-        writePending(&written);
-        // Written objects are needed only as numbers from now on: replacing
-        // them with a small placeholder frees their contents (and stream
-        // data providers) while every handle keeps its object number. Not
-        // null: qpdf drops dictionary entries whose value is null, and later
-        // pages may still name these objects.
-        for (const QPDFObjGen& og : written)
+        writePending();
+        // Written objects (and those that took an equal stream's number) are
+        // needed only as numbers from now on: replacing them with a small
+        // placeholder frees their contents (and stream data providers) while
+        // every handle keeps its object number. Not null: qpdf drops
+        // dictionary entries whose value is null, and later pages may still
+        // name these objects.
+        for (const QPDFObjGen& og : m_writtenDocumentObjects)
             m_document.replaceObject(og, QPDFObjectHandle::newInteger(0));
+        m_writtenDocumentObjects.clear();
     }
 
     int writtenNumber(QPDFObjectHandle& object)
@@ -401,7 +552,7 @@ public:
 
     void alias(QPDFObjectHandle& placeholder, int number)
     {
-        if (!placeholder.isIndirect() || number <= 0 || static_cast<std::size_t>(number) > m_offsets.size())
+        if (!placeholder.isIndirect() || number <= 0 || static_cast<std::size_t>(number) > m_locations.size())
             throw std::logic_error("an alias needs an indirect placeholder and a written object");
         m_owners.at(documentOwnerOf(placeholder)).numbers[keyOf(placeholder.getObjGen())] = number;
     }
@@ -415,7 +566,7 @@ public:
 
     void writeReserved(int number, QPDFObjectHandle& object)
     {
-        if (!object.isIndirect() || number <= 0 || static_cast<std::size_t>(number) > m_offsets.size())
+        if (!object.isIndirect() || number <= 0 || static_cast<std::size_t>(number) > m_locations.size())
             throw std::logic_error("a reserved number needs an indirect object");
         const Owner owner = documentOwnerOf(object);
         if (!m_owners.at(owner).numbers.try_emplace(keyOf(object.getObjGen()), number).second)
@@ -450,16 +601,21 @@ public:
         for (auto& object : m_deferred)
             m_pending.push_back(Pending{std::move(object), DocumentOwner, {}, DocumentOwner});
         m_deferred.clear();
-        writePending(nullptr);
+        writePending();
+        m_writtenDocumentObjects.clear();
+        writeObjectStream();
         checkComplete();
-        writeTrailer(rootNumber, infoNumber);
+        if (m_objectStreams)
+            writeCrossReferenceStream(rootNumber, infoNumber);
+        else
+            writeCrossReferenceTable(rootNumber, infoNumber);
         setVersion(minor);
     }
 
     // Called by the sink when a stream outgrows the buffer.
     int reserveNumber()
     {
-        return m_offsets.add();
+        return m_locations.add();
     }
     Output& out() { return m_out; }
 
@@ -468,9 +624,9 @@ private:
     // them: a reference to an object that is not there reads as null.
     void checkComplete() const
     {
-        if (const int unwritten = m_offsets.firstUnwritten())
+        if (const int unwritten = m_locations.firstUnwritten())
             failSelfCheck("object " + std::to_string(unwritten) + " is never written");
-        if (static_cast<std::size_t>(m_highestReference) > m_offsets.size())
+        if (static_cast<std::size_t>(m_highestReference) > m_locations.size())
             failSelfCheck("object " + std::to_string(m_highestReference) + " is named but never numbered");
     }
 
@@ -569,14 +725,14 @@ private:
         m_bodies.erase(m_bodies.lower_bound({owner, 0}), m_bodies.lower_bound({owner + 1, 0}));
     }
 
-    void writePending(std::vector<QPDFObjGen>* written)
+    void writePending()
     {
         while (!m_pending.empty()) {
             Pending next = std::move(m_pending.front());
             m_pending.pop_front();
             writeObject(next);
-            if (written && next.owner == DocumentOwner)
-                written->push_back(next.object.getObjGen());
+            if (next.owner == DocumentOwner)
+                m_writtenDocumentObjects.push_back(next.object.getObjGen());
         }
         // What the substitutes reached is written: their owners may go.
         m_liveOwners.clear();
@@ -584,12 +740,18 @@ private:
 
     // The number of an indirect object of `owner` in the output; met for the
     // first time, it is queued for writing. 0 when it is written as null.
-    int numberOf(QPDFObjectHandle& object, Owner owner)
+    // `mayShare`: the object is met as a reference from an object being
+    // written, so it is as final as that object, and a stream the document
+    // made may take the number of an equal one (see StreamMemo). An object
+    // numbered by the caller (numberNow) may still change: never shared.
+    int numberOf(QPDFObjectHandle& object, Owner owner, bool mayShare = false)
     {
         OwnerState& state = m_owners.at(owner);
         auto [it, inserted] = state.numbers.try_emplace(keyOf(object.getObjGen()), 0);
         if (!inserted)
             return it->second;
+        if (state.documentSide && mayShare && object.isStream() && !m_substitutes.count({owner, it->first}))
+            return numberStream(object, owner);
         if (state.documentSide) {
             if (auto found = m_substitutes.find({owner, it->first}); found != m_substitutes.end()) {
                 Substitute substitute = std::move(found->second);
@@ -619,12 +781,66 @@ private:
         return it->second;
     }
 
+    // `stream`, met for the first time with a number 0 in `owner`'s
+    // numbers: the number of an equal stream written before, or a new one.
+    int numberStream(QPDFObjectHandle& stream, Owner owner)
+    {
+        std::optional<std::string> key = sharingKey(stream, owner);
+        // Spelling the key numbered what the dictionary names: look again.
+        int& number = m_owners.at(owner).numbers.at(keyOf(stream.getObjGen()));
+        if (key) {
+            if (const int shared = m_sharedStreams.find(*key)) {
+                number = shared;
+                if (owner == DocumentOwner)
+                    m_writtenDocumentObjects.push_back(stream.getObjGen());
+                return shared;
+            }
+        }
+        number = reserveNumber();
+        if (key)
+            m_sharedStreams.add(std::move(*key), number);
+        m_pending.push_back(Pending{stream, owner, {}, DocumentOwner});
+        return number;
+    }
+
+    // The text a stream the document made itself is known by in the memo:
+    // its header as written and its data. Nothing for long data or data not
+    // in memory: qpdf keeps the /Length of a stream given its data as bytes
+    // and drops it for data from a provider (an image as it decodes, a
+    // source's stream copied), which is never run here.
+    std::optional<std::string> sharingKey(QPDFObjectHandle& stream, Owner owner)
+    {
+        QPDFObjectHandle length = stream.getDict().getKey("/Length");
+        if (!length.isInteger() || length.getIntValue() < 0 || length.getIntValue() > SharedStreamLimit)
+            return std::nullopt;
+        const std::shared_ptr<Buffer> data = stream.getRawStreamData();
+        if (data->getSize() > static_cast<std::size_t>(SharedStreamLimit))
+            return std::nullopt;
+        // What the header names is numbered as it will be written; a stream
+        // among those is not looked up itself (no recursion through streams).
+        m_spellingKey = true;
+        std::string header;
+        try {
+            header = streamHeader(stream, owner);
+        } catch (...) {
+            m_spellingKey = false;
+            throw;
+        }
+        m_spellingKey = false;
+        std::string key;
+        appendNumber(key, static_cast<long long>(header.size()));
+        key += ' ';
+        key += header;
+        key.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        return key;
+    }
+
     void appendValue(std::string& text, QPDFObjectHandle value, bool topLevel, Owner owner)
     {
         if (!topLevel && value.isIndirect()) {
             // The document's objects and a page's own may refer to each other.
             const Owner referenced = m_owners.at(owner).documentSide ? documentOwnerOf(value) : owner;
-            if (int number = numberOf(value, referenced)) {
+            if (int number = numberOf(value, referenced, !m_spellingKey)) {
                 noteReference(number);
                 appendNumber(text, number);
                 text += " 0 R";
@@ -707,38 +923,94 @@ private:
         QPDFObjectHandle& object = entry.body.isInitialized() ? entry.body : entry.object;
         if (entry.body.isInitialized())
             owner = entry.bodyOwner;
-        std::string text;
-        appendNumber(text, number);
-        text += " 0 obj\n";
         if (object.isStream()) {
-            writeStream(number, object, owner, std::move(text));
+            writeStream(number, object, owner);
             return;
         }
         if (owner == DocumentOwner && key == m_pageTree && object.isDictionary()) {
-            writePageTree(number, object, std::move(text));
+            writePageTree(number, object);
             return;
         }
-        const std::size_t bodyStart = text.size();
-        appendValue(text, object, true, owner);
-        if (isBareReference(std::string_view(text).substr(bodyStart)))
+        std::string body;
+        appendValue(body, object, true, owner);
+        if (isBareReference(body))
             failSelfCheck("object " + std::to_string(number) + " holds nothing but a reference");
+        placeObject(number, body);
+    }
+
+    // Writes an object other than a stream: in the object stream being
+    // filled, or on its own.
+    void placeObject(int number, std::string_view body)
+    {
+        if (m_objectStreams) {
+            m_locations.setPacked(number, m_packed.add(number, body));
+            if (m_packed.full())
+                writeObjectStream();
+            return;
+        }
+        std::string text;
+        appendNumber(text, number);
+        text += " 0 obj\n";
+        text += body;
         text += "\nendobj\n";
-        m_offsets.set(number, m_out.offset());
+        m_locations.set(number, m_out.offset());
         m_out.write(text);
     }
 
+    // Writes the objects collected for an object stream, if any, as one.
+    void writeObjectStream()
+    {
+        if (m_packed.count() == 0)
+            return;
+        m_collected.clear();
+        m_deflater.start(&m_collector);
+        m_deflater.write(reinterpret_cast<const unsigned char*>(m_packed.pairs().data()), m_packed.pairs().size());
+        m_deflater.write(reinterpret_cast<const unsigned char*>(m_packed.objects().data()),
+                         m_packed.objects().size());
+        m_deflater.finish();
+        const int number = reserveNumber();
+        std::string header;
+        appendNumber(header, number);
+        header += " 0 obj\n<< /Type /ObjStm /N ";
+        appendNumber(header, m_packed.count());
+        header += " /First ";
+        appendNumber(header, static_cast<long long>(m_packed.pairs().size()));
+        writeCollected(number, std::move(header));
+        m_locations.streamWritten(number);
+        m_packed.clear();
+    }
+
+    // Writes object `number`, a stream whose header (without its closing
+    // >>) is `header` and whose Flate data is m_collected.
+    void writeCollected(int number, std::string header)
+    {
+        header += " /Filter /FlateDecode /Length ";
+        appendNumber(header, static_cast<long long>(m_collected.size()));
+        header += " >>\nstream\n";
+        m_locations.set(number, m_out.offset());
+        m_out.write(header);
+        m_out.write(m_collected);
+        m_out.write("\nendstream\nendobj\n");
+    }
+
     // The page tree: its /Kids are the pages written, in order, and no
-    // handle of them is kept; long lists go out in parts.
-    void writePageTree(int number, QPDFObjectHandle& tree, std::string text)
+    // handle of them is kept. On its own, a long list goes out in parts; in
+    // an object stream, its text is kept whole until the stream is written.
+    void writePageTree(int number, QPDFObjectHandle& tree)
     {
         static const std::vector<std::string> skip{"/Kids", "/Count"};
+        std::string text;
+        if (!m_objectStreams) {
+            appendNumber(text, number);
+            text += " 0 obj\n";
+            m_locations.set(number, m_out.offset());
+        }
         appendDictionary(text, tree, &skip, DocumentOwner, true);
         text += " /Count ";
         appendNumber(text, static_cast<long long>(m_pageNumbers.size()));
         text += " /Kids [";
-        m_offsets.set(number, m_out.offset());
         for (int page : m_pageNumbers) {
-            if (text.size() > 60'000) {
+            if (!m_objectStreams && text.size() > 60'000) {
                 m_out.write(text);
                 text.clear();
             }
@@ -746,22 +1018,45 @@ private:
             appendNumber(text, page);
             text += " 0 R ";
         }
-        text += "] >>\nendobj\n";
-        m_out.write(text);
+        text += "] >>";
+        if (m_objectStreams) {
+            placeObject(number, text);
+        } else {
+            text += "\nendobj\n";
+            m_out.write(text);
+        }
     }
 
-    void writeStream(int number, QPDFObjectHandle& stream, Owner owner, std::string start)
+    // Whether the writer compresses a stream's data: unfiltered data whose
+    // filtering is not switched off.
+    static bool compressedOnWrite(QPDFObjectHandle& stream)
     {
-        QPDFObjectHandle dict = stream.getDict();
-        const bool compress = stream.getFilterOnWrite() && dict.getKey("/Filter").isNull();
-        m_offsets.set(number, m_out.offset());
-        m_sink.start([this, dict, compress, owner, start = std::move(start)]() mutable {
-            static const std::vector<std::string> keepFilter{"/Length"};
-            static const std::vector<std::string> replaceFilter{"/Length", "/Filter", "/DecodeParms"};
-            std::string header = std::move(start);
-            appendDictionary(header, dict, compress ? &replaceFilter : &keepFilter, owner, true);
-            if (compress)
-                header += " /Filter /FlateDecode";
+        return stream.getFilterOnWrite() && stream.getDict().getKey("/Filter").isNull();
+    }
+
+    // A stream's dictionary as written, without /Length and the closing >>;
+    // data the writer compresses gets /FlateDecode in place of its filters.
+    std::string streamHeader(QPDFObjectHandle& stream, Owner owner)
+    {
+        static const std::vector<std::string> keepFilter{"/Length"};
+        static const std::vector<std::string> replaceFilter{"/Length", "/Filter", "/DecodeParms"};
+        const bool compress = compressedOnWrite(stream);
+        std::string header;
+        appendDictionary(header, stream.getDict(), compress ? &replaceFilter : &keepFilter, owner, true);
+        if (compress)
+            header += " /Filter /FlateDecode";
+        return header;
+    }
+
+    void writeStream(int number, QPDFObjectHandle& stream, Owner owner)
+    {
+        const bool compress = compressedOnWrite(stream);
+        m_locations.set(number, m_out.offset());
+        m_sink.start([this, stream, owner, number]() mutable {
+            std::string header;
+            appendNumber(header, number);
+            header += " 0 obj\n";
+            header += streamHeader(stream, owner);
             return header;
         });
         // Data that cannot be read (a source file changed or damaged since
@@ -777,19 +1072,15 @@ private:
         }
         if (!read)
             throw std::runtime_error("the data of a stream cannot be read");
-        int lengthObject = m_sink.end();
-        if (lengthObject) {
-            m_offsets.set(lengthObject, m_out.offset());
-            std::string text;
-            appendNumber(text, lengthObject);
-            text += " 0 obj\n";
-            appendNumber(text, static_cast<long long>(m_sink.length()));
-            text += "\nendobj\n";
-            m_out.write(text);
+        if (const int lengthObject = m_sink.end()) {
+            std::string length;
+            appendNumber(length, static_cast<long long>(m_sink.length()));
+            placeObject(lengthObject, length);
         }
     }
 
-    void writeTrailer(int rootNumber, int infoNumber)
+    // The file identifier, the same for both halves of /ID.
+    static std::string documentId()
     {
         static constexpr char digits[] = "0123456789abcdef";
         const std::uint64_t bits[2] = {randomBits(), randomBits()};
@@ -799,23 +1090,14 @@ private:
             id += digits[byte >> 4];
             id += digits[byte & 15];
         }
-        const std::uint64_t xrefOffset = m_out.offset();
-        std::string text = "xref\n0 ";
-        appendNumber(text, static_cast<long long>(m_offsets.size() + 1));
-        text += "\n0000000000 65535 f \n";
-        // In parts: the table of a long document would be a copy of the
-        // offsets in text, twenty bytes each.
-        m_offsets.forEach([&](std::uint64_t offset) {
-            if (text.size() > 60'000) {
-                m_out.write(text);
-                text.clear();
-            }
-            char line[32];
-            std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
-            text += line;
-        });
-        text += "trailer\n<< /Size ";
-        appendNumber(text, static_cast<long long>(m_offsets.size() + 1));
+        return "[<" + id + "><" + id + ">]";
+    }
+
+    // The trailer's entries that both kinds of cross-reference section name.
+    void appendTrailerEntries(std::string& text, int rootNumber, int infoNumber)
+    {
+        text += " /Size ";
+        appendNumber(text, static_cast<long long>(m_locations.size() + 1));
         text += " /Root ";
         appendNumber(text, rootNumber);
         text += " 0 R";
@@ -824,10 +1106,94 @@ private:
             appendNumber(text, infoNumber);
             text += " 0 R";
         }
-        text += " /ID [<" + id + "><" + id + ">] >>\nstartxref\n";
+        text += " /ID ";
+        text += documentId();
+    }
+
+    void writeFileEnd(std::string text, std::uint64_t xrefOffset)
+    {
+        text += "startxref\n";
         appendNumber(text, static_cast<long long>(xrefOffset));
         text += "\n%%EOF\n";
         m_out.write(text);
+    }
+
+    void writeCrossReferenceTable(int rootNumber, int infoNumber)
+    {
+        const std::uint64_t xrefOffset = m_out.offset();
+        std::string text = "xref\n0 ";
+        appendNumber(text, static_cast<long long>(m_locations.size() + 1));
+        text += "\n0000000000 65535 f \n";
+        // In parts: the table of a long document would be a copy of the
+        // offsets in text, twenty bytes each.
+        m_locations.forEach([&](const ObjectLocations::Entry& entry) {
+            if (text.size() > 60'000) {
+                m_out.write(text);
+                text.clear();
+            }
+            char line[32];
+            std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(entry.field2));
+            text += line;
+        });
+        text += "trailer\n<<";
+        appendTrailerEntries(text, rootNumber, infoNumber);
+        text += " >>\n";
+        writeFileEnd(std::move(text), xrefOffset);
+    }
+
+    // The cross-reference stream that ends a document with object streams:
+    // rows of type, offset or object stream, and generation or index, in
+    // the fewest bytes that hold the largest, each row stored as its
+    // difference from the row above (PNG "Up"), which leaves mostly zeros
+    // for Flate. The compressed rows are held for the direct /Length: a
+    // byte or two an object, less than the locations themselves.
+    void writeCrossReferenceStream(int rootNumber, int infoNumber)
+    {
+        const int number = reserveNumber();
+        const std::uint64_t xrefOffset = m_out.offset();
+        m_locations.set(number, xrefOffset);
+        // Every offset is below this one and every stream number below the count.
+        const std::uint64_t largest = std::max<std::uint64_t>(xrefOffset, m_locations.size());
+        int width = 1;
+        while (width < 8 && (largest >> (8 * width)) != 0)
+            ++width;
+        const std::size_t columns = static_cast<std::size_t>(width) + 2;
+        std::string row(columns, '\0');
+        std::string above(columns, '\0');
+        std::string rows;
+        m_collected.clear();
+        m_deflater.start(&m_collector);
+        auto addRow = [&](int type, std::uint64_t field2, unsigned field3) {
+            row[0] = static_cast<char>(type);
+            for (int i = 0; i < width; ++i)
+                row[static_cast<std::size_t>(width - i)] = static_cast<char>((field2 >> (8 * i)) & 0xFF);
+            row[columns - 1] = static_cast<char>(field3);
+            rows += '\x02';  // the row's PNG filter: Up
+            for (std::size_t i = 0; i < columns; ++i)
+                rows += static_cast<char>(row[i] - above[i]);
+            row.swap(above);
+            if (rows.size() > 60'000) {
+                m_deflater.write(reinterpret_cast<const unsigned char*>(rows.data()), rows.size());
+                rows.clear();
+            }
+        };
+        addRow(0, 0, 0);  // object 0, the head of the (empty) list of free objects
+        m_locations.forEach(
+            [&](const ObjectLocations::Entry& entry) { addRow(entry.type, entry.field2, entry.field3); });
+        m_deflater.write(reinterpret_cast<const unsigned char*>(rows.data()), rows.size());
+        m_deflater.finish();
+
+        std::string header;
+        appendNumber(header, number);
+        header += " 0 obj\n<< /Type /XRef";
+        appendTrailerEntries(header, rootNumber, infoNumber);
+        header += " /W [1 ";
+        appendNumber(header, width);
+        header += " 1] /DecodeParms << /Columns ";
+        appendNumber(header, static_cast<long long>(columns));
+        header += " /Predictor 12 >>";
+        writeCollected(number, std::move(header));
+        writeFileEnd({}, xrefOffset);
     }
 
     void setVersion(int minor)
@@ -845,9 +1211,20 @@ private:
 
     QPDF& m_document;
     PlainWriterTarget m_target;
+    // Objects other than streams go in object streams, and the file ends
+    // with a cross-reference stream (PDF 1.5 and later).
+    const bool m_objectStreams;
     Output m_out;
     StreamSink m_sink;
     Deflater m_deflater;
+    ObjectStreamText m_packed;  // the object stream being filled
+    std::string m_collected;  // compressed data written with a direct /Length
+    StringSink m_collector{m_collected};
+    StreamMemo m_sharedStreams;
+    bool m_spellingKey = false;  // while sharingKey() spells a stream's header
+    // Objects of the document written (or that took an equal stream's
+    // number) since the last page: freed once it is written.
+    std::vector<QPDFObjGen> m_writtenDocumentObjects;
     std::unordered_map<Owner, OwnerState> m_owners{{DocumentOwner, OwnerState{}}};
     std::unordered_map<unsigned long long, Owner> m_ownerIds;  // QPDF unique id -> owner
     Owner m_nextOwner = DocumentOwner + 1;
@@ -857,7 +1234,7 @@ private:
     // Objects of sources written as another value (see writeAs), by owner and object.
     std::map<std::pair<Owner, unsigned long long>, QPDFObjectHandle> m_bodies;
     std::vector<std::shared_ptr<void>> m_liveOwners;  // of substitutes met and not yet written
-    OffsetTable m_offsets;
+    ObjectLocations m_locations;
     std::deque<int> m_pageNumbers;  // output numbers of the pages written, in order
     unsigned long long m_pageTree = ~0ull;  // the page tree's (obj << 32 | gen)
     std::deque<Pending> m_pending;
@@ -908,8 +1285,8 @@ struct PlainDocumentWriter::Impl : DocumentWriter {
     using DocumentWriter::DocumentWriter;
 };
 
-PlainDocumentWriter::PlainDocumentWriter(QPDF& document, const PlainWriterTarget& target)
-    : m_writer(std::make_unique<Impl>(document, target))
+PlainDocumentWriter::PlainDocumentWriter(QPDF& document, const PlainWriterTarget& target, bool objectStreams)
+    : m_writer(std::make_unique<Impl>(document, target, objectStreams))
 {
 }
 

@@ -17,7 +17,14 @@
 //     short data, whose reset is cheap, and a full one for long data);
 //   - collects up to a fixed amount of a stream's data in one reused buffer to
 //     give it a direct /Length; longer data goes to the target as it comes,
-//     with the /Length as an indirect object written after the stream.
+//     with the /Length as an indirect object written after the stream;
+//   - writes a stream the document made itself (its data in memory, a few
+//     KB at most: the clip before every sheet, a watermark) once, however
+//     many equal ones the document makes: they all take its number;
+//   - for documents of PDF 1.5 and later, puts every object other than a
+//     stream into object streams of up to 200 objects, compressed and
+//     written as each fills, and ends the file with a cross-reference
+//     stream; only one object stream's text is held at a time.
 // Memory therefore grows with the number of objects, not with stream bytes.
 // Names, strings and numbers are spelled by the engine itself (pdfsyntax.h).
 // Documents with security or linearization still go through QPDFWriter,
@@ -61,8 +68,10 @@ bool isPageTreeNode(QPDFObjectHandle object);
 
 class PlainDocumentWriter {
 public:
-    // Writes the file header at once.
-    PlainDocumentWriter(QPDF& document, const PlainWriterTarget& target);
+    // Writes the file header at once. `objectStreams`: the document is to be
+    // PDF 1.5 or later (the version finish() is given may only be higher),
+    // and its objects go in object streams.
+    PlainDocumentWriter(QPDF& document, const PlainWriterTarget& target, bool objectStreams);
     ~PlainDocumentWriter();
     PlainDocumentWriter(const PlainDocumentWriter&) = delete;
     PlainDocumentWriter& operator=(const PlainDocumentWriter&) = delete;
@@ -122,7 +131,8 @@ public:
     // next page or by finish(). Every reserved number must be written so.
     void writeReserved(int number, QPDFObjectHandle object);
     // Writes what remains reachable from the trailer's /Root and /Info, the
-    // cross-reference table and the trailer, and marks the file PDF 1.`minor`.
+    // cross-reference table and the trailer (or the cross-reference stream),
+    // and marks the file PDF 1.`minor`.
     void finish(int minor);
     // These calls throw std::exception on failures (provider errors, write
     // errors); the caller discards the target then.
