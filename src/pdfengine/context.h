@@ -176,7 +176,8 @@ public:
     // What the last page ended noted of the source page placed first on it
     // (its number in its source, and one line; empty when nothing): placed
     // with its content as stored, it is drawn as its form after all where
-    // other source pages were placed beside it, or where what the page draws
+    // other source pages were placed beside it and its content is one stream
+    // or it carries a transparency group, or where what the page draws
     // after it cannot be told to find the state as it was, and the lines the
     // form gives that pageImportWarning() did not (what its content lost,
     // names that cannot be read) come here. Valid from endPage to the next
