@@ -19,8 +19,9 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include "pdfengine/pagecopy/content/statereplay.h"
+#include "pdfengine/pagecopy/content/contentclosing.h"
 #include "pdfengine/pagecopy/content/partcheck.h"
+#include "pdfengine/pagecopy/content/statereplay.h"
 #include "support/corpus.h"
 
 using namespace pdfengine;

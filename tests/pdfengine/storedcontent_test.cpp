@@ -16,6 +16,7 @@
 
 #include "pdfengine/context.h"
 #include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/content/contentclosing.h"
 #include "pdfengine/pagecopy/content/joinedcontent.h"
 #include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdffixtures.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What each operator of content does, as every reading of content here
 // takes it (whether a part draws alone, partcheck.h; what it leaves set,
-// statereplay.h; what closes it, partcheck.h; which resources it names,
+// statereplay.h; what closes it, contentclosing.h; which resources it names,
 // contentnames.h), and how many operands readers need for it: one table, so
 // that no two readings disagree. Private to the
 // engine.
@@ -90,6 +90,19 @@ public:
 private:
     std::uint32_t m_count = 0;
     std::uint32_t m_open = 0;
+};
+
+// What follows the operators of content one at a time.
+class ContentOperators {
+public:
+    virtual ~ContentOperators() = default;
+    // Takes an operand of the next operator, as written.
+    virtual void operand(std::string_view /*raw*/) {}
+    // Takes the next operator; false once the reading may stop (the answer
+    // is known to be no).
+    virtual bool apply(std::string_view op) = 0;
+    // The answer once every operator is taken.
+    virtual bool leftAsFound() const = 0;
 };
 
 }  // namespace pdfengine

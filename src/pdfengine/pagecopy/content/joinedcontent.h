@@ -25,9 +25,10 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfengine/pagecopy/content/contentclosing.h"
 #include "pdfengine/pagecopy/content/contentreadbudget.h"
-#include "pdfengine/pagecopy/content/statereplay.h"
 #include "pdfengine/pagecopy/content/partcheck.h"
+#include "pdfengine/pagecopy/content/statereplay.h"
 
 namespace pdfengine {
 
@@ -64,7 +65,7 @@ bool partDrawsAlone(QPDFObjectHandle part, ContentReadBudget& budget);
 std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget& budget);
 
 // What the content of `part` does to the state that closing it needs
-// (ContentEffect, partcheck.h), read within what is left of `budget` (which
+// (ContentEffect, contentclosing.h), read within what is left of `budget` (which
 // it spends). Where it cannot be read to its end (it does not decode to its
 // end, it holds a bad token, it ends with operands or a token left open that
 // a reader would join with what follows), what was read before; nullopt

@@ -25,19 +25,6 @@
 
 namespace pdfengine {
 
-// What follows the operators of content one at a time.
-class ContentOperators {
-public:
-    virtual ~ContentOperators() = default;
-    // Takes an operand of the next operator, as written.
-    virtual void operand(std::string_view /*raw*/) {}
-    // Takes the next operator; false once the reading may stop (the answer
-    // is known to be no).
-    virtual bool apply(std::string_view op) = 0;
-    // The answer once every operator is taken.
-    virtual bool leftAsFound() const = 0;
-};
-
 // The graphics state a part of content leaves, followed operator by
 // operator: the part draws alone when every state it sets is set between q
 // and Q, its q and Q, BT and ET, BMC/BDC and EMC pair up, a path it paints
@@ -62,70 +49,6 @@ private:
     bool m_inText = false;
     bool m_pathOpen = false;
 };
-
-// What a stretch of content (a content stream of a page) does to the state
-// that closing it, among other drawing, needs: the Q of each q it leaves
-// open, the ET of a text object, the EMC of each marked sequence, an "n"
-// that ends a path it leaves unpainted; and whether readers draw what
-// follows it at all. Stretches read one by one add up (closingOf), so that
-// a stream that many pages name is read once.
-struct ContentEffect {
-    std::int64_t savedNet = 0;     // q less Q
-    std::int64_t savedLowest = 0;  // the lowest that difference reached: below 0, it restores what came before it
-    std::int64_t markedNet = 0;    // BMC and BDC less EMC
-    std::int64_t markedLowest = 0;
-    std::optional<bool> inText;    // whether it ends inside a text object; nullopt: it has no BT or ET
-    std::optional<bool> pathOpen;  // whether it ends with a path built, unpainted; nullopt: it has no path
-    // Whether it holds an operator given fewer operands than readers need
-    // (contentoperators.h): poppler stops drawing there, and draws nothing
-    // of what follows in the same content.
-    bool stopsReaders = false;
-    // Whether it was read to its end. Not where it does not decode to its
-    // end, holds a token that readers may read otherwise (a bad token, a
-    // brace), or ends with operands (readers hand them to what follows):
-    // what is told is then of what was read before.
-    bool readToEnd = true;
-};
-
-// Reads a ContentEffect off the operators of a stretch.
-class ContentEffectReader final : public ContentOperators {
-public:
-    void operand(std::string_view raw) override;
-    bool apply(std::string_view op) override;
-    bool leftAsFound() const override { return true; }
-    const ContentEffect& effect() const { return m_effect; }
-
-private:
-    ContentEffect m_effect;
-    OperandCount m_operands;
-};
-
-// What closes content made of stretches with given effects, among other
-// drawing: "n" where a path is left unpainted, "ET" where a text object is
-// left open, an EMC for each marked sequence and a Q for each q left open.
-struct Closing {
-    bool pathOpen = false;
-    bool inText = false;
-    std::int64_t marked = 0;
-    std::int64_t saved = 0;
-
-    // The bytes of its operators.
-    std::uint64_t bytes() const;
-    // Writes its operators to `to` a run at a time (never held whole), in
-    // order; `to` is not finished.
-    void write(Pipeline& to) const;
-    std::string operators() const;
-    auto operator<=>(const Closing&) const = default;
-};
-
-// What closes content made of stretches with `effects`, in order; nullopt
-// where it cannot be closed: a stretch was not read to its end, readers
-// stop drawing within it, or it restores more than it saved (it would undo
-// the state of what draws it). An EMC that ends no sequence is passed over,
-// as readers do.
-std::optional<Closing> closingOf(const std::vector<ContentEffect>& effects);
-// Its operators; nullopt also where they would take more than `maxBytes`.
-std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects, std::uint64_t maxBytes);
 
 // Decoded content in, a verdict out. Written in pieces of any size (a cut
 // token is read again with what follows it). Once the verdict is known to be

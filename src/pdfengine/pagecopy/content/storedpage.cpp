@@ -2,7 +2,7 @@
 // page's own content (drawPageAsStored), and the /Contents of such a page
 // when it is written (openPageContents): each stream goes into the output
 // once (as it decodes where it is damaged), and what the page draws after
-// them finds the state restored by what closes them (partcheck.h) and the
+// them finds the state restored by what closes them (contentclosing.h) and the
 // source page's transparency group drawing as it would on the page's form
 // (pageGroupStays), or the page falls back to its form.
 #include "pdfengine/pagecopy/content/storedpage.h"
@@ -15,6 +15,7 @@
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 
+#include "pdfengine/pagecopy/content/contentclosing.h"
 #include "pdfengine/pagecopy/content/contentdamage.h"
 #include "pdfengine/pagecopy/content/contentsource.h"
 #include "pdfengine/pagecopy/content/formentries.h"
@@ -22,7 +23,6 @@
 #include "pdfengine/pagecopy/content/joinedcontent.h"
 #include "pdfengine/pagecopy/content/madeforms.h"
 #include "pdfengine/pagecopy/content/pageform.h"
-#include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdfengine/pagecopy/content/placedgroups.h"
 #include "pdfengine/pagecopy/content/samevalue.h"
 #include "pdfengine/pagecopy/content/sourcebudgets.h"

@@ -58,7 +58,7 @@ void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups);
 // pages drawn as stored where they go: where nothing else is drawn and the
 // one page is the open page itself (PageState::StoredPage::ownPage), the
 // source page's /Contents as it stands. Where the page draws after a page's
-// streams, they are followed by what closes them (partcheck.h, closingOf);
+// streams, they are followed by what closes them (contentclosing.h, closingOf);
 // where that cannot be told within the source's budget, where a reader may
 // stop drawing within them (they are not read to their end, or an operator
 // lacks operands: what follows in the same /Contents would go), where the

@@ -11,7 +11,7 @@
 #include "pdfengine/output/contextimpl.h"
 #include "pdfengine/pagecopy/content/contentsource.h"
 #include "pdfengine/pagecopy/content/joinedcontent.h"
-#include "pdfengine/pagecopy/content/partcheck.h"
+#include "pdfengine/pagecopy/content/contentclosing.h"
 
 namespace pdfengine {
 

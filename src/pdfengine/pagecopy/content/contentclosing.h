@@ -1,0 +1,83 @@
+#pragma once
+// What a stretch of content leaves open (its q's, a text object, marked
+// sequences, a path) and what closes content made of such stretches among
+// other drawing. Private to the engine.
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <qpdf/Pipeline.hh>
+
+#include "pdfengine/pagecopy/content/contentoperators.h"
+
+namespace pdfengine {
+
+// What a stretch of content (a content stream of a page) does to the state
+// that closing it, among other drawing, needs: the Q of each q it leaves
+// open, the ET of a text object, the EMC of each marked sequence, an "n"
+// that ends a path it leaves unpainted; and whether readers draw what
+// follows it at all. Stretches read one by one add up (closingOf), so that
+// a stream that many pages name is read once.
+struct ContentEffect {
+    std::int64_t savedNet = 0;     // q less Q
+    std::int64_t savedLowest = 0;  // the lowest that difference reached: below 0, it restores what came before it
+    std::int64_t markedNet = 0;    // BMC and BDC less EMC
+    std::int64_t markedLowest = 0;
+    std::optional<bool> inText;    // whether it ends inside a text object; nullopt: it has no BT or ET
+    std::optional<bool> pathOpen;  // whether it ends with a path built, unpainted; nullopt: it has no path
+    // Whether it holds an operator given fewer operands than readers need
+    // (contentoperators.h): poppler stops drawing there, and draws nothing
+    // of what follows in the same content.
+    bool stopsReaders = false;
+    // Whether it was read to its end. Not where it does not decode to its
+    // end, holds a token that readers may read otherwise (a bad token, a
+    // brace), or ends with operands (readers hand them to what follows):
+    // what is told is then of what was read before.
+    bool readToEnd = true;
+};
+
+// Reads a ContentEffect off the operators of a stretch.
+class ContentEffectReader final : public ContentOperators {
+public:
+    void operand(std::string_view raw) override;
+    bool apply(std::string_view op) override;
+    bool leftAsFound() const override { return true; }
+    const ContentEffect& effect() const { return m_effect; }
+
+private:
+    ContentEffect m_effect;
+    OperandCount m_operands;
+};
+
+// What closes content made of stretches with given effects, among other
+// drawing: "n" where a path is left unpainted, "ET" where a text object is
+// left open, an EMC for each marked sequence and a Q for each q left open.
+struct Closing {
+    bool pathOpen = false;
+    bool inText = false;
+    std::int64_t marked = 0;
+    std::int64_t saved = 0;
+
+    // The bytes of its operators.
+    std::uint64_t bytes() const;
+    // Writes its operators to `to` a run at a time (never held whole), in
+    // order; `to` is not finished.
+    void write(Pipeline& to) const;
+    std::string operators() const;
+    auto operator<=>(const Closing&) const = default;
+};
+
+// What closes content made of stretches with `effects`, in order; nullopt
+// where it cannot be closed: a stretch was not read to its end, readers
+// stop drawing within it, or it restores more than it saved (it would undo
+// the state of what draws it). An EMC that ends no sequence is passed over,
+// as readers do.
+std::optional<Closing> closingOf(const std::vector<ContentEffect>& effects);
+// Its operators; nullopt also where they would take more than `maxBytes`.
+std::optional<std::string> closingOf(const std::vector<ContentEffect>& effects, std::uint64_t maxBytes);
+
+}  // namespace pdfengine
