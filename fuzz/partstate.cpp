@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdfengine/pagecopy/content/contentclosing.h"
 #include "pdfengine/pagecopy/content/partcheck.h"
 
 namespace {
