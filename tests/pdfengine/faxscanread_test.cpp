@@ -15,7 +15,7 @@
 #include "support/tempdir.h"
 
 using namespace pdfengine;
-using namespace pdfengine::test;
+using tamvero::test::TempDir;
 
 namespace faxscanread_cases {
 
