@@ -16,24 +16,30 @@
 namespace {
 
 // Writes down every operand and operator it is handed, and hands them on.
+// It reads the operands' text where `readsOperands` (else only their
+// count, as its reader may), and hands them on where its reader reads them.
 class Transcript final : public pdfengine::ContentOperators {
 public:
-    explicit Transcript(pdfengine::ContentOperators& next) : m_next(next) {}
+    Transcript(pdfengine::ContentOperators& next, bool readsOperands) : m_next(next), m_readsOperands(readsOperands) {}
+    bool readsOperands() const override { return m_readsOperands; }
     void operand(std::string_view raw) override
     {
         m_text.append(raw).push_back('\x01');
-        m_next.operand(raw);
+        if (m_next.readsOperands())
+            m_next.operand(raw);
     }
-    bool apply(std::string_view op) override
+    bool apply(std::string_view op, std::uint32_t operands) override
     {
         m_text.append(op).push_back('\x02');
-        return m_next.apply(op);
+        m_text.append(std::to_string(operands)).push_back('\x02');
+        return m_next.apply(op, operands);
     }
     bool leftAsFound() const override { return m_next.leftAsFound(); }
     const std::string& text() const { return m_text; }
 
 private:
     pdfengine::ContentOperators& m_next;
+    bool m_readsOperands;
     std::string m_text;
 };
 
@@ -47,9 +53,9 @@ struct Reading {
 };
 
 Reading read(std::string_view text, std::size_t piece, std::size_t window, pdfengine::PartStateCheck::Tokens tokens,
-             pdfengine::ContentOperators& operators)
+             pdfengine::ContentOperators& operators, bool readsOperands = true)
 {
-    Transcript transcript(operators);
+    Transcript transcript(operators, readsOperands);
     pdfengine::PartStateCheck check(text.size(), window, &transcript, tokens);
     try {
         for (std::size_t at = 0; at < text.size(); at += piece) {
@@ -83,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         windowed.verdict.value_or(false) != whole.verdict.value_or(false) ||
         pdfengine::partLeavesStateAsFound(text) != whole.verdict.value_or(false))
         std::abort();
-    // Every operator, past those that show the part does not draw alone.
+    // Every operator, past those that show the part does not draw alone,
+    // handed as to a reader of the operands' count alone.
     pdfengine::ContentEffectReader lexedEffect, libqpdfEffect;
-    if (read(text, piece, window, Lexed, lexedEffect) != read(text, piece, window, ByLibqpdf, libqpdfEffect))
+    if (read(text, piece, window, Lexed, lexedEffect, false) != read(text, piece, window, ByLibqpdf, libqpdfEffect, false))
         std::abort();
     return 0;
 }

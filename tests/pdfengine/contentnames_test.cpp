@@ -2,6 +2,7 @@
 // finds what libqpdf's tokenizer finds, and tells a bad token where libqpdf
 // does.
 
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <set>
@@ -101,6 +102,78 @@ TEST(ContentNames, AgreesWithLibqpdfOnGeneratedContent)
             ++agreedWithNames;
     }
     EXPECT_GT(agreedWithNames, 1000) << "the generated content found names often enough to compare them";
+}
+
+// The classes of every byte at every place within 64, and of the bytes
+// past the text's end, as the lexer's table has them.
+TEST(WordFinding, ClassesEveryByteAsTheLexerDoes)
+{
+    std::string text;
+    for (int round = 0; round < 3; ++round)
+        for (int c = 0; c < 256; ++c)
+            text += static_cast<char>((c * (2 * round + 1) + round) % 256);
+    for (std::size_t from = 0; from < text.size() + 2; ++from) {
+        const ByteMasks masks = byteMasksAt(text, from);
+        for (std::size_t i = 0; i < 64; ++i) {
+            const bool in = from + i < text.size();
+            const char c = in ? text[from + i] : '\0';
+            const auto bit = [i](std::uint64_t mask) { return ((mask >> i) & 1) != 0; };
+            ASSERT_EQ(bit(masks.space), in && contentCharOf(c) == ContentChar::Space) << from << "+" << i;
+            ASSERT_EQ(bit(masks.regular), in && contentCharOf(c) == ContentChar::Regular) << from << "+" << i;
+            ASSERT_EQ(bit(masks.digit), in && c >= '0' && c <= '9') << from << "+" << i;
+        }
+    }
+}
+
+// Content of words of every length up to past 64 bytes, parted by white
+// space of every kind, delimiters and comments: every word the finder
+// hands is the token the lexer reads there, ended before the text's end,
+// whether asked word after word or anywhere.
+TEST(WordFinding, FindsTheWordsTheLexerReads)
+{
+    const std::vector<std::string> fragments{
+        "q", "re", "BDC", "SCNX", "72", "-3.5", "+.5", ".", "007", "true", "null", "1e5", "0x1", " ", "  ", "\n",
+        "\r\n", "\t", "\v", "\f", std::string(1, '\0'), "/F1", "(s 1 2)", "<41>", "<<", ">>", "[", "]", "{", "%",
+        "% c 1 2\n", "\x01", "\xff", "BI", "ID", "EI",
+    };
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+    std::uniform_int_distribution<std::size_t> longWord(1, 70);
+    std::size_t found = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int i = 0; i < 60; ++i) {
+            if (random() % 8 == 0)
+                text += std::string(longWord(random), random() % 2 ? '7' : 'w');
+            else
+                text += fragments[pick(random)];
+            if (random() % 3 != 0)
+                text += ' ';
+        }
+        SCOPED_TRACE("text: [" + text + "]");
+        const ContentLexer lexer(text);
+        WordFinder finder(text);
+        const bool anywhere = round % 2 == 1;
+        for (std::size_t at = 0; at < text.size();) {
+            const WordFinder::Word word = finder.wordAt(at);
+            const ContentToken token = lexer.tokenAt(at);
+            if (word.end != 0) {
+                ASSERT_EQ(token.kind, ContentToken::Word) << "at " << at;
+                ASSERT_EQ(word.start, token.start) << "at " << at;
+                ASSERT_EQ(word.end, token.end) << "at " << at;
+                ASSERT_LT(word.end, text.size());
+                const std::string_view value = lexer.textOf(token);
+                ASSERT_EQ(word.digits, value.find_first_not_of("0123456789") == std::string_view::npos) << value;
+                ++found;
+            }
+            if (token.kind == ContentToken::End)
+                break;
+            // Word after word, or from anywhere after the token (within
+            // a word, on white space).
+            at = anywhere ? token.start + 1 + random() % (token.end - token.start + 2) : token.end;
+        }
+    }
+    EXPECT_GT(found, 20000u) << "words were found to compare";
 }
 
 }  // namespace

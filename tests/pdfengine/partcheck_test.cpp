@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -29,24 +30,36 @@ using namespace pdfengine;
 namespace {
 
 // Writes down every operand and operator it is handed, and hands them on.
+// It reads the operands' text where `readsOperands` (else only their
+// count, as its reader may), and hands them on where its reader reads them.
 class Transcript final : public ContentOperators {
 public:
-    explicit Transcript(ContentOperators& next) : m_next(next) {}
+    Transcript(ContentOperators& next, bool readsOperands) : m_next(next), m_readsOperands(readsOperands) {}
+    bool readsOperands() const override { return m_readsOperands; }
     void operand(std::string_view raw) override
     {
         m_text.append("operand[").append(raw).append("] ");
-        m_next.operand(raw);
+        m_count.take(raw);
+        if (m_next.readsOperands())
+            m_next.operand(raw);
     }
-    bool apply(std::string_view op) override
+    bool apply(std::string_view op, std::uint32_t operands) override
     {
-        m_text.append("op[").append(op).append("]\n");
-        return m_next.apply(op);
+        m_text.append("op[").append(op).append(" of ").append(std::to_string(operands)).append("]\n");
+        // The count the check hands is the count of the operands' text.
+        const std::uint32_t counted = m_count.takeAll();
+        if (m_readsOperands) {
+            EXPECT_EQ(operands, counted) << op;
+        }
+        return m_next.apply(op, operands);
     }
     bool leftAsFound() const override { return m_next.leftAsFound(); }
     const std::string& text() const { return m_text; }
 
 private:
     ContentOperators& m_next;
+    bool m_readsOperands;
+    OperandCount m_count;
     std::string m_text;
 };
 
@@ -77,8 +90,10 @@ std::string readingOf(std::string_view text, std::size_t window, std::size_t pie
     ContentEffectReader effect;
     LeftStateRecorder leftState;
     std::ostringstream out;
-    const auto read = [&](ContentOperators& operators, const char* what) {
-        Transcript transcript(operators);
+    // Each reader as the check hands it what it reads (the effect's, only
+    // the operands' count), and the operands' text to the transcript.
+    const auto read = [&](ContentOperators& operators, const char* what, bool readsOperands) {
+        Transcript transcript(operators, readsOperands);
         PartStateCheck check(text.size(), window, &transcript, tokens);
         try {
             for (std::size_t at = 0; at < text.size(); at += piece) {
@@ -92,10 +107,10 @@ std::string readingOf(std::string_view text, std::size_t window, std::size_t pie
             << check.operandsLeft() << "\n"
             << transcript.text() << '\n';
     };
-    read(partState, "draws alone");
-    read(effect, "effect");
+    read(partState, "draws alone", true);
+    read(effect, "effect", false);
     out << describe(effect.effect()) << '\n';
-    read(leftState, "left state");
+    read(leftState, "left state", true);
     out << describe(leftState.leftState()) << '\n';
     return out.str();
 }
@@ -158,6 +173,14 @@ TEST(PartStateLexing, ReadsTrickyContentAsLibqpdfsTokenizer)
         "\xff\xfe q Q",
         "",
         " \n\r\t ",
+        // Operators of every length, words read at once that begin or end
+        // like BI, ID and EI, numbers and words next to delimiters.
+        "q 1 0 0 rg /P <</MCID 0>> BDC /Tag BMC EMC EMC 0 0 1 scn /P0 SCN Q",
+        "q 1 d0 2 SCNX 3 qq BII 4 IDs 5 EIEI 6 B 7 I 8 xBI 9 xID IDID Q",
+        "q BIx /W 1 ID Q",
+        "1[2]3(4)5<41>6/N 7<<8>>9{0}1%c\n2 w 3]4)5>6",
+        "q 12%c\n34 0 0 cm%\n0.5g-1 -.5+2 3. 4.5.6 re f Q",
+        "true false null truex nullnull 1true d",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -166,6 +189,57 @@ TEST(PartStateLexing, ReadsTrickyContentAsLibqpdfsTokenizer)
     const std::string nulls("q\v0 g\0Q 0 0 m\0001 1 l\0S", sizeof "q\v0 g\0Q 0 0 m\0001 1 l\0S" - 1);
     SCOPED_TRACE("null bytes and vertical tabs as white space");
     expectReadAlike(nulls, true);
+}
+
+// Long content of words (read at once) of every length, past 64 bytes too,
+// parted by white space, an operator now and then after a delimiter, read in
+// windows and pieces that cut words everywhere: the windows' ends, the
+// blocks of 64 bytes the words are found in, and the operands a window's
+// end leaves for the next.
+TEST(PartStateLexing, ReadsWordsAtEveryWindowEndAsLibqpdfsTokenizer)
+{
+    std::mt19937 random(20261218);
+    const std::vector<std::string> words{"q", "Q", "re", "f", "BDC", "EMC", "w", "d0", "BT", "ET", "12", "-3.5", "007"};
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i) {
+        if (i % 97 == 0)
+            text += std::string(1 + random() % 70, random() % 2 ? '7' : 'x');
+        else if (i % 31 == 0)
+            text += "/N";  // a delimiter before what follows
+        else
+            text += words[random() % words.size()];
+        text += i % 5 == 0 ? "\n" : i % 11 == 0 ? "  " : " ";
+    }
+    for (const auto& [window, piece] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {63, 17}, {64, 64}, {65, 1000}, {127, 7}, {128, 333}, {4096, 999}, {PartStateCheck::DefaultWindow, 1 << 16}}) {
+        SCOPED_TRACE(testing::Message() << "window " << window << ", pieces of " << piece);
+        ASSERT_EQ(readingOf(text, window, piece, PartStateCheck::Tokens::Lexed),
+                  readingOf(text, window, piece, PartStateCheck::Tokens::ByLibqpdf));
+    }
+}
+
+// The check reads each decoded byte once, a cut token again with what
+// follows it: the work it does is the content's size, not the windows'.
+TEST(PartStateLexing, ReadsEachByteOnce)
+{
+    std::string text = "q 0 0.8 0 rg\n";
+    while (text.size() < (8u << 20))
+        text += "72 72 200 100 re f\n";
+    for (const std::size_t piece : {std::size_t{4096}, std::size_t{1} << 16, std::size_t{1} << 20}) {
+        SCOPED_TRACE(piece);
+        ContentEffectReader reader;
+        PartStateCheck check(text.size(), PartStateCheck::DefaultWindow, &reader);
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            const std::string_view next = std::string_view(text).substr(at, piece);
+            check.write(reinterpret_cast<const unsigned char*>(next.data()), next.size());
+        }
+        check.finish();
+        EXPECT_EQ(check.verdict(), true);
+        EXPECT_EQ(reader.effect().savedNet, 1);
+        EXPECT_EQ(check.bytesWritten(), text.size());
+        // At most a cut line of each window again.
+        EXPECT_LE(check.bytesTokenized(), text.size() + 32 * (text.size() / PartStateCheck::DefaultWindow + 1));
+    }
 }
 
 // Content strung together from fragments that lexers trip on, read in

@@ -6,13 +6,11 @@
 
 namespace pdfengine {
 
-void ContentEffectReader::operand(std::string_view raw) { m_operands.take(raw); }
-
-bool ContentEffectReader::apply(std::string_view op)
+bool ContentEffectReader::apply(std::string_view op, std::uint32_t operands)
 {
     ContentEffect& e = m_effect;
     const ContentOperator known = contentOperator(op);
-    e.stopsReaders = e.stopsReaders || m_operands.takeAll() < known.operands;
+    e.stopsReaders = e.stopsReaders || operands < known.operands;
     switch (known.kind) {
     case OperatorKind::Save:
         ++e.savedNet;

@@ -43,14 +43,12 @@ struct ContentEffect {
 // Reads a ContentEffect off the operators of a stretch.
 class ContentEffectReader final : public ContentOperators {
 public:
-    void operand(std::string_view raw) override;
-    bool apply(std::string_view op) override;
+    bool apply(std::string_view op, std::uint32_t operands) override;
     bool leftAsFound() const override { return true; }
     const ContentEffect& effect() const { return m_effect; }
 
 private:
     ContentEffect m_effect;
-    OperandCount m_operands;
 };
 
 // What closes content made of stretches with given effects, among other

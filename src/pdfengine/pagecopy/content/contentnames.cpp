@@ -1,7 +1,11 @@
 #include "pdfengine/pagecopy/content/contentnames.h"
 
-#include <array>
+#include <algorithm>
 #include <exception>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <qpdf/Pl_QPDFTokenizer.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -13,26 +17,6 @@ namespace pdfengine {
 namespace {
 
 bool isResourceOperator(std::string_view op) { return contentOperator(op).namesResource; }
-
-enum class CharKind : unsigned char { Regular, Space, Delimiter };
-
-constexpr std::array<CharKind, 256> charKinds()
-{
-    std::array<CharKind, 256> kinds{};
-    // PDF's white space, and the vertical tab, which libqpdf takes as such too.
-    for (unsigned char c : std::string_view("\0\t\n\v\f\r ", 7))
-        kinds[c] = CharKind::Space;
-    for (unsigned char c : std::string_view("()<>[]{}/%"))
-        kinds[c] = CharKind::Delimiter;
-    return kinds;
-}
-
-constexpr std::array<CharKind, 256> CharKinds = charKinds();
-
-CharKind kindOf(char c)
-{
-    return CharKinds[static_cast<unsigned char>(c)];
-}
 
 int hexValue(char c)
 {
@@ -74,15 +58,91 @@ private:
 
 }  // namespace
 
-bool endsToken(char c)
-{
-    return kindOf(c) != CharKind::Regular;
-}
-
 void ResourceNameCollector::word(std::string_view word)
 {
     if (!m_last.empty() && isResourceOperator(word))
         m_names.insert(m_last);
+}
+
+ByteMasks byteMasksAt(std::string_view text, std::size_t from)
+{
+    ByteMasks masks;
+    if (from >= text.size())
+        return masks;
+    const std::size_t count = std::min<std::size_t>(64, text.size() - from);
+#if defined(__SSE2__)
+    if (count == 64) {
+        // Per 16 bytes: white space (0, 9 to 13, 32), delimiters, digits,
+        // with pairs that differ in one bit told at once: 0 and 32, ( and ),
+        // < and >, [ and {, ] and }.
+        const auto in = [](__m128i x, char low, char high) {
+            const __m128i above = _mm_sub_epi8(x, _mm_set1_epi8(low));
+            return _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(static_cast<char>(high - low))), above);
+        };
+        const auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+        const auto with = [](__m128i x, char bits) { return _mm_or_si128(x, _mm_set1_epi8(bits)); };
+        for (int part = 0; part < 4; ++part) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + 16 * part));
+            const __m128i no32 = _mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xdf)));
+            const __m128i space = _mm_or_si128(is(no32, '\0'), in(x, '\t', '\r'));
+            const __m128i delimiter =
+                _mm_or_si128(_mm_or_si128(_mm_or_si128(is(with(x, 0x01), ')'), is(with(x, 0x02), '>')),
+                                          _mm_or_si128(is(no32, '['), is(no32, ']'))),
+                             _mm_or_si128(is(x, '/'), is(x, '%')));
+            const auto bits = [part](__m128i set) {
+                return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(set))) << (16 * part);
+            };
+            masks.space |= bits(space);
+            masks.regular |= bits(_mm_cmpeq_epi8(_mm_or_si128(space, delimiter), _mm_setzero_si128()));
+            masks.digit |= bits(in(x, '0', '9'));
+        }
+        return masks;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = text[from + i];
+        const ContentChar kind = contentCharOf(c);
+        masks.space |= std::uint64_t{kind == ContentChar::Space} << i;
+        masks.regular |= std::uint64_t{kind == ContentChar::Regular} << i;
+        masks.digit |= std::uint64_t{c >= '0' && c <= '9'} << i;
+    }
+    return masks;
+}
+
+void WordFinder::find(std::size_t from)
+{
+    m_starts = m_ends = 0;
+    if (from >= m_text.size())
+        return;
+    const std::size_t block = from / 64;
+    if (!m_classed || block != m_block) {
+        m_first = m_classed && block == m_block + 1 ? m_second : byteMasksAt(m_text, block * 64);
+        m_second = byteMasksAt(m_text, block * 64 + 64);
+        m_block = block;
+        m_classed = true;
+    }
+    // The masks of the 64 bytes from `from`.
+    const unsigned shift = from % 64;
+    const auto from64 = [shift](std::uint64_t first, std::uint64_t second) {
+        return (first >> shift) | ((second << 1) << (63 - shift));
+    };
+    const std::uint64_t regular = from64(m_first.regular, m_second.regular);
+    // Up to the first byte that is neither white space nor regular: a
+    // delimiter, a comment, or the text's end.
+    const auto plain = static_cast<unsigned>(std::countr_one(from64(m_first.space, m_second.space) | regular));
+    std::uint64_t words = plain == 64 ? regular : regular & ((std::uint64_t{1} << plain) - 1);
+    // A word that reaches the 64th byte or the text's end may go on beyond
+    // it (the text may be a window that cuts it); a delimiter ends it.
+    const bool ended = plain < 64 && from + plain < m_text.size();
+    if (!ended && plain > 0 && (words >> (plain - 1)) & 1) {
+        const std::uint64_t others = ~words & (plain == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << plain) - 1);
+        words = others == 0 ? 0 : words & ((std::uint64_t{2} << (63 - std::countl_zero(others))) - 1);
+    }
+    m_base = from;
+    m_starts = words & ~(words << 1);
+    m_ends = words & ~(words >> 1);
+    m_digits = from64(m_first.digit, m_second.digit);
+    m_nextFrom = from;
 }
 
 ContentToken ContentLexer::tokenAt(std::size_t from) const
@@ -93,7 +153,7 @@ ContentToken ContentLexer::tokenAt(std::size_t from) const
         if (c == '%') {
             const std::size_t lineEnd = m_text.find_first_of("\r\n", at);
             at = lineEnd == std::string_view::npos ? m_text.size() : lineEnd;
-        } else if (kindOf(c) == CharKind::Space) {
+        } else if (contentCharOf(c) == ContentChar::Space) {
             ++at;
         } else {
             break;
@@ -157,7 +217,7 @@ ContentToken ContentLexer::hexStringOrDictionaryStart(std::size_t at) const
         const char c = m_text[i];
         if (c == '>')
             return {ContentToken::String, at, i + 1};
-        if (hexValue(c) < 0 && kindOf(c) != CharKind::Space)
+        if (hexValue(c) < 0 && contentCharOf(c) != ContentChar::Space)
             return {ContentToken::Bad, at, i + 1};
     }
     return {ContentToken::Bad, at, m_text.size()};
@@ -166,7 +226,7 @@ ContentToken ContentLexer::hexStringOrDictionaryStart(std::size_t at) const
 std::size_t ContentLexer::regularRunEnd(std::size_t from) const
 {
     std::size_t end = from;
-    while (end < m_text.size() && kindOf(m_text[end]) == CharKind::Regular)
+    while (end < m_text.size() && contentCharOf(m_text[end]) == ContentChar::Regular)
         ++end;
     return end;
 }

@@ -17,7 +17,10 @@
 // an EI, is a guess) and a name with a # that is not followed by two hex
 // digits (libqpdf keeps such a name, with a warning).
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,9 +28,32 @@
 
 namespace pdfengine {
 
-// Whether `c` ends a name or a word: PDF's white space (the vertical tab
-// too, as libqpdf reads it) or a delimiter.
-bool endsToken(char c);
+// What a byte is to content's tokens: PDF's white space (the vertical tab
+// too, as libqpdf reads it), a delimiter, or a regular character.
+enum class ContentChar : unsigned char { Regular, Space, Delimiter };
+
+constexpr std::array<ContentChar, 256> contentChars()
+{
+    std::array<ContentChar, 256> kinds{};
+    for (unsigned char c : std::string_view("\0\t\n\v\f\r ", 7))
+        kinds[c] = ContentChar::Space;
+    for (unsigned char c : std::string_view("()<>[]{}/%"))
+        kinds[c] = ContentChar::Delimiter;
+    return kinds;
+}
+
+inline constexpr std::array<ContentChar, 256> ContentChars = contentChars();
+
+inline ContentChar contentCharOf(char c)
+{
+    return ContentChars[static_cast<unsigned char>(c)];
+}
+
+// Whether `c` ends a name or a word: white space or a delimiter.
+inline bool endsToken(char c)
+{
+    return contentCharOf(c) != ContentChar::Regular;
+}
 
 // One token of decoded content as ContentLexer reads it: its kind and where
 // it lies in the text (`end` is after it).
@@ -76,6 +102,68 @@ private:
     static bool escapesReadAlike(std::string_view name);
 
     std::string_view m_text;
+};
+
+// The classes of the 64 bytes of `text` from `from` as masks, byte i at bit
+// i: white space, regular characters, digits (bytes past the text are in
+// none). Without a branch a byte (SSE2 where the machine has it).
+struct ByteMasks {
+    std::uint64_t space = 0;
+    std::uint64_t regular = 0;
+    std::uint64_t digit = 0;
+};
+ByteMasks byteMasksAt(std::string_view text, std::size_t from);
+
+// Finds the commonest tokens of content, words (numbers and operators), at
+// a few instructions a word and without a branch a byte: the bytes are
+// classed 64 at a time (ByteMasks), and the words among them, up to the
+// first delimiter, read off the masks at once, each independent of the
+// word before it. Content is mostly such words.
+class WordFinder {
+public:
+    explicit WordFinder(std::string_view text) : m_text(text) {}
+
+    struct Word {
+        std::size_t start = 0;
+        std::size_t end = 0;  // 0: none
+        bool digits = false;  // all digits: an integer without a sign
+    };
+    // Where the token at `from` is a Word that a byte after it ends, found
+    // with the words after it that only white space (no comment) parts from
+    // it within the 64 bytes from `from`: that Word, as ContentLexer::tokenAt
+    // reads it. Otherwise none, and tokenAt tells what lies there. Fastest
+    // asked word after word, each at the end of the one before.
+    Word wordAt(std::size_t from)
+    {
+        if (from != m_nextFrom || m_starts == 0)
+            find(from);
+        if (m_starts == 0)
+            return {};
+        const auto start = static_cast<unsigned>(std::countr_zero(m_starts));
+        const auto end = static_cast<unsigned>(std::countr_zero(m_ends)) + 1;
+        m_starts &= m_starts - 1;
+        m_ends &= m_ends - 1;
+        const std::uint64_t all = (std::uint64_t{1} << (end - start)) - 1;
+        m_nextFrom = m_base + end;
+        return {m_base + start, m_base + end, ((m_digits >> start) & all) == all};
+    }
+
+private:
+    // Finds the words from `from` on.
+    void find(std::size_t from);
+
+    std::string_view m_text;
+    bool m_classed = false;
+    std::size_t m_block = 0;  // the block of 64 bytes that m_first classes; m_second, the next
+    ByteMasks m_first;
+    ByteMasks m_second;
+    // The words found and not yet handed out: their first and their last
+    // bytes, as bits from m_base; the digits from m_base.
+    std::size_t m_base = 0;
+    std::uint64_t m_starts = 0;
+    std::uint64_t m_ends = 0;
+    std::uint64_t m_digits = 0;
+    std::size_t m_nextFrom = 0;  // where the next word found is asked for
 };
 
 // Takes the tokens of content in order and keeps the names used.

@@ -1,19 +1,25 @@
 #include "pdfengine/pagecopy/content/contentoperators.h"
 
+#include <array>
+
 namespace pdfengine {
 
 namespace {
 
 // An operator's name of at most three characters as one number (with its
-// length, so that no two names share one); 0 for longer names.
+// length, so that no two names share one); 0 for longer names. Without a
+// branch on the length: each byte is read where there is one, and kept
+// only where it is the name's.
 constexpr std::uint32_t keyOf(std::string_view op)
 {
     if (op.empty() || op.size() > 3)
         return 0;
-    std::uint32_t key = static_cast<std::uint32_t>(op.size()) << 24;
-    for (std::size_t i = 0; i < op.size(); ++i)
-        key |= static_cast<std::uint32_t>(static_cast<unsigned char>(op[i])) << (8 * i);
-    return key;
+    const std::size_t last = op.size() - 1;
+    const auto byte = [&](std::size_t i) {
+        const auto value = static_cast<std::uint32_t>(static_cast<unsigned char>(op[i <= last ? i : last]));
+        return i <= last ? value << (8 * i) : 0;
+    };
+    return static_cast<std::uint32_t>(op.size()) << 24 | byte(0) | byte(1) | byte(2);
 }
 
 constexpr ContentOperator slot(StateSlot s, std::uint8_t operands) { return {OperatorKind::SetsSlot, s, operands}; }
@@ -24,73 +30,137 @@ constexpr ContentOperator naming(ContentOperator op)
     return op;
 }
 
-}  // namespace
+struct Named {
+    std::string_view name;
+    ContentOperator op;
+};
 
-// Looked up for every operator of every part read: a switch on one number.
-ContentOperator contentOperator(std::string_view op)
-{
-    using K = OperatorKind;
-    using S = StateSlot;
-    switch (keyOf(op)) {
-    case keyOf("w"): return slot(S::LineWidth, 1);
-    case keyOf("J"): return slot(S::LineCap, 1);
-    case keyOf("j"): return slot(S::LineJoin, 1);
-    case keyOf("M"): return slot(S::MiterLimit, 1);
-    case keyOf("d"): return slot(S::Dash, 2);
-    case keyOf("ri"): return slot(S::Intent, 1);
-    case keyOf("i"): return slot(S::Flatness, 1);
-    case keyOf("Tc"): return slot(S::CharSpacing, 1);
-    case keyOf("Tw"): return slot(S::WordSpacing, 1);
-    case keyOf("Tz"): return slot(S::Scaling, 1);
-    case keyOf("TL"): return slot(S::Leading, 1);
-    case keyOf("Tr"): return slot(S::Render, 1);
-    case keyOf("Ts"): return slot(S::Rise, 1);
-    case keyOf("Tf"): return naming(slot(S::Font, 2));
-    case keyOf("Do"): case keyOf("sh"): return naming(kind(K::Neutral, 1));
-    case keyOf("MP"): return kind(K::Neutral, 1);
-    case keyOf("DP"): return naming(kind(K::Neutral, 2));
-    case keyOf("BX"): case keyOf("EX"): case keyOf("BI"): case keyOf("ID"): case keyOf("EI"):
-        return kind(K::Neutral, 0);
-    case keyOf("q"): return kind(K::Save, 0);
-    case keyOf("Q"): return kind(K::Restore, 0);
-    case keyOf("cm"): return kind(K::Concat, 6);
-    case keyOf("CS"): return naming(kind(K::StrokeSpace, 1));
-    case keyOf("cs"): return naming(kind(K::FillSpace, 1));
-    case keyOf("G"): return kind(K::StrokeDevice, 1);
-    case keyOf("RG"): return kind(K::StrokeDevice, 3);
-    case keyOf("K"): return kind(K::StrokeDevice, 4);
-    case keyOf("g"): return kind(K::FillDevice, 1);
-    case keyOf("rg"): return kind(K::FillDevice, 3);
-    case keyOf("k"): return kind(K::FillDevice, 4);
-    case keyOf("SC"): return kind(K::StrokeColour, 0);
-    case keyOf("SCN"): return naming(kind(K::StrokeColour, 0));
-    case keyOf("sc"): return kind(K::FillColour, 0);
-    case keyOf("scn"): return naming(kind(K::FillColour, 0));
-    case keyOf("gs"): return naming(kind(K::GraphicsState, 1));
-    case keyOf("BT"): return kind(K::BeginText, 0);
-    case keyOf("ET"): return kind(K::EndText, 0);
-    case keyOf("Tj"): case keyOf("TJ"): case keyOf("'"): return kind(K::InText, 1);
-    case keyOf("Td"): return kind(K::InText, 2);
-    case keyOf("Tm"): return kind(K::InText, 6);
-    case keyOf("T*"): return kind(K::InText, 0);
-    case keyOf("TD"): return kind(K::NextLineLeading, 2);
-    case keyOf("\""): return kind(K::SpacingShows, 3);
-    case keyOf("BMC"): return kind(K::BeginMarked, 1);
-    case keyOf("BDC"): return naming(kind(K::BeginMarked, 2));
-    case keyOf("EMC"): return kind(K::EndMarked, 0);
-    case keyOf("m"): case keyOf("l"): return kind(K::BuildsPath, 2);
-    case keyOf("c"): return kind(K::BuildsPath, 6);
-    case keyOf("v"): case keyOf("y"): case keyOf("re"): return kind(K::BuildsPath, 4);
-    case keyOf("h"): return kind(K::BuildsPath, 0);
-    case keyOf("W"): case keyOf("W*"): return kind(K::Clips, 0);
-    case keyOf("S"): case keyOf("s"): case keyOf("f"): case keyOf("F"): case keyOf("f*"): case keyOf("B"):
-    case keyOf("B*"): case keyOf("b"): case keyOf("b*"): case keyOf("n"):
-        return kind(K::PaintsPath, 0);
+using K = OperatorKind;
+using S = StateSlot;
+
+constexpr Named Operators[] = {
+    {"w", slot(S::LineWidth, 1)},
+    {"J", slot(S::LineCap, 1)},
+    {"j", slot(S::LineJoin, 1)},
+    {"M", slot(S::MiterLimit, 1)},
+    {"d", slot(S::Dash, 2)},
+    {"ri", slot(S::Intent, 1)},
+    {"i", slot(S::Flatness, 1)},
+    {"Tc", slot(S::CharSpacing, 1)},
+    {"Tw", slot(S::WordSpacing, 1)},
+    {"Tz", slot(S::Scaling, 1)},
+    {"TL", slot(S::Leading, 1)},
+    {"Tr", slot(S::Render, 1)},
+    {"Ts", slot(S::Rise, 1)},
+    {"Tf", naming(slot(S::Font, 2))},
+    {"Do", naming(kind(K::Neutral, 1))},
+    {"sh", naming(kind(K::Neutral, 1))},
+    {"MP", kind(K::Neutral, 1)},
+    {"DP", naming(kind(K::Neutral, 2))},
+    {"BX", kind(K::Neutral, 0)},
+    {"EX", kind(K::Neutral, 0)},
+    {"BI", kind(K::Neutral, 0)},
+    {"ID", kind(K::Neutral, 0)},
+    {"EI", kind(K::Neutral, 0)},
+    {"q", kind(K::Save, 0)},
+    {"Q", kind(K::Restore, 0)},
+    {"cm", kind(K::Concat, 6)},
+    {"CS", naming(kind(K::StrokeSpace, 1))},
+    {"cs", naming(kind(K::FillSpace, 1))},
+    {"G", kind(K::StrokeDevice, 1)},
+    {"RG", kind(K::StrokeDevice, 3)},
+    {"K", kind(K::StrokeDevice, 4)},
+    {"g", kind(K::FillDevice, 1)},
+    {"rg", kind(K::FillDevice, 3)},
+    {"k", kind(K::FillDevice, 4)},
+    {"SC", kind(K::StrokeColour, 0)},
+    {"SCN", naming(kind(K::StrokeColour, 0))},
+    {"sc", kind(K::FillColour, 0)},
+    {"scn", naming(kind(K::FillColour, 0))},
+    {"gs", naming(kind(K::GraphicsState, 1))},
+    {"BT", kind(K::BeginText, 0)},
+    {"ET", kind(K::EndText, 0)},
+    {"Tj", kind(K::InText, 1)},
+    {"TJ", kind(K::InText, 1)},
+    {"'", kind(K::InText, 1)},
+    {"Td", kind(K::InText, 2)},
+    {"Tm", kind(K::InText, 6)},
+    {"T*", kind(K::InText, 0)},
+    {"TD", kind(K::NextLineLeading, 2)},
+    {"\"", kind(K::SpacingShows, 3)},
+    {"BMC", kind(K::BeginMarked, 1)},
+    {"BDC", naming(kind(K::BeginMarked, 2))},
+    {"EMC", kind(K::EndMarked, 0)},
+    {"m", kind(K::BuildsPath, 2)},
+    {"l", kind(K::BuildsPath, 2)},
+    {"c", kind(K::BuildsPath, 6)},
+    {"v", kind(K::BuildsPath, 4)},
+    {"y", kind(K::BuildsPath, 4)},
+    {"re", kind(K::BuildsPath, 4)},
+    {"h", kind(K::BuildsPath, 0)},
+    {"W", kind(K::Clips, 0)},
+    {"W*", kind(K::Clips, 0)},
+    {"S", kind(K::PaintsPath, 0)},
+    {"s", kind(K::PaintsPath, 0)},
+    {"f", kind(K::PaintsPath, 0)},
+    {"F", kind(K::PaintsPath, 0)},
+    {"f*", kind(K::PaintsPath, 0)},
+    {"B", kind(K::PaintsPath, 0)},
+    {"B*", kind(K::PaintsPath, 0)},
+    {"b", kind(K::PaintsPath, 0)},
+    {"b*", kind(K::PaintsPath, 0)},
+    {"n", kind(K::PaintsPath, 0)},
     // A Type 3 glyph's own operators: in a page's content readers know
     // them, and set nothing by them.
-    case keyOf("d0"): return kind(K::Unknown, 2);
-    case keyOf("d1"): return kind(K::Unknown, 6);
-    default: return {};
+    {"d0", kind(K::Unknown, 2)},
+    {"d1", kind(K::Unknown, 6)},
+};
+
+// The operators by their keys, open addressing: the slot a key starts at,
+// then the next ones until its own or an empty one. Looked up for every
+// operator of every part read, where a switch on the key (a tree of
+// compares) cost a guess at each of them.
+struct Entry {
+    std::uint32_t key = 0;  // 0: empty
+    ContentOperator op;
+};
+
+constexpr std::size_t TableBits = 8;
+constexpr std::size_t TableMask = (std::size_t{1} << TableBits) - 1;
+
+constexpr std::size_t firstSlotOf(std::uint32_t key)
+{
+    return static_cast<std::size_t>((key * 2654435761u) >> (32 - TableBits));
+}
+
+constexpr std::array<Entry, std::size_t{1} << TableBits> operatorTable()
+{
+    std::array<Entry, std::size_t{1} << TableBits> table{};
+    for (const Named& named : Operators) {
+        const std::uint32_t key = keyOf(named.name);
+        std::size_t at = firstSlotOf(key);
+        while (table[at].key != 0 && table[at].key != key)
+            at = (at + 1) & TableMask;
+        table[at] = {key, named.op};
+    }
+    return table;
+}
+
+constexpr std::array<Entry, std::size_t{1} << TableBits> OperatorTable = operatorTable();
+
+}  // namespace
+
+ContentOperator contentOperator(std::string_view op)
+{
+    const std::uint32_t key = keyOf(op);
+    if (key == 0)
+        return {};
+    for (std::size_t at = firstSlotOf(key);; at = (at + 1) & TableMask) {
+        const Entry& entry = OperatorTable[at];
+        if (entry.key == key)
+            return entry.op;
+        if (entry.key == 0)
+            return {};
     }
 }
 

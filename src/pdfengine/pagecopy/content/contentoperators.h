@@ -68,15 +68,29 @@ public:
     // object that "]" and ">>" close).
     void take(std::string_view raw)
     {
-        if (raw == "[" || raw == "<<") {
-            if (m_open++ == 0)
-                ++m_count;
-        } else if (raw == "]" || raw == ">>") {
-            if (m_open > 0)
-                --m_open;
-        } else if (m_open == 0) {
+        if (raw == "[" || raw == "<<")
+            open();
+        else if (raw == "]" || raw == ">>")
+            close();
+        else
+            whole();
+    }
+    // The same, by what the token is: "[" or "<<"; "]" or ">>"; any other
+    // (a number, a name, a string...).
+    void open()
+    {
+        if (m_open++ == 0)
             ++m_count;
-        }
+    }
+    void close()
+    {
+        if (m_open > 0)
+            --m_open;
+    }
+    void whole()
+    {
+        if (m_open == 0)
+            ++m_count;
     }
     // The operands taken since the last operator; starts again at none.
     std::uint32_t takeAll()
@@ -92,15 +106,20 @@ private:
     std::uint32_t m_open = 0;
 };
 
-// What follows the operators of content one at a time.
+// What follows the operators of content one at a time. The reading counts
+// each operator's operands (OperandCount) and hands a reader their text
+// only where it asks for it: most readers need the count alone, and
+// content is mostly operands.
 class ContentOperators {
 public:
     virtual ~ContentOperators() = default;
+    // Whether operand() is to be handed each operand's text.
+    virtual bool readsOperands() const { return false; }
     // Takes an operand of the next operator, as written.
     virtual void operand(std::string_view /*raw*/) {}
-    // Takes the next operator; false once the reading may stop (the answer
-    // is known to be no).
-    virtual bool apply(std::string_view op) = 0;
+    // Takes the next operator, given `operands` operands as readers count
+    // them; false once the reading may stop (the answer is known to be no).
+    virtual bool apply(std::string_view op, std::uint32_t operands) = 0;
     // The answer once every operator is taken.
     virtual bool leftAsFound() const = 0;
 };

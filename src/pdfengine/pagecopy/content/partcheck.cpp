@@ -64,17 +64,23 @@ bool imageEndPlacedWithin(const std::shared_ptr<InputSource>& input, qpdf_offset
 
 // The type libqpdf's tokenizer gives a run of regular characters: an integer
 // ([+-]digits), a real ([+-]digits.digits, either side of the point may be
-// empty, not both), true, false, null, or else a word.
+// empty, not both), true, false, null, or else a word. Read for every word
+// of content: its first byte tells most words (operators) apart at once.
 QPDFTokenizer::token_type_e typeOfWord(std::string_view word)
 {
-    if (word == "true" || word == "false")
-        return QPDFTokenizer::tt_bool;
-    if (word == "null")
-        return QPDFTokenizer::tt_null;
-    std::size_t at = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    if (word.empty())
+        return QPDFTokenizer::tt_word;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const char first = word[0];
+    if (!isDigit(first) && first != '+' && first != '-' && first != '.') {
+        if (first == 't' || first == 'f')
+            return word == "true" || word == "false" ? QPDFTokenizer::tt_bool : QPDFTokenizer::tt_word;
+        return first == 'n' && word == "null" ? QPDFTokenizer::tt_null : QPDFTokenizer::tt_word;
+    }
+    std::size_t at = first == '+' || first == '-' ? 1 : 0;
     const auto digits = [&] {
         const std::size_t from = at;
-        while (at < word.size() && word[at] >= '0' && word[at] <= '9')
+        while (at < word.size() && isDigit(word[at]))
             ++at;
         return at - from;
     };
@@ -86,6 +92,21 @@ QPDFTokenizer::token_type_e typeOfWord(std::string_view word)
     ++at;
     const std::size_t fraction = digits();
     return at == word.size() && whole + fraction > 0 ? QPDFTokenizer::tt_real : QPDFTokenizer::tt_word;
+}
+
+// Whether `op` begins an inline image or its data: BI or ID. Asked of
+// every operator read.
+bool beginsImage(std::string_view op)
+{
+    return op.size() == 2 && ((op[0] == 'B' && op[1] == 'I') || (op[0] == 'I' && op[1] == 'D'));
+}
+
+// Whether a word that starts with `first` may be a number, true, false or
+// null: else it is an operator (typeOfWord).
+bool mayBeOperand(char first)
+{
+    return (first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.' || first == 't' ||
+           first == 'f' || first == 'n';
 }
 
 // Where, in `text`, the white space and comments from `from` on that the
@@ -127,10 +148,10 @@ QPDFTokenizer::token_type_e typeOf(const ContentToken& token, const ContentLexer
 
 }  // namespace
 
-bool PartState::apply(std::string_view op)
+bool PartState::apply(std::string_view op, std::uint32_t operands)
 {
     const ContentOperator known = contentOperator(op);
-    if (m_operands.takeAll() < known.operands)
+    if (operands < known.operands)
         return false;
     switch (known.kind) {
     case OperatorKind::Unknown:
@@ -220,11 +241,49 @@ void PartStateCheck::finish()
         readWindow(true);
 }
 
+inline void PartStateCheck::takeOperand(std::string_view raw, bool readsOperands)
+{
+    m_operandsLeft = true;
+    if (readsOperands)
+        m_state.operand(raw);
+    if (m_inImageDictionary)
+        m_image.take(raw);
+}
+
+inline bool PartStateCheck::takeOperator(std::string_view op)
+{
+    m_operandsLeft = false;
+    if (m_state.apply(op, m_operands.takeAll()))
+        return true;
+    m_verdict = false;
+    return false;
+}
+
+bool PartStateCheck::takeWords(WordFinder& words, std::size_t& taken, bool readsOperands)
+{
+    for (;;) {
+        const WordFinder::Word word = words.wordAt(taken);
+        if (word.end == 0)
+            return true;
+        const std::string_view value(m_pending.data() + word.start, word.end - word.start);
+        if (word.digits || (mayBeOperand(value[0]) && typeOfWord(value) != QPDFTokenizer::tt_word)) {
+            m_operands.whole();
+            takeOperand(value, readsOperands);
+        } else if (beginsImage(value)) {
+            return true;  // readWindow takes it
+        } else if (!takeOperator(value)) {
+            return false;
+        }
+        taken = word.end;
+    }
+}
+
 // Reads the tokens of m_pending and takes their operators. Short of the
 // content's end (`atEnd` false), a token that reaches the window's end may
 // go on beyond it: it is kept, with what follows it, for the next window.
 //
-// The engine's lexer reads the tokens it reads as libqpdf's tokenizer does;
+// The engine's lexer reads the tokens it reads as libqpdf's tokenizer does
+// (the commonest, words parted by white space, found by WordFinder);
 // libqpdf's tokenizer reads the rest, from the end of the token before:
 // what the lexer leaves to it (a bad token, a brace, a name with an odd #
 // escape), a filtered inline image's data, and the last token of the window
@@ -239,6 +298,7 @@ void PartStateCheck::readWindow(bool atEnd)
     auto input = std::make_shared<BufferInputSource>("content part", &view);
     const auto end = static_cast<qpdf_offset_t>(m_pending.size());
     const ContentLexer lexer(m_pending);
+    WordFinder words(m_pending);
     QPDFTokenizer tokenizer;
     tokenizer.allowEOF();
     qpdf_offset_t taken = 0;  // bytes of m_pending whose tokens are taken
@@ -246,12 +306,22 @@ void PartStateCheck::readWindow(bool atEnd)
     const auto cut = [&](const QPDFTokenizer::Token& read) {
         return !atEnd && (read.getType() == QPDFTokenizer::tt_eof || input->tell() >= end);
     };
+    const bool lexed = m_tokens == Tokens::Lexed;
+    const bool readsOperands = m_state.readsOperands();
     for (;;) {
-        const ContentToken lexed = m_tokens == Tokens::Lexed ? lexer.tokenAt(static_cast<std::size_t>(taken))
-                                                             : ContentToken{ContentToken::Bad, 0, 0};
-        QPDFTokenizer::token_type_e type = typeOf(lexed, lexer);
-        std::string_view value = lexer.textOf(lexed);
-        auto after = static_cast<qpdf_offset_t>(lexed.end);  // where the token ends
+        // Most tokens are numbers and operators that the window's end does
+        // not cut: they are taken at once.
+        if (lexed) {
+            std::size_t wordsTaken = static_cast<std::size_t>(taken);
+            if (!takeWords(words, wordsTaken, readsOperands))
+                return;
+            taken = static_cast<qpdf_offset_t>(wordsTaken);
+        }
+        const ContentToken lexedToken = lexed ? lexer.tokenAt(static_cast<std::size_t>(taken))
+                                              : ContentToken{ContentToken::Bad, 0, 0};
+        QPDFTokenizer::token_type_e type = typeOf(lexedToken, lexer);
+        std::string_view value = lexer.textOf(lexedToken);
+        auto after = static_cast<qpdf_offset_t>(lexedToken.end);  // where the token ends
         if (type == QPDFTokenizer::tt_bad || after >= end) {
             input->seek(taken, SEEK_SET);
             token = tokenizer.readToken(input, "content part", true);
@@ -277,18 +347,29 @@ void PartStateCheck::readWindow(bool atEnd)
             return;
         case QPDFTokenizer::tt_word:
             break;
-        default:
+        case QPDFTokenizer::tt_array_open:
+        case QPDFTokenizer::tt_dict_open:
+            m_operands.open();
+            takeOperand(value, readsOperands);
             taken = after;
-            m_operandsLeft = true;
-            m_state.operand(value);
-            if (m_inImageDictionary)
-                m_image.take(value);
-            continue;  // operands
+            continue;
+        case QPDFTokenizer::tt_array_close:
+        case QPDFTokenizer::tt_dict_close:
+            m_operands.close();
+            takeOperand(value, readsOperands);
+            taken = after;
+            continue;
+        default:
+            m_operands.whole();
+            takeOperand(value, readsOperands);
+            taken = after;
+            continue;
         }
-        m_operandsLeft = false;
-        if (!m_state.apply(value)) {
-            m_verdict = false;
+        if (!takeOperator(value))
             return;
+        if (!beginsImage(value)) {
+            taken = after;
+            continue;
         }
         if (value == "BI") {
             m_image.clear();

@@ -25,6 +25,8 @@
 
 namespace pdfengine {
 
+class WordFinder;
+
 // The graphics state a part of content leaves, followed operator by
 // operator: the part draws alone when every state it sets is set between q
 // and Q, its q and Q, BT and ET, BMC/BDC and EMC pair up, a path it paints
@@ -34,16 +36,14 @@ namespace pdfengine {
 // (an unknown operator, a bad token) is met.
 class PartState final : public ContentOperators {
 public:
-    void operand(std::string_view raw) override { m_operands.take(raw); }
     // Takes the next operator; false once the part cannot draw alone.
-    bool apply(std::string_view op) override;
+    bool apply(std::string_view op, std::uint32_t operands) override;
     // Whether the operators taken so far leave the state as found.
     bool leftAsFound() const override;
     // Whether `op` is the operator after which an inline image's data comes.
     static bool beginsImageData(std::string_view op) { return op == "ID"; }
 
 private:
-    OperandCount m_operands;
     int m_saved = 0;
     int m_marked = 0;
     bool m_inText = false;
@@ -97,6 +97,13 @@ public:
 
 private:
     void readWindow(bool atEnd);
+    // Takes an operand of the next operator, counted in m_operands already.
+    void takeOperand(std::string_view raw, bool readsOperands);
+    // Takes an operator; false once the verdict is no.
+    bool takeOperator(std::string_view op);
+    // Takes the words `words` finds from `taken` on, up to a BI or an ID,
+    // and moves `taken` past them; false once the verdict is no.
+    bool takeWords(WordFinder& words, std::size_t& taken, bool readsOperands);
 
     std::uint64_t m_limit;
     std::size_t m_window;
@@ -106,6 +113,7 @@ private:
     std::size_t m_heldCut = 0;  // of them, the cut token's, as last read
     PartState m_partState;
     ContentOperators& m_state;
+    OperandCount m_operands;  // of the next operator, as readers count them
     InlineImageDictionary m_image;     // of the inline image being read
     bool m_inImageDictionary = false;  // between its BI and its ID
     Tokens m_tokens;

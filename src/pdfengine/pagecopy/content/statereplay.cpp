@@ -53,7 +53,6 @@ std::size_t LeftStateRecorder::Level::size() const
 
 void LeftStateRecorder::operand(std::string_view raw)
 {
-    m_operandCount.take(raw);
     if (m_operandBytes <= MaxOperandBytes) {
         m_operands.push_back({m_operandText.size(), raw.size()});
         m_operandText += raw;
@@ -99,12 +98,12 @@ bool LeftStateRecorder::setInOrder(std::initializer_list<std::string_view> piece
     return m_bytes <= m_maxReplay;
 }
 
-bool LeftStateRecorder::record(std::string_view op)
+bool LeftStateRecorder::record(std::string_view op, std::uint32_t operands)
 {
     const ContentOperator known = contentOperator(op);
     // Short of operands, readers stop drawing the content there: what
     // follows the replay would not be drawn.
-    if (m_operandBytes > MaxOperandBytes || m_operandCount.takeAll() < known.operands)
+    if (m_operandBytes > MaxOperandBytes || operands < known.operands)
         return false;
     switch (known.kind) {
     case OperatorKind::Unknown:
@@ -237,9 +236,9 @@ bool LeftStateRecorder::record(std::string_view op)
     return false;
 }
 
-bool LeftStateRecorder::apply(std::string_view op)
+bool LeftStateRecorder::apply(std::string_view op, std::uint32_t operands)
 {
-    m_replayable = m_replayable && record(op);
+    m_replayable = m_replayable && record(op, operands);
     m_operands.clear();
     m_operandText.clear();
     m_operandBytes = 0;

@@ -69,8 +69,9 @@ public:
     // `maxReplay`: the replay's bound, at most MaxReplay.
     explicit LeftStateRecorder(std::size_t maxReplay = MaxReplay) : m_maxReplay(std::min(maxReplay, MaxReplay)) {}
 
+    bool readsOperands() const override { return true; }
     void operand(std::string_view raw) override;
-    bool apply(std::string_view op) override;
+    bool apply(std::string_view op, std::uint32_t operands) override;
     // Whether what the operators taken leave can be set again.
     bool leftAsFound() const override;
     // What the part leaves; nullopt where it cannot be set again.
@@ -96,8 +97,9 @@ private:
         std::size_t at = 0;
         std::size_t size = 0;
     };
-    // Takes `op` with the operands; false where what it sets cannot be set again.
-    bool record(std::string_view op);
+    // Takes `op` with the operands (`operands` as readers count them); false
+    // where what it sets cannot be set again.
+    bool record(std::string_view op, std::uint32_t operands);
     // Makes the operands and `op` (or `pieces`, joined) the last setting of
     // `slot`; false once the replay passes its bound.
     bool set(StateSlot slot, std::string_view op);
@@ -120,7 +122,6 @@ private:
     std::size_t m_top = 0;
     std::size_t m_depth = 0;  // the q's open
     std::vector<Operand> m_operands;
-    OperandCount m_operandCount;  // as readers count them
     std::string m_operandText;
     std::size_t m_operandBytes = 0;
     std::size_t m_bytes = 0;  // of the replay
