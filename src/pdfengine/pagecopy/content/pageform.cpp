@@ -109,7 +109,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
     // Each distinct part of a page drawn part by part, or the inner form of
     // its one content (partforms.h).
     std::vector<PartForm> partForms;
-    bool replayNamesResources = false;  // whether the form's own content names the page's resources
+    bool replayNamesResources = false;  // whether the form's own content names the page's resources (a replay, parts)
     // A stream that other pages show too, differently: its inner form, drawn
     // in this page's form, which clips it to this page's box.
     auto innerForm = [&](const QPDFObjectHandle& stream) -> const Placeable* {
@@ -136,19 +136,23 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
         form = storedFormAsItIs(ctx, sourceHandle, streams.front());
         problem = damagedPartsLine(ctx, source, streams);
     } else if (std::optional<PartByPart> byPart = drawnPartByPart(ctx, source, streams, sharesPart)) {
-        replayNamesResources = byPart->namesResources;
-        form = partByPartForm(ctx, sourceHandle, streams, *byPart, info.resources, geometry.crop, innerForm,
-                              partForms);
+        PartByPartForm drawn = partByPartForm(ctx, sourceHandle, streams, *byPart, info.resources, geometry.crop,
+                                              innerForm, partForms);
+        form = drawn.form;
+        replayNamesResources = byPart->namesResources || drawn.holdsParts;
     }
     if (!form.isInitialized() || form.isNull())
         form = joinedForm(ctx, sourceHandle, streams, problem);
     QPDFObjectHandle dict = form.getDict();
     const Rect& crop = geometry.crop;
     makeForm(dict, crop);
-    auto matrix = QPDFObjectHandle::newArray();
-    for (double v : geometry.toBox)
-        matrix.appendItem(pdfReal(v));
-    dict.replaceKey("/Matrix", matrix);
+    // The identity is the default /Matrix: only another one is written.
+    if (geometry.toBox != Matrix{1, 0, 0, 1, 0, 0}) {
+        auto matrix = QPDFObjectHandle::newArray();
+        for (double v : geometry.toBox)
+            matrix.appendItem(pdfReal(v));
+        dict.replaceKey("/Matrix", matrix);
+    }
     // The resources go with what draws: the form, or each of its parts'
     // forms, which draw in the form's own space and within its box.
     std::vector<QPDFObjectHandle> drawing{form};
