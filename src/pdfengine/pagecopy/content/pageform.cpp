@@ -77,6 +77,27 @@ QPDFObjectHandle withPageResources(ContextImpl& ctx, const std::shared_ptr<Conte
     return merged;
 }
 
+// The same, one object for every page form of the output document whose
+// own content draws with the source's shared /Resources `resources` beside
+// inner forms (made for every page that shows their part) alone: on pages
+// that share stored parts, each page's form then names it rather than
+// holding a copy.
+QPDFObjectHandle pageFormResources(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
+                                   QPDFObjectHandle resources, QPDFObjectHandle own,
+                                   const std::vector<PartForm>& partForms)
+{
+    const auto make = [&] { return withPageResources(ctx, source, resources, own); };
+    const bool shared = resources.isIndirect() && std::all_of(partForms.begin(), partForms.end(),
+                                                              [](const PartForm& part) { return part.inner; });
+    if (!shared)
+        return make();
+    ContentSource::PageFormResourcesKey key{resources.getObjGen(), {}};
+    for (const PartForm& part : partForms)
+        key.second.emplace_back(part.name, part.part);
+    return madeOnce(ctx, source, &ContentSource::pageFormResources, key,
+                    [&] { return ctx.pageObjects().makeIndirectObject(make()); });
+}
+
 }  // namespace
 
 
@@ -118,7 +139,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
     };
     if (streams.size() == 1) {
         if (const Placeable* inner = innerForm(streams.front())) {
-            partForms.push_back({inner->xobject, "/P1", true, geometry.crop});
+            partForms.push_back({inner->xobject, "/P1", true, geometry.crop, streams.front().getObjGen()});
             form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
             form.replaceStreamData("/P1 Do\n", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         }
@@ -175,7 +196,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
                                          &namesBudget(ctx, source))
             : QPDFObjectHandle();
     if (replayNamesResources && resources.isInitialized())
-        dict.replaceKey("/Resources", withPageResources(ctx, sourceHandle, resources, dict.getKey("/Resources")));
+        dict.replaceKey("/Resources", pageFormResources(ctx, sourceHandle, resources, dict.getKey("/Resources"),
+                                                        partForms));
     for (QPDFObjectHandle& drawn : drawing) {
         if (resources.isInitialized())
             importEntry(ctx, sourceHandle, drawn.getDict(), "/Resources", resources);

@@ -250,7 +250,7 @@ PartByPartForm partByPartForm(ContextImpl& ctx, const std::shared_ptr<ContentSou
                 partForms.clear();
                 break;
             }
-            partForms.push_back({partForm, name, inner != nullptr, *box});
+            partForms.push_back({partForm, name, inner != nullptr, *box, part.getObjGen()});
         } else if (PartForm& again = partForms[at->second]; box && !(again.inner && ownSpace)) {
             if (!again.inner)
                 again.box = bounding(again.box, *box);

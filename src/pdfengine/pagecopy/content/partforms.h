@@ -44,6 +44,7 @@ struct PartForm {
     std::string name;
     bool inner = false;
     Rect box;  // in the part's own space, what shows of the page form's box
+    QPDFObjGen part;  // the source's stream
 };
 
 // The inner form of a part that other pages show too, differently
