@@ -15,9 +15,6 @@
 
 namespace pdfengine {
 
-// The box that holds what every page showing `stream` as its one content
-// shows of it, when pages show it differently (SharedContentStreams, found
-// once per source) and it holds `crop`; nullopt otherwise.
 namespace {
 
 // The streams that pages of `source` share, found on first need.
@@ -36,6 +33,9 @@ const SharedContentStreams& sharedStreams(ContentSource& source)
 
 }  // namespace
 
+// The box that holds what every page showing `stream` as its one content
+// shows of it, when pages show it differently (SharedContentStreams, found
+// once per source) and it holds `crop`; nullopt otherwise.
 std::optional<Rect> sharedContentBox(ContentSource& source, QPDFObjectHandle stream, const Rect& crop)
 {
     std::optional<Rect> box = sharedStreams(source).box(stream.getObjGen());

@@ -10,6 +10,17 @@ namespace pdfengine {
 
 namespace {
 
+// The objects that the items of the /Contents array `array` name, each once.
+void arrayItems(QPDFObjectHandle array, std::vector<QPDFObjGen>& items)
+{
+    items.clear();
+    for (int i = 0, n = array.getArrayNItems(); i < n; ++i)
+        if (QPDFObjectHandle part = array.getArrayItem(i); part.isIndirect())
+            items.push_back(part.getObjGen());
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
 // The objects `page` names in its /Contents, left unread and each once: its
 // /Contents when that is a reference, or the items of a direct array that
 // are references. Answers whether the page names one object as its only
@@ -24,23 +35,8 @@ bool namedContents(QPDFObjectHandle page, std::vector<QPDFObjGen>& named)
     }
     if (!contents.isArray())
         return false;
-    for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
-        if (QPDFObjectHandle part = contents.getArrayItem(i); part.isIndirect())
-            named.push_back(part.getObjGen());
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
+    arrayItems(contents, named);
     return contents.getArrayNItems() == 1 && named.size() == 1;
-}
-
-// The objects that the items of the /Contents array `array` name, each once.
-void arrayItems(QPDFObjectHandle array, std::vector<QPDFObjGen>& items)
-{
-    items.clear();
-    for (int i = 0, n = array.getArrayNItems(); i < n; ++i)
-        if (QPDFObjectHandle part = array.getArrayItem(i); part.isIndirect())
-            items.push_back(part.getObjGen());
-    std::sort(items.begin(), items.end());
-    items.erase(std::unique(items.begin(), items.end()), items.end());
 }
 
 bool sameRect(const Rect& a, const Rect& b)
