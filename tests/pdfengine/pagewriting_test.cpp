@@ -18,6 +18,7 @@
 #include "pdffixtures.h"
 #include "sysfile/commitgroup.h"
 #include "text_testsupport.h"
+#include "writerpages.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -365,7 +366,6 @@ TEST(PageWriting, PageObjectsDroppedAfterTheirPageLeaveACompletePageTree)
         SCOPED_TRACE(objectStreams ? "object streams" : "no object streams");
         QPDF document;
         document.emptyPDF();
-        QPDFObjectHandle tree = document.getRoot().getKey("/Pages");
         std::string bytes;
         PlainWriterTarget target;
         target.memory = &bytes;
@@ -377,13 +377,7 @@ TEST(PageWriting, PageObjectsDroppedAfterTheirPageLeaveACompletePageTree)
             page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
             page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 100 100]"));
             page.replaceKey("/Contents", QPDFObjectHandle::newStream(objects.get(), "% page " + std::to_string(n)));
-            QPDFObjectHandle parent = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
-            writer.substitute(parent, document, tree, nullptr);
-            page.replaceKey("/Parent", parent);
-            writer.holdBack(tree);
-            writer.writePage(page);
-            numbers.push_back(writer.writtenNumber(page));
-            writer.releaseObjects(*objects);
+            numbers.push_back(writePageInto(writer, document, *objects, page));
         }
         writer.finish(objectStreams ? 5 : 4);
 
@@ -444,12 +438,7 @@ TEST(PageWriting, IndirectValuesOfASourceAreWrittenAsTheirValues)
         values.replaceKey(c.key, placeholder);
     }
     page.replaceKey("/Values", values);
-    QPDFObjectHandle parent = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
-    writer.substitute(parent, document, document.getRoot().getKey("/Pages"), nullptr);
-    page.replaceKey("/Parent", parent);
-    writer.holdBack(document.getRoot().getKey("/Pages"));
-    writer.writePage(page);
-    writer.releaseObjects(*objects);
+    writePageInto(writer, document, *objects, page);
     writer.finish(4);
 
     QPDF out;

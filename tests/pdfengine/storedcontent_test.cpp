@@ -91,8 +91,11 @@ void storedContent(Context& c) { c.setParameter("storedpagecontent", "true"); }
 // nothing, and where the pages stand alone or their parts before the last
 // draw alone or leave state that is set again after them, costs at most 1.5
 // times libqpdf's copy of the pages; the shared part goes out once, as
-// stored, whatever it leaves open or ends.
-TEST(StoredContent, PagesOfASharedAndAnOwnPart)
+// stored, whatever it leaves open or ends. One instance a shared part, so
+// that the cases run side by side.
+class PagesOfASharedAndAnOwnPart : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(PagesOfASharedAndAnOwnPart, DrawAsTheirSourceAndCostItsBytes)
 {
     // What the footers add on their own (their font, their text): the size
     // is held against libqpdf's copy beside them.
@@ -106,82 +109,87 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
         writePlacedPages(with, {}, footed, Writing::PageByPage);
         return std::filesystem::file_size(with) - std::filesystem::file_size(without);
     }();
-    for (const ContentVariant& shared : sharedPartVariants()) {
-        for (const ContentVariant& own : ownPartVariants()) {
-            TempDir dir;
-            const std::string source = sharedPartsPdf(Pages, shared.content, own.content);
-            const std::string sourcePath = dir.file("source.pdf");
-            writeFile(sourcePath, source);
-            const std::size_t oracle = qpdfCopySize(source);
-            for (const Layout layout : {Layout::OnePerPage, Layout::OnePerPageThenDrawing, Layout::TwoUp}) {
-                for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
-                    SCOPED_TRACE(std::string("shared part ") + shared.name + ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
-                    const std::string out = dir.file("out.pdf");
-                    std::vector<std::string> warnings;
-                    writePlacedPages(out, {source, bar}, layoutPages(layout), writing, &warnings, storedContent);
-                    for (const std::string& warning : warnings) {
-                        EXPECT_EQ(warning, "");
-                    }
-                    const std::string plain = plainCopy(out, writing);
-                    const std::size_t size = std::filesystem::file_size(plain);
-                    const std::size_t footers = layout == Layout::OnePerPageThenDrawing ? footerBytes : 0;
-                    EXPECT_LE(size, oracle * 3 / 2 + 4096 + footers)
-                        << "libqpdf's copy: " << oracle << ", the footers: " << footers;
-                    {
-                        // The shared part goes out once, as stored.
-                        QPDF output;
-                        output.processFile(plain.c_str());
-                        const std::string sharedStored = tamvero::test::deflated(shared.content);
-                        int copies = 0;
-                        for (QPDFObjectHandle object : output.getAllObjects()) {
-                            if (object.isStream()) {
-                                auto raw = object.getRawStreamData();
-                                copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()),
-                                                           raw->getSize()) == sharedStored;
-                            }
+    const ContentVariant& shared = sharedPartVariants().at(GetParam());
+    for (const ContentVariant& own : ownPartVariants()) {
+        TempDir dir;
+        const std::string source = sharedPartsPdf(Pages, shared.content, own.content);
+        const std::string sourcePath = dir.file("source.pdf");
+        writeFile(sourcePath, source);
+        const std::size_t oracle = qpdfCopySize(source);
+        for (const Layout layout : {Layout::OnePerPage, Layout::OnePerPageThenDrawing, Layout::TwoUp}) {
+            for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+                SCOPED_TRACE(std::string("shared part ") + shared.name + ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
+                const std::string out = dir.file("out.pdf");
+                std::vector<std::string> warnings;
+                writePlacedPages(out, {source, bar}, layoutPages(layout), writing, &warnings, storedContent);
+                for (const std::string& warning : warnings) {
+                    EXPECT_EQ(warning, "");
+                }
+                const std::string plain = plainCopy(out, writing);
+                const std::size_t size = std::filesystem::file_size(plain);
+                const std::size_t footers = layout == Layout::OnePerPageThenDrawing ? footerBytes : 0;
+                EXPECT_LE(size, oracle * 3 / 2 + 4096 + footers)
+                    << "libqpdf's copy: " << oracle << ", the footers: " << footers;
+                {
+                    // The shared part goes out once, as stored.
+                    QPDF output;
+                    output.processFile(plain.c_str());
+                    const std::string sharedStored = tamvero::test::deflated(shared.content);
+                    int copies = 0;
+                    for (QPDFObjectHandle object : output.getAllObjects()) {
+                        if (object.isStream()) {
+                            auto raw = object.getRawStreamData();
+                            copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()),
+                                                       raw->getSize()) == sharedStored;
                         }
-                        EXPECT_EQ(copies, 1);
                     }
-                    EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
-                    if (writing == Writing::AtClose)
-                        continue;
-                    if (layout == Layout::OnePerPage) {
-                        for (int page : {1, Pages}) {
-                            EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002)
-                                << "page " << page;
-                        }
-                    } else if (layout != Layout::TwoUp) {
-                        const std::string forms = dir.file("forms.pdf");
-                        writePlacedPages(forms, {source, bar}, layoutPages(layout), writing);
-                        EXPECT_LT(tamvero::test::renderDifference(forms, 1, plain, 1), 0.002);
-                    } else {
-                        // Pages that share a sheet go as stored, and so
-                        // does a page alone on its sheet, but where the
-                        // shared part restores what came before it: they
-                        // are forms then, and the lone page is its form too
-                        // (its shared part went out in forms already).
-                        // Each half of a sheet draws as its source page.
-                        const bool asStored = std::string_view(shared.name) != "restores 5 000 q's it did not save";
-                        QPDF output;
-                        output.processFile(plain.c_str());
-                        std::vector<QPDFObjectHandle> sheets = output.getAllPages();
-                        EXPECT_EQ(sheets.front().getKey("/Contents").isArray(), asStored);
-                        EXPECT_EQ(sheets.back().getKey("/Contents").isArray(), asStored);
-                        const std::string halves = dir.file("halves.pdf");
-                        writePlacedPages(halves, {tamvero::test::readFile(plain)},
-                                         {{200, 200, {{0, 1, 0, 0, ""}}},
-                                          {200, 200, {{0, 1, -200, 0, ""}}},
-                                          {200, 200, {{0, static_cast<int>(sheets.size()), 0, 0, ""}}}},
-                                         Writing::PageByPage);
-                        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 1), 0.002);
-                        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 2, halves, 2), 0.002);
-                        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 3), 0.002);
+                    EXPECT_EQ(copies, 1);
+                }
+                EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
+                if (writing == Writing::AtClose)
+                    continue;
+                if (layout == Layout::OnePerPage) {
+                    for (int page : {1, Pages}) {
+                        EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002)
+                            << "page " << page;
                     }
+                } else if (layout != Layout::TwoUp) {
+                    const std::string forms = dir.file("forms.pdf");
+                    writePlacedPages(forms, {source, bar}, layoutPages(layout), writing);
+                    EXPECT_LT(tamvero::test::renderDifference(forms, 1, plain, 1), 0.002);
+                } else {
+                    // Pages that share a sheet go as stored, and so
+                    // does a page alone on its sheet, but where the
+                    // shared part restores what came before it: they
+                    // are forms then, and the lone page is its form too
+                    // (its shared part went out in forms already).
+                    // Each half of a sheet draws as its source page.
+                    const bool asStored = std::string_view(shared.name) != "restores 5 000 q's it did not save";
+                    QPDF output;
+                    output.processFile(plain.c_str());
+                    std::vector<QPDFObjectHandle> sheets = output.getAllPages();
+                    EXPECT_EQ(sheets.front().getKey("/Contents").isArray(), asStored);
+                    EXPECT_EQ(sheets.back().getKey("/Contents").isArray(), asStored);
+                    const std::string halves = dir.file("halves.pdf");
+                    writePlacedPages(halves, {tamvero::test::readFile(plain)},
+                                     {{200, 200, {{0, 1, 0, 0, ""}}},
+                                      {200, 200, {{0, 1, -200, 0, ""}}},
+                                      {200, 200, {{0, static_cast<int>(sheets.size()), 0, 0, ""}}}},
+                                     Writing::PageByPage);
+                    EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 1), 0.002);
+                    EXPECT_LT(tamvero::test::renderDifference(sourcePath, 2, halves, 2), 0.002);
+                    EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 3), 0.002);
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredContent, PagesOfASharedAndAnOwnPart,
+                         ::testing::Range<std::size_t>(0, sharedPartVariants().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                             return "SharedPart" + std::to_string(param.param);
+                         });
 
 // A shared part that the source's budget does not cover is read once past
 // it, for what it leaves, rather than joined with each page's own part
