@@ -203,9 +203,10 @@ TEST(PageWriting, ResourcesSharedByImportedPagesAreWrittenOnceWithoutTheSourcePa
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "BT /F1 9 Tf (b) Tj ET");
 }
 
-// Unfiltered content is compressed on the way out whatever its length: a few
-// bytes, around the limits where the writer changes its zlib state, and far
-// past them. It must read back unchanged.
+// Unfiltered content goes out compressed, but for a few dozen bytes, which
+// go unfiltered (compressed, they would take more): a few bytes, around the
+// limits where the writer changes its zlib state, and far past them. It must
+// read back unchanged.
 TEST(PageWriting, UnfilteredContentOfEveryLengthReadsBackUnchanged)
 {
     for (size_t length : {1u, 96u, 97u, 4096u, 4097u, 300000u}) {
@@ -239,7 +240,10 @@ TEST(PageWriting, UnfilteredContentOfEveryLengthReadsBackUnchanged)
         auto xobjects = page.getKey("/Resources").getKey("/XObject");
         ASSERT_EQ(xobjects.getKeys().size(), 1u);
         auto form = xobjects.getKey(*xobjects.getKeys().begin());
-        EXPECT_TRUE(form.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+        if (length <= 96)
+            EXPECT_TRUE(form.getDict().getKey("/Filter").isNull());
+        else
+            EXPECT_TRUE(form.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
         auto data = form.getStreamData(qpdf_dl_all);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), content);
     }

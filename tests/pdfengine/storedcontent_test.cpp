@@ -955,10 +955,11 @@ TEST(StoredContent, OwnPartsAtAPageEndGoIntoItsForm)
 // Pages of a shared part of thousands of Q's that restore nothing (each
 // page then goes as its form) and a small part of their own, 1, 2 and 4 a
 // sheet with a footer on each sheet, cost at most 1.5 times libqpdf's copy
-// of the pages, and what the footers add.
+// of the pages, and what the footers add (enough pages that what each page
+// costs outweighs the footers' font).
 TEST(StoredContent, PagesOfASharedPartThatRestoresCostTheirStoredBytes)
 {
-    constexpr int Count = 20;
+    constexpr int Count = 60;
     std::string shared = "72 72 100 50 re f\n";
     for (int i = 0; i < 10'000; ++i)
         shared += "Q\n";
