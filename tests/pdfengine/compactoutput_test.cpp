@@ -20,6 +20,7 @@
 #include "pdfengine/output/plainwriter.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
+#include "writerpages.h"
 #include "support/annotatedpdf.h"
 
 namespace pdfengine::test {
@@ -217,12 +218,7 @@ void writePageOf(PlainDocumentWriter& writer, QPDF& document,
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 100 100]"));
     page.replaceKey("/Contents", contents(*objects));
-    QPDFObjectHandle parent = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
-    writer.substitute(parent, document, document.getRoot().getKey("/Pages"), nullptr);
-    page.replaceKey("/Parent", parent);
-    writer.holdBack(document.getRoot().getKey("/Pages"));
-    writer.writePage(page);
-    writer.releaseObjects(*objects);
+    writePageInto(writer, document, *objects, page);
 }
 
 // Gives `data` and counts how often it was asked for.

@@ -368,7 +368,8 @@ TEST(DocumentTest, WriteFailureLeavesNoPartialFileAndTheOldTarget)
             Context c;
             if (c.beginDocument(target, options) != 1)
                 _exit(2);
-            for (int i = 0; i < 50; ++i) {
+            // More than the limit takes, even of empty pages.
+            for (int i = 0; i < 200; ++i) {
                 c.beginPage(595, 842);
                 c.setInfo("Title", std::string(1000, 'x'));
                 c.endPage();

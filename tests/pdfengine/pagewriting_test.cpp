@@ -18,6 +18,7 @@
 #include "pdffixtures.h"
 #include "sysfile/commitgroup.h"
 #include "text_testsupport.h"
+#include "writerpages.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -202,9 +203,10 @@ TEST(PageWriting, ResourcesSharedByImportedPagesAreWrittenOnceWithoutTheSourcePa
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "BT /F1 9 Tf (b) Tj ET");
 }
 
-// Unfiltered content is compressed on the way out whatever its length: a few
-// bytes, around the limits where the writer changes its zlib state, and far
-// past them. It must read back unchanged.
+// Unfiltered content goes out compressed, but for a few dozen bytes, which
+// go unfiltered (compressed, they would take more): a few bytes, around the
+// limits where the writer changes its zlib state, and far past them. It must
+// read back unchanged.
 TEST(PageWriting, UnfilteredContentOfEveryLengthReadsBackUnchanged)
 {
     for (size_t length : {1u, 96u, 97u, 4096u, 4097u, 300000u}) {
@@ -238,7 +240,10 @@ TEST(PageWriting, UnfilteredContentOfEveryLengthReadsBackUnchanged)
         auto xobjects = page.getKey("/Resources").getKey("/XObject");
         ASSERT_EQ(xobjects.getKeys().size(), 1u);
         auto form = xobjects.getKey(*xobjects.getKeys().begin());
-        EXPECT_TRUE(form.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+        if (length <= 96)
+            EXPECT_TRUE(form.getDict().getKey("/Filter").isNull());
+        else
+            EXPECT_TRUE(form.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
         auto data = form.getStreamData(qpdf_dl_all);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), content);
     }
@@ -365,7 +370,6 @@ TEST(PageWriting, PageObjectsDroppedAfterTheirPageLeaveACompletePageTree)
         SCOPED_TRACE(objectStreams ? "object streams" : "no object streams");
         QPDF document;
         document.emptyPDF();
-        QPDFObjectHandle tree = document.getRoot().getKey("/Pages");
         std::string bytes;
         PlainWriterTarget target;
         target.memory = &bytes;
@@ -377,13 +381,7 @@ TEST(PageWriting, PageObjectsDroppedAfterTheirPageLeaveACompletePageTree)
             page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
             page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 100 100]"));
             page.replaceKey("/Contents", QPDFObjectHandle::newStream(objects.get(), "% page " + std::to_string(n)));
-            QPDFObjectHandle parent = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
-            writer.substitute(parent, document, tree, nullptr);
-            page.replaceKey("/Parent", parent);
-            writer.holdBack(tree);
-            writer.writePage(page);
-            numbers.push_back(writer.writtenNumber(page));
-            writer.releaseObjects(*objects);
+            numbers.push_back(writePageInto(writer, document, *objects, page));
         }
         writer.finish(objectStreams ? 5 : 4);
 
@@ -444,12 +442,7 @@ TEST(PageWriting, IndirectValuesOfASourceAreWrittenAsTheirValues)
         values.replaceKey(c.key, placeholder);
     }
     page.replaceKey("/Values", values);
-    QPDFObjectHandle parent = objects->makeIndirectObject(QPDFObjectHandle::newInteger(0));
-    writer.substitute(parent, document, document.getRoot().getKey("/Pages"), nullptr);
-    page.replaceKey("/Parent", parent);
-    writer.holdBack(document.getRoot().getKey("/Pages"));
-    writer.writePage(page);
-    writer.releaseObjects(*objects);
+    writePageInto(writer, document, *objects, page);
     writer.finish(4);
 
     QPDF out;

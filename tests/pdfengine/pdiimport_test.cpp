@@ -61,7 +61,9 @@ Placed place(const std::string& source, const std::string& options, double pageW
     QPDFMatrix ctm(std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), std::stod(m[5]), std::stod(m[6]));
     QPDFObjectHandle form = out.getKey("/Resources").getKey("/XObject").getKey("/Fm1");
     EXPECT_TRUE(form.isStream());
-    QPDFMatrix fm(form.getDict().getKey("/Matrix").getArrayAsMatrix());
+    // A form without /Matrix draws in the identity (its default).
+    QPDFObjectHandle matrix = form.getDict().getKey("/Matrix");
+    QPDFMatrix fm = matrix.isArray() ? QPDFMatrix(matrix.getArrayAsMatrix()) : QPDFMatrix();
     QPDFMatrix total = ctm;
     total.concat(fm);
     auto bbox = form.getDict().getKey("/BBox").getArrayAsRectangle();

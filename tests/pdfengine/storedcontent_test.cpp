@@ -91,8 +91,11 @@ void storedContent(Context& c) { c.setParameter("storedpagecontent", "true"); }
 // nothing, and where the pages stand alone or their parts before the last
 // draw alone or leave state that is set again after them, costs at most 1.5
 // times libqpdf's copy of the pages; the shared part goes out once, as
-// stored, whatever it leaves open or ends.
-TEST(StoredContent, PagesOfASharedAndAnOwnPart)
+// stored, whatever it leaves open or ends. One instance a shared part, so
+// that the cases run side by side.
+class PagesOfASharedAndAnOwnPart : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(PagesOfASharedAndAnOwnPart, DrawAsTheirSourceAndCostItsBytes)
 {
     // What the footers add on their own (their font, their text): the size
     // is held against libqpdf's copy beside them.
@@ -106,82 +109,87 @@ TEST(StoredContent, PagesOfASharedAndAnOwnPart)
         writePlacedPages(with, {}, footed, Writing::PageByPage);
         return std::filesystem::file_size(with) - std::filesystem::file_size(without);
     }();
-    for (const ContentVariant& shared : sharedPartVariants()) {
-        for (const ContentVariant& own : ownPartVariants()) {
-            TempDir dir;
-            const std::string source = sharedPartsPdf(Pages, shared.content, own.content);
-            const std::string sourcePath = dir.file("source.pdf");
-            writeFile(sourcePath, source);
-            const std::size_t oracle = qpdfCopySize(source);
-            for (const Layout layout : {Layout::OnePerPage, Layout::OnePerPageThenDrawing, Layout::TwoUp}) {
-                for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
-                    SCOPED_TRACE(std::string("shared part ") + shared.name + ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
-                    const std::string out = dir.file("out.pdf");
-                    std::vector<std::string> warnings;
-                    writePlacedPages(out, {source, bar}, layoutPages(layout), writing, &warnings, storedContent);
-                    for (const std::string& warning : warnings) {
-                        EXPECT_EQ(warning, "");
-                    }
-                    const std::string plain = plainCopy(out, writing);
-                    const std::size_t size = std::filesystem::file_size(plain);
-                    const std::size_t footers = layout == Layout::OnePerPageThenDrawing ? footerBytes : 0;
-                    EXPECT_LE(size, oracle * 3 / 2 + 4096 + footers)
-                        << "libqpdf's copy: " << oracle << ", the footers: " << footers;
-                    {
-                        // The shared part goes out once, as stored.
-                        QPDF output;
-                        output.processFile(plain.c_str());
-                        const std::string sharedStored = tamvero::test::deflated(shared.content);
-                        int copies = 0;
-                        for (QPDFObjectHandle object : output.getAllObjects()) {
-                            if (object.isStream()) {
-                                auto raw = object.getRawStreamData();
-                                copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()),
-                                                           raw->getSize()) == sharedStored;
-                            }
+    const ContentVariant& shared = sharedPartVariants().at(GetParam());
+    for (const ContentVariant& own : ownPartVariants()) {
+        TempDir dir;
+        const std::string source = sharedPartsPdf(Pages, shared.content, own.content);
+        const std::string sourcePath = dir.file("source.pdf");
+        writeFile(sourcePath, source);
+        const std::size_t oracle = qpdfCopySize(source);
+        for (const Layout layout : {Layout::OnePerPage, Layout::OnePerPageThenDrawing, Layout::TwoUp}) {
+            for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+                SCOPED_TRACE(std::string("shared part ") + shared.name + ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
+                const std::string out = dir.file("out.pdf");
+                std::vector<std::string> warnings;
+                writePlacedPages(out, {source, bar}, layoutPages(layout), writing, &warnings, storedContent);
+                for (const std::string& warning : warnings) {
+                    EXPECT_EQ(warning, "");
+                }
+                const std::string plain = plainCopy(out, writing);
+                const std::size_t size = std::filesystem::file_size(plain);
+                const std::size_t footers = layout == Layout::OnePerPageThenDrawing ? footerBytes : 0;
+                EXPECT_LE(size, oracle * 3 / 2 + 4096 + footers)
+                    << "libqpdf's copy: " << oracle << ", the footers: " << footers;
+                {
+                    // The shared part goes out once, as stored.
+                    QPDF output;
+                    output.processFile(plain.c_str());
+                    const std::string sharedStored = tamvero::test::deflated(shared.content);
+                    int copies = 0;
+                    for (QPDFObjectHandle object : output.getAllObjects()) {
+                        if (object.isStream()) {
+                            auto raw = object.getRawStreamData();
+                            copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()),
+                                                       raw->getSize()) == sharedStored;
                         }
-                        EXPECT_EQ(copies, 1);
                     }
-                    EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
-                    if (writing == Writing::AtClose)
-                        continue;
-                    if (layout == Layout::OnePerPage) {
-                        for (int page : {1, Pages}) {
-                            EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002)
-                                << "page " << page;
-                        }
-                    } else if (layout != Layout::TwoUp) {
-                        const std::string forms = dir.file("forms.pdf");
-                        writePlacedPages(forms, {source, bar}, layoutPages(layout), writing);
-                        EXPECT_LT(tamvero::test::renderDifference(forms, 1, plain, 1), 0.002);
-                    } else {
-                        // Pages that share a sheet go as stored, and so
-                        // does a page alone on its sheet, but where the
-                        // shared part restores what came before it: they
-                        // are forms then, and the lone page is its form too
-                        // (its shared part went out in forms already).
-                        // Each half of a sheet draws as its source page.
-                        const bool asStored = std::string_view(shared.name) != "restores 5 000 q's it did not save";
-                        QPDF output;
-                        output.processFile(plain.c_str());
-                        std::vector<QPDFObjectHandle> sheets = output.getAllPages();
-                        EXPECT_EQ(sheets.front().getKey("/Contents").isArray(), asStored);
-                        EXPECT_EQ(sheets.back().getKey("/Contents").isArray(), asStored);
-                        const std::string halves = dir.file("halves.pdf");
-                        writePlacedPages(halves, {tamvero::test::readFile(plain)},
-                                         {{200, 200, {{0, 1, 0, 0, ""}}},
-                                          {200, 200, {{0, 1, -200, 0, ""}}},
-                                          {200, 200, {{0, static_cast<int>(sheets.size()), 0, 0, ""}}}},
-                                         Writing::PageByPage);
-                        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 1), 0.002);
-                        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 2, halves, 2), 0.002);
-                        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 3), 0.002);
+                    EXPECT_EQ(copies, 1);
+                }
+                EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
+                if (writing == Writing::AtClose)
+                    continue;
+                if (layout == Layout::OnePerPage) {
+                    for (int page : {1, Pages}) {
+                        EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002)
+                            << "page " << page;
                     }
+                } else if (layout != Layout::TwoUp) {
+                    const std::string forms = dir.file("forms.pdf");
+                    writePlacedPages(forms, {source, bar}, layoutPages(layout), writing);
+                    EXPECT_LT(tamvero::test::renderDifference(forms, 1, plain, 1), 0.002);
+                } else {
+                    // Pages that share a sheet go as stored, and so
+                    // does a page alone on its sheet, but where the
+                    // shared part restores what came before it: they
+                    // are forms then, and the lone page is its form too
+                    // (its shared part went out in forms already).
+                    // Each half of a sheet draws as its source page.
+                    const bool asStored = std::string_view(shared.name) != "restores 5 000 q's it did not save";
+                    QPDF output;
+                    output.processFile(plain.c_str());
+                    std::vector<QPDFObjectHandle> sheets = output.getAllPages();
+                    EXPECT_EQ(sheets.front().getKey("/Contents").isArray(), asStored);
+                    EXPECT_EQ(sheets.back().getKey("/Contents").isArray(), asStored);
+                    const std::string halves = dir.file("halves.pdf");
+                    writePlacedPages(halves, {tamvero::test::readFile(plain)},
+                                     {{200, 200, {{0, 1, 0, 0, ""}}},
+                                      {200, 200, {{0, 1, -200, 0, ""}}},
+                                      {200, 200, {{0, static_cast<int>(sheets.size()), 0, 0, ""}}}},
+                                     Writing::PageByPage);
+                    EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 1), 0.002);
+                    EXPECT_LT(tamvero::test::renderDifference(sourcePath, 2, halves, 2), 0.002);
+                    EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 3), 0.002);
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredContent, PagesOfASharedAndAnOwnPart,
+                         ::testing::Range<std::size_t>(0, sharedPartVariants().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                             return "SharedPart" + std::to_string(param.param);
+                         });
 
 // A shared part that the source's budget does not cover is read once past
 // it, for what it leaves, rather than joined with each page's own part
@@ -850,6 +858,130 @@ TEST(StoredContent, ClosingsAddUpStreamByStream)
     EXPECT_FALSE(contentEffect(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "q 1 0 0 rg 0 0 5 5 re f")), small));
     EXPECT_EQ(small.left(), 0u);
     EXPECT_FALSE(contentEffect(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "q")), small));
+}
+
+
+// Pages of 200 x 200 pt, `perSheet` of them side by side on each sheet (of
+// `pages` in all), a footer on each sheet when `footer` is given.
+std::vector<OutputPage> sheetsOf(int pages, int perSheet, const std::string& footer = {})
+{
+    std::vector<OutputPage> sheets;
+    for (int p = 1; p <= pages; ++p) {
+        if ((p - 1) % perSheet == 0)
+            sheets.push_back({200.0 * perSheet, 200, {}, footer});
+        sheets.back().placements.push_back({0, p, 200.0 * ((p - 1) % perSheet), 0, ""});
+    }
+    return sheets;
+}
+
+// The forms that the form of the first page on the first sheet of `path`
+// draws (the names its /Resources /XObject lists), and its decoded content.
+std::pair<std::size_t, std::string> firstPageForm(const std::string& path)
+{
+    QPDF output;
+    output.processFile(path.c_str());
+    QPDFObjectHandle first = output.getAllPages().front();
+    QPDFObjectHandle xobjects = first.getKey("/Resources").getKey("/XObject");
+    for (auto& [name, form] : xobjects.getDictAsMap()) {
+        QPDFObjectHandle drawn = form.getDict().getKey("/Resources").getKey("/XObject");
+        if (!drawn.isDictionary())
+            continue;
+        auto data = form.getStreamData(qpdf_dl_all);
+        return {drawn.getKeys().size(), std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize())};
+    }
+    return {0, ""};
+}
+
+// A page's own part at the end of its /Contents, which a page form would
+// otherwise draw as a form of its own, goes into the page form's content
+// where it decodes to no more than it takes as stored (and a bit): the page
+// draws as its source page, the shared part stays one object. An own part
+// that decodes to more stays a form of its own.
+TEST(StoredContent, OwnPartsAtAPageEndGoIntoItsForm)
+{
+    const std::string shared = "20 20 100 60 re f\n" + [] {
+        std::string q;
+        for (int i = 0; i < 10'000; ++i)
+            q += "Q\n";
+        return q;
+    }();
+    std::string longOwn;
+    for (int i = 0; i < 400; ++i)
+        longOwn += "0 0.6 0 rg 10 10 5 5 re f\n";
+    struct Row {
+        const char* name;
+        std::string own;
+        bool joined;
+    };
+    for (const Row& row : {Row{"a small own part", "BT /F1 10 Tf 30 120 Td (Own) Tj ET", true},
+                           Row{"an own part leaving a q open", "q 1 0 0 1 10 10 cm 0 0.6 0 rg 40 40 60 30 re f", true},
+                           Row{"an own part of 10 KB decoded", longOwn, false}}) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string source = sharedPartsPdf(4, shared, row.own);
+        const std::string sourcePath = dir.file("source.pdf");
+        writeFile(sourcePath, source);
+        const std::string out = dir.file("out.pdf");
+        std::vector<std::string> warnings;
+        writePlacedPages(out, {source}, sheetsOf(4, 2), Writing::PageByPage, &warnings);
+        for (const std::string& warning : warnings) {
+            EXPECT_EQ(warning, "");
+        }
+        const auto [forms, content] = firstPageForm(out);
+        EXPECT_EQ(forms, row.joined ? 1u : 2u) << content;
+        EXPECT_EQ(content.find(row.own.substr(0, 20)) != std::string::npos, row.joined) << content;
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+        QPDF output;
+        output.processFile(out.c_str());
+        const std::string sharedStored = tamvero::test::deflated(shared);
+        int copies = 0;
+        for (QPDFObjectHandle object : output.getAllObjects()) {
+            if (object.isStream()) {
+                auto raw = object.getRawStreamData();
+                copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) ==
+                          sharedStored;
+            }
+        }
+        EXPECT_EQ(copies, 1);
+        // Each half of a sheet draws as its source page.
+        const std::string halves = dir.file("halves.pdf");
+        writePlacedPages(halves, {tamvero::test::readFile(out)},
+                         {{200, 200, {{0, 1, 0, 0, ""}}}, {200, 200, {{0, 2, -200, 0, ""}}}}, Writing::PageByPage);
+        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 1, halves, 1), 0.002);
+        EXPECT_LT(tamvero::test::renderDifference(sourcePath, 4, halves, 2), 0.002);
+    }
+}
+
+// Pages of a shared part of thousands of Q's that restore nothing (each
+// page then goes as its form) and a small part of their own, 1, 2 and 4 a
+// sheet with a footer on each sheet, cost at most 1.5 times libqpdf's copy
+// of the pages, and what the footers add (enough pages that what each page
+// costs outweighs the footers' font).
+TEST(StoredContent, PagesOfASharedPartThatRestoresCostTheirStoredBytes)
+{
+    constexpr int Count = 60;
+    std::string shared = "72 72 100 50 re f\n";
+    for (int i = 0; i < 10'000; ++i)
+        shared += "Q\n";
+    const std::string source = sharedPartsPdf(Count, shared, "20 150 40 20 re f BT /F1 10 Tf 30 20 Td (Page) Tj ET");
+    const std::size_t oracle = qpdfCopySize(source);
+    for (const int perSheet : {1, 2, 4}) {
+        SCOPED_TRACE(std::to_string(perSheet) + " a sheet");
+        TempDir dir;
+        const std::string bare = dir.file("bare.pdf"), footed = dir.file("footed.pdf"), out = dir.file("out.pdf");
+        std::vector<OutputPage> empty = sheetsOf(Count, perSheet), withFooters = sheetsOf(Count, perSheet, Footer);
+        for (OutputPage& sheet : empty)
+            sheet.placements.clear();
+        writePlacedPages(bare, {}, empty, Writing::PageByPage);
+        for (OutputPage& sheet : empty)
+            sheet.footer = Footer;
+        writePlacedPages(footed, {}, empty, Writing::PageByPage);
+        const std::size_t footers = std::filesystem::file_size(footed) - std::filesystem::file_size(bare);
+        writePlacedPages(out, {source}, withFooters, Writing::PageByPage);
+        EXPECT_LE(std::filesystem::file_size(out), oracle * 3 / 2 + footers)
+            << "libqpdf's copy: " << oracle << ", the footers: " << footers;
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
+    }
 }
 
 }  // namespace

@@ -326,19 +326,25 @@ private:
 // than compressing a page's few hundred bytes of operators; data that ends
 // within SmallInput therefore goes through a state with a small window and
 // hash, and only longer data through the full one. Data of a few dozen
-// bytes (a page drawing one imported page) is stored in the Flate format
-// uncompressed: building Huffman codes for it costs more than a page's
-// other work, and would save no bytes.
+// bytes (a page drawing one imported page) is not compressed: building
+// Huffman codes for it costs more than a page's other work, and would save
+// no bytes. Where its stream may go unfiltered (`rawWhenTiny`), it goes so
+// (wroteRaw), and saves the Flate format's own bytes and the /Filter entry
+// too; else it is stored in the Flate format uncompressed.
 class Deflater : public Pipeline {
 public:
     Deflater() : Pipeline("deflate", nullptr) {}
-    void start(Pipeline* target)
+    void start(Pipeline* target, bool rawWhenTiny = false)
     {
         m_next = target;
         m_input.clear();
         m_largeActive = false;
         m_finished = false;
+        m_rawWhenTiny = rawWhenTiny;
+        m_wroteRaw = false;
     }
+    // Whether finish() passed the data on as it came, unfiltered.
+    bool wroteRaw() const { return m_wroteRaw; }
     void write(unsigned char const* data, size_t length) override
     {
         pollStop();
@@ -362,6 +368,9 @@ public:
         m_finished = true;
         if (m_largeActive) {
             large().run(nullptr, 0, Z_FINISH, *m_next);
+        } else if (m_rawWhenTiny && m_input.size() <= TinyInput) {
+            m_wroteRaw = true;
+            m_next->write(m_input.data(), m_input.size());
         } else {
             ZStream& z = m_input.size() <= TinyInput ? tiny() : small();
             z.reset();
@@ -384,6 +393,8 @@ private:
     Pipeline* m_next = nullptr;
     bool m_largeActive = false;
     bool m_finished = false;
+    bool m_rawWhenTiny = false;
+    bool m_wroteRaw = false;
 };
 
 // Collects compressed data whose length must be known before it is written
@@ -1035,15 +1046,16 @@ private:
     }
 
     // A stream's dictionary as written, without /Length and the closing >>;
-    // data the writer compresses gets /FlateDecode in place of its filters.
-    std::string streamHeader(QPDFObjectHandle& stream, Owner owner)
+    // data the writer compresses gets /FlateDecode in place of its filters
+    // (none where it went `raw`, too short to compress: Deflater::wroteRaw).
+    std::string streamHeader(QPDFObjectHandle& stream, Owner owner, bool raw = false)
     {
         static const std::vector<std::string> keepFilter{"/Length"};
         static const std::vector<std::string> replaceFilter{"/Length", "/Filter", "/DecodeParms"};
         const bool compress = compressedOnWrite(stream);
         std::string header;
         appendDictionary(header, stream.getDict(), compress ? &replaceFilter : &keepFilter, owner, true);
-        if (compress)
+        if (compress && !raw)
             header += " /Filter /FlateDecode";
         return header;
     }
@@ -1056,7 +1068,7 @@ private:
             std::string header;
             appendNumber(header, number);
             header += " 0 obj\n";
-            header += streamHeader(stream, owner);
+            header += streamHeader(stream, owner, m_deflater.wroteRaw());
             return header;
         });
         // Data that cannot be read (a source file changed or damaged since
@@ -1064,7 +1076,7 @@ private:
         bool filtered = false;
         bool read = false;
         if (compress) {
-            m_deflater.start(&m_sink);
+            m_deflater.start(&m_sink, true);
             read = stream.pipeStreamData(&m_deflater, &filtered, 0, qpdf_dl_none, true, false);
             m_deflater.finish();
         } else {

@@ -45,6 +45,12 @@ struct ContentSource : SourcePdf {
     // stored paints with, where the page's placement moves it: by pattern
     // and the /Matrix the copy carries (storedpage.cpp).
     std::map<std::pair<QPDFObjGen, Matrix>, Form> placedPatterns;
+    // The /Resources of page forms whose own content draws with the page's
+    // shared /Resources (an object of the source) beside the inner forms
+    // of parts that other pages show too (pageform.cpp): by that object and
+    // each part form's name and stream, one for all such pages.
+    using PageFormResourcesKey = std::pair<QPDFObjGen, std::vector<std::pair<std::string, QPDFObjGen>>>;
+    std::map<PageFormResourcesKey, Form> pageFormResources;
     // Closings that pages drawn as stored share where their operators would
     // pass a page's budget (storedpage.cpp): deflated once for the source
     // (null where even so they pass the budget of the page that first

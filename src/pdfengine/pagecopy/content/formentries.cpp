@@ -6,12 +6,13 @@
 
 namespace pdfengine {
 
-// Makes `dict` a form XObject's that draws within `box`.
+// Makes `dict` a form XObject's that draws within `box`. /FormType 1 is the
+// default (and the only type there is): it goes into every form of every
+// page, so it is left out.
 void makeForm(QPDFObjectHandle dict, const Rect& box)
 {
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-    dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
     dict.replaceKey("/BBox", pdfRectangle(box.llx, box.lly, box.urx, box.ury));
 }
 

@@ -15,10 +15,10 @@
 
 namespace pdfengine {
 
-// The box that holds what every page showing `stream` as its one content
-// shows of it, when pages show it differently (SharedContentStreams, found
-// once per source) and it holds `crop`; nullopt otherwise.
-std::optional<Rect> sharedContentBox(ContentSource& source, QPDFObjectHandle stream, const Rect& crop)
+namespace {
+
+// The streams that pages of `source` share, found on first need.
+const SharedContentStreams& sharedStreams(ContentSource& source)
 {
     if (!source.sharedContent) {
         try {
@@ -28,10 +28,25 @@ std::optional<Rect> sharedContentBox(ContentSource& source, QPDFObjectHandle str
         }
         dropSourceWarnings(source);
     }
-    std::optional<Rect> box = source.sharedContent->box(stream.getObjGen());
+    return *source.sharedContent;
+}
+
+}  // namespace
+
+// The box that holds what every page showing `stream` as its one content
+// shows of it, when pages show it differently (SharedContentStreams, found
+// once per source) and it holds `crop`; nullopt otherwise.
+std::optional<Rect> sharedContentBox(ContentSource& source, QPDFObjectHandle stream, const Rect& crop)
+{
+    std::optional<Rect> box = sharedStreams(source).box(stream.getObjGen());
     if (box && !contains(*box, crop, 0))
         return std::nullopt;
     return box;
+}
+
+bool namedByOnePage(ContentSource& source, QPDFObjectHandle stream)
+{
+    return !sharedStreams(source).namedByPages(stream.getObjGen());
 }
 
 // The inner form of `stream`, the one content of page `info` that other

@@ -15,6 +15,9 @@ namespace pdfengine {
 // shows of it, when pages show it differently (SharedContentStreams, found
 // once per source) and it holds `crop`; nullopt otherwise.
 std::optional<Rect> sharedContentBox(ContentSource& source, QPDFObjectHandle stream, const Rect& crop);
+// Whether `stream` is named by the /Contents of one page of the source
+// only (SharedContentStreams::namedByPages).
+bool namedByOnePage(ContentSource& source, QPDFObjectHandle stream);
 
 // The inner form of `stream`, the one content of page `info` that other
 // pages show differently, for the output document: its data as stored, in

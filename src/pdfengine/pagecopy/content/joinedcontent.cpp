@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 
@@ -287,6 +288,20 @@ JoinedContent joinContent(std::vector<QPDFObjectHandle> parts, Pipeline* next)
         addProblem(joined.problem, partList(undecodable) + " of the page's content cannot be decoded: left out");
     addProblem(joined.problem, cutShortLine(cutShort, joined.parts.size()));
     return joined;
+}
+
+std::optional<std::string> decodedWithin(QPDFObjectHandle part, std::uint64_t maxBytes, ContentReadBudget& budget)
+{
+    if (budget.left() == 0 || !decodable(part))
+        return std::nullopt;
+    std::string decoded;
+    Pl_String into("decoded part", nullptr, decoded);
+    BoundedPart bounded(&into, std::min(maxBytes, budget.left()));
+    const bool whole = decodeInto(part, bounded);
+    budget.spend(bounded.passed());
+    if (!whole || bounded.reachedBound())
+        return std::nullopt;
+    return decoded;
 }
 
 ContentDecode checkDecodes(QPDFObjectHandle part, ContentReadBudget& budget)

@@ -73,6 +73,12 @@ std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget&
 // spent.
 std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget);
 
+// The decoded content of the source stream `part`, where it decodes to its
+// end within `maxBytes` and what is left of `budget` (which it spends);
+// nullopt otherwise (its filters are not decoded, its data is damaged, or it
+// decodes to more).
+std::optional<std::string> decodedWithin(QPDFObjectHandle part, std::uint64_t maxBytes, ContentReadBudget& budget);
+
 // What decoding a content stream to its end told (checkDecodes).
 struct ContentDecode {
     enum class Outcome {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "pdfengine/output/contextimpl.h"
@@ -26,5 +27,34 @@ void keepOnlyNumberOnceWritten(ContextImpl& ctx, const std::shared_ptr<ContentSo
                                std::function<ContentSource::Form*(ContentSource&)> find);
 // Drops what `source` made for an earlier output document.
 void formsForDocument(ContextImpl& ctx, ContentSource& source);
+
+// The object that `make` makes among the open page's objects for the
+// output document, found again under `key` in the source's `made` (as the
+// open page names it) once it was made; uninitialized where `make` gives
+// nothing.
+template <typename Key>
+QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
+                          std::map<Key, ContentSource::Form> ContentSource::*made, const Key& key,
+                          const std::function<QPDFObjectHandle()>& make)
+{
+    std::map<Key, ContentSource::Form>& forms = (*source).*made;
+    if (auto found = forms.find(key); found != forms.end()) {
+        if (const Placeable* named = namedOnOpenPage(ctx, found->second))
+            return named->xobject;
+        forms.erase(found);
+    }
+    QPDFObjectHandle copy = make();
+    if (!copy.isInitialized())
+        return copy;
+    Placeable placeable;
+    placeable.xobject = copy;
+    forms[key] = ContentSource::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
+    keepOnlyNumberOnceWritten(ctx, source, [made, key](ContentSource& open) -> ContentSource::Form* {
+        std::map<Key, ContentSource::Form>& kept = open.*made;
+        auto found = kept.find(key);
+        return found != kept.end() ? &found->second : nullptr;
+    });
+    return copy;
+}
 
 }  // namespace pdfengine

@@ -77,6 +77,27 @@ QPDFObjectHandle withPageResources(ContextImpl& ctx, const std::shared_ptr<Conte
     return merged;
 }
 
+// The same, one object for every page form of the output document whose
+// own content draws with the source's shared /Resources `resources` beside
+// inner forms (made for every page that shows their part) alone: on pages
+// that share stored parts, each page's form then names it rather than
+// holding a copy.
+QPDFObjectHandle pageFormResources(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
+                                   QPDFObjectHandle resources, QPDFObjectHandle own,
+                                   const std::vector<PartForm>& partForms)
+{
+    const auto make = [&] { return withPageResources(ctx, source, resources, own); };
+    const bool shared = resources.isIndirect() && std::all_of(partForms.begin(), partForms.end(),
+                                                              [](const PartForm& part) { return part.inner; });
+    if (!shared)
+        return make();
+    ContentSource::PageFormResourcesKey key{resources.getObjGen(), {}};
+    for (const PartForm& part : partForms)
+        key.second.emplace_back(part.name, part.part);
+    return madeOnce(ctx, source, &ContentSource::pageFormResources, key,
+                    [&] { return ctx.pageObjects().makeIndirectObject(make()); });
+}
+
 }  // namespace
 
 
@@ -109,7 +130,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
     // Each distinct part of a page drawn part by part, or the inner form of
     // its one content (partforms.h).
     std::vector<PartForm> partForms;
-    bool replayNamesResources = false;  // whether the form's own content names the page's resources
+    bool replayNamesResources = false;  // whether the form's own content names the page's resources (a replay, parts)
     // A stream that other pages show too, differently: its inner form, drawn
     // in this page's form, which clips it to this page's box.
     auto innerForm = [&](const QPDFObjectHandle& stream) -> const Placeable* {
@@ -118,7 +139,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
     };
     if (streams.size() == 1) {
         if (const Placeable* inner = innerForm(streams.front())) {
-            partForms.push_back({inner->xobject, "/P1", true, geometry.crop});
+            partForms.push_back({inner->xobject, "/P1", true, geometry.crop, streams.front().getObjGen()});
             form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
             form.replaceStreamData("/P1 Do\n", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         }
@@ -136,19 +157,23 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
         form = storedFormAsItIs(ctx, sourceHandle, streams.front());
         problem = damagedPartsLine(ctx, source, streams);
     } else if (std::optional<PartByPart> byPart = drawnPartByPart(ctx, source, streams, sharesPart)) {
-        replayNamesResources = byPart->namesResources;
-        form = partByPartForm(ctx, sourceHandle, streams, *byPart, info.resources, geometry.crop, innerForm,
-                              partForms);
+        PartByPartForm drawn = partByPartForm(ctx, sourceHandle, streams, *byPart, info.resources, geometry.crop,
+                                              innerForm, partForms);
+        form = drawn.form;
+        replayNamesResources = byPart->namesResources || drawn.holdsParts;
     }
     if (!form.isInitialized() || form.isNull())
         form = joinedForm(ctx, sourceHandle, streams, problem);
     QPDFObjectHandle dict = form.getDict();
     const Rect& crop = geometry.crop;
     makeForm(dict, crop);
-    auto matrix = QPDFObjectHandle::newArray();
-    for (double v : geometry.toBox)
-        matrix.appendItem(pdfReal(v));
-    dict.replaceKey("/Matrix", matrix);
+    // The identity is the default /Matrix: only another one is written.
+    if (geometry.toBox != Matrix{1, 0, 0, 1, 0, 0}) {
+        auto matrix = QPDFObjectHandle::newArray();
+        for (double v : geometry.toBox)
+            matrix.appendItem(pdfReal(v));
+        dict.replaceKey("/Matrix", matrix);
+    }
     // The resources go with what draws: the form, or each of its parts'
     // forms, which draw in the form's own space and within its box.
     std::vector<QPDFObjectHandle> drawing{form};
@@ -171,7 +196,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
                                          &namesBudget(ctx, source))
             : QPDFObjectHandle();
     if (replayNamesResources && resources.isInitialized())
-        dict.replaceKey("/Resources", withPageResources(ctx, sourceHandle, resources, dict.getKey("/Resources")));
+        dict.replaceKey("/Resources", pageFormResources(ctx, sourceHandle, resources, dict.getKey("/Resources"),
+                                                        partForms));
     for (QPDFObjectHandle& drawn : drawing) {
         if (resources.isInitialized())
             importEntry(ctx, sourceHandle, drawn.getDict(), "/Resources", resources);

@@ -15,6 +15,7 @@
 
 #include "pdfengine/pagecopy/content/contentsource.h"
 #include "pdfengine/pagecopy/content/formstreams.h"
+#include "pdfengine/pagecopy/content/innerforms.h"
 #include "pdfengine/pagecopy/content/joinedcontent.h"
 #include "pdfengine/pagecopy/content/sourcebudgets.h"
 #include "pdfengine/pagecopy/content/streamreadings.h"
@@ -77,6 +78,80 @@ bool restoresNothingBefore(ContextImpl& ctx, ContentSource& source, const std::v
     return true;
 }
 
+// The parts at the end of a page drawn part by part that go into the page
+// form's own content (ownTail): from `from` on, their decoded content.
+struct OwnTail {
+    std::size_t from = 0;
+    std::string content;
+    int savedOpen = 0;  // q's the replays before it leave open
+};
+
+// The parts at the end of `parts` that each only this page names, once: as
+// forms of their own, each would cost its dictionary for being drawn once.
+// Their content goes decoded into the page form's own, as the source draws
+// it (each part followed by a newline, as readers join parts), where it
+// decodes whole within addedBytesBudget of what the parts take as stored
+// (compressed again with the form, it then takes about that) and within the
+// source's budget; a part past either stays a form, as do those before it.
+// Where the replays before them leave q's open (`savedBy`, of each part's
+// replay), the Q's after them must close those: what they leave open is
+// closed first (closingOf), and they must not restore more than they save.
+// A part that other pages name too stays one object. From parts.size()
+// where none goes so.
+OwnTail ownTail(ContextImpl& ctx, ContentSource& source, const std::vector<QPDFObjectHandle>& parts,
+                const std::vector<int>& savedBy)
+{
+    OwnTail none{parts.size(), {}, 0};
+    for (int saved : savedBy)
+        none.savedOpen += saved;
+    std::map<QPDFObjGen, int> named;
+    for (const QPDFObjectHandle& part : parts)
+        ++named[part.getObjGen()];
+    OwnTail tail = none;
+    std::vector<std::string> decoded;  // from the last part back
+    std::uint64_t stored = 0;
+    std::uint64_t taken = 0;
+    for (std::size_t i = parts.size() - 1; i > 0; --i) {
+        const QPDFObjectHandle& part = parts[i];
+        if (named[part.getObjGen()] != 1 || !namedByOnePage(source, part))
+            break;
+        stored += storedBytes(part);
+        std::optional<std::string> content;
+        try {
+            content = decodedWithin(part, addedBytesBudget(stored) - taken, contentBudget(ctx, source));
+        } catch (const std::exception&) {
+            content.reset();
+        }
+        dropSourceWarnings(source);
+        if (!content)
+            break;
+        taken += content->size();
+        decoded.push_back(std::move(*content));
+        tail.from = i;
+        tail.savedOpen -= savedBy.at(i);
+    }
+    if (tail.from == parts.size())
+        return none;
+    if (tail.savedOpen > 0) {
+        std::vector<ContentEffect> effects;
+        for (std::size_t i = tail.from; i < parts.size(); ++i) {
+            const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, parts[i], true);
+            if (!effect)
+                return none;
+            effects.push_back(*effect);
+        }
+        std::optional<std::string> closing = closingOf(effects, addedBytesBudget(stored));
+        if (!closing)
+            return none;
+        tail.content = std::move(*closing);
+    }
+    std::string content;
+    for (auto part = decoded.rbegin(); part != decoded.rend(); ++part)
+        content += *part + "\n";
+    tail.content.insert(0, content);
+    return tail;
+}
+
 }  // namespace
 
 // How the parts of a page are drawn part by part, where they name some
@@ -129,9 +204,11 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, ContentSource& sourc
             return std::nullopt;
         if (left.saves) {
             drawn.after.push_back(left.replay);
+            drawn.savedBy.push_back(left.savedOpen);
             drawn.savedOpen += left.savedOpen;
         } else if (restoresNothingBefore(ctx, source, parts, i + 1)) {
             drawn.after.push_back(left.flatReplay);
+            drawn.savedBy.push_back(0);
         } else {
             return std::nullopt;
         }
@@ -139,6 +216,7 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, ContentSource& sourc
         drawn.namesResources = drawn.namesResources || left.namesResources;
     }
     drawn.after.emplace_back();
+    drawn.savedBy.push_back(0);
     if (drawn.savedOpen > 0) {
         const std::optional<ContentEffect>& last = cachedContentEffect(ctx, source, parts.back(), true);
         if (!last || !last->readToEnd || last->savedLowest < 0)
@@ -147,15 +225,16 @@ std::optional<PartByPart> drawnPartByPart(ContextImpl& ctx, ContentSource& sourc
     return drawn;
 }
 
-QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
-                                const std::vector<QPDFObjectHandle>& streams, const PartByPart& byPart,
-                                QPDFObjectHandle resources, const Rect& crop, const InnerForm& innerForm,
-                                std::vector<PartForm>& partForms)
+PartByPartForm partByPartForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
+                              const std::vector<QPDFObjectHandle>& streams, const PartByPart& byPart,
+                              QPDFObjectHandle resources, const Rect& crop, const InnerForm& innerForm,
+                              std::vector<PartForm>& partForms)
 {
     std::map<QPDFObjGen, std::size_t> named;
     std::string drawing;
     const std::string prefix = partNamePrefix(resources, streams.size());
-    for (std::size_t i = 0; i < streams.size(); ++i) {
+    const OwnTail tail = ownTail(ctx, *sourceHandle, streams, byPart.savedBy);
+    for (std::size_t i = 0; i < tail.from; ++i) {
         const QPDFObjectHandle& part = streams[i];
         // Drawn after state set again, a part draws in a space of its
         // own, which an inner form's box (made for every page) may not
@@ -171,7 +250,7 @@ QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<ContentS
                 partForms.clear();
                 break;
             }
-            partForms.push_back({partForm, name, inner != nullptr, *box});
+            partForms.push_back({partForm, name, inner != nullptr, *box, part.getObjGen()});
         } else if (PartForm& again = partForms[at->second]; box && !(again.inner && ownSpace)) {
             if (!again.inner)
                 again.box = bounding(again.box, *box);
@@ -181,13 +260,14 @@ QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<ContentS
         }
         drawing += partForms[at->second].name + " Do\n" + byPart.after[i];
     }
-    for (int i = 0; i < byPart.savedOpen; ++i)
-        drawing += "Q\n";
     if (partForms.empty())
         return {};
+    drawing += tail.content;
+    for (int i = 0; i < tail.savedOpen; ++i)
+        drawing += "Q\n";
     QPDFObjectHandle form = ctx.pageObjects().makeIndirectObject(QPDFObjectHandle::newStream(&ctx.pageObjects()));
     form.replaceStreamData(drawing, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    return form;
+    return {form, tail.from < streams.size()};
 }
 
 }  // namespace pdfengine

@@ -18,6 +18,7 @@ namespace pdfengine {
 struct PartByPart {
     std::vector<std::string> after;
     std::vector<Matrix> matrices;
+    std::vector<int> savedBy;  // q's each part's replay leaves open
     int savedOpen = 0;  // q's the replays leave open, closed after the last part
     bool namesResources = false;  // whether a replay names the page's resources
 };
@@ -43,6 +44,7 @@ struct PartForm {
     std::string name;
     bool inner = false;
     Rect box;  // in the part's own space, what shows of the page form's box
+    QPDFObjGen part;  // the source's stream
 };
 
 // The inner form of a part that other pages show too, differently
@@ -50,17 +52,26 @@ struct PartForm {
 // box; null for a part of the page's own.
 using InnerForm = std::function<const Placeable*(const QPDFObjectHandle& part)>;
 
-// The content of the form of a page whose `streams` are drawn part by part
-// as `byPart` says, within the page form's box `crop`: each distinct part
-// gets a form in `partForms` (its inner form, else its data as stored),
-// under a name the page's `resources` do not use, with the box that shows
-// of it; each is drawn where the page names it, followed by the state it
-// leaves set again. Uninitialized, with `partForms` empty, where a part
-// cannot be drawn so (its filters cannot be copied, or its space has no
-// box): the page's parts are then joined.
-QPDFObjectHandle partByPartForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
-                                const std::vector<QPDFObjectHandle>& streams, const PartByPart& byPart,
-                                QPDFObjectHandle resources, const Rect& crop, const InnerForm& innerForm,
-                                std::vector<PartForm>& partForms);
+// The form of a page drawn part by part, and whether its own content holds
+// parts of the page (which draw with the page's resources).
+struct PartByPartForm {
+    QPDFObjectHandle form;
+    bool holdsParts = false;
+};
+
+// The form of a page whose `streams` are drawn part by part as `byPart`
+// says, within the page form's box `crop`: each distinct part gets a form in
+// `partForms` (its inner form, else its data as stored), under a name the
+// page's `resources` do not use, with the box that shows of it; each is
+// drawn where the page names it, followed by the state it leaves set again.
+// But the parts at the end that would each be a form drawn by this page
+// alone, once, go into the form's own content, decoded, where that costs
+// about what they take as stored (ownTail). Uninitialized, with `partForms`
+// empty, where a part cannot be drawn so (its filters cannot be copied, or
+// its space has no box): the page's parts are then joined.
+PartByPartForm partByPartForm(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle,
+                              const std::vector<QPDFObjectHandle>& streams, const PartByPart& byPart,
+                              QPDFObjectHandle resources, const Rect& crop, const InnerForm& innerForm,
+                              std::vector<PartForm>& partForms);
 
 }  // namespace pdfengine

@@ -3,11 +3,23 @@
 #include "pdfengine/pagecopy/sourcepdf.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace pdfengine {
 
 namespace {
+
+// The objects that the items of the /Contents array `array` name, each once.
+void arrayItems(QPDFObjectHandle array, std::vector<QPDFObjGen>& items)
+{
+    items.clear();
+    for (int i = 0, n = array.getArrayNItems(); i < n; ++i)
+        if (QPDFObjectHandle part = array.getArrayItem(i); part.isIndirect())
+            items.push_back(part.getObjGen());
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+}
 
 // The objects `page` names in its /Contents, left unread and each once: its
 // /Contents when that is a reference, or the items of a direct array that
@@ -23,11 +35,7 @@ bool namedContents(QPDFObjectHandle page, std::vector<QPDFObjGen>& named)
     }
     if (!contents.isArray())
         return false;
-    for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
-        if (QPDFObjectHandle part = contents.getArrayItem(i); part.isIndirect())
-            named.push_back(part.getObjGen());
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
+    arrayItems(contents, named);
     return contents.getArrayNItems() == 1 && named.size() == 1;
 }
 
@@ -50,8 +58,9 @@ SharedContentStreams::SharedContentStreams(const SourcePageList& pages)
     std::map<QPDFObjGen, Shown> repeated;
     // A page object listed again in the tree is read once: it names what it
     // named already, within the same box.
-    SourceObjectSet pageObjects, named;
-    std::vector<QPDFObjGen> contents;
+    SourceObjectSet pageObjects, named, namedOnce;
+    std::vector<QPDFObjGen> contents, items;
+    std::set<QPDFObjGen> sharedArrays;  // /Contents array objects named again
     for (std::size_t i = 0; i < pages.size(); ++i) {
         QPDFObjectHandle page = pages.pageObject(i);
         if (page.isIndirect() && !pageObjects.insert(page.getObjGen()))
@@ -60,6 +69,25 @@ SharedContentStreams::SharedContentStreams(const SourcePageList& pages)
         for (const QPDFObjGen& content : contents)
             if (!named.insert(content))
                 repeated.try_emplace(content);
+        // What the page names, the items of its /Contents array object too
+        // (read with the first page that names it).
+        QPDFObjectHandle array = page.getKey("/Contents");
+        if (array.isIndirect() && array.isArray()) {
+            if (repeated.count(array.getObjGen()) > 0) {
+                // Named again: each of its items by more pages than one.
+                if (sharedArrays.insert(array.getObjGen()).second) {
+                    arrayItems(array, items);
+                    m_namedByPages.insert(items.begin(), items.end());
+                }
+                continue;
+            }
+            arrayItems(array, items);
+        } else {
+            items = contents;
+        }
+        for (const QPDFObjGen& item : items)
+            if (!namedOnce.insert(item))
+                m_namedByPages.insert(item);
     }
     if (repeated.empty())
         return;

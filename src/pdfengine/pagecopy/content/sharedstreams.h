@@ -5,6 +5,7 @@
 // page's own form draws (innerforms.h). Private to the engine.
 
 #include <map>
+#include <set>
 #include <optional>
 
 #include <qpdf/QPDFObjGen.hh>
@@ -34,9 +35,15 @@ public:
     // of several. nullopt when one page names it, or when all of them name
     // it as their one content and draw it alike (they share one form whole).
     std::optional<Rect> box(QPDFObjGen stream) const;
+    // Whether more pages than one name `stream` in their /Contents: as
+    // counted above, and also as an item of a /Contents array object (read
+    // with the first page that names it, and once more where another page
+    // names it too: each of its items is then named by more pages than one).
+    bool namedByPages(QPDFObjGen stream) const { return m_namedByPages.count(stream) > 0; }
 
 private:
     std::map<QPDFObjGen, Rect> m_boxes;
+    std::set<QPDFObjGen> m_namedByPages;
 };
 
 }  // namespace pdfengine

@@ -34,35 +34,6 @@ namespace pdfengine {
 
 namespace {
 
-// The object that `make` makes among the open page's objects for the
-// output document, found again under `key` in the source's `made` (as the
-// open page names it) once it was made; uninitialized where `make` gives
-// nothing.
-template <typename Key>
-QPDFObjectHandle madeOnce(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
-                          std::map<Key, ContentSource::Form> ContentSource::*made, const Key& key,
-                          const std::function<QPDFObjectHandle()>& make)
-{
-    std::map<Key, ContentSource::Form>& forms = (*source).*made;
-    if (auto found = forms.find(key); found != forms.end()) {
-        if (const Placeable* named = namedOnOpenPage(ctx, found->second))
-            return named->xobject;
-        forms.erase(found);
-    }
-    QPDFObjectHandle copy = make();
-    if (!copy.isInitialized())
-        return copy;
-    Placeable placeable;
-    placeable.xobject = copy;
-    forms[key] = ContentSource::Form{std::move(placeable), ctx.pageObjectsSerial, 0, {}};
-    keepOnlyNumberOnceWritten(ctx, source, [made, key](ContentSource& open) -> ContentSource::Form* {
-        std::map<Key, ContentSource::Form>& kept = open.*made;
-        auto found = kept.find(key);
-        return found != kept.end() ? &found->second : nullptr;
-    });
-    return copy;
-}
-
 // The output's copy of `pattern`, a pattern that the content of a page of
 // `source` drawn as stored paints with, as the open page names it, where
 // the page's placement `toPage` moves the page: a pattern's space is the
@@ -363,6 +334,21 @@ bool listsSharedArray(ContentSource& source, int index)
     return found != source.contentArrayUsers->end() && found->second > 1;
 }
 
+// Whether a page drawn as stored may stay so beside other drawing on its
+// sheet. A page with a transparency group would carry it to what is drawn
+// beside it, and a page without one would be drawn in the group the sheet
+// took from another: on its form, each keeps to its own (placedgroups.h). A
+// page of one content stream goes as its form: that is its stream as stored
+// too (pageform.h), where as stored it would cost a stream of the sheet's
+// own content more. Content of several parts stays stored, where its form
+// would draw it part by part, setting again what a part leaves for each
+// page, or joined. Such pages go as stored only as the sheet's first
+// drawing, and to their forms once anything else is drawn there.
+bool staysStoredBesideOthers(bool groupOnSheet, std::size_t streamCount)
+{
+    return !groupOnSheet && streamCount > 1;
+}
+
 // Whether the open page may take the names of `categories`, the resources
 // that the content of a page of `source` uses, as its own: each is free on
 // the open page, or names there the very value that a page of the same
@@ -412,19 +398,8 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     QPDFObjectHandle group = info.page.getKey("/Group");
     if (group.isDictionary() && page.dict.hasKey("/Group"))
         return false;
-    // After other drawing, a page with a group of its own would carry it
-    // to what was drawn before it, and a page without one would be drawn
-    // in the group the open page took from another: on its form, each
-    // keeps to its own (placedgroups.h).
-    if (!first && (group.isDictionary() || page.dict.hasKey("/Group")))
-        return false;
     const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
-    // After other drawing, a page of one content stream goes as its form:
-    // that is its stream as stored too (pageform.h), where as stored it
-    // would cost a stream of the open page's own content more. Content of
-    // several parts goes as stored, where its form would draw it part by
-    // part, setting again what a part leaves for each page, or joined.
-    if (!first && streams.size() < 2)
+    if (!first && !staysStoredBesideOthers(group.isDictionary() || page.dict.hasKey("/Group"), streams.size()))
         return false;
     if (streams.empty() || std::any_of(streams.begin(), streams.end(), [&](const QPDFObjectHandle& stream) {
             return source.partsInForms.count(stream.getObjGen()) > 0;
@@ -529,13 +504,12 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
 void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups)
 {
     PageState& page = ctx.currentPage("fitPdiPage");
-    // Of the pages drawn as stored, only the open page's first drawing may
-    // carry a group or have one content stream (drawPageAsStored): the
-    // first of them, where it is so.
+    // Only the open page's first drawing may be a page drawn as stored
+    // that cannot stay so beside other drawing (drawPageAsStored).
     if (page.storedPages.empty())
         return;
     const PageState::StoredPage& first = page.storedPages.front();
-    if (first.sharesSheet || (!first.carriesGroup && first.sourceStreams.size() > 1))
+    if (first.sharesSheet || staysStoredBesideOthers(first.carriesGroup, first.sourceStreams.size()))
         return;
     if (page.storedPages.size() > 1 || drawsAfterStoredPage(page, page.storedPages.front())) {
         // What was drawn after it follows the streams' place in the
