@@ -16,6 +16,10 @@
 # 200 000 BDC) and decodes and compresses again a part filtered twice (the
 # 1 GiB one); with them it copies the pages as stored, as the jobs aim to.
 # Its default copy is run once a source beside them, for the record.
+# CONTENT_COSTS_QPDF_STREAMS=decode pairs the jobs with qpdf decoding the
+# parts and compressing them again (--remove-unreferenced-resources=no
+# alone): the copy that reads what a part holds, as the build job must read
+# a part whose state it closes before what it draws after the page.
 #
 # Each job run is limited (SIGTERM at the limit, SIGKILL 5 s later): such a
 # run is "over" (TERM when it ended on the signal, KILL when it did not),
@@ -30,6 +34,7 @@
 #   CONTENT_COSTS_RUNS   paired runs of each row (default 3)
 #   CONTENT_COSTS_LIMIT  seconds a run may take (default 60)
 #   CONTENT_COSTS_QPDF_DEFAULT  0 leaves out qpdf's default copy
+#   CONTENT_COSTS_QPDF_STREAMS  preserve (default) or decode: qpdf's copy paired
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/lib.sh
@@ -39,12 +44,16 @@ read -r -a entries <<< "${CONTENT_COSTS_FILES:-plain bombstate openstate openbdc
 read -r -a jobs <<< "${CONTENT_COSTS_JOBS:-sheets1 sheets2 sheets4 merge split}"
 runs=${CONTENT_COSTS_RUNS:-3}
 limit=${CONTENT_COSTS_LIMIT:-60}
-qpdf_options=(--remove-unreferenced-resources=no --stream-data=preserve)
+case ${CONTENT_COSTS_QPDF_STREAMS:-preserve} in
+  preserve) qpdf_options=(--remove-unreferenced-resources=no --stream-data=preserve) ;;
+  decode) qpdf_options=(--remove-unreferenced-resources=no) ;;
+  *) echo "content_costs.sh: CONTENT_COSTS_QPDF_STREAMS is preserve or decode" >&2; exit 2 ;;
+esac
 work=$bench_tmp/work
 results=$bench_tmp/results.tsv
 mkdir -p "$work/src"
 : > "$results"
-echo "qpdf: $(qpdf --version | head -n 1); limit ${limit} s a run; $runs paired runs a row"
+echo "qpdf: $(qpdf --version | head -n 1), paired as qpdf ${qpdf_options[*]}; limit ${limit} s a run; $runs paired runs a row"
 "$bin/bench_hostile_content" generate "$work/src"
 
 # The measured command in the background, so that a signal to this script
