@@ -28,6 +28,7 @@
 #include "support/annotatedpdf.h"
 #include "support/corpus.h"
 #include "support/placedcontentpdf.h"
+#include "support/sharedpartspdf.h"
 
 namespace pdfengine::test {
 namespace {
@@ -315,19 +316,8 @@ TEST(PlacedContent, PagesSharingASheetGoAsStoredWhereTheirFormsWould)
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(stored), "");
         for (const std::string& unlike : pagesDrawnUnlike(stored, forms))
             ADD_FAILURE() << "drawn as stored unlike its form: " << unlike;
-        QPDF output;
-        output.processFile(stored.c_str());
-        for (std::size_t part = 0; part < sharedStored.size(); ++part) {
-            int copies = 0;
-            for (QPDFObjectHandle object : output.getAllObjects()) {
-                if (object.isStream()) {
-                    auto raw = object.getRawStreamData();
-                    copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) ==
-                              sharedStored[part];
-                }
-            }
-            EXPECT_EQ(copies, 1) << "shared part " << part;
-        }
+        for (std::size_t part = 0; part < sharedStored.size(); ++part)
+            EXPECT_EQ(tamvero::test::streamsStoredAs(stored, sharedStored[part]), 1) << "shared part " << part;
     }
 }
 

@@ -34,6 +34,7 @@ using tamvero::test::ownPartVariants;
 using tamvero::test::qpdfCopySize;
 using tamvero::test::sharedPartVariants;
 using tamvero::test::sharedPartsPdf;
+using tamvero::test::streamsStoredAs;
 using tamvero::test::writtenPdfAsStored;
 
 constexpr int Pages = 6;
@@ -130,21 +131,8 @@ TEST_P(PagesOfASharedAndAnOwnPart, DrawAsTheirSourceAndCostItsBytes)
                 const std::size_t footers = layout == Layout::OnePerPageThenDrawing ? footerBytes : 0;
                 EXPECT_LE(size, oracle * 3 / 2 + 4096 + footers)
                     << "libqpdf's copy: " << oracle << ", the footers: " << footers;
-                {
-                    // The shared part goes out once, as stored.
-                    QPDF output;
-                    output.processFile(plain.c_str());
-                    const std::string sharedStored = tamvero::test::deflated(shared.content);
-                    int copies = 0;
-                    for (QPDFObjectHandle object : output.getAllObjects()) {
-                        if (object.isStream()) {
-                            auto raw = object.getRawStreamData();
-                            copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()),
-                                                       raw->getSize()) == sharedStored;
-                        }
-                    }
-                    EXPECT_EQ(copies, 1);
-                }
+                // The shared part goes out once, as stored.
+                EXPECT_EQ(streamsStoredAs(plain, tamvero::test::deflated(shared.content)), 1);
                 EXPECT_EQ(tamvero::test::qpdfCheckProblems(plain), "");
                 if (writing == Writing::AtClose)
                     continue;
@@ -208,18 +196,7 @@ TEST(StoredContent, PartsPastTheBudgetAreReadOnceNotJoined)
             c.impl().sourceContentBudget = 1;
         });
         writePlacedPages(within, {source, bar}, layoutPages(layout), Writing::PageByPage);
-        QPDF output;
-        output.processFile(spent.c_str());
-        const std::string sharedStored = tamvero::test::deflated(shared);
-        int copies = 0;
-        for (QPDFObjectHandle object : output.getAllObjects()) {
-            if (object.isStream()) {
-                auto raw = object.getRawStreamData();
-                copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) ==
-                          sharedStored;
-            }
-        }
-        EXPECT_EQ(copies, 1);
+        EXPECT_EQ(streamsStoredAs(spent, tamvero::test::deflated(shared)), 1);
         EXPECT_LT(std::filesystem::file_size(spent), qpdfCopySize(source) * 3 / 2 + 16384);
         for (const std::string& unlike : tamvero::test::pagesDrawnUnlike(spent, within))
             ADD_FAILURE() << "past the budget unlike within it: " << unlike;
@@ -931,18 +908,7 @@ TEST(StoredContent, OwnPartsAtAPageEndGoIntoItsForm)
         EXPECT_EQ(forms, row.joined ? 1u : 2u) << content;
         EXPECT_EQ(content.find(row.own.substr(0, 20)) != std::string::npos, row.joined) << content;
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
-        QPDF output;
-        output.processFile(out.c_str());
-        const std::string sharedStored = tamvero::test::deflated(shared);
-        int copies = 0;
-        for (QPDFObjectHandle object : output.getAllObjects()) {
-            if (object.isStream()) {
-                auto raw = object.getRawStreamData();
-                copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) ==
-                          sharedStored;
-            }
-        }
-        EXPECT_EQ(copies, 1);
+        EXPECT_EQ(streamsStoredAs(out, tamvero::test::deflated(shared)), 1);
         // Each half of a sheet draws as its source page.
         const std::string halves = dir.file("halves.pdf");
         writePlacedPages(halves, {tamvero::test::readFile(out)},

@@ -3,7 +3,9 @@
 #include "support/annotatedpdf.h"
 
 #include <random>
+#include <string_view>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -115,6 +117,20 @@ std::size_t qpdfCopySize(const std::string& source, const std::vector<int>& page
             into.addPage(all.at(static_cast<std::size_t>(page - 1)), false);
     }
     return writtenPdfAsStored(out).size();
+}
+
+int streamsStoredAs(const std::string& path, const std::string& stored)
+{
+    QPDF output;
+    output.processFile(path.c_str());
+    int copies = 0;
+    for (QPDFObjectHandle object : output.getAllObjects()) {
+        if (object.isStream()) {
+            auto raw = object.getRawStreamData();
+            copies += std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()) == stored;
+        }
+    }
+    return copies;
 }
 
 }  // namespace tamvero::test

@@ -42,4 +42,8 @@ std::string sharedPartsPdf(int pages, const std::string& shared, const std::stri
 // document.
 std::size_t qpdfCopySize(const std::string& source, const std::vector<int>& pages = {});
 
+// How many streams of the PDF file `path` hold `stored` as their data as
+// stored: 1 where a shared part went out once, as stored.
+int streamsStoredAs(const std::string& path, const std::string& stored);
+
 }  // namespace tamvero::test
