@@ -94,6 +94,25 @@ QPDFTokenizer::token_type_e typeOfWord(std::string_view word)
     return at == word.size() && whole + fraction > 0 ? QPDFTokenizer::tt_real : QPDFTokenizer::tt_word;
 }
 
+// Counts an operand token of `type` as readers count operands: "[" and "<<"
+// open an object that "]" and ">>" close, any other token is one.
+void countOperand(OperandCount& count, QPDFTokenizer::token_type_e type)
+{
+    switch (type) {
+    case QPDFTokenizer::tt_array_open:
+    case QPDFTokenizer::tt_dict_open:
+        count.open();
+        break;
+    case QPDFTokenizer::tt_array_close:
+    case QPDFTokenizer::tt_dict_close:
+        count.close();
+        break;
+    default:
+        count.whole();
+        break;
+    }
+}
+
 // Whether `op` begins an inline image or its data: BI or ID. Asked of
 // every operator read.
 bool beginsImage(std::string_view op)
@@ -347,20 +366,8 @@ void PartStateCheck::readWindow(bool atEnd)
             return;
         case QPDFTokenizer::tt_word:
             break;
-        case QPDFTokenizer::tt_array_open:
-        case QPDFTokenizer::tt_dict_open:
-            m_operands.open();
-            takeOperand(value, readsOperands);
-            taken = after;
-            continue;
-        case QPDFTokenizer::tt_array_close:
-        case QPDFTokenizer::tt_dict_close:
-            m_operands.close();
-            takeOperand(value, readsOperands);
-            taken = after;
-            continue;
         default:
-            m_operands.whole();
+            countOperand(m_operands, type);
             takeOperand(value, readsOperands);
             taken = after;
             continue;
