@@ -104,7 +104,7 @@ std::string readingOf(std::string_view text, std::size_t window, std::size_t pie
         } catch (const PartStateCheck::Decided&) {
         }
         out << what << ": " << (check.verdict() ? int(*check.verdict()) : -1) << " operands left "
-            << check.operandsLeft() << "\n"
+            << check.operandsLeft() << " ends clean " << check.endsClean() << "\n"
             << transcript.text() << '\n';
     };
     read(partState, "draws alone", true);
@@ -189,6 +189,55 @@ TEST(PartStateLexing, ReadsTrickyContentAsLibqpdfsTokenizer)
     const std::string nulls("q\v0 g\0Q 0 0 m\0001 1 l\0S", sizeof "q\v0 g\0Q 0 0 m\0001 1 l\0S" - 1);
     SCOPED_TRACE("null bytes and vertical tabs as white space");
     expectReadAlike(nulls, true);
+}
+
+// What the stored copy's rule reads of a content's end: it ends clean where
+// nothing in it is left open for what follows it to join, read in one piece
+// and in windows that cut it everywhere.
+TEST(PartStateCheck, EndsCleanWhereNothingIsLeftOpenForWhatFollows)
+{
+    const std::string data1600(1600, '\x41');
+    const struct {
+        std::string text;
+        bool clean;
+    } cases[] = {
+        {"q 1 0 0 rg 0 0 10 10 re f Q", true},
+        {"", true},
+        {"q Q % a comment\n", true},
+        {"q Q % a comment at the very end", false},
+        {"q Q %", false},
+        {"BT (open string) Tj", true},  // state left open is the closing's to count
+        {"BT (an open string", false},
+        {"BT <48656c", false},
+        {"[1 2", false},
+        {"<< /A 1", false},
+        {"0 0 1", false},
+        {"/Name", false},
+        {"q BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI Q", true},
+        {"q BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04\n\r EI", true},
+        {"q BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04", false},
+        {"q BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02", false},
+        {"q BI /W 2 /H 2 /BPC 8 /CS /G ID", false},
+        {"q BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 x EI Q", false},
+        {"BI /W 40 /H 40 /BPC 8 /CS /G ID " + data1600.substr(0, 50), false},
+        {"BI /W 40 /H 40 /BPC 8 /CS /G ID " + data1600.substr(0, 20) + " EI Q", false},
+        {"BI /W 40 /H 40 /BPC 8 /CS /G ID " + data1600 + " EI Q", true},
+        {"q BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 01020304> EI Q", false},
+        {"q BI /W 2 /H 2 /BPC 8 /CS /G", false},
+    };
+    for (const auto& [text, clean] : cases) {
+        for (const std::size_t window : {PartStateCheck::DefaultWindow, std::size_t{1}, std::size_t{7}}) {
+            SCOPED_TRACE(text.substr(0, 60) + ", window " + std::to_string(window));
+            ContentEffectReader effect;
+            PartStateCheck check(text.size(), window, &effect);
+            try {
+                check.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+                check.finish();
+            } catch (const PartStateCheck::Decided&) {
+            }
+            EXPECT_EQ(check.endsClean(), clean);
+        }
+    }
 }
 
 // Long content of words (read at once) of every length, past 64 bytes too,

@@ -738,6 +738,11 @@ std::vector<GreyPage> renderAll(Reader reader, const std::string& pdf, const std
         const std::string command = "pdftoppm -r 36 -gray -cropbox '" + pdf + "' '" + prefix + "' 2>/dev/null";
         static_cast<void>(std::system(command.c_str()));
         collect();
+    } else if (reader == Reader::Ghostscript) {
+        const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r36 -dUseCropBox -sOutputFile='" +
+                                    prefix + "-%d.pgm' '" + pdf + "' >/dev/null 2>&1";
+        static_cast<void>(std::system(command.c_str()));
+        collect();
     } else {
         // mutool stops at a page it cannot draw (and answers 1 where it
         // passed over an error in a page's content): it goes on after it.
@@ -769,6 +774,9 @@ GreyPage render(Reader reader, const std::string& pdf, int page, const std::file
         reader == Reader::Poppler
             ? "pdftoppm -r 36 -gray -cropbox -singlefile -f " + number + " -l " + number + " '" + pdf + "' '" +
                   prefix.string() + "' 2>/dev/null"
+        : reader == Reader::Ghostscript
+            ? "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r36 -dUseCropBox -dFirstPage=" + number +
+                  " -dLastPage=" + number + " -sOutputFile='" + output + "' '" + pdf + "' >/dev/null 2>&1"
             : "mutool draw -q -r 36 -c gray -o '" + output + "' '" + pdf + "' " + number + " 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         return {};
@@ -797,9 +805,15 @@ double renderDifference(const std::string& a, int pageA, const std::string& b, i
 
 std::vector<std::string> pagesDrawnUnlike(const std::string& a, const std::string& b, double share)
 {
+    return pagesDrawnUnlike(a, b, share, {Reader::Poppler, Reader::MuPdf});
+}
+
+std::vector<std::string> pagesDrawnUnlike(const std::string& a, const std::string& b, double share,
+                                          const std::vector<Reader>& readers)
+{
     std::vector<std::string> unlike;
-    for (const Reader reader : {Reader::Poppler, Reader::MuPdf}) {
-        const char* name = reader == Reader::Poppler ? "poppler" : "mupdf";
+    for (const Reader reader : readers) {
+        const char* name = reader == Reader::Poppler ? "poppler" : reader == Reader::MuPdf ? "mupdf" : "ghostscript";
         char pattern[] = "/tmp/tamvero-render-XXXXXX";
         if (!::mkdtemp(pattern))
             return {"no folder to draw in"};

@@ -171,8 +171,9 @@ bool contentHeldAsStored(QPDFObjectHandle sheet, QPDFObjectHandle sourcePage);
 // copied as stored warns as the source's did under another number.
 std::set<std::string> qpdfCheckWarnings(const std::string& path);
 
-// The readers a render test draws with.
-enum class Reader { Poppler, MuPdf };
+// The readers a render test draws with (Ghostscript only where a test asks
+// for it by name).
+enum class Reader { Poppler, MuPdf, Ghostscript };
 // Renders page `pageA` of `a` and `pageB` of `b` (1-based, their crop boxes)
 // in grey with `reader` (pdftoppm, mutool draw) at 36 dpi and answers the
 // share of pixels whose grey levels differ by more than 48; 1 when either
@@ -187,5 +188,8 @@ double renderDifference(const std::string& a, int pageA, const std::string& b, i
 // for documents of unlike page counts; empty where both readers draw both
 // alike.
 std::vector<std::string> pagesDrawnUnlike(const std::string& a, const std::string& b, double share = 0.002);
+// The same, drawn by each of `readers`.
+std::vector<std::string> pagesDrawnUnlike(const std::string& a, const std::string& b, double share,
+                                          const std::vector<Reader>& readers);
 
 }  // namespace tamvero::test

@@ -239,6 +239,9 @@ struct PageState {
         // the open page shows: where nothing is drawn after it, its
         // /Contents is the source page's.
         bool ownPage = false;
+        // No font its content uses paints glyphs with a pattern (the stored
+        // copy's rule, storedCopyProven).
+        bool fontsPaintNoPatterns = false;
     };
     std::vector<StoredPage> storedPages;
 };

@@ -16,30 +16,6 @@
 
 namespace pdfengine {
 
-// What a stretch of content (a content stream of a page) does to the state
-// that closing it, among other drawing, needs: the Q of each q it leaves
-// open, the ET of a text object, the EMC of each marked sequence, an "n"
-// that ends a path it leaves unpainted; and whether readers draw what
-// follows it at all. Stretches read one by one add up (closingOf), so that
-// a stream that many pages name is read once.
-struct ContentEffect {
-    std::int64_t savedNet = 0;     // q less Q
-    std::int64_t savedLowest = 0;  // the lowest that difference reached: below 0, it restores what came before it
-    std::int64_t markedNet = 0;    // BMC and BDC less EMC
-    std::int64_t markedLowest = 0;
-    std::optional<bool> inText;    // whether it ends inside a text object; nullopt: it has no BT or ET
-    std::optional<bool> pathOpen;  // whether it ends with a path built, unpainted; nullopt: it has no path
-    // Whether it holds an operator given fewer operands than readers need
-    // (contentoperators.h): poppler stops drawing there, and draws nothing
-    // of what follows in the same content.
-    bool stopsReaders = false;
-    // Whether it was read to its end. Not where it does not decode to its
-    // end, holds a token that readers may read otherwise (a bad token, a
-    // brace), or ends with operands (readers hand them to what follows):
-    // what is told is then of what was read before.
-    bool readToEnd = true;
-};
-
 // Reads a ContentEffect off the operators of a stretch.
 class ContentEffectReader final : public ContentOperators {
 public:

@@ -164,4 +164,18 @@ ContentOperator contentOperator(std::string_view op)
     }
 }
 
+bool storedCopyProven(const std::vector<ContentEffect>& streams, bool fontsPaintNoPatterns)
+{
+    if (streams.empty() || !fontsPaintNoPatterns)
+        return false;
+    std::int64_t saved = 0;  // q's of the page's content open before each stream
+    for (const ContentEffect& stream : streams) {
+        const bool drawnWhole = stream.readToEnd && stream.endsClean && !stream.stopsReaders;
+        if (!drawnWhole || saved + stream.savedLowest < 0)
+            return false;
+        saved += stream.savedNet;
+    }
+    return true;
+}
+
 }  // namespace pdfengine

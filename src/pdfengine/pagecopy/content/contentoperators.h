@@ -7,7 +7,9 @@
 // engine.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace pdfengine {
 
@@ -123,5 +125,54 @@ public:
     // The answer once every operator is taken.
     virtual bool leftAsFound() const = 0;
 };
+
+// What one reading of a stretch of content (a content stream of a page,
+// read by PartStateCheck into a ContentEffectReader) tells: what it does to
+// the state that closing it among other drawing needs (the Q of each q it
+// leaves open, the ET of a text object, the EMC of each marked sequence, an
+// "n" that ends a path it leaves unpainted; contentclosing.h), whether
+// readers draw what follows it at all, and how it ends. Stretches read one
+// by one add up, so that a stream that many pages name is read once.
+struct ContentEffect {
+    std::int64_t savedNet = 0;     // q less Q
+    std::int64_t savedLowest = 0;  // the lowest that difference reached: below 0, it restores what came before it
+    std::int64_t markedNet = 0;    // BMC and BDC less EMC
+    std::int64_t markedLowest = 0;
+    std::optional<bool> inText;    // whether it ends inside a text object; nullopt: it has no BT or ET
+    std::optional<bool> pathOpen;  // whether it ends with a path built, unpainted; nullopt: it has no path
+    // Whether it holds an operator given fewer operands than readers need
+    // (the table above): poppler stops drawing there, and draws nothing of
+    // what follows in the same content.
+    bool stopsReaders = false;
+    // Whether it was read to its end. Not where it does not decode to its
+    // end, holds a token that readers may read otherwise (a bad token, a
+    // brace), or ends with operands (readers hand them to what follows):
+    // what is told is then of what was read before.
+    bool readToEnd = true;
+    // Whether, read to its end, nothing in it is left open for what follows
+    // it to join: no comment runs to its end, and every inline image's data
+    // is exactly as long as its dictionary tells, followed by its EI
+    // (PartStateCheck::endsClean). A string, an array or a dictionary left
+    // open is no whole token: the content was then not read to its end.
+    bool endsClean = false;
+};
+
+// The stored copy's rule: the one test by which a page's content streams go
+// into an output page as stored, after our placement and among other
+// drawing (storedpage.h), where the page's form would otherwise carry them.
+// It admits the streams `streams` (each as its one reading told, in the
+// order of the page's /Contents) where that reading proves that they draw
+// there as the form draws them in every reader:
+//   - each stream was read to its end, token by token as readers read it,
+//     and ends clean (ContentEffect::endsClean);
+//   - each operator had the operands readers need, so every reader draws
+//     each stream to its end;
+//   - none of their Q's restores what came before the page's content (our
+//     placement, and what the sheet drew before it);
+//   - `fontsPaintNoPatterns`: no font the page's content uses paints its
+//     glyphs with a pattern (readers place a pattern in a Type 3 glyph each
+//     in a space of its own; on the form each keeps its own picture).
+// Anything else goes as the page's form.
+bool storedCopyProven(const std::vector<ContentEffect>& streams, bool fontsPaintNoPatterns);
 
 }  // namespace pdfengine

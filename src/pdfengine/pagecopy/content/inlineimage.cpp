@@ -1,5 +1,6 @@
 #include "pdfengine/pagecopy/content/inlineimage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -130,6 +131,14 @@ std::size_t imageEndAfter(std::string_view text, std::size_t from)
         if (at + 2 == text.size() || isWhiteSpace(text[at + 2]))
             return at;
     return std::string_view::npos;
+}
+
+bool imageEndsAtItsEI(std::string_view text, std::size_t dataEnd, std::size_t imageEnd)
+{
+    if (dataEnd > imageEnd || imageEnd > text.size())
+        return false;
+    const std::string_view between = text.substr(dataEnd, imageEnd - dataEnd);
+    return std::all_of(between.begin(), between.end(), isWhiteSpace);
 }
 
 }  // namespace pdfengine

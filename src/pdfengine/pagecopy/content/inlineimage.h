@@ -48,4 +48,10 @@ private:
 // "EI" followed by white space or the text's end. npos where there is none.
 std::size_t imageEndAfter(std::string_view text, std::size_t from);
 
+// Whether, in `text`, the image data that ends at `dataEnd` is followed by
+// white space alone up to the EI at `imageEnd` (imageEndAfter): readers
+// that read the data by its length and readers that look for its EI then
+// end the image at the same place.
+bool imageEndsAtItsEI(std::string_view text, std::size_t dataEnd, std::size_t imageEnd);
+
 }  // namespace pdfengine

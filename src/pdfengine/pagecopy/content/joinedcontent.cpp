@@ -56,11 +56,6 @@ private:
     bool m_reachedBound = false;
 };
 
-struct DecodedPart {
-    bool whole = false;
-    std::string damage;  // libqpdf's reason where it is not whole
-};
-
 // Whether libqpdf decodes `part` at DecodeLevel (an unknown filter it
 // would pass on as stored).
 bool decodable(QPDFObjectHandle part)
@@ -82,37 +77,62 @@ bool decodeInto(QPDFObjectHandle part, BoundedPart& bounded)
 
 // libqpdf's warning of a stream it could not decode to its end (qpdf 11).
 constexpr std::string_view DecodeWarning = "error decoding stream data for object ";
+// libqpdf's warning of Flate data that ends before its stream's data do: it
+// decodes what came and takes the stream as decoded whole (qpdf 11).
+constexpr std::string_view FlateEndsEarly = "input stream is complete but output may still be valid";
 
-// Takes from the warnings of `q` the one libqpdf gave of `part` failing to
-// decode, and returns its reason ("" when there is none); the others stay.
-std::string takeDecodeDamage(QPDF& q, QPDFObjectHandle part)
+// What decoding a part told: whether libqpdf decoded it to its end, and its
+// reason where it did not.
+struct DecodedPart {
+    bool whole = false;
+    std::string damage;  // libqpdf's reason where it is not whole
+};
+
+// Decodes `part` into `next` (libqpdf's pipeStreamData) and tells whether
+// it decoded to its end: not where decoding failed, threw (an exception of
+// `next` too, which ends the decoding), or its Flate data end early. The
+// warnings libqpdf gave of this decoding are taken; those the source held
+// before stay.
+DecodedPart decodeWatched(QPDFObjectHandle part, Pipeline* next)
 {
-    const std::string prefix = std::string(DecodeWarning) + part.getObjGen().unparse(' ') + ": ";
-    std::string damage;
-    for (const QPDFExc& warning : q.getWarnings()) {
-        const std::string& detail = warning.getMessageDetail();
-        if (damage.empty() && detail.rfind(prefix, 0) == 0)
-            damage = detail.substr(prefix.size());
-        else
-            q.warn(warning);
+    QPDF* q = part.getOwningQPDF();
+    std::vector<QPDFExc> kept;
+    if (q)
+        kept = q->getWarnings();
+    DecodedPart decoded;
+    try {
+        decoded.whole = part.pipeStreamData(next, nullptr, 0, DecodeLevel, false, false);
+    } catch (const std::exception& e) {
+        decoded.damage = e.what();
     }
-    return damage;
+    if (q) {
+        const std::string prefix = std::string(DecodeWarning) + part.getObjGen().unparse(' ') + ": ";
+        std::string given;
+        for (QPDFExc& warning : q->getWarnings()) {
+            const std::string& detail = warning.getMessageDetail();
+            if (given.empty() && detail.rfind(prefix, 0) == 0)
+                given = detail.substr(prefix.size());
+            else if (given.empty() && detail.find(FlateEndsEarly) != std::string::npos)
+                given = "its Flate data ends early";
+            else
+                kept.push_back(std::move(warning));
+        }
+        for (const QPDFExc& warning : kept)
+            q->warn(warning);
+        if (!given.empty()) {
+            decoded.whole = false;
+            if (decoded.damage.empty())
+                decoded.damage = std::move(given);
+        }
+    }
+    return decoded;
 }
 
 // Decodes `part` into `bounded`, with libqpdf's reason where it does not
-// decode to its end.
+// decode to its end (out of memory, say: decoded as far as it went).
 DecodedPart decodeTelling(QPDFObjectHandle part, BoundedPart& bounded)
 {
-    DecodedPart decoded;
-    try {
-        decoded.whole = part.pipeStreamData(&bounded, nullptr, 0, DecodeLevel, false, false);
-    } catch (const std::exception& e) {
-        decoded.damage = e.what();  // out of memory, say: decoded as far as it went
-    }
-    if (!decoded.whole && decoded.damage.empty())
-        if (QPDF* q = part.getOwningQPDF())
-            decoded.damage = takeDecodeDamage(*q, part);
-    return decoded;
+    return decodeWatched(part, &bounded);
 }
 
 // Decoded bytes of a part cut short that are read again for where its last
@@ -234,12 +254,9 @@ std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBud
         return std::nullopt;
     ContentEffectReader reader;
     PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &reader);
-    bool decoded = false;
-    try {
-        decoded = part.pipeStreamData(&check, nullptr, 0, DecodeLevel, true, false);
-    } catch (const std::exception&) {
-        // decoding failed, or the check read a token that ends the reading
-    }
+    // Not where decoding failed or its data end early, nor where the check
+    // read a token that ends the reading.
+    const bool decoded = decodeWatched(part, &check).whole;
     if (check.overLimit()) {
         budget.spend(budget.left());
         return std::nullopt;
@@ -255,6 +272,7 @@ std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBud
     budget.spend(check.bytesWritten());
     ContentEffect effect = reader.effect();
     effect.readToEnd = decoded && check.verdict().value_or(false) && !check.operandsLeft();
+    effect.endsClean = effect.readToEnd && check.endsClean();
     return effect;
 }
 

@@ -357,6 +357,8 @@ void PartStateCheck::readWindow(bool atEnd)
         }
         switch (type) {
         case QPDFTokenizer::tt_eof:
+            m_atEnd = true;
+            m_commentOpen = endOfWholeSpace(m_pending, taken) < end;
             m_verdict = m_state.leftAsFound();
             return;
         case QPDFTokenizer::tt_bad:
@@ -395,8 +397,11 @@ void PartStateCheck::readWindow(bool atEnd)
                                                  : std::string::npos;
                 if (imageEnd == std::string::npos && !atEnd)
                     break;
+                m_imagesExact = m_imagesExact && imageEnd != std::string::npos &&
+                                imageEndsAtItsEI(m_pending, static_cast<std::size_t>(dataEnd), imageEnd);
                 after = imageEnd == std::string::npos ? end : static_cast<qpdf_offset_t>(imageEnd);
             } else {
+                m_imagesExact = false;
                 // A filtered image's data runs to an EI that libqpdf finds by
                 // looking at what follows it; short of the end, that must lie
                 // in the window.

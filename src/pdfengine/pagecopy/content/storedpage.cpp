@@ -70,26 +70,64 @@ QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<ContentSo
     return madeOnce(ctx, source, &ContentSource::placedPatterns, std::make_pair(pattern.getObjGen(), toPage), make);
 }
 
-// Whether the content of `streams` of `source`, after our placement in the
-// open page's /Contents, draws as the page's form draws it in every reader,
-// as reading each stream (once for the source, within its budget) tells:
-// none of its Q's restores what came before the page's content. Such a Q is
-// no drawing of the page's own: poppler stops drawing the content there and
-// MuPDF passes over it, where after our placement it would restore what the
-// placement set (in a form, both do as with the source).
-enum class Placement { Kept, Undone, Unread };
-Placement placementAfterContent(ContextImpl& ctx, ContentSource& source, const std::vector<QPDFObjectHandle>& streams)
+// What the one reading of each of `streams`, content streams of `source`,
+// told (cachedContentEffect: once for the source, within its budget; content
+// of several parts past it, where its form would read or decode every part
+// whole anyway); nullopt where a stream cannot be read.
+std::optional<std::vector<ContentEffect>> contentEffects(ContextImpl& ctx, ContentSource& source,
+                                                         const std::vector<QPDFObjectHandle>& streams)
 {
-    std::int64_t saved = 0;
+    std::vector<ContentEffect> effects;
+    effects.reserve(streams.size());
+    const bool pastBudget = streams.size() > 1;
     for (const QPDFObjectHandle& stream : streams) {
-        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream);
+        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream, pastBudget);
         if (!effect)
-            return Placement::Unread;
-        if (saved + effect->savedLowest < 0)
-            return Placement::Undone;
-        saved += effect->savedNet;
+            return std::nullopt;
+        effects.push_back(*effect);
     }
-    return Placement::Kept;
+    return effects;
+}
+
+// Whether the stored copy's rule (storedCopyProven) admits `streams`, the
+// content streams of a page of `source`, as its reading tells.
+bool storedCopyAdmitted(ContextImpl& ctx, ContentSource& source, const std::vector<QPDFObjectHandle>& streams,
+                        bool fontsPaintNoPatterns)
+{
+    const std::optional<std::vector<ContentEffect>> effects = contentEffects(ctx, source, streams);
+    return effects && storedCopyProven(*effects, fontsPaintNoPatterns);
+}
+
+// Whether no font of `fonts`, the /Font resources that a page's content
+// uses, paints its glyphs with a pattern: each is no Type 3 font, or one
+// whose glyphs can name no pattern and show no Type 3 text. A glyph names
+// what the font's own /Resources hold and, where those lack a name, what
+// the page's `pageResources` hold (poppler looks there too).
+bool fontsPaintNoPatterns(QPDFObjectHandle fonts, QPDFObjectHandle pageResources)
+{
+    if (!fonts.isDictionary())
+        return true;
+    const auto isType3 = [](QPDFObjectHandle font) {
+        return font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3");
+    };
+    const auto namesPatterns = [](QPDFObjectHandle resources) {
+        return resources.isDictionary() && !resources.getKey("/Pattern").isNull();
+    };
+    const bool pagePatterns = namesPatterns(pageResources);
+    for (auto& [name, font] : fonts.getDictAsMap()) {
+        if (!isType3(font))
+            continue;
+        QPDFObjectHandle own = font.getKey("/Resources");
+        if (pagePatterns || namesPatterns(own))
+            return false;
+        if (QPDFObjectHandle glyphFonts = own.isDictionary() ? own.getKey("/Font") : QPDFObjectHandle();
+            glyphFonts.isDictionary()) {
+            for (auto& [glyphName, glyphFont] : glyphFonts.getDictAsMap())
+                if (isType3(glyphFont))
+                    return false;
+        }
+    }
+    return true;
 }
 
 // Whether the page, placed on the open page as `placed` says, is the open
@@ -178,20 +216,13 @@ struct ToldClosing {
 std::optional<ToldClosing> closingWithinBudget(ContextImpl& ctx, ContentSource& source,
                                                const std::vector<QPDFObjectHandle>& streams)
 {
-    std::vector<ContentEffect> effects;
-    effects.reserve(streams.size());
+    const std::optional<std::vector<ContentEffect>> effects = contentEffects(ctx, source, streams);
+    if (!effects)
+        return std::nullopt;
     std::uint64_t stored = 0;
-    // Content of several parts is read past the budget where that ran out:
-    // its form would read or decode every part whole anyway.
-    const bool pastBudget = streams.size() > 1;
-    for (const QPDFObjectHandle& stream : streams) {
-        const std::optional<ContentEffect>& effect = cachedContentEffect(ctx, source, stream, pastBudget);
-        if (!effect)
-            return std::nullopt;
-        effects.push_back(*effect);
+    for (const QPDFObjectHandle& stream : streams)
         stored += storedBytes(stream);
-    }
-    const std::optional<Closing> closing = closingOf(effects);
+    const std::optional<Closing> closing = closingOf(*effects);
     if (!closing)
         return std::nullopt;
     const std::uint64_t budget = addedBytesBudget(stored);
@@ -417,19 +448,16 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     if (!namesFitOpenPage(page, source, categories, patternsMoved))
         return false;
     const bool ownPage = first && placedAsTheOpenPage(page, placed, geometry, toPage);
-    if (first && !ownPage) {
-        // Content that cannot be read within the source's budget goes as
-        // its form where that is its one stream as stored; several parts
-        // would be joined, decoding all that the budget would not read:
-        // they go as stored, their Q's not counted.
-        const Placement kept = placementAfterContent(ctx, source, streams);
-        if (kept == Placement::Undone || (kept == Placement::Unread && streams.size() == 1))
-            return false;
-    }
+    // The page as the open page itself draws as the source page draws; any
+    // other goes as stored where the stored copy's rule admits it.
+    const auto usedFonts = categories.find("/Font");
+    const bool fontsClear =
+        fontsPaintNoPatterns(usedFonts == categories.end() ? QPDFObjectHandle() : usedFonts->second, info.resources);
+    if (!ownPage && !storedCopyAdmitted(ctx, source, streams, fontsClear))
+        return false;
     // After other drawing, what closes the page must be told now: the
     // drawing before it is closed so (or goes as its form), what is drawn
-    // after it finds the state as it was. That also tells that none of its
-    // Q's restores what came before it and that readers draw it to its end.
+    // after it finds the state as it was.
     if (!first && (listsSharedArray(source, index) || !closingWithinBudget(ctx, source, streams)))
         return false;
     SourceReferences refs(ctx, sourceHandle);
@@ -493,6 +521,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     stored.takenNames = std::move(taken);
     stored.carriesGroup = group.isDictionary();
     stored.ownPage = ownPage;
+    stored.fontsPaintNoPatterns = fontsClear;
     // As libqpdf's copy of the page keeps it: the page's group, with our
     // placement (a matrix and a clip) inside it.
     if (group.isDictionary())
@@ -548,7 +577,9 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
         const PageState::StoredPage& stored = page.storedPages[i];
         bool stays = !listsSharedArray(*stored.source, stored.index);
         if (stays && drawsAfterStoredPage(page, stored)) {
-            closings[i] = !stored.sharesSheet && pageGroupStays(*stored.source, stored)
+            closings[i] = !stored.sharesSheet && pageGroupStays(*stored.source, stored) &&
+                                  storedCopyAdmitted(ctx, *stored.source, stored.sourceStreams,
+                                                     stored.fontsPaintNoPatterns)
                               ? contentClosing(ctx, stored.source, stored.sourceStreams)
                               : std::nullopt;
             // What the page draws after it then finds the state as it was.

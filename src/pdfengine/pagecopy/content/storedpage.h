@@ -20,22 +20,20 @@ struct ContentSource;
 // every name its content uses is free on the open page or names there the
 // very value that a page of the same source drawn as stored took under it
 // (the content is not rewritten; what the open page names later gets other
-// names). As the open page's first drawing, where the open page has no
-// transparency group of its own yet, and where the placement, the page's
-// space or its box change what the open page shows, its content restores
-// nothing of what came before it, as reading it within the source's budget
-// tells (content of several parts that cannot be read so goes unread:
-// joining it would decode what the budget would not read). After other
-// drawing (pages of the sheet, headers), where neither the page nor the
-// open page has a transparency group, what closes the page's content can
-// be told within the budget (closingOf: none of its Q's restores what came
-// before it, readers draw it to its end) and it lists no /Contents array
-// shared with other pages. Patterns it paints with go as copies whose
-// /Matrix carries the placement. Each stream goes into the output document
-// once, as stored, a damaged one too (the page's line says so). The source
-// page's transparency group goes to the open page (see openPageContents and
-// storedPageSharesSheet for when it goes back to the page's form). False,
-// drawing nothing, otherwise.
+// names). Unless the page is the open page itself (its first drawing, where
+// the placement, the page's space and its box change nothing of what the
+// open page shows), the stored copy's rule (contentoperators.h,
+// storedCopyProven) must admit its content. As the open page's first
+// drawing, it needs no more (where the open page has no transparency group
+// of its own yet). After other drawing (pages of the sheet, headers), where
+// neither the page nor the open page has a transparency group, what closes
+// the page's content must be told within the budget (closingOf) and it
+// lists no /Contents array shared with other pages. Patterns it paints with
+// go as copies whose /Matrix carries the placement. Each stream goes into
+// the output document once, as stored, a damaged one too (the page's line
+// says so). The source page's transparency group goes to the open page (see
+// openPageContents and storedPageSharesSheet for when it goes back to the
+// page's form). False, drawing nothing, otherwise.
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index,
                       const FitPlacement& placed);
 
@@ -59,9 +57,9 @@ void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups);
 // one page is the open page itself (PageState::StoredPage::ownPage), the
 // source page's /Contents as it stands. Where the page draws after a page's
 // streams, they are followed by what closes them (contentclosing.h, closingOf);
-// where that cannot be told within the source's budget, where a reader may
-// stop drawing within them (they are not read to their end, or an operator
-// lacks operands: what follows in the same /Contents would go), where the
+// where the stored copy's rule does not admit them (a reader may stop
+// drawing within them, or read on past their end into what follows in the
+// same /Contents), where that cannot be told within the source's budget, where the
 // page carried its group and other source pages were placed after it
 // (storedPageSharesSheet), or where the open page's transparency group,
 // carried from the source page, would draw what follows otherwise than the
