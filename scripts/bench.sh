@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${TAMVERO_BENCH_BUILD_DIR:-$root/build-bench}
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTAMVERO_BUILD_TESTS=OFF -DTAMVERO_BUILD_GUI=ON -DTAMVERO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 shopt -s nullglob
 for script in "$root"/bench/*.sh; do
   [ "$(basename "$script")" = lib.sh ] && continue  # sourced by the others

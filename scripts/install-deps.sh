@@ -40,10 +40,15 @@ fi
 # The locales the tests switch to; they fail when one is missing.
 locales=(de_DE.UTF-8 en_US.UTF-8)
 
+# One dpkg-query call for every package: a call per package took a minute
+# and more on a loaded machine, where one call for all takes a second or two.
+# It names every package it knows with its state ("installed", or another
+# for one removed but configured) and fails for a package it never heard of;
+# whatever is not named as installed is missing.
+installed=" $(dpkg-query -W -f='${Package}=${db:Status-Status} ' "${packages[@]}" 2>/dev/null || true)"
 missing=()
 for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$package")
+  [[ $installed == *" $package=installed "* ]] || missing+=("$package")
 done
 # "locale -a" spells de_DE.UTF-8 as de_DE.utf8.
 installed_locales=$(locale -a 2>/dev/null || true)

@@ -1,6 +1,7 @@
 #include "app/appicons.h"
 
 #include <QColor>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -45,11 +46,38 @@ QPixmap renderBuildIcon(int size)
     return pixmap;
 }
 
-}  // namespace
+// An icon whose pictures are drawn when one is first asked for, not when it
+// is made: a start that shows no window (a list mode) never draws them, and
+// with them never loads the fonts of the icon's text. Every picture, size
+// and answer is the one of the QIcon that `made` answers (one for the whole
+// process, so that copies of the icon share its pictures).
+class DrawnOnDemandIconEngine : public QIconEngine {
+public:
+    explicit DrawnOnDemandIconEngine(const QIcon& (*made)()) : m_made(made) {}
 
-QString mainIconResource() { return QStringLiteral(":/icons/tamveromanager.svg"); }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_made().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_made().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_made().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_made().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DrawnOnDemandIconEngine(m_made); }
 
-QIcon mainIcon()
+private:
+    const QIcon& (*m_made)();
+};
+
+const QIcon& drawnMainIcon()
 {
     static const QIcon icon = [] {
         QIcon made;
@@ -60,7 +88,7 @@ QIcon mainIcon()
     return icon;
 }
 
-QIcon buildTrayIcon()
+const QIcon& drawnBuildTrayIcon()
 {
     static const QIcon icon = [] {
         QIcon made;
@@ -70,5 +98,13 @@ QIcon buildTrayIcon()
     }();
     return icon;
 }
+
+}  // namespace
+
+QString mainIconResource() { return QStringLiteral(":/icons/tamveromanager.svg"); }
+
+QIcon mainIcon() { return QIcon(new DrawnOnDemandIconEngine(&drawnMainIcon)); }
+
+QIcon buildTrayIcon() { return QIcon(new DrawnOnDemandIconEngine(&drawnBuildTrayIcon)); }
 
 }  // namespace tamvero::app

@@ -2,6 +2,7 @@
 #include "app/displaychoice.h"
 #include "app/listmodenotices.h"
 #include "app/programidentity.h"
+#include "app/startphases.h"
 #include "app/startupmode.h"
 #include "app/tamveromanagerapp.h"
 #include "controls/widgetmessageboxpresenter.h"
@@ -50,6 +51,7 @@ void sayOnStandardError(const QString& line)
 
 int main(int argc, char** argv)
 {
+    tamvero::app::markStartPhase("loading");
     // Before any thread starts: jobs that write many small files keep them
     // open until they are committed together.
     tamvero::sysfile::raiseOpenFileLimit();
@@ -78,7 +80,9 @@ int main(int argc, char** argv)
         if (!goesOn)
             return tamvero::app::CTamveroManagerApp::kExitFailed;
     }
+    tamvero::app::markStartPhase("qt");
     tamvero::app::applyProgramIdentity();
+    tamvero::app::markStartPhase("identity");
     // The program ends when its main window's close path has run, not when
     // its last window closes: the main window stays hidden in some starts
     // and may sit in the notification area.
@@ -100,6 +104,7 @@ int main(int argc, char** argv)
     tamvero::controls::installMinimizedWindowKeeper();
 
     tamvero::app::CTamveroManagerApp app(QCoreApplication::arguments());
+    tamvero::app::markStartPhase("profile");
     QObject::connect(&app, &tamvero::app::CTamveroManagerApp::finished, &application,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
     // SIGTERM (a session end, kill), SIGINT, SIGHUP and SIGQUIT end the

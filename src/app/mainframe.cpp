@@ -6,6 +6,7 @@
 #include "app/foldertreesync.h"
 #include "app/helpwindow.h"
 #include "app/settingssheethost.h"
+#include "app/startphases.h"
 #include "filelists/ui/dragdropfilelistview.h"
 #include "app/mainframetoolbars.h"
 #include "app/mainsplitterwnd.h"
@@ -104,13 +105,7 @@ CMainFrame::CMainFrame(int startupMode, platform::ProfileStore& profile,
     if (!m_settingsSheet)
         m_settingsSheet = std::make_unique<SettingsSheetHost>(m_profile);
     m_settingsSheet->LoadAllSettings();
-    m_toolsSheet = std::make_unique<tools::ui::CPDFToolsPropertySheet>(m_profile);
-    m_toolsSheet->SetProfileSection(QStringLiteral("PDFTools\\General"),
-                                    QStringLiteral("General"));
-    // Every tool job reads the fallback owner password as it starts, so a
-    // password changed in the settings since the last job is used.
-    m_toolsSheet->setJobInputPreparer(
-        [this](engine::ToolJobInput& input) { PrepareToolJobInput(input); });
+    markStartPhase("settings");
 
     registerCommands();
     m_router.addTarget(m_commands.get());
@@ -151,6 +146,18 @@ CMainFrame::~CMainFrame()
     disconnect(qApp, &QApplication::focusChanged, this, &CMainFrame::onFocusChanged);
     m_router.removeTarget(m_fileListView);
     m_router.removeTarget(m_commands.get());
+}
+
+tools::ui::CPDFToolsPropertySheet* CMainFrame::GetPDFToolsPropertySheet()
+{
+    if (!m_toolsSheet) {
+        m_toolsSheet = std::make_unique<tools::ui::CPDFToolsPropertySheet>(m_profile);
+        m_toolsSheet->SetProfileSection(QStringLiteral("PDFTools\\General"), QStringLiteral("General"));
+        // Every tool job reads the fallback owner password as it starts, so a
+        // password changed in the settings since the last job is used.
+        m_toolsSheet->setJobInputPreparer([this](engine::ToolJobInput& input) { PrepareToolJobInput(input); });
+    }
+    return m_toolsSheet.get();
 }
 
 // ---------------------------------------------------------------- building
@@ -605,7 +612,9 @@ void CMainFrame::WriteWindowState()
         m_toolBars->addressBar()->SaveHistory();
     m_fileListView->SaveSettings();
     SaveShellIntegrationState(QStringLiteral("ShellIntegrate"));
-    m_toolsSheet->SaveToolsSheetState();
+    // A sheet never made holds what the profile holds.
+    if (m_toolsSheet)
+        m_toolsSheet->SaveToolsSheetState();
     SaveWindowPlacement(QStringLiteral("Position"));
 }
 
@@ -938,7 +947,7 @@ bool CMainFrame::SetShellIntegration(bool on)
 
 void CMainFrame::ShowToolsPage(int page)
 {
-    m_toolsSheet->showPage(page);
+    GetPDFToolsPropertySheet()->showPage(page);
 }
 
 void CMainFrame::NavigateTo(const QString& path)
@@ -1179,7 +1188,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_settingsSheet->SaveAllSettings();
-    m_toolsSheet->hide();  // a window of its own: it goes with the program
+    if (m_toolsSheet)
+        m_toolsSheet->hide();  // a window of its own: it goes with the program
     hide();
     m_addressHistoryChanged = true;  // the close path always writes it
     WriteWindowState();

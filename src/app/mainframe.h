@@ -161,8 +161,9 @@ public:
     CDragDropFileListView* GetDragDropFileListView() const { return m_buildListView; }
     PDFSettingsSheet* GetPDFSettingsPropertySheet() const { return m_settingsSheet.get(); }
     // The PDF tools window: one for the window's lifetime, without an owner
-    // (it stays usable while a build runs).
-    tools::ui::CPDFToolsPropertySheet* GetPDFToolsPropertySheet() const { return m_toolsSheet.get(); }
+    // (it stays usable while a build runs). Made when first asked for: a
+    // start that never shows it (a list mode) does not pay for its pages.
+    tools::ui::CPDFToolsPropertySheet* GetPDFToolsPropertySheet();
     // Shows the tools window with that tab (CPDFToolsPropertySheet::Page).
     void ShowToolsPage(int page);
     // What every tool job takes from the program's settings as it starts:
@@ -384,6 +385,7 @@ private:
     CRightFileListView* m_fileListView = nullptr;
     CDragDropFileListView* m_buildListView = nullptr;
     std::unique_ptr<PDFSettingsSheet> m_settingsSheet;
+    // Null until GetPDFToolsPropertySheet() makes it.
     std::unique_ptr<tools::ui::CPDFToolsPropertySheet> m_toolsSheet;
     tools::ui::CPDFSearchDialog* m_searchDialog = nullptr;
     CHelpWindow* m_helpWindow = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/mainframetoolbars.h"
 #include "app/programidentity.h"
+#include "app/startphases.h"
 #include "browser/ui/rightfilelistview.h"
 #include "controls/historycombo.h"
 #include "platform/appidentity.h"
@@ -101,6 +102,7 @@ bool CTamveroManagerApp::InitInstance()
     if (m_frame)
         return true;  // started once already
     m_frame = std::make_unique<CMainFrame>(m_startupMode, m_profile, m_router, m_sheetFactory);
+    markStartPhase("window");
     // The job engine's build routine, unless one was set in its place.
     m_buildCommands = std::make_unique<BuildCommands>(*m_frame);
     m_buildCommands->install();
@@ -205,6 +207,7 @@ void CTamveroManagerApp::OpenShellInvokeList(CMainFrame& frame)
         return;
     }
     m_listLoaded = true;
+    markStartPhase("list");
     // The build command closes the window when the build ends; the exit
     // code then tells whether a build ran (ExitInstance).
     m_router.sendCommand(CMainFrame::kCmdBuild);
@@ -336,6 +339,7 @@ void CTamveroManagerApp::onFrameClosed()
 
 int CTamveroManagerApp::ExitInstance()
 {
+    markStartPhase("job");
     if (m_listLoaded)
         reportListBuildOutcome();
     if (!m_profile.save()) {
