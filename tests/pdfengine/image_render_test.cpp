@@ -1003,10 +1003,32 @@ const std::vector<RenderCase>& renderCases()
          gifBeyondGiflib({.colours = 32, .transparentIndex = 5, .interlace = true, .table = GifFixture::ColourTable::LocalOnly,
                           .minimumCodeSize = 9}), 0},
         {"GifCodeSize11", "a.gif", gifBeyondGiflib({.width = 256, .height = 128, .colours = 256, .minimumCodeSize = 11}), 0},
-        // Indices past the colour table show the background.
+        // Indices past the colour table show its entry 0, as ImageMagick
+        // draws them, whatever the background or the transparent entry.
         {"GifIndicesPastItsColourTable", "a.gif",
          gifBeyondGiflib({.width = 64, .height = 40, .colours = 4, .minimumCodeSize = 8, .indices = 90}), 0,
-         "GIF pixels index past its colour table of 4 colours (up to index 89); those pixels drawn as the background"},
+         "GIF pixels index past its global colour table of 4 colours (up to index 89); those pixels drawn as entry 0 "
+         "of that table"},
+        {"GifIndicesPastItsLocalTableUnderAnotherBackground", "a.gif",
+         gifBeyondGiflib({.width = 64, .height = 40, .colours = 4, .table = GifFixture::ColourTable::LocalOnly,
+                          .backgroundIndex = 3, .minimumCodeSize = 8, .indices = 90}), 0,
+         "GIF pixels index past its local colour table of 4 colours (up to index 89); those pixels drawn as entry 0 "
+         "of that table"},
+        {"GifIndicesPastItsGlobalTableUnderAnotherBackground", "a.gif",
+         gifBeyondGiflib({.width = 64, .height = 40, .colours = 8, .backgroundIndex = 5, .minimumCodeSize = 8,
+                          .indices = 20}), 0,
+         "GIF pixels index past its global colour table of 8 colours (up to index 19); those pixels drawn as entry 0 "
+         "of that table"},
+        {"GifIndicesPastItsColourTableBesideATransparentEntry", "a.gif",
+         gifBeyondGiflib({.width = 64, .height = 40, .colours = 8, .transparentIndex = 2, .minimumCodeSize = 8,
+                          .indices = 20}), 0,
+         "GIF pixels index past its global colour table of 8 colours (up to index 19); those pixels drawn as entry 0 "
+         "of that table"},
+        {"GifIndicesPastItsColourTableWhoseEntry0IsTransparent", "a.gif",
+         gifBeyondGiflib({.width = 64, .height = 40, .colours = 8, .transparentIndex = 0, .minimumCodeSize = 8,
+                          .indices = 20}), 0,
+         "GIF pixels index past its global colour table of 8 colours (up to index 19); those pixels drawn as entry 0 "
+         "of that table, which is transparent"},
 
         // BMP: palettes, run lengths, 16, 24 and 32 bits, alpha (as bitfields and
         // alpha bitfields), headers.
