@@ -649,11 +649,42 @@ void scrambleFirstStrip(std::string& b)
     for (std::size_t i = length / 3; i < length / 3 + 12 && i < length; ++i)
         b[start + i] = char(std::uint8_t(b[start + i]) ^ 0x5A);
 }
-// The byte count of strip 2 set to 0.
-void emptyThirdStrip(std::string& b)
+// The fixture with one strip (tile) the file cannot give: its data moved
+// past the file's end, or its byte count made 0. The picture is libtiff's
+// of the whole file with that strip's (tile's) pixels blank, as stored
+// samples of 0 draw them: black, or in separate planes that plane's colour
+// left out. libtiff's RGBA reader would draw the strip it read before there.
+enum class StrileLoss { PastTheEnd, NoBytes };
+Make tiffStrileLost(TiffPageFixture f, std::uint32_t strile, StrileLoss loss = StrileLoss::PastTheEnd)
 {
-    const TiffValue count = tiffValue(b, TIFFTAG_STRIPBYTECOUNTS, 2);
-    putLe(b, count.at, 0, count.bytes);
+    return [f, strile, loss](const std::string& path) {
+        writeTiff(path, {f});
+        RgbImage picture = decodeWithLibtiff(path);
+        std::string b = readFile(path);
+        const bool past = loss == StrileLoss::PastTheEnd;
+        const TiffValue value = tiffValue(b, f.tiled ? (past ? TIFFTAG_TILEOFFSETS : TIFFTAG_TILEBYTECOUNTS)
+                                                    : (past ? TIFFTAG_STRIPOFFSETS : TIFFTAG_STRIPBYTECOUNTS),
+                                          strile);
+        putLe(b, value.at, past ? b.size() + 4096 : 0, value.bytes);
+        writeFile(path, b);
+        int x0 = 0, x1 = f.width, y0 = 0, y1 = f.height, plane = -1;
+        if (f.tiled) {
+            const int across = (f.width + 15) / 16;
+            x0 = int(strile) % across * 16, x1 = std::min(x0 + 16, f.width);
+            y0 = int(strile) / across * 16, y1 = std::min(y0 + 16, f.height);
+        } else {
+            const int rows = f.rowsPerStrip ? f.rowsPerStrip : f.height;
+            const int perPlane = (f.height + rows - 1) / rows;
+            plane = f.separatePlanes ? int(strile) / perPlane : -1;
+            y0 = int(strile) % perPlane * rows, y1 = std::min(y0 + rows, f.height);
+        }
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int k = 0; k < 3; ++k)
+                    if (plane < 0 || plane == k)
+                        picture.at(x, y)[k] = 0;
+        return ExpectedPicture(picture);
+    };
 }
 // The first two directory entries swapped, and the orientation's tag number
 // made one that no TIFF reader knows.
@@ -857,8 +888,31 @@ const std::vector<RenderCase>& renderCases()
         {"TiffRgbJpegCutShort", "a.tif", damagedTiff({.width = 48, .height = 32, .samples = 3, .photometric = Rgb,
                                                       .compression = JpegCompressed}, [](auto& b) { cutFirstStrip(b); }), 0,
          "damaged TIFF image data, drawn as libtiff decodes it (libtiff: "},
-        {"TiffStripWithoutData", "a.tif", damagedTiff({.rowsPerStrip = 8}, emptyThirdStrip), 0,
-         "(libtiff: TIFFFillStrip: Invalid strip byte count 0, strip 2)"},
+        // Strips and tiles the file cannot give are drawn blank, never as
+        // the rows of another strip; the line names them. A page none of
+        // whose strips can be read is refused (image_damage_test.cpp).
+        {"TiffStripWithoutData", "a.tif", tiffStrileLost({.rowsPerStrip = 8}, 2, StrileLoss::NoBytes), 0,
+         "TIFF strip 3 of 5 cannot be read (its byte count is 0): its rows drawn blank"},
+        {"TiffStripPastTheFileEnd", "a.tif", tiffStrileLost({.rowsPerStrip = 8}, 1), 0,
+         "TIFF strip 2 of 5 cannot be read (its data begins past the file's end): its rows drawn blank"},
+        {"TiffRgbLzwFirstStripPastTheFileEnd", "a.tif",
+         tiffStrileLost({.samples = 3, .photometric = Rgb, .compression = Lzw, .rowsPerStrip = 8}, 0), 0,
+         "TIFF strip 1 of 5 cannot be read (its data begins past the file's end): its rows drawn blank"},
+        {"TiffRgbTilePastTheFileEnd", "a.tif",
+         tiffStrileLost({.samples = 3, .photometric = Rgb, .compression = Deflate, .tiled = true}, 5), 0,
+         "TIFF tile 6 of 12 cannot be read (its data begins past the file's end): its pixels drawn blank"},
+        {"TiffSeparatePlaneStripPastTheFileEnd", "a.tif",
+         tiffStrileLost({.samples = 3, .photometric = Rgb, .rowsPerStrip = 9, .separatePlanes = true}, 6), 0,
+         "TIFF strip 7 of 15 cannot be read (its data begins past the file's end): its rows drawn blank"},
+        // Kinds libtiff's RGBA reader decodes: asked only for what can be read.
+        {"TiffYCbCrStripPastTheFileEnd", "a.tif",
+         tiffStrileLost({.samples = 3, .photometric = YCbCr, .rowsPerStrip = 8, .ycbcrSubsamplingX = 2,
+                         .ycbcrSubsamplingY = 2}, 2), 0,
+         "TIFF strip 3 of 5 cannot be read (its data begins past the file's end): its rows drawn blank"},
+        {"TiffYCbCrJpegTilePastTheFileEnd", "a.tif",
+         tiffStrileLost({.width = 48, .height = 32, .samples = 3, .photometric = YCbCr, .compression = JpegCompressed,
+                         .tiled = true}, 4), 0,
+         "TIFF tile 5 of 6 cannot be read (its data begins past the file's end): its pixels drawn blank"},
         // Strips holding fewer rows than libtiff counts in them are read as
         // far as their data goes, never on into the next strip.
         {"TiffSeparatePlanesRowsPerStripPastTheImage", "a.tif",
@@ -949,10 +1003,32 @@ const std::vector<RenderCase>& renderCases()
          gifBeyondGiflib({.colours = 32, .transparentIndex = 5, .interlace = true, .table = GifFixture::ColourTable::LocalOnly,
                           .minimumCodeSize = 9}), 0},
         {"GifCodeSize11", "a.gif", gifBeyondGiflib({.width = 256, .height = 128, .colours = 256, .minimumCodeSize = 11}), 0},
-        // Indices past the colour table show the background.
+        // Indices past the colour table show its entry 0, as ImageMagick
+        // draws them, whatever the background or the transparent entry.
         {"GifIndicesPastItsColourTable", "a.gif",
          gifBeyondGiflib({.width = 64, .height = 40, .colours = 4, .minimumCodeSize = 8, .indices = 90}), 0,
-         "GIF pixels index past its colour table of 4 colours (up to index 89); those pixels drawn as the background"},
+         "GIF pixels index past its global colour table of 4 colours (up to index 89); those pixels drawn as entry 0 "
+         "of that table"},
+        {"GifIndicesPastItsLocalTableUnderAnotherBackground", "a.gif",
+         gifBeyondGiflib({.width = 64, .height = 40, .colours = 4, .table = GifFixture::ColourTable::LocalOnly,
+                          .backgroundIndex = 3, .minimumCodeSize = 8, .indices = 90}), 0,
+         "GIF pixels index past its local colour table of 4 colours (up to index 89); those pixels drawn as entry 0 "
+         "of that table"},
+        {"GifIndicesPastItsGlobalTableUnderAnotherBackground", "a.gif",
+         gifBeyondGiflib({.width = 64, .height = 40, .colours = 8, .backgroundIndex = 5, .minimumCodeSize = 8,
+                          .indices = 20}), 0,
+         "GIF pixels index past its global colour table of 8 colours (up to index 19); those pixels drawn as entry 0 "
+         "of that table"},
+        {"GifIndicesPastItsColourTableBesideATransparentEntry", "a.gif",
+         gifBeyondGiflib({.width = 64, .height = 40, .colours = 8, .transparentIndex = 2, .minimumCodeSize = 8,
+                          .indices = 20}), 0,
+         "GIF pixels index past its global colour table of 8 colours (up to index 19); those pixels drawn as entry 0 "
+         "of that table"},
+        {"GifIndicesPastItsColourTableWhoseEntry0IsTransparent", "a.gif",
+         gifBeyondGiflib({.width = 64, .height = 40, .colours = 8, .transparentIndex = 0, .minimumCodeSize = 8,
+                          .indices = 20}), 0,
+         "GIF pixels index past its global colour table of 8 colours (up to index 19); those pixels drawn as entry 0 "
+         "of that table, which is transparent"},
 
         // BMP: palettes, run lengths, 16, 24 and 32 bits, alpha (as bitfields and
         // alpha bitfields), headers.
@@ -1090,6 +1166,40 @@ TEST_P(ImageRendering, PageShowsWhatTheFormatsLibraryDecodes)
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageRendering, ::testing::ValuesIn(renderCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A page none of whose strips (tiles) the file can give has nothing to
+// draw: it is refused with the reason, never drawn blank whole.
+TEST(TiffStrips, APageNoneOfWhoseStripsCanBeReadIsRefusedWithTheReason)
+{
+    const struct {
+        const char* name;
+        TiffPageFixture page;
+        const char* reason;
+    } cases[] = {
+        {"its one strip", {}, "TIFF image data cannot be read: its data begins past the file's end (its one strip)"},
+        {"every strip", {.rowsPerStrip = 8},
+         "TIFF image data cannot be read: none of its 5 strips (the first: its data begins past the file's end)"},
+        {"every tile", {.tiled = true},
+         "TIFF image data cannot be read: none of its 12 tiles (the first: its data begins past the file's end)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("a.tif");
+        writeTiff(path, {c.page});
+        std::string b = readFile(path);
+        const std::size_t end = b.size();
+        const unsigned tag = c.page.tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+        for (std::size_t i = 0, n = c.page.tiled ? 12 : (c.page.rowsPerStrip ? 5 : 1); i < n; ++i) {
+            const TiffValue offset = tiffValue(b, tag, i);
+            putLe(b, offset.at, end + 100 * i, offset.bytes);
+        }
+        writeFile(path, b);
+        ImageDocument doc;
+        EXPECT_EQ(doc.load("tiff", path), -1);
+        EXPECT_NE(doc.context().errmsg().find(c.reason), std::string::npos) << doc.context().errmsg();
+    }
+}
 
 // The pages of a multipage TIFF after the first are checked on other
 // threads ahead of their loads: each load still gets the verdict on its own

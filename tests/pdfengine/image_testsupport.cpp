@@ -392,10 +392,14 @@ RgbImage gifFixturePicture(const GifFixture& f, const std::function<std::uint8_t
         for (int x = 0; x < picture.width; ++x) {
             const int fx = x - f.left, fy = y - f.top;
             const bool inFrame = fx >= 0 && fx < f.width && fy >= 0 && fy < f.height;
-            // Indices past the colour table show the background, as
-            // pixels outside the frame do.
-            int index = inFrame ? gifFixtureIndex(f, fx, fy) : std::max(f.transparentIndex, 0);
-            index = index < f.colours ? index : std::max(f.transparentIndex, 0);
+            // Pixels outside the frame show the background (the transparent
+            // entry where there is one), indices past the colour table its
+            // entry 0.
+            const int background = f.transparentIndex >= 0 ? f.transparentIndex
+                                   : f.backgroundIndex < f.colours ? f.backgroundIndex
+                                                                   : 0;
+            int index = inFrame ? gifFixtureIndex(f, fx, fy) : background;
+            index = index < f.colours ? index : 0;
             for (int k = 0; k < 3; ++k)
                 picture.at(x, y)[k] = index == f.transparentIndex ? 255 : colour(index, k);
         }

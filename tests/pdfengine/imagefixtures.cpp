@@ -619,7 +619,7 @@ void writeGifByHand(const std::string& path, const GifFixture& f)
     put16le(bytes, unsigned(f.screenWidth ? f.screenWidth : f.width));
     put16le(bytes, unsigned(f.screenHeight ? f.screenHeight : f.height));
     bytes += local ? char(0x70) : char(0x70 | tableFlags);
-    bytes += '\0', bytes += '\0';
+    bytes += char(f.backgroundIndex), bytes += '\0';
     if (!local)
         bytes += table;
     if (f.transparentIndex >= 0)

@@ -110,8 +110,10 @@ struct GifFixture {
     // screen descriptor still announces its size.
     ColourTable table = ColourTable::Global;
     // The logical screen around the frame (0: the frame's size) and the
-    // frame's place on it; the background is entry 0.
+    // frame's place on it; the background is entry backgroundIndex (other
+    // than 0 only in files written here).
     int screenWidth = 0, screenHeight = 0;
+    int backgroundIndex = 0;
     int left = 0, top = 0;
     // 0: giflib writes the file (and picks the code size). Otherwise the file
     // is written here with that LZW minimum code size (giflib writes none

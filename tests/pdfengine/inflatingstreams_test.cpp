@@ -149,7 +149,11 @@ TEST(InflatingStreams, ReadAsQpdfReadsThemOrTheLossIsSaid)
         std::string sourceSaid = {};
     } cases[] = {
         {"a font in an object stream, read as qpdf reads it", objectStream, 3.25, true, true, ""},
-        {"a cross-reference stream, read as qpdf reads it", xrefStream, 3.25, true, true, ""},
+        // Its entries, then zeros: libqpdf reads the entries and warns of
+        // the rest, which the source's line says.
+        {"a cross-reference stream, read as qpdf reads it", xrefStream, 3.25, true, true, "",
+         "its cross-reference stream is damaged (its data decodes to " + std::to_string(Decoded) +
+             " bytes where its entries take 49): the bytes past its entries were left out"},
         {"a font in an object stream that needs more than the limit", objectStream, 1, true, false,
          "the object of its object stream 6 (5) cannot be read: decoding it needs more memory than the process can "
          "get; what it stands for is lost"},

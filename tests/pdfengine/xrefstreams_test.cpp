@@ -38,11 +38,14 @@ enum class Sections {
 // sections are laid out as `sections` says. With `pageInObjectStream`, the
 // page dictionary is kept in an object stream (object 5), where only a
 // cross-reference stream finds it. Xref streams have /W [1 4 2]; their
-// data are in rows of `rowBytes` under a PNG predictor (filter None).
+// data are in rows of `rowBytes` under a PNG predictor (filter None). The
+// table of the stream with `parms` is followed by `tableChange` bytes of
+// zeros, or cut short by -`tableChange` bytes.
 class XRefFixture {
 public:
-    XRefFixture(Sections sections, const std::string& parms, bool pageInObjectStream, size_t rowBytes = 7)
-        : m_rowBytes(rowBytes)
+    XRefFixture(Sections sections, const std::string& parms, bool pageInObjectStream, size_t rowBytes = 7,
+                long long tableChange = 0)
+        : m_rowBytes(rowBytes), m_tableChange(tableChange)
     {
         const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>";
         m_pdf = "%PDF-1.5\n";
@@ -61,16 +64,16 @@ public:
         qpdf_offset_t last = 0;
         switch (sections) {
         case Sections::Stream:
-            last = addXRefStream(6, parms, std::nullopt);
+            last = addXRefStream(6, parms, std::nullopt, true);
             break;
         case Sections::StreamAfterStream:
-            last = addXRefStream(7, normal, addXRefStream(6, parms, std::nullopt));
+            last = addXRefStream(7, normal, addXRefStream(6, parms, std::nullopt, true));
             break;
         case Sections::HybridTable:
-            last = addTable(" /XRefStm " + std::to_string(addXRefStream(6, parms, std::nullopt)));
+            last = addTable(" /XRefStm " + std::to_string(addXRefStream(6, parms, std::nullopt, true)));
             break;
         case Sections::TableAfterStream:
-            last = addTable(" /Prev " + std::to_string(addXRefStream(6, parms, std::nullopt)));
+            last = addTable(" /Prev " + std::to_string(addXRefStream(6, parms, std::nullopt, true)));
             break;
         case Sections::TableNamingItself:
             last = addTable(" /Prev " + std::to_string(m_pdf.size()));
@@ -94,7 +97,8 @@ private:
         m_pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
     }
 
-    qpdf_offset_t addXRefStream(int number, const std::string& parms, std::optional<qpdf_offset_t> prev)
+    qpdf_offset_t addXRefStream(int number, const std::string& parms, std::optional<qpdf_offset_t> prev,
+                                bool changed = false)
     {
         const auto offset = static_cast<qpdf_offset_t>(m_pdf.size());
         m_entries[number] = {1, offset, 0};
@@ -107,6 +111,10 @@ private:
             table += static_cast<char>((e.third >> 8) & 0xff);
             table += static_cast<char>(e.third & 0xff);
         }
+        if (changed && m_tableChange > 0)
+            table += std::string(static_cast<size_t>(m_tableChange), '\0');
+        if (changed && m_tableChange < 0)
+            table.resize(table.size() - static_cast<size_t>(-m_tableChange));
         std::string rows;
         for (size_t at = 0; at < table.size(); at += m_rowBytes)
             rows += '\0' + table.substr(at, m_rowBytes);  // PNG filter None
@@ -133,6 +141,7 @@ private:
     }
 
     size_t m_rowBytes;
+    long long m_tableChange;
     std::string m_pdf;
     Entry m_entries[8];
 };
@@ -202,5 +211,48 @@ TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
         const int page = c.openPdiPage(doc, 1, "");
         ASSERT_GE(page, 0) << c.errmsg();
         EXPECT_EQ(c.pdiValue("width", doc, page), k.width);
+    }
+}
+
+// A cross-reference stream whose data hold more than its entries (its rows,
+// then zeros: a file seen with them up to 1 GiB) is read as far as its
+// entries go, and one whose data end short of them leaves libqpdf to find
+// the objects by a scan; either way the source's line names the damaged
+// stream, wherever the file keeps it. The page is kept (found, where it is
+// in an object stream, through the stream's entries).
+TEST(XRefStreams, DamagedStreamsLibqpdfRepairsAreNamedInTheLine)
+{
+    const std::string normal = "/Predictor 12 /Columns 7";
+    const long long zeros = 7 * 9362;  // whole rows of zeros
+    const std::string entries = "where its entries take 49): ";  // 7 entries of 7 bytes
+    const std::string longer = "its cross-reference stream is damaged (its data decodes to " + std::to_string(49 + zeros) +
+                               " bytes " + entries + "the bytes past its entries were left out";
+    const std::string shorter =
+        "its cross-reference stream is damaged (its data decodes to 42 bytes " + entries + "the objects were found by a scan";
+    const struct {
+        const char* name;
+        Sections sections;
+        bool pageInObjectStream;
+        long long change;
+        std::string said;
+    } cases[] = {
+        {"the only stream, zeros after its rows", Sections::Stream, true, zeros, longer},
+        {"the stream a normal stream's /Prev names, zeros after its rows", Sections::StreamAfterStream, true, zeros,
+         longer},
+        {"a hybrid file's stream, zeros after its rows", Sections::HybridTable, false, zeros, longer},
+        {"a stream an update's table follows, zeros after its rows", Sections::TableAfterStream, false, zeros, longer},
+        {"a hybrid file's stream, a row short", Sections::HybridTable, false, -7, shorter},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Context c;
+        const int doc =
+            c.openPdiData(XRefFixture(k.sections, normal, k.pageInObjectStream, 7, k.change).bytes(), "xref", "");
+        ASSERT_GE(doc, 0) << c.errmsg();
+        EXPECT_EQ(c.pdiSourceWarning(doc), k.said);
+        EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), 1);
+        const int page = c.openPdiPage(doc, 1, "");
+        ASSERT_GE(page, 0) << c.errmsg();
+        EXPECT_EQ(c.pdiValue("width", doc, page), 200);
     }
 }

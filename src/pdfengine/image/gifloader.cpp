@@ -68,6 +68,22 @@ std::vector<GifColorType> greyRamp(std::uint8_t screenFlags)
     return ramp;
 }
 
+// The entry a pixel that indexes past its colour table is drawn as: the
+// table's first, as ImageMagick draws it (giflib hands the index on as it
+// is; Pillow shows a grey of the index's value, giflib's gif2rgb reads past
+// its table). Not the background: the screen's background index names an
+// entry of the global table, not of a frame's local one.
+constexpr std::uint8_t PastPaletteIndex = 0;
+
+// The line of pixels that index past their colour table (`table` names it),
+// whose highest index is `beyond`.
+std::string pastPaletteLine(const std::string& table, int colours, int beyond, int transparent)
+{
+    return "GIF pixels index past " + table + " of " + std::to_string(colours) + " colours (up to index " +
+           std::to_string(beyond) + "); those pixels drawn as entry 0 of that table" +
+           (transparent == PastPaletteIndex ? ", which is transparent" : "");
+}
+
 // The rows of a frame in the order its data gives them (pass by pass when
 // interlaced). A row takes memory only once its data has been decoded: a few
 // hundred bytes of file may announce a frame of 65535 x 4096 pixels, and a
@@ -107,13 +123,12 @@ const char* imageDataFailure(int error)
 
 // Decodes the rows of the current frame (its descriptor read) with
 // `readLine`, which fills a line of indices and answers null or why it
-// could not; indices beyond the palette show the background (the highest
-// of them is kept in `beyond`, -1 when there is none). Stops at the first
-// row the data cannot give. Answers null when every row was decoded, else
-// the reason.
+// could not; indices beyond the palette become PastPaletteIndex (the
+// highest of them is kept in `beyond`, -1 when there is none). Stops at the
+// first row the data cannot give. Answers null when every row was decoded,
+// else the reason.
 template <typename Index, typename ReadLine>
-const char* decodeFrameRows(const GifImageDesc& frame, int colours, std::uint8_t background, FrameRows& rows,
-                            int& beyond, ReadLine&& readLine)
+const char* decodeFrameRows(const GifImageDesc& frame, int colours, FrameRows& rows, int& beyond, ReadLine&& readLine)
 {
     beyond = -1;
     const auto width = static_cast<std::size_t>(frame.Width);
@@ -127,7 +142,7 @@ const char* decodeFrameRows(const GifImageDesc& frame, int colours, std::uint8_t
         std::vector<std::uint8_t>& target = rows.emplace_back(width);
         for (std::size_t x = 0; x < width; ++x) {
             const bool inPalette = line[x] < colours;
-            target[x] = inPalette ? static_cast<std::uint8_t>(line[x]) : background;
+            target[x] = inPalette ? static_cast<std::uint8_t>(line[x]) : PastPaletteIndex;
             beyond = inPalette ? beyond : std::max(beyond, int(line[x]));
         }
     }
@@ -230,15 +245,14 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
             background = transparent;
 
         FrameRows frameRows;
-        const auto backgroundIndex = static_cast<std::uint8_t>(background);
         const char* failure = nullptr;
         int beyond = -1;
         if (wideCodeSize) {
             GifWideCodeDecoder decoder(file, input.position, wideCodeSize);
-            failure = decodeFrameRows<std::uint16_t>(frame, colours, backgroundIndex, frameRows, beyond,
+            failure = decodeFrameRows<std::uint16_t>(frame, colours, frameRows, beyond,
                                                      [&](std::vector<std::uint16_t>& line) { return decoder.read(line); });
         } else {
-            failure = decodeFrameRows<GifPixelType>(frame, colours, backgroundIndex, frameRows, beyond,
+            failure = decodeFrameRows<GifPixelType>(frame, colours, frameRows, beyond,
                                                     [&](std::vector<GifPixelType>& line) {
                                                         return DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR
                                                                    ? imageDataFailure(gif->Error)
@@ -302,8 +316,10 @@ LoadResult loadGif(const SourceFile& file, const LoadOptions&, LoadEnvironment& 
         LoadResult r;
         r.image = std::move(d);
         if (beyond >= 0)
-            r.warning = "GIF pixels index past its colour table of " + std::to_string(colours) + " colours (up to index " +
-                        std::to_string(beyond) + "); those pixels drawn as the background";
+            r.warning = pastPaletteLine(frame.ColorMap ? "its local colour table"
+                                        : gif->SColorMap ? "its global colour table"
+                                                         : "the grey ramp that stands in for its missing colour table",
+                                        colours, beyond, transparent);
         return r;
     }
     return loadFailure("GIF file with too many records");

@@ -17,6 +17,7 @@
 #include "pdfengine/image/sourcefile.h"
 #include "pdfengine/image/spoolfile.h"
 #include "pdfengine/image/tiffreadercache.h"
+#include "pdfengine/image/tiffunreadable.h"
 
 #include <algorithm>
 #include <bit>
@@ -460,12 +461,13 @@ struct AlphaSplitter {
 // buffer per stored plane (one for contiguous samples, one per sample for
 // separate planes). Contiguous strips are read by scanline; separate strips
 // (by scanline too, plane by plane) and tiles a band of rows at a time, a
-// band being held for every plane.
+// band being held for every plane. Strips and tiles the file cannot give
+// are blank (samples of 0), never asked of libtiff.
 class StoredRows {
 public:
-    StoredRows(TIFF* tif, const TiffPage& p, std::uint64_t planeRowBytes)
+    StoredRows(TIFF* tif, const TiffPage& p, std::uint64_t planeRowBytes, const UnreadableStriles& unreadable)
         : m_tif(tif), m_page(p), m_planeRowBytes(planeRowBytes),
-          m_planes(p.planar == PLANARCONFIG_SEPARATE ? p.samplesPerPixel : 1)
+          m_planes(p.planar == PLANARCONFIG_SEPARATE ? p.samplesPerPixel : 1), m_unreadable(unreadable)
     {
     }
 
@@ -513,6 +515,10 @@ public:
     {
         if (!m_page.tiled && m_planes == 1) {
             m_rowInBand = 0;
+            if (m_unreadable.contains(TIFFComputeStrip(m_tif, y, 0))) {
+                std::fill_n(m_band.data(), static_cast<std::size_t>(m_planeRowBytes), std::uint8_t(0));
+                return true;
+            }
             return TIFFReadScanline(m_tif, m_band.data(), y, 0) >= 0;
         }
         if (!m_haveBand || y >= m_bandFirst + m_bandRows) {
@@ -541,6 +547,8 @@ private:
     {
         std::uint8_t* plane = bandPlane(s);
         std::fill(plane, plane + std::uint64_t(rows) * m_planeRowBytes, std::uint8_t(0));
+        if (m_unreadable.contains(TIFFComputeStrip(m_tif, m_bandFirst, static_cast<uint16_t>(s))))
+            return true;
         for (std::uint32_t r = 0; r < rows; ++r)
             if (TIFFReadScanline(m_tif, plane + std::uint64_t(r) * m_planeRowBytes, m_bandFirst + r, static_cast<uint16_t>(s)) < 0)
                 break;
@@ -552,13 +560,18 @@ private:
         const int planeSamples = m_planes > 1 ? 1 : m_page.samplesPerPixel;
         for (std::uint32_t x = 0; x < m_page.width; x += m_tileWidth) {
             const std::uint32_t tile = TIFFComputeTile(m_tif, x, m_bandFirst, 0, static_cast<uint16_t>(s));
-            if (TIFFReadEncodedTile(m_tif, tile, m_tile.data(), static_cast<tmsize_t>(m_tileBytes)) < 0)
+            const bool blank = m_unreadable.contains(tile);
+            if (!blank && TIFFReadEncodedTile(m_tif, tile, m_tile.data(), static_cast<tmsize_t>(m_tileBytes)) < 0)
                 return false;
             const std::uint64_t at = std::uint64_t(x) * planeSamples * m_page.bitsPerSample / 8;
             const std::uint64_t count = std::min(m_tileRowBytes, m_planeRowBytes - at);
-            for (std::uint32_t r = 0; r < rows; ++r)
-                std::memcpy(bandPlane(s) + std::uint64_t(r) * m_planeRowBytes + at,
-                            m_tile.data() + std::uint64_t(r) * m_tileRowBytes, static_cast<std::size_t>(count));
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                std::uint8_t* to = bandPlane(s) + std::uint64_t(r) * m_planeRowBytes + at;
+                if (blank)
+                    std::fill_n(to, static_cast<std::size_t>(count), std::uint8_t(0));
+                else
+                    std::memcpy(to, m_tile.data() + std::uint64_t(r) * m_tileRowBytes, static_cast<std::size_t>(count));
+            }
         }
         return true;
     }
@@ -576,6 +589,7 @@ private:
     bool m_haveBand = false;
     std::vector<std::uint8_t> m_band;
     std::vector<std::uint8_t> m_tile;
+    const UnreadableStriles& m_unreadable;
 };
 
 // How one stored sample becomes an output sample: integers are read at their
@@ -729,8 +743,8 @@ std::pair<double, double> floatRange(TIFF* tif)
 // stay; others are scaled to 8 bits (below 8) or 16 bits (above; 8 below
 // PDF 1.5). An alpha sample becomes a soft mask. Palettes of more than 8
 // bits are looked up into RGB, Lab samples converted to sRGB.
-bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEnvironment& environment,
-                   ImageDescription& d, std::string& error)
+bool decodeSamples(TIFF* tif, const TiffPage& p, const UnreadableStriles& unreadable, const LoadOptions& options,
+                   LoadEnvironment& environment, ImageDescription& d, std::string& error)
 {
     const bool lab = convertibleLab(p);
     const int colours = lab ? 3 : colourSamples(p);
@@ -780,7 +794,7 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     const std::uint64_t expected = (std::uint64_t(p.width) * planeSamples * bps + 7) / 8;
     if (planeRowBytes < expected || planeRowBytes > environment.limits.maxDecodedBytes)
         return false;
-    StoredRows rows(tif, p, planeRowBytes);
+    StoredRows rows(tif, p, planeRowBytes, unreadable);
     if (!rows.begin(environment.limits.maxDecodedBytes, error))
         return false;
 
@@ -853,8 +867,88 @@ bool decodeSamples(TIFF* tif, const TiffPage& p, const LoadOptions& options, Loa
     return true;
 }
 
-bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEnvironment& environment,
-                ImageDescription& d, std::string& error)
+// Reads a band of rows through libtiff's RGBA reader into `raster` (the
+// band's rows, `width` pixels apart), asking it only for the runs of
+// columns whose strips (tiles) the file can give; the rest stays blank (0).
+// A band lies within one strip (tile row) where any is unreadable.
+class RgbaBandReader {
+public:
+    RgbaBandReader(TIFF* tif, const TiffPage& p, const UnreadableStriles& unreadable)
+        : m_tif(tif), m_page(p), m_unreadable(unreadable),
+          m_planes(p.planar == PLANARCONFIG_SEPARATE ? p.samplesPerPixel : 1)
+    {
+        std::uint32_t tileWidth = 0, tileLength = 0;
+        if (p.tiled && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) && TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)) {
+            m_columnStep = std::max<std::uint32_t>(1, tileWidth);
+            m_stripe = std::max<std::uint32_t>(1, tileLength);
+        } else {
+            m_columnStep = std::max<std::uint32_t>(1, p.width);
+            m_stripe = std::max<std::uint32_t>(1, std::min(p.rowsPerStrip, p.height));
+        }
+    }
+
+    // The rows of the band that starts at `y`, at most `most`.
+    std::uint32_t bandRows(std::uint32_t y, std::uint32_t most) const
+    {
+        const std::uint32_t rows = std::min(most, m_page.height - y);
+        return m_unreadable.any() ? std::min(rows, m_stripe - y % m_stripe) : rows;
+    }
+
+    bool read(TIFFRGBAImage& img, std::uint32_t y, std::uint32_t rows, std::vector<std::uint32_t>& raster)
+    {
+        const std::uint32_t width = m_page.width;
+        img.row_offset = static_cast<int>(y);
+        img.col_offset = 0;
+        if (!m_unreadable.any())
+            return TIFFRGBAImageGet(&img, raster.data(), width, rows) != 0;
+        std::fill_n(raster.begin(), std::size_t(width) * rows, 0u);
+        m_run.resize(raster.size());
+        for (std::uint32_t x = 0; x < width;) {
+            const bool readable = readableAt(x, y);
+            std::uint32_t end = nextColumn(x);
+            while (end < width && readableAt(end, y) == readable)
+                end = nextColumn(end);
+            if (readable) {
+                const std::uint32_t runWidth = end - x;
+                img.col_offset = static_cast<int>(x);
+                if (!TIFFRGBAImageGet(&img, m_run.data(), runWidth, rows))
+                    return false;
+                for (std::uint32_t r = 0; r < rows; ++r)
+                    std::copy_n(m_run.begin() + std::ptrdiff_t(std::size_t(r) * runWidth), runWidth,
+                                raster.begin() + std::ptrdiff_t(std::size_t(r) * width + x));
+            }
+            x = end;
+        }
+        return true;
+    }
+
+private:
+    std::uint32_t nextColumn(std::uint32_t x) const
+    {
+        return std::min(m_page.width, x - x % m_columnStep + m_columnStep);
+    }
+    // Whether every plane's strip (tile) holding pixel (x, y) can be read.
+    bool readableAt(std::uint32_t x, std::uint32_t y) const
+    {
+        for (int s = 0; s < m_planes; ++s) {
+            const auto plane = static_cast<uint16_t>(s);
+            if (m_unreadable.contains(m_page.tiled ? TIFFComputeTile(m_tif, x, y, 0, plane) : TIFFComputeStrip(m_tif, y, plane)))
+                return false;
+        }
+        return true;
+    }
+
+    TIFF* m_tif;
+    const TiffPage& m_page;
+    const UnreadableStriles& m_unreadable;
+    int m_planes;
+    std::uint32_t m_columnStep = 1;  // from one tile column to the next
+    std::uint32_t m_stripe = 1;      // rows of a strip or a tile row
+    std::vector<std::uint32_t> m_run;
+};
+
+bool decodeRgba(TIFF* tif, const TiffPage& p, const UnreadableStriles& unreadable, const LoadOptions& options,
+                LoadEnvironment& environment, ImageDescription& d, std::string& error)
 {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) {
@@ -885,11 +979,10 @@ bool decodeRgba(TIFF* tif, const TiffPage& p, const LoadOptions& options, LoadEn
         AlphaSplitter splitter {3, true, options.pdfVersion >= 14};
         DecodedRowSpool out(environment.spool, d, alpha && splitter.keepAlpha);
         std::vector<std::uint8_t> rgb(std::size_t(p.width) * 3), a(p.width);
-        for (std::uint32_t y = 0; y < p.height && ok; y += rowsPerBand) {
-            const std::uint32_t rows = std::min(rowsPerBand, p.height - y);
-            img.row_offset = static_cast<int>(y);
-            img.col_offset = 0;
-            if (!TIFFRGBAImageGet(&img, raster.data(), p.width, rows)) {
+        RgbaBandReader bands(tif, p, unreadable);
+        for (std::uint32_t y = 0, rows = 0; y < p.height && ok; y += rows) {
+            rows = bands.bandRows(y, rowsPerBand);
+            if (!bands.read(img, y, rows, raster)) {
                 ok = false;
                 break;
             }
@@ -936,10 +1029,10 @@ std::string profileLine(const TiffPage& p, const LoadOptions& options, const Ima
 }
 
 // The load's warning: damage libtiff reported in the page's directory and in
-// its data, an extra sample taken as alpha that no tag declares, and a
+// its data, strips (tiles) the file cannot give, an extra sample taken as alpha that no tag declares, and a
 // colour profile left out.
-std::string loadWarning(const TiffReports& directory, const TiffReports& data, const TiffPage& p,
-                        const std::string& profile)
+std::string loadWarning(const TiffReports& directory, const TiffReports& data, const UnreadableStriles& unreadable,
+                        const TiffPage& p, const std::string& profile)
 {
     std::string warning;
     const auto add = [&warning](const std::string& part) {
@@ -951,6 +1044,8 @@ std::string loadWarning(const TiffReports& directory, const TiffReports& data, c
         add("TIFF extra sample without an ExtraSamples tag, taken as alpha");
     if (!data.empty())
         add("damaged TIFF image data, drawn as libtiff decodes it (" + tiffReportsText(data) + ")");
+    if (unreadable.any())
+        add(unreadable.line());
     if (!profile.empty())
         add(profile);
     return warning;
@@ -971,6 +1066,9 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
     TiffPage page;
     if (!readPage(tif, file, environment.limits, page, error))
         return loadFailure(error);
+    const UnreadableStriles unreadable(tif, file);
+    if (unreadable.all())
+        return loadFailure(unreadable.refusal());
 
     ImageDescription d;
     d.width = page.width;
@@ -1015,13 +1113,13 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
     // the same data first).
     TiffReports dataReports;
     if (!done) {
-        done = attempt([&](ImageDescription& c) { return decodeSamples(tif, page, options, environment, c, error); });
+        done = attempt([&](ImageDescription& c) { return decodeSamples(tif, page, unreadable, options, environment, c, error); });
         dataReports = cache.takeReports();
     }
     if (!done && error.empty()) {
         if (!reread())
             return loadFailure("damaged TIFF directory");
-        done = attempt([&](ImageDescription& c) { return decodeRgba(tif, page, options, environment, c, error); });
+        done = attempt([&](ImageDescription& c) { return decodeRgba(tif, page, unreadable, options, environment, c, error); });
         TiffReports rgbaReports = cache.takeReports();
         if (dataReports.empty())
             dataReports = std::move(rgbaReports);
@@ -1033,7 +1131,7 @@ LoadResult loadTiff(const SourceFile& file, const LoadOptions& options, LoadEnvi
     if (!check.damage().empty())
         dataReports = check.damage();
     LoadResult r;
-    r.warning = loadWarning(directoryReports, dataReports, page, profileLine(page, options, d));
+    r.warning = loadWarning(directoryReports, dataReports, unreadable, page, profileLine(page, options, d));
     r.image = std::move(d);
     return r;
 }

@@ -7,6 +7,7 @@
 #include "pdfengine/pagecopy/pdisource.h"
 
 #include <new>
+#include <vector>
 
 #include <qpdf/QPDFExc.hh>
 
@@ -70,7 +71,12 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
             throw refused("its objects cannot be read (" + e.getMessageDetail() + ")");
         }
         makeObjectStreamsStoppable(q);
-        source->unreadableNames.take(q, *source->input, true);
+        // A cross-reference stream libqpdf found damaged, and read past or
+        // replaced by a scan, is said in the source's line.
+        const std::vector<QPDFExc> opening = q.getWarnings();
+        if (!damaged)
+            source->openWarning = repairedXRefStreamWarning(opening, source->input);
+        source->unreadableNames.take(opening, q, *source->input, true);
         xrefOutOfMemory = source->unreadableNames.anyOutOfMemory();
         if (q.isEncrypted() && !q.ownerPasswordMatched() && !source->infoMode)
             throw Error(errc::ProtectedSource,

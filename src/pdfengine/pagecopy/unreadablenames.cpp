@@ -149,7 +149,12 @@ void UnreadableNames::take(QPDF& q, InputSource& input, bool opening)
 {
     if (q.numWarnings() == 0)
         return;
-    for (const QPDFExc& warning : q.getWarnings()) {
+    take(q.getWarnings(), q, input, opening);
+}
+
+void UnreadableNames::take(const std::vector<QPDFExc>& warnings, QPDF& q, InputSource& input, bool opening)
+{
+    for (const QPDFExc& warning : warnings) {
         const std::string& detail = warning.getMessageDetail();
         if (endsWith(detail, OutOfMemory)) {
             // One read that runs out warns once; a stream given up once is

@@ -32,6 +32,8 @@ public:
     // want of memory. `opening`: the warnings of libqpdf's opening of the
     // file, which decodes nothing but cross-reference streams.
     void take(QPDF& q, InputSource& input, bool opening = false);
+    // The same for warnings taken from `q` already.
+    void take(const std::vector<QPDFExc>& warnings, QPDF& q, InputSource& input, bool opening);
     // How many names and losses were noted so far.
     std::size_t count() const { return m_count + m_losses.size(); }
     // The line for what was noted after the first `from`; empty when nothing was.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <cstdio>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -350,6 +352,77 @@ std::string damagedXRefStreamProblem(const DamagedXRefStream& damaged)
 std::string damagedXRefStreamWarning(const DamagedXRefStream& damaged)
 {
     return damagedXRefStreamProblem(damaged) + ": the objects were found by a scan";
+}
+
+namespace {
+
+// libqpdf 11.3's warnings of its opening: those it gives of a damaged
+// cross-reference stream start so, and it gives the one below as it sets
+// out to find the objects by a scan instead.
+constexpr std::string_view XRefStreamWarning = "Cross-reference stream";
+constexpr std::string_view ScanWarning = "Attempting to reconstruct cross-reference table";
+
+// The sizes libqpdf's warning `detail` of a stream's data gives: what they
+// decode to against what its entries take ("...has the wrong size;
+// expected = 42; actual = 7042").
+struct DataSizes {
+    unsigned long long expected = 0;
+    unsigned long long actual = 0;
+};
+std::optional<DataSizes> dataSizes(const std::string& detail)
+{
+    const size_t at = detail.find("expected = ");
+    DataSizes sizes;
+    if (at == std::string::npos ||
+        std::sscanf(detail.c_str() + at, "expected = %llu; actual = %llu", &sizes.expected, &sizes.actual) != 2)
+        return std::nullopt;
+    return sizes;
+}
+
+// Whether data of `sizes` that hold more than the entries of the stream at
+// `offset` only fill its last predictor row: a row may hold several
+// entries, and the last row of such a stream is whole past its last entry.
+bool fillsLastRow(const std::shared_ptr<InputSource>& input, qpdf_offset_t offset, const DataSizes& sizes)
+{
+    SectionReader sections(input);
+    sections.countFrom(headerOffset(*input));
+    std::optional<SectionReader::Section> section = sections.at(offset);
+    if (!section || !section->xrefStream)
+        return false;
+    QPDFObjectHandle parms = section->dict.getKey("/DecodeParms");
+    if (parms.isArray())
+        parms = parms.getArrayNItems() > 0 ? parms.getArrayItem(parms.getArrayNItems() - 1) : QPDFObjectHandle();
+    const std::optional<long long> row = predictorRowBytes(parms);
+    if (!row || *row <= 0)
+        return false;
+    const auto rowBytes = static_cast<unsigned long long>(*row);
+    return sizes.actual > sizes.expected && sizes.actual % rowBytes == 0 && sizes.actual - sizes.expected < rowBytes;
+}
+
+}  // namespace
+
+std::string repairedXRefStreamWarning(const std::vector<QPDFExc>& warnings, const std::shared_ptr<InputSource>& input)
+{
+    const QPDFExc* damage = nullptr;
+    bool scanned = false;
+    for (const QPDFExc& warning : warnings) {
+        const std::string& detail = warning.getMessageDetail();
+        if (!damage && detail.compare(0, XRefStreamWarning.size(), XRefStreamWarning) == 0)
+            damage = &warning;
+        scanned = scanned || detail == ScanWarning;
+    }
+    if (!damage)
+        return {};
+    const std::optional<DataSizes> sizes = dataSizes(damage->getMessageDetail());
+    if (sizes && !scanned && fillsLastRow(input, damage->getFilePosition(), *sizes))
+        return {};
+    const std::string what = sizes ? "its data decodes to " + std::to_string(sizes->actual) +
+                                         " bytes where its entries take " + std::to_string(sizes->expected)
+                                   : "libqpdf: " + damage->getMessageDetail();
+    // Without a scan libqpdf read on: it reads a stream's entries and no
+    // further (data too short for them make it scan).
+    return "its cross-reference stream is damaged (" + what + "): " +
+           (scanned ? "the objects were found by a scan" : "the bytes past its entries were left out");
 }
 
 }  // namespace pdfengine

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <qpdf/InputSource.hh>
+#include <qpdf/QPDFExc.hh>
 
 namespace pdfengine {
 
@@ -34,5 +36,13 @@ std::optional<DamagedXRefStream> findDamagedXRefStream(const std::shared_ptr<Inp
 // (a row of N bytes)"), and the warning line of a source opened without it.
 std::string damagedXRefStreamProblem(const DamagedXRefStream& damaged);
 std::string damagedXRefStreamWarning(const DamagedXRefStream& damaged);
+
+// The warning line of a source whose cross-reference stream libqpdf found
+// damaged as it opened the file, by its `warnings` of the opening: read as
+// far as its entries go (data longer than they take), or left for a scan
+// of the file; empty where libqpdf read every cross-reference stream as it
+// stands, or found no more past a stream's entries than fills its last
+// predictor row (a row may hold several entries). `input`: the file.
+std::string repairedXRefStreamWarning(const std::vector<QPDFExc>& warnings, const std::shared_ptr<InputSource>& input);
 
 }  // namespace pdfengine
