@@ -18,7 +18,10 @@
 //                                              core: the quick reader, then libtiff's decode)
 //   bench_images scan-work FILE...            (how often the scans of each multi-scan JPEG read its
 //                                              blocks: what the scan budget is set by)
+//   bench_images profile-cost REPEATS         (the time one embedded colour profile's judgement by
+//                                              Little CMS takes, for kinds of profile images carry)
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
@@ -37,12 +40,14 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include "pdfengine/context.h"
 #include "pdfengine/image/checkahead.h"
 #include "pdfengine/image/faxscanread.h"
+#include "pdfengine/image/iccprofile.h"
 #include "pdfengine/image/imageloader.h"
 #include "photolike.h"
 
@@ -425,6 +430,98 @@ int build(const std::string& output, const std::vector<std::string>& inputs)
     return failed ? 1 : 0;
 }
 
+// The bytes of a profile Little CMS made (version 2.1, as cameras write
+// them), which it closes.
+std::vector<std::uint8_t> savedProfile(cmsHPROFILE profile)
+{
+    cmsSetProfileVersion(profile, 2.1);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// An RGB matrix profile of sRGB's primaries whose tone curves are tables of
+// `points` entries (1024 in the sRGB profiles cameras embed; 2 entries of 0:
+// a profile that maps every colour to black).
+std::vector<std::uint8_t> matrixProfile(int points, bool constant)
+{
+    std::vector<cmsUInt16Number> table(std::size_t(points), 0);
+    for (std::size_t i = 0; i < table.size() && !constant; ++i)
+        table[i] = cmsUInt16Number(65535.0 * std::pow(double(i) / double(points - 1), 2.2));
+    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(points), table.data());
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    std::vector<std::uint8_t> bytes = savedProfile(cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// A colour table profile of `inputs` channels (3: RGB, 4: CMYK) to Lab of
+// `grid` points an axis in its A2B0, A2B1 and A2B2 tags (a printer's or a
+// scanner's profile; CMYK photos carry one of 17 points, some megabytes).
+std::vector<std::uint8_t> tableProfile(int inputs, int grid)
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetDeviceClass(profile, inputs == 4 ? cmsSigOutputClass : cmsSigInputClass);
+    cmsSetColorSpace(profile, inputs == 4 ? cmsSigCmykData : cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline* table = cmsPipelineAlloc(nullptr, cmsUInt32Number(inputs), 3);
+    cmsStage* points = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), cmsUInt32Number(inputs), 3, nullptr);
+    cmsStageSampleCLut16bit(
+        points,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* channels) -> cmsInt32Number {
+            const int n = *static_cast<int*>(channels);
+            int ink = 0;
+            for (int k = 0; k < n; ++k)
+                ink += in[k];
+            out[0] = cmsUInt16Number(n == 4 ? 65535 - std::min(65535, ink / 2) : ink / 3);
+            out[1] = cmsUInt16Number(0x8080 + (int(in[0]) - int(in[1])) / 4);
+            out[2] = cmsUInt16Number(0x8080 + (int(in[1]) - int(in[2])) / 4);
+            return 1;
+        },
+        &inputs, 0);
+    cmsPipelineInsertStage(table, cmsAT_END, points);
+    for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+        cmsWriteTag(profile, tag, table);
+    cmsPipelineFree(table);
+    return savedProfile(profile);
+}
+
+// Judges each kind of profile REPEATS times, five times over, and prints the
+// fastest run's time a judgement (the others are the machine's noise).
+int profileCost(int repeats)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> profile;
+    } kinds[] = {
+        {"sRGB matrix, curves of 1024 points", matrixProfile(1024, false)},
+        {"constant curves (left out)", matrixProfile(2, true)},
+        {"RGB colour tables of 33 points", tableProfile(3, 33)},
+        {"CMYK colour tables of 17 points", tableProfile(4, 17)},
+    };
+    for (const auto& kind : kinds) {
+        double best = 1e30;
+        std::string verdict;
+        for (int run = 0; run < 5; ++run) {
+            timespec start {}, end {};
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            for (int i = 0; i < repeats; ++i)
+                verdict = pdfengine::image::iccProfileFault(kind.profile);
+            clock_gettime(CLOCK_MONOTONIC, &end);
+            const double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+            best = std::min(best, seconds / repeats);
+        }
+        std::printf("%-40s %8zu bytes  %9.1f us  %s\n", kind.name, kind.profile.size(), best * 1e6,
+                    verdict.empty() ? "kept" : verdict.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -483,6 +580,8 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 2 && args[0] == "scan-work")
         return scanWork(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (args.size() == 2 && args[0] == "profile-cost")
+        return profileCost(std::max(1, std::stoi(args[1])));
     if (args.size() == 2 && args[0] == "g4-read")
         return g4Read(args[1]);
     if (args.size() >= 2 && args[0] == "check")

@@ -14,6 +14,8 @@ packages=(
   # PDF engine and codecs
   libqpdf-dev qpdf libjemalloc-dev libtiff-dev libjpeg-dev libpng-dev libgif-dev libopenjp2-7-dev zlib1g-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libexpat1-dev fonts-dejavu-core fonts-liberation2
+  # the colour engine PDF readers use, which judges embedded colour profiles
+  liblcms2-dev
   fonts-droid-fallback
   # OpenType fonts with CFF outlines (Nimbus Sans), embedded as CIDFontType0
   fonts-urw-base35

@@ -472,17 +472,28 @@ TEST_F(CompositionTest, WrongExtensionLoadsAsAutoRefusedProfileIsSaidAndUnreadab
     const std::string profiled = m_work + "/profile.bmp";
     writeGreyBmpWithProfile(profiled, 40, 40, 90, cmyk);
     EXPECT_TRUE(composer.AddImagePage(source(profiled), state));
+    // One cut short after its header: the line names the cut, not the fit.
+    std::vector<unsigned char> cut(cmyk.begin(), cmyk.begin() + 129);
+    cut[2] = 0x0C, cut[3] = 0x48;  // of 3144 bytes
+    std::memcpy(cut.data() + 16, "RGB ", 4);
+    const std::string cutShort = m_work + "/cut.bmp";
+    writeGreyBmpWithProfile(cutShort, 40, 40, 90, cut);
+    EXPECT_TRUE(composer.AddImagePage(source(cutShort), state));
     const std::vector<EngineWarning> lines = composer.takeLoadWarnings();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text,
-              "colour profile left out, the image loaded only without it (embedded ICC profile does not fit the image)");
+              "colour profile left out, the image loaded only without it (embedded ICC profile refused: it does not fit "
+              "the image's colour space, a CMYK profile for RGB colours)");
+    EXPECT_EQ(lines[1].text,
+              "colour profile left out, the image loaded only without it (embedded ICC profile refused: it is cut short, "
+              "129 of its 3144 bytes)");
 
     // Garbage: nothing placed, no page begun, counters unchanged.
     const std::string junk = m_work + "/junk.png";
     std::ofstream(junk) << "not an image at all";
     EXPECT_FALSE(composer.AddImagePage(source(junk, kSourcePng), state));
     EXPECT_FALSE(composer.AddImagePage(source(m_work + "/missing.bmp"), state));
-    EXPECT_EQ(state.imageCount, 2);
+    EXPECT_EQ(state.imageCount, 3);
     EXPECT_EQ(state.pageOpen, 1);
     EXPECT_EQ(composer.pageNumber(), 1);
     EXPECT_FALSE(composer.pageAborted());

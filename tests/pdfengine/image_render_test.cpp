@@ -513,14 +513,9 @@ Make opjRow(OpjFixture f, std::optional<OpjFixture> drawnAs = std::nullopt)
         return ExpectedPicture(decodeWithOpjDecompress(reference, f.width, f.height));
     };
 }
-// Colour boxes holding a profile: one whose colorants make a singular
-// matrix, and the first 127 and 128 bytes of a whole one (too short to be a
-// profile's header: an empty colour box; a header without its tags).
+// Colour boxes holding the first 127 and 128 bytes of a whole profile (too
+// short to be a profile's header: an empty colour box; a header cut short).
 std::string profileBytes(const std::vector<std::uint8_t>& profile) { return std::string(profile.begin(), profile.end()); }
-void singularProfile(std::vector<OpjBox>& boxes)
-{
-    replaceBox(boxes, colourBoxWithProfile(profileBytes(rgbIccProfile(kSingularColorants))));
-}
 void profileOf127Bytes(std::vector<OpjBox>& boxes) { replaceBox(boxes, colourBoxWithProfile(profileBytes(rgbIccProfile()).substr(0, 127))); }
 void profileOf128Bytes(std::vector<OpjBox>& boxes) { replaceBox(boxes, colourBoxWithProfile(profileBytes(rgbIccProfile()).substr(0, 128))); }
 // Header boxes of the rows: CIELab named by number, channels defined in the
@@ -926,12 +921,6 @@ const std::vector<RenderCase>& renderCases()
         // whatever their coding.
         {"TiffRgb8SeparatePlanesPackBits", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .compression = PackBits,
                                                              .rowsPerStrip = 9, .separatePlanes = true}), 0},
-        // Embedded profiles that cannot map colours are left out, as the
-        // decoders show the picture.
-        {"TiffProfileSingularMatrix", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .icc = rgbIccProfile(kSingularColorants)}), 0,
-         "TIFF colour profile left out: it cannot map colours (its red, green and blue colorants make a singular matrix)"},
-        {"TiffProfileOfAnotherColourSpace", "a.tif", tiffRow({.samples = 3, .photometric = Rgb, .icc = iccProfileHeader("GRAY")}), 0,
-         "TIFF colour profile left out: it does not fit the image's colour space"},
         {"TiffUnsortedAndUnknownTags", "a.tif", damagedTiff({}, unsortedUnknownTags), 0,
          "TIFF directory with faults, read as libtiff reads it (libtiff: TIFFReadDirectoryCheckOrder: Invalid TIFF "
          "directory; tags are not sorted in ascending order, and 1 more report)"},
@@ -982,8 +971,6 @@ const std::vector<RenderCase>& renderCases()
          "PNG pixels index past its palette of 17 colours (up to index 255); those pixels drawn black"},
         {"PngPalette4InterlacedOf5Colours", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .interlace = true, .paletteEntries = 5}), 0,
          "PNG pixels index past its palette of 5 colours (up to index 15)"},
-        {"PngProfileSingularMatrix", "a.png", pngRow({.icc = rgbIccProfile(kSingularColorants)}), 0,
-         "PNG colour profile left out: it cannot map colours (its red, green and blue colorants make a singular matrix)"},
         {"PngDamagedTransparency", "a.png", pngRow({.colorType = 3, .bitDepth = 4, .transparentColour = true},
                                                 [](std::string b) { return pngWithWrongChecksum(std::move(b), "tRNS"); }), 0,
          "left out: tRNS"},
@@ -1063,8 +1050,6 @@ const std::vector<RenderCase>& renderCases()
          "BMP pixels index past its palette of 5 colours (up to index 15)"},
         {"Bmp1PaletteOfOneColour", "a.bmp", bmpRow({.bits = 1, .colours = 1}), 0,
          "BMP pixels index past its palette of 1 colour (up to index 1)"},
-        {"BmpProfileSingularMatrix", "a.bmp", bmpRow({.headerSize = 124, .icc = rgbIccProfile(kSingularColorants)}), 0,
-         "BMP colour profile left out: it cannot map colours (its red, green and blue colorants make a singular matrix)"},
 
         // JPEG: grey, YCbCr, RGB, CMYK, YCCK; baseline, progressive, arithmetic.
         {"JpegGray", "a.jpg", jpegRow({.components = 1}), 0},
@@ -1091,10 +1076,8 @@ const std::vector<RenderCase>& renderCases()
          jpegChanged({}, [](const std::string& b) { const std::string c = jpegWithSecondFrameHeader(b); return c.substr(0, c.size() - 2); },
                      true), 0,
          "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Invalid JPEG file structure: two SOF markers)"},
-        {"JpegProfileSingularMatrix", "a.jpg", jpegRow({.icc = rgbIccProfile(kSingularColorants)}), 0,
-         "JPEG colour profile left out: it cannot map colours (its red, green and blue colorants make a singular matrix)"},
         {"JpegProgressiveProfileWithoutTags", "a.jpg", jpegRow({.progressive = true, .icc = iccProfileHeader("RGB ")}), 0,
-         "JPEG colour profile left out: it cannot map colours (it holds neither a colour table nor the colorants of a matrix)"},
+         "JPEG colour profile left out: it cannot be linked to sRGB (Little CMS: "},
         {"JpegRepeatedRefinementScans", "a.jpg",
          jpegChanged({.progressive = true}, [](const std::string& b) { return jpegWithLastScanRepeated(b, 300); }), 0,
          "damaged JPEG data, drawn as libjpeg decodes it (libjpeg: Inconsistent progression sequence for component 0 coefficient 1)"},
@@ -1135,15 +1118,12 @@ const std::vector<RenderCase>& renderCases()
         // opacity kept, under a line naming the damage.
         // A profile that cannot map colours is an empty colour box: the
         // components are read by their count, as openjpeg's tool shows a
-        // file without one. Under 128 bytes no profile's header fits.
-        {"Jp2ProfileSingularMatrix", "a.jp2", opjRow({.changeHeader = singularProfile}, OpjFixture {}), 1,
-         "JPEG 2000 colour profile left out: it cannot map colours (its red, green and blue colorants make a singular "
-         "matrix); colour taken from the component count"},
+        // file without one (ProfileRendering below has the kinds of profile).
+        // Under 128 bytes no profile's header fits.
         {"Jp2ProfileOf127Bytes", "a.jp2", opjRow({.changeHeader = profileOf127Bytes}, OpjFixture {}), 1,
          "JPEG 2000 colour box without a profile: colour taken from the component count"},
         {"Jp2ProfileOf128Bytes", "a.jp2", opjRow({.changeHeader = profileOf128Bytes}, OpjFixture {}), 1,
-         "JPEG 2000 colour profile left out: it cannot map colours (it ends after its header); colour taken from the "
-         "component count"},
+         "JPEG 2000 colour profile left out: it is cut short, 128 of its "},
         {"Jp2ChannelDefinitionOutOfRange", "a.jp2",
          opjRow({.components = 4, .changeHeader = opacityNamedOutOfRange}, OpjFixture {.components = 4, .changeHeader = opacityDefined}),
          1, "damaged JPEG 2000 boxes (its channel definition names component 7 of 4)"},
@@ -1200,6 +1180,112 @@ TEST(TiffStrips, APageNoneOfWhoseStripsCanBeReadIsRefusedWithTheReason)
         EXPECT_NE(doc.context().errmsg().find(c.reason), std::string::npos) << doc.context().errmsg();
     }
 }
+
+// Embedded colour profiles, judged by the colour engine poppler and
+// Ghostscript draw /ICCBased images with (Little CMS), in every format that
+// carries one. A profile that engine cannot read or link, or that maps
+// distinct colours to one, is left out with a line naming the cause, and
+// every reader draws the image as its device-space decode (the format's
+// library decoding the file without its profile). One whose header does
+// not fit the image (cut short, another colour space) is the loaders'
+// refusal where a build loads the image again without it, and TIFF's line.
+// A profile that maps colours stays /ICCBased, its bytes the source's own.
+struct ProfileFormat {
+    const char* name;
+    const char* file;
+    const char* kind;  // as the lines name the format
+    std::function<Make(std::vector<std::uint8_t> profile)> row;
+    int tolerance;
+    bool refusesDamage;      // a header cut short or damaged: the load refused
+    bool refusesOtherSpace;  // a header of another colour space: the load refused
+};
+const ProfileFormat kProfileFormats[] = {
+    {"Jpeg", "a.jpg", "JPEG", [](auto p) { return jpegRow({.icc = std::move(p)}); }, 0, true, true},
+    {"Png", "a.png", "PNG", [](auto p) { return pngRow({.icc = std::move(p)}); }, 0, true, true},
+    {"Tiff", "a.tif", "TIFF", [](auto p) { return tiffRow({.samples = 3, .photometric = PHOTOMETRIC_RGB, .icc = std::move(p)}); },
+     0, false, false},
+    // The reference: openjpeg's tool's picture of the file without the profile.
+    {"Jp2", "a.jp2", "JPEG 2000",
+     [](auto p) {
+         const std::string bytes(p.begin(), p.end());
+         return opjRow({.changeHeader = [bytes](auto& boxes) { replaceBox(boxes, colourBoxWithProfile(bytes)); }}, OpjFixture {});
+     },
+     1, false, true},
+    {"Bmp", "a.bmp", "BMP", [](auto p) { return bmpRow({.headerSize = 124, .icc = std::move(p)}); }, 0, true, true},
+};
+
+enum class ProfileVerdict { Kept, LeftOut, Damaged, OtherSpace };
+struct ProfileRow {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> profile;
+    ProfileVerdict verdict;
+    const char* cause;  // a part of the line, after "<kind> colour profile left out: "
+};
+const ProfileRow kProfileRows[] = {
+    {"Srgb", [] { return iccProfileOf(IccKind::Srgb); }, ProfileVerdict::Kept, ""},
+    {"ConstantToneCurves", [] { return iccProfileOf(IccKind::ConstantToneCurves); }, ProfileVerdict::LeftOut,
+     "it maps every colour to black"},
+    {"GammaZero", [] { return iccProfileOf(IccKind::GammaZeroToneCurves); }, ProfileVerdict::LeftOut,
+     "it maps every colour to white"},
+    {"ZeroLengthToneCurves", [] { return iccProfileOf(IccKind::ZeroLengthToneCurves); }, ProfileVerdict::LeftOut,
+     "it cannot be linked to sRGB (Little CMS: "},
+    {"ColourTableOfTwoOutputs", [] { return iccProfileOf(IccKind::ColourTableOfTwoOutputs); }, ProfileVerdict::LeftOut,
+     "it cannot be linked to sRGB (Little CMS: Couldn't link the profiles)"},
+    {"ColourTableCut", [] { return iccProfileOf(IccKind::ColourTableCut); }, ProfileVerdict::LeftOut,
+     "it cannot be linked to sRGB (Little CMS: "},
+    {"SingularColorants", [] { return rgbIccProfile(kSingularColorants); }, ProfileVerdict::LeftOut,
+     "it maps black, red, blue and magenta to black"},
+    // The header alone, the declared size kept: damage, not another space.
+    {"Of129Bytes", [] { auto p = iccProfileOf(IccKind::Srgb); p.resize(129); return p; }, ProfileVerdict::Damaged,
+     "it is cut short, 129 of its "},
+    {"GreyOnRgb", [] { return iccProfileOf(IccKind::Grey); }, ProfileVerdict::OtherSpace,
+     "it does not fit the image's colour space, a grey profile for RGB colours"},
+};
+
+void PrintTo(const ProfileFormat& f, std::ostream* out) { *out << f.name; }
+void PrintTo(const ProfileRow& r, std::ostream* out) { *out << r.name; }
+
+using ProfileCase = std::tuple<ProfileFormat, ProfileRow>;
+class ProfileRendering : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(ProfileRendering, KeptWhereItMapsColoursElseDeviceColourWithTheCause)
+{
+    const auto& [format, row] = GetParam();
+    TempDir dir;
+    const std::string path = dir.file(format.file);
+    const std::vector<std::uint8_t> profile = row.profile();
+    const ExpectedPicture expected = format.row(profile)(path);
+    ASSERT_FALSE(expected.empty());
+
+    const bool refused = (row.verdict == ProfileVerdict::Damaged && format.refusesDamage) ||
+                         (row.verdict == ProfileVerdict::OtherSpace && format.refusesOtherSpace);
+    if (refused) {
+        ImageDocument doc;
+        EXPECT_EQ(doc.load(typeByName(path), path), -1);
+        EXPECT_NE(doc.context().errmsg().find(std::string("embedded ICC profile refused: ") + row.cause), std::string::npos)
+            << doc.context().errmsg();
+        return;
+    }
+    const std::string line =
+        row.verdict == ProfileVerdict::Kept ? std::string() : std::string(format.kind) + " colour profile left out: " + row.cause;
+    DrawnPage drawn = expectPageShows(path, dir, expected, format.tolerance, line.c_str());
+    ASSERT_TRUE(drawn.image.isStream());
+    QPDFObjectHandle space = drawn.image.getDict().getKey("/ColorSpace");
+    if (row.verdict == ProfileVerdict::Kept) {
+        ASSERT_TRUE(space.isArray() && space.getArrayItem(0).isNameAndEquals("/ICCBased")) << space.unparse();
+        const auto data = space.getArrayItem(1).getStreamData(qpdf_dl_all);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
+                  std::string(profile.begin(), profile.end()));
+    } else {
+        EXPECT_TRUE(space.isNameAndEquals("/DeviceRGB")) << space.unparse();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProfileRendering,
+                         ::testing::Combine(::testing::ValuesIn(kProfileFormats), ::testing::ValuesIn(kProfileRows)),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) + std::get<1>(param.param).name;
+                         });
 
 // The pages of a multipage TIFF after the first are checked on other
 // threads ahead of their loads: each load still gets the verdict on its own

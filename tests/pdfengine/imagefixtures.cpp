@@ -12,6 +12,7 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <openjpeg-2.5/openjpeg.h>
 #include <png.h>
 #include <tiffio.h>
@@ -69,6 +70,125 @@ std::vector<std::uint8_t> rgbIccProfile(const IccColorants& c)
     const std::string illuminant = fixed(0.9642) + fixed(1.0) + fixed(0.8249);
     std::copy(illuminant.begin(), illuminant.end(), p.begin() + 68);
     return p;
+}
+
+namespace {
+
+// The bytes of a profile Little CMS made, which it closes.
+std::vector<std::uint8_t> savedProfile(cmsHPROFILE profile)
+{
+    if (!profile)
+        throw std::runtime_error("Little CMS made no profile");
+    cmsSetProfileVersion(profile, 2.1);
+    cmsUInt32Number size = 0;
+    std::vector<std::uint8_t> bytes;
+    if (cmsSaveProfileToMem(profile, nullptr, &size)) {
+        bytes.resize(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+    }
+    cmsCloseProfile(profile);
+    if (bytes.empty())
+        throw std::runtime_error("Little CMS saved no profile");
+    return bytes;
+}
+
+// An RGB matrix profile of sRGB's primaries over this tone curve (freed).
+std::vector<std::uint8_t> rgbProfileOver(cmsToneCurve* curve)
+{
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    std::vector<std::uint8_t> bytes = savedProfile(cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// An input profile from RGB to Lab through an A2B0 colour table of 9 points
+// an axis and `outputs` channels: L* the mean, a* and b* the channels'
+// differences.
+std::vector<std::uint8_t> colourTableProfile(int outputs)
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetDeviceClass(profile, cmsSigInputClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline* table = cmsPipelineAlloc(nullptr, 3, cmsUInt32Number(outputs));
+    cmsStage* points = cmsStageAllocCLut16bit(nullptr, 9, 3, cmsUInt32Number(outputs), nullptr);
+    cmsStageSampleCLut16bit(
+        points,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* channels) -> cmsInt32Number {
+            out[0] = cmsUInt16Number((in[0] + in[1] + in[2]) / 3);
+            for (int k = 1; k < *static_cast<int*>(channels); ++k)
+                out[k] = cmsUInt16Number(0x8080 + (int(in[k - 1]) - int(in[k])) / 4);
+            return 1;
+        },
+        &outputs, 0);
+    cmsPipelineInsertStage(table, cmsAT_END, points);
+    cmsWriteTag(profile, cmsSigAToB0Tag, table);
+    cmsPipelineFree(table);
+    return savedProfile(profile);
+}
+
+std::uint32_t be32At(const std::vector<std::uint8_t>& p, std::size_t at)
+{
+    return (std::uint32_t(p[at]) << 24) | (std::uint32_t(p[at + 1]) << 16) | (std::uint32_t(p[at + 2]) << 8) | p[at + 3];
+}
+void putBe32At(std::vector<std::uint8_t>& p, std::size_t at, std::uint32_t v)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        p[at + i] = std::uint8_t(v >> (24 - 8 * i));
+}
+
+// The tag table entry (its offset in the profile) of a tag; 0 when none.
+std::size_t tagEntry(const std::vector<std::uint8_t>& p, const char* signature)
+{
+    for (std::size_t i = 0, count = be32At(p, 128); i < count; ++i)
+        if (std::memcmp(p.data() + 132 + 12 * i, signature, 4) == 0)
+            return 132 + 12 * i;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> iccProfileOf(IccKind kind)
+{
+    switch (kind) {
+    case IccKind::Srgb:
+        return savedProfile(cmsCreate_sRGBProfile());
+    case IccKind::Grey: {
+        cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+        std::vector<std::uint8_t> bytes = savedProfile(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+        cmsFreeToneCurve(gamma);
+        return bytes;
+    }
+    case IccKind::ConstantToneCurves: {
+        const cmsUInt16Number entries[2] = {0, 0};
+        return rgbProfileOver(cmsBuildTabulatedToneCurve16(nullptr, 2, entries));
+    }
+    case IccKind::GammaZeroToneCurves:
+        return rgbProfileOver(cmsBuildGamma(nullptr, 0.0));
+    case IccKind::ZeroLengthToneCurves: {
+        std::vector<std::uint8_t> p = rgbProfileOver(cmsBuildGamma(nullptr, 2.2));
+        for (const char* curve : {"rTRC", "gTRC", "bTRC"})
+            putBe32At(p, tagEntry(p, curve) + 8, 0);
+        return p;
+    }
+    case IccKind::ColourTable:
+        return colourTableProfile(3);
+    case IccKind::ColourTableOfTwoOutputs:
+        return colourTableProfile(2);
+    case IccKind::ColourTableCut: {
+        // The table's entry, and the header, say where the profile now ends.
+        std::vector<std::uint8_t> p = colourTableProfile(3);
+        const std::size_t entry = tagEntry(p, "A2B0");
+        const std::uint32_t offset = be32At(p, entry + 4), half = be32At(p, entry + 8) / 2;
+        p.resize(offset + half);
+        putBe32At(p, entry + 8, half);
+        putBe32At(p, 0, std::uint32_t(p.size()));
+        return p;
+    }
+    }
+    return {};
 }
 
 void writeJpeg(const std::string& path, const JpegFixture& f)
@@ -244,8 +364,6 @@ void writePng(const std::string& path, const PngFixture& f)
         const auto ppm = png_uint_32(f.dpi / 0.0254 + 0.5);
         png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
     }
-    if (!f.icc.empty())
-        png_set_iCCP(png, info, "test", 0, f.icc.data(), png_uint_32(f.icc.size()));
     png_write_info(png, info);
     const int channels = f.colorType == 0 || f.colorType == 3 ? 1 : f.colorType == 4 ? 2 : f.colorType == 2 ? 3 : 4;
     const int passes = f.interlace ? png_set_interlace_handling(png) : 1;
@@ -273,6 +391,16 @@ void writePng(const std::string& path, const PngFixture& f)
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(out);
+    // The iCCP chunk is written by hand: libpng refuses to write a profile
+    // it judges damaged or of another colour space, which files still hold.
+    if (!f.icc.empty()) {
+        uLongf packedSize = compressBound(uLong(f.icc.size()));
+        std::string packed(packedSize, '\0');
+        if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, f.icc.data(), uLong(f.icc.size())) != Z_OK)
+            throw std::runtime_error("cannot compress the profile");
+        packed.resize(packedSize);
+        tamvero::test::writeFile(path, pngWithChunk(tamvero::test::readFile(path), "iCCP", std::string("test\0\0", 6) + packed));
+    }
 }
 
 double tiffFixtureSample(const TiffPageFixture& p, int x, int y, int k)

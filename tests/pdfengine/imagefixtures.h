@@ -3,6 +3,7 @@
 // writer), with a deterministic pixel pattern.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,7 @@ struct OpjFixture {
     bool codestream = false;
     // The samples run from `low` over `span` values (0: the whole range).
     int low = 0, span = 0;
-    void (*changeHeader)(std::vector<OpjBox>& boxes) = nullptr;
+    std::function<void(std::vector<OpjBox>& boxes)> changeHeader = {};
 };
 void writeWithOpjCompress(const std::string& path, const OpjFixture& f);
 // The sub-boxes of a JP2 header box, and their common kinds.
@@ -211,6 +212,21 @@ struct IccColorants {
 };
 std::vector<std::uint8_t> rgbIccProfile(const IccColorants& colorants = {});
 inline const IccColorants kSingularColorants = {{0, 0, 0}, {0.3851, 0.7169, 0.0971}, {0, 0, 0}};
+
+// Profiles made by Little CMS (version 2.1, as cameras write them), and
+// ones it makes with bytes changed after: the kinds of profile an image may
+// carry that a colour engine cannot use or that map distinct colours to one.
+enum class IccKind {
+    Srgb,                   // Little CMS's sRGB: maps colours
+    Grey,                   // grey, gamma 2.2: maps grey
+    ConstantToneCurves,     // RGB matrix, tone curves of the entries [0, 0]
+    GammaZeroToneCurves,    // RGB matrix, tone curves of gamma 0
+    ZeroLengthToneCurves,   // RGB matrix, tone curve tags of no bytes
+    ColourTable,            // RGB to Lab through an A2B0 colour table: maps colours
+    ColourTableOfTwoOutputs,  // an A2B0 of 2 output channels for a Lab connection space
+    ColourTableCut,         // the profile cut in the middle of its A2B0 table
+};
+std::vector<std::uint8_t> iccProfileOf(IccKind kind);
 
 // The deterministic sample of the pattern at (x, y), component c.
 inline std::uint8_t patternSample(int x, int y, int c) { return static_cast<std::uint8_t>((x * 7 + y * 13 + c * 61) & 0xFF); }

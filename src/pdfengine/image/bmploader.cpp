@@ -428,8 +428,12 @@ LoadResult loadBmp(const SourceFile& file, const LoadOptions& options, LoadEnvir
     if (h.profileSize > 0 && options.honorIccProfile) {
         std::vector<std::uint8_t> profile;
         ByteReader in(file, h.profileOffset);
-        if (!in.bytes(profile, h.profileSize, environment.limits.maxMetadataBytes) || !iccProfileFits(profile, 3))
-            return loadFailure("embedded ICC profile does not fit the image");
+        if (!in.bytes(profile, h.profileSize, environment.limits.maxMetadataBytes))
+            return loadFailure(iccProfileRefusal(h.profileSize > environment.limits.maxMetadataBytes
+                                                     ? "it is larger than " + std::to_string(environment.limits.maxMetadataBytes) + " bytes"
+                                                     : std::string("it is cut short by the end of the file")));
+        if (const std::string misfit = iccProfileMisfit(profile, 3); !misfit.empty())
+            return loadFailure(iccProfileRefusal(misfit));
         if (const std::string line = useIccProfile(d, std::move(profile), "BMP"); !line.empty())
             h.warn(line);
     }

@@ -1,13 +1,13 @@
 #pragma once
-// Whether an embedded ICC profile can map an image's colours at all. A
-// profile whose header fits the image may still hold nothing a colour
-// engine can build a transform from (no tag table, no tone curves) or a
-// colorant matrix that folds every colour onto a line or a point (red and
-// blue colorants of zero: poppler and Ghostscript then draw a photo as a
-// green rectangle). Such a profile is left out of the PDF, as if the image
-// had none, and said in a line; a profile the image's decoders would use is
-// kept. Colour tables (A2B tags) are taken as they are: only their presence
-// is judged.
+// Whether an embedded ICC profile can map an image's colours, judged by the
+// colour engine PDF readers use (Little CMS: poppler and Ghostscript draw
+// an /ICCBased image through it). A profile whose header fits the image may
+// still be one that engine cannot read or link, or one that maps distinct
+// colours to one (constant tone curves draw a photo as a black rectangle,
+// a singular colorant matrix as a rectangle of one hue). Such a profile is
+// left out of the PDF, as if the image had none, and said in a line; the
+// image then goes out in its device colour space. A profile kept is written
+// as the source holds it: the colour engine only judges it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,15 +16,28 @@ namespace pdfengine::image {
 
 struct ImageDescription;
 
-// Why the profile cannot map colours, in words for a warning line ("its red,
-// green and blue colorants make a singular matrix"); empty when it can. The
-// header's own fit to the image (size, signature, colour space) is
-// iccProfileFits' question.
+// Why the profile's header does not fit an image of `components` colour
+// components, in words for a line ("it is cut short, 129 of its 3144
+// bytes"; "it does not fit the image's colour space, a grey profile for RGB
+// colours"); empty when it fits: a whole header, the declared size equal to
+// the data, the profile signature, and the colour space of the components.
+std::string iccProfileMisfit(const std::vector<std::uint8_t>& profile, int components);
+bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components);
+
+// The load error of an image whose profile does not fit it, for the loaders
+// that refuse such an image (the caller may load it again without its
+// profile): "embedded ICC profile refused: <misfit>".
+std::string iccProfileRefusal(const std::string& misfit);
+
+// Why the profile cannot map colours, in words for a line ("it maps every
+// colour to black"); empty when it can. Damage to its header is named as
+// iccProfileMisfit names it; the fit of its colour space to an image is
+// iccProfileMisfit's question.
 std::string iccProfileFault(const std::vector<std::uint8_t>& profile);
 
-// The line of an image whose embedded profile was left out for `fault`:
-// "<kind> colour profile left out: it cannot map colours (<fault>)".
-std::string iccProfileLeftOutLine(const std::string& kind, const std::string& fault);
+// The line of an image whose embedded profile was left out for `cause` (a
+// misfit or a fault): "<kind> colour profile left out: <cause>".
+std::string iccProfileLeftOutLine(const std::string& kind, const std::string& cause);
 
 // Makes the image's colour space ICCBased on `profile`, over the device
 // family it has, where the profile maps colours; one that cannot is left

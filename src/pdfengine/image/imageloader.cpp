@@ -90,25 +90,6 @@ bool pixelCountAllowed(std::uint64_t width, std::uint64_t height, const ImageLim
     return width * height <= limits.maxPixels;  // both below 2^18: no overflow
 }
 
-bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components)
-{
-    if (profile.size() < 132)
-        return false;
-    const std::uint32_t declared = (std::uint32_t(profile[0]) << 24) | (std::uint32_t(profile[1]) << 16) |
-                                   (std::uint32_t(profile[2]) << 8) | profile[3];
-    if (declared != profile.size())
-        return false;
-    if (std::memcmp(profile.data() + 36, "acsp", 4) != 0)
-        return false;
-    const char* space = reinterpret_cast<const char*>(profile.data() + 16);
-    switch (components) {
-    case 1: return std::memcmp(space, "GRAY", 4) == 0;
-    case 3: return std::memcmp(space, "RGB ", 4) == 0;
-    case 4: return std::memcmp(space, "CMYK", 4) == 0;
-    default: return false;
-    }
-}
-
 std::string paletteOverrunLine(std::size_t entries, int highestIndex, const std::string& kind)
 {
     if (highestIndex < 0 || std::size_t(highestIndex) < entries)

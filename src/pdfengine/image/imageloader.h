@@ -85,9 +85,6 @@ LoadResult loadFailure(std::string reason);
 std::string undrawableReason(const ImageDescription& d);
 // True when width x height is within the limits (and neither is 0).
 bool pixelCountAllowed(std::uint64_t width, std::uint64_t height, const ImageLimits& limits);
-// Checks an ICC profile's header against a component count: a full header,
-// the declared size equal to the data, and the colour space signature.
-bool iccProfileFits(const std::vector<std::uint8_t>& profile, int components);
 // The line of an image whose pixels index past its palette of `entries`
 // colours, up to `highestIndex`; empty when they do not. Such pixels are
 // drawn black, as libpng and Qt decode them.

@@ -435,8 +435,8 @@ bool writeDecoded(const opj_image_t& image, ColourNaming naming, const ColourBox
     if (options.honorIccProfile && image.icc_profile_buf && image.icc_profile_len > 0 && !roles.ycc && !roles.extendedYcc &&
         !lab && !colourBoxes.namesNoColour()) {
         std::vector<std::uint8_t> profile(image.icc_profile_buf, image.icc_profile_buf + image.icc_profile_len);
-        if (!iccProfileFits(profile, colours)) {
-            error = "embedded ICC profile does not fit the image";
+        if (const std::string misfit = iccProfileMisfit(profile, colours); !misfit.empty()) {
+            error = iccProfileRefusal(misfit);
             return false;
         }
         d.colorSpace.kind = ColorSpace::Kind::IccBased;

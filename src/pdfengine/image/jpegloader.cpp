@@ -38,8 +38,10 @@ bool describeJpegColour(const JpegHeader& header, const LoadOptions& options, Im
     const ColorFamily family = familyOf(header.components);
     d.colorSpace = ColorSpace::device(family);
     if (options.honorIccProfile && (header.iccIncomplete || !header.iccProfile.empty())) {
-        if (header.iccIncomplete || !iccProfileFits(header.iccProfile, header.components)) {
-            error = "embedded ICC profile does not fit the image";
+        const std::string misfit = header.iccIncomplete ? "it is cut short, some of its JPEG chunks missing"
+                                                        : iccProfileMisfit(header.iccProfile, header.components);
+        if (!misfit.empty()) {
+            error = iccProfileRefusal(misfit);
             return false;
         }
         profileLine = useIccProfile(d, header.iccProfile, "JPEG");

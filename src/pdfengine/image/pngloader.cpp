@@ -673,9 +673,11 @@ LoadResult loadPng(const SourceFile& file, const LoadOptions& options, LoadEnvir
     const int colours = (png.colorType == 2 || png.colorType == 6) ? 3 : 1;
     if (!png.iccCompressed.empty() && options.honorIccProfile && png.colorType != 3) {
         std::vector<std::uint8_t> profile;
-        if (!inflateProfile(png.iccCompressed, environment.limits.maxMetadataBytes, profile) ||
-            !iccProfileFits(profile, colours))
-            return loadFailure("embedded ICC profile does not fit the image");
+        if (!inflateProfile(png.iccCompressed, environment.limits.maxMetadataBytes, profile))
+            return loadFailure(iccProfileRefusal("its compressed data is damaged or inflates past " +
+                                                 std::to_string(environment.limits.maxMetadataBytes) + " bytes"));
+        if (const std::string misfit = iccProfileMisfit(profile, colours); !misfit.empty())
+            return loadFailure(iccProfileRefusal(misfit));
         if (std::string line = useIccProfile(d, std::move(profile), "PNG"); !line.empty())
             png.notes.push_back(std::move(line));
     }

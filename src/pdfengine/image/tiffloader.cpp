@@ -1023,8 +1023,8 @@ std::string profileLine(const TiffPage& p, const LoadOptions& options, const Ima
     if (!options.honorIccProfile || p.icc.empty() || d.colorSpace.kind != ColorSpace::Kind::Device ||
         p.photometric == PHOTOMETRIC_PALETTE || convertibleLab(p))
         return {};
-    if (!iccProfileFits(p.icc, componentCount(d.colorSpace.family)))
-        return "TIFF colour profile left out: it does not fit the image's colour space";
+    if (const std::string misfit = iccProfileMisfit(p.icc, componentCount(d.colorSpace.family)); !misfit.empty())
+        return iccProfileLeftOutLine("TIFF", misfit);
     return p.iccFault.empty() ? std::string() : iccProfileLeftOutLine("TIFF", p.iccFault);
 }
 
