@@ -4,9 +4,12 @@
 # inflates to 1 GiB, q, colour, open BDC, q, Q, EMC, BT, an inline image
 # holding operator text), one /Contents array shared by 50 pages, and a
 # merge of 5 and 20 copies of a form whose 400 fields name one /DR of 3 000
-# fonts. Each goes through the build job 1, 2 and 4 pages a sheet (with a
-# page header in each cell and a text watermark on the sheet), the merge
-# and the split, each run paired in turn with qpdf's copy of the same pages
+# fonts, the same array in object streams (a file of 1.7 KB), and 40 pages
+# sharing a /Pattern of 10 000 direct or 6 000 indirect patterns. Each goes
+# through the build job 1, 2 and 4 pages a sheet (with a page header in
+# each cell and a text watermark on the sheet), the build job as its
+# settings stand (build: all to one, one page a sheet), the merge and the
+# split, each run paired in turn with qpdf's copy of the same pages
 # (qpdf --empty --pages, and --split-pages against the split).
 # Goal: every job within 2x qpdf's time + 0.1 s, and at most 1.5x its size.
 #
@@ -30,7 +33,7 @@
 # Usage: content_costs.sh <folder of bench_* programs>
 #   CONTENT_COSTS_FILES  entries (default: every one below; "drform*N"
 #                        merges N copies of drform.pdf)
-#   CONTENT_COSTS_JOBS   jobs (default: sheets1 sheets2 sheets4 merge split)
+#   CONTENT_COSTS_JOBS   jobs (default: sheets1 sheets2 sheets4 build merge split)
 #   CONTENT_COSTS_RUNS   paired runs of each row (default 3)
 #   CONTENT_COSTS_LIMIT  seconds a run may take (default 60)
 #   CONTENT_COSTS_QPDF_DEFAULT  0 leaves out qpdf's default copy
@@ -40,8 +43,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/lib.sh
 source "$root/bench/lib.sh"
 bin=$1
-read -r -a entries <<< "${CONTENT_COSTS_FILES:-plain bombstate openstate openbdc inlineei closeq closeemc openq openbt sharedarray drform*5 drform*20}"
-read -r -a jobs <<< "${CONTENT_COSTS_JOBS:-sheets1 sheets2 sheets4 merge split}"
+read -r -a entries <<< "${CONTENT_COSTS_FILES:-plain bombstate openstate openbdc inlineei closeq closeemc openq openbt sharedarray sharedarraypacked directpatterns indirectpatterns drform*5 drform*20}"
+read -r -a jobs <<< "${CONTENT_COSTS_JOBS:-sheets1 sheets2 sheets4 build merge split}"
 runs=${CONTENT_COSTS_RUNS:-3}
 limit=${CONTENT_COSTS_LIMIT:-60}
 case ${CONTENT_COSTS_QPDF_STREAMS:-preserve} in
@@ -104,6 +107,12 @@ set_job() {  # job
       n=${1#sheets}
       ours=("$bin/bench_buildjob_run" sheets "$n" "$out_ours" "${sources[@]}")
       peer=(qpdf "${qpdf_options[@]}" --empty --pages "${sources[@]}" -- "$out_peer") ;;
+    build)
+      # The sources in a folder of their own (clear_outputs), built all to
+      # one there with the settings as they stand.
+      out_ours=$work/build/all.pdf
+      ours=("$bin/bench_buildjob_run" build 1 "$work/build")
+      peer=(qpdf "${qpdf_options[@]}" --empty --pages "${sources[@]}" -- "$out_peer") ;;
     merge)
       ours=("$bin/bench_tools_jobs" merge "$out_ours" "${sources[@]}")
       peer=(qpdf "${qpdf_options[@]}" --empty --pages "${sources[@]}" -- "$out_peer") ;;
@@ -120,7 +129,8 @@ set_job() {  # job
 # writes back what is pending, outside the time.
 clear_outputs() {
   find "$work" -mindepth 1 -maxdepth 1 ! -name src -exec rm -rf {} +
-  mkdir -p "$work/parts-ours" "$work/parts-peer"
+  mkdir -p "$work/parts-ours" "$work/parts-peer" "$work/build"
+  ln "${sources[@]}" "$work/build/"
   sync
 }
 
@@ -204,7 +214,8 @@ for line in open(sys.argv[1]):
     f = line.rstrip("\n").split("\t")
     rows.setdefault((f[0], f[1]), []).append(f)
 limit = float(sys.argv[2])
-jobs = {"sheets1": "1 a sheet", "sheets2": "2 a sheet", "sheets4": "4 a sheet", "merge": "merge", "split": "split"}
+jobs = {"sheets1": "1 a sheet", "sheets2": "2 a sheet", "sheets4": "4 a sheet", "build": "build as set",
+        "merge": "merge", "split": "split"}
 
 def size(n):
     n = float(n)

@@ -47,6 +47,13 @@
 //       drform.pdf      4 pages of 100 text fields whose form's /DR names
 //                       3 000 fonts, each an object of its own (merged in
 //                       copies)
+//       sharedarraypacked.pdf  sharedarray.pdf, its objects in object
+//                       streams (a few KB)
+//       directpatterns.pdf  40 pages of one /Resources whose /Pattern
+//                       holds 10 000 shading patterns as direct
+//                       dictionaries, each page filling with one
+//       indirectpatterns.pdf  the same with 6 000 patterns, each an
+//                       object of its own
 //   bench_hostile_content run <page|close|twoup> <output> <source> [times]
 //       places every page of <source>, opened <times> times (default 1),
 //       on a page of its own, written page by page or at close
@@ -61,6 +68,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <qpdf/Pl_Buffer.hh>
@@ -405,6 +413,43 @@ void generateSharingCosts(const std::filesystem::path& folder)
         form.replaceKey("/DA", QPDFObjectHandle::newString("/F1 0 Tf 0 g"));
         q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
         save(q, folder / "drform.pdf");
+    }
+    {
+        // The same array of 40 001 parts, its objects packed into object
+        // streams: the file is a few KB.
+        QPDF q;
+        q.processFile((folder / "sharedarray.pdf").c_str());
+        QPDFWriter w(q, (folder / "sharedarraypacked.pdf").c_str());
+        w.setStreamDataMode(qpdf_s_preserve);
+        w.setObjectStreamMode(qpdf_o_generate);
+        w.write();
+    }
+    // 40 pages sharing one /Resources whose /Pattern names 10 000 shading
+    // patterns (each moved elsewhere), direct dictionaries in it, or 6 000
+    // patterns that are objects of their own; each page fills with one of
+    // them.
+    for (const auto& [name, count, direct] : {std::tuple{"directpatterns.pdf", 10'000, true},
+                                               std::tuple{"indirectpatterns.pdf", 6'000, false}}) {
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle shading = q.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 595 0] /Function << /FunctionType 2 "
+            "/Domain [0 1] /C0 [0 0.3 0.9] /C1 [0.9 0.6 0] /N 1 >> >>"));
+        QPDFObjectHandle patterns = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        for (int i = 0; i < count; ++i) {
+            QPDFObjectHandle pattern = QPDFObjectHandle::parse("<< /PatternType 2 /Matrix [1 0 0 1 " +
+                                                               std::to_string(i % 500) + " " +
+                                                               std::to_string(i / 500) + "] >>");
+            pattern.replaceKey("/Shading", shading);
+            patterns.replaceKey("/P" + std::to_string(i), direct ? pattern : q.makeIndirectObject(pattern));
+        }
+        QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        resources.replaceKey("/Pattern", patterns);
+        for (int p = 0; p < 40; ++p) {
+            const std::string text = "/Pattern cs /P" + std::to_string(p * (count / 40)) + " scn 72 72 451 698 re f\n";
+            addPage(q, resources, flateStream(q, deflatedRepeat(text, text.size(), 1)));
+        }
+        save(q, folder / name);
     }
 }
 

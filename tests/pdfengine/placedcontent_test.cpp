@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -206,6 +207,112 @@ TEST(PlacedContent, PagesPlacedAlikeShareTheirPatternsCopy)
             copies += object.isDictionary() && object.getKey("/PatternType").isInteger();
         EXPECT_EQ(copies, both ? 2 : 1);
         EXPECT_EQ(matrices.size(), both ? 2u : 1u);
+    }
+}
+
+// Four pages sharing one /Resources whose /Pattern lists /P0, /P1 and /P2
+// (direct dictionaries, or objects of their own); each paints with /P0 and
+// /P1, in one stream or in a part that the pages share and one of its own.
+std::string sharedPatternsPdf(bool direct, bool twoParts)
+{
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle patterns = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    for (int i = 0; i < 3; ++i) {
+        QPDFObjectHandle pattern = QPDFObjectHandle::parse(
+            "<< /PatternType 2 /Matrix [1 0 0 1 " + std::to_string(10 * i) +
+            " 0] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Function << "
+            "/FunctionType 2 /Domain [0 1] /C0 [0 0.3 0.9] /C1 [0.9 " + std::to_string(0.3 * i) + " 0] /N 1 >> >> >>");
+        patterns.replaceKey("/P" + std::to_string(i), direct ? pattern : q.makeIndirectObject(pattern));
+    }
+    QPDFObjectHandle resources = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    resources.replaceKey("/Pattern", patterns);
+    QPDFObjectHandle shared =
+        q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "q /Pattern cs /P0 scn 0 0 150 300 re f Q\n"));
+    for (int p = 0; p < 4; ++p) {
+        const std::string own = "/Pattern cs /P1 scn " + std::to_string(150 + 30 * p) + " 0 30 300 re f\n";
+        QPDFObjectHandle page =
+            q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] >>"));
+        page.replaceKey("/Resources", resources);
+        QPDFObjectHandle ownPart = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, own));
+        page.replaceKey("/Contents", twoParts ? QPDFObjectHandle::newArray({shared, ownPart})
+                                              : q.makeIndirectObject(QPDFObjectHandle::newStream(
+                                                    &q, "/Pattern cs /P0 scn 0 0 150 300 re f\n" + own)));
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    }
+    return tamvero::test::writtenPdf(q);
+}
+
+// The pattern objects of the PDF at `path` (placed copies and the source's
+// own), and whether any /Pattern of its pages or their forms lists /P2.
+std::pair<int, bool> patternObjects(const std::string& path)
+{
+    QPDF output;
+    output.processFile(path.c_str());
+    int objects = 0;
+    bool listsUnused = false;
+    for (QPDFObjectHandle object : output.getAllObjects()) {
+        QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+        if (!dict.isDictionary())
+            continue;
+        objects += dict.getKey("/PatternType").isInteger();
+        QPDFObjectHandle resources = dict.getKey("/Resources");
+        if (QPDFObjectHandle named = resources.isDictionary() ? resources.getKey("/Pattern") : resources;
+            named.isDictionary())
+            listsUnused = listsUnused || named.hasKey("/P2");
+    }
+    return {objects, listsUnused};
+}
+
+// Pages that share a /Pattern dictionary take one copy of each pattern
+// they paint with for each placement, direct dictionaries as well as
+// objects of their own, and none of the pattern they do not paint with.
+// Where a page drawn as stored goes to its form after all (a page of one
+// stream once another shares its sheet), the copy made for it is not
+// written. Each draws as the same pages drawn as their forms.
+TEST(PlacedContent, PagesSharingPatternsTakeOneCopyOfEachForEachPlacement)
+{
+    struct Case {
+        const char* layout;
+        bool direct;
+        bool twoParts;
+        int patternObjects;  // in the output drawn as stored where it may
+    };
+    // Four pages a Letter sheet each: two copies placed alike. Two a sheet,
+    // of two parts: the first page as stored (two copies), the second as
+    // its form (its /P0 is taken), and so the others, whose shared part that
+    // form holds: the source's patterns, inline or one object each. Of one
+    // stream: all forms, no copy written.
+    const std::vector<Case> cases = {
+        {"fitted on Letter", true, false, 2},  {"fitted on Letter", false, false, 2},
+        {"two a sheet", true, true, 2},        {"two a sheet", false, true, 4},
+        {"two a sheet", true, false, 0},       {"two a sheet", false, false, 2},
+    };
+    TempDir dir;
+    const std::vector<std::pair<int, int>> pages = {{0, 1}, {0, 2}, {0, 3}, {0, 4}};
+    for (const Case& test : cases) {
+        const std::vector<SheetLayout> all = layouts();
+        const SheetLayout& layout = *std::find_if(all.begin(), all.end(), [&](const SheetLayout& l) {
+            return std::string(l.name) == test.layout;
+        });
+        SCOPED_TRACE(std::string(test.layout) + (test.direct ? ", direct" : ", indirect") +
+                     (test.twoParts ? ", two parts" : ", one stream"));
+        const std::string source = sharedPatternsPdf(test.direct, test.twoParts);
+        const std::string stored = dir.file("stored.pdf"), forms = dir.file("forms.pdf");
+        const LaidOut asStored = layOut(stored, {source}, pages, layout, true, {});
+        const LaidOut asForms = layOut(forms, {source}, pages, layout, false, {});
+        EXPECT_EQ(asStored.lines, asForms.lines);
+        const auto [objects, listsUnused] = patternObjects(stored);
+        EXPECT_EQ(objects, test.patternObjects);
+        EXPECT_FALSE(listsUnused);
+        EXPECT_FALSE(patternObjects(forms).second);
+        if (test.twoParts)  // the shared part went out in the right page's form: later pages are forms too
+            EXPECT_EQ(asStored.cellsAsStored, (std::vector<bool>{true, false, false, false}));
+        else
+            EXPECT_EQ(asStored.asStored.front(), std::string(test.layout) == "fitted on Letter");
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(stored), "");
+        for (const std::string& unlike : pagesDrawnUnlike(stored, forms))
+            ADD_FAILURE() << "drawn as stored unlike its form: " << unlike;
     }
 }
 

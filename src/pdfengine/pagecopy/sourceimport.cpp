@@ -223,6 +223,11 @@ QPDFObjectHandle SourceReferences::source(QPDFObjectHandle object, QPDF& into)
 {
     if (!object.isIndirect())
         return value(object, into);
+    // An object named again (a part that a /Contents lists many times) is
+    // its placeholder at once.
+    if (m_writer)
+        if (auto known = m_placeholders.find(object.getObjGen()); known != m_placeholders.end())
+            return local(known->second, into);
     if (isPageTreeNode(object))
         return QPDFObjectHandle::newNull();  // never a page the output does not hold
     if (!m_writer)

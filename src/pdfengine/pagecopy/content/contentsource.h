@@ -45,6 +45,11 @@ struct ContentSource : SourcePdf {
     // stored paints with, where the page's placement moves it: by pattern
     // and the /Matrix the copy carries (storedpage.cpp).
     std::map<std::pair<QPDFObjGen, Matrix>, Form> placedPatterns;
+    // The same for patterns that are direct dictionaries (in a /Pattern
+    // dictionary that pages share, say): by the pattern's value as written
+    // (the objects it names by their numbers in the source), so that equal
+    // values, wherever they are held, share one copy.
+    std::map<std::pair<std::string, Matrix>, Form> placedDirectPatterns;
     // The /Resources of page forms whose own content draws with the page's
     // shared /Resources (an object of the source) beside the inner forms
     // of parts that other pages show too (pageform.cpp): by that object and

@@ -77,9 +77,10 @@ std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page)
     if (contents.isStream()) {
         streams.push_back(contents);
     } else if (contents.isArray()) {
-        for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
-            if (QPDFObjectHandle part = contents.getArrayItem(i); part.isStream())
-                streams.push_back(part);
+        // The items at once, not one by one: an array of many thousand
+        // parts is read for every page that lists it.
+        streams = contents.getArrayAsVector();
+        std::erase_if(streams, [](QPDFObjectHandle& part) { return !part.isStream(); });
     }
     return streams;
 }

@@ -53,6 +53,7 @@ void formsForDocument(ContextImpl& ctx, ContentSource& source)
         source.contentForms.clear();
         source.formsByContent.clear();
         source.placedPatterns.clear();
+        source.placedDirectPatterns.clear();
         source.pageFormResources.clear();
         source.closingStreams.clear();
         source.partsInForms.clear();

@@ -258,23 +258,32 @@ std::set<std::string> listedNames(QPDFObjectHandle resources)
     return names;
 }
 
-// The names of the fonts and XObjects: the entries that may be left out.
-std::set<std::string> candidateNames(QPDFObjectHandle fonts, QPDFObjectHandle xobjects)
+// The categories whose entries a page that names none of them goes
+// without: fonts, XObjects and patterns (a pattern goes into the output as
+// a copy of its own for each placement of a page drawn as stored).
+bool leftOutWhereUnused(const std::string& category)
+{
+    return category == "/Font" || category == "/XObject" || category == "/Pattern";
+}
+
+// The names of the fonts, XObjects and patterns: the entries that may be
+// left out.
+std::set<std::string> candidateNames(QPDFObjectHandle fonts, QPDFObjectHandle xobjects, QPDFObjectHandle patterns)
 {
     std::set<std::string> names;
-    for (QPDFObjectHandle category : {fonts, xobjects})
+    for (QPDFObjectHandle category : {fonts, xobjects, patterns})
         if (category.isDictionary())
             for (const std::string& name : category.getKeys())
                 names.insert(name);
     return names;
 }
 
-// `resources` with only the fonts and XObjects `used` names.
+// `resources` with only the fonts, XObjects and patterns `used` names.
 QPDFObjectHandle withOnly(QPDFObjectHandle resources, const std::set<std::string>& used)
 {
     auto copy = QPDFObjectHandle::newDictionary();
     for (auto& [key, value] : resources.getDictAsMap()) {
-        if ((key == "/Font" || key == "/XObject") && value.isDictionary()) {
+        if (leftOutWhereUnused(key) && value.isDictionary()) {
             auto kept = QPDFObjectHandle::newDictionary();
             for (const std::string& name : used)
                 if (value.hasKey(name))
@@ -303,19 +312,20 @@ QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle 
     try {
         QPDFObjectHandle fonts = resources.getKey("/Font");
         QPDFObjectHandle xobjects = resources.getKey("/XObject");
+        QPDFObjectHandle patterns = resources.getKey("/Pattern");
         Names pageOwn;
-        const Names& candidates = resources.isIndirect() ? sharedCandidates(resources, fonts, xobjects)
-                                                         : (pageOwn = candidateNames(fonts, xobjects));
+        const Names& candidates = resources.isIndirect() ? sharedCandidates(resources, fonts, xobjects, patterns)
+                                                         : (pageOwn = candidateNames(fonts, xobjects, patterns));
         if (candidates.empty())
             return resources;
         // A dictionary that pages share: once pages of this output took all
-        // its fonts and XObjects, the next page leaves nothing out that is
+        // its fonts, XObjects and patterns, the next page leaves nothing out that is
         // not in the output already.
         Names* taken = resources.isIndirect() ? &m_taken[resources.getObjGen()] : nullptr;
         if (taken && std::includes(taken->begin(), taken->end(), candidates.begin(), candidates.end()))
             return resources;
 
-        std::optional<Names> used = namesDrawn(page, fonts, xobjects, contents, candidates);
+        std::optional<Names> used = namesDrawn(page, fonts, xobjects, patterns, contents, candidates);
         if (!used) {
             if (taken)
                 *taken = candidates;
@@ -338,16 +348,18 @@ QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle 
 }
 
 const SourceResourceUse::Names& SourceResourceUse::sharedCandidates(QPDFObjectHandle resources,
-                                                                    QPDFObjectHandle fonts, QPDFObjectHandle xobjects)
+                                                                    QPDFObjectHandle fonts, QPDFObjectHandle xobjects,
+                                                                    QPDFObjectHandle patterns)
 {
     auto [found, made] = m_candidates.try_emplace(resources.getObjGen());
     if (made)
-        found->second = candidateNames(fonts, xobjects);
+        found->second = candidateNames(fonts, xobjects, patterns);
     return found->second;
 }
 
 std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObjectHandle page, QPDFObjectHandle fonts,
                                                                       QPDFObjectHandle xobjects,
+                                                                      QPDFObjectHandle patterns,
                                                                       const std::vector<QPDFObjectHandle>& contents,
                                                                       const Names& candidates)
 {
@@ -359,16 +371,18 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObject
         return candidates;  // every candidate is named: nothing could be left out
     Names used = std::move(*tokens);
 
-    // What the forms the page draws and its annotations' appearances take
-    // from the page's resources; a form named so is drawn too.
+    // What the forms the page draws, the tiling patterns it paints with
+    // and its annotations' appearances take from the page's resources; a
+    // form or pattern named so is drawn too.
     std::vector<QPDFObjectHandle> streams;
     std::set<QPDFObjGen> queued;
     auto queueForm = [&](const std::string& name) {
-        if (!xobjects.isDictionary())
-            return;
-        QPDFObjectHandle xobject = xobjects.getKey(name);
+        QPDFObjectHandle xobject = xobjects.isDictionary() ? xobjects.getKey(name) : QPDFObjectHandle::newNull();
         if (isForm(xobject) && queued.insert(xobject.getObjGen()).second)
             streams.push_back(xobject);
+        QPDFObjectHandle pattern = patterns.isDictionary() ? patterns.getKey(name) : QPDFObjectHandle::newNull();
+        if (pattern.isStream() && queued.insert(pattern.getObjGen()).second)
+            streams.push_back(pattern);
     };
     for (const std::string& name : used)
         queueForm(name);

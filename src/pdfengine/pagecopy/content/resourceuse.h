@@ -6,12 +6,15 @@
 // would carry all of them. As libqpdf's
 // QPDFPageObjectHelper::removeUnreferencedResources does, the fonts and
 // XObjects of a page's /Resources that nothing drawn on the page names are
-// left out of the copy. Named means: an operand of a resource operator (Tf,
+// left out of the copy, and so are its patterns (a page drawn as stored
+// takes a copy of each pattern it lists, whose /Matrix carries the page's
+// placement). Named means: an operand of a resource operator (Tf,
 // Do, gs, cs, scn, sh, BDC, ...) in the page's content streams, in a form
-// XObject the page draws that takes names from the page (one without
-// /Resources of its own, or one whose own resources lack a name it uses),
-// or in an appearance stream of one of the page's annotations that does
-// so. Every name any of these use stays, whatever its kind.
+// XObject the page draws or a tiling pattern it paints with that takes
+// names from the page (one without /Resources of its own, or one whose own
+// resources lack a name it uses), or in an appearance stream of one of the
+// page's annotations that does so. Every name any of these use stays,
+// whatever its kind.
 //
 // Whenever the use cannot be told for sure, everything stays: content that
 // cannot be decoded or holds a bad token, decoded content beyond a bound or
@@ -40,24 +43,26 @@ class SourceResourceUse {
 public:
     // The /Resources to copy for `page`, whose content is `contents` and
     // whose resources (own or inherited) are `resources`: `resources` itself
-    // when every font and XObject of it may be used (or earlier pages of the
-    // same output document, `document`, took all of them already), else a
-    // new direct dictionary with the same entries whose /Font and /XObject
-    // list only the names used.
+    // when every font, XObject and pattern of it may be used (or earlier
+    // pages of the same output document, `document`, took all of them
+    // already), else a new direct dictionary with the same entries whose
+    // /Font, /XObject and /Pattern list only the names used.
     // Content read for it spends `budget` (none: no budget but the bound).
     QPDFObjectHandle forPage(unsigned document, QPDFObjectHandle page, QPDFObjectHandle resources,
                              const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget = nullptr);
 
 private:
     using Names = std::set<std::string>;
-    // The names of the fonts and XObjects of `resources` (an indirect
-    // object, whose /Font and /XObject are `fonts` and `xobjects`), listed
-    // on first need.
-    const Names& sharedCandidates(QPDFObjectHandle resources, QPDFObjectHandle fonts, QPDFObjectHandle xobjects);
+    // The names of the fonts, XObjects and patterns of `resources` (an
+    // indirect object, whose /Font, /XObject and /Pattern are `fonts`,
+    // `xobjects` and `patterns`), listed on first need.
+    const Names& sharedCandidates(QPDFObjectHandle resources, QPDFObjectHandle fonts, QPDFObjectHandle xobjects,
+                                  QPDFObjectHandle patterns);
     // The names that what is drawn on `page` uses, of any kind; nullopt
     // when that cannot be told.
     std::optional<Names> namesDrawn(QPDFObjectHandle page, QPDFObjectHandle fonts, QPDFObjectHandle xobjects,
-                                    const std::vector<QPDFObjectHandle>& contents, const Names& candidates);
+                                    QPDFObjectHandle patterns, const std::vector<QPDFObjectHandle>& contents,
+                                    const Names& candidates);
     // The names `stream` (a form or an appearance) takes from the resources
     // of whatever draws it; nullopt when that cannot be told.
     const std::optional<Names>& outsideNames(QPDFObjectHandle stream, int depth);
@@ -82,8 +87,8 @@ private:
     // By a shared /Resources: sharedCandidates() (the source's objects do
     // not change).
     std::map<QPDFObjGen, Names> m_candidates;
-    // By a shared /Resources: the names of its fonts and XObjects that pages
-    // of output document m_document took from it so far.
+    // By a shared /Resources: the names of its fonts, XObjects and patterns
+    // that pages of output document m_document took from it so far.
     std::map<QPDFObjGen, Names> m_taken;
     // By form or appearance stream (the source's objects do not change).
     std::map<QPDFObjGen, std::optional<Names>> m_outside;

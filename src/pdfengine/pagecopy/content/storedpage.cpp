@@ -40,7 +40,11 @@ namespace {
 // default space of the content that paints with it, which the "cm" of the
 // placement leaves where it is (on a form, the form's /Matrix moves both).
 // The copy's /Matrix carries the placement; all else is the pattern's.
-// Made once for the output document for each pattern and placement.
+// Made once for the output document for each pattern and placement: an
+// indirect pattern by its object, a direct one (a dictionary held in a
+// /Pattern dictionary that the pages share) by its value. A copy whose page
+// went to its form after all is written only where a page still names it
+// (the writer writes what the pages reach).
 QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source,
                                SourceReferences& refs, QPDFObjectHandle pattern, const Matrix& toPage)
 {
@@ -66,7 +70,8 @@ QPDFObjectHandle placedPattern(ContextImpl& ctx, const std::shared_ptr<ContentSo
         return copy;
     };
     if (!pattern.isIndirect())
-        return make();
+        return madeOnce(ctx, source, &ContentSource::placedDirectPatterns, std::make_pair(pattern.unparse(), toPage),
+                        make);
     return madeOnce(ctx, source, &ContentSource::placedPatterns, std::make_pair(pattern.getObjGen(), toPage), make);
 }
 
