@@ -47,6 +47,9 @@ public:
     }
 };
 
+// The text of the item of a stored face that is not installed.
+QString missingFaceText(const QString& faceName) { return faceName + QStringLiteral(" (not installed)"); }
+
 }  // namespace
 
 CFontNameComboBox::CFontNameComboBox(QWidget* parent) : QComboBox(parent)
@@ -82,13 +85,42 @@ int CFontNameComboBox::SelectStoredFont(const QString& faceName, int storedPosit
     const auto find = [this](const QString& name) {
         return name.isEmpty() ? -1 : findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     };
+    if (itemData(0, kMissingFaceRole).isValid())
+        removeItem(0);  // a name selected before
     int position = find(faceName);
     if (position < 0)
         position = find(platform::familyOfFoundryName(faceName));
-    if (position < 0)
+    if (position < 0 && !faceName.isEmpty()) {
+        insertItem(0, missingFaceText(faceName));
+        setItemData(0, faceName, kMissingFaceRole);
+        QFont face = font();
+        face.setItalic(true);
+        setItemData(0, face, Qt::FontRole);
+        position = 0;
+    } else if (position < 0) {
         position = storedPosition >= 0 && storedPosition < count() ? storedPosition : -1;
+    }
     setCurrentIndex(position);
     return position;
+}
+
+bool CFontNameComboBox::isMissingFaceSelected() const
+{
+    return currentIndex() >= 0 && itemData(currentIndex(), kMissingFaceRole).isValid();
+}
+
+QString CFontNameComboBox::currentFaceName() const
+{
+    if (currentIndex() < 0)
+        return {};
+    return isMissingFaceSelected() ? itemData(currentIndex(), kMissingFaceRole).toString() : currentText();
+}
+
+int CFontNameComboBox::currentFacePosition() const
+{
+    if (currentIndex() < 0 || isMissingFaceSelected())
+        return -1;
+    return itemData(0, kMissingFaceRole).isValid() ? currentIndex() - 1 : currentIndex();
 }
 
 void CFontNameComboBox::FillFontList(const QStringList& faces, int position)
@@ -97,6 +129,8 @@ void CFontNameComboBox::FillFontList(const QStringList& faces, int position)
     QStringList names;
     QSet<QString> listed;
     for (int i = 0; i < count(); ++i) {
+        if (itemData(i, kMissingFaceRole).isValid())
+            continue;  // a stored face that is not installed: SelectStoredFont lists it again
         names.append(itemText(i));
         listed.insert(itemText(i));
     }

@@ -27,9 +27,10 @@ public:
 
     explicit CFontNameComboBox(QWidget* parent = nullptr);
 
-    // Adds the catalog's faces (the list is not emptied first; a name
-    // already listed is not added again) and selects the item at
-    // `position`; a position without an item leaves no selection.
+    // Adds the catalog's faces (the list is not emptied first, but for the
+    // item of a face that is not installed; a name already listed is not
+    // added again) and selects the item at `position`; a position without
+    // an item leaves no selection.
     void FillFontList(int position);
     void FillFontList(const platform::CFontRegistry& registry, int position);
     // The same from a given list of face names.
@@ -37,11 +38,26 @@ public:
 
     // Selects a stored font again: the item of exactly that name when there
     // is one, else the item of its family where the name is one foundry's
-    // copy of a family as earlier lists named it ("C059 [UKWN]"), else the
-    // stored position when an item is there, else none (the catalog may
-    // have changed since the font was stored). Answers the selected
-    // position or -1.
+    // copy of a family as earlier lists named it ("C059 [UKWN]"). A name
+    // the catalog does not hold stays the choice: an item of its own at the
+    // top, "<name> (not installed)" in italics, is selected, and
+    // currentFaceName() answers the name until another item is chosen (the
+    // catalog may have changed since the font was stored; no other face
+    // stands in for it here). Without a name, the stored position when an
+    // item is there, else none. Answers the selected index or -1.
     int SelectStoredFont(const QString& faceName, int storedPosition);
+
+    // The face the selection names: the chosen item's name, the stored
+    // name for the not-installed item, empty without a selection.
+    QString currentFaceName() const;
+    // Whether the selection is the item of a face that is not installed.
+    bool isMissingFaceSelected() const;
+    // The selection's position in the catalog's list (the not-installed
+    // item aside); -1 for that item or none.
+    int currentFacePosition() const;
+
+    // Item data of the not-installed item (Qt::UserRole + 1): its face name.
+    static constexpr int kMissingFaceRole = Qt::UserRole + 1;
 
     // The catalog's faces, in catalog order.
     static QStringList installedOutlineFaces();

@@ -55,6 +55,11 @@ void JobWarnings::noteOpened(const QString& source, pdfengine::Context& context,
     note(source, EngineWarning{0, context.pdiSourceWarning(document)});
 }
 
+void JobWarnings::noteLeftOut(const QString& source, pdfengine::Context& context, int document)
+{
+    note(source, EngineWarning{0, context.pdiLeftOutWarning(document)});
+}
+
 void JobWarnings::notePlaced(const QString& source, int page, const pdfengine::Context& context)
 {
     note(source, EngineWarning{page, context.pageImportWarning()});

@@ -56,6 +56,10 @@ public:
     void noteJob(const QString& line);
     // What the engine noted of the source `document` just opened in `context`.
     void noteOpened(const QString& source, pdfengine::Context& context, int document);
+    // What the job's files leave out of the source `document` of `context` as
+    // a whole (named destinations whose pages they do not hold, outlines):
+    // asked once, as its pages have all gone, before it is closed.
+    void noteLeftOut(const QString& source, pdfengine::Context& context, int document);
     // What the engine noted of page `page` of `source` just placed in `context`.
     void notePlaced(const QString& source, int page, const pdfengine::Context& context);
 

@@ -111,6 +111,7 @@ int AddPDFPagesToPDF(MultipagePlacement& p, pdfengine::Context& context, PDFSour
             source.sourceIndex = sourceIndex;
             return p.composer.AddImportedPage(source, p.state);
         });
+        p.composer.noteLoadWarning(0, context.pdiLeftOutWarning(document));
     } catch (...) {
         context.closePdi(document);
         throw;

@@ -592,6 +592,8 @@ void ToolJobEngine::MergePDFFiles()
                 context->announcePdiPages(document, pages);
                 bool engineFailed = false;
                 added = addPages(*context, document, pages, source.path, &engineFailed);
+                if (!engineFailed)
+                    m_warnings.noteLeftOut(source.path, *context, document);
                 context->closePdi(document);
                 if (engineFailed) {
                     noteDestinationFailed(target, m_engineFailure, DestinationStep::Writing);
@@ -709,6 +711,7 @@ int ToolJobEngine::writeSource(const ToolSource& source, const SourcePlan& plan)
             if (!takeCommitted(m_commits->collect()))
                 return added;
         }
+        m_warnings.noteLeftOut(source.path, *context, document);
         context->closePdi(document);
     } catch (const pdfengine::Error& e) {
         if (EngineStop::isStop(e))

@@ -197,6 +197,12 @@ public:
     // their places); and what opening it lost (a damaged cross-reference
     // stream). One line, empty when the source is sound.
     std::string pdiSourceWarning(int document);
+    // What no output document of this context holds of the open source as a
+    // whole, asked once its pages have been placed (before closePdi): its
+    // named destinations whose pages none of them placed, its outlines
+    // (never carried). One line, empty when nothing of it was placed or
+    // nothing is left out.
+    std::string pdiLeftOutWarning(int document);
 
     // --- Images (defined in context_images.cpp) --------------------------------------------
     // Loads an image of `type` (auto, bmp, gif, jpeg, jpeg2000, png, tiff). Returns an image

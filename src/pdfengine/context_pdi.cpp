@@ -226,6 +226,11 @@ std::string Context::pdiSourceWarning(int document)
     return warning;
 }
 
+std::string Context::pdiLeftOutWarning(int document)
+{
+    return sourceLeftOutLine(*m_impl->sources.get(document, "document"));
+}
+
 std::string Context::pdiParameter(std::string_view key, int document, int)
 {
     ContextImpl& c = *m_impl;

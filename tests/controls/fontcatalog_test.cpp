@@ -93,10 +93,9 @@ TEST(FontCatalog, AFaceStoredByOneFoundrysNameIsItsFamily)
         {u"C059 [UKWN]"_s, 0, u"C059"_s},
         {u"Nimbus Sans [URW ]"_s, 0, u"Nimbus Sans"_s},
         {u"Nimbus Sans"_s, 0, u"Nimbus Sans"_s},
-        // A family that is gone falls to the stored position, as any name.
-        {u"Gone [UKWN]"_s, 1, u"DejaVu Sans"_s},
-        {u"Gone [UKWN]"_s, 9, QString()},
-        {u"[UKWN]"_s, 9, QString()},
+        // A family that is gone stays the choice, shown as not installed.
+        {u"Gone [UKWN]"_s, 1, u"Gone [UKWN] (not installed)"_s},
+        {u"[UKWN]"_s, 9, u"[UKWN] (not installed)"_s},
     };
     tamvero::controls::CFontNameComboBox combo;
     combo.FillFontList({u"C059"_s, u"DejaVu Sans"_s, u"Nimbus Sans"_s}, -1);

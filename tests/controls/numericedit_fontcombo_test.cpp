@@ -79,19 +79,40 @@ TEST(FontNameComboBox, NamesComeFromTheCatalog)
     EXPECT_EQ(installed.count(), CFontNameComboBox::installedOutlineFaces().size());
 }
 
-TEST(FontNameComboBox, StoredFontIsFoundByExactNameAfterTheCatalogChanged)
+TEST(FontNameComboBox, StoredFontIsFoundByExactNameOrShownAsNotInstalled)
 {
     // Stored while the list read: Arial, Courier, Times (Courier at 1).
     CFontNameComboBox combo;
     combo.FillFontList({u"Arial"_s, u"Barlow"_s, u"arial"_s, u"Courier"_s, u"Times"_s}, -1);
     EXPECT_EQ(combo.SelectStoredFont(u"Courier"_s, 1), 3);
     EXPECT_EQ(combo.currentText(), u"Courier"_s);
-    // Only the exact name counts; else the stored position, if it has a row.
-    EXPECT_EQ(combo.SelectStoredFont(u"ARIAL"_s, 4), 4);
+    EXPECT_EQ(combo.currentFaceName(), u"Courier"_s);
+    EXPECT_EQ(combo.currentFacePosition(), 3);
+    // Only the exact name counts: a name the list lacks stays the choice, in
+    // an item of its own at the top, whatever the stored position holds.
     EXPECT_EQ(combo.SelectStoredFont(u"arial"_s, 0), 1);  // Arial, arial, Barlow, ...
-    EXPECT_EQ(combo.SelectStoredFont(u"Uninstalled"_s, 9), -1);
-    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(combo.SelectStoredFont(u"ARIAL"_s, 4), 0);
+    EXPECT_EQ(combo.currentText(), u"ARIAL (not installed)"_s);
+    EXPECT_TRUE(combo.isMissingFaceSelected());
+    EXPECT_EQ(combo.currentFaceName(), u"ARIAL"_s);
+    EXPECT_EQ(combo.currentFacePosition(), -1);
+    EXPECT_EQ(combo.count(), 6);
+    // Picking an installed face: its position in the catalog's list.
+    combo.setCurrentIndex(combo.findText(u"Barlow"_s));
+    EXPECT_FALSE(combo.isMissingFaceSelected());
+    EXPECT_EQ(combo.currentFaceName(), u"Barlow"_s);
+    EXPECT_EQ(combo.currentFacePosition(), 2);
+    // Selecting again replaces the item; refilling drops it.
+    EXPECT_EQ(combo.SelectStoredFont(u"Uninstalled"_s, 9), 0);
+    EXPECT_EQ(combo.count(), 6);
+    EXPECT_EQ(combo.currentFaceName(), u"Uninstalled"_s);
+    combo.FillFontList({}, -1);
+    EXPECT_EQ(combo.count(), 5);
+    EXPECT_EQ(combo.findText(u"Uninstalled (not installed)"_s), -1);
+    // Without a name, the stored position.
     EXPECT_EQ(combo.SelectStoredFont(QString(), 1), 1);
+    EXPECT_EQ(combo.SelectStoredFont(QString(), 9), -1);
+    EXPECT_EQ(combo.currentFaceName(), QString());
 }
 
 }  // namespace

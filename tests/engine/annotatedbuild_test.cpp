@@ -12,12 +12,14 @@
 #include "support/annotationoracle.h"
 #include "support/damagedcontentpdf.h"
 #include "support/groupedpdf.h"
+#include "support/keptvaluespdf.h"
 #include "support/layeredpdf.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,24 @@ TEST_F(AllInOneBuildTest, ALineOfAPageThatSharesItsSheetNamesItsOwnSource)
     EXPECT_FALSE(details.contains(u"second.pdf\": page 3"_s)) << details.toStdString();
     const std::string output = QFile::encodeName(folder + u"/out/all.pdf"_s).toStdString();
     EXPECT_EQ(tamvero::test::qpdfCheckProblems(output), "");
+}
+
+// A build keeps the named destinations of the pages it places, each going
+// to the sheet that holds its page (a photo first, then the source twice,
+// four to a sheet: the second copy's names told apart), and says once per
+// source that outlines are not carried.
+TEST_F(AllInOneBuildTest, NamedDestinationsGoToTheSheetsOfTheirPages)
+{
+    const std::string path =
+        buildAlone(u"outlined"_s, tamvero::test::unlinkedNamesPdf(true), layoutValues(5, 0, 3), true, 2);
+    // Sheet 1: the photo and pages 1-3; sheet 2: page 4 and the copy's 1-3; sheet 3: the copy's page 4.
+    EXPECT_EQ(tamvero::test::namedPages(path),
+              (std::set<std::string>{"(one) 1", "(two) 1", "(three) 1", "(four) 2", "/alpha 1", "/beta 1", "/gamma 1",
+                                     "(one+1) 2", "(two+1) 2", "(three+1) 2", "(four+1) 3", "/alpha+1 2", "/beta+1 2",
+                                     "/gamma+1 2"}));
+    EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+    const QString line = u"\""_s + folder + u"/outlined.pdf\": its outlines (bookmarks) are left out"_s;
+    EXPECT_EQ(job->warnings(), (QStringList{line, line}));  // once for each listing of the source
 }
 
 }  // namespace

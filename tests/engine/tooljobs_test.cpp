@@ -43,6 +43,7 @@
 
 #include "pdfengine/context.h"
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include "settings/pagerangeparser.h"
@@ -1794,6 +1795,8 @@ TEST_F(ToolJobsTest, EveryToolKeepsTheUserUnitAndTheNamesLinksGoTo)
     const std::vector<std::string> firstPage = {"(first) -> nd-p1", "(second) -> nd-p2", "/third -> nd-p3",
                                                 "[...] -> nd-p3", "goto (second) -> nd-p2"};
     const std::string lostOne = "1 annotation left out: 1 a link to a page not in this file";
+    // The page of /third is left out of the file, and so is its name.
+    const QString nameLost = u"1 named destination left out: its page is not in the output"_s;
     struct NamedJob {
         const char* name;
         ToolKind kind;
@@ -1816,11 +1819,11 @@ TEST_F(ToolJobsTest, EveryToolKeepsTheUserUnitAndTheNamesLinksGoTo)
          {{u"named_ExtractedOk.pdf"_s,
            {{}, {"(first) -> nd-p1", "(second) -> nd-p2", "goto (second) -> nd-p2"}}}},
          {u"page 2: "_s + QString::fromStdString(lostOne),
-          u"page 1: 2 annotations left out: 2 a link to a page not in this file"_s}},
+          u"page 1: 2 annotations left out: 2 a link to a page not in this file"_s, nameLost}},
         {"remove", ToolKind::Remove, pagesOf(u"3"_s),
          {{u"named_RemovedOk.pdf"_s, {{"(first) -> nd-p1", "(second) -> nd-p2", "goto (second) -> nd-p2"}, {}}}},
          {u"page 1: 2 annotations left out: 2 a link to a page not in this file"_s,
-          u"page 2: "_s + QString::fromStdString(lostOne)}},
+          u"page 2: "_s + QString::fromStdString(lostOne), nameLost}},
     };
     for (const NamedJob& job : namedJobs) {
         SCOPED_TRACE(job.name);
@@ -1842,5 +1845,85 @@ TEST_F(ToolJobsTest, EveryToolKeepsTheUserUnitAndTheNamesLinksGoTo)
             EXPECT_EQ(test::qpdfCheckProblems(QFile::encodeName(out(file)).toStdString()), "");
             EXPECT_EQ(namedLinks(out(file)), links);
         }
+    }
+}
+
+// Every tool keeps every named destination of the pages it keeps, whether a
+// link names it or not, in the form the source gives it (/Dests or the name
+// tree; an array, a dictionary with /D, an object of its own), a name tree
+// that loops read once; a second source's names spelled alike are told
+// apart. What a source loses (names whose pages no file of the job holds,
+// its outlines) is said once for the source, however many files its pages
+// went to.
+TEST_F(ToolJobsTest, EveryToolKeepsTheNamedDestinationsOfThePagesItKeeps)
+{
+    const auto names = [](std::initializer_list<const char*> n) { return std::set<std::string>(n.begin(), n.end()); };
+    const auto pagesOf = [](const QString& ranges) {
+        return [ranges](ToolJobInput& in) {
+            in.pages.rangeMode = 2;
+            in.pages.pageRanges = settings::parsePageNumberText(ranges);
+        };
+    };
+    const QString outlinesLost = u"its outlines (bookmarks) are left out"_s;
+    struct Job {
+        const char* name;
+        ToolKind kind;
+        std::vector<QString> sources;  // "plain.pdf", "outlined.pdf"
+        std::function<void(ToolJobInput&)> options;
+        std::vector<std::pair<QString, std::set<std::string>>> files;
+        std::vector<std::pair<QString, QString>> lines;  // by source
+    };
+    const std::vector<Job> jobs = {
+        {"merge, the second source's names told apart", ToolKind::Merge, {u"plain.pdf"_s, u"outlined.pdf"_s},
+         [](ToolJobInput&) {},
+         {{u"merged.pdf"_s,
+           names({"(one) 1", "(two) 2", "(three) 3", "(four) 4", "/alpha 1", "/beta 2", "/gamma 3", "(one+1) 5",
+                  "(two+1) 6", "(three+1) 7", "(four+1) 8", "/alpha+1 5", "/beta+1 6", "/gamma+1 7"})}},
+         {{u"outlined.pdf"_s, outlinesLost}}},
+        {"split of pages 1-3, a page a part", ToolKind::Split, {u"outlined.pdf"_s},
+         [](ToolJobInput& in) { in.split = {1, 1, 1, 1, 1, 3}; },
+         {{u"outlined_1.pdf"_s, names({"(one) 1", "/alpha 1"})},
+          {u"outlined_2.pdf"_s, names({"(two) 1", "/beta 1"})},
+          {u"outlined_3.pdf"_s, names({"(three) 1", "/gamma 1"})}},
+         {{u"outlined.pdf"_s, u"1 named destination left out: its page is not in the output; "_s + outlinesLost}}},
+        {"extract", ToolKind::Extract, {u"plain.pdf"_s}, pagesOf(u"3, 1"_s),
+         {{u"plain_ExtractedOk.pdf"_s, names({"(three) 1", "/gamma 1", "(one) 2", "/alpha 2"})}},
+         {{u"plain.pdf"_s, u"3 named destinations left out: their pages are not in the output"_s}}},
+        {"extract, a file a page", ToolKind::Extract, {u"plain.pdf"_s},
+         [&pagesOf](ToolJobInput& in) {
+             pagesOf(u"4, 2"_s)(in);
+             in.pages.pagesToOneFile = 0;
+         },
+         {{u"plain_1.pdf"_s, names({"(four) 1"})}, {u"plain_2.pdf"_s, names({"(two) 1", "/beta 1"})}},
+         {{u"plain.pdf"_s, u"4 named destinations left out: their pages are not in the output"_s}}},
+        {"remove", ToolKind::Remove, {u"plain.pdf"_s}, pagesOf(u"2"_s),
+         {{u"plain_RemovedOk.pdf"_s, names({"(one) 1", "/alpha 1", "(three) 2", "/gamma 2", "(four) 3"})}},
+         {{u"plain.pdf"_s, u"2 named destinations left out: their pages are not in the output"_s}}},
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.name);
+        for (const QString& f : outputFiles())
+            QFile::remove(out(f));
+        std::vector<ToolSource> sources;
+        for (const QString& name : job.sources) {
+            test::writeFile(src(name), QByteArray::fromStdString(test::unlinkedNamesPdf(name == u"outlined.pdf"_s)));
+            sources.push_back({src(name), name});
+        }
+        auto in = input(job.kind, sources);
+        job.options(in);
+        const ToolJobResult r = run(in);
+        QStringList lines;
+        for (const auto& [source, line] : job.lines)
+            lines.append(u"\""_s + src(source) + u"\": "_s + line);
+        EXPECT_EQ(r.warnings, lines);
+        QStringList made;
+        for (const auto& [file, expected] : job.files) {
+            SCOPED_TRACE(file.toStdString());
+            made.append(file);
+            EXPECT_EQ(test::qpdfCheckProblems(QFile::encodeName(out(file)).toStdString()), "");
+            EXPECT_EQ(test::namedPages(QFile::encodeName(out(file)).toStdString()), expected);
+        }
+        made.sort();
+        EXPECT_EQ(outputFiles(), made);
     }
 }

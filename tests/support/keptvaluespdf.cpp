@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+
 #include "support/annotatedpdf.h"
 
 namespace tamvero::test {
@@ -119,6 +122,58 @@ std::string namedDestinationsPdf()
         link(120, "/Dest [5 0 R /Fit]"),
         link(40, "/Dest /third"),
     });
+}
+
+std::string unlinkedNamesPdf(bool outlines)
+{
+    const auto page = [](int n) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(6 + n) +
+               " 0 R /Resources << /Font << /F1 11 0 R >> >> >>";
+    };
+    const auto marker = [](int n) {
+        return rawStream("", "BT /F1 12 Tf 20 150 Td (nm-p" + std::to_string(n) + ") Tj ET");
+    };
+    return rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 12 0 R >> /Dests << /alpha [3 0 R /Fit] /beta << /D [4 0 R "
+        "/XYZ 0 100 0] >> /gamma 16 0 R >>" +
+            std::string(outlines ? " /Outlines 17 0 R" : "") + " >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
+        page(1), page(2), page(3), page(4),
+        marker(1), marker(2), marker(3), marker(4),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Kids [13 0 R 14 0 R] >>",
+        "<< /Limits [(one) (two)] /Names [(one) [3 0 R /Fit] (two) << /D [4 0 R /FitH 50] >>] >>",
+        "<< /Limits [(four) (three)] /Kids [15 0 R 12 0 R] >>",
+        "<< /Limits [(four) (three)] /Names [(four) [6 0 R /Fit] (three) [5 0 R /XYZ null null null]] >>",
+        "[5 0 R /Fit]",
+        "<< /Type /Outlines /First 18 0 R /Last 18 0 R /Count 1 >>",
+        "<< /Title (First) /Parent 17 0 R /Dest [3 0 R /Fit] >>",
+    });
+}
+
+std::set<std::string> namedPages(const std::string& path)
+{
+    QPDF q;
+    q.processFile(path.c_str());
+    const std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    const auto pageOf = [&pages](QPDFObjectHandle destination) {
+        if (destination.isDictionary())
+            destination = destination.getKey("/D");
+        for (std::size_t p = 0; destination.isArray() && p < pages.size(); ++p)
+            if (pages[p].getObjGen() == destination.getArrayItem(0).getObjGen())
+                return std::to_string(p + 1);
+        return std::string("0");
+    };
+    std::set<std::string> names;
+    QPDFObjectHandle tree = q.getRoot().getKey("/Names").getKey("/Dests");
+    if (tree.isDictionary())
+        for (auto& [name, destination] : QPDFNameTreeObjectHelper(tree, q))
+            names.insert("(" + name + ") " + pageOf(destination));
+    QPDFObjectHandle dests = q.getRoot().getKey("/Dests");
+    if (dests.isDictionary())
+        for (auto& [name, destination] : dests.getDictAsMap())
+            names.insert(name + " " + pageOf(destination));
+    return names;
 }
 
 }  // namespace tamvero::test

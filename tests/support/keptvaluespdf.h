@@ -3,6 +3,7 @@
 // a page's /UserUnit, a number held in an object of its own, links that name
 // their destinations. Written by hand (rawPdf), so that each value stands
 // exactly as it is spelled here.
+#include <set>
 #include <string>
 
 namespace tamvero::test {
@@ -34,5 +35,19 @@ std::string longNumberPdf(int digits);
 // /D is [page 3 /Fit]), (first) to itself, and (second) again by a GoTo
 // action; plus one explicit [page 3 /Fit]. Page 2 links to /third.
 std::string namedDestinationsPdf();
+
+// Four pages ("nm-p1" ... "nm-p4") and no link: every named destination
+// is kept only because its page is. /Dests holds /alpha (page 1, an
+// array), /beta (page 2, a dictionary with /D) and /gamma (page 3, an array
+// of its own object); the /Names /Dests tree (with /Kids, and a node whose
+// /Kids lead back to the root) holds (one) ... (four) on pages 1 ... 4,
+// (two) as a dictionary with /D. With `outlines`, one outline item.
+std::string unlinkedNamesPdf(bool outlines = false);
+
+// The named destinations of the PDF at `path` as a reader finds them (the
+// /Names /Dests tree through libqpdf's QPDFNameTreeObjectHelper, the
+// catalog's /Dests), each with the 1-based page it goes to (0: none):
+// "(one) 1", "/alpha 1".
+std::set<std::string> namedPages(const std::string& path);
 
 }  // namespace tamvero::test

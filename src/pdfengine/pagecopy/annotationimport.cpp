@@ -686,15 +686,22 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
 {
     SourceDocument& s = *source;
     Losses losses;
+    const auto at = static_cast<std::size_t>(index);
+    if (s.pagesPlaced.size() <= at)
+        s.pagesPlaced.resize(at + 1, false);
+    s.pagesPlaced[at] = true;
     try {
         if (!s.hasAnnotations)
             s.hasAnnotations = sourcePages(s).anyPageHas("/Annots");
-        if (!*s.hasAnnotations)
-            return;  // nothing to copy, and no page for a link to name
+        const SourceNamedDestinations& names = sourceNamedDestinations(s);
+        if (!*s.hasAnnotations && names.byPage.empty()) {
+            dropSourceWarnings(s);
+            return;  // nothing to copy, and no page for a link or a name to name
+        }
         // Counted first: a failure at any later step names them all.
-        QPDFObjectHandle annots = sourcePages(s).pageObject(static_cast<std::size_t>(index)).getKey("/Annots");
+        QPDFObjectHandle annots = sourcePages(s).pageObject(at).getKey("/Annots");
         losses.listed = annots.isArray() ? annots.getArrayNItems() : 0;
-        interactiveDocument(ctx).links.pagePlaced(ctx, s.serial, index, placement.toPage);
+        interactiveDocument(ctx).links.pagePlaced(ctx, s.serial, index, placement.toPage, names.on(index));
         if (ctx.annotationCopyFault)
             ctx.annotationCopyFault(ContextImpl::AnnotationCopyStep::Begun);
         if (annots.isArray())
@@ -707,6 +714,32 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
         ctx.lastPageWarning = "the annotations cannot all be copied: " + std::to_string(lost) + " left out";
     }
     dropSourceWarnings(s);
+}
+
+std::string sourceLeftOutLine(SourceDocument& source)
+{
+    if (std::find(source.pagesPlaced.begin(), source.pagesPlaced.end(), true) == source.pagesPlaced.end())
+        return {};  // nothing of it came: its own line says so
+    std::string line;
+    try {
+        std::size_t names = 0;
+        for (const PageDestination& name : sourceNamedDestinations(source).byPage) {
+            const auto page = static_cast<std::size_t>(name.page);
+            if (page >= source.pagesPlaced.size() || !source.pagesPlaced[page])
+                ++names;
+        }
+        if (names > 0)
+            line = std::to_string(names) +
+                   (names == 1 ? " named destination left out: its page is not in the output"
+                               : " named destinations left out: their pages are not in the output");
+        QPDFObjectHandle outlines = source.qpdf->getRoot().getKey("/Outlines");
+        if (outlines.isDictionary() && outlines.getKey("/First").isDictionary())
+            line += (line.empty() ? "" : "; ") + std::string("its outlines (bookmarks) are left out");
+    } catch (const std::exception&) {
+        // What cannot be read was not carried either; nothing more to say.
+    }
+    dropSourceWarnings(source);
+    return line;
 }
 
 void announceSourcePages(ContextImpl& ctx, const SourceDocument& source, const std::vector<int>& pageNumbers)

@@ -43,6 +43,7 @@
 // (announceSourcePages); otherwise they go unnamed when their source closes.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pdfengine/output/contextimpl.h"
@@ -82,6 +83,12 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
 // ends. Without it such links wait and go, uncounted, when their source is
 // closed or the document ends (the caller did not say which pages come).
 void announceSourcePages(ContextImpl& ctx, const SourceDocument& source, const std::vector<int>& pageNumbers);
+
+// What no output document of the context holds of `source` as a whole, said
+// once, as its pages have gone (before it is closed): its named destinations
+// whose pages none of them placed, its outlines (never carried). Empty while
+// none of its pages was placed: the source gave nothing.
+std::string sourceLeftOutLine(SourceDocument& source);
 
 // The document's life: the open page is about to be written, was written; a
 // source was closed; the document is about to be written (links that still

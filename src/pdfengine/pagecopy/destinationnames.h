@@ -1,17 +1,19 @@
 #pragma once
-// The named destinations of the output document: the names that links (and
-// other annotations' jumps) of imported pages go to, kept as names so that
-// an address such as "file.pdf#name" still finds its place. Private to the
-// engine.
+// The named destinations of the output document: those of the sources'
+// placed pages, and the names that links (and other annotations' jumps) of
+// imported pages go to, kept as names so that an address such as
+// "file.pdf#name" still finds its place. Private to the engine.
 //
-// A link that names its destination keeps the name; the output document
-// then says where the name goes: the destination its source gives it, moved
-// with the placement of its page (the first, as links go there), under the
-// catalog's /Dests for a name and in the /Names /Dests tree for a string, as
-// the source holds it. A name whose page never comes is not written: the
-// links that use it go with that page (pagelinks.h). Names of different
-// sources that are spelled alike are told apart as form fields are
-// ("name+1" for the second source's).
+// Every named destination of a placed page comes, and a link that names its
+// destination keeps the name; the output document then says where the name
+// goes: the destination its source gives it, moved with the placement of
+// its page (the first, as links go there), under the catalog's /Dests for a
+// name and in the /Names /Dests tree for a string, as the source holds it.
+// A name whose page never comes is not written: the links that use it go
+// with that page (pagelinks.h). Names of different sources that are spelled
+// alike are told apart as form fields are ("name+1" for the second
+// source's: the source whose page is placed first, or whose link names it
+// first, keeps the name).
 
 #include <map>
 #include <set>

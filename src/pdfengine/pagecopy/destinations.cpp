@@ -1,5 +1,6 @@
 #include "pdfengine/pagecopy/destinations.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -52,10 +53,11 @@ int pageIndexOf(SourceDocument& source, QPDFObjectHandle page)
 // node is entered once (a tree whose /Kids name one node twice at every
 // level, or loop, costs no more than its objects), in order, the first
 // entry of a name winning. /Limits are not trusted: a reader finds a name
-// wherever the tree holds it.
-std::map<std::string, QPDFObjectHandle> readNameTree(QPDFObjectHandle tree)
+// wherever the tree holds it. By the name's UTF-8 text: its key as the tree
+// holds it, and its value.
+std::map<std::string, std::pair<QPDFObjectHandle, QPDFObjectHandle>> readNameTree(QPDFObjectHandle tree)
 {
-    std::map<std::string, QPDFObjectHandle> names;
+    std::map<std::string, std::pair<QPDFObjectHandle, QPDFObjectHandle>> names;
     std::set<QPDFObjGen> entered;
     std::vector<QPDFObjectHandle> pending{tree};
     while (!pending.empty()) {
@@ -67,7 +69,7 @@ std::map<std::string, QPDFObjectHandle> readNameTree(QPDFObjectHandle tree)
             const int n = pairs.getArrayNItems();
             for (int i = 0; i + 1 < n; i += 2)
                 if (QPDFObjectHandle key = pairs.getArrayItem(i); key.isString())
-                    names.emplace(key.getUTF8Value(), pairs.getArrayItem(i + 1));
+                    names.try_emplace(key.getUTF8Value(), key, pairs.getArrayItem(i + 1));
         }
         if (QPDFObjectHandle kids = node.getKey("/Kids"); kids.isArray())
             for (int i = kids.getArrayNItems() - 1; i >= 0; --i)
@@ -76,30 +78,40 @@ std::map<std::string, QPDFObjectHandle> readNameTree(QPDFObjectHandle tree)
     return names;
 }
 
-QPDFObjectHandle namedDestination(SourceDocument& source, QPDFObjectHandle name)
+const std::map<std::string, std::pair<QPDFObjectHandle, QPDFObjectHandle>>& nameTreeOf(SourceDocument& source)
 {
-    QPDFObjectHandle root = source.qpdf->getRoot();
-    if (name.isName()) {
-        QPDFObjectHandle dests = root.getKey("/Dests");
-        return dests.isDictionary() ? dests.getKey(name.getName()) : QPDFObjectHandle::newNull();
-    }
     if (!source.destinationNames) {
-        QPDFObjectHandle names = root.getKey("/Names");
+        QPDFObjectHandle names = source.qpdf->getRoot().getKey("/Names");
         source.destinationNames =
             readNameTree(names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull());
     }
-    auto found = source.destinationNames->find(name.getUTF8Value());
-    return found != source.destinationNames->end() ? found->second : QPDFObjectHandle::newNull();
+    return *source.destinationNames;
 }
 
-}  // namespace
-
-std::optional<PageDestination> readDestination(SourceDocument& source, QPDFObjectHandle destination)
+// The key as the source holds it and the value of the named destination
+// `name` (a name looked up in /Dests, a string in the name tree); a null
+// value when the source names no such destination.
+std::pair<QPDFObjectHandle, QPDFObjectHandle> namedDestination(SourceDocument& source, QPDFObjectHandle name)
 {
-    const QPDFObjectHandle named = destination.isName() || destination.isString() ? destination : QPDFObjectHandle();
+    if (name.isName()) {
+        QPDFObjectHandle dests = source.qpdf->getRoot().getKey("/Dests");
+        return {name, dests.isDictionary() ? dests.getKey(name.getName()) : QPDFObjectHandle::newNull()};
+    }
+    const auto& tree = nameTreeOf(source);
+    auto found = tree.find(name.getUTF8Value());
+    return found != tree.end() ? found->second : std::pair{name, QPDFObjectHandle::newNull()};
+}
+
+// `destination` read as readDestination reads it, named by `name`, its key
+// as the source holds it (uninitialized: an explicit destination).
+std::optional<PageDestination> readNamed(SourceDocument& source, QPDFObjectHandle destination, QPDFObjectHandle name)
+{
     for (int depth = 0; depth < MaxDestinationDepth; ++depth) {
         if (destination.isName() || destination.isString()) {
-            destination = namedDestination(source, destination);
+            auto [key, value] = namedDestination(source, destination);
+            if (!name.isInitialized())
+                name = key;
+            destination = value;
         } else if (destination.isDictionary()) {
             destination = destination.getKey("/D");
         } else {
@@ -109,7 +121,7 @@ std::optional<PageDestination> readDestination(SourceDocument& source, QPDFObjec
     if (!destination.isArray() || destination.getArrayNItems() < 1)
         return std::nullopt;
     PageDestination result;
-    result.name = named;
+    result.name = name;
     result.page = pageIndexOf(source, destination.getArrayItem(0));
     if (result.page < 0)
         return std::nullopt;
@@ -128,6 +140,58 @@ std::optional<PageDestination> readDestination(SourceDocument& source, QPDFObjec
             result.arguments.emplace_back(std::nullopt);
     }
     return result;
+}
+
+// Adds the destination `value` named by `key` to `into` where it goes to a
+// page of the source; a damaged entry is left out.
+void addNamed(SourceDocument& source, QPDFObjectHandle key, QPDFObjectHandle value, std::vector<PageDestination>& into)
+{
+    try {
+        if (std::optional<PageDestination> read = readNamed(source, value, key))
+            into.push_back(std::move(*read));
+    } catch (const std::exception&) {
+        // Unreadable: nothing to carry.
+    }
+}
+
+// Orders named destinations by their pages.
+struct PageOrder {
+    bool operator()(const PageDestination& a, const PageDestination& b) const { return a.page < b.page; }
+    bool operator()(const PageDestination& a, int page) const { return a.page < page; }
+    bool operator()(int page, const PageDestination& b) const { return page < b.page; }
+};
+
+}  // namespace
+
+std::optional<PageDestination> readDestination(SourceDocument& source, QPDFObjectHandle destination)
+{
+    return readNamed(source, destination, {});
+}
+
+std::pair<const PageDestination*, const PageDestination*> SourceNamedDestinations::on(int page) const
+{
+    auto [from, to] = std::equal_range(byPage.begin(), byPage.end(), page, PageOrder{});
+    return {byPage.data() + (from - byPage.begin()), byPage.data() + (to - byPage.begin())};
+}
+
+const SourceNamedDestinations& sourceNamedDestinations(SourceDocument& source)
+{
+    if (source.namedDestinations)
+        return *source.namedDestinations;
+    SourceNamedDestinations names;
+    try {
+        QPDFObjectHandle dests = source.qpdf->getRoot().getKey("/Dests");
+        if (dests.isDictionary())
+            for (auto& [key, value] : dests.getDictAsMap())
+                addNamed(source, QPDFObjectHandle::newName(key), value, names.byPage);
+        for (auto& [text, entry] : nameTreeOf(source))
+            addNamed(source, entry.first, entry.second, names.byPage);
+    } catch (const std::exception&) {
+        // A catalog or tree that cannot be read: the names read so far.
+    }
+    std::stable_sort(names.byPage.begin(), names.byPage.end(), PageOrder{});
+    source.namedDestinations = std::move(names);
+    return *source.namedDestinations;
 }
 
 QPDFObjectHandle placedDestination(const PageDestination& d, QPDFObjectHandle page, const Matrix& m)

@@ -59,7 +59,8 @@ QPDFObjectHandle carriedObject(ContextImpl& ctx, QPDFObjectHandle dict, QPDF& in
 PageLinks::PageLinks() = default;
 PageLinks::~PageLinks() = default;
 
-void PageLinks::pagePlaced(ContextImpl& ctx, unsigned serial, int index, const Matrix& toPage)
+void PageLinks::pagePlaced(ContextImpl& ctx, unsigned serial, int index, const Matrix& toPage,
+                           std::pair<const PageDestination*, const PageDestination*> names)
 {
     if (index < 0 || placed(serial, index))
         return;  // links go to the first placement
@@ -82,9 +83,13 @@ void PageLinks::pagePlaced(ContextImpl& ctx, unsigned serial, int index, const M
         source.page[at] = page.dict;
     }
     const Placed target = *placed(serial, index);
-    if (auto names = m_unresolvedNames.find({serial, index}); names != m_unresolvedNames.end()) {
-        const std::vector<PageDestination> destinations = std::move(names->second);
-        m_unresolvedNames.erase(names);
+    for (const PageDestination* name = names.first; name != names.second; ++name) {
+        m_names.use(serial, name->name);
+        resolveName(ctx, serial, *name, target);
+    }
+    if (auto waitingNames = m_unresolvedNames.find({serial, index}); waitingNames != m_unresolvedNames.end()) {
+        const std::vector<PageDestination> destinations = std::move(waitingNames->second);
+        m_unresolvedNames.erase(waitingNames);
         for (const PageDestination& destination : destinations)
             resolveName(ctx, serial, destination, target);
     }

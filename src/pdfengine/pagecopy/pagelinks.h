@@ -10,7 +10,9 @@
 // Another annotation's GoTo action waits the same way; the annotation itself
 // stays, without the action when its page never comes. A link to a named
 // destination keeps the name, which the output document gives the
-// destination (destinationnames.h); it waits and goes the same way.
+// destination (destinationnames.h); it waits and goes the same way. Every
+// other named destination of a placed page comes too, whether or not a
+// link names it: an address such as "file.pdf#name" finds it.
 // Where the caller tells beforehand which pages of a source the document will
 // hold (announce), a link to any other page never waits: the import leaves
 // it out at once and counts it in its page's line.
@@ -24,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -44,9 +47,11 @@ public:
     PageLinks& operator=(const PageLinks&) = delete;
 
     // Page `index` of source `serial` was placed on the open page, its space
-    // mapped by `toPage`: later links to it go there, and the links waiting
-    // for it are completed.
-    void pagePlaced(ContextImpl& ctx, unsigned serial, int index, const Matrix& toPage);
+    // mapped by `toPage`: later links to it go there, the links waiting for
+    // it are completed, and its named destinations `names` (those of the
+    // source that go to it) go there; at its first placement.
+    void pagePlaced(ContextImpl& ctx, unsigned serial, int index, const Matrix& toPage,
+                    std::pair<const PageDestination*, const PageDestination*> names = {});
     // The destination, for objects of `into`, of a link of source `serial`:
     // a named destination's name (destinationnames.h), whose destination
     // the output gives once its page is placed; else the destination array

@@ -11,11 +11,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/output/contextimpl.h"
 #include "pdfengine/pagecopy/content/contentsource.h"
+#include "pdfengine/pagecopy/destinations.h"
 #include "pdfengine/pagecopy/formfields.h"
 #include "pdfengine/pagecopy/safefileinput.h"
 
@@ -30,12 +33,17 @@ struct SourceDocument : ContentSource {
     std::optional<std::map<std::string, std::string>> xmp;  // read on first need
 
     // Annotations (annotationimport.h): whether any page has some (read on
-    // first need), the named destinations of its name tree (read on first
-    // need, destinations.h), what its form says of its widgets (read on
-    // first need), and what the source gave the output document's form
+    // first need), the named destinations of its name tree by their UTF-8
+    // text, each with its key as the tree holds it (read on first need,
+    // destinations.h), every named destination that goes to one of its
+    // pages (read on first need), which pages any output document of the
+    // context placed, what its form says of its widgets (read on first
+    // need), and what the source gave the output document's form
     // (ContextImpl::documentSerial).
     std::optional<bool> hasAnnotations;
-    std::optional<std::map<std::string, QPDFObjectHandle>> destinationNames;
+    std::optional<std::map<std::string, std::pair<QPDFObjectHandle, QPDFObjectHandle>>> destinationNames;
+    std::optional<SourceNamedDestinations> namedDestinations;
+    std::vector<bool> pagesPlaced;
     SourceFormIndex formIndex;
     unsigned fieldsForDocument = 0;
     SourceFields fields;

@@ -39,12 +39,23 @@ QComboBox* listCombo(const QStringList& texts)
 }
 
 // Fills a font list from the catalog and selects the stored face again
-// (the combo's rule: by name first, else by its stored position).
+// (the combo's rule: by name, a name not installed shown as such; without
+// a name, by its stored position).
 void fillFonts(controls::CFontNameComboBox* combo, const QString& name, int storedPosition)
 {
     combo->clear();
     combo->FillFontList(-1);
     combo->SelectStoredFont(name, storedPosition);
+}
+
+// The chosen face into the stored name and position. A stored face that is
+// not installed, still selected, stays as it was stored, position and all:
+// the user did not choose another.
+void storeFont(const controls::CFontNameComboBox* combo, QString& name, int& position)
+{
+    if (!combo->isMissingFaceSelected())
+        position = std::max(0, combo->currentFacePosition());
+    name = combo->currentFaceName();
 }
 
 void setPosition(QComboBox* combo, int position) { combo->setCurrentIndex(position); }
@@ -138,8 +149,7 @@ bool HeaderFooterSettingsPageWidget::storeToModel()
         b.WebLink = c.webLink->currentText();
         b.FitMode = c.fitMode->currentIndex();
         b.ImageFitOptions = c.fitOptions->currentIndex();
-        b.FontIndex = std::max(0, c.font->currentIndex());
-        b.FontName = c.font->currentIndex() >= 0 ? c.font->currentText() : QString();
+        storeFont(c.font, b.FontName, b.FontIndex);
         b.Color = c.color->GetColor();
         b.Size = c.size->currentIndex();
         b.Effect = c.effect->currentIndex();
@@ -316,8 +326,7 @@ bool WatermarksSettingsPageWidget::storeToModel()
     v.VerticalPosition = m_vertical->currentIndex();
     v.Effect = m_effect->currentIndex();
     v.TextWebLink = m_textLink->currentText();
-    v.FontIndex = std::max(0, m_font->currentIndex());
-    v.FontName = m_font->currentIndex() >= 0 ? m_font->currentText() : QString();
+    storeFont(m_font, v.FontName, v.FontIndex);
     v.Color = m_color->GetColor();
     v.RenderMode = m_render->currentIndex();
     v.ImageFitOptions = m_fitOptions->currentIndex();

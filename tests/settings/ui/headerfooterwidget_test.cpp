@@ -1,6 +1,7 @@
 // The Page Header & Footer and Watermarks widgets: enabling by type, typed
 // text kept across a type switch and a token append, the stored font found
-// again (by name first, else at its stored position), and the colour
+// again by name (a font not installed shown as such and kept until another
+// is picked; without a name, at its stored position), and the colour
 // reaching the page at apply.
 #include "controls/colorpicker.h"
 #include "controls/fontnamecombobox.h"
@@ -13,6 +14,7 @@
 #include "support/scriptedmessageboxes.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -120,7 +122,7 @@ TEST_F(DecorationWidgetsTest, WatermarkRotationArrowsStepWithoutAnUpperStop)
     EXPECT_EQ(page.working().TextRotation, 10);
 }
 
-TEST_F(DecorationWidgetsTest, StoredFontIsFoundByNameFirstInBothPages)
+TEST_F(DecorationWidgetsTest, StoredFontIsFoundByNameAndAFontNotInstalledStaysTheChoice)
 {
     // The catalog is made once per process: these faces are used when this
     // test makes it, else whatever faces it already has.
@@ -130,17 +132,26 @@ TEST_F(DecorationWidgetsTest, StoredFontIsFoundByNameFirstInBothPages)
     });
     const QStringList faces = controls::fontRegistry().faceNames();
     ASSERT_GE(faces.size(), 2) << "the font catalog needs two faces";
+    ASSERT_FALSE(faces.contains(u"Gone Font"_s));
 
     struct Case {
         const char* what;
         QString name;
         int storedPosition;
-        QString expected;  // empty: no selection
+        QString shown;     // the selected item's text; empty: no selection
+        QString picked;    // then chosen in the list; empty: none
+        QString kept;      // the name OK stores
+        int keptPosition;  // the position OK stores
     };
     const std::vector<Case> cases = {
-        {"moved since it was stored", faces.last(), 0, faces.last()},
-        {"uninstalled: the stored position", u"Gone Font"_s, 1, faces.at(1)},
-        {"uninstalled, no such position", u"Gone Font"_s, int(faces.size()), QString()},
+        {"moved since it was stored", faces.last(), 0, faces.last(), {}, faces.last(), int(faces.size()) - 1},
+        {"not installed: shown as such, kept by OK", u"Gone Font"_s, 1, u"Gone Font (not installed)"_s, {},
+         u"Gone Font"_s, 1},
+        {"not installed, at a position the list lacks", u"Gone Font"_s, int(faces.size()) + 3,
+         u"Gone Font (not installed)"_s, {}, u"Gone Font"_s, int(faces.size()) + 3},
+        {"not installed, then another picked", u"Gone Font"_s, 1, u"Gone Font (not installed)"_s, faces.first(),
+         faces.first(), 0},
+        {"no name: the stored position", QString(), 1, faces.at(1), {}, faces.at(1), 1},
     };
 
     platform::ProfileStore store(root() + u"/profile.reg"_s);
@@ -148,23 +159,41 @@ TEST_F(DecorationWidgetsTest, StoredFontIsFoundByNameFirstInBothPages)
     HeaderFooterSettingsPageWidget headerWidget(header);
     settings::CPDFSettingsPDFWatermarksPropertyPage watermark(store);
     WatermarksSettingsPageWidget watermarkWidget(watermark);
+    const auto check = [](controls::CFontNameComboBox* combo, const Case& c) {
+        EXPECT_EQ(combo->currentIndex() >= 0 ? combo->currentText() : QString(), c.shown);
+        EXPECT_EQ(combo->isMissingFaceSelected(), c.shown.endsWith(u" (not installed)"_s));
+        if (combo->isMissingFaceSelected()) {
+            EXPECT_TRUE(combo->itemData(combo->currentIndex(), Qt::FontRole).value<QFont>().italic());
+        }
+        if (!c.picked.isEmpty())
+            combo->setCurrentIndex(combo->findText(c.picked, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         auto headerValues = header.working();
         headerValues.footer.FontName = c.name;
         headerValues.footer.FontIndex = c.storedPosition;
         header.setWorking(headerValues);
+        header.OnApply();
         headerWidget.loadFromModel();
-        const controls::CFontNameComboBox* footerFont = headerWidget.controlsOf(header.Footer).font;
-        EXPECT_EQ(footerFont->currentIndex() >= 0 ? footerFont->currentText() : QString(), c.expected) << c.what;
+        check(headerWidget.controlsOf(header.Footer).font, c);
+        // OK: the page's values, as committed.
+        ASSERT_TRUE(headerWidget.storeToModel());
+        ASSERT_TRUE(header.OnApply());
+        EXPECT_EQ(header.GetFooterFontName(), c.kept);
+        EXPECT_EQ(header.working().footer.FontIndex, c.keptPosition);
 
         auto watermarkValues = watermark.working();
         watermarkValues.FontName = c.name;
         watermarkValues.FontIndex = c.storedPosition;
         watermark.setWorking(watermarkValues);
+        watermark.OnApply();
         watermarkWidget.loadFromModel();
-        const controls::CFontNameComboBox* watermarkFont = watermarkWidget.fontCombo();
-        EXPECT_EQ(watermarkFont->currentIndex() >= 0 ? watermarkFont->currentText() : QString(), c.expected)
-            << c.what;
+        check(watermarkWidget.fontCombo(), c);
+        ASSERT_TRUE(watermarkWidget.storeToModel());
+        ASSERT_TRUE(watermark.OnApply());
+        EXPECT_EQ(watermark.GetTextFontName(), c.kept);
+        EXPECT_EQ(watermark.working().FontIndex, c.keptPosition);
     }
 }
 
