@@ -24,12 +24,15 @@ request not obeyed) is marked NOT OBEYED.
 (Debian's stress-ng) with two CPU workers a core, from 10 s before the
 first run to the end.
 
-Usage: stop_signals.py <build folder> [runs (default 3)] [--load]
+--only=TEXT runs the rows whose label holds TEXT.
+
+Usage: stop_signals.py <build folder> [runs (default 3)] [--load] [--only=TEXT]
 """
 import os, shutil, signal, statistics, struct, subprocess, sys, tempfile, time, zlib
 
-arguments = [a for a in sys.argv[1:] if a != '--load']
+arguments = [a for a in sys.argv[1:] if not a.startswith('--')]
 loaded = '--load' in sys.argv[1:]
+only = next((a[len('--only='):] for a in sys.argv[1:] if a.startswith('--only=')), '')
 build, runs = arguments[0], int(arguments[1]) if len(arguments) > 1 else 3
 manager = os.path.join(build, 'bin', 'TamveroManager')
 tools = os.path.join(build, 'bench', 'bench_tools_jobs')
@@ -155,14 +158,21 @@ def finish(process, signame, folder, said, home, inputs):
     sent = time.time()
     load = os.getloadavg()[0]
     process.send_signal(getattr(signal, signame))
+    # Standard error is read while the job ends: a cancel of a large build
+    # names every source it left, more than a pipe holds.
     try:
-        process.wait(60)
+        _, err = process.communicate(timeout=60)
     except subprocess.TimeoutExpired:
         process.kill()
-        process.wait()
+        _, err = process.communicate()
     took = (time.time() - sent) * 1000
-    lines = [line for line in process.stderr.read().decode(errors='replace').splitlines() if said(line)]
+    lines = [line for line in err.decode(errors='replace').splitlines() if said(line)]
     left = sorted(n for n in os.listdir(folder) if n not in sources_names and n not in inputs)
+    # What a kept document holds, beside the count of its line.
+    if shutil.which('qpdf'):
+        left = ['%s (%s pages)' % (n, subprocess.run(['qpdf', '--show-npages', os.path.join(folder, n)],
+                                                       capture_output=True, text=True).stdout.strip() or '?')
+                if n.endswith('.pdf') and not n.startswith('.') else n for n in left]
     shutil.rmtree(home)
     obeyed = '' if process.returncode != 0 else 'NOT OBEYED, '
     return took, load, '%sexit %d, files left %s | %s' % (obeyed, process.returncode, left, ' / '.join(lines)[:200])
@@ -177,6 +187,7 @@ rows = [('build ' + s + ' ' + str(n) + ' a sheet ' + g, lambda s=s, i=i, g=g: bu
                            ('2000 JPEGs', 0, 1, 'SIGINT'), ('2000 JPEGs', 0, 1, 'SIGTERM')]]
 rows += [(tool + ' objstm.pdf ' + g, lambda tool=tool, g=g: tool_run(tool, 'objstm.pdf', g))
          for tool, g in [('merge', 'SIGTERM'), ('split', 'SIGINT'), ('extract', 'SIGQUIT'), ('remove', 'SIGTERM')]]
+rows = [row for row in rows if only in row[0]]
 stress = None
 if loaded:
     cores = os.cpu_count() or 1
