@@ -13,8 +13,9 @@ Sources, made here in a few seconds:
                  eight files in one build
   2000 JPEGs     photo-like pictures of 800 x 600 (bench_images make-jpegs),
                  one build of all of them
-Each run starts the job, waits until it is under way (the build's
-provisional file; for a tool 2 s), sends the signal 1.5 s later and times
+Each run starts the job with the ending signals at their defaults, waits
+until it is under way (its handling of the signal in place, and the build's
+provisional file; for a tool 0.5 s more), sends the signal 1.5 s later and times
 the end; prints each run's milliseconds, the one-minute load average at the
 signal, exit code, files left and the lines that say what was kept, then
 the range of each row. A run that ends with exit 0 after the signal (the
@@ -106,6 +107,28 @@ source_sets = {'large.jp2 x 8': [(os.path.join(sources, 'large.jp2'), 'large%d.j
                '2000 JPEGs': [(os.path.join(jpegs, n), n) for n in sorted(os.listdir(jpegs))]}
 
 
+def default_signals():
+    """A child starts with the ending signals at their defaults: a shell's
+    background job (and a Python started as one) ignores SIGINT and SIGQUIT,
+    and a signal that comes before the child's own handling is in place would
+    be lost rather than end it."""
+    for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
+        signal.signal(number, signal.SIG_DFL)
+
+
+def takes_signal(pid, signame):
+    """Whether the process has its handling of the signal in place: a handler
+    (TamveroManager) or the signal blocked for its waiting thread
+    (bench_tools_jobs)."""
+    bit = 1 << (getattr(signal, signame) - 1)
+    try:
+        with open('/proc/%d/status' % pid) as status:
+            masks = dict(line.split(':', 1) for line in status if line.startswith(('SigCgt', 'SigBlk')))
+    except OSError:
+        return False
+    return any(int(masks.get(key, '0').strip(), 16) & bit for key in ('SigCgt', 'SigBlk'))
+
+
 def build_run(source, per_sheet_index, signame):
     """`source`: a file of sources/ or the name of a set of source_sets."""
     home = tempfile.mkdtemp(dir=work)
@@ -130,9 +153,10 @@ def build_run(source, per_sheet_index, signame):
                 '<Current Selected Files>\r\n%s\r\n' % (folder, 'all', '\r\n'.join(names)))
     os.chmod(listed, 0o600)
     process = subprocess.Popen([manager, 'TamveroExt_ShlInvoke_FileList_AllToOne', listed], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=default_signals)
     started = time.time()
-    while time.time() - started < 30 and not [n for n in os.listdir(folder) if n.startswith('.')]:
+    while time.time() - started < 30 and not ([n for n in os.listdir(folder) if n.startswith('.')]
+                                               and takes_signal(process.pid, signame)):
         time.sleep(0.01)
     return finish(process, signame, folder, lambda line: 'cancelled:' in line or 'was kept' in line, home, set(names))
 
@@ -144,7 +168,10 @@ def tool_run(tool, source, signame):
     path = os.path.join(sources, source)
     arguments = {'merge': [out + '/merged.pdf', path], 'split': [path, out]}.get(tool, ['1-2', out, path])
     process = subprocess.Popen([tools, tool] + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               env=dict(os.environ, TAMVERO_BENCH_CANCEL_ON_SIGNAL='1'))
+                               env=dict(os.environ, TAMVERO_BENCH_CANCEL_ON_SIGNAL='1'), preexec_fn=default_signals)
+    started = time.time()
+    while time.time() - started < 30 and not takes_signal(process.pid, signame):
+        time.sleep(0.01)
     time.sleep(0.5)
     return finish(process, signame, out, lambda line: line.startswith('cancelled: ') and 'kept' in line.lower(), home,
                   set())
