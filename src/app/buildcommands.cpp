@@ -215,6 +215,7 @@ bool BuildCommands::BuildFilesToPDF(bool all)
     m_lastProblems.clear();
     m_lastWarnings.clear();
     m_lastNotes.clear();
+    m_lastKeptAtCancel.clear();
     const bool startedAgain = m_sourceOfWaitingBuild.has_value();
     const BuildSourceList from = m_sourceOfWaitingBuild.value_or(ChooseBuildSource());
     // A build asked earlier and still waiting is replaced by this one.
@@ -285,6 +286,8 @@ bool BuildCommands::runBuildJob(bool all, BuildSourceList from)
     m_lastProblems = converter.problems();
     m_lastWarnings = converter.warnings();
     m_lastNotes = converter.notes();
+    if (const engine::JobOutcome outcome = converter.outcome(); outcome.cancelled)
+        m_lastKeptAtCancel = outcome.written;
     return ran;
 }
 

@@ -77,6 +77,9 @@ public:
     // What the user should know although nothing was lost (a document
     // written under another name than its own); see CPDFConverterDialog::notes().
     QStringList lastBuildNotes() const { return m_lastNotes; }
+    // The documents the last build left on disk under their names when it
+    // was cancelled (none when it was not).
+    QStringList lastBuildKeptAtCancel() const { return m_lastKeptAtCancel; }
 
     // List modes: the General page values for the one build (mode 1426
     // one-to-one, any other all-to-one with the list's destination name),
@@ -136,6 +139,7 @@ private:
     QStringList m_lastProblems;
     QStringList m_lastWarnings;
     QStringList m_lastNotes;
+    QStringList m_lastKeptAtCancel;
     std::function<void(engine::ui::BuildJobDialog&)> m_dialogHook;
 };
 

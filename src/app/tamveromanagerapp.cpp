@@ -229,6 +229,13 @@ void CTamveroManagerApp::reportListBuildOutcome()
     const QStringList problems = m_buildCommands ? m_buildCommands->lastBuildProblems() : QStringList();
     for (const QString& problem : problems)
         reportError(kProgramName + QStringLiteral(": ") + printablePath(problem));
+    // A cancelled build may still have left documents whole under their
+    // names: each is named as kept, beside the lines that say what was not
+    // built, so that no file on disk goes unmentioned.
+    if (m_buildCommands) {
+        for (const QString& kept : m_buildCommands->lastBuildKeptAtCancel())
+            reportError(kProgramName + QStringLiteral(": \"") + printablePath(kept) + QStringLiteral("\" was kept"));
+    }
     const bool ran = m_frame && m_frame->lastBuildRan();
     if (!ran && problems.isEmpty())
         reportError(kProgramName + QStringLiteral(": the build did not run"));

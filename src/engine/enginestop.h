@@ -6,28 +6,38 @@
 //
 // The engine stops once the job has been cancelled for a grace, counted
 // from the cancel:
-//  - kPlacingGrace while the job opens sources and places and ends pages: a
-//    page that was nearly done when the cancel came is still kept (a cancel
-//    keeps what was built), a page that costs seconds stops;
+//  - kPlacingGrace while the job opens sources and places and ends pages of
+//    a document that holds nothing built yet: a page that was nearly done
+//    when the cancel came is still kept (a cancel keeps what was built), a
+//    page that costs seconds stops;
+//  - kKeepingGrace while it places or ends a page of a document that holds
+//    pages built before the cancel (keepsBuiltPages): a page stopped while it
+//    was placed or ended leaves its document unfinishable, so the stop would
+//    throw away every page built before it; the page in hand gets longer;
 //  - kFinishingGrace while it finishes a document that holds what the
-//    cancel keeps (the last page ended, the document written): one that
-//    cannot be written by then is dropped with its temporary file, and the
-//    job names it as not written.
-// A page stopped while it was placed or ended leaves its document
-// unfinishable: the job drops that document too and names it.
+//    cancel keeps (the last page ended, the document written), counted from
+//    the cancel or, for a document that holds built pages, from the start
+//    of its finishing where that came later: one that cannot be written by
+//    then is dropped with its temporary file, and the job names it as not
+//    written.
+// The graces add up to less than the second within which a cancelled job
+// ends, with room left for the job's and the program's own end.
 #include "pdfengine/error.h"
 #include "pdfengine/stop.h"
 #include "platform/jobcontrol.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 
 namespace tamvero::engine {
 
 class EngineStop {
 public:
     static constexpr std::chrono::milliseconds kPlacingGrace{200};
-    static constexpr std::chrono::milliseconds kFinishingGrace{500};
+    static constexpr std::chrono::milliseconds kKeepingGrace{450};
+    static constexpr std::chrono::milliseconds kFinishingGrace{400};
 
     explicit EngineStop(const platform::JobControl& control) : m_control(control) {}
     EngineStop(const EngineStop&) = delete;
@@ -43,20 +53,41 @@ public:
     bool due() const
     {
         const std::optional<std::chrono::steady_clock::duration> cancelled = m_control.cancelledFor();
-        return cancelled && *cancelled >= (m_finishing.load(std::memory_order_relaxed) ? kFinishingGrace : kPlacingGrace);
+        if (!cancelled)
+            return false;
+        const bool keeps = m_keepsBuiltPages.load(std::memory_order_relaxed);
+        const std::chrono::steady_clock::rep finishingSince = m_finishingSince.load(std::memory_order_relaxed);
+        if (finishingSince == kNotFinishing)
+            return *cancelled >= (keeps ? kKeepingGrace : kPlacingGrace);
+        if (!keeps)
+            return *cancelled >= kFinishingGrace;
+        const std::chrono::steady_clock::duration finishing =
+            std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(finishingSince);
+        return std::min(*cancelled, finishing) >= kFinishingGrace;
     }
+
+    // Whether the document the job writes now holds pages built before a
+    // cancel, which a stop of the page in hand or of its finishing would
+    // throw away (worker thread).
+    void keepsBuiltPages(bool keeps) { m_keepsBuiltPages.store(keeps, std::memory_order_relaxed); }
 
     // For as long as it lives the job finishes a document (worker thread).
     class Finishing {
     public:
-        explicit Finishing(EngineStop& stop) : m_stop(stop), m_was(stop.m_finishing.exchange(true)) {}
-        ~Finishing() { m_stop.m_finishing.store(m_was); }
+        explicit Finishing(EngineStop& stop)
+            : m_stop(stop),
+              m_was(stop.m_finishingSince.exchange(std::chrono::steady_clock::now().time_since_epoch().count()))
+        {
+            if (m_was != kNotFinishing)
+                m_stop.m_finishingSince.store(m_was);  // an enclosing finish's start stands
+        }
+        ~Finishing() { m_stop.m_finishingSince.store(m_was); }
         Finishing(const Finishing&) = delete;
         Finishing& operator=(const Finishing&) = delete;
 
     private:
         EngineStop& m_stop;
-        bool m_was;
+        std::chrono::steady_clock::rep m_was;
     };
 
     // Whether `error` is the engine's stop (errc::Stopped) rather than a
@@ -65,8 +96,13 @@ public:
     static bool isStop(int errorNumber) { return errorNumber == pdfengine::errc::Stopped; }
 
 private:
+    static constexpr std::chrono::steady_clock::rep kNotFinishing = std::numeric_limits<std::chrono::steady_clock::rep>::min();
+
     const platform::JobControl& m_control;
-    std::atomic<bool> m_finishing{false};
+    // When the finishing in progress began (steady clock ticks); kNotFinishing
+    // while the job places pages.
+    std::atomic<std::chrono::steady_clock::rep> m_finishingSince{kNotFinishing};
+    std::atomic<bool> m_keepsBuiltPages{false};
 };
 
 }  // namespace tamvero::engine

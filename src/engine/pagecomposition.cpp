@@ -205,6 +205,9 @@ int loadImageWithFallbacks(pdfengine::Context& context, std::string_view type,
                 *profileLine = "colour profile left out, the image loaded only without it (" + refusal + ")";
             return image;
         }
+        // A stopped load is no refusal: the attempts after it would stop as well.
+        if (context.errnum() == pdfengine::errc::Stopped)
+            return -1;
         // The engine's message names the file, which the line does already.
         refusal = context.errmsg();
         const std::string named = "Cannot load image '" + path + "': ";

@@ -420,6 +420,7 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
     // After a cancel, the document holds what the cancel keeps: it is
     // written if it can be within the finishing grace (enginestop.h).
     const EngineStop::Finishing finishing(m_engineStop);
+    m_engineStop.keepsBuiltPages(doc.isOpen() && (pendingBuilt > 0 || doc.hasPages()));
     // The page being composed belongs to this document: it is ended before
     // the document is, and the next document counts its pages from 1.
     if (m_composer) {
@@ -528,8 +529,11 @@ void CPDFConverterDialog::BuildToPDF()
         if (!platform::isPdfFile(s.path))
             imagePaths.push_back(platform::toUtf8(s.path));
     const unsigned checkers = pdfengine::image::CheckAhead::workersBesideTheWriter();
-    const auto imageChecks = std::make_shared<pdfengine::image::CheckAhead>(std::move(imagePaths), checkers,
-                                                                            2 * std::size_t(checkers) + 2);
+    // A cancel leaves them nothing to check for: they stop at once and leave
+    // the cores to the job's end.
+    const auto imageChecks = std::make_shared<pdfengine::image::CheckAhead>(
+        std::move(imagePaths), checkers, 2 * std::size_t(checkers) + 2, pdfengine::image::ImageLimits{},
+        [this] { return m_control.isCancelled(); });
 
     for (int i = 0; i < total;) {
         if (!m_control.checkpoint()) {
@@ -537,6 +541,9 @@ void CPDFConverterDialog::BuildToPDF()
                 cancelledFrom = i;
             break;
         }
+        // The sources placed into the open document before this one are
+        // built: a cancel keeps them (enginestop.h).
+        m_engineStop.keepsBuiltPages(doc.isOpen() && pendingBuilt > 0);
         UpdateJobProgress(i);
         const BuildSource& source = m_working[std::size_t(i)];
         if (!doc.isOpen()) {

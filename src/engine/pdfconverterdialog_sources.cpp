@@ -65,7 +65,12 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
             p.pageText = source.name;
         });
     };
-    placement.progress = showPages;
+    placement.progress = [this, &placement, &showPages](int done, int total) {
+        // Pages of this source are built: a cancel keeps them (enginestop.h).
+        if (!placement.placedPages.empty())
+            m_engineStop.keepsBuiltPages(true);
+        showPages(done, total);
+    };
     placement.pageFailed = [this, &doc, &source](int page) { notePageFailed(doc, source, page); };
 
     if (kind == kSourcePdf) {

@@ -268,6 +268,9 @@ TEST_F(TerminationProcessTest, ARequestToEndCancelsAListModeBuildAndTheNextBuild
         const int pages = tamvero::test::pdfPageCount(folder + u'/' + documents[0]);
         EXPECT_GE(pages, 1) << documents[0].toStdString();
         EXPECT_LT(pages, 200) << documents[0].toStdString();
+        // The document kept is named as kept.
+        EXPECT_TRUE(err.contains(QFile::encodeName(u"TamveroManager: \""_s + folder + u'/' + documents[0] + u"\" was kept"_s)))
+            << err.toStdString();
         // Each source the cancel left unbuilt (each built one is a page) is
         // named on a line of its own.
         qsizetype notBuilt = 0;

@@ -7,13 +7,19 @@
 #include "engine/multipagesources.h"
 #include "platform/messagebox.h"
 #include "platform/questiongate.h"
+#include "platform/terminationrequests.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
 #include "support/pdfpages.h"
 #include "toolfixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
+
+#include <signal.h>
 
 namespace {
 
@@ -266,4 +272,117 @@ TEST(PageNumbersText, RunsOfPagesBecomeRanges)
     EXPECT_EQ(engine::pageNumbersText({2, 3, 5, 8, 9}), u"2-3, 5, 8-9"_s);
     EXPECT_EQ(engine::pageNumbersText({7}), u"7"_s);
     EXPECT_EQ(engine::pageNumbersText({3, 2, 1}), u"3, 2, 1"_s);
+}
+
+namespace {
+
+// The count of "the build was cancelled: N of M sources were built"; -1
+// when no line says so.
+int cancelledCount(const QStringList& problems)
+{
+    static const QString opening = u"the build was cancelled: "_s;
+    for (const QString& line : problems)
+        if (line.startsWith(opening))
+            return line.mid(opening.size()).section(u' ', 0, 0).toInt();
+    return -1;
+}
+
+}  // namespace
+
+// A request to end (each signal the program takes as one) cancels a build
+// in a chosen phase: during its first page, between pages, while its
+// document is written. The signal is raised on the worker at that point of
+// the job, which goes on only once the request has cancelled it, so the
+// phase does not depend on the clock. Whatever the cancel lands on, the
+// document holds exactly the pages the count line says were built (no
+// document where none was), it is named among the files kept, and no
+// provisional file is left.
+TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
+{
+    platform::TerminationRequests requests;
+    ASSERT_TRUE(requests.isInstalled());
+    enum class Phase { FirstPage, BetweenPages, FinalWrite };
+    struct Case {
+        const char* name;
+        int signalNumber;
+        Phase phase;
+    };
+    const Case cases[] = {
+        {"SIGTERM during the first page", SIGTERM, Phase::FirstPage},
+        {"SIGINT during the first page", SIGINT, Phase::FirstPage},
+        {"SIGQUIT between pages", SIGQUIT, Phase::BetweenPages},
+        {"SIGHUP between pages", SIGHUP, Phase::BetweenPages},
+        {"SIGINT while the document is written", SIGINT, Phase::FinalWrite},
+        {"SIGTERM while the document is written", SIGTERM, Phase::FinalWrite},
+    };
+    constexpr int kSources = 5;
+    constexpr int kBuiltBeforeTheCancel = 2;  // between pages
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCaseIn(m_dir.path() + u'/' + QString::fromUtf8(c.name).replace(u' ', u'_'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        input.listMode = true;
+        input.general.buildMode = 1;
+        input.general.name = u"all"_s;
+        const QString out = useOutputFolder();
+        for (int i = 0; i < kSources; ++i)
+            addImage(u"p%1.bmp"_s.arg(i), 64, 48);
+        job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+        engine::CPDFConverterDialog& j = *job;
+        const QMetaObject::Connection onRequest =
+            QObject::connect(&requests, &platform::TerminationRequests::requested, [&j] { j.OnCancelJob(); });
+        std::atomic<bool> raised{false};
+        const auto raiseOnWorker = [&] {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread() || raised.exchange(true))
+                return;
+            ASSERT_EQ(::raise(c.signalNumber), 0);
+            QElapsedTimer waited;
+            waited.start();
+            while (!j.control().isCancelled() && waited.elapsed() < 30000)
+                QThread::msleep(1);
+        };
+        int checkpoints = 0;
+        if (c.phase == Phase::BetweenPages) {
+            j.control().setCheckpointHook([&] {
+                if (++checkpoints == kBuiltBeforeTheCancel + 1)
+                    raiseOnWorker();
+            });
+        } else {
+            const QString first = input.sources.front().name;
+            j.progress().setObserver([&, first](const platform::JobProgressSnapshot& p) {
+                if (c.phase == Phase::FirstPage ? p.fileText == first : p.pageText.startsWith(u"Writing "_s))
+                    raiseOnWorker();
+            });
+        }
+        ASSERT_TRUE(j.ValidateBuildSources());
+        ASSERT_TRUE(runValidatedBuild());
+        QObject::disconnect(onRequest);
+        ASSERT_TRUE(raised.load());
+        ASSERT_TRUE(j.control().isCancelled());
+
+        const QStringList problems = j.problems();
+        const int built = cancelledCount(problems);
+        ASSERT_GE(built, 0) << joined(problems);
+        EXPECT_TRUE(problems.contains(u"the build was cancelled: %1 of %2 sources were built"_s.arg(built).arg(kSources)))
+            << joined(problems);
+        const QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        if (built == 0) {
+            EXPECT_EQ(files, QStringList{});
+            EXPECT_EQ(j.outcome().written, QStringList{});
+        } else {
+            ASSERT_EQ(files, QStringList{u"all.pdf"_s});
+            EXPECT_EQ(test::pdfPageCount(out + u"/all.pdf"_s), built);
+            EXPECT_EQ(j.outcome().written, QStringList{out + u"/all.pdf"_s});
+        }
+        switch (c.phase) {
+        case Phase::FirstPage: EXPECT_LE(built, 1); break;
+        case Phase::BetweenPages: EXPECT_EQ(built, kBuiltBeforeTheCancel); break;
+        case Phase::FinalWrite: EXPECT_EQ(built, kSources); break;
+        }
+        // Each source not built has its line; none that was built has one.
+        int notBuilt = 0;
+        for (const QString& line : problems)
+            notBuilt += line.endsWith(u"\" was not built: the build was cancelled"_s) ? 1 : 0;
+        EXPECT_EQ(notBuilt, kSources - built) << joined(problems);
+    }
 }

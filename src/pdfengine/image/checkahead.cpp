@@ -10,8 +10,9 @@
 
 namespace pdfengine::image {
 
-CheckAhead::CheckAhead(std::vector<std::string> paths, unsigned workers, std::size_t window, ImageLimits limits)
-    : m_limits(limits), m_window(std::max<std::size_t>(1, window)),
+CheckAhead::CheckAhead(std::vector<std::string> paths, unsigned workers, std::size_t window, ImageLimits limits,
+                       StopCheck cancelled)
+    : m_limits(limits), m_cancelled(std::move(cancelled)), m_window(std::max<std::size_t>(1, window)),
       m_held(std::make_shared<HeldBytesBudget>(HeldBytesCap))
 {
     m_entries.reserve(paths.size());
@@ -83,15 +84,19 @@ std::optional<CodedDataVerdict> CheckAhead::take(const FileIdentity& file)
 
 void CheckAhead::work()
 {
-    // The checks stop when the writer goes (the destructor).
-    const StopCheck stopping = [this] { return m_stopping.load(); };
-    const StopScope scope(stopping);
+    // The checks stop when the writer goes (the destructor) or the job is
+    // cancelled. A worker idle at the window's end learns of a cancel within
+    // a tick of its wait.
+    const StopCheck check = [this] { return stopping(); };
+    const StopScope scope(check);
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_windowMoved.wait(lock, [&] {
-            return m_stopping || (m_next < m_entries.size() && m_next < m_reached + m_window);
-        });
-        if (m_stopping)
+        const auto ready = [&] { return m_stopping || (m_next < m_entries.size() && m_next < m_reached + m_window); };
+        while (!m_windowMoved.wait_for(lock, std::chrono::milliseconds(50), ready)) {
+            if (stopping())
+                return;
+        }
+        if (stopping())
             return;
         const std::size_t index = m_next++;
         Entry& entry = m_entries[index];

@@ -14,6 +14,7 @@
 // a file is read again by its load).
 #include "pdfengine/image/codedcheck.h"
 #include "pdfengine/image/imageloader.h"
+#include "pdfengine/stop.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -35,8 +36,12 @@ public:
     // `paths`: the files the job will load, in its order (a file may come
     // more than once). Workers stay at most `window` files ahead of the file
     // the writer took last, so that a cancelled job leaves little checked in
-    // vain.
-    CheckAhead(std::vector<std::string> paths, unsigned workers, std::size_t window, ImageLimits limits = {});
+    // vain. `cancelled`, where given, answers whether the job was cancelled:
+    // from then on no verdict ahead is of use, so the workers stop at once
+    // (as the destructor stops them) rather than decode on beside the job's
+    // end; the writer checks a file it still loads itself.
+    CheckAhead(std::vector<std::string> paths, unsigned workers, std::size_t window, ImageLimits limits = {},
+               StopCheck cancelled = {});
     // Stops the workers: the checks they are in stop at their next stop
     // check (stop.h), a JPEG 2000 decode left to finish alone.
     ~CheckAhead() override;
@@ -62,8 +67,11 @@ private:
         std::optional<CodedDataVerdict> verdict;
     };
     void work();
+    // Whether the workers are to stop: the checker goes, or the job was cancelled.
+    bool stopping() const { return m_stopping.load() || (m_cancelled && m_cancelled()); }
 
     const ImageLimits m_limits;
+    const StopCheck m_cancelled;
     const std::size_t m_window;
     const std::shared_ptr<HeldBytesBudget> m_held;
     std::mutex m_mutex;

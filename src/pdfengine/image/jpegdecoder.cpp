@@ -216,6 +216,10 @@ void startSession(JpegSession& s, const ImageLimits& limits)
 void consumeScans(JpegSession& s, int stopAfterScans)
 {
     for (;;) {
+        // A row of blocks a call: the scans of a large progressive picture
+        // take seconds, and a stop is asked between rows as when they are
+        // decoded (readAllRows).
+        pollStop();
         const int read = jpeg_consume_input(&s.cinfo);
         if (read == JPEG_REACHED_EOI)
             return;
