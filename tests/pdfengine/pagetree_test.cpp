@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "pdfengine/context.h"
 #include "pdfengine/error.h"
+#include "allocationmeter.h"
 #include "support/annotatedpdf.h"
 #include "support/tempdir.h"
 
@@ -68,7 +70,211 @@ void placeEveryPage(Context& c, int doc, int pages)
     c.close();
 }
 
+// The widths poppler gives pages 1 to `pages` of `pdf` ("Page    2 size:
+// 102 x 100 pts"), 0 for a page it gives no size.
+std::vector<double> popplerWidths(const std::string& pdf, int pages)
+{
+    std::istringstream lines(
+        commandOutput("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + pdf + "' 2>/dev/null"));
+    std::vector<double> widths;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string page, number, size;
+        double width = 0;
+        if (words >> page >> number >> size >> width && page == "Page" && size == "size:")
+            widths.push_back(width);
+    }
+    return widths;
+}
+
+// `pdf` written again by libqpdf with its objects in object streams.
+std::string withObjectStreams(const std::string& pdf)
+{
+    QPDF q;
+    q.processMemoryFile("tree", pdf.data(), pdf.size());
+    QPDFWriter writer(q);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.setStaticID(true);
+    writer.write();
+    std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
+    return {reinterpret_cast<const char*>(written->getBuffer()), written->getSize()};
+}
+
+// A page of width `width`, below node `parent`.
+std::string widePage(int width, int parent)
+{
+    return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " + std::to_string(width) +
+           " 100] >>";
+}
+
+// A chain of `levels` nodes below the root (objects 2 ...), the last of
+// which lists a page (width 101) and, with `loop`, the root.
+std::vector<std::string> chainOf(int levels, bool loop)
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int level = 0; level < levels; ++level) {
+        const int number = level + 2;
+        const std::string kids = level + 1 < levels ? std::to_string(number + 1) + " 0 R"
+                                                    : std::to_string(levels + 2) + " 0 R" + (loop ? " 2 0 R" : "");
+        objects.push_back("<< /Type /Pages " + (level > 0 ? "/Parent " + std::to_string(number - 1) + " 0 R " : "") +
+                          "/Kids [" + kids + "] /Count 1 >>");
+    }
+    objects.push_back(widePage(101, levels + 1));
+    return objects;
+}
+
 }  // namespace
+
+// Page trees that loop, list a node again or are thousands of levels deep
+// give the pages readers show, in their order, whether the tree is written
+// in plain objects or in object streams (which libqpdf reads otherwise):
+// a kid naming a node above it is left out, and said so; a node listed
+// again gives its pages again; a page with /Kids is drawn as the page it
+// is; entries that are no page are blank pages in their place. Poppler is
+// the oracle: MuPDF draws no second page where the root lists itself
+// between two pages (it stops at the loop).
+TEST(PageTreeTest, TreesThatLoopRepeatOrRunDeepGiveThePagesReadersShowInEveryFileForm)
+{
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const std::string loopedOnce =
+        "its page tree loops back on itself: 1 entry of /Kids that names a node above it is left out, as readers "
+        "leave it out";
+    const std::string filler = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    constexpr double Blank = 612;  // the default width of a blank page
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        std::vector<double> widths;  // of the pages, in order
+        std::string line;
+    } cases[] = {
+        {"the root listing itself",
+         {catalog, "<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 2 >>", widePage(101, 2), widePage(102, 2)},
+         {101, 102}, loopedOnce},
+        {"two nodes naming each other",
+         {catalog, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 3 >>",
+          "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 4 0 R] /Count 2 >>",
+          "<< /Type /Pages /Parent 3 0 R /Kids [6 0 R 3 0 R] /Count 1 >>", widePage(101, 3), widePage(102, 4),
+          widePage(103, 2)},
+         {101, 102, 103}, loopedOnce},
+        {"a grandchild naming the root",
+         {catalog, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+          "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>",
+          "<< /Type /Pages /Parent 3 0 R /Kids [5 0 R 2 0 R] /Count 1 >>", widePage(101, 4), widePage(102, 2)},
+         {101, 102}, loopedOnce},
+        {"a chain of 3 levels ending at the root", chainOf(3, true), {101}, loopedOnce},
+        {"kids that are null, a number, missing, the catalog and a direct page",
+         {catalog,
+          "<< /Type /Pages /Kids [3 0 R null 5 99 0 R 1 0 R << /Type /Page /MediaBox [0 0 106 100] >>] /Count 6 >>",
+          widePage(101, 2), filler, filler, filler},
+         {101, Blank, Blank, Blank, Blank, 106},
+         "its page tree lists 3 entries that are no page (damaged or missing): blank pages stand in their place; its "
+         "page tree lists 1 entry of type /Catalog that is no page: it is taken as one, as readers show it"},
+        {"a chain of 5 000 levels ending in a loop", chainOf(5000, true), {101}, loopedOnce},
+        {"a node listed twice",
+         {catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 5 >>", widePage(101, 2),
+          "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R] /Count 2 >>",
+          "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 2 >>", widePage(102, 4), widePage(103, 4)},
+         {101, 102, 103, 102, 103}, ""},
+        {"a page with /Kids naming the root",
+         {catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+          "<< /Type /Page /Parent 2 0 R /Kids [2 0 R] /MediaBox [0 0 101 100] >>", widePage(102, 2)},
+         {101, 102}, ""},
+        {"a chain of 5 000 levels", chainOf(5000, false), {101}, ""},
+        {"a chain of 10 000 levels", chainOf(10000, false), {101}, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string plain = tamvero::test::rawPdf(k.objects);
+        for (const std::string& bytes : {plain, withObjectStreams(plain)}) {
+            SCOPED_TRACE(&bytes == &plain ? "plain objects" : "object streams");
+            const int count = static_cast<int>(k.widths.size());
+            TempDir dir;
+            const std::string source = dir.file("tree.pdf");
+            {
+                std::ofstream out(source, std::ios::binary);
+                out << bytes;
+            }
+            EXPECT_EQ(popplerPages(source), count);
+            const std::vector<double> shown = popplerWidths(source, count);
+            ASSERT_EQ(static_cast<int>(shown.size()), count);
+            // Poppler finds no page past an entry that is no page.
+            for (int n = 0; n < count && k.widths[size_t(n)] != Blank; ++n)
+                EXPECT_EQ(shown[size_t(n)], k.widths[size_t(n)]) << "page " << n + 1;
+
+            Context c;
+            const int doc = c.openPdi(source, "");
+            ASSERT_GE(doc, 0) << c.errmsg();
+            ASSERT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), count);
+            EXPECT_EQ(c.pdiSourceWarning(doc), k.line);
+            for (int n = 1; n <= count; ++n) {
+                SCOPED_TRACE(n);
+                const int page = c.openPdiPage(doc, n, "");
+                ASSERT_GE(page, 0) << c.errmsg();
+                EXPECT_EQ(c.pdiValue("width", doc, page), k.widths[size_t(n - 1)]);
+                c.closePdiPage(page);
+            }
+        }
+    }
+}
+
+// A page that the root lists 20 000 times (a file of a few KB) is 20 000
+// pages, as readers count them, which share the page's object: opening it
+// costs about what the list of its entries holds, not a copy of the page
+// for each, and the walk of the tree stops when asked to.
+TEST(PageTreeTest, APageListedThousandsOfTimesSharesItsObjectAndTheWalkStopsWhenAsked)
+{
+    constexpr int Listed = 20'000;
+    std::string kids;
+    for (int i = 0; i < Listed; ++i)
+        kids += "3 0 R ";
+    const std::string pdf = tamvero::test::rawPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(Listed) + " >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 4 0 R >> >> >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    // What libqpdf allocates to read the file and the /Kids array.
+    std::uint64_t read = 0;
+    {
+        pdfengine::test::AllocationMeter meter;
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("repeated", pdf.data(), pdf.size());
+        ASSERT_EQ(q.getRoot().getKey("/Pages").getKey("/Kids").getArrayNItems(), Listed);
+        read = meter.bytes();
+    }
+    {
+        Context c;
+        pdfengine::test::AllocationMeter meter;
+        const int doc = c.openPdiData(pdf, "repeated", "");
+        ASSERT_GE(doc, 0) << c.errmsg();
+        EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), Listed);
+        // Beyond that read, the list's entries (grown by doubling) and little
+        // more: a copy of the page for each entry (as libqpdf's own walk
+        // makes) would cost hundreds of bytes each.
+        EXPECT_LT(meter.bytes(), read + 160u * Listed) << "libqpdf's read: " << read;
+        EXPECT_EQ(c.pdiSourceWarning(doc), "");
+        // The last entry is the page, read as the first.
+        const int page = c.openPdiPage(doc, Listed, "");
+        ASSERT_GE(page, 0) << c.errmsg();
+        EXPECT_EQ(c.pdiValue("width", doc, page), 200);
+    }
+    // The walk asks the stop check as it goes (every few hundred entries);
+    // asked to stop, it stops there.
+    long asked = 0;
+    {
+        Context c;
+        c.setStopCheck([&asked] { return ++asked < 0; });
+        ASSERT_GE(c.openPdiData(pdf, "repeated", ""), 0) << c.errmsg();
+    }
+    EXPECT_GE(asked, Listed / 256);
+    const long stopAt = asked / 2;
+    asked = 0;
+    Context c;
+    c.setStopCheck([&asked, stopAt] { return ++asked >= stopAt; });
+    EXPECT_EQ(c.openPdiData(pdf, "repeated", ""), -1);
+    EXPECT_EQ(c.errnum(), errc::Stopped) << c.errmsg();
+    EXPECT_EQ(asked, stopAt);
+}
 
 // Every entry of a page tree that readers show as a page is a page of the
 // import: one of another type with what it draws, one that is no page at

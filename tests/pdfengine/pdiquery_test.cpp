@@ -105,7 +105,10 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
         std::string warning{};  // what the source's line says of its page tree
         int pagesDrawingTheFont = 0;  // the first pages whose copies must keep font /F1
         int announcedBlanks = 0;  // blank pages after libqpdf's, for a /Count the leaves fall short of
-        bool loops = false;  // libqpdf refuses the tree; readers leave the loops out, and so does the import
+        // libqpdf reads the tree otherwise, or refuses it: readers leave the
+        // loops out, give a node listed twice twice and a /Page with /Kids
+        // as a page, and so does the import.
+        bool unlikeLibqpdf = false;
     } cases[] = {
         {"hostile count", makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2000000000 >>", page, page}), 2, 100,
          "its page tree announces 2000000000 pages but holds 2 pages: the 2 it holds are taken (blank pages stand "
@@ -132,10 +135,11 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
          makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
                      "<< /Parent 2 0 R /MediaBox [0 0 100 100] >>", "<< /Type /Pages /Parent 2 0 R /MediaBox [0 0 50 50] >>"}),
          2, 100},
-        {"a /Page with /Kids is a node",
+        {"a /Page with /Kids is a page",
          makeRawPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 70 70] >>",
-                     "<< /Type /Page /Parent 2 0 R /Kids [4 0 R] >>", "<< /Type /Page /Parent 3 0 R >>"}),
-         2, 70, "its page tree announces 2 pages but holds 1 page: a blank page stands for the one it lacks", 0, 1},
+                     "<< /Type /Page /Parent 2 0 R /Kids [4 0 R] >>", "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 9 9] >>"}),
+         2, 70, "its page tree announces 2 pages but holds 1 page: a blank page stands for the one it lacks", 0, 1,
+         true},
         // Readers show an entry that is no dictionary as a page: it is a
         // blank one, in its place.
         {"kids not dictionaries", makeRawPdf({catalog, "<< /Type /Pages /Kids [1 2 (x) 3 0 R] /Count 9 >>", page}), 9, 612,
@@ -151,12 +155,12 @@ TEST(PdiQueryTest, PagesAreLibqpdfsEnumerationAndAllOfThemImport)
          "tree loops back on itself: 2 entries of /Kids that name a node above them are left out, as readers leave "
          "them out", 0, 1, true},
         {"shared subtree", makeRawPdf({catalog, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 4 >>", page,
-                                       "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"}), -1},
+                                       "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"}), 4, 100, "", 0, 0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         // libqpdf's answer, where it has one.
-        if (k.count >= 0 && !k.loops) {
+        if (k.count >= 0 && !k.unlikeLibqpdf) {
             QPDF oracle;
             oracle.setSuppressWarnings(true);
             oracle.processMemoryFile("oracle", k.bytes.data(), k.bytes.size());
@@ -307,11 +311,9 @@ TEST(PdiQueryTest, EntriesThatAreNoPageAreBlankPagesInTheirPlaces)
     }
 }
 
-// A chain of page-tree nodes: libqpdf lists its page at any depth its stack
-// takes (its own tool lists one at 20 000 levels), and so does the import up
-// to a depth no real tree nears; deeper, libqpdf's unbounded walk is not
-// run, and the refusal says why.
-TEST(PdiQueryTest, DeepPageTreesOpenUpToTheLimitAndBeyondItAreRefusedWithTheReason)
+// A chain of page-tree nodes is read at any depth (the walk keeps its own
+// stack): its page is there 100 000 levels down, as readers show it.
+TEST(PdiQueryTest, DeepPageTreesAreReadAtAnyDepth)
 {
     const auto chain = [](int depth) {
         std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
@@ -320,16 +322,14 @@ TEST(PdiQueryTest, DeepPageTreesOpenUpToTheLimitAndBeyondItAreRefusedWithTheReas
         objects.push_back("<< /Type /Page /MediaBox [0 0 10 10] >>");
         return makeRawPdf(objects);
     };
-    {
+    for (const int depth : {900, 100'000}) {
+        SCOPED_TRACE(depth);
         Context c;
-        const int doc = c.openPdiData(chain(900), "deep", "");
+        const int doc = c.openPdiData(chain(depth), "deep", "");
         ASSERT_GE(doc, 0) << c.errmsg();
         EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), 1);
+        EXPECT_EQ(c.pdiSourceWarning(doc), "");
     }
-    Context c;
-    EXPECT_EQ(c.openPdiData(chain(2000), "deeper", ""), -1);
-    EXPECT_EQ(c.errnum(), errc::SourceUnreadable);
-    EXPECT_EQ(c.errmsg(), "The source PDF's page tree is nested more than 1000 levels deep");
 }
 
 // How many repairs libqpdf made is no measure of a file: a long document

@@ -5,13 +5,19 @@
 // refused saying why. A normal
 // cross-reference stream is still read as before.
 
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+
 #include "pdfengine/context.h"
+#include "support/tempdir.h"
 #include "pdffixtures.h"
 
 using namespace pdfengine;
@@ -146,7 +152,92 @@ private:
     Entry m_entries[8];
 };
 
+// A one-page file read through a cross-reference stream (object 9) that is
+// damaged: its catalog and page tree are kept in object stream 5, and the
+// stream names object 7, said to hold object 6, at the offset of another
+// object. Object 8, a stream no object names, holds a line "1 0 obj" in its
+// data. Read in libqpdf's order (the catalog first), the file is whole;
+// object stream 7 read first sets off libqpdf's reconstruction of the
+// table, whose scan takes that line for the catalog.
+std::string xrefStreamLosingTheCatalogToAScan()
+{
+    std::string pdf = "%PDF-1.5\n";
+    std::map<int, std::pair<int, long long>> entries;  // type and offset, or stream and index
+    const auto add = [&](int number, const std::string& body) {
+        entries[number] = {1, static_cast<long long>(pdf.size())};
+        pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const std::string tree = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    const std::string header = "1 0 2 " + std::to_string(catalog.size() + 1) + " ";
+    const std::string held = header + catalog + "\n" + tree;
+    add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+    add(4, "<< /Length 17 >>\nstream\n0 0 m 200 100 l S\nendstream");
+    add(5, "<< /Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Length " +
+               std::to_string(held.size()) + " >>\nstream\n" + held + "\nendstream");
+    const std::string lookalike = "1 0 obj\n(no catalog)\nendobj\n";
+    add(8, "<< /Length " + std::to_string(lookalike.size()) + " >>\nstream\n" + lookalike + "\nendstream");
+    entries[1] = {2, 5};
+    entries[2] = {2, 5};
+    entries[6] = {2, 7};
+    entries[7] = {1, entries[4].second};
+    entries[9] = {1, static_cast<long long>(pdf.size())};
+    std::string table;
+    for (int number = 0; number <= 9; ++number) {
+        const auto [type, second] = entries.count(number) ? entries[number] : std::pair<int, long long>{0, 0};
+        const int third = type == 2 && number == 2 ? 1 : 0;
+        table += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            table += static_cast<char>((second >> shift) & 0xff);
+        table += static_cast<char>((third >> 8) & 0xff);
+        table += static_cast<char>(third & 0xff);
+    }
+    const long long xref = entries[9].second;
+    pdf += "9 0 obj\n<< /Type /XRef /Size 10 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(table.size()) +
+           " >>\nstream\n" + table + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 }  // namespace
+
+// A source is read in libqpdf's order: the catalog and the page tree
+// first, the object streams as they are needed. A damaged cross-reference
+// stream that loses the catalog to libqpdf's reconstruction when every
+// object stream is read first gives its page, as qpdf gives it.
+TEST(XRefStreams, ASourceIsReadInLibqpdfsOrderAndADamagedStreamKeepsItsCatalog)
+{
+    TempDir dir;
+    const std::string path = dir.file("damaged.pdf");
+    writeFile(path, xrefStreamLosingTheCatalogToAScan());
+    {
+        // The fixture does what it says: read out of order, the catalog
+        // is lost.
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processFile(path.c_str());
+        EXPECT_FALSE(q.getObjectByID(7, 0).isStream());
+        bool catalogRead = false;
+        try {
+            catalogRead = q.getRoot().getKey("/Pages").isDictionary();
+        } catch (const std::exception&) {
+        }
+        EXPECT_FALSE(catalogRead);
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> oracle(::popen(("qpdf --show-npages '" + path + "' 2>/dev/null").c_str(), "r"),
+                                               ::pclose);
+    ASSERT_TRUE(oracle);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, oracle.get()), nullptr);
+    EXPECT_EQ(std::string(line), "1\n");
+
+    Context c;
+    const int doc = c.openPdi(path, "");
+    ASSERT_GE(doc, 0) << c.errmsg();
+    EXPECT_EQ(c.pdiValue("/Root/Pages/Count", doc, -1), 1);
+    const int page = c.openPdiPage(doc, 1, "");
+    ASSERT_GE(page, 0) << c.errmsg();
+    EXPECT_EQ(c.pdiValue("width", doc, page), 200);
+}
 
 TEST(XRefStreams, RowsThatCannotBeRightAreNotDecoded)
 {

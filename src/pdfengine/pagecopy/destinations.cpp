@@ -34,19 +34,11 @@ int pageIndexOf(SourceDocument& source, QPDFObjectHandle page)
 {
     if (!page.isIndirect() || !page.isDictionary())
         return -1;
-    const SourcePageList& pages = sourcePages(source);
-    int index = -1;
-    try {
-        index = source.qpdf->findPage(page);
-    } catch (const std::exception&) {
-        return -1;
-    }
-    // The list is libqpdf's, entries that are no dictionary made blank
-    // pages in their places: its index is the list's, checked.
-    for (int i = std::min(index, static_cast<int>(pages.size()) - 1); i >= 0; --i)
-        if (pages.pageObject(static_cast<size_t>(i)).getObjGen() == page.getObjGen())
-            return i;
-    return -1;
+    // The list is the one reading of the tree (libqpdf's findPage would
+    // walk it again, and rewrite it): a page listed more than once is
+    // found where it is first.
+    const std::optional<size_t> index = sourcePages(source).indexOf(page.getObjGen());
+    return index ? static_cast<int>(*index) : -1;
 }
 
 // The names and destinations of the /Names /Dests tree, read once: each

@@ -2,9 +2,10 @@
 
 #include "pdfengine/stop.h"
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <memory>
-#include <set>
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -72,29 +73,55 @@ private:
 
 }  // namespace
 
-void makeObjectStreamsStoppable(QPDF& q)
+StoppableObjectStreams::StoppableObjectStreams(QPDF& q) : m_q(q)
 {
-    std::set<int> streams;
     for (const auto& [object, entry] : q.getXRefTable())
-        if (entry.getType() == 2)
-            streams.insert(entry.getObjStreamNumber());
-    if (streams.empty())
+        if (entry.getType() == 2 && object.getGen() == 0) {
+            m_streamOf.emplace_back(object.getObj(), entry.getObjStreamNumber());
+            m_streams.push_back(entry.getObjStreamNumber());
+        }
+    std::sort(m_streamOf.begin(), m_streamOf.end());
+    std::sort(m_streams.begin(), m_streams.end());
+    m_streams.erase(std::unique(m_streams.begin(), m_streams.end()), m_streams.end());
+}
+
+void StoppableObjectStreams::beforeRead(QPDFObjGen object)
+{
+    if (m_streams.empty() || object.getGen() != 0)
+        return;
+    const auto found = std::lower_bound(m_streamOf.begin(), m_streamOf.end(), std::make_pair(object.getObj(), INT_MIN));
+    if (found != m_streamOf.end() && found->first == object.getObj())
+        ready(found->second);
+}
+
+void StoppableObjectStreams::readyAll()
+{
+    const std::vector<int> streams = m_streams;
+    for (const int number : streams)
+        ready(number);
+}
+
+void StoppableObjectStreams::ready(int number)
+{
+    const auto pending = std::lower_bound(m_streams.begin(), m_streams.end(), number);
+    if (pending == m_streams.end() || *pending != number)
+        return;
+    m_streams.erase(pending);
+    QPDFObjectHandle stream = m_q.getObjectByID(number, 0);
+    if (!stream.isStream())
         return;
     // The copies live in a document of their own: a stream made in the
     // source would have libqpdf read every object of it first (it counts
     // them), object streams and all. A copy reads the stored bytes where
     // the source keeps them (libqpdf copies no data).
-    auto holder = std::make_shared<QPDF>();
-    holder->setSuppressWarnings(true);
-    holder->emptyPDF();
-    for (const int number : streams) {
-        QPDFObjectHandle stream = q.getObjectByID(number, 0);
-        if (!stream.isStream())
-            continue;
-        QPDFObjectHandle stored = holder->copyForeignObject(stream);
-        stream.replaceStreamData(std::make_shared<StopCheckedDecode>(holder, stored), QPDFObjectHandle::newNull(),
-                                 QPDFObjectHandle::newNull());
+    if (!m_holder) {
+        m_holder = std::make_shared<QPDF>();
+        m_holder->setSuppressWarnings(true);
+        m_holder->emptyPDF();
     }
+    QPDFObjectHandle stored = m_holder->copyForeignObject(stream);
+    stream.replaceStreamData(std::make_shared<StopCheckedDecode>(m_holder, stored), QPDFObjectHandle::newNull(),
+                             QPDFObjectHandle::newNull());
 }
 
 }  // namespace pdfengine

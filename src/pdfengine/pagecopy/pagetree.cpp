@@ -2,36 +2,57 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
-#include <set>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <qpdf/QPDFExc.hh>
 
 #include "pdfengine/error.h"
 #include "pdfengine/output/plainwriter.h"
+#include "pdfengine/stop.h"
 
 namespace pdfengine {
 
 namespace {
 
 // Limits against hostile files.
-// libqpdf walks the page tree by recursion without a bound: deeper than this
-// is refused before it runs (its own tool overflows its stack near 50 000
-// levels; real trees are far shallower).
-constexpr int MaxPageTreeDepth = 1000;
 constexpr size_t MaxPages = 4'000'000;
 // Names of leaves of other types kept for the warning line, and their length.
 constexpr size_t MaxOtherTypeNames = 3;
 constexpr size_t MaxTypeNameLength = 40;
+// The kids a walk reads between two polls of the stop check.
+constexpr size_t KidsPerPoll = 256;
+// The kids a walk reads before every node listed again is read from its
+// first walk (see PageTreeWalk).
+constexpr size_t MaxKidsRead = 16'000'000;
 
-// A node's /Resources. libqpdf's page walk takes a dictionary that a damaged
-// tree lists among its kids for a page and marks it so (/Type /Page), even
-// when a page's /Resources names it too. As resources it stays what it was:
-// its entries are copied, not left out as a page of the source.
-QPDFObjectHandle resourcesOf(QPDFObjectHandle node)
+const char* const InheritedKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+
+// Tells `beforeRead` of `object` where it is an object of its own.
+void ready(const QPDFObjectHandle& object, const BeforeRead& beforeRead)
 {
-    QPDFObjectHandle resources = node.getKey("/Resources");
+    if (beforeRead && object.isIndirect())
+        beforeRead(object.getObjGen());
+}
+
+// The value of `key` in `dict`, readied (null where there is none).
+QPDFObjectHandle valueOf(QPDFObjectHandle dict, const char* key, const BeforeRead& beforeRead)
+{
+    QPDFObjectHandle value = dict.getKey(key);
+    ready(value, beforeRead);
+    return value;
+}
+
+// A node's /Resources. A damaged tree may list among its kids, as a page,
+// the dictionary a page's /Resources names, which libqpdf marked as a page
+// (/Type /Page) when it walked such a tree. As resources it stays what it
+// was: its entries are copied, not left out as a page of the source.
+QPDFObjectHandle resourcesOf(QPDFObjectHandle resources)
+{
     if (!isPageTreeNode(resources))
         return resources;
     QPDFObjectHandle entries = resources.shallowCopy();
@@ -40,157 +61,237 @@ QPDFObjectHandle resourcesOf(QPDFObjectHandle node)
     return entries;
 }
 
-// Takes the inheritable attributes that `node` sets itself.
-void inheritFrom(QPDFObjectHandle node, SourcePageInfo& inherited)
+// Takes the inheritable attributes that `node` sets itself; answers
+// whether it sets any.
+bool inheritFrom(QPDFObjectHandle node, SourcePageInfo& inherited, const BeforeRead& beforeRead = {})
 {
-    if (node.hasKey("/Resources"))
-        inherited.resources = resourcesOf(node);
-    if (node.hasKey("/MediaBox"))
-        inherited.mediaBox = node.getKey("/MediaBox");
-    if (node.hasKey("/CropBox"))
-        inherited.cropBox = node.getKey("/CropBox");
-    if (node.hasKey("/Rotate"))
-        inherited.rotate = node.getKey("/Rotate");
+    QPDFObjectHandle* const slots[] = {&inherited.resources, &inherited.mediaBox, &inherited.cropBox,
+                                       &inherited.rotate};
+    bool sets = false;
+    for (size_t i = 0; i < std::size(InheritedKeys); ++i) {
+        QPDFObjectHandle value = valueOf(node, InheritedKeys[i], beforeRead);
+        if (value.isNull())
+            continue;
+        sets = true;
+        *slots[i] = i == 0 ? resourcesOf(value) : value;
+    }
+    return sets;
 }
 
-// What libqpdf's walk is given to read, found by a walk of our own before
-// it runs (nodes and leaves told apart as it tells them: a node has /Kids).
-struct TreeSurvey {
-    bool tooDeep = false;  // nested more than MaxPageTreeDepth levels
-    SourcePageList& pages;  // told of the leaves of other types than a page, and of loops
-    std::set<QPDFObjGen> path;  // the nodes above the one being walked, and itself
+PageTreeNotes notesSince(const PageTreeNotes& now, const PageTreeNotes& before)
+{
+    return {now.unreadable - before.unreadable, now.otherTypes - before.otherTypes, now.loops - before.loops};
+}
+
+Error tooManyPages()
+{
+    return Error(errc::SourceUnreadable, "The source PDF has more than " + std::to_string(MaxPages) + " pages");
+}
+
+struct ObjGenHash {
+    size_t operator()(const QPDFObjGen& object) const noexcept
+    {
+        return std::hash<long long>{}(static_cast<long long>(object.getObj()) * 65599 + object.getGen());
+    }
 };
 
-// Walks the nodes below `node`, which is at `depth`, and answers whether
-// anything below it is listed as a page (a leaf, or an entry that is no
-// node). libqpdf's walk has no bound, and it cannot read a null written in
-// place (it has no object to name in its warning and throws): a null /Kids
-// is taken out (it is the same as none), a null kid becomes the missing
-// object it stands for, which libqpdf lists as it lists any other. A kid
-// that is a node above it (or the node itself) makes a loop, which libqpdf
-// refuses; readers (poppler, MuPDF) skip such a kid and show the rest: it
-// is taken out of the /Kids of the source as read, and noted. libqpdf also
-// refuses a node listed twice; where that node lists no page (an empty
-// node a writer repeated), the repeat shows nothing and is taken out the
-// same way, without a word. libqpdf overwrites the /Type of the leaves it
-// lists; the types they had are noted before. Each indirect node is
-// entered once.
-bool surveyTree(QPDF& q, QPDFObjectHandle node, int depth, std::map<QPDFObjGen, bool>& seen, TreeSurvey& survey)
-{
-    if (depth > MaxPageTreeDepth) {
-        survey.tooDeep = true;
-        return true;
+// One walk of a page tree into a page list, as readers (poppler) walk it,
+// on a stack of its own.
+//
+// A node listed again gives its pages again. Its pages are those of its
+// first walk where they cannot differ: below the same inherited attributes,
+// and where no kid below it was left out for naming a node above it (which
+// is a loop on one path and not on another, as readers see it). Such a
+// node's pages are copied from the list, in one step, so that a page listed
+// a hundred thousand times costs its entries and nothing more, and a node
+// listed at every level of a tree costs the nodes once. Others are walked
+// again, until the walk has read MaxKidsRead kids (a tree made to be read
+// along a number of paths that doubles with each level); from then on
+// every node listed again gives the pages of its first walk.
+class PageTreeWalk {
+public:
+    PageTreeWalk(SourcePageList& pages, const BeforeRead& beforeRead) : m_pages(pages), m_beforeRead(beforeRead)
+    {
     }
-    if (node.isIndirect()) {
-        auto [entered, first] = seen.try_emplace(node.getObjGen(), true);
-        if (!first)
-            return entered->second;
-    }
-    QPDFObjectHandle kids = node.getKey("/Kids");
-    if (!kids.isArray()) {
-        if (kids.isNull() && !kids.isIndirect())
-            node.removeKey("/Kids");
-        return false;
-    }
-    if (node.isIndirect())
-        survey.path.insert(node.getObjGen());
-    bool listsPages = false;
-    std::vector<int> loops;    // kids that name a node on the path, in order
-    std::vector<int> repeats;  // kids that name again a node that lists no page
-    for (int i = 0, n = kids.getArrayNItems(); i < n && !survey.tooDeep; ++i) {
-        QPDFObjectHandle kid = kids.getArrayItem(i);
-        if (kid.isNull() && !kid.isIndirect()) {
-            kids.setArrayItem(i, q.makeIndirectObject(QPDFObjectHandle::newNull()));
-            listsPages = true;
-            continue;
-        }
-        if (kid.isDictionary() && kid.hasKey("/Kids")) {
-            if (kid.isIndirect() && survey.path.count(kid.getObjGen())) {
-                loops.push_back(i);
+
+    void walk(QPDFObjectHandle root)
+    {
+        SourcePageInfo inherited;
+        inheritFrom(root, inherited, m_beforeRead);
+        enter(root, m_pages.addInheritedSet(inherited), true);
+        while (!m_stack.empty()) {
+            Frame& top = m_stack.back();
+            if (top.next == top.count) {
+                leave();
                 continue;
             }
-            const bool enteredBefore = kid.isIndirect() && seen.count(kid.getObjGen());
-            const bool kidListsPages = surveyTree(q, kid, depth + 1, seen, survey);
-            if (enteredBefore && !kidListsPages)
-                repeats.push_back(i);
-            listsPages = listsPages || kidListsPages;
-            continue;
+            const int index = top.next++;
+            if (++m_kidsRead % KidsPerPoll == 0)
+                pollStop();
+            readKid(top, index);
         }
-        listsPages = true;
-        if (!kid.isDictionary())
-            continue;
-        QPDFObjectHandle type = kid.getKey("/Type");
-        if (type.isName() && type.getName() != "/Page" && type.getName() != "/Pages")
-            survey.pages.noteOtherType(type.unparse());  // as written: "#0A" for a line break
     }
-    std::vector<int> leftOut = repeats;
-    leftOut.insert(leftOut.end(), loops.begin(), loops.end());
-    std::sort(leftOut.begin(), leftOut.end());
-    for (auto item = leftOut.rbegin(); item != leftOut.rend(); ++item)
-        kids.eraseItem(*item);
-    for (std::size_t i = 0; i < loops.size(); ++i)
-        survey.pages.noteLoop();
-    if (node.isIndirect()) {
-        survey.path.erase(node.getObjGen());
-        seen[node.getObjGen()] = listsPages;
-    }
-    return listsPages;
-}
 
-// What the nodes above each leaf of the page tree pass down to it, by the
-// leaf's object: the index of a set in `list`, one set per node. Nodes and
-// leaves are told apart as libqpdf's enumeration does (a node has /Kids).
-// The leaves that are no dictionary get their sets in `blankLeaves`, in the
-// order of the walk, which is libqpdf's. Each indirect node is entered once.
-void collectInherited(QPDFObjectHandle node, SourcePageInfo inherited, std::uint32_t parentSet, int depth,
-                      std::set<QPDFObjGen>& seen, SourcePageList& list, std::map<QPDFObjGen, std::uint32_t>& leaves,
-                      std::vector<std::uint32_t>& blankLeaves)
-{
-    if (depth > MaxPageTreeDepth)
-        return;
-    if (!node.isDictionary()) {
-        if (depth > 0)
-            blankLeaves.push_back(parentSet);
-        return;
-    }
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-        return;
-    if (depth == 0 || node.hasKey("/Kids")) {
-        inheritFrom(node, inherited);
-        QPDFObjectHandle kids = node.getKey("/Kids");
-        const int n = kids.isArray() ? kids.getArrayNItems() : 0;
-        if (n == 0)
+private:
+    struct Frame {
+        QPDFObjectHandle node;
+        QPDFObjectHandle kids;  // an array of `count` items
+        int next;
+        int count;
+        std::uint32_t set;        // what it passes down
+        std::uint32_t parentSet;  // what it was given
+        size_t firstPage;
+        PageTreeNotes notesBefore;
+        // The depth of the highest node a kid below it named in a loop;
+        // its own depth or deeper: its pages are its own wherever it is.
+        size_t loopsTo;
+    };
+    // What the walk of a node gave: entries first to last of the list.
+    struct Walked {
+        size_t first;
+        size_t last;
+        PageTreeNotes notes;
+    };
+    struct WalkedBelow {
+        QPDFObjGen node;
+        std::uint32_t set;
+        bool operator==(const WalkedBelow& other) const { return node == other.node && set == other.set; }
+    };
+    struct WalkedBelowHash {
+        size_t operator()(const WalkedBelow& key) const noexcept { return ObjGenHash{}(key.node) * 31 + key.set; }
+    };
+
+    void readKid(Frame& parent, int index)
+    {
+        QPDFObjectHandle kid = parent.kids.getArrayItem(index);
+        if (kid.isIndirect()) {
+            if (const auto above = m_path.find(kid.getObjGen()); above != m_path.end()) {
+                parent.loopsTo = std::min(parent.loopsTo, above->second);
+                m_pages.noteLoop();
+                return;
+            }
+            ready(kid, m_beforeRead);
+        }
+        if (!kid.isDictionary()) {
+            m_pages.addUnreadable(parent.set);
+            checkPageCount();
             return;
-        const std::uint32_t set = list.addInheritedSet(inherited);
-        for (int i = 0; i < n; ++i)
-            collectInherited(kids.getArrayItem(i), inherited, set, depth + 1, seen, list, leaves, blankLeaves);
-        return;
+        }
+        QPDFObjectHandle type = valueOf(kid, "/Type", m_beforeRead);
+        const bool page = type.isNameAndEquals("/Page");
+        if (!page && !valueOf(kid, "/Kids", m_beforeRead).isNull()) {
+            const std::uint32_t set = parent.set;
+            if (!kid.isIndirect() || !walkedBefore(kid.getObjGen(), set))
+                enter(kid, set, false);
+            return;
+        }
+        if (type.isName() && !page && type.getName() != "/Pages")
+            m_pages.noteOtherType(type.unparse());  // as written: "#0A" for a line break
+        m_pages.add(kid, parent.set);
+        checkPageCount();
     }
-    if (node.isIndirect())
-        leaves.emplace(node.getObjGen(), parentSet);
-}
 
-// What a page inherits through its /Parent chain (a page the walk above did
-// not reach), without what the page sets itself.
-SourcePageInfo inheritedThroughParents(QPDFObjectHandle page)
-{
-    std::vector<QPDFObjectHandle> chain;
-    std::set<QPDFObjGen> seen;
-    if (page.isIndirect())
-        seen.insert(page.getObjGen());
-    for (QPDFObjectHandle node = page.getKey("/Parent");
-         node.isDictionary() && static_cast<int>(chain.size()) < MaxPageTreeDepth; node = node.getKey("/Parent")) {
-        if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-            break;
-        chain.push_back(node);
+    // Gives again the pages a node gave below `set`, where they are its
+    // pages there (see the class); answers whether it did.
+    bool walkedBefore(QPDFObjGen node, std::uint32_t set)
+    {
+        std::optional<Walked> walked;
+        if (const auto found = m_walkedBelow.find({node, set}); found != m_walkedBelow.end())
+            walked = found->second;
+        else if (const auto first = m_walkedFirst.find(node); first != m_walkedFirst.end() && m_kidsRead > MaxKidsRead)
+            walked = first->second;
+        if (!walked)
+            return false;
+        if (m_pages.size() + (walked->last - walked->first) > MaxPages)
+            throw tooManyPages();
+        m_pages.addAgain(walked->first, walked->last);
+        m_pages.addNotes(walked->notes);
+        return true;
     }
-    SourcePageInfo info;
-    for (auto node = chain.rbegin(); node != chain.rend(); ++node)
-        inheritFrom(*node, info);
-    return info;
+
+    void enter(QPDFObjectHandle node, std::uint32_t parentSet, bool root)
+    {
+        std::uint32_t set = parentSet;
+        if (!root) {
+            SourcePageInfo inherited = m_pages.inheritedSet(parentSet);
+            if (inheritFrom(node, inherited, m_beforeRead))
+                set = m_pages.addInheritedSet(inherited);
+        }
+        // A node is marked as one, as libqpdf marked the nodes it walked:
+        // libqpdf's copy leaves a /Pages dictionary out wherever an object
+        // copied names one (its /Parent, say).
+        if (!valueOf(node, "/Type", m_beforeRead).isNameAndEquals("/Pages"))
+            node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+        QPDFObjectHandle kids = valueOf(node, "/Kids", m_beforeRead);
+        const int count = kids.isArray() ? kids.getArrayNItems() : 0;
+        const size_t depth = m_stack.size();
+        if (node.isIndirect())
+            m_path.emplace(node.getObjGen(), depth);
+        m_stack.push_back({node, kids, 0, count, set, parentSet, m_pages.size(), m_pages.notes(), depth});
+    }
+
+    void leave()
+    {
+        const Frame done = std::move(m_stack.back());
+        m_stack.pop_back();
+        const size_t depth = m_stack.size();
+        if (!m_stack.empty())
+            m_stack.back().loopsTo = std::min(m_stack.back().loopsTo, done.loopsTo);
+        if (!done.node.isIndirect())
+            return;
+        m_path.erase(done.node.getObjGen());
+        const Walked walked{done.firstPage, m_pages.size(), notesSince(m_pages.notes(), done.notesBefore)};
+        m_walkedFirst.try_emplace(done.node.getObjGen(), walked);
+        if (done.loopsTo >= depth)
+            m_walkedBelow.insert_or_assign({done.node.getObjGen(), done.parentSet}, walked);
+    }
+
+    void checkPageCount() const
+    {
+        if (m_pages.size() > MaxPages)
+            throw tooManyPages();
+    }
+
+    SourcePageList& m_pages;
+    const BeforeRead& m_beforeRead;
+    std::vector<Frame> m_stack;
+    std::unordered_map<QPDFObjGen, size_t, ObjGenHash> m_path;  // the nodes on the stack, by depth
+    std::unordered_map<WalkedBelow, Walked, WalkedBelowHash> m_walkedBelow;
+    std::unordered_map<QPDFObjGen, Walked, ObjGenHash> m_walkedFirst;
+    size_t m_kidsRead = 0;
+};
+
+// The root of the page tree the catalog names: libqpdf's mend of a catalog
+// that names a node below it (or a page) is kept, the root found up its
+// /Parent chain.
+QPDFObjectHandle pageTreeRoot(QPDF& q, const BeforeRead& beforeRead)
+{
+    QPDFObjectHandle root = valueOf(q.getRoot(), "/Pages", beforeRead);
+    std::unordered_set<QPDFObjGen, ObjGenHash> seen;
+    while (root.isDictionary() && (!root.isIndirect() || seen.insert(root.getObjGen()).second)) {
+        QPDFObjectHandle parent = valueOf(root, "/Parent", beforeRead);
+        if (!parent.isDictionary())
+            break;
+        root = parent;
+    }
+    return root;
 }
 
 std::string pagesText(long long n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }
+
+// The one blank page of a list, shared by all its entries that are blank:
+// its own empty resources, for it draws nothing, so it takes none of the
+// tree's. Its boxes and rotation are the tree's, as a page without them of
+// its own gets them; with none there, our geometry's default page (US
+// Letter, 612 x 792), which MuPDF and poppler give a page without a
+// /MediaBox too.
+QPDFObjectHandle blankPage()
+{
+    QPDFObjectHandle blank = QPDFObjectHandle::newDictionary();
+    blank.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    blank.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    return blank;
+}
 
 }  // namespace
 
@@ -214,9 +315,58 @@ SourcePageInfo SourcePageList::at(size_t index) const
     return info;
 }
 
+void SourcePageList::addAgain(size_t first, size_t last)
+{
+    m_pages.reserve(m_pages.size() + (last - first));
+    for (size_t i = first; i < last; ++i) {
+        const Entry entry = m_pages[i];  // a copy: the list may grow into new storage
+        m_pages.push_back(entry);
+        m_pagesRead += entry.page.isInitialized() ? 1 : 0;
+    }
+}
+
+void SourcePageList::addUnreadable(std::uint32_t inheritedSet)
+{
+    m_pages.push_back({QPDFObjectHandle(), inheritedSet});
+    ++m_notes.unreadable;
+}
+
+void SourcePageList::keepUnreadableEntries(bool readersShowPages)
+{
+    if (!readersShowPages) {
+        m_pages.erase(std::remove_if(m_pages.begin(), m_pages.end(),
+                                     [](const Entry& entry) { return !entry.page.isInitialized(); }),
+                      m_pages.end());
+        return;
+    }
+    for (Entry& entry : m_pages) {
+        if (entry.page.isInitialized())
+            continue;
+        if (!m_blank.isInitialized())
+            m_blank = blankPage();
+        entry.page = m_blank;
+    }
+}
+
+std::optional<size_t> SourcePageList::indexOf(QPDFObjGen page) const
+{
+    if (m_byObject.empty()) {
+        for (size_t i = 0; i < m_pages.size(); ++i)
+            if (m_pages[i].page.isIndirect())
+                m_byObject.emplace_back(m_pages[i].page.getObjGen(), i);
+        std::stable_sort(m_byObject.begin(), m_byObject.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    const auto found = std::lower_bound(m_byObject.begin(), m_byObject.end(), page,
+                                        [](const auto& entry, const QPDFObjGen& object) { return entry.first < object; });
+    if (found == m_byObject.end() || found->first != page)
+        return std::nullopt;
+    return found->second;
+}
+
 void SourcePageList::noteOtherType(const std::string& type)
 {
-    ++m_otherTypes;
+    ++m_notes.otherTypes;
     const std::string name = type.substr(0, MaxTypeNameLength);
     if (std::find(m_otherTypeNames.begin(), m_otherTypeNames.end(), name) != m_otherTypeNames.end())
         return;
@@ -256,37 +406,37 @@ std::string SourcePageList::warning() const
     } else if (m_announcedKind == Announced::NotANumber && !empty()) {
         add("its page tree announces its page count as no number: " + taken);
     }
-    if (m_unreadable > 0 && !empty()) {
-        const bool one = m_unreadable == 1;
-        add("its page tree lists " + std::to_string(m_unreadable) + (one ? " entry that is" : " entries that are") +
+    if (m_notes.unreadable > 0 && !empty()) {
+        const bool one = m_notes.unreadable == 1;
+        add("its page tree lists " + std::to_string(m_notes.unreadable) + (one ? " entry that is" : " entries that are") +
             " no page (damaged or missing): " +
             (one ? "a blank page stands in its place" : "blank pages stand in their place"));
     }
-    if (m_otherTypes > 0) {
-        const bool one = m_otherTypes == 1;
+    if (m_notes.otherTypes > 0) {
+        const bool one = m_notes.otherTypes == 1;
         std::string names;
         for (size_t i = 0; i < m_otherTypeNames.size(); ++i)
             names += (i == 0 ? "" : i + 1 == m_otherTypeNames.size() ? " and " : ", ") + m_otherTypeNames[i];
         if (m_moreOtherTypes)
             names += " among others";
         const bool oneType = m_otherTypeNames.size() == 1 && !m_moreOtherTypes;
-        add("its page tree lists " + std::to_string(m_otherTypes) + (one ? " entry" : " entries") +
+        add("its page tree lists " + std::to_string(m_notes.otherTypes) + (one ? " entry" : " entries") +
             (oneType ? " of type " : " of types ") + names + (one ? " that is no page: it is taken as one, as readers show it"
                          : " that are no pages: they are taken as pages, as readers show them"));
     }
-    if (m_loops > 0)
+    if (m_notes.loops > 0)
         add("its page tree loops back on itself: " +
-            (m_loops == 1 ? std::string("1 entry of /Kids that names a node above it is left out, as readers leave it out")
-                          : std::to_string(m_loops) +
+            (m_notes.loops == 1 ? std::string("1 entry of /Kids that names a node above it is left out, as readers leave it out")
+                          : std::to_string(m_notes.loops) +
                                 " entries of /Kids that name a node above them are left out, as readers leave them out"));
     return text;
 }
 
 std::string SourcePageList::noPageReason() const
 {
-    if (m_unreadable > 0)
-        return "The source PDF has no page that can be read: the " + std::to_string(m_unreadable) +
-               (m_unreadable == 1 ? " object its page tree lists is" : " objects its page tree lists are") +
+    if (m_notes.unreadable > 0)
+        return "The source PDF has no page that can be read: the " + std::to_string(m_notes.unreadable) +
+               (m_notes.unreadable == 1 ? " object its page tree lists is" : " objects its page tree lists are") +
                " damaged or missing";
     if (announcesPages())
         return "The source PDF has no pages: its page tree announces " + pagesText(m_announced) +
@@ -296,15 +446,9 @@ std::string SourcePageList::noPageReason() const
 
 void SourcePageList::addBlank(std::uint32_t inheritedSet)
 {
-    // Its own empty resources: it draws nothing, so it takes none of the
-    // tree's. Its boxes and rotation are the tree's, as a page without
-    // them of its own gets them; with none there, our geometry's default
-    // page (US Letter, 612 x 792), which MuPDF and poppler give a page
-    // without a /MediaBox too.
-    QPDFObjectHandle blank = QPDFObjectHandle::newDictionary();
-    blank.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    blank.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    add(std::move(blank), inheritedSet);
+    if (!m_blank.isInitialized())
+        m_blank = blankPage();
+    m_pages.push_back({m_blank, inheritedSet});
 }
 
 void SourcePageList::addAnnouncedBlanks(std::uint32_t inheritedSet)
@@ -322,39 +466,42 @@ bool SourcePageList::anyPageHas(const std::string& key) const
     return std::any_of(m_pages.begin(), m_pages.end(), [&](Entry entry) { return entry.page.hasKey(key); });
 }
 
-SourcePageList readPageTree(QPDF& q)
+void keepLibqpdfOffThePageTree(QPDF& q)
+{
+    // libqpdf's list is taken once and kept: it is made of a stand-in tree
+    // of one page, under a stand-in catalog the trailer names for as long,
+    // so that neither the catalog nor the tree is read. The stand-in page
+    // takes an object number no object has (made with makeIndirectObject,
+    // it would have libqpdf read every object of the file first).
+    const std::map<QPDFObjGen, QPDFXRefEntry> table = q.getXRefTable();
+    const int unused = table.empty() ? 1 : table.rbegin()->first.getObj() + 1;
+    QPDFObjectHandle standInPage = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 1 1] >>");
+    q.replaceObject(QPDFObjGen(unused, 0), standInPage);
+    QPDFObjectHandle trailer = q.getTrailer();
+    const QPDFObjectHandle root = trailer.getKey("/Root");
+    QPDFObjectHandle standInCatalog = QPDFObjectHandle::parse("<< /Type /Catalog /Pages << /Type /Pages /Count 1 >> >>");
+    standInCatalog.getKey("/Pages").replaceKey("/Kids",
+                                               QPDFObjectHandle::newArray({q.getObjectByID(unused, 0)}));
+    trailer.replaceKey("/Root", standInCatalog);
+    try {
+        q.getAllPages();
+    } catch (...) {
+        trailer.replaceKey("/Root", root);
+        throw;
+    }
+    trailer.replaceKey("/Root", root);
+}
+
+SourcePageList readPageTree(QPDF& q, const BeforeRead& beforeRead)
 {
     SourcePageList pages;
     try {
-        QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
-        TreeSurvey survey{false, pages, {}};
-        std::map<QPDFObjGen, bool> surveyed;
-        if (tree.isDictionary())
-            surveyTree(q, tree, 0, surveyed, survey);
-        if (survey.tooDeep)
-            throw Error(errc::SourceUnreadable, "The source PDF's page tree is nested more than " +
-                                                    std::to_string(MaxPageTreeDepth) + " levels deep");
-        // The pages are libqpdf's own enumeration, after its repairs: a
-        // page object listed twice becomes two pages (a copy is made),
-        // a leaf without /Type /Page is still a page, a node with /Kids
-        // is never one. A tree it cannot enumerate (a node listed twice)
-        // makes the source unreadable.
-        const std::vector<QPDFObjectHandle>* listed = nullptr;
-        try {
-            listed = &q.getAllPages();
-        } catch (const QPDFExc& e) {
-            throw Error(errc::SourceUnreadable,
-                        "The source PDF is damaged beyond repair: its page tree cannot be read (" +
-                            e.getMessageDetail() + ")");
-        }
-        const std::vector<QPDFObjectHandle>& all = *listed;
-        if (all.size() > MaxPages)
-            throw Error(errc::SourceUnreadable, "The source PDF has more than " + std::to_string(MaxPages) + " pages");
-        // The root libqpdf walked (it mends a catalog that names a page),
-        // and the count it announces, as readers read it: a number cut to
-        // an integer.
-        QPDFObjectHandle root = q.getRoot().getKey("/Pages");
-        QPDFObjectHandle count = root.isDictionary() ? root.getKey("/Count") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle root = pageTreeRoot(q, beforeRead);
+        if (root.isDictionary())
+            PageTreeWalk(pages, beforeRead).walk(root);
+        // The count the root announces, as readers read it: a number cut
+        // to an integer.
+        QPDFObjectHandle count = root.isDictionary() ? valueOf(root, "/Count", beforeRead) : QPDFObjectHandle::newNull();
         if (count.isNumber()) {
             const double value = std::trunc(count.getNumericValue());
             constexpr double Huge = 1e15;  // far past any count a list takes
@@ -364,50 +511,28 @@ SourcePageList readPageTree(QPDF& q)
             pages.setAnnounced(count.isNull() ? SourcePageList::Announced::Missing
                                               : SourcePageList::Announced::NotANumber);
         }
-        std::map<QPDFObjGen, std::uint32_t> inherited;
-        std::vector<std::uint32_t> blankLeaves;
-        std::set<QPDFObjGen> seen;
-        collectInherited(tree, {}, 0, 0, seen, pages, inherited, blankLeaves);
-        pages.reserve(all.size());
         // Readers show an entry that is no dictionary (a number, a string,
         // a missing object) as a page, numbered as they number it, where
         // they show any page: a blank page stands in its place. A tree of
         // such entries alone that announces no page has none.
-        const bool readersShowPages =
-            pages.announcesPages() ||
-            std::any_of(all.begin(), all.end(), [](QPDFObjectHandle page) { return page.isDictionary(); });
-        std::optional<std::uint32_t> nothingInherited;
-        for (QPDFObjectHandle page : all) {
-            if (!page.isDictionary()) {
-                const size_t blank = pages.unreadableCount();
-                pages.noteUnreadable();
-                if (!readersShowPages)
-                    continue;
-                if (blank < blankLeaves.size()) {
-                    pages.addBlank(blankLeaves[blank]);
-                } else {
-                    if (!nothingInherited)
-                        nothingInherited = pages.addInheritedSet({});
-                    pages.addBlank(*nothingInherited);
-                }
-                continue;
-            }
-            auto found = page.isIndirect() ? inherited.find(page.getObjGen()) : inherited.end();
-            pages.add(page, found != inherited.end() ? found->second
-                                                     : pages.addInheritedSet(inheritedThroughParents(page)));
-        }
+        pages.keepUnreadableEntries(pages.announcesPages() || pages.anyPageRead());
         // The pages it lacks follow the ones it holds, as readers number
         // them, with what the root passes down.
-        if (root.isDictionary() && pages.announcesPages() &&
-            pages.announcedCount() > static_cast<long long>(pages.size())) {
+        if (pages.announcesPages() && pages.announcedCount() > static_cast<long long>(pages.size())) {
             SourcePageInfo fromRoot;
             inheritFrom(root, fromRoot);
             pages.addAnnouncedBlanks(pages.addInheritedSet(fromRoot));
         }
     } catch (const Error&) {
         throw;
-    } catch (const std::exception&) {
-        throw unreadableSource();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const QPDFExc& e) {
+        throw Error(errc::SourceUnreadable,
+                    "The source PDF is damaged beyond repair: its page tree cannot be read (" + e.getMessageDetail() + ")");
+    } catch (const std::exception& e) {
+        throw Error(errc::SourceUnreadable,
+                    std::string("The source PDF is damaged beyond repair: its page tree cannot be read (") + e.what() + ")");
     }
     return pages;
 }

@@ -4,6 +4,7 @@
 // Private to the engine.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,18 +29,40 @@ struct SourcePageInfo {
     QPDFObjectHandle rotate;
 };
 
+// What a walk of a page tree noticed that a reader would notice too.
+struct PageTreeNotes {
+    size_t unreadable = 0;  // entries that are no page (see addUnreadable)
+    size_t otherTypes = 0;  // leaves of other types taken as pages
+    size_t loops = 0;       // entries left out for a loop
+    PageTreeNotes& operator+=(const PageTreeNotes& more)
+    {
+        unreadable += more.unreadable;
+        otherTypes += more.otherTypes;
+        loops += more.loops;
+        return *this;
+    }
+};
+
 // The page list of a source, kept small: a split or an extraction holds it
 // for as long as the source is open, one entry per page. A page keeps its
 // own object and the index of what the page-tree nodes above it pass down,
 // which all the pages below one node share; its own attributes are read
-// from its dictionary when asked for.
+// from its dictionary when asked for. A page the tree lists many times is
+// one object in as many entries.
 class SourcePageList {
 public:
     // Adds a page below the nodes whose attributes are `inheritedSet`.
-    void add(QPDFObjectHandle page, std::uint32_t inheritedSet) { m_pages.push_back({std::move(page), inheritedSet}); }
+    void add(QPDFObjectHandle page, std::uint32_t inheritedSet)
+    {
+        m_pages.push_back({std::move(page), inheritedSet});
+        ++m_pagesRead;
+    }
+    // Adds entries `first` to `last` (below size()) again, after the last.
+    void addAgain(size_t first, size_t last);
     // Adds what a node passes down to its kids; returns its index.
     std::uint32_t addInheritedSet(const SourcePageInfo& inherited);
-    void reserve(size_t pages) { m_pages.reserve(pages); }
+    // What the nodes of set `index` pass down.
+    const SourcePageInfo& inheritedSet(std::uint32_t index) const { return m_inheritedSets.at(index); }
     size_t size() const { return m_pages.size(); }
     bool empty() const { return m_pages.empty(); }
     // Adds a blank page, in the place of an entry of the page tree that is
@@ -47,17 +70,27 @@ public:
     void addBlank(std::uint32_t inheritedSet);
     // Entries of the page tree that are no page (not a dictionary: damaged
     // or missing objects): each is a blank page of the list where readers
-    // show pages (see readPageTree).
-    void noteUnreadable() { ++m_unreadable; }
-    size_t unreadableCount() const { return m_unreadable; }
+    // show pages (see readPageTree). Holds the entry's place in the list
+    // until keepUnreadableEntries tells.
+    void addUnreadable(std::uint32_t inheritedSet);
+    // Once the tree is read: the entries that are no page become blank
+    // pages where `readersShowPages`, and leave the list otherwise.
+    void keepUnreadableEntries(bool readersShowPages);
+    // Whether the list holds a page that is a dictionary of the source.
+    bool anyPageRead() const { return m_pagesRead > 0; }
     // Leaves of the tree whose /Type names something else than a page
     // (`type`, a name as PDF writes it, "/Foo"): readers show them as pages,
     // and so are they taken. The first few names are kept for the line.
     void noteOtherType(const std::string& type);
+    // What a walk noticed, counted again for entries listed again (their
+    // names noted already).
+    void addNotes(const PageTreeNotes& more) { m_notes += more; }
+    const PageTreeNotes& notes() const { return m_notes; }
     // An entry of a node's /Kids that names a node above it (or the node
     // itself): a loop, which readers skip, showing the rest of the tree;
     // so is it left out.
-    void noteLoop() { ++m_loops; }
+    void noteLoop() { ++m_notes.loops; }
+    size_t unreadableCount() const { return m_notes.unreadable; }
     // The page count the tree announces (its root's /Count): a number, cut
     // to an integer; `missing` when there is none, `notANumber` when it is
     // something else. Readers count the announced pages.
@@ -86,41 +119,67 @@ public:
     SourcePageInfo at(size_t index) const;
     // The dictionary of page `index` alone.
     QPDFObjectHandle pageObject(size_t index) const { return m_pages.at(index).page; }
+    // The index of the first page whose dictionary is `page`, if any.
+    std::optional<size_t> indexOf(QPDFObjGen page) const;
     // Whether any page's own dictionary has `key`.
     bool anyPageHas(const std::string& key) const;
 
 private:
     struct Entry {
-        QPDFObjectHandle page;
+        QPDFObjectHandle page;  // none: an entry that is no page (addUnreadable)
         std::uint32_t inheritedSet;
     };
     std::vector<Entry> m_pages;
     std::vector<SourcePageInfo> m_inheritedSets;  // without a page
-    size_t m_unreadable = 0;
-    size_t m_announcedBlanks = 0;  // appended for an announced count
+    size_t m_pagesRead = 0;                       // entries that are dictionaries of the source
+    QPDFObjectHandle m_blank;                     // the page of every blank entry, made on first need
+    size_t m_announcedBlanks = 0;                 // appended for an announced count
     Announced m_announcedKind = Announced::Missing;
     long long m_announced = 0;
-    size_t m_otherTypes = 0;                // leaves of other types taken as pages
-    std::vector<std::string> m_otherTypeNames;  // the first few names among them
+    PageTreeNotes m_notes;
+    std::vector<std::string> m_otherTypeNames;  // the first few names of leaves of other types
     bool m_moreOtherTypes = false;              // and there are more names
-    size_t m_loops = 0;                         // entries left out for a loop
+    // The pages by object, sorted, with their first index: made on the
+    // first indexOf.
+    mutable std::vector<std::pair<QPDFObjGen, size_t>> m_byObject;
 };
 
-// The pages of the page tree of `q`: libqpdf's own enumeration after its
-// repairs (the leaves of the tree as QPDF::getAllPages walks them; a leaf
-// listed again is a page again; a leaf of another type than a page is a
-// page, as readers show it), then blank pages up to the count the tree
-// announces. An entry that is no dictionary (a missing or damaged object,
-// a null, a number) is a blank page in its place wherever readers show any
-// page: when the tree holds a page, or announces a count above 0. A kid
-// that loops back to a node above it is left out, as readers skip it (the
-// source as read loses it before libqpdf walks the tree), and so is a node
-// listed again that lists no page. A tree that libqpdf cannot enumerate all
-// the same (a node of pages listed twice),
-// an absurdly deep tree or one beyond the page-count limit throws
-// Error(SourceUnreadable) naming which;
-// a tree readers show no page of gives an empty list (noPageReason()).
-// Every walk over the tree enters each indirect node once.
-SourcePageList readPageTree(QPDF& q);
+// libqpdf walks the page tree of a document itself the first time it is
+// asked for its pages, which its copy (copyForeignObject) asks of the
+// source whatever it copies: by recursion, refusing a tree that loops or
+// lists a node twice, copying each page listed again, and changing the
+// tree. The pages of a source are ours alone (readPageTree): once it is
+// opened, before any object is copied from it, libqpdf is given a list of
+// its own to keep that reads nothing of the source. Nothing asks libqpdf
+// for a source's pages after (QPDF::getAllPages, findPage).
+void keepLibqpdfOffThePageTree(QPDF& q);
+
+// Asked with each object of the page tree before it is first read (an
+// object stream holding it may need readying, objectstreams.h).
+using BeforeRead = std::function<void(QPDFObjGen)>;
+
+// The pages of the page tree of `q` as readers (poppler) walk it, in one
+// walk of our own that changes nothing of the source but for a kid written
+// as a direct dictionary, which is made an object of its own: a dictionary
+// that is /Type /Page or has no /Kids is a page (a page with /Kids too is
+// drawn as a page, its /Kids unread), one with /Kids a node whose kids
+// follow in order; a node listed again gives its pages again, as often as
+// it is listed; a leaf of another type than a page is a page, as readers
+// show it; a kid that names a node above it (or the node itself) is a loop
+// and left out, as readers skip it. An entry that is no dictionary (a
+// missing or damaged object, a null, a number) is a blank page in its place
+// wherever readers show any page: when the tree holds a page, or announces
+// a count above 0. Then blank pages up to the count the tree announces.
+// A catalog whose /Pages names a node below the root (its /Parent) is
+// read from the root, as libqpdf mends it.
+// The walk keeps its own stack (a tree 100 000 levels deep is read), and
+// reads the pages of a node listed again from what its first walk gave
+// (its source objects shared), so that its work and memory follow the
+// pages it gives and the objects of the tree; it polls the stop check
+// (stop.h). A tree beyond the page-count limit throws
+// Error(SourceUnreadable) naming why, as does an object of the tree that
+// cannot be read at all; a tree readers show no page of gives an empty
+// list (noPageReason()).
+SourcePageList readPageTree(QPDF& q, const BeforeRead& beforeRead = {});
 
 }  // namespace pdfengine

@@ -1,9 +1,11 @@
 // Opening a source PDF and reading its page list. A source is opened with
 // qpdf's repair on, behind a guard against cross-reference streams whose rows
 // cannot be right (xrefstreams.h): libqpdf then finds the objects by a scan.
-// A source is refused only where its pages cannot be had (unreadableSource);
+// A source is refused only where its pages cannot be had, saying why;
 // what the opening and the walk of its page tree lost is kept for its
-// warning line. Its pages are read once, on first need (pagetree.h).
+// warning line. It is read in libqpdf's order: its catalog, then its page
+// tree (read once, by our own walk: pagetree.h), then the rest, each object
+// stream readied to be stopped before it is first read (objectstreams.h).
 #include "pdfengine/pagecopy/pdisource.h"
 
 #include <new>
@@ -56,7 +58,7 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
                              "process can get, and without it " +
                                  without);
             if (!damaged)
-                return unreadableSource();
+                return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair: " + without);
             return Error(errc::SourceUnreadable, "The source PDF is damaged beyond repair: " +
                                                      damagedXRefStreamProblem(*damaged) + ", and without it " +
                                                      without);
@@ -68,9 +70,16 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
             if (e.getErrorCode() == qpdf_e_password)
                 throw Error(errc::ProtectedSource, "The source PDF is protected and the password does not open it");
             xrefOutOfMemory = UnreadableNames::outOfMemory(q);
+            // A file libqpdf finds no objects in at all is no PDF, as far as
+            // can be told.
+            if (!damaged && !xrefOutOfMemory)
+                throw unreadableSource();
             throw refused("its objects cannot be read (" + e.getMessageDetail() + ")");
         }
-        makeObjectStreamsStoppable(q);
+        // Read in libqpdf's order: the catalog, the page tree, then the
+        // rest (objectstreams.h), libqpdf's own walk of the tree never run.
+        keepLibqpdfOffThePageTree(q);
+        source->objectStreams = std::make_unique<StoppableObjectStreams>(q);
         // A cross-reference stream libqpdf found damaged, and read past or
         // replaced by a scan, is said in the source's line.
         const std::vector<QPDFExc> opening = q.getWarnings();
@@ -90,6 +99,8 @@ int openSource(ContextImpl& c, const std::function<std::shared_ptr<InputSource>(
             return lost.empty() ? lost : " (" + lost + ")";
         };
         try {
+            if (QPDFObjectHandle root = q.getTrailer().getKey("/Root"); root.isIndirect())
+                source->objectStreams->beforeRead(root.getObjGen());
             if (!q.getRoot().isDictionary())
                 throw refused("its catalog cannot be found" + lostReading());
         } catch (const QPDFExc& e) {

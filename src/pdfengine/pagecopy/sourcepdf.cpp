@@ -32,7 +32,15 @@ PageGeometry sourcePageGeometry(SourcePdf& source, int index)
 const SourcePageList& sourcePages(SourcePdf& source)
 {
     if (!source.pages) {
-        source.pages = readPageTree(*source.qpdf);
+        StoppableObjectStreams* streams = source.objectStreams.get();
+        source.pages = readPageTree(*source.qpdf, [streams](QPDFObjGen object) {
+            if (streams)
+                streams->beforeRead(object);
+        });
+        // The catalog and the page tree are read: the other objects are
+        // read as libqpdf finds them, each object stream stopped alike.
+        if (streams)
+            streams->readyAll();
         source.pagesWarning = source.pages->warning();
         dropSourceWarnings(source);
     }

@@ -17,6 +17,7 @@
 #include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 
+#include "pdfengine/pagecopy/objectstreams.h"
 #include "pdfengine/pagecopy/pagegeometry.h"
 #include "pdfengine/pagecopy/pagetree.h"
 #include "pdfengine/pagecopy/unreadablenames.h"
@@ -42,6 +43,9 @@ private:
 struct SourcePdf {
     std::shared_ptr<InputSource> input;
     std::unique_ptr<QPDF> qpdf;
+    // Its object streams, readied to be stopped as the pages are read,
+    // then all of them.
+    std::unique_ptr<StoppableObjectStreams> objectStreams;
     std::optional<SourcePageList> pages;  // walked on first need
     std::string pagesWarning;             // SourcePageList::warning() of the walk
     UnreadableNames unreadableNames;      // met in its objects read so far, and objects lost for memory
