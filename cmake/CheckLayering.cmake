@@ -58,7 +58,8 @@ set(allowed_pdfengine_image output)
 set(pdfengine_shared_headers error.h endpagewarning.h stop.h)
 
 # The page copy's layers, bottom up. The source PDF as read: its pages and
-# their geometry, the names it could not read, the references the output
+# their geometry, the names it could not read, its object streams read as
+# they are needed, the references the output
 # makes to its objects (the modules of pagecopy/ named here, a header and its
 # source each); they include only each other. The content copy
 # (pagecopy/content/: the stored page, the forms, the parts and the state
@@ -67,7 +68,7 @@ set(pdfengine_shared_headers error.h endpagewarning.h stop.h)
 # needs of a source is ContentSource, which the handle extends. The rest of
 # pagecopy/ (the handle, annotations, fields, links, optional content) may
 # include all of the page copy.
-set(pagecopy_source_modules sourcepdf pagetree pagegeometry sourceimport unreadablenames)
+set(pagecopy_source_modules sourcepdf pagetree pagegeometry sourceimport unreadablenames objectstreams)
 set(allowed_pagecopy_source source)
 set(allowed_pagecopy_content content source)
 
