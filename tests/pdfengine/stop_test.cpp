@@ -108,17 +108,18 @@ int openCostly(Context& c, const TempDir& dir, bool large)
 std::vector<Phase> phases()
 {
     const auto nothing = [](Context&, const TempDir&) {};
-    // Pages 1 and 2 of the costly source on one sheet of `perSheet`, the
-    // last one placed in the phase.
+    // Page 1 of the costly source placed first on a sheet of `perSheet` in
+    // the phase: the stored copy's rule reads its parts, the shared one
+    // past the budget, to admit it (the pages after it find that reading
+    // done).
     const auto sheetOf = [](int perSheet, bool large = true) {
         return [perSheet, large](Context& c, const TempDir& dir) {
-            const int source = openCostly(c, dir, large);
+            openCostly(c, dir, large);
             c.beginPage(595.0 * perSheet, 842);
-            placeSheetPage(c, source, 1, 0);
         };
     };
-    const auto secondPlaced = [](Context& c, const TempDir&) {
-        return throwsStop([&] { placeSheetPage(c, 0, 2, 1); });
+    const auto firstPlaced = [](Context& c, const TempDir&) {
+        return throwsStop([&] { placeSheetPage(c, 0, 1, 0); });
     };
     return {
         {"an image of a quarter gigapixel loaded", "", nothing,
@@ -143,8 +144,8 @@ std::vector<Phase> phases()
              return image == -1 && c.errnum() == errc::Stopped;
          },
          true},
-        {"a page placed two a sheet", "", sheetOf(2), secondPlaced, false},
-        {"a page placed four a sheet", "", sheetOf(4), secondPlaced, false},
+        {"a page placed two a sheet", "", sheetOf(2), firstPlaced, false},
+        {"a page placed four a sheet", "", sheetOf(4), firstPlaced, false},
         // libqpdf decodes the object stream whole when the page's font is
         // first read (tens of seconds).
         {"a page placed whose font is kept in an object stream that decodes to 1 GiB", "",
@@ -155,10 +156,10 @@ std::vector<Phase> phases()
              c.beginPage(595.0, 842);
          },
          [](Context& c, const TempDir&) { return throwsStop([&] { placeSheetPage(c, 0, 1, 0); }); }, false},
-        {"a page placed two a sheet, written at close", "linearize true", sheetOf(2), secondPlaced, false},
+        {"a page placed two a sheet, written at close", "linearize true", sheetOf(2), firstPlaced, false},
         // Ending the sheet, or closing the document on it, costs no
         // seconds: the pages draw the shared part part by part, read once
-        // when the second page was placed (the phases above), and never
+        // when the first page was placed (the phases above), and never
         // joined again for each page.
     };
 }
