@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "pdfengine/stop.h"
 
@@ -40,6 +41,32 @@ void ZStream::run(const unsigned char* data, size_t length, int flush, Pipeline&
                 break;
         }
     } while (length > 0);
+}
+
+thread_local std::unique_ptr<ZStream> Deflater::s_spares[Deflater::Kinds];
+
+Deflater::~Deflater()
+{
+    for (int kind = 0; kind < Kinds; ++kind)
+        if (m_states[kind] && !s_spares[kind])
+            s_spares[kind] = std::move(m_states[kind]);
+}
+
+ZStream& Deflater::state(Kind kind)
+{
+    std::unique_ptr<ZStream>& held = m_states[kind];
+    if (held)
+        return *held;
+    if (s_spares[kind]) {
+        held = std::move(s_spares[kind]);
+        return *held;
+    }
+    switch (kind) {
+    case Tiny: held = std::make_unique<ZStream>(0, 9, 1); break;
+    case Small: held = std::make_unique<ZStream>(Z_DEFAULT_COMPRESSION, 12, 4); break;
+    default: held = std::make_unique<ZStream>(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8); break;
+    }
+    return *held;
 }
 
 void Deflater::write(unsigned char const* data, size_t length)

@@ -15,12 +15,18 @@
 // /Filter entry too; else it is stored in the Flate format uncompressed.
 // The same input always gives the same bytes.
 //
+// The zlib states outlive the Deflater that used them: each thread keeps
+// one spare of each kind, which the next Deflater on it takes. A thread
+// that writes many small documents (one PDF per image) would otherwise make
+// and free a state, its hash and window and its output buffer for every
+// document, and fault their pages in again each time. A state is reset
+// before every stream, so what it did before never shows in its output.
+//
 // A StringSink collects data whose length must be known before it is
 // written (object streams and the cross-reference stream take a direct
 // /Length).
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +57,10 @@ private:
 class Deflater : public Pipeline {
 public:
     Deflater() : Pipeline("deflate", nullptr) {}
+    // Leaves its states to the calling thread's spares.
+    ~Deflater() override;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
     // Begins a stream whose compressed data goes to `target`.
     void start(Pipeline* target, bool rawWhenTiny = false)
     {
@@ -71,14 +81,18 @@ public:
 private:
     static constexpr size_t TinyInput = 96;
     static constexpr size_t SmallInput = 4096;  // the small state's window
-    // Each state is made on its first use: a merge of small pages never
-    // needs the large one, whose window and hash are the biggest.
-    ZStream& tiny() { return m_tiny ? *m_tiny : m_tiny.emplace(0, 9, 1); }
-    ZStream& small() { return m_small ? *m_small : m_small.emplace(Z_DEFAULT_COMPRESSION, 12, 4); }
-    ZStream& large() { return m_large ? *m_large : m_large.emplace(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8); }
-    std::optional<ZStream> m_tiny;
-    std::optional<ZStream> m_small;
-    std::optional<ZStream> m_large;
+    // The kinds of state, by their settings.
+    enum Kind { Tiny, Small, Large, Kinds };
+    // Each state is taken (from the thread's spares, or made) on its first
+    // use: a merge of small pages never needs the large one, whose window
+    // and hash are the biggest.
+    ZStream& state(Kind kind);
+    ZStream& tiny() { return state(Tiny); }
+    ZStream& small() { return state(Small); }
+    ZStream& large() { return state(Large); }
+    std::unique_ptr<ZStream> m_states[Kinds];
+    // The states the thread keeps between Deflaters: at most one a kind.
+    static thread_local std::unique_ptr<ZStream> s_spares[Kinds];
     std::vector<unsigned char> m_input;
     Pipeline* m_next = nullptr;
     bool m_largeActive = false;
