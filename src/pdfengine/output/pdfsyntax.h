@@ -9,10 +9,19 @@
 // libqpdf's tokenizer keeps a "#" that is not followed by two hex digits (a
 // malformed source name) as a NUL byte; a name never holds a real NUL (ISO
 // 32000-1 forbids #00), so NUL is written as the "#" it stands for.
+#include <charconv>
 #include <string>
 #include <string_view>
 
 namespace pdfengine {
+
+// Appends the integer `value` in decimal.
+inline void appendPdfInteger(std::string& out, long long value)
+{
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end);
+}
 
 // Appends `name` ("/" and its bytes) escaped: "#", the delimiters, blanks and
 // every byte outside 0x21..0x7E as #xx.

@@ -1,11 +1,8 @@
 #include "pdfengine/output/plainwriter.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdint>
 #include <deque>
 #include <functional>
-#include <list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -14,16 +11,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <qpdf/Pipeline.hh>
-#include <zlib.h>
-
 #include "pdfengine/error.h"
+#include "pdfengine/output/crossreference.h"
+#include "pdfengine/output/deflater.h"
+#include "pdfengine/output/objectlocations.h"
+#include "pdfengine/output/objectstreampacker.h"
+#include "pdfengine/output/pagetreewriter.h"
 #include "pdfengine/output/pdfsyntax.h"
-#include "pdfengine/output/randombits.h"
-#include "pdfengine/stop.h"
+#include "pdfengine/output/streamdatasink.h"
+#include "pdfengine/output/streammemo.h"
 
 namespace pdfengine {
 
@@ -36,63 +32,6 @@ bool isPageTreeNode(QPDFObjectHandle object)
 }
 
 namespace {
-
-// Stream data up to this size gets a direct /Length; longer data is written
-// as it comes.
-constexpr std::size_t DirectLengthLimit = 1024 * 1024;
-constexpr std::size_t DeflateChunk = 64 * 1024;
-// Streams the document made whose data is up to this long are written once
-// for all that equal them (see StreamMemo).
-constexpr long long SharedStreamLimit = 4096;
-
-// The failure of the write just made, with the system's reason.
-Error outputWriteFailure() { return Error(errc::WriteFailed, "Writing the output file failed", failedCallError()); }
-
-class Output {
-public:
-    explicit Output(const PlainWriterTarget& target) : m_target(target) {}
-    void write(const char* data, std::size_t length)
-    {
-        if (length == 0)
-            return;
-        if (m_target.memory) {
-            m_target.memory->append(data, length);
-        } else if (std::fwrite(data, 1, length, m_target.file) != length) {
-            throw outputWriteFailure();
-        }
-        m_offset += length;
-        if (m_target.file && m_offset - m_writebackStart >= WritebackChunk)
-            startWriteback();
-    }
-    void write(std::string_view text) { write(text.data(), text.size()); }
-    std::uint64_t offset() const { return m_offset; }
-
-private:
-    // The finished file is synced before it replaces the target. Asking the
-    // kernel to start writing each finished chunk back at once lets the disk
-    // work while the rest is produced, so the final sync waits only for the
-    // tail instead of the whole file. Only a hint: failures are ignored, and
-    // the final fsync still decides.
-    void startWriteback()
-    {
-        if (std::fflush(m_target.file) != 0)
-            throw outputWriteFailure();
-        ::sync_file_range(::fileno(m_target.file), static_cast<off_t>(m_writebackStart),
-                          static_cast<off_t>(m_offset - m_writebackStart), SYNC_FILE_RANGE_WRITE);
-        m_writebackStart = m_offset;
-    }
-    static constexpr std::uint64_t WritebackChunk = 8 * 1024 * 1024;
-    PlainWriterTarget m_target;
-    std::uint64_t m_offset = 0;
-    std::uint64_t m_writebackStart = 0;
-};
-
-void appendNumber(std::string& out, long long value)
-{
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, end);
-}
 
 // True when an object's body is nothing but "n g R": a reader takes such
 // an object for the integer n followed by stray tokens, never for the value
@@ -138,364 +77,10 @@ void appendReal(std::string& out, const std::string& text)
     }
 }
 
-class DocumentWriter;
-
-// Where every object written is, by output number: its offset in the file,
-// or the object stream it went in (by the stream's ordinal) and its index
-// there. Four bytes each while offsets stay below 2 GiB and there are fewer
-// than 2^23 object streams, eight beyond; the top bit marks an object in an
-// object stream. Deques grow without copying what they hold.
-class ObjectLocations {
-public:
-    // A cross-reference entry: type 1 (`field2` an offset) or type 2
-    // (`field2` the object stream's number, `field3` the index in it).
-    struct Entry {
-        int type;
-        std::uint64_t field2;
-        unsigned field3;
-    };
-    // At most this many objects go in one object stream (the index is a byte).
-    static constexpr unsigned MaxPerStream = 256;
-
-    // Numbers the next object (from 1); its place is set when it is written.
-    int add()
-    {
-        if (m_wide.empty())
-            m_narrow.push_back(0);
-        else
-            m_wide.push_back(0);
-        return static_cast<int>(size());
-    }
-    void set(int number, std::uint64_t offset)
-    {
-        if (offset >= NarrowPacked)
-            widen();
-        store(number, offset);
-    }
-    // Places `number` at `index` of the object stream being filled, whose
-    // number streamWritten() gives once it is written.
-    void setPacked(int number, unsigned index)
-    {
-        const std::uint64_t ordinal = m_streams.size();
-        if (ordinal >= (NarrowPacked >> 8))
-            widen();
-        store(number, (m_wide.empty() ? NarrowPacked : WidePacked) | ordinal << 8 | index);
-    }
-    void streamWritten(int number) { m_streams.push_back(number); }
-    std::size_t size() const { return m_wide.empty() ? m_narrow.size() : m_wide.size(); }
-    // The first number given out but never written, or 0. Offset 0 holds
-    // the file header, so no object is ever written there.
-    int firstUnwritten() const
-    {
-        int number = 0;
-        int unwritten = 0;
-        forEachValue([&](std::uint64_t value) {
-            ++number;
-            if (value == 0 && unwritten == 0)
-                unwritten = number;
-        });
-        return unwritten;
-    }
-    // Calls f(Entry) for objects 1 to size(); every one must be written.
-    template <typename F>
-    void forEach(F&& f) const
-    {
-        const std::uint64_t packed = m_wide.empty() ? NarrowPacked : WidePacked;
-        forEachValue([&](std::uint64_t value) {
-            if (value & packed) {
-                value &= ~packed;
-                f(Entry{2, static_cast<std::uint64_t>(m_streams.at(value >> 8)), static_cast<unsigned>(value & 0xFF)});
-            } else {
-                f(Entry{1, value, 0});
-            }
-        });
-    }
-
-private:
-    static constexpr std::uint64_t NarrowPacked = std::uint64_t{1} << 31;
-    static constexpr std::uint64_t WidePacked = std::uint64_t{1} << 63;
-
-    void store(int number, std::uint64_t value)
-    {
-        const auto at = static_cast<std::size_t>(number - 1);
-        if (m_wide.empty())
-            m_narrow[at] = static_cast<std::uint32_t>(value);
-        else
-            m_wide[at] = value;
-    }
-    void widen()
-    {
-        if (!m_wide.empty())
-            return;
-        for (std::uint32_t value : m_narrow)
-            m_wide.push_back(value & NarrowPacked ? WidePacked | (value & ~NarrowPacked) : value);
-        std::deque<std::uint32_t>().swap(m_narrow);
-    }
-    template <typename F>
-    void forEachValue(F&& f) const
-    {
-        for (std::uint32_t value : m_narrow)
-            f(std::uint64_t{value});
-        for (std::uint64_t value : m_wide)
-            f(value);
-    }
-
-    std::deque<std::uint32_t> m_narrow;
-    std::deque<std::uint64_t> m_wide;
-    std::vector<int> m_streams;  // the object streams' numbers, by ordinal
-};
-
-// Receives one stream's (possibly compressed) data: keeps it while it fits
-// the buffer, else starts the stream with an indirect /Length and forwards.
-class StreamSink : public Pipeline {
-public:
-    // The buffer grows to the longest data collected and is then reused.
-    explicit StreamSink(DocumentWriter& writer) : Pipeline("stream data", nullptr), m_writer(writer) {}
-    // `header` makes the "n 0 obj\n<< ..." text without /Length and the
-    // closing >>; it is called once the data has begun or ended, because
-    // providers may set dictionary entries (a font's /Length1) as they run.
-    void start(std::function<std::string()> header)
-    {
-        m_header = std::move(header);
-        m_buffer.clear();
-        m_streaming = false;
-        m_length = 0;
-        m_lengthObject = 0;
-    }
-    void write(unsigned char const* data, size_t length) override;
-    void finish() override {}
-    // Ends the stream; answers the object number of an indirect /Length, or 0.
-    int end();
-    std::uint64_t length() const { return m_length; }
-
-private:
-    DocumentWriter& m_writer;
-    std::function<std::string()> m_header;
-    std::string m_buffer;
-    bool m_streaming = false;
-    std::uint64_t m_length = 0;
-    int m_lengthObject = 0;
-};
-
-// One zlib deflate state, reset for every stream it compresses.
-class ZStream {
-public:
-    // The output buffer is left uninitialised: only what zlib writes into it
-    // is ever touched.
-    ZStream(int level, int windowBits, int memLevel) : m_out(new unsigned char[DeflateChunk])
-    {
-        if (deflateInit2(&m_z, level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::runtime_error("zlib cannot be initialised");
-    }
-    ~ZStream() { deflateEnd(&m_z); }
-    ZStream(const ZStream&) = delete;
-    ZStream& operator=(const ZStream&) = delete;
-    void reset() { deflateReset(&m_z); }
-    void run(const unsigned char* data, size_t length, int flush, Pipeline& target)
-    {
-        do {
-            // zlib counts in uInt: feed very long writes in parts.
-            const size_t part = std::min<size_t>(length, 1u << 30);
-            m_z.next_in = const_cast<unsigned char*>(data);
-            m_z.avail_in = static_cast<uInt>(part);
-            data += part;
-            length -= part;
-            const int mode = length == 0 ? flush : Z_NO_FLUSH;
-            for (;;) {
-                m_z.next_out = m_out.get();
-                m_z.avail_out = static_cast<uInt>(DeflateChunk);
-                int rc = deflate(&m_z, mode);
-                if (rc == Z_STREAM_ERROR)
-                    throw std::runtime_error("zlib compression failed");
-                size_t produced = DeflateChunk - m_z.avail_out;
-                if (produced)
-                    target.write(m_out.get(), produced);
-                if (mode == Z_FINISH ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0))
-                    break;
-            }
-        } while (length > 0);
-    }
-
-private:
-    z_stream m_z{};
-    std::unique_ptr<unsigned char[]> m_out;
-};
-
-// Flate compression for every stream of the document. Resetting a zlib
-// state clears its hash table, which for the usual settings costs far more
-// than compressing a page's few hundred bytes of operators; data that ends
-// within SmallInput therefore goes through a state with a small window and
-// hash, and only longer data through the full one. Data of a few dozen
-// bytes (a page drawing one imported page) is not compressed: building
-// Huffman codes for it costs more than a page's other work, and would save
-// no bytes. Where its stream may go unfiltered (`rawWhenTiny`), it goes so
-// (wroteRaw), and saves the Flate format's own bytes and the /Filter entry
-// too; else it is stored in the Flate format uncompressed.
-class Deflater : public Pipeline {
-public:
-    Deflater() : Pipeline("deflate", nullptr) {}
-    void start(Pipeline* target, bool rawWhenTiny = false)
-    {
-        m_next = target;
-        m_input.clear();
-        m_largeActive = false;
-        m_finished = false;
-        m_rawWhenTiny = rawWhenTiny;
-        m_wroteRaw = false;
-    }
-    // Whether finish() passed the data on as it came, unfiltered.
-    bool wroteRaw() const { return m_wroteRaw; }
-    void write(unsigned char const* data, size_t length) override
-    {
-        pollStop();
-        if (!m_largeActive && m_input.size() + length <= SmallInput) {
-            m_input.insert(m_input.end(), data, data + length);
-            return;
-        }
-        if (!m_largeActive) {
-            m_largeActive = true;
-            large().reset();
-            if (!m_input.empty())
-                large().run(m_input.data(), m_input.size(), Z_NO_FLUSH, *m_next);
-            m_input.clear();
-        }
-        large().run(data, length, Z_NO_FLUSH, *m_next);
-    }
-    void finish() override
-    {
-        if (m_finished)
-            return;
-        m_finished = true;
-        if (m_largeActive) {
-            large().run(nullptr, 0, Z_FINISH, *m_next);
-        } else if (m_rawWhenTiny && m_input.size() <= TinyInput) {
-            m_wroteRaw = true;
-            m_next->write(m_input.data(), m_input.size());
-        } else {
-            ZStream& z = m_input.size() <= TinyInput ? tiny() : small();
-            z.reset();
-            z.run(m_input.data(), m_input.size(), Z_FINISH, *m_next);
-        }
-    }
-
-private:
-    static constexpr size_t TinyInput = 96;
-    static constexpr size_t SmallInput = 4096;  // the small state's window
-    // Each state is made on its first use: a merge of small pages never
-    // needs the large one, whose window and hash are the biggest.
-    ZStream& tiny() { return m_tiny ? *m_tiny : m_tiny.emplace(0, 9, 1); }
-    ZStream& small() { return m_small ? *m_small : m_small.emplace(Z_DEFAULT_COMPRESSION, 12, 4); }
-    ZStream& large() { return m_large ? *m_large : m_large.emplace(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8); }
-    std::optional<ZStream> m_tiny;
-    std::optional<ZStream> m_small;
-    std::optional<ZStream> m_large;
-    std::vector<unsigned char> m_input;
-    Pipeline* m_next = nullptr;
-    bool m_largeActive = false;
-    bool m_finished = false;
-    bool m_rawWhenTiny = false;
-    bool m_wroteRaw = false;
-};
-
-// Collects compressed data whose length must be known before it is written
-// (object streams and the cross-reference stream take a direct /Length).
-class StringSink : public Pipeline {
-public:
-    explicit StringSink(std::string& target) : Pipeline("collected data", nullptr), m_target(target) {}
-    void write(unsigned char const* data, size_t length) override
-    {
-        m_target.append(reinterpret_cast<const char*>(data), length);
-    }
-    void finish() override {}
-
-private:
-    std::string& m_target;
-};
-
-// The text of the object stream being filled: its "number offset" pairs and
-// the objects after them. It is written once it holds ObjectsPerStream
-// objects or TextLimit bytes, so one stream's text is all it ever holds.
-class ObjectStreamText {
-public:
-    static constexpr unsigned ObjectsPerStream = 200;
-    static constexpr std::size_t TextLimit = 256 * 1024;
-    static_assert(ObjectsPerStream <= ObjectLocations::MaxPerStream);
-
-    // Adds an object; answers its index in the stream.
-    unsigned add(int number, std::string_view body)
-    {
-        appendNumber(m_pairs, number);
-        m_pairs += ' ';
-        appendNumber(m_pairs, static_cast<long long>(m_objects.size()));
-        m_pairs += ' ';
-        m_objects += body;
-        m_objects += '\n';
-        return m_count++;
-    }
-    bool full() const { return m_count >= ObjectsPerStream || m_objects.size() >= TextLimit; }
-    unsigned count() const { return m_count; }
-    const std::string& pairs() const { return m_pairs; }
-    const std::string& objects() const { return m_objects; }
-    void clear()
-    {
-        m_pairs.clear();
-        m_objects.clear();
-        m_count = 0;
-    }
-
-private:
-    std::string m_pairs;
-    std::string m_objects;
-    unsigned m_count = 0;
-};
-
-// Streams the document made itself, by their text (header and data), with
-// the output number of the first one met: an equal stream met later takes
-// that number instead of being written again (the same clip before every
-// sheet, the same watermark). Keys are compared whole, never by a hash
-// alone: a page header is the user's text, and two that differ must stay
-// two. The memo keeps at most KeyBytes of keys, dropping the one met
-// longest ago, so a stream met on every page stays while streams met once
-// (each page's own header) pass through.
-class StreamMemo {
-public:
-    static constexpr std::size_t KeyBytes = 1024 * 1024;
-
-    // The number of a stream whose key equals `key`, or 0.
-    int find(const std::string& key)
-    {
-        auto found = m_index.find(key);
-        if (found == m_index.end())
-            return 0;
-        m_order.splice(m_order.begin(), m_order, found->second);
-        return found->second->number;
-    }
-    void add(std::string key, int number)
-    {
-        m_bytes += key.size();
-        m_order.push_front(Entry{std::move(key), number});
-        m_index.emplace(m_order.front().key, m_order.begin());
-        while (m_bytes > KeyBytes && !m_order.empty()) {
-            m_bytes -= m_order.back().key.size();
-            m_index.erase(m_order.back().key);
-            m_order.pop_back();
-        }
-    }
-
-private:
-    struct Entry {
-        std::string key;
-        int number;
-    };
-    std::list<Entry> m_order;  // met most recently first
-    std::unordered_map<std::string_view, std::list<Entry>::iterator> m_index;  // views of the keys in m_order
-    std::size_t m_bytes = 0;
-};
-
 class DocumentWriter {
 public:
     DocumentWriter(QPDF& document, const PlainWriterTarget& target, bool objectStreams)
-        : m_document(document), m_target(target), m_objectStreams(objectStreams), m_out(target), m_sink(*this)
+        : m_document(document), m_out(target), m_packer(m_out, m_locations, m_collectedStreams, objectStreams)
     {
         // The version digit is written now and set by finish(), when the
         // imported sources have had their say.
@@ -539,7 +124,7 @@ public:
     void writePage(QPDFObjectHandle page)
     {
         dropFinishedSources();
-        m_pageNumbers.push_back(numberOf(page, documentOwnerOf(page)));
+        m_pageTreeWriter.addPage(numberOf(page, documentOwnerOf(page)));
         writePending();
         // Written objects (and those that took an equal stream's number) are
         // needed only as numbers from now on: replacing them with a small
@@ -614,21 +199,16 @@ public:
         m_deferred.clear();
         writePending();
         m_writtenDocumentObjects.clear();
-        writeObjectStream();
+        m_packer.flush();
         checkComplete();
-        if (m_objectStreams)
-            writeCrossReferenceStream(rootNumber, infoNumber);
+        if (m_packer.packs())
+            writeCrossReferenceStream(m_out, m_locations, m_collectedStreams, {rootNumber, infoNumber});
         else
-            writeCrossReferenceTable(rootNumber, infoNumber);
-        setVersion(minor);
+            writeCrossReferenceTable(m_out, m_locations, {rootNumber, infoNumber});
+        m_out.setVersionDigit(static_cast<char>('0' + std::clamp(minor, 0, 9)));
     }
 
-    // Called by the sink when a stream outgrows the buffer.
-    int reserveNumber()
-    {
-        return m_locations.add();
-    }
-    Output& out() { return m_out; }
+    int reserveNumber() { return m_locations.add(); }
 
 private:
     // Every number given out was written, and nothing names a number beyond
@@ -822,10 +402,10 @@ private:
     std::optional<std::string> sharingKey(QPDFObjectHandle& stream, Owner owner)
     {
         QPDFObjectHandle length = stream.getDict().getKey("/Length");
-        if (!length.isInteger() || length.getIntValue() < 0 || length.getIntValue() > SharedStreamLimit)
+        if (!length.isInteger() || length.getIntValue() < 0 || length.getIntValue() > StreamMemo::DataLimit)
             return std::nullopt;
         const std::shared_ptr<Buffer> data = stream.getRawStreamData();
-        if (data->getSize() > static_cast<std::size_t>(SharedStreamLimit))
+        if (data->getSize() > static_cast<std::size_t>(StreamMemo::DataLimit))
             return std::nullopt;
         // What the header names is numbered as it will be written; a stream
         // among those is not looked up itself (no recursion through streams).
@@ -839,7 +419,7 @@ private:
         }
         m_spellingKey = false;
         std::string key;
-        appendNumber(key, static_cast<long long>(header.size()));
+        appendPdfInteger(key, static_cast<long long>(header.size()));
         key += ' ';
         key += header;
         key.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
@@ -853,7 +433,7 @@ private:
             const Owner referenced = m_owners.at(owner).documentSide ? documentOwnerOf(value) : owner;
             if (int number = numberOf(value, referenced, !m_spellingKey)) {
                 noteReference(number);
-                appendNumber(text, number);
+                appendPdfInteger(text, number);
                 text += " 0 R";
             } else {
                 text += "null";
@@ -862,7 +442,7 @@ private:
         }
         switch (value.getTypeCode()) {
         case ::ot_integer:
-            appendNumber(text, value.getIntValue());
+            appendPdfInteger(text, value.getIntValue());
             break;
         case ::ot_name:
             appendPdfName(text, value.getName());
@@ -939,103 +519,18 @@ private:
             return;
         }
         if (owner == DocumentOwner && key == m_pageTree && object.isDictionary()) {
-            writePageTree(number, object);
+            // Its /Kids are the pages written (see PageTreeWriter).
+            static const std::vector<std::string> skip{"/Kids", "/Count"};
+            std::string dictionary;
+            appendDictionary(dictionary, object, &skip, DocumentOwner, true);
+            noteReference(m_pageTreeWriter.write(number, std::move(dictionary)));
             return;
         }
         std::string body;
         appendValue(body, object, true, owner);
         if (isBareReference(body))
             failSelfCheck("object " + std::to_string(number) + " holds nothing but a reference");
-        placeObject(number, body);
-    }
-
-    // Writes an object other than a stream: in the object stream being
-    // filled, or on its own.
-    void placeObject(int number, std::string_view body)
-    {
-        if (m_objectStreams) {
-            m_locations.setPacked(number, m_packed.add(number, body));
-            if (m_packed.full())
-                writeObjectStream();
-            return;
-        }
-        std::string text;
-        appendNumber(text, number);
-        text += " 0 obj\n";
-        text += body;
-        text += "\nendobj\n";
-        m_locations.set(number, m_out.offset());
-        m_out.write(text);
-    }
-
-    // Writes the objects collected for an object stream, if any, as one.
-    void writeObjectStream()
-    {
-        if (m_packed.count() == 0)
-            return;
-        m_collected.clear();
-        m_deflater.start(&m_collector);
-        m_deflater.write(reinterpret_cast<const unsigned char*>(m_packed.pairs().data()), m_packed.pairs().size());
-        m_deflater.write(reinterpret_cast<const unsigned char*>(m_packed.objects().data()),
-                         m_packed.objects().size());
-        m_deflater.finish();
-        const int number = reserveNumber();
-        std::string header;
-        appendNumber(header, number);
-        header += " 0 obj\n<< /Type /ObjStm /N ";
-        appendNumber(header, m_packed.count());
-        header += " /First ";
-        appendNumber(header, static_cast<long long>(m_packed.pairs().size()));
-        writeCollected(number, std::move(header));
-        m_locations.streamWritten(number);
-        m_packed.clear();
-    }
-
-    // Writes object `number`, a stream whose header (without its closing
-    // >>) is `header` and whose Flate data is m_collected.
-    void writeCollected(int number, std::string header)
-    {
-        header += " /Filter /FlateDecode /Length ";
-        appendNumber(header, static_cast<long long>(m_collected.size()));
-        header += " >>\nstream\n";
-        m_locations.set(number, m_out.offset());
-        m_out.write(header);
-        m_out.write(m_collected);
-        m_out.write("\nendstream\nendobj\n");
-    }
-
-    // The page tree: its /Kids are the pages written, in order, and no
-    // handle of them is kept. On its own, a long list goes out in parts; in
-    // an object stream, its text is kept whole until the stream is written.
-    void writePageTree(int number, QPDFObjectHandle& tree)
-    {
-        static const std::vector<std::string> skip{"/Kids", "/Count"};
-        std::string text;
-        if (!m_objectStreams) {
-            appendNumber(text, number);
-            text += " 0 obj\n";
-            m_locations.set(number, m_out.offset());
-        }
-        appendDictionary(text, tree, &skip, DocumentOwner, true);
-        text += " /Count ";
-        appendNumber(text, static_cast<long long>(m_pageNumbers.size()));
-        text += " /Kids [";
-        for (int page : m_pageNumbers) {
-            if (!m_objectStreams && text.size() > 60'000) {
-                m_out.write(text);
-                text.clear();
-            }
-            noteReference(page);
-            appendNumber(text, page);
-            text += " 0 R ";
-        }
-        text += "] >>";
-        if (m_objectStreams) {
-            placeObject(number, text);
-        } else {
-            text += "\nendobj\n";
-            m_out.write(text);
-        }
+        m_packer.place(number, body);
     }
 
     // Whether the writer compresses a stream's data: unfiltered data whose
@@ -1066,7 +561,7 @@ private:
         m_locations.set(number, m_out.offset());
         m_sink.start([this, stream, owner, number]() mutable {
             std::string header;
-            appendNumber(header, number);
+            appendPdfInteger(header, number);
             header += " 0 obj\n";
             header += streamHeader(stream, owner, m_deflater.wroteRaw());
             return header;
@@ -1086,152 +581,21 @@ private:
             throw std::runtime_error("the data of a stream cannot be read");
         if (const int lengthObject = m_sink.end()) {
             std::string length;
-            appendNumber(length, static_cast<long long>(m_sink.length()));
-            placeObject(lengthObject, length);
+            appendPdfInteger(length, static_cast<long long>(m_sink.length()));
+            m_packer.place(lengthObject, length);
         }
-    }
-
-    // The file identifier, the same for both halves of /ID.
-    static std::string documentId()
-    {
-        static constexpr char digits[] = "0123456789abcdef";
-        const std::uint64_t bits[2] = {randomBits(), randomBits()};
-        std::string id;
-        for (int i = 0; i < 16; ++i) {
-            unsigned byte = static_cast<unsigned>(bits[i / 8] >> (8 * (i % 8))) & 0xFF;
-            id += digits[byte >> 4];
-            id += digits[byte & 15];
-        }
-        return "[<" + id + "><" + id + ">]";
-    }
-
-    // The trailer's entries that both kinds of cross-reference section name.
-    void appendTrailerEntries(std::string& text, int rootNumber, int infoNumber)
-    {
-        text += " /Size ";
-        appendNumber(text, static_cast<long long>(m_locations.size() + 1));
-        text += " /Root ";
-        appendNumber(text, rootNumber);
-        text += " 0 R";
-        if (infoNumber) {
-            text += " /Info ";
-            appendNumber(text, infoNumber);
-            text += " 0 R";
-        }
-        text += " /ID ";
-        text += documentId();
-    }
-
-    void writeFileEnd(std::string text, std::uint64_t xrefOffset)
-    {
-        text += "startxref\n";
-        appendNumber(text, static_cast<long long>(xrefOffset));
-        text += "\n%%EOF\n";
-        m_out.write(text);
-    }
-
-    void writeCrossReferenceTable(int rootNumber, int infoNumber)
-    {
-        const std::uint64_t xrefOffset = m_out.offset();
-        std::string text = "xref\n0 ";
-        appendNumber(text, static_cast<long long>(m_locations.size() + 1));
-        text += "\n0000000000 65535 f \n";
-        // In parts: the table of a long document would be a copy of the
-        // offsets in text, twenty bytes each.
-        m_locations.forEach([&](const ObjectLocations::Entry& entry) {
-            if (text.size() > 60'000) {
-                m_out.write(text);
-                text.clear();
-            }
-            char line[32];
-            std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(entry.field2));
-            text += line;
-        });
-        text += "trailer\n<<";
-        appendTrailerEntries(text, rootNumber, infoNumber);
-        text += " >>\n";
-        writeFileEnd(std::move(text), xrefOffset);
-    }
-
-    // The cross-reference stream that ends a document with object streams:
-    // rows of type, offset or object stream, and generation or index, in
-    // the fewest bytes that hold the largest, each row stored as its
-    // difference from the row above (PNG "Up"), which leaves mostly zeros
-    // for Flate. The compressed rows are held for the direct /Length: a
-    // byte or two an object, less than the locations themselves.
-    void writeCrossReferenceStream(int rootNumber, int infoNumber)
-    {
-        const int number = reserveNumber();
-        const std::uint64_t xrefOffset = m_out.offset();
-        m_locations.set(number, xrefOffset);
-        // Every offset is below this one and every stream number below the count.
-        const std::uint64_t largest = std::max<std::uint64_t>(xrefOffset, m_locations.size());
-        int width = 1;
-        while (width < 8 && (largest >> (8 * width)) != 0)
-            ++width;
-        const std::size_t columns = static_cast<std::size_t>(width) + 2;
-        std::string row(columns, '\0');
-        std::string above(columns, '\0');
-        std::string rows;
-        m_collected.clear();
-        m_deflater.start(&m_collector);
-        auto addRow = [&](int type, std::uint64_t field2, unsigned field3) {
-            row[0] = static_cast<char>(type);
-            for (int i = 0; i < width; ++i)
-                row[static_cast<std::size_t>(width - i)] = static_cast<char>((field2 >> (8 * i)) & 0xFF);
-            row[columns - 1] = static_cast<char>(field3);
-            rows += '\x02';  // the row's PNG filter: Up
-            for (std::size_t i = 0; i < columns; ++i)
-                rows += static_cast<char>(row[i] - above[i]);
-            row.swap(above);
-            if (rows.size() > 60'000) {
-                m_deflater.write(reinterpret_cast<const unsigned char*>(rows.data()), rows.size());
-                rows.clear();
-            }
-        };
-        addRow(0, 0, 0);  // object 0, the head of the (empty) list of free objects
-        m_locations.forEach(
-            [&](const ObjectLocations::Entry& entry) { addRow(entry.type, entry.field2, entry.field3); });
-        m_deflater.write(reinterpret_cast<const unsigned char*>(rows.data()), rows.size());
-        m_deflater.finish();
-
-        std::string header;
-        appendNumber(header, number);
-        header += " 0 obj\n<< /Type /XRef";
-        appendTrailerEntries(header, rootNumber, infoNumber);
-        header += " /W [1 ";
-        appendNumber(header, width);
-        header += " 1] /DecodeParms << /Columns ";
-        appendNumber(header, static_cast<long long>(columns));
-        header += " /Predictor 12 >>";
-        writeCollected(number, std::move(header));
-        writeFileEnd({}, xrefOffset);
-    }
-
-    void setVersion(int minor)
-    {
-        const char digit = static_cast<char>('0' + std::clamp(minor, 0, 9));
-        constexpr std::size_t at = 7;  // "%PDF-1." precedes the digit
-        if (m_target.memory) {
-            (*m_target.memory)[at] = digit;
-            return;
-        }
-        errno = 0;  // a short write sets none
-        if (std::fflush(m_target.file) != 0 || ::pwrite(::fileno(m_target.file), &digit, 1, at) != 1)
-            throw outputWriteFailure();
     }
 
     QPDF& m_document;
-    PlainWriterTarget m_target;
-    // Objects other than streams go in object streams, and the file ends
-    // with a cross-reference stream (PDF 1.5 and later).
-    const bool m_objectStreams;
-    Output m_out;
-    StreamSink m_sink;
+    OutputSink m_out;
+    ObjectLocations m_locations;
     Deflater m_deflater;
-    ObjectStreamText m_packed;  // the object stream being filled
-    std::string m_collected;  // compressed data written with a direct /Length
-    StringSink m_collector{m_collected};
+    StreamDataSink m_sink{m_out, m_locations};
+    CollectedStreamWriter m_collectedStreams{m_out, m_locations, m_deflater};
+    // Objects other than streams go in object streams, and the file ends
+    // with a cross-reference stream (PDF 1.5 and later), or not.
+    ObjectStreamPacker m_packer;
+    PageTreeWriter m_pageTreeWriter{m_out, m_locations, m_packer};
     StreamMemo m_sharedStreams;
     bool m_spellingKey = false;  // while sharingKey() spells a stream's header
     // Objects of the document written (or that took an equal stream's
@@ -1246,51 +610,11 @@ private:
     // Objects of sources written as another value (see writeAs), by owner and object.
     std::map<std::pair<Owner, unsigned long long>, QPDFObjectHandle> m_bodies;
     std::vector<std::shared_ptr<void>> m_liveOwners;  // of substitutes met and not yet written
-    ObjectLocations m_locations;
-    std::deque<int> m_pageNumbers;  // output numbers of the pages written, in order
     unsigned long long m_pageTree = ~0ull;  // the page tree's (obj << 32 | gen)
     std::deque<Pending> m_pending;
     std::vector<QPDFObjectHandle> m_deferred;  // held back until finish()
     int m_highestReference = 0;  // the highest number any written object names
 };
-
-void StreamSink::write(unsigned char const* data, size_t length)
-{
-    pollStop();
-    m_length += length;
-    if (!m_streaming && m_buffer.size() + length <= DirectLengthLimit) {
-        m_buffer.append(reinterpret_cast<const char*>(data), length);
-        return;
-    }
-    if (!m_streaming) {
-        m_streaming = true;
-        m_lengthObject = m_writer.reserveNumber();
-        std::string header = m_header();
-        header += " /Length ";
-        appendNumber(header, m_lengthObject);
-        header += " 0 R >>\nstream\n";
-        m_writer.out().write(header);
-        m_writer.out().write(m_buffer);
-        m_buffer.clear();
-    }
-    m_writer.out().write(reinterpret_cast<const char*>(data), length);
-}
-
-int StreamSink::end()
-{
-    if (!m_streaming) {
-        std::string header = m_header();
-        header += " /Length ";
-        appendNumber(header, static_cast<long long>(m_length));
-        header += " >>\nstream\n";
-        m_writer.out().write(header);
-        m_writer.out().write(m_buffer);
-        m_buffer.clear();
-    }
-    m_writer.out().write("\nendstream\nendobj\n");
-    return m_lengthObject;
-}
-
 }  // namespace
 
 struct PlainDocumentWriter::Impl : DocumentWriter {

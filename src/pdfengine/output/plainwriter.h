@@ -48,19 +48,22 @@
 // first: substitute() lets a placeholder stand for a source's object, which
 // is then written from the source under numbers kept per source until the
 // source is closed and its last page written.
+//
+// The writer itself numbers and spells the objects; its parts, each in a
+// file of its own, are the sink of its bytes (outputsink.h), Flate
+// compression (deflater.h), the record of where each object went
+// (objectlocations.h), object streams (objectstreampacker.h), the data of
+// one stream and its /Length (streamdatasink.h), the memo of streams
+// written once (streammemo.h), the page tree (pagetreewriter.h) and the
+// cross-reference section that ends the file (crossreference.h).
 
-#include <cstdio>
 #include <memory>
-#include <string>
 
 #include <qpdf/QPDF.hh>
 
-namespace pdfengine {
+#include "pdfengine/output/outputsink.h"
 
-struct PlainWriterTarget {
-    FILE* file = nullptr;          // write here, or
-    std::string* memory = nullptr;  // append here
-};
+namespace pdfengine {
 
 // A page or page-tree node: never written from a source's side of a
 // substitute (see PlainDocumentWriter::substitute).

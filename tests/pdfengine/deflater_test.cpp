@@ -1,0 +1,82 @@
+// The page writer's Flate compression keeps its zlib states from one
+// document to the next on a thread (a job writing one PDF per image makes
+// thousands of documents), and a state used before compresses as a fresh
+// one does.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "allocationmeter.h"
+#include "pdfengine/output/deflater.h"
+
+namespace pdfengine::test {
+namespace {
+
+// `data` compressed by `deflater` as one stream.
+std::string deflated(Deflater& deflater, const std::string& data)
+{
+    std::string out;
+    StringSink sink(out);
+    deflater.start(&sink);
+    deflater.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    deflater.finish();
+    return out;
+}
+
+std::string inflated(const std::string& data, std::size_t size)
+{
+    std::string out(size, '\0');
+    uLongf length = static_cast<uLongf>(size);
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                         reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
+              Z_OK);
+    out.resize(length);
+    return out;
+}
+
+// Object text as a document's object stream holds it: a few hundred bytes
+// (the small state), or far more (the large one).
+std::string objectText(int objects, int salt)
+{
+    std::string text;
+    for (int i = 0; i < objects; ++i)
+        text += "<< /Type /Page /Parent 1 0 R /Contents " + std::to_string(i * 7 + salt) +
+                " 0 R /MediaBox [0 0 612 792] >>\n";
+    return text;
+}
+
+TEST(Deflater, ALaterDeflaterOnTheThreadTakesTheStatesAndWritesTheSameBytes)
+{
+    const std::string small = objectText(5, 1);
+    const std::string otherSmall = objectText(6, 2);
+    const std::string large = objectText(2000, 3);
+    std::string first;
+    std::string firstLarge;
+    {
+        Deflater deflater;
+        first = deflated(deflater, small);
+        firstLarge = deflated(deflater, large);
+        deflated(deflater, otherSmall);  // the small state ends on other data
+    }
+    ASSERT_EQ(inflated(first, small.size()), small);
+    ASSERT_EQ(inflated(firstLarge, large.size()), large);
+
+    std::string again;
+    std::string againLarge;
+    AllocationMeter meter;
+    {
+        Deflater deflater;
+        again = deflated(deflater, small);
+        againLarge = deflated(deflater, large);
+    }
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(againLarge, firstLarge);
+    // Made anew, the two states would take their 64 KiB output buffers
+    // (and zlib's windows and hashes) again; taken over, only the output
+    // and the input held back for the small state are allocated.
+    EXPECT_LT(meter.bytes(), 32u * 1024) << "the zlib states were made again";
+}
+
+}  // namespace
+}  // namespace pdfengine::test
