@@ -41,10 +41,12 @@ read -r user sys < "$logs/cpu"
 seeds=$((to - from + 1))
 echo "seeds $range: $seeds seeds, $((seeds * 8)) pages, 3 layouts each; ${seconds} s wall," \
   "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", u + s }') s of processor time on $jobs processes (load $(cut -d' ' -f1-3 /proc/loadavg))"
-unlike=$(cat "$logs"/*.log | grep -c "drawn as stored unlike its form" || true)
-said=$(cat "$logs"/*.log | grep -c "Expected equality of these values" || true)
+unlike=$(cat "$logs"/*.log | grep -a -c "drawn as stored unlike its form" || true)
+said=$(cat "$logs"/*.log | grep -a -c "Expected equality of these values" || true)
 echo "sheets drawn unlike their all-forms twin: $unlike; layouts whose lines differ: $said"
 if [ "$unlike" -gt 0 ] || [ "$said" -gt 0 ]; then
-  cat "$logs"/*.log | grep -A12 -E "drawn as stored unlike its form|Expected equality" | head -n 400
+  echo "seeds and layouts:"
+  cat "$logs"/*.log | grep -a -o -E "seed [0-9]+, [^\n]*" | sort -u
+  cat "$logs"/*.log | grep -a -A12 -E "drawn as stored unlike its form|Expected equality" | head -n 400
   exit 1
 fi

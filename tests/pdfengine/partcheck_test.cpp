@@ -224,6 +224,9 @@ TEST(PartStateCheck, EndsCleanWhereNothingIsLeftOpenForWhatFollows)
         {"BI /W 40 /H 40 /BPC 8 /CS /G ID " + data1600 + " EI Q", true},
         {"q BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 01020304> EI Q", false},
         {"q BI /W 2 /H 2 /BPC 8 /CS /G", false},
+        {"q BI", false},
+        {"q BI ", false},
+        {"q BI /W 2 /H 2 /BPC 8 /CS /G /D [0 1]", false},
     };
     for (const auto& [text, clean] : cases) {
         for (const std::size_t window : {PartStateCheck::DefaultWindow, std::size_t{1}, std::size_t{7}}) {

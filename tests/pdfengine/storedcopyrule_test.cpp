@@ -240,10 +240,14 @@ TEST(StoredCopyOracle, GeneratedPagesDrawAsTheirFormsInEveryReader)
             EXPECT_EQ(asStored.lines, asForms.lines);
             for (std::size_t i = 0; i < pages.size(); ++i)
                 (asStored.cellsAsStored.at(i) ? storedCells : formCells) += 1;
+            // $TAMVERO_ORACLE_KEEP names a folder that keeps each seed's
+            // source and outputs, for a look at what the oracle found.
             if (const char* keep = std::getenv("TAMVERO_ORACLE_KEEP")) {
-                writeFile(std::string(keep) + "/source.pdf", generated.pdf);
-                std::filesystem::copy_file(stored, std::string(keep) + "/stored.pdf", std::filesystem::copy_options::overwrite_existing);
-                std::filesystem::copy_file(forms, std::string(keep) + "/forms.pdf", std::filesystem::copy_options::overwrite_existing);
+                writeFile(std::string(keep) + "/" + std::to_string(seed) + "-source.pdf", generated.pdf);
+                const std::string kept = std::string(keep) + "/" + std::to_string(seed) + "-" +
+                                         std::string(layout.name).substr(0, std::string(layout.name).find(' '));
+                std::filesystem::copy_file(stored, kept + "-stored.pdf", std::filesystem::copy_options::overwrite_existing);
+                std::filesystem::copy_file(forms, kept + "-forms.pdf", std::filesystem::copy_options::overwrite_existing);
             }
             for (const std::string& unlike : tamvero::test::pagesDrawnUnlike(
                      stored, forms, 0.001, {Reader::Poppler, Reader::MuPdf, Reader::Ghostscript}))

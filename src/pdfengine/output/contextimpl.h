@@ -215,7 +215,7 @@ struct PageState {
         std::size_t placementStart = 0;  // in `content`: where the placement's q begins
         std::size_t placementEnd = 0;    // in `content`: the end of the placement's q, clip and cm
         std::size_t at = 0;              // in `content`: where the streams go
-        std::vector<QPDFObjectHandle> streams;        // the output's copies, in order
+        std::vector<QPDFObjectHandle> streams;        // the output's copies, in order, made as the page ends
         std::vector<QPDFObjectHandle> sourceStreams;  // what they copy
         // The lines fitPdiPage gave of the page (what its content lost, the
         // names it could not read): drawn as its form after all, the page

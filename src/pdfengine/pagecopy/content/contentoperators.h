@@ -150,8 +150,9 @@ struct ContentEffect {
     // what is told is then of what was read before.
     bool readToEnd = true;
     // Whether, read to its end, nothing in it is left open for what follows
-    // it to join: no comment runs to its end, and every inline image's data
-    // is exactly as long as its dictionary tells, followed by its EI
+    // it to join: no comment runs to its end, no inline image's dictionary
+    // is open, and every inline image's data is exactly as long as its
+    // dictionary tells, followed by its EI
     // (PartStateCheck::endsClean). A string, an array or a dictionary left
     // open is no whole token: the content was then not read to its end.
     bool endsClean = false;

@@ -93,13 +93,17 @@ public:
     // Whether the content was read to its end, every token whole, and ends
     // so that nothing in it can join what follows it in a reader: no
     // operand is left for an operator to come, no comment runs to its end,
-    // and every inline image's data is exactly as long as its dictionary
+    // no inline image's dictionary is open (a BI without its ID), and every
+    // inline image's data is exactly as long as its dictionary
     // tells (unfiltered, of a told size and colour space) and is followed,
     // past white space alone, by the EI that ends it. A filtered image's
     // data ends where its filters end, which reading the content cannot
     // tell. Known after finish(); false before, and where the reading
     // stopped early (a verdict, a bad token).
-    bool endsClean() const { return m_atEnd && !m_operandsLeft && m_imagesExact && !m_commentOpen; }
+    bool endsClean() const
+    {
+        return m_atEnd && !m_operandsLeft && !m_inImageDictionary && m_imagesExact && !m_commentOpen;
+    }
     // Decoded bytes taken, and bytes handed to the lexer and tokenizer (each
     // window read, a cut token again with the next): the work the check did.
     std::uint64_t bytesWritten() const { return m_written; }

@@ -417,6 +417,24 @@ bool namesFitOpenPage(const PageState& page, const ContentSource& source,
     return true;
 }
 
+// Makes the output's copies of the content streams of `stored` (made when
+// the open page's contents are written, where its /Contents as it stands
+// does not serve); false where they cannot be made.
+bool copiedAsStored(ContextImpl& ctx, PageState::StoredPage& stored)
+{
+    if (!stored.streams.empty())
+        return true;
+    SourceReferences refs(ctx, stored.source);
+    try {
+        for (const QPDFObjectHandle& stream : stored.sourceStreams)
+            stored.streams.push_back(refs.sourceAsStored(stream));
+    } catch (const std::exception&) {
+        stored.streams.clear();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle, int index,
@@ -466,14 +484,6 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     if (!first && (listsSharedArray(source, index) || !closingWithinBudget(ctx, source, streams)))
         return false;
     SourceReferences refs(ctx, sourceHandle);
-    std::vector<QPDFObjectHandle> copies;
-    for (const QPDFObjectHandle& stream : streams) {
-        try {
-            copies.push_back(refs.sourceAsStored(stream));
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
     std::vector<PageState::StoredPage::TakenName> taken;
     for (auto& [category, entries] : categories) {
         if (entries.isDictionary()) {
@@ -521,7 +531,6 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     stored.placementStart = placementStart;
     stored.placementEnd = placementStart + placement.size();
     stored.at = page.content.size();
-    stored.streams = std::move(copies);
     stored.sourceStreams = streams;
     stored.takenNames = std::move(taken);
     stored.carriesGroup = group.isDictionary();
@@ -568,19 +577,29 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
         !drawsAfterStoredPage(page, page.storedPages.front())) {
         // The source page's /Contents as it stands: an array that several
         // pages name goes into the output once.
-        const PageState::StoredPage stored = std::move(page.storedPages.front());
-        page.storedPages.clear();
+        PageState::StoredPage& stored = page.storedPages.front();
         SourceReferences refs(ctx, stored.source);
-        return refs.value(sourcePages(*stored.source).pageObject(static_cast<std::size_t>(stored.index)).getKey("/Contents"),
-                          refs.page());
+        // The streams' copies first: they keep their data as stored however
+        // the document is written (SourceReferences::sourceAsStored).
+        try {
+            if (!copiedAsStored(ctx, stored))
+                throw std::runtime_error("the page's streams cannot be copied");
+            QPDFObjectHandle contents = refs.value(
+                sourcePages(*stored.source).pageObject(static_cast<std::size_t>(stored.index)).getKey("/Contents"),
+                refs.page());
+            page.storedPages.clear();
+            return contents;
+        } catch (const std::exception&) {
+            // Its streams cannot be copied: it goes as its form (below).
+        }
     }
     // What closes each page that stays as stored, where the page draws after
     // it. The others are drawn as their forms instead, with their groups,
     // the last first: the content before a page keeps its place.
     std::vector<std::optional<PageClosing>> closings(page.storedPages.size());
     for (std::size_t i = page.storedPages.size(); i-- > 0;) {
-        const PageState::StoredPage& stored = page.storedPages[i];
-        bool stays = !listsSharedArray(*stored.source, stored.index);
+        PageState::StoredPage& stored = page.storedPages[i];
+        bool stays = !listsSharedArray(*stored.source, stored.index) && copiedAsStored(ctx, stored);
         if (stays && drawsAfterStoredPage(page, stored)) {
             closings[i] = !stored.sharesSheet && pageGroupStays(*stored.source, stored) &&
                                   storedCopyAdmitted(ctx, *stored.source, stored.sourceStreams,
