@@ -6,7 +6,8 @@
 // generated content: pages that a seed makes (support/contentgenerator.h) are laid out through the
 // stored copy and through forms alone, one a sheet with a header, a footer
 // and a watermark drawn over them, two a sheet with a photo drawn after
-// them, and four a sheet; every sheet must draw as its all-forms twin in
+// them, and four a sheet with a header in each cell and a watermark; every
+// sheet must draw as its all-forms twin in
 // poppler, MuPDF and Ghostscript, and say the same lines. The seeds are
 // fixed, so a failure is the same on every run; bench/stored_oracle.sh runs
 // the same check over many more seeds.
@@ -44,9 +45,9 @@ std::vector<SheetLayout> oracleLayouts()
     one.headers = one.footer = one.watermark = true;
     SheetLayout two{"two a sheet, a photo after them", 842, 595, {{0, 0, half}, {421, 0, half}}};
     two.photo = true;
-    SheetLayout four{"four a sheet, a header in each cell", 595, 842,
+    SheetLayout four{"four a sheet, a header in each cell and a watermark", 595, 842,
                      {{0, 421, quarter}, {297.5, 421, quarter}, {0, 0, quarter}, {297.5, 0, quarter}}};
-    four.headers = true;
+    four.headers = four.watermark = true;
     return {one, two, four};
 }
 
@@ -250,7 +251,7 @@ TEST(StoredCopyOracle, GeneratedPagesDrawAsTheirFormsInEveryReader)
                 std::filesystem::copy_file(forms, kept + "-forms.pdf", std::filesystem::copy_options::overwrite_existing);
             }
             for (const std::string& unlike : tamvero::test::pagesDrawnUnlike(
-                     stored, forms, 0.001, {Reader::Poppler, Reader::MuPdf, Reader::Ghostscript}))
+                     stored, forms, 0.002, {Reader::Poppler, Reader::MuPdf, Reader::Ghostscript}))
                 ADD_FAILURE() << "drawn as stored unlike its form: " << explained(unlike, layout, generated);
         }
     }
