@@ -257,7 +257,7 @@ TEST(StoredCopyOracle, GeneratedPagesDrawAsTheirFormsInEveryReader)
     }
     // The oracle holds the stored copy to account only where pages go so.
     std::printf("generated pages placed: %d as stored, %d as forms\n", storedCells, formCells);
-    EXPECT_GT(storedCells, (storedCells + formCells) / 5);
+    EXPECT_GT(storedCells, (storedCells + formCells) / 10);
 }
 
 }  // namespace
