@@ -1634,54 +1634,61 @@ TEST_F(ToolJobsTest, NamesComeOutAsTheSourceHoldsThemThroughEveryJob)
     }
 }
 
+// A tool job on a source of four pages: the pages each output file holds.
+struct SharedPartJob {
+    const char* name;
+    ToolKind kind;
+    const char* ranges;
+    std::vector<std::vector<int>> files;  // the source pages of each output file
+};
+
+void PrintTo(const SharedPartJob& job, std::ostream* os) { *os << job.name; }
+
+// One instance a tool, so that they run side by side.
+class PagesOfASharedPartThroughATool : public ToolJobsTest, public ::testing::WithParamInterface<SharedPartJob> {};
+
 // Pages of [shared part, own part], whatever state either part leaves, go
 // through every tool as their stored streams: each output holds the shared
 // part once and costs at most 1.5 times libqpdf's copy of the same pages
 // (its QPDFPageDocumentHelper::addPage), and every page draws as its source
 // page in poppler and MuPDF.
-TEST_F(ToolJobsTest, PagesOfASharedPartCostWhatLibqpdfsCopyCosts)
+TEST_P(PagesOfASharedPartThroughATool, CostWhatLibqpdfsCopyCosts)
 {
-    struct Case {
-        const char* name;
-        ToolKind kind;
-        QString ranges;
-        std::vector<std::vector<int>> files;  // the source pages of each output file
-    };
-    const Case cases[] = {
-        {"merge", ToolKind::Merge, {}, {{1, 2, 3, 4}}},
-        {"split", ToolKind::Split, {}, {{1}, {2}, {3}, {4}}},
-        {"extract", ToolKind::Extract, u"2-3"_s, {{2, 3}}},
-        {"remove", ToolKind::Remove, u"1"_s, {{2, 3, 4}}},
-    };
+    const SharedPartJob& c = GetParam();
     for (const bool sharedLeavesState : {false, true}) {
         for (const test::ContentVariant& own : test::ownPartVariants()) {
             const std::string bytes = test::sharedPartsPdf(4, test::sharedPartContent(sharedLeavesState), own.content);
             const QString path = src(u"parts.pdf"_s);
             test::writeFile(path, QByteArray::fromStdString(bytes));
             const std::string sourcePath = QFile::encodeName(path).toStdString();
-            for (const Case& c : cases) {
-                SCOPED_TRACE(std::string(c.name) + ", own part " + own.name +
-                             (sharedLeavesState ? ", shared part leaves state" : ""));
-                const ToolJobResult r = runOnPages(c.kind, {path, u"parts.pdf"_s}, c.ranges);
-                EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(u'\n').toStdString();
-                ASSERT_EQ(r.created.size(), static_cast<qsizetype>(c.files.size()));
-                for (std::size_t f = 0; f < c.files.size(); ++f) {
-                    const std::string output = QFile::encodeName(r.created[static_cast<qsizetype>(f)]).toStdString();
-                    const std::size_t oracle = test::qpdfCopySize(bytes, c.files[f]);
-                    EXPECT_LE(QFileInfo(r.created[static_cast<qsizetype>(f)]).size(),
-                              static_cast<qint64>(oracle * 3 / 2 + 4096))
-                        << output << ": libqpdf's copy " << oracle;
-                    EXPECT_EQ(test::qpdfCheckProblems(output), "");
-                    const std::vector<int>& pages = c.files[f];
-                    for (std::size_t p = 0; p < pages.size(); p += pages.size() > 1 ? pages.size() - 1 : 1) {
-                        EXPECT_LT(test::renderDifference(sourcePath, pages[p], output, int(p) + 1), 0.002)
-                            << output << " page " << p + 1;
-                    }
+            SCOPED_TRACE(std::string(c.name) + ", own part " + own.name +
+                         (sharedLeavesState ? ", shared part leaves state" : ""));
+            const ToolJobResult r = runOnPages(c.kind, {path, u"parts.pdf"_s}, QString::fromUtf8(c.ranges));
+            EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(u'\n').toStdString();
+            ASSERT_EQ(r.created.size(), static_cast<qsizetype>(c.files.size()));
+            for (std::size_t f = 0; f < c.files.size(); ++f) {
+                const std::string output = QFile::encodeName(r.created[static_cast<qsizetype>(f)]).toStdString();
+                const std::size_t oracle = test::qpdfCopySize(bytes, c.files[f]);
+                EXPECT_LE(QFileInfo(r.created[static_cast<qsizetype>(f)]).size(),
+                          static_cast<qint64>(oracle * 3 / 2 + 4096))
+                    << output << ": libqpdf's copy " << oracle;
+                EXPECT_EQ(test::qpdfCheckProblems(output), "");
+                const std::vector<int>& pages = c.files[f];
+                for (std::size_t p = 0; p < pages.size(); p += pages.size() > 1 ? pages.size() - 1 : 1) {
+                    EXPECT_LT(test::renderDifference(sourcePath, pages[p], output, int(p) + 1), 0.002)
+                        << output << " page " << p + 1;
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ToolJobsTest, PagesOfASharedPartThroughATool,
+                         ::testing::Values(SharedPartJob{"merge", ToolKind::Merge, "", {{1, 2, 3, 4}}},
+                                           SharedPartJob{"split", ToolKind::Split, "", {{1}, {2}, {3}, {4}}},
+                                           SharedPartJob{"extract", ToolKind::Extract, "2-3", {{2, 3}}},
+                                           SharedPartJob{"remove", ToolKind::Remove, "1", {{2, 3, 4}}}),
+                         [](const ::testing::TestParamInfo<SharedPartJob>& param) { return std::string(param.param.name); });
 
 namespace {
 

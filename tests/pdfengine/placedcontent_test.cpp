@@ -316,50 +316,82 @@ TEST(PlacedContent, PagesSharingPatternsTakeOneCopyOfEachForEachPlacement)
     }
 }
 
-// The first page of every corpus PDF that opens, in the layouts that give
-// the stored copy its cases (its own size, scaled, alone on a sheet of
-// several, a footer after it): drawn as stored, it draws as its form.
-TEST(PlacedContent, CorpusPagesDrawAsStoredAsTheirForms)
-{
-    const QString corpus = tamvero::test::corpusDir();
-    ASSERT_FALSE(corpus.isEmpty());
+// The corpus PDFs that open with a page, and their names: read once a test
+// program.
+struct OpeningCorpus {
     std::vector<std::string> sources;
     std::vector<std::string> names;
-    for (const QString& name : QDir(corpus + QStringLiteral("/pdf")).entryList(QDir::Files, QDir::Name)) {
-        const QString path = corpus + QStringLiteral("/pdf/") + name;
-        std::string bytes = tamvero::test::readFile(QFile::encodeName(path).toStdString());
-        Context probe;
-        ASSERT_EQ(probe.beginDocument("", ""), 1);
-        const int document = probe.openPdiData(bytes, "source", "");
-        if (document < 0 || probe.pdiValue("/Root/Pages/Count", document, 0) < 1)
-            continue;
-        sources.push_back(std::move(bytes));
-        names.push_back(name.toStdString());
-    }
+};
+
+const OpeningCorpus& openingCorpus()
+{
+    static const OpeningCorpus corpus = [] {
+        OpeningCorpus opening;
+        const QString folder = tamvero::test::corpusDir() + QStringLiteral("/pdf");
+        for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+            std::string bytes = tamvero::test::readFile(QFile::encodeName(folder + u'/' + name).toStdString());
+            Context probe;
+            if (probe.beginDocument("", "") != 1)
+                return OpeningCorpus{};
+            const int document = probe.openPdiData(bytes, "source", "");
+            if (document < 0 || probe.pdiValue("/Root/Pages/Count", document, 0) < 1)
+                continue;
+            opening.sources.push_back(std::move(bytes));
+            opening.names.push_back(name.toStdString());
+        }
+        return opening;
+    }();
+    return corpus;
+}
+
+// The layouts that give the stored copy its cases: its own size, scaled,
+// alone on a sheet of several, a footer after it. One instance a layout,
+// so that they run side by side.
+struct CorpusLayout {
+    const char* id;
+    const char* layout;
+};
+
+void PrintTo(const CorpusLayout& layout, std::ostream* os) { *os << layout.layout; }
+
+class CorpusPagesInALayout : public ::testing::TestWithParam<CorpusLayout> {};
+
+// The first page of every corpus PDF that opens, drawn as stored, draws as
+// its form.
+TEST_P(CorpusPagesInALayout, DrawAsStoredAsTheirForms)
+{
+    ASSERT_FALSE(tamvero::test::corpusDir().isEmpty());
+    const std::vector<std::string>& sources = openingCorpus().sources;
+    const std::vector<std::string>& names = openingCorpus().names;
     ASSERT_GT(sources.size(), 100u);
     std::vector<std::pair<int, int>> pages;
     for (std::size_t s = 0; s < sources.size(); ++s)
         pages.emplace_back(static_cast<int>(s), 1);
+    const std::vector<SheetLayout> all = layouts();
+    const auto layout = std::find_if(all.begin(), all.end(), [](const SheetLayout& l) {
+        return std::string(l.name) == GetParam().layout;
+    });
+    ASSERT_NE(layout, all.end()) << GetParam().layout;
     TempDir dir;
-    for (const SheetLayout& layout : layouts()) {
-        const std::string name = layout.name;
-        if (name != "at its own size, as the tools place it" && name != "fitted on Letter" &&
-            name != "alone on a sheet of four" && name != "at its own size, a footer after it")
-            continue;
-        SCOPED_TRACE(name);
-        const std::string stored = dir.file("stored.pdf"), forms = dir.file("forms.pdf");
-        const LaidOut asStored = layOut(stored, sources, pages, layout, true, {});
-        const LaidOut asForms = layOut(forms, sources, pages, layout, false, {});
-        ASSERT_EQ(asStored.lines.size(), names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            EXPECT_EQ(asStored.lines[i], asForms.lines[i]) << names[i];
-        }
-        for (const std::string& unlike : pagesDrawnUnlike(stored, forms)) {
-            const std::string source = unlike.rfind("page ", 0) == 0 ? names.at(std::stoul(unlike.substr(5)) - 1) : "";
-            ADD_FAILURE() << source << ": drawn as stored unlike its form: " << unlike;
-        }
+    const std::string stored = dir.file("stored.pdf"), forms = dir.file("forms.pdf");
+    const LaidOut asStored = layOut(stored, sources, pages, *layout, true, {});
+    const LaidOut asForms = layOut(forms, sources, pages, *layout, false, {});
+    ASSERT_EQ(asStored.lines.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(asStored.lines[i], asForms.lines[i]) << names[i];
+    }
+    for (const std::string& unlike : pagesDrawnUnlike(stored, forms)) {
+        const std::string source = unlike.rfind("page ", 0) == 0 ? names.at(std::stoul(unlike.substr(5)) - 1) : "";
+        ADD_FAILURE() << source << ": drawn as stored unlike its form: " << unlike;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PlacedContent, CorpusPagesInALayout,
+                         ::testing::Values(CorpusLayout{"OwnSize", "at its own size, as the tools place it"},
+                                           CorpusLayout{"FittedOnLetter", "fitted on Letter"},
+                                           CorpusLayout{"AloneOnASheetOfFour", "alone on a sheet of four"},
+                                           CorpusLayout{"OwnSizeFooterAfter", "at its own size, a footer after it"}),
+                         [](const ::testing::TestParamInfo<CorpusLayout>& param) { return std::string(param.param.id); });
 
 }  // namespace
 }  // namespace pdfengine::test

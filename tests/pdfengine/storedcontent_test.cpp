@@ -432,24 +432,28 @@ TEST(StoredContent, PagesWithATransparencyGroup)
     }
 }
 
-// A page whose parts name one stream 1 500 times goes out whole: as its
+// A page whose parts name one stream 400 times goes out whole: as its
 // stored streams, the stream once, without a line: alone at its own size as
 // it stands, drawn over followed by what closes it, each stream read once,
 // past the source's budget where that is spent (its form would read or
-// decode every part whole anyway).
+// decode every part whole anyway). The part takes 8 KB decoded, past the
+// small budget, and some 700 bytes as stored (its lines after the square
+// differ): copied for each name, the page would cost some 30 times what the
+// size bound allows. Comments rather than more squares keep the drawing
+// cheap for the readers; the same square drawn over and over shows no more.
 TEST(StoredContent, NothingIsLeftOutForSize)
 {
     TempDir dir;
     QPDF q;
     q.emptyPDF();
-    std::string repeated;
-    while (repeated.size() < (8u << 10))
-        repeated += "q 0 0 1 rg 10 10 20 20 re f Q\n";
+    std::string repeated = "q 0 0 1 rg 10 10 20 20 re f Q\n";
+    for (int line = 0; repeated.size() < (8u << 10); ++line)
+        repeated += "% line " + std::to_string(line) + " of a part named over and over\n";
     QPDFObjectHandle part = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
     part.replaceStreamData(deflated(repeated), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     QPDFObjectHandle last = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "0 1 0 rg 100 100 50 50 re f"));
     auto parts = QPDFObjectHandle::newArray();
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 400; ++i)
         parts.appendItem(part);
     parts.appendItem(last);
     QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse(

@@ -2,21 +2,28 @@
 
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFJob.hh>
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 
@@ -606,19 +613,48 @@ std::string deflated(const std::string& data)
     });
 }
 
+namespace {
+
+struct CheckReport {
+    int status = 0;      // as the qpdf program exits: 0 clean, 2 errors, 3 warnings
+    std::string output;  // what it prints, its warnings in line
+};
+
+// What `qpdf --check` tells of the file: the program's own job, run in this
+// process (a test checks hundreds of outputs; starting the program for each
+// costs more than the check).
+CheckReport qpdfCheck(const std::string& path, const std::string& password)
+{
+    CheckReport report;
+    auto printed = std::make_shared<Pl_String>("qpdf --check", nullptr, report.output);
+    std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
+    logger->setInfo(printed);
+    logger->setWarn(printed);
+    logger->setError(printed);
+    const std::string passwordArgument = "--password=" + password;
+    std::vector<const char*> argv{"qpdf"};
+    if (!password.empty())
+        argv.push_back(passwordArgument.c_str());
+    argv.insert(argv.end(), {"--check", path.c_str(), nullptr});
+    try {
+        QPDFJob job;
+        job.setLogger(logger);
+        job.initializeFromArgv(argv.data());
+        job.run();
+        report.status = job.getExitCode();
+    } catch (const std::exception& e) {  // as the program says it, and exits 2
+        report.output += std::string("qpdf: ") + e.what() + "\n";
+        report.status = QPDFJob::EXIT_ERROR;
+    }
+    return report;
+}
+
+}  // namespace
+
 std::string qpdfCheckProblems(const std::string& path, const std::string& password)
 {
-    const std::string command =
-        "qpdf " + (password.empty() ? std::string() : "--password='" + password + "' ") + "--check '" + path + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return "qpdf did not start";
-    std::string output;
-    char chunk[4096];
-    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-        output.append(chunk, n);
-    const int status = ::pclose(pipe);
-    return status == 0 ? std::string() : output.empty() ? std::string("qpdf --check failed") : output;
+    const CheckReport report = qpdfCheck(path, password);
+    return report.status == 0 ? std::string() : report.output.empty() ? std::string("qpdf --check failed") : report.output;
 }
 
 bool contentHeldAsStored(QPDFObjectHandle sheet, QPDFObjectHandle sourcePage)
@@ -645,14 +681,7 @@ bool contentHeldAsStored(QPDFObjectHandle sheet, QPDFObjectHandle sourcePage)
 
 std::set<std::string> qpdfCheckWarnings(const std::string& path)
 {
-    FILE* pipe = ::popen(("qpdf --check '" + path + "' 2>&1").c_str(), "r");
-    if (!pipe)
-        return {"qpdf did not start"};
-    std::string output;
-    char chunk[4096];
-    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-        output.append(chunk, n);
-    ::pclose(pipe);
+    const std::string output = qpdfCheck(path, "").output;
     static const std::regex numbered(R"(\b(object|offset) \d+( \d+)?)");
     std::set<std::string> warnings;
     std::size_t from = 0;
@@ -783,6 +812,56 @@ GreyPage render(Reader reader, const std::string& pdf, int page, const std::file
     return readPgm(output);
 }
 
+// The pages readers drew, by what they drew: a test compares many outputs
+// with the same source page, and a reader draws the same bytes alike, so
+// each (reader, file content, page) is drawn once a test program. Keyed by
+// the file's bytes, not its name: tests write over their outputs. What a
+// reader could not draw is drawn again when asked (it may have failed for
+// want of room in /tmp).
+class DrawnPages {
+public:
+    GreyPage page(Reader reader, const std::string& pdf, int page, const std::filesystem::path& prefix)
+    {
+        std::ifstream in(pdf, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const Key key{reader, page, bytes.size(), std::hash<std::string>()(bytes)};
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (const auto found = m_drawn.find(key); found != m_drawn.end())
+                return found->second;
+        }
+        GreyPage drawn = render(reader, pdf, page, prefix);
+        if (drawn.pixels.empty())
+            return drawn;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_held += drawn.pixels.size();
+        if (m_held > MaxHeld) {  // a bound on the memory, not a cache policy: pages are small at 36 dpi
+            m_drawn.clear();
+            m_held = drawn.pixels.size();
+        }
+        m_drawn.emplace(key, drawn);
+        return drawn;
+    }
+
+private:
+    struct Key {
+        Reader reader;
+        int page;
+        std::size_t size, hash;
+        auto operator<=>(const Key&) const = default;
+    };
+    static constexpr std::size_t MaxHeld = 64u << 20;
+    std::mutex m_mutex;
+    std::map<Key, GreyPage> m_drawn;
+    std::size_t m_held = 0;
+};
+
+DrawnPages& drawnPages()
+{
+    static DrawnPages pages;
+    return pages;
+}
+
 }  // namespace
 
 double renderDifference(Reader reader, const std::string& a, int pageA, const std::string& b, int pageB)
@@ -791,8 +870,8 @@ double renderDifference(Reader reader, const std::string& a, int pageA, const st
     if (!::mkdtemp(pattern))
         return 1;
     const std::filesystem::path folder(pattern);
-    const GreyPage first = render(reader, a, pageA, folder / "a");
-    const GreyPage second = render(reader, b, pageB, folder / "b");
+    const GreyPage first = drawnPages().page(reader, a, pageA, folder / "a");
+    const GreyPage second = drawnPages().page(reader, b, pageB, folder / "b");
     std::filesystem::remove_all(folder);
     return unlikeShare(first, second);
 }
