@@ -72,8 +72,8 @@ std::string hexOf(const std::string& bytes)
 // The names by which a page's content names its resources: the same on
 // every page (they clash between pages that share a sheet), or the page's own.
 struct Names {
-    std::string pattern = "P0", shading = "Sh0", form = "Fm0", type3 = "T3", state = "G0";
-    explicit Names(const std::string& suffix = "0")
+    std::string pattern, shading, form, type3, state;
+    explicit Names(const std::string& suffix)
         : pattern("P" + suffix), shading("Sh" + suffix), form("Fm" + suffix), type3("T" + suffix), state("G" + suffix)
     {
     }

@@ -17,10 +17,11 @@
 // says so, a stream ends inside a token (a string, a hex string, a name, a
 // number, a comment, an array, a dictionary, an inline image's dictionary
 // or data) and the rest either goes on in the next stream or is gone, a
-// page names the first stream of the page before it, or a page has a
-// transparency group. Every page names its resources by the same names
-// (/P0, /Sh0, /Fm0, /T3, /G0) for values of its own, so that pages that
-// share a sheet clash.
+// page names the first stream of the page before it (where both name their
+// resources alike), or a page has a
+// transparency group. Half the pages name their resources by the same
+// names (/P0, /Sh0, /Fm0, /T0, /G0) for values of their own, so that pages
+// that share a sheet clash; the others by names of their own.
 
 #include <cstdint>
 #include <string>
