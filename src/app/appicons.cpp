@@ -1,7 +1,8 @@
 #include "app/appicons.h"
 
+#include "app/drawnondemandicon.h"
+
 #include <QColor>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -12,11 +13,11 @@ namespace {
 
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-QPixmap renderMainIcon(int size)
+// renderer: the main icon's, read once for every size.
+QPixmap renderMainIcon(QSvgRenderer& renderer, int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(mainIconResource());
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
@@ -25,9 +26,9 @@ QPixmap renderMainIcon(int size)
 
 // The main icon with a blue disc and a white "play" arrow in its lower
 // right quarter.
-QPixmap renderBuildIcon(int size)
+QPixmap renderBuildIcon(QSvgRenderer& renderer, int size)
 {
-    QPixmap pixmap = renderMainIcon(size);
+    QPixmap pixmap = renderMainIcon(renderer, size);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
@@ -46,43 +47,13 @@ QPixmap renderBuildIcon(int size)
     return pixmap;
 }
 
-// An icon whose pictures are drawn when one is first asked for, not when it
-// is made: a start that shows no window (a list mode) never draws them, and
-// with them never loads the fonts of the icon's text. Every picture, size
-// and answer is the one of the QIcon that `made` answers (one for the whole
-// process, so that copies of the icon share its pictures).
-class DrawnOnDemandIconEngine : public QIconEngine {
-public:
-    explicit DrawnOnDemandIconEngine(const QIcon& (*made)()) : m_made(made) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        m_made().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return m_made().pixmap(size, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return m_made().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
-    {
-        return m_made().availableSizes(mode, state);
-    }
-    QIconEngine* clone() const override { return new DrawnOnDemandIconEngine(m_made); }
-
-private:
-    const QIcon& (*m_made)();
-};
-
 const QIcon& drawnMainIcon()
 {
     static const QIcon icon = [] {
         QIcon made;
+        QSvgRenderer renderer(mainIconResource());
         for (const int size : kIconSizes)
-            made.addPixmap(renderMainIcon(size));
+            made.addPixmap(renderMainIcon(renderer, size));
         return made;
     }();
     return icon;
@@ -92,8 +63,9 @@ const QIcon& drawnBuildTrayIcon()
 {
     static const QIcon icon = [] {
         QIcon made;
+        QSvgRenderer renderer(mainIconResource());
         for (const int size : kIconSizes)
-            made.addPixmap(renderBuildIcon(size));
+            made.addPixmap(renderBuildIcon(renderer, size));
         return made;
     }();
     return icon;
@@ -103,8 +75,8 @@ const QIcon& drawnBuildTrayIcon()
 
 QString mainIconResource() { return QStringLiteral(":/icons/tamveromanager.svg"); }
 
-QIcon mainIcon() { return QIcon(new DrawnOnDemandIconEngine(&drawnMainIcon)); }
+QIcon mainIcon() { return iconDrawnOnDemand(&drawnMainIcon); }
 
-QIcon buildTrayIcon() { return QIcon(new DrawnOnDemandIconEngine(&drawnBuildTrayIcon)); }
+QIcon buildTrayIcon() { return iconDrawnOnDemand(&drawnBuildTrayIcon); }
 
 }  // namespace tamvero::app

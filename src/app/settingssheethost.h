@@ -1,7 +1,11 @@
 #pragma once
 // The main window's settings sheet: the eleven-page property sheet behind the
-// interface the frame and the start-up modes use.
+// interface the frame and the start-up modes use. The page models live as
+// long as the host; the sheet's window (its tabs, which measure their
+// captions and so load the desktop's fonts) is made when first shown, which
+// a list start, reading the settings only, never does.
 #include "app/settingssheet.h"
+#include "settings/pdfsettings.h"
 
 #include <memory>
 
@@ -25,10 +29,12 @@ public:
     bool GetHideMainWindowWhenMinimized() const override;
     settings::PDFSettings* Settings() override;
 
-    settings::ui::CPDFSettingsPropertySheet& sheet() { return *m_sheet; }
+    // The sheet's window, made on first use.
+    settings::ui::CPDFSettingsPropertySheet& sheet();
 
 private:
-    std::unique_ptr<settings::ui::CPDFSettingsPropertySheet> m_sheet;
+    settings::PDFSettings m_settings;
+    std::unique_ptr<settings::ui::CPDFSettingsPropertySheet> m_sheet;  // null until first used
 };
 
 }  // namespace tamvero::app

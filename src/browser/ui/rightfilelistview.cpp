@@ -249,7 +249,10 @@ CRightFileListView::CRightFileListView(int startupMode, platform::ProfileStore& 
     const auto& columns = browserListProfile().columns;
     for (int i = 0; i < int(columns.size()); ++i)
         m_ctrl->setColumnWidth(i, columns[std::size_t(i)].width);
-    filelists::prepareFirstListing();
+    // A list start's window is never shown: its lists are warmed up only if
+    // one ever is (showEvent).
+    if (!m_servesShellInvokeList)
+        filelists::prepareFirstListing();
     m_core->model()->setDecorationProvider([](const FileListItem& item) -> QVariant {
         if (item.isFolder())
             return controls::folderIcon(item.isParentRow());
@@ -378,6 +381,12 @@ CRightFileListView::~CRightFileListView()
     filelists::freeRecordsLater(std::move(m_items));
     filelists::freeRecordsLater(std::move(m_arrived));
     filelists::freeRecordsLater(std::move(m_recursive));
+}
+
+void CRightFileListView::showEvent(QShowEvent* event)
+{
+    filelists::prepareFirstListing();
+    QWidget::showEvent(event);
 }
 
 void CRightFileListView::setPdfInfoReader(filelists::PdfInfoReader reader)

@@ -273,6 +273,9 @@ Q_SIGNALS:
     // The view mode or the filter criteria changed (what SaveSettings writes).
     void settingsChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class CRightFileListCtrl;
     void showRows(filelists::FileListItems rows, bool applyFilter);

@@ -298,7 +298,6 @@ DragDropListView::DragDropListView(const ListProfile& profile, DragDropListCtrl*
     m_ctrl->setParent(this);
     m_ctrl->setObjectName(QStringLiteral("list%1").arg(profile.controlId));
 
-    prepareFirstListing();
     m_core.model()->setDecorationProvider(&typeIcon);
     m_ctrl->setModel(m_core.model());
     m_ctrl->setSelectionModel(m_core.selectionModel());
@@ -340,6 +339,14 @@ DragDropListView::~DragDropListView()
         m_loader->cancel();
     if (m_waitCursor)
         QApplication::restoreOverrideCursor();
+}
+
+void DragDropListView::showEvent(QShowEvent* event)
+{
+    // Before the list's first rows are painted; a list that is never shown
+    // (the main window's build list in a list start) prepares nothing.
+    prepareFirstListing();
+    QWidget::showEvent(event);
 }
 
 void DragDropListView::paintEvent(QPaintEvent* event)

@@ -6,7 +6,8 @@
 // see filelists::prepareListLookups), and the icon theme with the icons of
 // folders and of the program's own file types. Icons can be made on the GUI
 // thread only: they are made at once, while the list is built, before its
-// window shows.
+// window shows; a list that may never be shown (the main window's lists in
+// a list start, which shows no main window) calls it when first shown.
 //
 // GUI thread. The first call does the work; later calls do nothing.
 namespace tamvero::filelists {

@@ -14,8 +14,20 @@
 namespace tamvero::settings::ui {
 
 CPDFSettingsPropertySheet::CPDFSettingsPropertySheet(platform::ProfileStore& store, QWidget* parent)
+    : CPDFSettingsPropertySheet(std::make_unique<PDFSettings>(store), nullptr, parent)
+{
+}
+
+CPDFSettingsPropertySheet::CPDFSettingsPropertySheet(PDFSettings& settings, QWidget* parent)
+    : CPDFSettingsPropertySheet(nullptr, &settings, parent)
+{
+}
+
+CPDFSettingsPropertySheet::CPDFSettingsPropertySheet(std::unique_ptr<PDFSettings> own, PDFSettings* settings,
+                                                     QWidget* parent)
     : QDialog(parent),
-      m_settings(store),
+      m_ownSettings(std::move(own)),
+      m_settings(settings ? *settings : *m_ownSettings),
       m_tabs(new QTabBar(this)),
       m_pageArea(new controls::ScrollingPageArea(this)),
       m_stack(new QStackedWidget),

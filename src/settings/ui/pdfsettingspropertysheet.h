@@ -24,6 +24,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -42,7 +43,11 @@ class SettingsPageWidget;
 class CPDFSettingsPropertySheet : public QDialog {
     Q_OBJECT
 public:
+    // A sheet that owns its page models, read from and written to store.
     explicit CPDFSettingsPropertySheet(platform::ProfileStore& store, QWidget* parent = nullptr);
+    // A sheet over page models the caller keeps (they outlive the sheet),
+    // so that the models can be read and used before a sheet is ever made.
+    explicit CPDFSettingsPropertySheet(PDFSettings& settings, QWidget* parent = nullptr);
     ~CPDFSettingsPropertySheet() override;
 
     PDFSettings& settings() { return m_settings; }
@@ -78,13 +83,16 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    // own: the models the sheet owns, or null over the caller's `settings`.
+    CPDFSettingsPropertySheet(std::unique_ptr<PDFSettings> own, PDFSettings* settings, QWidget* parent);
     void beginShowing();
     void endShowing();
     void enterPage(int index);
     void onTabChanged(int index);
     void activatePage(SettingsPage* page);
 
-    PDFSettings m_settings;
+    std::unique_ptr<PDFSettings> m_ownSettings;  // null over the caller's models
+    PDFSettings& m_settings;
     QTabBar* m_tabs;
     controls::ScrollingPageArea* m_pageArea;
     QStackedWidget* m_stack;
