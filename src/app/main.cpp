@@ -1,5 +1,6 @@
 // TamveroManager: turns images and PDF pages into PDF documents.
 #include "app/displaychoice.h"
+#include "app/fontwarmup.h"
 #include "app/listmodenotices.h"
 #include "app/programidentity.h"
 #include "app/startphases.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
         return tamvero::app::CTamveroManagerApp::kExitFailed;
     }
     tamvero::app::DisplaySetup displaySetup(display, displayEnvironment, argv);
+    // Beside the platform's start and the settings read, up to the first window.
+    tamvero::app::FontConfigurationWarmUp fontWarmUp;
     QApplication application(argc, argv);
     displaySetup.after(QGuiApplication::platformName());
     if (displaySetup.displayUnreachable()) {
@@ -112,9 +115,11 @@ int main(int argc, char** argv)
     tamvero::platform::TerminationRequests terminationRequests;
     QObject::connect(&terminationRequests, &tamvero::platform::TerminationRequests::requested, &app,
                      [&app] { app.RequestTermination(); });
-    QTimer::singleShot(0, &app, [&app, &terminationRequests] {
+    QTimer::singleShot(0, &app, [&app, &terminationRequests, &fontWarmUp] {
         // A request that came during the start is known before it goes on.
         terminationRequests.readPending();
+        fontWarmUp.wait();
+        tamvero::app::markStartPhase("fonts");
         if (!app.InitInstance())
             QCoreApplication::exit(app.ExitCode());
     });
