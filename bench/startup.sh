@@ -8,8 +8,11 @@
 #     (the program's TAMVERO_START_PHASES marks, src/app/startphases.h):
 #     loading (exec to main: the dynamic loader, the libraries' and our
 #     static initialisers), Qt (the application object and its platform),
-#     identity (names and icon), profile (the settings file read), settings
-#     (the settings sheets made and loaded), window (the main window), list
+#     identity (names and icon), profile (the settings file read), fonts
+#     (the wait for the desktop's font configuration, read on a thread of
+#     its own from the top of main: its processor time falls in the phases
+#     it runs beside), settings (the settings read), window (the main
+#     window), list
 #     (the hand-off list read) and job (the build to its end), with the phase
 #     that loaded the desktop's fonts; the same start on a list it cannot
 #     read (no job).
