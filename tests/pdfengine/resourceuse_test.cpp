@@ -247,6 +247,22 @@ TEST(PageResources, ContentIsReadToItsEndAndAcrossItsStreams)
                  QPDFObjectHandle::newStream(&q, "Tf 72 700 Td (Courier) Tj ET")});
          },
          {"/Courier", "/Times-Bold"}},
+        {"a stream listed again, read where each listing stands", "",
+         [usesF2](QPDF& q) {
+             QPDFObjectHandle named = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, usesF2));
+             return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                 named, q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "0 0 m 9 9 l S")), named});
+         },
+         {"/Courier", "/Times-Bold"}},
+        {"a stream listed again until the content passes what is read for names: everything stays", "",
+         [usesF2](QPDF& q) {
+             QPDFObjectHandle part = q.makeIndirectObject(QPDFObjectHandle::newStream(&q));
+             part.replaceStreamData(deflated(longContent(usesF2, "")), QPDFObjectHandle::newName("/FlateDecode"),
+                                    QPDFObjectHandle::newNull());
+             // About 200 KB decoded, 200 times: past 32 MiB.
+             return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>(200, part));
+         },
+         {"/Helvetica", "/Courier", "/Times-Roman", "/Times-Bold", "/Symbol"}},
     });
 }
 

@@ -770,6 +770,34 @@ TEST(StoredContent, DamagedStreamsGoOutAsStoredWithALine)
     }
 }
 
+// Pages that share one /Contents array listing a damaged stream twice: each
+// page's line names both places of the damage, alone on its page (the array
+// as it stands) and with a footer drawn after it (its streams listed in the
+// page's own /Contents), however the document is written.
+TEST(StoredContent, SharedArrayNamesEveryPlaceOfItsDamage)
+{
+    TempDir dir;
+    const std::string source = tamvero::test::damagedSharedArrayPdf();
+    const std::string reason = std::string("(libqpdf: ") + tamvero::test::DamagedContentReason + ")";
+    const std::string line =
+        "parts 2, 4 of the page's content cannot be decoded to the end " + reason + ": drawn as far as it decodes";
+    for (const bool footer : {false, true}) {
+        for (const Writing writing : {Writing::PageByPage, Writing::AtClose}) {
+            SCOPED_TRACE(std::string(footer ? "a footer after it, " : "alone, ") + writingName(writing));
+            std::vector<OutputPage> pages;
+            for (int p = 1; p <= 2; ++p) {
+                pages.push_back({200, 200, {{0, p, 0, 0, ""}}});
+                if (footer)
+                    pages.back().footer = Footer;
+            }
+            const std::string out = dir.file("out.pdf");
+            std::vector<std::string> warnings;
+            writePlacedPages(out, {source}, pages, writing, &warnings, storedContent);
+            EXPECT_EQ(warnings, (std::vector<std::string>{line, line}));
+        }
+    }
+}
+
 // What closes a page's content drawn among other drawing adds up stream by
 // stream, each stream read once on its own: a stream that ends with
 // operands or a token left open, or that restores more than the streams

@@ -70,4 +70,26 @@ std::string damagedPastTheBudgetPdf()
     return flatePagesPdf({{bomb}, {deflated(Square)}, {deflated(Square), flateDamagedAfter(true)}});
 }
 
+std::string damagedSharedArrayPdf()
+{
+    QPDF q;
+    q.emptyPDF();
+    auto parts = q.makeIndirectObject(QPDFObjectHandle::newArray());
+    std::vector<QPDFObjectHandle> streams;
+    for (const std::string& data : {deflated(Square), flateDamagedAfter(true)}) {
+        streams.push_back(q.makeIndirectObject(QPDFObjectHandle::newStream(&q)));
+        streams.back().replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    }
+    for (int again = 0; again < 2; ++again)
+        for (const QPDFObjectHandle& stream : streams)
+            parts.appendItem(stream);
+    for (int p = 0; p < 2; ++p) {
+        QPDFObjectHandle page = q.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
+        page.replaceKey("/Contents", parts);
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    }
+    return writtenPdfAsStored(q);
+}
+
 }  // namespace tamvero::test

@@ -20,6 +20,12 @@ std::string damagedContentPdf();
 // of damagedContentPdf(), its damage found only when its parts are joined.
 std::string damagedPastTheBudgetPdf();
 
+// A PDF of two pages of 200 x 200 pt, streams as stored, that share one
+// indirect /Contents array listing two streams twice: a sound part drawing
+// a blue square, then page 2's damaged part of damagedContentPdf(), then
+// both again (the damaged stream is parts 2 and 4).
+std::string damagedSharedArrayPdf();
+
 // libqpdf's reason for each of those streams.
 inline constexpr const char* DamagedContentReason = "stream inflate: inflate: data: invalid distance too far back";
 

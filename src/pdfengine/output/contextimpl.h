@@ -180,6 +180,7 @@ FitPlacement placeObject(ContextImpl& ctx, const Placeable& object, double x, do
 class PlacedPageGroups;
 struct SourceDocument;  // an open source PDF (pagecopy/pdisource.h)
 struct ContentSource;   // the same, as the content copy sees it (pagecopy/content/contentsource.h)
+struct ContentParts;    // the streams of a page's /Contents (pagecopy/content/formstreams.h)
 
 // The page being built between beginPage and endPage.
 struct PageState {
@@ -215,8 +216,8 @@ struct PageState {
         std::size_t placementStart = 0;  // in `content`: where the placement's q begins
         std::size_t placementEnd = 0;    // in `content`: the end of the placement's q, clip and cm
         std::size_t at = 0;              // in `content`: where the streams go
-        std::vector<QPDFObjectHandle> streams;        // the output's copies, in order, made as the page ends
-        std::vector<QPDFObjectHandle> sourceStreams;  // what they copy
+        std::vector<QPDFObjectHandle> streams;  // the output's copies, in order, made as the page ends
+        std::shared_ptr<const ContentParts> parts;  // what they copy: the page's /Contents
         // The lines fitPdiPage gave of the page (what its content lost, the
         // names it could not read): drawn as its form after all, the page
         // gives only the lines of the form that these do not hold.

@@ -17,8 +17,11 @@ namespace pdfengine {
 // stored, it would carry the damage into the output.
 bool damagedContent(ContextImpl& ctx, ContentSource& source, QPDFObjectHandle stream);
 
-// The line of the streams of a page's content `streams` of `source` that
-// do not decode to their end (cutShortLine); empty where all do.
-std::string damagedPartsLine(ContextImpl& ctx, ContentSource& source, const std::vector<QPDFObjectHandle>& streams);
+struct ContentParts;  // formstreams.h
+
+// The line of the parts of a page's content `parts` of `source` that do not
+// decode to their end, by their places in the page's /Contents
+// (cutShortLine); empty where all do. Each distinct stream is asked once.
+std::string damagedPartsLine(ContextImpl& ctx, ContentSource& source, const ContentParts& parts);
 
 }  // namespace pdfengine

@@ -27,6 +27,8 @@
 
 namespace pdfengine {
 
+struct ContentParts;  // formstreams.h
+
 struct ContentSource : SourcePdf {
     // Form XObjects made for pages of this source in the output document
     // (ContextImpl::documentSerial), by page index and whether the form
@@ -107,6 +109,9 @@ struct ContentSource : SourcePdf {
     // How many pages of the source name each indirect /Contents array (made
     // on first need: listsSharedArray in storedpage.cpp).
     std::optional<std::map<QPDFObjGen, int>> contentArrayUsers;
+    // The streams of each indirect /Contents array that a page names, listed
+    // on first need (pageContentParts in formstreams.h).
+    std::map<QPDFObjGen, std::shared_ptr<const ContentParts>> contentParts;
     std::optional<ContentReadBudget> contentBudget;
     std::optional<ContentReadBudget> namesBudget;  // of the reading of its resources' use
     // What the content of the form formForPage answered last lost, one line.

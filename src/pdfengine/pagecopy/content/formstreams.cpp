@@ -3,6 +3,9 @@
 // as far as it decodes), or joined, decoded again when the page is written.
 #include "pdfengine/pagecopy/content/formstreams.h"
 
+#include <cstdint>
+#include <unordered_set>
+
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 
@@ -83,6 +86,30 @@ std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page)
         std::erase_if(streams, [](QPDFObjectHandle& part) { return !part.isStream(); });
     }
     return streams;
+}
+
+std::shared_ptr<const ContentParts> pageContentParts(ContentSource& source, QPDFObjectHandle page)
+{
+    const auto list = [&page] {
+        auto parts = std::make_shared<ContentParts>();
+        parts->listed = contentStreams(page);
+        std::unordered_set<std::uint64_t> seen;
+        for (const QPDFObjectHandle& stream : parts->listed) {
+            const QPDFObjGen og = stream.getObjGen();
+            const auto key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(og.getObj())) << 32 |
+                             static_cast<std::uint32_t>(og.getGen());
+            if (seen.insert(key).second)
+                parts->distinct.push_back(stream);
+        }
+        return parts;
+    };
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (!contents.isArray() || !contents.isIndirect())
+        return list();
+    std::shared_ptr<const ContentParts>& listed = source.contentParts[contents.getObjGen()];
+    if (!listed)
+        listed = list();
+    return listed;
 }
 
 }  // namespace pdfengine

@@ -33,4 +33,17 @@ QPDFObjectHandle joinedForm(ContextImpl& ctx, const std::shared_ptr<ContentSourc
 // The streams of a page's /Contents, in order.
 std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page);
 
+// The streams of a page's /Contents: as listed, in order (a stream as often
+// as it is listed), and each of them once, in the order first listed (what
+// is asked of a stream, not of its place, is asked of these).
+struct ContentParts {
+    std::vector<QPDFObjectHandle> listed;
+    std::vector<QPDFObjectHandle> distinct;
+};
+
+// The parts of `page`'s /Contents, a page of `source`. An indirect array is
+// listed once for the source (ContentSource::contentParts): pages that share
+// an array of many thousand parts share its list too.
+std::shared_ptr<const ContentParts> pageContentParts(ContentSource& source, QPDFObjectHandle page);
+
 }  // namespace pdfengine

@@ -112,7 +112,8 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
     SourcePageInfo info = sourcePages(source).at(static_cast<size_t>(index));
     const PageGeometry geometry = sourcePageGeometry(source, index);
 
-    const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
+    const std::shared_ptr<const ContentParts> parts = pageContentParts(source, info.page);
+    const std::vector<QPDFObjectHandle>& streams = parts->listed;
 
     // A page that draws what another page drew shares its form.
     QPDFObjectHandle group = info.page.getKey("/Group");
@@ -155,7 +156,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
         // stored, damaged data too: each reader then draws as much of it as
         // it draws of the source, and the form keeps its stop to itself.
         form = storedFormAsItIs(ctx, sourceHandle, streams.front());
-        problem = damagedPartsLine(ctx, source, streams);
+        problem = damagedPartsLine(ctx, source, *parts);
     } else if (std::optional<PartByPart> byPart = drawnPartByPart(ctx, source, streams, sharesPart)) {
         PartByPartForm drawn = partByPartForm(ctx, sourceHandle, streams, *byPart, info.resources, geometry.crop,
                                               innerForm, partForms);
@@ -216,7 +217,7 @@ const Placeable& formForPage(ContextImpl& ctx, const std::shared_ptr<ContentSour
         auto found = open.forms.find(formKey);
         return found != open.forms.end() ? &found->second : nullptr;
     });
-    for (const QPDFObjectHandle& stream : streams)
+    for (const QPDFObjectHandle& stream : parts->distinct)
         source.partsInForms.insert(stream.getObjGen());
     if (alike.size() < MaxSharedFormCandidates)
         alike.push_back({info.resources, group, formKey});

@@ -93,6 +93,23 @@ public:
         m_enough = m_wanted && m_wanted->allFoundIn(piece);
     }
     void finish() override {}
+    // Takes again the `size` bytes that came from byte `from` on: a stream
+    // listed again decodes as it did. Counted and kept as they were; no name
+    // is looked for in them, as none can be found there that was not found
+    // the first time (what came before them ends with a newline, as they do).
+    void repeat(std::size_t from, std::size_t size)
+    {
+        pollStop();
+        if (m_enough)
+            return;
+        if (m_size + size > m_limit) {
+            m_overflowed = true;
+            throw std::length_error("content too long to read for its names");
+        }
+        m_size += size;
+        if (m_text)
+            m_text->append(*m_text, from, size);
+    }
     // Forgets what came after the first `size` bytes (a stream decoded
     // again).
     void cutTo(std::size_t size)
@@ -162,12 +179,20 @@ enum class Decoding { Whole, Enough, Failed };
 
 // Decodes `streams` one after the other into `sink`, each followed by a
 // newline; Enough when the sink found all its names before the end. Failed
-// when any stream cannot be decoded.
+// when any stream cannot be decoded. A stream listed again is taken again
+// as it decoded (ContentSink::repeat), not decoded again.
 Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& sink)
 {
+    // Where each stream's decoded bytes begin in the sink, and how many.
+    std::map<QPDFObjGen, std::pair<std::size_t, std::size_t>> decodedAt;
     try {
         for (QPDFObjectHandle stream : streams) {
             const std::size_t before = sink.size();
+            if (const auto known = decodedAt.find(stream.getObjGen()); known != decodedAt.end()) {
+                sink.repeat(known->second.first, known->second.second);
+                sink.write(reinterpret_cast<const unsigned char*>("\n"), 1);
+                continue;
+            }
             bool decoded = false;
             if (isPlainFlate(stream)) {
                 PiecewiseInflate inflate(sink);
@@ -184,6 +209,7 @@ Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& s
                 return Decoding::Enough;
             if (sink.overflowed())
                 return Decoding::Failed;
+            decodedAt.emplace(stream.getObjGen(), std::make_pair(before, sink.size() - before));
             sink.write(reinterpret_cast<const unsigned char*>("\n"), 1);
         }
     } catch (const std::exception&) {

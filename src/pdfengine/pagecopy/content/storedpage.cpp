@@ -426,10 +426,26 @@ bool copiedAsStored(ContextImpl& ctx, PageState::StoredPage& stored)
         return true;
     SourceReferences refs(ctx, stored.source);
     try {
-        for (const QPDFObjectHandle& stream : stored.sourceStreams)
+        for (const QPDFObjectHandle& stream : stored.parts->listed)
             stored.streams.push_back(refs.sourceAsStored(stream));
     } catch (const std::exception&) {
         stored.streams.clear();
+        return false;
+    }
+    return true;
+}
+
+// Makes the output's copy of each distinct content stream of `stored`, a
+// page whose /Contents goes into the output as it stands (each copy keeps
+// its data as stored however the document is written); false where one
+// cannot be made. A stream the /Contents lists again is the same copy.
+bool distinctPartsCopied(ContextImpl& ctx, const PageState::StoredPage& stored)
+{
+    SourceReferences refs(ctx, stored.source);
+    try {
+        for (const QPDFObjectHandle& stream : stored.parts->distinct)
+            refs.sourceAsStored(stream);
+    } catch (const std::exception&) {
         return false;
     }
     return true;
@@ -452,12 +468,14 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     QPDFObjectHandle group = info.page.getKey("/Group");
     if (group.isDictionary() && page.dict.hasKey("/Group"))
         return false;
-    const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
+    const std::shared_ptr<const ContentParts> parts = pageContentParts(source, info.page);
+    const std::vector<QPDFObjectHandle>& streams = parts->listed;
     if (!first && !staysStoredBesideOthers(group.isDictionary() || page.dict.hasKey("/Group"), streams.size()))
         return false;
-    if (streams.empty() || std::any_of(streams.begin(), streams.end(), [&](const QPDFObjectHandle& stream) {
-            return source.partsInForms.count(stream.getObjGen()) > 0;
-        }))
+    const auto inForm = [&](const QPDFObjectHandle& stream) {
+        return source.partsInForms.count(stream.getObjGen()) > 0;
+    };
+    if (streams.empty() || std::any_of(parts->distinct.begin(), parts->distinct.end(), inForm))
         return false;
     QPDFObjectHandle resources =
         info.resources.isDictionary()
@@ -531,7 +549,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     stored.placementStart = placementStart;
     stored.placementEnd = placementStart + placement.size();
     stored.at = page.content.size();
-    stored.sourceStreams = streams;
+    stored.parts = parts;
     stored.takenNames = std::move(taken);
     stored.carriesGroup = group.isDictionary();
     stored.ownPage = ownPage;
@@ -540,7 +558,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     // placement (a matrix and a clip) inside it.
     if (group.isDictionary())
         importEntry(ctx, sourceHandle, page.dict, "/Group", group);
-    source.lastFormProblem = damagedPartsLine(ctx, source, streams);
+    source.lastFormProblem = damagedPartsLine(ctx, source, *parts);
     return true;
 }
 
@@ -552,7 +570,7 @@ void storedPageSharesSheet(ContextImpl& ctx, PlacedPageGroups& groups)
     if (page.storedPages.empty())
         return;
     const PageState::StoredPage& first = page.storedPages.front();
-    if (first.sharesSheet || staysStoredBesideOthers(first.carriesGroup, first.sourceStreams.size()))
+    if (first.sharesSheet || staysStoredBesideOthers(first.carriesGroup, first.parts->listed.size()))
         return;
     if (page.storedPages.size() > 1 || drawsAfterStoredPage(page, page.storedPages.front())) {
         // What was drawn after it follows the streams' place in the
@@ -582,7 +600,7 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
         // The streams' copies first: they keep their data as stored however
         // the document is written (SourceReferences::sourceAsStored).
         try {
-            if (!copiedAsStored(ctx, stored))
+            if (!distinctPartsCopied(ctx, stored))
                 throw std::runtime_error("the page's streams cannot be copied");
             QPDFObjectHandle contents = refs.value(
                 sourcePages(*stored.source).pageObject(static_cast<std::size_t>(stored.index)).getKey("/Contents"),
@@ -602,9 +620,9 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
         bool stays = !listsSharedArray(*stored.source, stored.index) && copiedAsStored(ctx, stored);
         if (stays && drawsAfterStoredPage(page, stored)) {
             closings[i] = !stored.sharesSheet && pageGroupStays(*stored.source, stored) &&
-                                  storedCopyAdmitted(ctx, *stored.source, stored.sourceStreams,
+                                  storedCopyAdmitted(ctx, *stored.source, stored.parts->listed,
                                                      stored.fontsPaintNoPatterns)
-                              ? contentClosing(ctx, stored.source, stored.sourceStreams)
+                              ? contentClosing(ctx, stored.source, stored.parts->listed)
                               : std::nullopt;
             // What the page draws after it then finds the state as it was.
             stays = closings[i].has_value();
