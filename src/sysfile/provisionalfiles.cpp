@@ -218,6 +218,12 @@ ProvisionalName parseProvisionalName(std::string_view name)
     return build.ours ? build : parseOutputName(name);
 }
 
+bool isOwnBuildName(std::string_view name)
+{
+    const ProvisionalName parsed = parseBuildName(name);
+    return parsed.ours && parsed.identified && parsed.writer == ProvisionalWriter::current();
+}
+
 long provisionalOwner(std::string_view name) { return parseProvisionalName(name).writer.pid; }
 
 SweepHost SweepHost::current()

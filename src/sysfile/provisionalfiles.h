@@ -63,6 +63,11 @@ struct ProvisionalName {
 };
 ProvisionalName parseProvisionalName(std::string_view name);
 
+// True for a build document's provisional name of the calling process
+// (provisionalBuildName with its own writer): a name it makes new, one
+// serial at a time, which no file of its own holds yet.
+bool isOwnBuildName(std::string_view name);
+
 // The process id in a provisional name; 0 when the name is not one of ours.
 long provisionalOwner(std::string_view name);
 

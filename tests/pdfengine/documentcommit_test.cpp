@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,4 +115,42 @@ TEST(DocumentCommitTest, DiscardingADocumentLeavesNothingAndTheContextReusable)
     c.close(group, false);
     ASSERT_EQ(group.commit().outcomes.size(), 1u);
     EXPECT_EQ(committedPageCount(dir.file("next.pdf")), 1u);
+}
+
+// A build document's provisional name of this process is written as it
+// stands: a link another process left under it is replaced, and the file
+// it links to keeps its bytes. Any other target that is a link keeps
+// naming the file it names.
+TEST(DocumentCommitTest, ABuildsOwnProvisionalNameIsReplacedNeverFollowed)
+{
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string linked = elsewhere.file("kept.pdf");
+    writeFile(linked, "kept");
+    const std::string provisional = dir.file(tamvero::sysfile::provisionalBuildName(7));
+    ASSERT_EQ(::symlink(linked.c_str(), provisional.c_str()), 0);
+    Context c;
+    ASSERT_EQ(c.beginDocument(provisional, ""), 1) << c.errmsg();
+    c.beginPage(100, 100);
+    c.endPage();
+    c.close();
+    EXPECT_EQ(readFile(linked), "kept");
+    EXPECT_EQ(elsewhere.entries(), std::vector<std::string>{"kept.pdf"});
+    struct stat st {};
+    ASSERT_EQ(::lstat(provisional.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(committedPageCount(provisional), 1u);
+
+    // Another process's build name is looked up as any target is.
+    tamvero::sysfile::ProvisionalWriter other = tamvero::sysfile::ProvisionalWriter::current();
+    other.pid += 1;
+    const std::string othersName = dir.file(tamvero::sysfile::provisionalBuildName(7, other));
+    ASSERT_EQ(::symlink(linked.c_str(), othersName.c_str()), 0);
+    ASSERT_EQ(c.beginDocument(othersName, ""), 1) << c.errmsg();
+    c.beginPage(100, 100);
+    c.endPage();
+    c.close();
+    ASSERT_EQ(::lstat(othersName.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(committedPageCount(linked), 1u);
 }

@@ -58,10 +58,13 @@ std::optional<CodedDataVerdict> CheckAhead::take(const FileIdentity& file)
         return std::nullopt;
     const std::size_t index = pending->second.front();
     pending->second.pop_front();
-    // Workers idle at the window's end go on from here.
-    const bool workersHeld = m_next >= m_reached + m_window && m_next < m_entries.size();
     m_reached = std::max(m_reached, index + 1);
-    if (workersHeld)
+    // Workers idle at the window's end go on once it has room for a batch,
+    // not at every take: each wake-up is a hand-off between threads (the
+    // writer preempted or waiting for the woken ones), which would cost a
+    // writer of many small files more than their checks. The room left
+    // before they go on is still checked ahead.
+    if (m_idleWorkers > 0 && m_next < m_entries.size() && m_next + batch() <= m_reached + m_window)
         m_windowMoved.notify_all();
     Entry& entry = m_entries[index];
     if (entry.state == State::Waiting) {
@@ -92,10 +95,10 @@ void CheckAhead::work()
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         const auto ready = [&] { return m_stopping || (m_next < m_entries.size() && m_next < m_reached + m_window); };
-        while (!m_windowMoved.wait_for(lock, std::chrono::milliseconds(50), ready)) {
-            if (stopping())
-                return;
+        ++m_idleWorkers;
+        while (!m_windowMoved.wait_for(lock, std::chrono::milliseconds(50), ready) && !stopping()) {
         }
+        --m_idleWorkers;
         if (stopping())
             return;
         const std::size_t index = m_next++;

@@ -16,6 +16,7 @@
 #include "pdfengine/image/imageloader.h"
 #include "pdfengine/stop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -69,6 +70,8 @@ private:
     void work();
     // Whether the workers are to stop: the checker goes, or the job was cancelled.
     bool stopping() const { return m_stopping.load() || (m_cancelled && m_cancelled()); }
+    // The room the window must have before idle workers are woken: half of it.
+    std::size_t batch() const { return std::max<std::size_t>(1, m_window / 2); }
 
     const ImageLimits m_limits;
     const StopCheck m_cancelled;
@@ -82,6 +85,7 @@ private:
     std::unordered_map<std::string, std::deque<std::size_t>> m_pending;
     std::size_t m_next = 0;     // the first entry no worker has begun
     std::size_t m_reached = 0;  // one past the latest entry the writer took
+    unsigned m_idleWorkers = 0;  // workers waiting for the window to move
     std::atomic<bool> m_stopping{false};  // set under m_mutex; the workers' stop check
     std::vector<std::thread> m_workers;
 };

@@ -45,7 +45,13 @@ void OutputFile::begin(const std::string& target)
     discard();
     std::string path = target;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    // A build document's provisional name of this process is new: nothing
+    // to look up (a lookup a document, in a folder that may hold thousands
+    // of files), and a file another process left under it (a reused process
+    // id) is replaced as it stands, never followed where it links.
+    if (sysfile::isOwnBuildName(baseOf(path))) {
+        m_copyMode = false;
+    } else if (::stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             throw cannotCreate("the target is not a regular file");
         if (::access(path.c_str(), W_OK) != 0)
