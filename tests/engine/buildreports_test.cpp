@@ -339,6 +339,8 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         input.general.name = u"all"_s;
         const QString out = useOutputFolder();
         const bool slowPage = c.phase == Phase::SlowSourcePage;
+        if (slowPage)
+            input.jobTypes = test::kAllTypes;
         const QString slowName = u"slow.pdf"_s;
         for (int i = 0; i < kSources; ++i) {
             if (slowPage && i == kBuiltBeforeTheCancel) {
@@ -431,7 +433,7 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         case Phase::FinalWrite: EXPECT_EQ(built, kSources); break;
         case Phase::SlowSourcePage:
             EXPECT_EQ(built, kBuiltBeforeTheCancel);
-            EXPECT_EQ(test::qpdfCheckProblems((out + u"/all.pdf"_s).toStdString()), "");
+            EXPECT_EQ(test::qpdfCheckProblems(QString(out + u"/all.pdf"_s).toStdString()), "");
             break;
         }
         // Each source not built has its line; none that was built has one.
