@@ -22,8 +22,8 @@ the range of each row. A run that ends with exit 0 after the signal (the
 request not obeyed) is marked NOT OBEYED.
 
 --load runs it all on a machine loaded to twice its cores: stress-ng
-(Debian's stress-ng) with two CPU workers a core, from 10 s before the
-first run to the end.
+(Debian's stress-ng) with two CPU workers a core it may run on (under
+taskset, the cores given), from 10 s before the first run to the end.
 
 --only=TEXT runs the rows whose label holds TEXT.
 
@@ -217,7 +217,7 @@ rows += [(tool + ' objstm.pdf ' + g, lambda tool=tool, g=g: tool_run(tool, 'objs
 rows = [row for row in rows if only in row[0]]
 stress = None
 if loaded:
-    cores = os.cpu_count() or 1
+    cores = len(os.sched_getaffinity(0))
     stress = subprocess.Popen(['stress-ng', '--cpu', str(2 * cores), '--quiet'], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     time.sleep(10)
@@ -240,6 +240,6 @@ finally:
     if stress:
         stress.terminate()
         stress.wait()
-print('\nsignal to end%s:' % (' (stress-ng, %d CPU workers)' % (2 * (os.cpu_count() or 1)) if loaded else ''))
+print('\nsignal to end%s:' % (' (stress-ng, %d CPU workers)' % (2 * len(os.sched_getaffinity(0))) if loaded else ''))
 print('\n'.join(summary))
 shutil.rmtree(work)

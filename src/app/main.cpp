@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -123,5 +124,17 @@ int main(int argc, char** argv)
         if (!app.InitInstance())
             QCoreApplication::exit(app.ExitCode());
     });
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // A requested end ends here, its close path run: the jobs have ended
+    // and removed their provisional files, the kept documents are named,
+    // the report is said and the profile saved. What is left is the
+    // teardown of the windows, Qt and the engine's state, which saves
+    // nothing and costs hundreds of milliseconds on a loaded machine (and
+    // a JPEG 2000 decode that a stop left to finish alone would run on
+    // meanwhile): the process ends at once, its standard streams flushed.
+    if (app.IsEnding()) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

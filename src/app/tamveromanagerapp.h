@@ -82,6 +82,8 @@ public:
     // from then on are not shown (platform/questiongate.h). A request made
     // before InitInstance waits for it and acts once the start is under way.
     void RequestTermination();
+    // Whether the program ends on such a request.
+    bool IsEnding() const { return m_ending; }
 
     bool IsFinished() const { return m_finished; }
     int ExitCode() const { return m_exitCode; }

@@ -24,7 +24,17 @@ int placePages(MultipagePlacement& p, const std::vector<int>& pages, PlacePage p
             break;
         }
         const int page = pages[std::size_t(i)];
-        const bool placed = place(page);
+        bool placed = false;
+        try {
+            placed = place(page);
+        } catch (const pdfengine::Error&) {
+            // A cancel's stop that left the page in hand out: the pages
+            // placed before it stay, as at a cancel between pages.
+            if (!p.composer.stopLeftPageOut())
+                throw;
+            p.cutShort = true;
+            break;
+        }
         if (p.composer.pageAborted())
             break;
         if (placed) {

@@ -353,6 +353,9 @@ bool PageComposer::AddImportedPage(const ImportedPageSource& source, Composition
 bool PageComposer::composePlacement(CompositionState& state, int sourceIndex,
                                     const std::function<void(const CompositionState&)>& place)
 {
+    m_stopLeftPageOut = false;
+    // The placements of earlier sources on the page in hand.
+    const int before = state.pageOpen ? state.imageCount : 0;
     try {
         BeginPage(state);
         if (state.imageCount == 0)
@@ -364,7 +367,16 @@ bool PageComposer::composePlacement(CompositionState& state, int sourceIndex,
             ++state.imageCount;
         EndPage(state);
         return true;
-    } catch (const pdfengine::Error&) {
+    } catch (const pdfengine::Error& e) {
+        if (e.number() == pdfengine::errc::Stopped && state.pageOpen && !m_context->documentStopped()) {
+            // The engine left the page out. With earlier placements on it,
+            // sources counted as built went with it: the caller drops the
+            // document as for any stop.
+            state.pageOpen = 0;
+            state.imageCount = 0;
+            --m_pageNumber;
+            m_stopLeftPageOut = before == 0;
+        }
         throw;
     } catch (const std::exception&) {
         // Page abort: the context is dropped by the caller without further

@@ -160,6 +160,11 @@ public:
     int pageNumber() const { return m_pageNumber; }
     void resetPageNumber() { m_pageNumber = 0; }
     bool pageAborted() const { return m_pageAborted; }
+    // Whether the engine error the last placement threw is a stop that left
+    // its page out with nothing but this placement on it (the engine keeps
+    // the document and its pages before, pdfengine::Context::setStopCheck):
+    // no page is open, and the page number is that of the page before.
+    bool stopLeftPageOut() const { return m_stopLeftPageOut; }
     // What the engine noted of the images and imported pages placed since
     // the last call, for the job's warning lines (jobwarnings.h): damage
     // worked around the way the usual decoders do, annotations of an
@@ -223,6 +228,7 @@ private:
     // The source of the open page's first placement.
     int m_pageSourceIndex = 0;
     bool m_pageAborted = false;
+    bool m_stopLeftPageOut = false;
     std::vector<EngineWarning> m_loadWarnings;
 };
 

@@ -598,14 +598,20 @@ void CPDFConverterDialog::BuildToPDF()
                     failure = QString::fromStdString(doc.context().errmsg());
             }
         } catch (const pdfengine::Error& e) {
-            if (EngineStop::isStop(e)) {
+            if (EngineStop::isStop(e) && m_composer->stopLeftPageOut()) {
+                // The cancel left out the page in hand, the source's first:
+                // the document keeps the sources built before it.
+                placed = 0;
+                result = false;
+            } else if (EngineStop::isStop(e)) {
                 // A page that cost seconds, stopped after a cancel.
                 noteDocumentStopped(doc.target());
+                engineFailed = true;
             } else {
                 const QString where = doc.hasTarget() ? doc.target() : MakeDestinationPath(m_input, *documentSource, mode);
                 showFailure({e.number(), engineErrorText(e, where), QString::fromUtf16(kBuildingCaption)}, where);
+                engineFailed = true;
             }
-            engineFailed = true;
         }
         for (const EngineWarning& warning : m_composer->takeLoadWarnings()) {
             const bool earlier = warning.sourceIndex >= 0 && std::size_t(warning.sourceIndex) < m_working.size();

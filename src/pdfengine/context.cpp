@@ -293,6 +293,8 @@ double Context::getValue(std::string_view rawKey) const
 
 void Context::setStopCheck(std::function<bool()> check) { m_impl->stopCheck = std::move(check); }
 
+bool Context::documentStopped() const { return m_impl->out && m_impl->documentStopped; }
+
 // ---------------------------------------------------------------------------
 // Document
 
@@ -411,6 +413,8 @@ void Context::beginPage(double width, double height)
         p.objects->setSuppressWarnings(true);
         ++c.pageObjectsSerial;
     }
+    if (c.doc->writer)
+        c.doc->writer->beginPage();
     QPDF& objects = p.objects ? *p.objects : *c.out;
     p.dict = objects.makeIndirectObject(QPDFObjectHandle::newDictionary());
     p.dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
@@ -452,6 +456,7 @@ try {
     QPDFObjectHandle pageTree = c.out->getRoot().getKey("/Pages");
     p.dict.replaceKey("/Parent", c.pageReference(pageTree));
     auto& d = *c.doc;
+    p.counted = true;
     if (d.pageCount++ == 0) {
         d.firstPage = p.dict;
         d.firstMediaBox = p.dict.getKey("/MediaBox");
@@ -465,6 +470,8 @@ try {
         // partial file, as for a document written at close.
         try {
             // The page tree gets its kids, and fonts their glyphs, until close.
+            if (c.interactive)
+                p.ownChangesOnly = false;  // the links' state takes the page
             annotationsPageEnding(c);
             d.writer->holdBack(pageTree);
             for (QPDFObjectHandle& font : p.fonts)
@@ -495,7 +502,7 @@ try {
     }
     c.page.reset();
 } catch (const Stopped&) {
-    throw m_impl->stoppedError(true);
+    throw m_impl->stoppedInPage();
 }
 
 namespace {

@@ -77,12 +77,18 @@ public:
     // the call stops: openPdi, openPdiData and loadImage (with "imagewarning"
     // false) answer -1 with error errc::Stopped, the others throw Error
     // errc::Stopped. A source or image stopped while it opened is not open;
-    // the open document stays as it was. A document that fitPdiPage or
-    // endPage was changing when it stopped can only be discarded: every
-    // later call on it throws errc::Stopped, and close() discards it first
-    // (no file is left); a close() stopped discards the document as well.
-    // An empty check (the default) never stops.
+    // the open document stays as it was. A page that fitPdiPage or endPage
+    // was building when it stopped is left out where it changed nothing
+    // but itself (no annotations, links, form fields or layers came with
+    // it) and the document is written page by page: no page is open then,
+    // and the document holds the pages ended before it and may be closed.
+    // Otherwise the document can only be discarded (documentStopped()):
+    // every later call on it throws errc::Stopped, and close() discards it
+    // first (no file is left); a close() stopped discards the document as
+    // well. An empty check (the default) never stops.
     void setStopCheck(std::function<bool()> check);
+    // Whether a stop left the open document to be discarded (see above).
+    bool documentStopped() const;
 
     // --- Output document ---------------------------------------------------------
     // Begins the output document. An empty filename makes an in-memory document

@@ -195,7 +195,7 @@ try {
         throw Error(errc::SourceUnreadable, "The page of the source PDF cannot be imported");
     }
 } catch (const Stopped&) {
-    throw m_impl->stoppedError(true);
+    throw m_impl->stoppedInPage();
 }
 
 void Context::closePdiPage(int page) { m_impl->sourcePages.remove(page, "page"); }

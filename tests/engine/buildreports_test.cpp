@@ -9,6 +9,8 @@
 #include "platform/questiongate.h"
 #include "platform/terminationrequests.h"
 #include "settings/pdfsettingsgeneralpropertypage.h"
+#include "support/annotatedpdf.h"
+#include "support/costlypdf.h"
 #include "support/pdfpages.h"
 #include "toolfixtures.h"
 
@@ -18,8 +20,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -296,12 +301,16 @@ int cancelledCount(const QStringList& problems)
 // phase does not depend on the clock. Whatever the cancel lands on, the
 // document holds exactly the pages the count line says were built (no
 // document where none was), it is named among the files kept, and no
-// provisional file is left.
+// provisional file is left. A page of a source PDF that costs seconds to
+// place (two a sheet, its shared part decoding to gigabytes) is the third
+// source, after a sheet of two images: the request comes once its page
+// is begun, so the stop lands inside it, and the page is left out while
+// the sheet before it is kept.
 TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
 {
     platform::TerminationRequests requests;
     ASSERT_TRUE(requests.isInstalled());
-    enum class Phase { FirstPage, BetweenPages, FinalWrite };
+    enum class Phase { FirstPage, BetweenPages, FinalWrite, SlowSourcePage };
     struct Case {
         const char* name;
         int signalNumber;
@@ -314,7 +323,11 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         {"SIGHUP between pages", SIGHUP, Phase::BetweenPages},
         {"SIGINT while the document is written", SIGINT, Phase::FinalWrite},
         {"SIGTERM while the document is written", SIGTERM, Phase::FinalWrite},
+        {"SIGTERM inside a source PDF's page slow to place", SIGTERM, Phase::SlowSourcePage},
+        {"SIGINT inside a source PDF's page slow to place", SIGINT, Phase::SlowSourcePage},
+        {"SIGQUIT inside a source PDF's page slow to place", SIGQUIT, Phase::SlowSourcePage},
     };
+    const std::string slowPdf = test::costlyPartPdf(1, 4 * test::kCostlyPartBytes);
     constexpr int kSources = 5;
     constexpr int kBuiltBeforeTheCancel = 2;  // between pages
     for (const Case& c : cases) {
@@ -325,8 +338,28 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         input.general.buildMode = 1;
         input.general.name = u"all"_s;
         const QString out = useOutputFolder();
-        for (int i = 0; i < kSources; ++i)
-            addImage(u"p%1.bmp"_s.arg(i), 64, 48);
+        const bool slowPage = c.phase == Phase::SlowSourcePage;
+        if (slowPage)
+            input.jobTypes = test::kAllTypes;
+        const QString slowName = u"slow.pdf"_s;
+        for (int i = 0; i < kSources; ++i) {
+            if (slowPage && i == kBuiltBeforeTheCancel) {
+                writeFile(folder + u'/' + slowName, QByteArray::fromStdString(slowPdf));
+                addSource(slowName);
+            } else {
+                addImage(u"p%1.bmp"_s.arg(i), 64, 48);
+            }
+        }
+        // The slow page goes two a sheet, the first on its sheet.
+        const int perSheet = slowPage ? 2 : 1;
+        if (slowPage) {
+            engine::BuildSettingsSnapshot values;
+            values.BuildMode = 1;
+            values.PageSizeStandard_ComboIndex = 5;     // A4
+            values.ImagesPerPageImages_ComboIndex = 1;  // 2 images a sheet
+            settings = engine::newJobSettings(engine::JobKind::Build);
+            engine::LoadBuildSettings(*settings, values);
+        }
         job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
         engine::CPDFConverterDialog& j = *job;
         const QMetaObject::Connection onRequest =
@@ -342,7 +375,24 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
                 QThread::msleep(1);
         };
         int checkpoints = 0;
-        if (c.phase == Phase::BetweenPages) {
+        // The slow page: raised from beside the worker a moment after the
+        // checkpoint before the page, which the page outlasts by seconds.
+        std::atomic<bool> slowShown{false};
+        std::thread raiser;
+        if (slowPage) {
+            j.progress().setObserver([&, slowName](const platform::JobProgressSnapshot& p) {
+                if (p.pageText == slowName)
+                    slowShown = true;
+            });
+            j.control().setCheckpointHook([&] {
+                if (!slowShown.load() || raised.exchange(true))
+                    return;
+                raiser = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    ::kill(::getpid(), c.signalNumber);
+                });
+            });
+        } else if (c.phase == Phase::BetweenPages) {
             j.control().setCheckpointHook([&] {
                 if (++checkpoints == kBuiltBeforeTheCancel + 1)
                     raiseOnWorker();
@@ -355,7 +405,10 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
             });
         }
         ASSERT_TRUE(j.ValidateBuildSources());
-        ASSERT_TRUE(runValidatedBuild());
+        const bool ran = runValidatedBuild();
+        if (raiser.joinable())
+            raiser.join();
+        ASSERT_TRUE(ran);
         QObject::disconnect(onRequest);
         ASSERT_TRUE(raised.load());
         ASSERT_TRUE(j.control().isCancelled());
@@ -371,13 +424,17 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
             EXPECT_EQ(j.outcome().written, QStringList{});
         } else {
             ASSERT_EQ(files, QStringList{u"all.pdf"_s});
-            EXPECT_EQ(test::pdfPageCount(out + u"/all.pdf"_s), built);
+            EXPECT_EQ(test::pdfPageCount(out + u"/all.pdf"_s), (built + perSheet - 1) / perSheet);
             EXPECT_EQ(j.outcome().written, QStringList{out + u"/all.pdf"_s});
         }
         switch (c.phase) {
         case Phase::FirstPage: EXPECT_LE(built, 1); break;
         case Phase::BetweenPages: EXPECT_EQ(built, kBuiltBeforeTheCancel); break;
         case Phase::FinalWrite: EXPECT_EQ(built, kSources); break;
+        case Phase::SlowSourcePage:
+            EXPECT_EQ(built, kBuiltBeforeTheCancel);
+            EXPECT_EQ(test::qpdfCheckProblems(QString(out + u"/all.pdf"_s).toStdString()), "");
+            break;
         }
         // Each source not built has its line; none that was built has one.
         int notBuilt = 0;

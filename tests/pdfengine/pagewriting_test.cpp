@@ -16,6 +16,8 @@
 #include "pdfengine/output/document.h"
 #include "pdfengine/output/plainwriter.h"
 #include "pdffixtures.h"
+#include "support/annotatedpdf.h"
+#include "support/tempdir.h"
 #include "sysfile/commitgroup.h"
 #include "text_testsupport.h"
 #include "writerpages.h"
@@ -201,6 +203,77 @@ TEST(PageWriting, ResourcesSharedByImportedPagesAreWrittenOnceWithoutTheSourcePa
     }
     auto data = forms[2].getStreamData(qpdf_dl_all);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "BT /F1 9 Tf (b) Tj ET");
+}
+
+// A page stopped while it is written -- its content, a few megabytes,
+// half out -- is left out: the document keeps the page before it and takes
+// the page after it, which names a font and a state that the page left out
+// met first. Those are written afresh for it, the half-written stream stays
+// in the file unreferenced, and the file is clean.
+TEST(PageWriting, APageStoppedWhileItIsWrittenIsLeftOutAndTheDocumentGoesOn)
+{
+    std::string big;
+    while (big.size() < 4u * 1024 * 1024)
+        big += "0 0 m 100 100 l S\n";
+    const std::string source = makeRawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 8 0 R >>",
+        "<< /Length 14 >>\nstream\n0 0 m 9 9 l S\n\nendstream",
+        "<< /Length " + std::to_string(big.size()) + " >>\nstream\n" + big + "\nendstream",
+        "<< /Length 28 >>\nstream\n/G1 gs BT /F1 9 Tf (c) Tj ET\nendstream",
+        "<< /Font << /F1 10 0 R >> /ExtGState << /G1 11 0 R >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /ExtGState /CA 0.5 >>",
+    });
+    Context c;
+    ASSERT_EQ(c.beginDocument("", ""), 1);
+    const int doc = c.openPdiData(source, "src", "");
+    ASSERT_GE(doc, 0) << c.errmsg();
+    int polls = 0;
+    for (int number = 1; number <= 3; ++number) {
+        const int handle = c.openPdiPage(doc, number, "");
+        c.beginPage(200, 200);
+        c.fitPdiPage(handle, 0, 0, "");
+        c.closePdiPage(handle);
+        if (number != 2) {
+            c.endPage();
+            continue;
+        }
+        // A few polls into its end: inside the data of its content.
+        c.setStopCheck([&polls] { return ++polls > 4; });
+        try {
+            c.endPage();
+            FAIL() << "the page was not stopped";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), errc::Stopped);
+        }
+        c.setStopCheck({});
+        EXPECT_FALSE(c.documentStopped());
+        EXPECT_THROW(c.endPage(), Error);  // no page is open
+    }
+    c.closePdi(doc);
+    c.close();
+
+    const TempDir dir;
+    const std::string path = dir.file("out.pdf");
+    tamvero::test::writeFile(path, c.buffer());
+    EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+    QPDF q;
+    q.processMemoryFile("out", c.buffer().data(), c.buffer().size());
+    std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    auto xobjects = pages[1].getKey("/Resources").getKey("/XObject");
+    ASSERT_EQ(xobjects.getKeys().size(), 1u);
+    QPDFObjectHandle form = xobjects.getKey(*xobjects.getKeys().begin());
+    auto data = form.getStreamData(qpdf_dl_all);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
+              "/G1 gs BT /F1 9 Tf (c) Tj ET");
+    QPDFObjectHandle resources = form.getDict().getKey("/Resources");
+    EXPECT_TRUE(resources.getKey("/Font").getKey("/F1").getKey("/BaseFont").isNameAndEquals("/Helvetica"));
+    EXPECT_EQ(resources.getKey("/ExtGState").getKey("/G1").getKey("/CA").getNumericValue(), 0.5);
 }
 
 // Unfiltered content goes out compressed, but for a few dozen bytes, which

@@ -17,6 +17,7 @@
 #include "pdfengine/image/checkahead.h"
 #include "pdfengine/image/decodebudget.h"
 #include "pdfengine/stop.h"
+#include "support/annotatedpdf.h"
 #include "support/costlypdf.h"
 #include "support/inflatingpdf.h"
 #include "support/stopbound.h"
@@ -83,7 +84,8 @@ struct Phase {
     // The call that costs seconds; answers whether it was stopped as a
     // stop shows (-1 with errc::Stopped, or Error errc::Stopped thrown).
     std::function<bool(Context&, const TempDir&)> run;
-    // Whether the document can still be written after the stop.
+    // Whether the document can still be written after the stop (a page
+    // stopped then is left out).
     bool documentKept;
 };
 
@@ -144,8 +146,10 @@ std::vector<Phase> phases()
              return image == -1 && c.errnum() == errc::Stopped;
          },
          true},
-        {"a page placed two a sheet", "", sheetOf(2), firstPlaced, false},
-        {"a page placed four a sheet", "", sheetOf(4), firstPlaced, false},
+        // Page by page, a page stopped while it was placed is left out:
+        // the document goes on without it.
+        {"a page placed two a sheet", "", sheetOf(2), firstPlaced, true},
+        {"a page placed four a sheet", "", sheetOf(4), firstPlaced, true},
         // libqpdf decodes the object stream whole when the page's font is
         // first read (tens of seconds).
         {"a page placed whose font is kept in an object stream that decodes to 1 GiB", "",
@@ -155,7 +159,7 @@ std::vector<Phase> phases()
              ASSERT_EQ(c.openPdi(path, ""), 0) << c.errmsg();
              c.beginPage(595.0, 842);
          },
-         [](Context& c, const TempDir&) { return throwsStop([&] { placeSheetPage(c, 0, 1, 0); }); }, false},
+         [](Context& c, const TempDir&) { return throwsStop([&] { placeSheetPage(c, 0, 1, 0); }); }, true},
         {"a page placed two a sheet, written at close", "linearize true", sheetOf(2), firstPlaced, false},
         // Ending the sheet, or closing the document on it, costs no
         // seconds: the pages draw the shared part part by part, read once
@@ -183,10 +187,14 @@ TEST(StopTest, EveryPhaseThatCostsSecondsStopsWithinASecondOfItsCheck)
             EXPECT_LT(took, tamvero::test::kStopBound);
             EXPECT_GT(stop.asked.load(), 0);
             if (phase.documentKept) {
-                // What stopped left the document as it was: it is written.
+                // What stopped left the document as it was: it is written,
+                // without a page that was stopped (the one blank page of a
+                // document that holds none), and no page is left open.
                 c.setStopCheck({});
+                EXPECT_FALSE(c.documentStopped());
                 EXPECT_NO_THROW(c.close());
                 EXPECT_TRUE(std::filesystem::exists(output));
+                EXPECT_EQ(tamvero::test::qpdfCheckProblems(output), "");
             } else {
                 // The page it was changing cannot be ended: the document can
                 // only go, and its close leaves nothing behind.

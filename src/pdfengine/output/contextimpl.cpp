@@ -100,6 +100,24 @@ Error ContextImpl::stoppedError(bool documentChanged)
                                                 : "The work was stopped");
 }
 
+Error ContextImpl::stoppedInPage()
+{
+    Document* d = out ? doc.get() : nullptr;
+    if (!d || !page || !d->writer || d->writeError || !page->ownChangesOnly || !d->writer->abandonPage())
+        return stoppedError(true);
+    PageState& p = *page;
+    if (p.counted && --d->pageCount == 0) {
+        d->firstPage = QPDFObjectHandle();
+        d->firstMediaBox = QPDFObjectHandle();
+    }
+    for (auto& done : p.afterWrite)
+        done(*d->writer);
+    if (p.objects)
+        d->writer->releaseObjects(*p.objects);
+    page.reset();
+    return Error(errc::Stopped, "The work was stopped; the page in hand was left out");
+}
+
 void ContextImpl::refuseStoppedDocument() const
 {
     if (out && documentStopped)

@@ -202,6 +202,13 @@ struct PageState {
     // objects go: caches of them keep what they need (output numbers).
     std::vector<std::function<void(PlainDocumentWriter&)>> afterWrite;
     int nextResourceNumber = 1;
+    // Nothing but the page itself was changed by its placements and its end
+    // so far: a stop inside them may leave the page out and keep the
+    // document (ContextImpl::stoppedInPage). A placement that reaches
+    // parts of the document that outlive the page (its annotations,
+    // links and form fields, its layers) clears it.
+    bool ownChangesOnly = true;
+    bool counted = false;  // endPage counted it among the document's pages
     // Where the transparency groups of the source pages placed on the page
     // go (pagecopy/content/placedgroups.h); made by the first placement.
     std::shared_ptr<PlacedPageGroups> placedGroups;
@@ -368,6 +375,14 @@ struct ContextImpl {
     // The error of a call that its stop check stopped; with
     // `documentChanged` the open document is marked stopped.
     Error stoppedError(bool documentChanged);
+    // The error of a stop inside fitPdiPage or endPage. A page that changed
+    // nothing but itself (PageState::ownChangesOnly) of a document written
+    // page by page is left out: the writer drops what it numbered and
+    // wrote (PlainDocumentWriter::abandonPage), the caches of its objects
+    // learn that none was written (PageState::afterWrite), and the
+    // document goes on with the pages ended before it, no page open.
+    // Otherwise the document is marked stopped.
+    Error stoppedInPage();
     // Throws stoppedError(false) when a call stopped the open document.
     void refuseStoppedDocument() const;
     // Records the error and answers -1.

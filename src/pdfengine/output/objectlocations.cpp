@@ -17,6 +17,12 @@ void ObjectLocations::setPacked(int number, unsigned index)
     store(number, (m_wide.empty() ? NarrowPacked : WidePacked) | ordinal << 8 | index);
 }
 
+bool ObjectLocations::written(int number) const
+{
+    const auto at = static_cast<std::size_t>(number - 1);
+    return m_wide.empty() ? m_narrow.at(at) != 0 : m_wide.at(at) != 0;
+}
+
 // Offset 0 holds the file header, so a value 0 is an object never written.
 int ObjectLocations::firstUnwritten() const
 {

@@ -43,6 +43,8 @@ public:
     // number streamWritten() gives once it is written.
     void setPacked(int number, unsigned index);
     void streamWritten(int number) { m_streams.push_back(number); }
+    // Whether `number` was placed (set or setPacked) since it was numbered.
+    bool written(int number) const;
     std::size_t size() const { return m_wide.empty() ? m_narrow.size() : m_wide.size(); }
     // The first number given out but never written, or 0.
     int firstUnwritten() const;

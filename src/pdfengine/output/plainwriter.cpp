@@ -124,8 +124,10 @@ public:
     void writePage(QPDFObjectHandle page)
     {
         dropFinishedSources();
-        m_pageTreeWriter.addPage(numberOf(page, documentOwnerOf(page)));
+        const int number = numberOf(page, documentOwnerOf(page));
         writePending();
+        m_pageTreeWriter.addPage(number);
+        m_pageMark = NoPage;
         // Written objects (and those that took an equal stream's number) are
         // needed only as numbers from now on: replacing them with a small
         // placeholder frees their contents (and stream data providers) while
@@ -210,7 +212,55 @@ public:
 
     int reserveNumber() { return m_locations.add(); }
 
+    void beginPage()
+    {
+        m_pageMark = static_cast<int>(m_locations.size());
+        m_pendingAtMark = !m_pending.empty();
+        m_metSubstitutes.clear();
+        m_metBodies.clear();
+    }
+
+    bool abandonPage()
+    {
+        if (m_pageMark == NoPage || m_pendingAtMark || (m_writing != 0 && m_writing <= m_pageMark))
+            return false;
+        const int mark = m_pageMark;
+        for (const Pending& pending : m_pending)
+            if (m_owners.at(pending.owner).numbers.at(keyOf(pending.object.getObjGen())) <= mark)
+                return false;
+        m_pending.clear();
+        for (auto& [owner, state] : m_owners)
+            std::erase_if(state.numbers, [mark](const auto& entry) { return entry.second > mark; });
+        // What the page's objects took is there again for whatever meets it
+        // next; an owner dropped since has nothing that can meet it.
+        const auto unnumbered = [this](Owner owner, unsigned long long key) {
+            auto found = m_owners.find(owner);
+            return found != m_owners.end() && !found->second.numbers.count(key);
+        };
+        for (auto& [key, met] : m_metSubstitutes)
+            if (unnumbered(key.first, key.second))
+                m_substitutes.insert_or_assign(key, std::move(met));
+        for (auto& [key, body] : m_metBodies)
+            if (unnumbered(key.first, key.second))
+                m_bodies.insert_or_assign(key, std::move(body));
+        m_metSubstitutes.clear();
+        m_metBodies.clear();
+        const auto dropped = [&](const QPDFObjGen& og) { return unnumbered(DocumentOwner, keyOf(og)); };
+        std::erase_if(m_deferred, [&](const QPDFObjectHandle& object) { return dropped(object.getObjGen()); });
+        std::erase_if(m_writtenDocumentObjects, dropped);
+        m_liveOwners.clear();
+        m_sharedStreams.forgetAbove(mark);
+        for (int number = mark + 1; static_cast<std::size_t>(number) <= m_locations.size(); ++number)
+            if (number == m_writing || !m_locations.written(number))
+                m_packer.place(number, "null");
+        m_writing = 0;
+        m_pageMark = NoPage;
+        return true;
+    }
+
 private:
+    static constexpr int NoPage = -1;
+
     // Every number given out was written, and nothing names a number beyond
     // them: a reference to an object that is not there reads as null.
     void checkComplete() const
@@ -322,6 +372,7 @@ private:
             Pending next = std::move(m_pending.front());
             m_pending.pop_front();
             writeObject(next);
+            m_writing = 0;
             if (next.owner == DocumentOwner)
                 m_writtenDocumentObjects.push_back(next.object.getObjGen());
         }
@@ -345,6 +396,8 @@ private:
             return numberStream(object, owner);
         if (state.documentSide) {
             if (auto found = m_substitutes.find({owner, it->first}); found != m_substitutes.end()) {
+                if (m_pageMark != NoPage)
+                    m_metSubstitutes.emplace_back(found->first, found->second);
                 Substitute substitute = std::move(found->second);
                 m_substitutes.erase(found);
                 m_liveOwners.push_back(std::move(substitute.keepAlive));
@@ -362,6 +415,8 @@ private:
         } else if (isPageTreeNode(object)) {
             return 0;
         } else if (auto found = m_bodies.find({owner, it->first}); found != m_bodies.end()) {
+            if (m_pageMark != NoPage)
+                m_metBodies.emplace_back(found->first, found->second);
             it->second = reserveNumber();
             m_pending.push_back(Pending{object, owner, std::move(found->second), owner});
             m_bodies.erase(found);
@@ -510,6 +565,7 @@ private:
     {
         const unsigned long long key = keyOf(entry.object.getObjGen());
         int number = m_owners.at(entry.owner).numbers.at(key);
+        m_writing = number;
         Owner owner = entry.owner;
         QPDFObjectHandle& object = entry.body.isInitialized() ? entry.body : entry.object;
         if (entry.body.isInitialized())
@@ -614,6 +670,15 @@ private:
     std::deque<Pending> m_pending;
     std::vector<QPDFObjectHandle> m_deferred;  // held back until finish()
     int m_highestReference = 0;  // the highest number any written object names
+    // The page begun (beginPage): the highest number given out before it,
+    // or NoPage between a page's writing and the next page.
+    int m_pageMark = NoPage;
+    bool m_pendingAtMark = false;  // objects numbered before the page were still to be written
+    // The substitutes and bodies that objects numbered since the mark took,
+    // by their key: given back when the page is left out.
+    std::vector<std::pair<std::pair<Owner, unsigned long long>, Substitute>> m_metSubstitutes;
+    std::vector<std::pair<std::pair<Owner, unsigned long long>, QPDFObjectHandle>> m_metBodies;
+    int m_writing = 0;  // the object being written, until it is whole
 };
 }  // namespace
 
@@ -642,6 +707,10 @@ void PlainDocumentWriter::writeAs(QPDF& owner, QPDFObjectHandle foreign, QPDFObj
 }
 
 void PlainDocumentWriter::writePage(QPDFObjectHandle page) { m_writer->writePage(std::move(page)); }
+
+void PlainDocumentWriter::beginPage() { m_writer->beginPage(); }
+
+bool PlainDocumentWriter::abandonPage() { return m_writer->abandonPage(); }
 
 void PlainDocumentWriter::releaseObjects(QPDF& objects) { m_writer->releaseObjects(objects); }
 

@@ -102,8 +102,26 @@ public:
     void writeAs(QPDF& owner, QPDFObjectHandle foreign, QPDFObjectHandle body);
     // Writes the page and every object it reaches that is neither written
     // nor held back, then frees the written objects of the document (see
-    // above). The page becomes the next kid of the page tree.
+    // above). The page becomes the next kid of the page tree once all of it
+    // is written.
     void writePage(QPDFObjectHandle page);
+    // Marks the beginning of a page: the numbers given out from now on,
+    // until the page is written, are the page's (see abandonPage).
+    void beginPage();
+    // Leaves out the page begun, after a stop (stop.h) inside its
+    // placement or its writePage: every number given out since beginPage
+    // is forgotten, in every owner, with the substitutes and bodies its
+    // objects took, the held-back objects it added and the streams it made
+    // known. What of it went to the file already stays there unreferenced,
+    // and a number it left unwritten (a stream cut short among them) is
+    // written as null, so the cross-reference section stays whole; objects
+    // met again later are numbered and written afresh. The document then
+    // holds exactly the pages written before and can be finished. Answers
+    // false, changing nothing, when the page cannot be told apart from what
+    // came before it: objects numbered before the page were still to be
+    // written (they may name the page's objects), or one of them was being
+    // written when the stop came. The caller then discards the document.
+    bool abandonPage();
     // Forgets the numbers of the objects of `objects`, a QPDF other than the
     // document that held one page's own objects: call it once that page is
     // written and before the QPDF goes. Nothing written later may refer to

@@ -25,4 +25,17 @@ void StreamMemo::add(std::string key, int number)
     }
 }
 
+void StreamMemo::forgetAbove(int number)
+{
+    for (auto it = m_order.begin(); it != m_order.end();) {
+        if (it->number <= number) {
+            ++it;
+            continue;
+        }
+        m_bytes -= it->key.size();
+        m_index.erase(it->key);
+        it = m_order.erase(it);
+    }
+}
+
 }  // namespace pdfengine

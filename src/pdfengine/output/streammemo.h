@@ -29,6 +29,9 @@ public:
     int find(const std::string& key);
     // Remembers `key` as written under `number`.
     void add(std::string key, int number);
+    // Forgets every stream remembered under a number above `number` (their
+    // objects were dropped unwritten with a page left out).
+    void forgetAbove(int number);
 
 private:
     struct Entry {

@@ -698,6 +698,8 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
             dropSourceWarnings(s);
             return;  // nothing to copy, and no page for a link or a name to name
         }
+        // The document's links and fields take the page from here on.
+        ctx.currentPage("fitPdiPage").ownChangesOnly = false;
         // Counted first: a failure at any later step names them all.
         QPDFObjectHandle annots = sourcePages(s).pageObject(at).getKey("/Annots");
         losses.listed = annots.isArray() ? annots.getArrayNItems() : 0;

@@ -168,6 +168,7 @@ std::string OutputLayers::pagePlaced(ContextImpl& ctx, const std::shared_ptr<Sou
     QPDFObjectHandle properties = source->qpdf->getRoot().getKey("/OCProperties");
     if (properties.isNull())
         return {};  // no declaration: a reader shows every group, so does the output
+    ctx.currentPage("fitPdiPage").ownChangesOnly = false;  // the document's layers take the source's
     QPDFObjectHandle declared = properties.isDictionary() ? properties.getKey("/OCGs") : QPDFObjectHandle();
     if (!declared.isArray())
         return unreadableLayers;
