@@ -369,8 +369,14 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObject
         return std::nullopt;
     if (!readWhole)
         return candidates;  // every candidate is named: nothing could be left out
-    Names used = std::move(*tokens);
+    return withOutsideNames(page, fonts, xobjects, patterns, std::move(*tokens));
+}
 
+std::optional<SourceResourceUse::Names> SourceResourceUse::withOutsideNames(QPDFObjectHandle page,
+                                                                            QPDFObjectHandle fonts,
+                                                                            QPDFObjectHandle xobjects,
+                                                                            QPDFObjectHandle patterns, Names used)
+{
     // What the forms the page draws, the tiling patterns it paints with
     // and its annotations' appearances take from the page's resources; a
     // form or pattern named so is drawn too.
@@ -411,6 +417,45 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObject
         }
     }
     return used;
+}
+
+std::optional<SourceResourceUse::UsedNames> SourceResourceUse::namesUsed(QPDFObjectHandle page, QPDFObjectHandle resources,
+                                                                     const std::vector<QPDFObjectHandle>& contents,
+                                                                     ContentReadBudget* budget)
+{
+    struct Budget {
+        ContentReadBudget*& in;
+        ~Budget() { in = nullptr; }
+    } during{m_budget = budget};
+    std::pair<std::vector<QPDFObjGen>, QPDFObjGen> key;
+    key.first.reserve(contents.size());
+    for (const QPDFObjectHandle& stream : contents)
+        key.first.push_back(stream.getObjGen());
+    // A direct /Resources (of the page itself) is told by the page.
+    key.second = resources.isIndirect() ? resources.getObjGen() : page.getObjGen();
+    if (auto known = m_namesUsed.find(key); known != m_namesUsed.end())
+        return known->second;
+    std::optional<UsedNames>& result = m_namesUsed[key];
+    try {
+        std::string text;
+        std::size_t decoded = 0;
+        if (decodeContent(contents, text, decoded, nullptr, m_budget) != Decoding::Whole)
+            return result;
+        NamesByCategory operands;
+        std::optional<Names> tokens = resourceNamesIn(text, &operands);
+        if (!tokens)
+            return result;
+        const bool listed = resources.isDictionary();
+        std::optional<Names> all =
+            withOutsideNames(page, listed ? resources.getKey("/Font") : QPDFObjectHandle(),
+                             listed ? resources.getKey("/XObject") : QPDFObjectHandle(),
+                             listed ? resources.getKey("/Pattern") : QPDFObjectHandle(), std::move(*tokens));
+        if (all)
+            result = UsedNames{std::move(*all), std::move(operands)};
+    } catch (const std::exception&) {
+        result.reset();  // damaged: cannot be told
+    }
+    return result;
 }
 
 std::optional<SourceResourceUse::Names> SourceResourceUse::contentNames(const std::vector<QPDFObjectHandle>& contents,
