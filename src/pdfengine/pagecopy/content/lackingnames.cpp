@@ -87,10 +87,11 @@ std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source
     const SourcePageInfo info = sourcePages(source).at(static_cast<std::size_t>(index));
     const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
     const std::optional<SourceResourceUse::UsedNames> used =
-        source.resourceUse.namesUsed(info.page, info.resources, streams, &namesBudget(ctx, source));
+        source.resourceUse.namesUsed(info.page, info.resources, streams, &contentBudget(ctx, source));
     if (!used)
         return std::nullopt;
     LackingNames lacking;
+    lacking.whole = used->whole;
     for (const char* category : Categories) {
         std::set<std::string> names;
         for (const std::string& name : used->all)

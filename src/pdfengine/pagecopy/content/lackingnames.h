@@ -30,11 +30,16 @@ struct LackingNames {
     // The names its content hands to an operator as the resource it
     // draws with, where the page's resources lack that resource: its line.
     std::set<std::string> named;
+    // Whether what the page draws was read whole: false where its content
+    // was, but not what a form, pattern, glyph or annotation it draws takes
+    // from the page (`keptClear` then holds what its content uses).
+    bool whole = true;
 };
 
-// What page `index` of `source` uses and lacks; nullopt where what it uses
-// cannot be told (its content does not decode, holds a bad token, or its
-// reading passes the source's budget).
+// What page `index` of `source` uses and lacks; nullopt where what its
+// content uses cannot be told (its content does not decode, holds a bad token, or its
+// reading passes the budget of the source's checks, contentBudget: the
+// smaller budget of what its pages' resources use is left to that).
 std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source, int index);
 
 // Whether the open page names none of `lacking` in the category the placed

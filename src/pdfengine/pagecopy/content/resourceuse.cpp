@@ -449,9 +449,9 @@ std::optional<SourceResourceUse::UsedNames> SourceResourceUse::namesUsed(QPDFObj
         std::optional<Names> all =
             withOutsideNames(page, listed ? resources.getKey("/Font") : QPDFObjectHandle(),
                              listed ? resources.getKey("/XObject") : QPDFObjectHandle(),
-                             listed ? resources.getKey("/Pattern") : QPDFObjectHandle(), std::move(*tokens));
-        if (all)
-            result = UsedNames{std::move(*all), std::move(operands)};
+                             listed ? resources.getKey("/Pattern") : QPDFObjectHandle(), *tokens);
+        result = all ? UsedNames{std::move(*all), std::move(operands), true}
+                     : UsedNames{std::move(*tokens), std::move(operands), false};
     } catch (const std::exception&) {
         result.reset();  // damaged: cannot be told
     }

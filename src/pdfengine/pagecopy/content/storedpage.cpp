@@ -453,9 +453,9 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     PageState& page = ctx.currentPage("fitPdiPage");
     if (!ctx.storedPageContent)
         return false;
-    // What it lacks must be told and free on the open page: readers would
-    // look it up among what the open page names.
-    if (!lacking || !lackingNamesFree(page, *lacking))
+    // What it lacks must be told whole and free on the open page: readers
+    // would look it up among what the open page names.
+    if (!lacking || !lacking->whole || !lackingNamesFree(page, *lacking))
         return false;
     // The open page's first drawing, or one after what it drew already
     // (pages drawn as stored or as their forms, headers).
