@@ -86,8 +86,10 @@ std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source
 {
     const SourcePageInfo info = sourcePages(source).at(static_cast<std::size_t>(index));
     const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
-    const std::optional<SourceResourceUse::UsedNames> used =
-        source.resourceUse.namesUsed(info.page, info.resources, streams, &contentBudget(ctx, source));
+    // Content of several parts is read past the budget, as the stored
+    // copy's checks read it (its form would decode every part anyway).
+    const std::optional<SourceResourceUse::UsedNames> used = source.resourceUse.namesUsed(
+        info.page, info.resources, streams, streams.size() > 1 ? nullptr : &contentBudget(ctx, source));
     if (!used)
         return std::nullopt;
     LackingNames lacking;

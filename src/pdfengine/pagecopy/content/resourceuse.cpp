@@ -199,7 +199,7 @@ Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& s
 // passes the bound is never held, nor copied as it grows. The budget is
 // spent once, by what the content decodes to.
 Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, std::size_t& decoded,
-                       LiteralNames* wanted, ContentReadBudget* budget)
+                       LiteralNames* wanted, ContentReadBudget* budget, bool* overflowed = nullptr)
 {
     const std::size_t limit = budget ? static_cast<std::size_t>(std::min<std::uint64_t>(MaxDecodedContent, budget->left()))
                                      : MaxDecodedContent;
@@ -217,6 +217,8 @@ Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string
     } spend{budget, sink, limit};
     const Decoding decoding = decodeInto(streams, sink);
     decoded = sink.size();
+    if (overflowed)
+        *overflowed = sink.overflowed();
     if (!wanted || decoding != Decoding::Whole)
         return decoding;
     text.reserve(sink.size());
@@ -437,10 +439,24 @@ std::optional<SourceResourceUse::UsedNames> SourceResourceUse::namesUsed(QPDFObj
         return known->second;
     std::optional<UsedNames>& result = m_namesUsed[key];
     try {
+        // Stream by stream: readers draw a damaged stream as far as it
+        // decodes, and go on with the next; what it names past that point
+        // is never looked up. Content past the bound or the budget cannot be
+        // told.
         std::string text;
-        std::size_t decoded = 0;
-        if (decodeContent(contents, text, decoded, nullptr, m_budget) != Decoding::Whole)
-            return result;
+        for (const QPDFObjectHandle& stream : contents) {
+            std::string part;
+            std::size_t decoded = 0;
+            bool overflowed = false;
+            decodeContent({stream}, part, decoded, nullptr, m_budget, &overflowed);
+            if (overflowed)
+                return result;
+            if (text.size() + part.size() > MaxDecodedContent)
+                return result;
+            text += part;
+            if (text.empty() || text.back() != '\n')
+                text += '\n';
+        }
         NamesByCategory operands;
         std::optional<Names> tokens = resourceNamesIn(text, &operands);
         if (!tokens)
