@@ -40,6 +40,11 @@ public:
             m_collector.name(token.getValue());
             break;
         case QPDFTokenizer::tt_word:
+        case QPDFTokenizer::tt_integer:
+        case QPDFTokenizer::tt_real:
+        case QPDFTokenizer::tt_bool:
+        case QPDFTokenizer::tt_null:
+            // Words to the lexer above too (numbers count as operands).
             m_collector.word(token.getValue());
             break;
         case QPDFTokenizer::tt_bad:
