@@ -156,12 +156,17 @@ try {
         upright.width = geometry.width;
         upright.height = geometry.height;
         storedPageSharesSheet(c, groups);
+        // What the page names but lacks, kept clear of what the sheet names.
+        const std::optional<LackingNames> lacking = lackingNames(c, *source, index);
         FitPlacement placed;
-        const bool stored =
-            c.storedPageContent &&
-            drawPageAsStored(c, source, index, placed = placeObject(c, atTrueSize(upright, unit), x, y, fit));
-        if (!stored)
+        const bool stored = c.storedPageContent &&
+                            drawPageAsStored(c, source, index,
+                                             placed = placeObject(c, atTrueSize(upright, unit), x, y, fit), lacking);
+        if (!stored) {
+            if (lacking)
+                keepLackingNamesClear(c, *lacking);
             placed = fitObject(c, atTrueSize(groups.formFor(c, source, index), unit), x, y, fit);
+        }
         if (keepUserUnit) {
             QPDFObjectHandle dict = c.currentPage("fitPdiPage").dict;
             if (geometry.userUnit != 1)
@@ -171,6 +176,8 @@ try {
         }
         // What the page's content lost leads the line.
         std::string warning = source->lastFormProblem;
+        if (lacking)
+            addLine(warning, lackingNamesLine(*lacking));
         if (geometry.mediaBoxAssumed)
             addLine(warning, AssumedMediaBoxLine);
         const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);

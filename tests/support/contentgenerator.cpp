@@ -272,12 +272,13 @@ GeneratedPdf generatedContentPdf(std::uint32_t seed, int pages)
 
         auto contents = QPDFObjectHandle::newArray();
         std::size_t from = 0;
-        // Pages of the same names share a first stream now and then. A
-        // stream shared with a page that names its resources otherwise
-        // would name resources its page lacks: readers then look for them in
-        // what draws the page (poppler in the sheet's resources), a case
-        // the stored copy and the forms do not yet tell apart.
-        const bool shareFirst = previousFirst.isInitialized() && names.pattern == previousNames && d.chance(25);
+        // Pages share a first stream now and then. Shared with a page that
+        // names its resources otherwise, it names resources its page lacks:
+        // readers then look for them in what draws the page (poppler in the
+        // sheet's resources), where the source page alone draws nothing.
+        const bool shareFirst = previousFirst.isInitialized() && d.chance(25);
+        if (shareFirst && names.pattern != previousNames)
+            described += " (names otherwise)";
         if (shareFirst) {
             contents.appendItem(previousFirst);
             described += " shares-first-stream";

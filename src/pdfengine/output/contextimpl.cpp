@@ -185,10 +185,11 @@ std::string ContextImpl::resourceName(std::string_view category, QPDFObjectHandl
         dict = QPDFObjectHandle::newDictionary();
         p.resources.replaceKey(cat, dict);
     }
+    const auto clear = p.keptClear.find(cat);
     std::string name;
     do {
         name = "/" + std::string(prefix) + std::to_string(p.nextResourceNumber++);
-    } while (dict.hasKey(name));
+    } while (dict.hasKey(name) || (clear != p.keptClear.end() && clear->second.count(name) > 0));
     dict.replaceKey(name, pageReference(object, std::move(keepAlive)));
     if (category == "/Font")
         p.fonts.push_back(object);

@@ -198,6 +198,11 @@ struct PageState {
     // own or the output document) and object.
     std::map<std::pair<const QPDF*, QPDFObjGen>, std::string> resourceNames;
     std::vector<QPDFObjectHandle> fonts;  // the fonts named, as objects of the output document
+    // By category: names that source pages placed on the page use but
+    // their resources lack (pagecopy/content/lackingnames.h). The page names
+    // nothing so there: a reader looks such a name up in the resources of
+    // what draws the placed page, and would draw what the page names so.
+    std::map<std::string, std::set<std::string>> keptClear;
     // Run once the page is written (or failed to be), before its own
     // objects go: caches of them keep what they need (output numbers).
     std::vector<std::function<void(PlainDocumentWriter&)>> afterWrite;
@@ -243,6 +248,9 @@ struct PageState {
         Rect area;                  // where it shows on the open page
         bool carriesGroup = false;  // the page's /Group is the source page's
         bool sharesSheet = false;   // other source pages were placed after it, and it goes as its form
+        // A page placed after it lacks a name it took (lackingnames.h): it
+        // goes as its form, and its names with it.
+        bool namesClash = false;
         // The placement, the page's space and box change nothing of what
         // the open page shows: where nothing is drawn after it, its
         // /Contents is the source page's.
@@ -390,7 +398,8 @@ struct ContextImpl {
     // Rethrows when `warningsOn`, else recordError.
     int failSoft(const Error& error, bool warningsOn);
     // Names `object` in the current page's resource category ("/XObject", "/Font",
-    // "/ExtGState", ...) and answers the name with its slash ("/Im3").
+    // "/ExtGState", ...) and answers the name with its slash ("/Im3"): a
+    // name free there and not kept clear (PageState::keptClear).
     // An object of the output document named among a page's own objects
     // is named through a placeholder of the page (see PageState::objects).
     // `keepAlive` keeps the object's own QPDF (Placeable::objects) until the

@@ -40,12 +40,21 @@ public:
             m_collector.name(token.getValue());
             break;
         case QPDFTokenizer::tt_word:
+        case QPDFTokenizer::tt_integer:
+        case QPDFTokenizer::tt_real:
+        case QPDFTokenizer::tt_bool:
+        case QPDFTokenizer::tt_null:
+            // Words to the lexer above too (numbers count as operands).
             m_collector.word(token.getValue());
             break;
         case QPDFTokenizer::tt_bad:
             m_bad = true;
             break;
+        case QPDFTokenizer::tt_space:
+        case QPDFTokenizer::tt_comment:
+            break;
         default:
+            m_collector.other();
             break;
         }
     }
@@ -58,10 +67,43 @@ private:
 
 }  // namespace
 
+// The category of resources in which operator `op` looks up the name it
+// is given, and how many operands stand between that name and it; null
+// where it names none.
+struct OperandCategory {
+    const char* category;
+    int wordsAfterName;
+};
+const OperandCategory* operandCategory(std::string_view op)
+{
+    static const std::map<std::string_view, OperandCategory> table{
+        {"Tf", {"/Font", 1}},        {"Do", {"/XObject", 0}},    {"gs", {"/ExtGState", 0}},
+        {"sh", {"/Shading", 0}},     {"cs", {"/ColorSpace", 0}}, {"CS", {"/ColorSpace", 0}},
+        {"scn", {"/Pattern", 0}},    {"SCN", {"/Pattern", 0}},   {"BDC", {"/Properties", 0}},
+        {"DP", {"/Properties", 0}},
+    };
+    const auto found = table.find(op);
+    return found == table.end() ? nullptr : &found->second;
+}
+
+bool namesDeviceSpace(std::string_view name)
+{
+    return name == "/DeviceGray" || name == "/DeviceRGB" || name == "/DeviceCMYK" || name == "/Pattern";
+}
+
 void ResourceNameCollector::word(std::string_view word)
 {
-    if (!m_last.empty() && isResourceOperator(word))
+    if (!m_last.empty() && isResourceOperator(word)) {
         m_names.insert(m_last);
+        if (m_byCategory) {
+            const OperandCategory* category = operandCategory(word);
+            if (category && category->wordsAfterName == m_wordsAfterName &&
+                !(category->category == std::string_view("/ColorSpace") && namesDeviceSpace(m_last)))
+                (*m_byCategory)[category->category].insert(m_last);
+        }
+    }
+    if (m_wordsAfterName < 2)
+        ++m_wordsAfterName;
 }
 
 ByteMasks byteMasksAt(std::string_view text, std::size_t from)
@@ -286,14 +328,15 @@ ContentScan scanContentNames(std::string_view text, ResourceNameCollector& colle
             break;
         }
         default:
-            break;  // strings, brackets, braces
+            collector.other();  // strings, brackets, braces
+            break;
         }
     }
 }
 
-std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view text)
+std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view text, NamesByCategory* byCategory)
 {
-    ResourceNameCollector collector;
+    ResourceNameCollector collector(byCategory);
     CollectingFilter filter(collector);
     Pl_QPDFTokenizer tokenizer("content names", &filter);
     try {
@@ -307,14 +350,16 @@ std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view tex
     return std::move(collector.names());
 }
 
-std::optional<std::set<std::string>> resourceNamesIn(std::string_view text)
+std::optional<std::set<std::string>> resourceNamesIn(std::string_view text, NamesByCategory* byCategory)
 {
-    ResourceNameCollector collector;
+    ResourceNameCollector collector(byCategory);
     switch (scanContentNames(text, collector)) {
     case ContentScan::Read:
         return std::move(collector.names());
     case ContentScan::ForLibqpdf:
-        return resourceNamesByLibqpdf(text);
+        if (byCategory)
+            byCategory->clear();
+        return resourceNamesByLibqpdf(text, byCategory);
     case ContentScan::BadToken:
         break;
     }

@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -166,17 +167,35 @@ private:
     std::size_t m_nextFrom = 0;  // where the next word found is asked for
 };
 
+// The names content hands to resource operators as their operand, by the
+// category of resources the operator looks them up in ("/Font" for Tf,
+// "/XObject" for Do, ...).
+using NamesByCategory = std::map<std::string, std::set<std::string>>;
+
 // Takes the tokens of content in order and keeps the names used.
 class ResourceNameCollector {
 public:
+    // With `byCategory`, also keeps there each name that stands as an
+    // operator's resource operand, in its operator's category (a device
+    // colour space and /Pattern before cs name none; nor does a property
+    // list written inline before BDC).
+    explicit ResourceNameCollector(NamesByCategory* byCategory = nullptr) : m_byCategory(byCategory) {}
     // `name` with its slash, # escapes decoded.
-    void name(std::string_view name) { m_last.assign(name); }
+    void name(std::string_view name)
+    {
+        m_last.assign(name);
+        m_wordsAfterName = 0;
+    }
     void word(std::string_view word);
+    // Any other token (a string, a bracket).
+    void other() { m_wordsAfterName = 2; }
     std::set<std::string>& names() { return m_names; }
 
 private:
     std::string m_last;
     std::set<std::string> m_names;
+    NamesByCategory* m_byCategory;
+    int m_wordsAfterName = 2;  // words since the last name, up to 2
 };
 
 enum class ContentScan {
@@ -196,9 +215,10 @@ ContentScan scanContentNames(std::string_view text, ResourceNameCollector& colle
 // The names `text` hands to resource operators, read by the lexer above or,
 // where it stops for libqpdf, by libqpdf's tokenizer; nullopt when the text
 // holds a bad token.
-std::optional<std::set<std::string>> resourceNamesIn(std::string_view text);
+std::optional<std::set<std::string>> resourceNamesIn(std::string_view text, NamesByCategory* byCategory = nullptr);
 
 // The same, always read by libqpdf's tokenizer.
-std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view text);
+std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view text,
+                                                            NamesByCategory* byCategory = nullptr);
 
 }  // namespace pdfengine

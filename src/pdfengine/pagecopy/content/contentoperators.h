@@ -173,6 +173,9 @@ struct ContentEffect {
 //   - `fontsPaintNoPatterns`: no font the page's content uses paints its
 //     glyphs with a pattern (readers place a pattern in a Type 3 glyph each
 //     in a space of its own; on the form each keeps its own picture).
+// Beside it, where the page is drawn (storedpage.h, drawPageAsStored): each
+// name its content uses that its resources lack is told and free on the
+// open page (lackingnames.h; readers would look it up there).
 // Anything else goes as the page's form.
 bool storedCopyProven(const std::vector<ContentEffect>& streams, bool fontsPaintNoPatterns);
 

@@ -225,7 +225,7 @@ Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& s
 // passes the bound is never held, nor copied as it grows. The budget is
 // spent once, by what the content decodes to.
 Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, std::size_t& decoded,
-                       LiteralNames* wanted, ContentReadBudget* budget)
+                       LiteralNames* wanted, ContentReadBudget* budget, bool* overflowed = nullptr)
 {
     const std::size_t limit = budget ? static_cast<std::size_t>(std::min<std::uint64_t>(MaxDecodedContent, budget->left()))
                                      : MaxDecodedContent;
@@ -243,6 +243,8 @@ Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string
     } spend{budget, sink, limit};
     const Decoding decoding = decodeInto(streams, sink);
     decoded = sink.size();
+    if (overflowed)
+        *overflowed = sink.overflowed();
     if (!wanted || decoding != Decoding::Whole)
         return decoding;
     text.reserve(sink.size());
@@ -395,8 +397,14 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObject
         return std::nullopt;
     if (!readWhole)
         return candidates;  // every candidate is named: nothing could be left out
-    Names used = std::move(*tokens);
+    return withOutsideNames(page, fonts, xobjects, patterns, std::move(*tokens));
+}
 
+std::optional<SourceResourceUse::Names> SourceResourceUse::withOutsideNames(QPDFObjectHandle page,
+                                                                            QPDFObjectHandle fonts,
+                                                                            QPDFObjectHandle xobjects,
+                                                                            QPDFObjectHandle patterns, Names used)
+{
     // What the forms the page draws, the tiling patterns it paints with
     // and its annotations' appearances take from the page's resources; a
     // form or pattern named so is drawn too.
@@ -437,6 +445,59 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObject
         }
     }
     return used;
+}
+
+std::optional<SourceResourceUse::UsedNames> SourceResourceUse::namesUsed(QPDFObjectHandle page, QPDFObjectHandle resources,
+                                                                     const std::vector<QPDFObjectHandle>& contents,
+                                                                     ContentReadBudget* budget)
+{
+    struct Budget {
+        ContentReadBudget*& in;
+        ~Budget() { in = nullptr; }
+    } during{m_budget = budget};
+    std::pair<std::vector<QPDFObjGen>, QPDFObjGen> key;
+    key.first.reserve(contents.size());
+    for (const QPDFObjectHandle& stream : contents)
+        key.first.push_back(stream.getObjGen());
+    // A direct /Resources (of the page itself) is told by the page.
+    key.second = resources.isIndirect() ? resources.getObjGen() : page.getObjGen();
+    if (auto known = m_namesUsed.find(key); known != m_namesUsed.end())
+        return known->second;
+    std::optional<UsedNames>& result = m_namesUsed[key];
+    try {
+        // Stream by stream: readers draw a damaged stream as far as it
+        // decodes, and go on with the next; what it names past that point
+        // is never looked up. Content past the bound or the budget cannot be
+        // told.
+        std::string text;
+        for (const QPDFObjectHandle& stream : contents) {
+            std::string part;
+            std::size_t decoded = 0;
+            bool overflowed = false;
+            decodeContent({stream}, part, decoded, nullptr, m_budget, &overflowed);
+            if (overflowed)
+                return result;
+            if (text.size() + part.size() > MaxDecodedContent)
+                return result;
+            text += part;
+            if (text.empty() || text.back() != '\n')
+                text += '\n';
+        }
+        NamesByCategory operands;
+        std::optional<Names> tokens = resourceNamesIn(text, &operands);
+        if (!tokens)
+            return result;
+        const bool listed = resources.isDictionary();
+        std::optional<Names> all =
+            withOutsideNames(page, listed ? resources.getKey("/Font") : QPDFObjectHandle(),
+                             listed ? resources.getKey("/XObject") : QPDFObjectHandle(),
+                             listed ? resources.getKey("/Pattern") : QPDFObjectHandle(), *tokens);
+        result = all ? UsedNames{std::move(*all), std::move(operands), true}
+                     : UsedNames{std::move(*tokens), std::move(operands), false};
+    } catch (const std::exception&) {
+        result.reset();  // damaged: cannot be told
+    }
+    return result;
 }
 
 std::optional<SourceResourceUse::Names> SourceResourceUse::contentNames(const std::vector<QPDFObjectHandle>& contents,

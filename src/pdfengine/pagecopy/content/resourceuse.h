@@ -41,6 +41,8 @@ namespace pdfengine {
 // with the source.
 class SourceResourceUse {
 public:
+    using Names = std::set<std::string>;
+
     // The /Resources to copy for `page`, whose content is `contents` and
     // whose resources (own or inherited) are `resources`: `resources` itself
     // when every font, XObject and pattern of it may be used (or earlier
@@ -51,8 +53,25 @@ public:
     QPDFObjectHandle forPage(unsigned document, QPDFObjectHandle page, QPDFObjectHandle resources,
                              const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget = nullptr);
 
+    // What is drawn on `page` hands to the resources, read whole: `all`,
+    // every name of any kind that its content `contents`, the forms and
+    // tiling patterns of `resources` it draws that take names from the
+    // page, and its annotations' appearances use; `operands`, the names its
+    // content hands to resource operators as their operand, by category.
+    // Nullopt when the content's names cannot be told (as forPage); where
+    // only what the forms, patterns, glyphs or annotations it draws use
+    // cannot (as forPage, a Type 3 font without resources of its own),
+    // `all` is what the content names and `whole` is false. Kept for pages
+    // of the same content.
+    struct UsedNames {
+        Names all;
+        std::map<std::string, Names> operands;
+        bool whole = true;
+    };
+    std::optional<UsedNames> namesUsed(QPDFObjectHandle page, QPDFObjectHandle resources,
+                                   const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget = nullptr);
+
 private:
-    using Names = std::set<std::string>;
     // The names of the fonts, XObjects and patterns of `resources` (an
     // indirect object, whose /Font, /XObject and /Pattern are `fonts`,
     // `xobjects` and `patterns`), listed on first need.
@@ -63,6 +82,11 @@ private:
     std::optional<Names> namesDrawn(QPDFObjectHandle page, QPDFObjectHandle fonts, QPDFObjectHandle xobjects,
                                     QPDFObjectHandle patterns, const std::vector<QPDFObjectHandle>& contents,
                                     const Names& candidates);
+    // `used`, the names a page's content uses, with those that the forms,
+    // tiling patterns and annotations it draws take from the page; nullopt
+    // when that cannot be told.
+    std::optional<Names> withOutsideNames(QPDFObjectHandle page, QPDFObjectHandle fonts, QPDFObjectHandle xobjects,
+                                          QPDFObjectHandle patterns, Names used);
     // The names `stream` (a form or an appearance) takes from the resources
     // of whatever draws it; nullopt when that cannot be told.
     const std::optional<Names>& outsideNames(QPDFObjectHandle stream, int depth);
@@ -94,6 +118,8 @@ private:
     std::map<QPDFObjGen, std::optional<Names>> m_outside;
     // By the content streams of a page (the source's objects do not change).
     std::map<std::vector<QPDFObjGen>, ContentNames> m_contentNames;
+    // namesUsed() by the content streams and /Resources of a page.
+    std::map<std::pair<std::vector<QPDFObjGen>, QPDFObjGen>, std::optional<UsedNames>> m_namesUsed;
 };
 
 }  // namespace pdfengine

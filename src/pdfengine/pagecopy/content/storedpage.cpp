@@ -21,6 +21,7 @@
 #include "pdfengine/pagecopy/content/formentries.h"
 #include "pdfengine/pagecopy/content/formstreams.h"
 #include "pdfengine/pagecopy/content/joinedcontent.h"
+#include "pdfengine/pagecopy/content/lackingnames.h"
 #include "pdfengine/pagecopy/content/madeforms.h"
 #include "pdfengine/pagecopy/content/pageform.h"
 #include "pdfengine/pagecopy/content/placedgroups.h"
@@ -390,7 +391,8 @@ bool staysStoredBesideOthers(bool groupOnSheet, std::size_t streamCount)
 // the open page, or names there the very value that a page of the same
 // source drawn as stored took under it (pages that share their /Resources,
 // and the same pattern where `patternsMoved` is false). The content is not
-// rewritten: a name that names anything else there rules the page out.
+// rewritten: a name that names anything else there rules the page out, and
+// so does a name that a page placed before lacks.
 bool namesFitOpenPage(const PageState& page, const ContentSource& source,
                       const std::map<std::string, QPDFObjectHandle>& categories, bool patternsMoved)
 {
@@ -405,6 +407,14 @@ bool namesFitOpenPage(const PageState& page, const ContentSource& source,
         });
     };
     for (auto [category, entries] : categories) {
+        // What pages placed before lack stays clear (lackingnames.h).
+        if (auto clear = page.keptClear.find(category); clear != page.keptClear.end()) {
+            if (!entries.isDictionary())
+                return false;
+            for (const std::string& name : entries.getKeys())
+                if (clear->second.count(name) > 0)
+                    return false;
+        }
         QPDFObjectHandle own = QPDFObjectHandle(page.resources).getKey(category);
         if (own.isNull() || !entries.isDictionary())
             continue;  // free, or a category taken whole that the page passes over where it is not
@@ -454,10 +464,14 @@ bool distinctPartsCopied(ContextImpl& ctx, const PageState::StoredPage& stored)
 }  // namespace
 
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle, int index,
-                      const FitPlacement& placed)
+                      const FitPlacement& placed, const std::optional<LackingNames>& lacking)
 {
     PageState& page = ctx.currentPage("fitPdiPage");
     if (!ctx.storedPageContent)
+        return false;
+    // What it lacks must be told whole and free on the open page: readers
+    // would look it up among what the open page names.
+    if (!lacking || !lacking->whole || !lackingNamesFree(page, *lacking))
         return false;
     // The open page's first drawing, or one after what it drew already
     // (pages drawn as stored or as their forms, headers).
@@ -532,6 +546,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
         }
     }
     dropSourceWarnings(source);
+    keepLackingNamesClear(ctx, *lacking);
 
     // The placement, then the page's own space and box, as its form's
     // /Matrix and /BBox would give them.
@@ -591,7 +606,7 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
     QPDF& objects = page.objects ? *page.objects : *ctx.out;
     if (page.storedPages.empty())
         return QPDFObjectHandle::newStream(&objects, page.content);
-    if (page.storedPages.size() == 1 && page.storedPages.front().ownPage &&
+    if (page.storedPages.size() == 1 && page.storedPages.front().ownPage && !page.storedPages.front().namesClash &&
         !drawsAfterStoredPage(page, page.storedPages.front())) {
         // The source page's /Contents as it stands: an array that several
         // pages name goes into the output once.
@@ -617,7 +632,7 @@ QPDFObjectHandle openPageContents(ContextImpl& ctx)
     std::vector<std::optional<PageClosing>> closings(page.storedPages.size());
     for (std::size_t i = page.storedPages.size(); i-- > 0;) {
         PageState::StoredPage& stored = page.storedPages[i];
-        bool stays = !listsSharedArray(*stored.source, stored.index) && copiedAsStored(ctx, stored);
+        bool stays = !stored.namesClash && !listsSharedArray(*stored.source, stored.index) && copiedAsStored(ctx, stored);
         if (stays && drawsAfterStoredPage(page, stored)) {
             closings[i] = !stored.sharesSheet && pageGroupStays(*stored.source, stored) &&
                                   storedCopyAdmitted(ctx, *stored.source, stored.parts->listed,

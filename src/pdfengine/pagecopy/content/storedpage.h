@@ -3,10 +3,12 @@
 // page's own content. Private to the engine.
 
 #include <memory>
+#include <optional>
 
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/content/lackingnames.h"
 
 namespace pdfengine {
 
@@ -34,8 +36,11 @@ struct ContentSource;
 // says so). The source page's transparency group goes to the open page (see
 // openPageContents and storedPageSharesSheet for when it goes back to the
 // page's form). False, drawing nothing, otherwise.
+// It needs what its content and forms use but its resources lack to be
+// told (`lacking`) and free on the open page (lackingnames.h); they are
+// kept clear there once it is drawn.
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index,
-                      const FitPlacement& placed);
+                      const FitPlacement& placed, const std::optional<LackingNames>& lacking);
 
 class PlacedPageGroups;
 

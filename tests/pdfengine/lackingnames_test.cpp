@@ -1,0 +1,151 @@
+// A placed page whose content names a resource its /Resources lack: the
+// source page alone draws nothing for that name, but readers look it up
+// further out (poppler in the sheet's resources and those of the forms
+// around the page, Ghostscript in the sheet's), where the sheet may name a
+// form of another page, what a page drawn as stored took, or a header's
+// font so. Each case, in layouts of one, two and four a sheet with a
+// header, a footer, a watermark or a photo, drawn as stored where the page
+// copy may and as forms only, must draw as the same layout of a twin page
+// whose lacking name is one no sheet holds (or, for an XObject, that draws
+// nothing for it at all), in poppler, MuPDF and Ghostscript; and the page's
+// line names what it lacks.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include "imagefixtures.h"
+#include "pdffixtures.h"
+#include "sheetlayouts.h"
+#include "support/annotatedpdf.h"
+
+namespace pdfengine::test {
+namespace {
+
+using tamvero::test::Reader;
+
+// The header font (DejaVu Sans as a Type 0 font of glyph numbers) draws
+// "Head" from the glyph numbers in the case that names it.
+const std::string Square = "q 0 0 0.8 rg 20 20 260 100 re f Q\n";
+
+// A page of the fixtures: its content streams and its resources ("FORM":
+// a form that fills the page in red).
+struct NamedPage {
+    std::vector<std::string> streams;
+    std::string resources = "<< >>";
+};
+
+// A case: the page that lacks a name and its twin, which lacks one that no
+// sheet holds or does without it, and the name its line gives.
+struct LackingCase {
+    const char* name;
+    std::string content;
+    std::string twin;
+    const char* lacked;
+};
+
+const std::vector<LackingCase>& lackingCases()
+{
+    static const std::vector<LackingCase> cases = {
+        {"as another placed page's form", Square + "/Fm1 Do\n", Square, "/Fm1"},
+        {"as what a page drawn as stored took", Square + "/X1 Do\n", Square, "/X1"},
+        {"as the header's font", Square + "BT /F1 90 Tf 10 160 Td <002b004800440047> Tj ET\n",
+         Square + "BT /Zz2 90 Tf 10 160 Td <002b004800440047> Tj ET\n", "/F1"},
+        // Where page 1 goes as its form /Fm1, the header's font is /F2.
+        {"as the header's font after a form", Square + "BT /F2 90 Tf 10 160 Td <002b004800440047> Tj ET\n",
+         Square + "BT /Zz2 90 Tf 10 160 Td <002b004800440047> Tj ET\n", "/F2"},
+        {"as nothing on the sheet", Square + "/Zz1 Do\n", Square, "/Zz1"},
+    };
+    return cases;
+}
+
+// Page 1: a page of two parts (it stays stored beside other pages) that
+// draws its own form /X1, red over the whole page. Then each case's page,
+// then each case's twin.
+std::string lackingPdf()
+{
+    std::vector<NamedPage> pages{{{Square, "/X1 Do\n"}, "<< /XObject << /X1 FORM >> >>"}};
+    for (const LackingCase& row : lackingCases())
+        pages.push_back({{row.content}});
+    for (const LackingCase& row : lackingCases())
+        pages.push_back({{row.twin}});
+    QPDF q;
+    q.emptyPDF();
+    QPDFObjectHandle red = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "1 0 0 rg 0 0 300 300 re f"));
+    red.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    red.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    red.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 300 300]"));
+    for (const NamedPage& fixture : pages) {
+        QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] >>"));
+        std::string resources = fixture.resources;
+        if (const std::size_t form = resources.find("FORM"); form != std::string::npos)
+            resources.replace(form, 4, std::to_string(red.getObjectID()) + " 0 R");
+        page.replaceKey("/Resources", QPDFObjectHandle::parse(&q, resources));
+        auto contents = QPDFObjectHandle::newArray();
+        for (const std::string& text : fixture.streams)
+            contents.appendItem(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, text)));
+        page.replaceKey("/Contents", contents.getArrayNItems() == 1 ? contents.getArrayItem(0) : contents);
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+    }
+    return tamvero::test::writtenPdfAsStored(q);
+}
+
+// What a build draws over and beside a page: a header, a footer and a
+// watermark over it alone; beside a photo two a sheet; a header in each
+// cell and a watermark four a sheet (the first cell's header names its font
+// before the next page is placed).
+std::vector<SheetLayout> lackingLayouts()
+{
+    const std::string whole = "boxsize {595 842} fitmethod meet position {50 50}";
+    const std::string half = "boxsize {421 595} fitmethod meet position {50 50}";
+    const std::string quarter = "boxsize {297.5 421} fitmethod meet position {50 50}";
+    SheetLayout one{"one a sheet, a header, a footer and a watermark", 595, 842, {{0, 0, whole}}};
+    one.headers = one.footer = one.watermark = true;
+    SheetLayout two{"two a sheet, a photo after them", 842, 595, {{0, 0, half}, {421, 0, half}}};
+    two.photo = true;
+    SheetLayout four{"four a sheet, a header in each cell and a watermark", 595, 842,
+                     {{0, 421, quarter}, {297.5, 421, quarter}, {0, 0, quarter}, {297.5, 0, quarter}}};
+    four.headers = four.watermark = true;
+    return {one, two, four};
+}
+
+TEST(LackingNames, APlacedPageDrawsNothingForWhatItLacksInEveryLayout)
+{
+    TempDir dir;
+    const std::string source = lackingPdf();
+    const std::string photo = dir.file("photo.jpg");
+    writeJpeg(photo, JpegFixture{});
+    const int cases = static_cast<int>(lackingCases().size());
+    for (int row = 0; row < cases; ++row) {
+        const LackingCase& lacking = lackingCases()[static_cast<std::size_t>(row)];
+        // After page 1, which names /X1 and whose form a sheet names /Fm1,
+        // and before it (two a sheet: the case's page first on the next).
+        const int page = 2 + row, twin = 2 + cases + row;
+        const std::vector<std::pair<int, int>> pages{{0, 1}, {0, page}, {0, page}, {0, 1}};
+        const std::vector<std::pair<int, int>> twins{{0, 1}, {0, twin}, {0, twin}, {0, 1}};
+        for (const SheetLayout& layout : lackingLayouts()) {
+            for (const bool stored : {true, false}) {
+                SCOPED_TRACE(std::string(lacking.name) + ", " + layout.name + (stored ? ", as stored" : ", as forms"));
+                const std::string out = dir.file("lacking.pdf"), reference = dir.file("twin.pdf");
+                const LaidOut drawn = layOut(out, {source}, pages, layout, stored, photo);
+                layOut(reference, {source}, twins, layout, stored, photo);
+                for (const std::size_t i : {std::size_t{1}, std::size_t{2}})
+                    EXPECT_NE(drawn.lines.at(i).find(std::string("resources its /Resources lack (") + lacking.lacked +
+                                                     ")"),
+                              std::string::npos)
+                        << drawn.lines.at(i);
+                EXPECT_EQ(drawn.lines.at(0).find("lack"), std::string::npos) << drawn.lines.at(0);
+                for (const std::string& unlike : tamvero::test::pagesDrawnUnlike(
+                         out, reference, 0.001, {Reader::Poppler, Reader::MuPdf, Reader::Ghostscript}))
+                    ADD_FAILURE() << "drawn unlike the page that lacks nothing a sheet names: " << unlike;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pdfengine::test
