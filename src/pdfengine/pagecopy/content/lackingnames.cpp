@@ -1,6 +1,8 @@
 #include "pdfengine/pagecopy/content/lackingnames.h"
 
 #include <array>
+#include <map>
+#include <optional>
 #include <string_view>
 
 #include "pdfengine/pagecopy/content/contentsource.h"
@@ -21,6 +23,18 @@ bool listsName(QPDFObjectHandle resources, const std::string& category, const st
         return false;
     QPDFObjectHandle entries = resources.getKey(category);
     return entries.isDictionary() && entries.hasKey(name);
+}
+
+// Every entry of `category` of `resources`, those whose object is lost
+// (reads as null: an object that cannot be read) too, unlike hasKey: such
+// a loss has a line of its own, and the page does not lack the name as its
+// file stands.
+std::map<std::string, QPDFObjectHandle> entriesWithLost(QPDFObjectHandle resources, const std::string& category)
+{
+    if (!resources.isDictionary())
+        return {};
+    QPDFObjectHandle entries = resources.getKey(category);
+    return entries.isDictionary() ? entries.getDictAsMap() : std::map<std::string, QPDFObjectHandle>{};
 }
 
 // Whether `name` is taken on `page` in any category, or kept clear there
@@ -102,10 +116,17 @@ std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source
         if (!names.empty())
             lacking.keptClear.emplace(category, std::move(names));
     }
-    for (const auto& [category, names] : used->operands)
-        for (const std::string& name : names)
-            if (!listsName(info.resources, category, name))
+    for (const auto& [category, names] : used->operands) {
+        std::optional<std::map<std::string, QPDFObjectHandle>> entries;  // read once a category
+        for (const std::string& name : names) {
+            if (listsName(info.resources, category, name))
+                continue;
+            if (!entries)
+                entries = entriesWithLost(info.resources, category);
+            if (entries->count(name) == 0)
                 lacking.named.insert(name);
+        }
+    }
     return lacking;
 }
 
