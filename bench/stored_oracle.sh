@@ -35,7 +35,7 @@ for ((first = from; first <= to; first += shard)); do
   [ "$last" -gt "$to" ] && last=$to
   echo "$first-$last"
 done | /usr/bin/time -f "%U %S" -o "$logs/cpu" xargs -P "$jobs" -I{} sh -c \
-  'TAMVERO_ORACLE_SEEDS={} "$1" --gtest_filter=StoredCopyOracle.* > "$2/{}.log" 2>&1 || true' sh "$tests" "$logs"
+  'TAMVERO_ORACLE_SEEDS={} "$1" --gtest_filter=*StoredCopyOracle.* > "$2/{}.log" 2>&1 || true' sh "$tests" "$logs"
 seconds=$(($(date +%s) - start))
 read -r user sys < "$logs/cpu"
 seeds=$((to - from + 1))

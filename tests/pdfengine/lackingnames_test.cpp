@@ -94,27 +94,13 @@ std::string lackingPdf()
     return tamvero::test::writtenPdfAsStored(q);
 }
 
-// What a build draws over and beside a page: a header, a footer and a
-// watermark over it alone; beside a photo two a sheet; a header in each
-// cell and a watermark four a sheet (the first cell's header names its font
-// before the next page is placed).
-std::vector<SheetLayout> lackingLayouts()
-{
-    const std::string whole = "boxsize {595 842} fitmethod meet position {50 50}";
-    const std::string half = "boxsize {421 595} fitmethod meet position {50 50}";
-    const std::string quarter = "boxsize {297.5 421} fitmethod meet position {50 50}";
-    SheetLayout one{"one a sheet, a header, a footer and a watermark", 595, 842, {{0, 0, whole}}};
-    one.headers = one.footer = one.watermark = true;
-    SheetLayout two{"two a sheet, a photo after them", 842, 595, {{0, 0, half}, {421, 0, half}}};
-    two.photo = true;
-    SheetLayout four{"four a sheet, a header in each cell and a watermark", 595, 842,
-                     {{0, 421, quarter}, {297.5, 421, quarter}, {0, 0, quarter}, {297.5, 0, quarter}}};
-    four.headers = four.watermark = true;
-    return {one, two, four};
-}
+// One instance a layout of crowdedLayouts() (four a sheet, the first cell's
+// header names its font before the next page is placed).
+class LackingNames : public ::testing::TestWithParam<std::size_t> {};
 
-TEST(LackingNames, APlacedPageDrawsNothingForWhatItLacksInEveryLayout)
+TEST_P(LackingNames, APlacedPageDrawsNothingForWhatItLacksInEveryLayout)
 {
+    const SheetLayout layout = crowdedLayouts().at(GetParam());
     TempDir dir;
     const std::string source = lackingPdf();
     const std::string photo = dir.file("photo.jpg");
@@ -127,7 +113,7 @@ TEST(LackingNames, APlacedPageDrawsNothingForWhatItLacksInEveryLayout)
         const int page = 2 + row, twin = 2 + cases + row;
         const std::vector<std::pair<int, int>> pages{{0, 1}, {0, page}, {0, page}, {0, 1}};
         const std::vector<std::pair<int, int>> twins{{0, 1}, {0, twin}, {0, twin}, {0, 1}};
-        for (const SheetLayout& layout : lackingLayouts()) {
+        {
             for (const bool stored : {true, false}) {
                 SCOPED_TRACE(std::string(lacking.name) + ", " + layout.name + (stored ? ", as stored" : ", as forms"));
                 const std::string out = dir.file("lacking.pdf"), reference = dir.file("twin.pdf");
@@ -146,6 +132,9 @@ TEST(LackingNames, APlacedPageDrawsNothingForWhatItLacksInEveryLayout)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LackingNames, ::testing::Range(std::size_t{0}, crowdedLayouts().size()),
+                         crowdedLayoutName);
 
 }  // namespace
 }  // namespace pdfengine::test

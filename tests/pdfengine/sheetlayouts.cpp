@@ -1,5 +1,6 @@
 #include "sheetlayouts.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,26 @@ bool streamHeldAsStored(QPDFObjectHandle sheet, QPDFObjectHandle stream)
 }
 
 }  // namespace
+
+std::vector<SheetLayout> crowdedLayouts()
+{
+    const std::string whole = "boxsize {595 842} fitmethod meet position {50 50}";
+    const std::string half = "boxsize {421 595} fitmethod meet position {50 50}";
+    const std::string quarter = "boxsize {297.5 421} fitmethod meet position {50 50}";
+    SheetLayout one{"one a sheet, a header, a footer and a watermark", 595, 842, {{0, 0, whole}}};
+    one.headers = one.footer = one.watermark = true;
+    SheetLayout two{"two a sheet, a photo after them", 842, 595, {{0, 0, half}, {421, 0, half}}};
+    two.photo = true;
+    SheetLayout four{"four a sheet, a header in each cell and a watermark", 595, 842,
+                     {{0, 421, quarter}, {297.5, 421, quarter}, {0, 0, quarter}, {297.5, 0, quarter}}};
+    four.headers = four.watermark = true;
+    return {one, two, four};
+}
+
+std::string crowdedLayoutName(const ::testing::TestParamInfo<std::size_t>& info)
+{
+    return std::array{"OneASheet", "TwoASheet", "FourASheet"}.at(info.param);
+}
 
 LaidOut layOut(const std::string& path, const std::vector<std::string>& sources,
                const std::vector<std::pair<int, int>>& pages, const SheetLayout& layout, bool stored,

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace pdfengine::test {
 
 // Where a sheet's pages go: its cells, filled in turn.
@@ -35,6 +37,13 @@ extern const std::string Letter;
 // on A4, two and four a sheet (shared and alone), a footer, a photo or
 // headers after the pages.
 std::vector<SheetLayout> layouts();
+
+// Sheets crowded with what a job draws beside a page: one a sheet with a
+// header, a footer and a watermark; two a sheet with a photo after them;
+// four a sheet with a header in each cell and a watermark.
+std::vector<SheetLayout> crowdedLayouts();
+// A test instance's name for the layout crowdedLayouts() holds at `info.param`.
+std::string crowdedLayoutName(const ::testing::TestParamInfo<std::size_t>& info);
 
 struct LaidOut {
     std::vector<std::string> lines;  // what each placement said, in order

@@ -35,22 +35,6 @@ namespace {
 
 using tamvero::test::Reader;
 
-// The layouts of the oracle: what a build draws over and beside a page.
-std::vector<SheetLayout> oracleLayouts()
-{
-    const std::string whole = "boxsize {595 842} fitmethod meet position {50 50}";
-    const std::string half = "boxsize {421 595} fitmethod meet position {50 50}";
-    const std::string quarter = "boxsize {297.5 421} fitmethod meet position {50 50}";
-    SheetLayout one{"one a sheet, a header, a footer and a watermark", 595, 842, {{0, 0, whole}}};
-    one.headers = one.footer = one.watermark = true;
-    SheetLayout two{"two a sheet, a photo after them", 842, 595, {{0, 0, half}, {421, 0, half}}};
-    two.photo = true;
-    SheetLayout four{"four a sheet, a header in each cell and a watermark", 595, 842,
-                     {{0, 421, quarter}, {297.5, 421, quarter}, {0, 0, quarter}, {297.5, 0, quarter}}};
-    four.headers = four.watermark = true;
-    return {one, two, four};
-}
-
 // A sheet a reader draws unlike its twin, with what the pages on it hold.
 std::string explained(const std::string& unlike, const SheetLayout& layout,
                       const tamvero::test::GeneratedPdf& generated)
@@ -159,7 +143,7 @@ TEST(StoredCopyRule, PagesItCannotProveGoAsTheirForms)
     const std::string source = rulePdf();
     const std::string photo = dir.file("photo.jpg");
     writeJpeg(photo, JpegFixture{});
-    std::vector<SheetLayout> imageLayouts = oracleLayouts();
+    std::vector<SheetLayout> imageLayouts = crowdedLayouts();
     imageLayouts[1].alone = true;
     SheetLayout fourWithPhoto = imageLayouts[2];
     fourWithPhoto.name = "alone on a sheet of four, a photo after it";
@@ -220,8 +204,13 @@ std::vector<std::uint32_t> oracleSeeds()
     return {1, 2, 3, 5, 8, 13, 21, 34, 55, 89};
 }
 
-TEST(StoredCopyOracle, GeneratedPagesDrawAsTheirFormsInEveryReader)
+// One instance a layout of crowdedLayouts(), each over every seed: each
+// holds the stored copy to account in its layout on its own.
+class StoredCopyOracle : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(StoredCopyOracle, GeneratedPagesDrawAsTheirFormsInEveryReader)
 {
+    const SheetLayout layout = crowdedLayouts().at(GetParam());
     constexpr int PagesPerSeed = 8;
     const std::vector<std::uint32_t> seeds = oracleSeeds();
     TempDir dir;
@@ -233,7 +222,7 @@ TEST(StoredCopyOracle, GeneratedPagesDrawAsTheirFormsInEveryReader)
     int storedCells = 0, formCells = 0;
     for (const std::uint32_t seed : seeds) {
         const tamvero::test::GeneratedPdf generated = tamvero::test::generatedContentPdf(seed, PagesPerSeed);
-        for (const SheetLayout& layout : oracleLayouts()) {
+        {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", " + layout.name);
             const std::string stored = dir.file("stored.pdf"), forms = dir.file("forms.pdf");
             const LaidOut asStored = layOut(stored, {generated.pdf}, pages, layout, true, photo);
@@ -259,6 +248,9 @@ TEST(StoredCopyOracle, GeneratedPagesDrawAsTheirFormsInEveryReader)
     std::printf("generated pages placed: %d as stored, %d as forms\n", storedCells, formCells);
     EXPECT_GT(storedCells, (storedCells + formCells) / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StoredCopyOracle, ::testing::Range(std::size_t{0}, crowdedLayouts().size()),
+                         crowdedLayoutName);
 
 }  // namespace
 }  // namespace pdfengine::test
