@@ -71,6 +71,16 @@ ChildEnd runChild(const std::string& name, const std::vector<std::string>& args)
     return ChildEnd::exited(WEXITSTATUS(status));
 }
 
+pid_t endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return child;
+}
+
 std::optional<int> runChildIfAsked(int argc, char** argv)
 {
     if (argc < 2 || std::string_view(argv[1]).rfind(kChildOption, 0) != 0)

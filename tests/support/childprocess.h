@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace tamvero::test {
 
 // A registered function: given the arguments runChild passed, returns the
@@ -61,6 +63,11 @@ std::ostream& operator<<(std::ostream& out, const ChildEnd& end);
 // the test's environment, working folder, resource limits and standard
 // output and error.
 ChildEnd runChild(const std::string& name, const std::vector<std::string>& args = {});
+
+// The id of a process that has ended and was reaped: an id no process of
+// this program holds (until the system hands it out anew). Its child only
+// _exits, which is sound in a fork of a threaded process.
+pid_t endedProcessId();
 
 // For the test programs' main functions, first thing: where the command
 // line asks for a child, runs its function and gives the exit status the
