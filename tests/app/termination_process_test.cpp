@@ -5,6 +5,7 @@
 // were killed outright.
 #include "platform/profilestore.h"
 #include "shellext/handofflist.h"
+#include "support/childprocess.h"
 #include "support/costlypdf.h"
 #include "support/inflatingpdf.h"
 #include "support/stopbound.h"
@@ -32,7 +33,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -51,16 +51,6 @@ bool catchesSignal(qint64 pid, int signalNumber)
             return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1u;
     }
     return false;
-}
-
-// The id of a process that has ended (and was reaped).
-pid_t endedProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 // An X display on the loopback network that takes a client's connection and
@@ -222,7 +212,7 @@ TEST_F(TerminationProcessTest, ARequestToEndCancelsAListModeBuildAndTheNextBuild
         // A build killed outright and one of another program left these.
         using tamvero::sysfile::ProvisionalWriter, tamvero::sysfile::provisionalBuildName;
         ProvisionalWriter killed = ProvisionalWriter::current();
-        killed.pid = endedProcessId();
+        killed.pid = tamvero::test::endedProcessId();
         const QStringList stale = {
             QString::fromStdString(tamvero::sysfile::provisionalOutputName(provisionalBuildName(0, killed), 0x0badf00du, killed)),
             QString::fromStdString(provisionalBuildName(1, killed))};

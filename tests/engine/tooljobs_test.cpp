@@ -6,6 +6,7 @@
 #include "engine/toolworkers.h"
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
+#include "support/childprocess.h"
 #include "support/damagedcontentpdf.h"
 #include "support/costlypdf.h"
 #include "support/groupedpdf.h"
@@ -38,7 +39,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "pdfengine/context.h"
@@ -755,10 +755,7 @@ TEST_F(ToolJobsTest, AJobThatWritesNothingSaysSo)
 TEST_F(ToolJobsTest, AJobRemovesTheProvisionalFilesOfEndedProcessesFromItsFolder)
 {
     // A process that has ended (and was reaped) left its hidden files here.
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
+    const pid_t ended = test::endedProcessId();
     sysfile::ProvisionalWriter writer = sysfile::ProvisionalWriter::current();
     writer.pid = ended;
     const QStringList stale = {QString::fromStdString(sysfile::provisionalOutputName("merged.pdf", 0x0badf00du, writer)),

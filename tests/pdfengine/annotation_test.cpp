@@ -4,16 +4,11 @@
 // output's form, whether the document is written page by page or at close.
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -24,6 +19,7 @@
 #include "placedpages.h"
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
+#include "support/childprocess.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -848,49 +844,55 @@ TEST(AnnotationImport, TheInnerRectangleOfAnAnnotationFollowsThePlacement)
 // next page's /Annots (whose objects are gone by then). The target page
 // coming at last settles them cleanly; the document fails at close with
 // the write error and leaves the old target.
+// In a child, under a file size limit: writes the source's first page 40
+// times and then its second into the target; 0 where the pages went without
+// a warning and the close failed with the write error.
+TAMVERO_CHILD_FUNCTION(placeLinkedPagesOverFileSizeLimit)(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return 7;
+    const std::string& target = args[0];
+    const std::string source = readFile(args[1]);
+    if (!limitFileSize(8192))
+        return 8;
+    Context c;
+    if (c.beginDocument(target, "") != 1)
+        return 2;
+    const int document = c.openPdiData(source, "form", "");
+    auto place = [&](int n) {
+        const int page = c.openPdiPage(document, n, "");
+        c.beginPage(612, 792);
+        c.fitPdiPage(page, 0, 0, "adjustpage");
+        const bool clean = c.pageImportWarning().empty();
+        c.closePdiPage(page);
+        c.endPage();
+        return clean;
+    };
+    // Every first page's link to the second page waits; the file outgrows
+    // its limit within the first pages (about 300 bytes each).
+    for (int i = 0; i < 40; ++i)
+        if (!place(1))
+            return 3;
+    if (!place(2))
+        return 4;  // settling the waiting links failed
+    try {
+        c.close();
+    } catch (const Error& e) {
+        return e.number() == errc::WriteFailed ? 0 : 5;
+    }
+    return 6;
+}
+
 TEST(AnnotationImport, LinksOfPagesNotWrittenEndWithTheirPages)
 {
     TempDir dir;
     const std::string target = dir.file("out.pdf");
     writeFile(target, "old");
-    const std::string source = annotatedPdf();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{8192, 8192};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        Context c;
-        if (c.beginDocument(target, "") != 1)
-            _exit(2);
-        const int document = c.openPdiData(source, "form", "");
-        auto place = [&](int n) {
-            const int page = c.openPdiPage(document, n, "");
-            c.beginPage(612, 792);
-            c.fitPdiPage(page, 0, 0, "adjustpage");
-            const bool clean = c.pageImportWarning().empty();
-            c.closePdiPage(page);
-            c.endPage();
-            return clean;
-        };
-        // Every first page's link to the second page waits; the file outgrows
-        // its limit within the first pages (about 300 bytes each).
-        for (int i = 0; i < 40; ++i)
-            if (!place(1))
-                _exit(3);
-        if (!place(2))
-            _exit(4);  // settling the waiting links failed
-        try {
-            c.close();
-        } catch (const Error& e) {
-            _exit(e.number() == errc::WriteFailed ? 0 : 5);
-        }
-        _exit(6);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    TempDir sourceDir;  // apart, so that the target's folder holds the target alone
+    const std::string source = sourceDir.file("annotated.pdf");
+    writeFile(source, annotatedPdf());
+    EXPECT_EQ(tamvero::test::runChild("placeLinkedPagesOverFileSizeLimit", {target, source}),
+              tamvero::test::ChildEnd::exited(0));
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.pdf"});
 }

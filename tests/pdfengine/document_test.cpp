@@ -1,10 +1,7 @@
 // Output documents, checked through libqpdf.
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,9 +10,12 @@
 
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
+#include "support/childprocess.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
+using tamvero::test::ChildEnd;
+using tamvero::test::runChild;
 
 namespace {
 
@@ -351,7 +351,29 @@ TEST(DocumentTest, BeginDocumentFailuresAnswerMinusOne)
 
 // A file size limit makes the writes fail as a full disk does, with EFBIG:
 // through either writer (our page writer, libqpdf's for a linearized
-// document) the error carries the system's errno.
+// document) the error carries the system's errno. The limit is a process's:
+// the writing runs in a child, given the target and the options.
+TAMVERO_CHILD_FUNCTION(writeDocumentOverFileSizeLimit)(const std::vector<std::string>& args)
+{
+    if (args.size() != 2 || !limitFileSize(4096))
+        return 6;
+    Context c;
+    if (c.beginDocument(args[0], args[1]) != 1)
+        return 2;
+    // More than the limit takes, even of empty pages.
+    for (int i = 0; i < 200; ++i) {
+        c.beginPage(595, 842);
+        c.setInfo("Title", std::string(1000, 'x'));
+        c.endPage();
+    }
+    try {
+        c.close();
+    } catch (const Error& e) {
+        return e.number() != errc::WriteFailed ? 3 : e.systemError() != EFBIG ? 5 : 0;
+    }
+    return 4;
+}
+
 TEST(DocumentTest, WriteFailureLeavesNoPartialFileAndTheOldTarget)
 {
     for (const char* options : {"", "linearize=true"}) {
@@ -359,32 +381,7 @@ TEST(DocumentTest, WriteFailureLeavesNoPartialFileAndTheOldTarget)
         TempDir dir;
         std::string target = dir.file("big.pdf");
         writeFile(target, "old");
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{4096, 4096};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            Context c;
-            if (c.beginDocument(target, options) != 1)
-                _exit(2);
-            // More than the limit takes, even of empty pages.
-            for (int i = 0; i < 200; ++i) {
-                c.beginPage(595, 842);
-                c.setInfo("Title", std::string(1000, 'x'));
-                c.endPage();
-            }
-            try {
-                c.close();
-            } catch (const Error& e) {
-                _exit(e.number() != errc::WriteFailed ? 3 : e.systemError() != EFBIG ? 5 : 0);
-            }
-            _exit(4);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(runChild("writeDocumentOverFileSizeLimit", {target, options}), ChildEnd::exited(0));
         EXPECT_EQ(readFile(target), "old");
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.pdf"});
     }

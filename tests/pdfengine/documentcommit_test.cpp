@@ -3,12 +3,9 @@
 // and a discarded document leaves nothing and the context reusable.
 
 #include <cstdint>
+#include <filesystem>
 
-#include <signal.h>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +13,7 @@
 
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
+#include "support/childprocess.h"
 #include "sysfile/commitgroup.h"
 #include "sysfile/provisionalfiles.h"
 
@@ -50,49 +48,51 @@ TEST(DocumentCommitTest, TemporaryFileOfADocumentCarriesItsWriter)
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.pdf"});
 }
 
+// In a child, under a file size limit: closes a small document and one
+// over the limit into one group in the folder given and commits it; 0
+// where the big one failed with the write error and the small one alone
+// was named.
+TAMVERO_CHILD_FUNCTION(commitGroupOverFileSizeLimit)(const std::vector<std::string>& args)
+{
+    if (args.size() != 1 || !limitFileSize(8192))
+        return 6;
+    const std::filesystem::path dir = args[0];
+    CommitGroup group;
+    Context small;
+    if (small.beginDocument((dir / "small.pdf").string(), "") != 1)
+        return 2;
+    small.close(group, false);
+    Context big;
+    if (big.beginDocument((dir / "big.pdf").string(), "") != 1)
+        return 2;
+    // Letters that no compression brings under the limit.
+    std::string title;
+    std::uint32_t bits = 1;
+    for (int i = 0; i < 30'000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        title += static_cast<char>('a' + (bits >> 24) % 26);
+    }
+    for (int i = 0; i < 50; ++i) {
+        big.beginPage(595, 842);
+        big.setInfo("Title", title);
+        big.endPage();
+    }
+    try {
+        big.close(group, false);
+        return 4;
+    } catch (const Error& e) {
+        if (e.number() != errc::WriteFailed)
+            return 3;
+    }
+    auto outcomes = group.commit().outcomes;
+    return outcomes.size() == 1 && outcomes[0].named ? 0 : 5;
+}
+
 TEST(DocumentCommitTest, AFailedWriteLeavesNoFileWhileTheOthersOfTheGroupAreKept)
 {
     TempDir dir;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{8192, 8192};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        CommitGroup group;
-        Context small;
-        if (small.beginDocument(dir.file("small.pdf"), "") != 1)
-            _exit(2);
-        small.close(group, false);
-        Context big;
-        if (big.beginDocument(dir.file("big.pdf"), "") != 1)
-            _exit(2);
-        // Letters that no compression brings under the limit.
-        std::string title;
-        std::uint32_t bits = 1;
-        for (int i = 0; i < 30'000; ++i) {
-            bits = bits * 1664525u + 1013904223u;
-            title += static_cast<char>('a' + (bits >> 24) % 26);
-        }
-        for (int i = 0; i < 50; ++i) {
-            big.beginPage(595, 842);
-            big.setInfo("Title", title);
-            big.endPage();
-        }
-        try {
-            big.close(group, false);
-            _exit(4);
-        } catch (const Error& e) {
-            if (e.number() != errc::WriteFailed)
-                _exit(3);
-        }
-        auto outcomes = group.commit().outcomes;
-        _exit(outcomes.size() == 1 && outcomes[0].named ? 0 : 5);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(tamvero::test::runChild("commitGroupOverFileSizeLimit", {dir.path().string()}),
+              tamvero::test::ChildEnd::exited(0));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"small.pdf"});
     EXPECT_EQ(committedPageCount(dir.file("small.pdf")), 1u);
 }

@@ -7,19 +7,20 @@
 // the memory runs out after all, what is lost is said in a line: the object
 // that cannot be read, or why the source is refused.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "pdfengine/context.h"
 #include "pdffixtures.h"
+#include "support/childprocess.h"
 #include "text_testsupport.h"
 #include "support/inflatingpdf.h"
 #include "support/stopbound.h"
@@ -56,60 +57,69 @@ struct Reading {
     std::string failure;     // what went wrong in the child itself
 };
 
+// In a child: opens the PDF at args[0] and places its page into args[2]
+// with its address space allowed to grow by args[1] bytes beyond what it
+// holds once it read the source; writes what it saw to args[3], a line of
+// "key\tvalue" each.
+TAMVERO_CHILD_FUNCTION(placeUnderAddressSpaceLimit)(const std::vector<std::string>& args)
+{
+    if (args.size() != 4)
+        return 2;
+    const std::string pdf = readFile(args[0]);
+    const std::string& output = args[2];
+    std::ostringstream said;
+    const rlimit limit{addressSpaceNow() + std::stoull(args[1]), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        said << "failure\tsetrlimit\n";
+    } else {
+        try {
+            Context c;
+            const int doc = c.openPdiData(pdf, "inflating.pdf", "");
+            if (doc < 0) {
+                said << "refused\t" << c.errmsg() << "\n";
+            } else {
+                said << "source\t" << c.pdiSourceWarning(doc) << "\n";
+                c.beginDocument(output, "");
+                c.beginPage(300, 120);
+                const int page = c.openPdiPage(doc, 1, "");
+                c.fitPdiPage(page, 0, 0, "");
+                std::string lines = c.pageImportWarning();
+                c.endPage();
+                if (!c.endPageWarning().text.empty())
+                    lines += (lines.empty() ? "" : "; ") + c.endPageWarning().text;
+                said << "page\t" << lines << "\n";
+                c.close();
+            }
+        } catch (const std::exception& e) {
+            said << "failure\t" << e.what() << "\n";
+        }
+    }
+    // Under the limit still: the report goes out with no buffer to allocate.
+    const std::string text = said.str();
+    const int fd = ::open(args[3].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return 3;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written ? 0 : 3;
+}
+
 // Opens `pdf` and places its page into `output` in a child process whose
-// address space may grow by `allowed` bytes beyond what it holds when it
-// starts.
+// address space may grow by `allowed` bytes beyond what it holds once it
+// read the source.
 Reading placedUnderLimit(const std::string& pdf, std::uint64_t allowed, const std::string& output)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {false, {}, {}, {}, "no pipe"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::ostringstream said;
-        const rlimit limit{addressSpaceNow() + allowed, RLIM_INFINITY};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-            said << "failure\tsetrlimit\n";
-        } else {
-            try {
-                Context c;
-                const int doc = c.openPdiData(pdf, "inflating.pdf", "");
-                if (doc < 0) {
-                    said << "refused\t" << c.errmsg() << "\n";
-                } else {
-                    said << "source\t" << c.pdiSourceWarning(doc) << "\n";
-                    c.beginDocument(output, "");
-                    c.beginPage(300, 120);
-                    const int page = c.openPdiPage(doc, 1, "");
-                    c.fitPdiPage(page, 0, 0, "");
-                    std::string lines = c.pageImportWarning();
-                    c.endPage();
-                    if (!c.endPageWarning().text.empty())
-                        lines += (lines.empty() ? "" : "; ") + c.endPageWarning().text;
-                    said << "page\t" << lines << "\n";
-                    c.close();
-                }
-            } catch (const std::exception& e) {
-                said << "failure\t" << e.what() << "\n";
-            }
-        }
-        const std::string text = said.str();
-        [[maybe_unused]] const ssize_t written = ::write(fds[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
-        text.append(chunk, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    TempDir dir;
+    const std::string source = dir.file("inflating.pdf"), report = dir.file("report.txt");
+    writeFile(source, pdf);
+    const tamvero::test::ChildEnd end =
+        tamvero::test::runChild("placeUnderAddressSpaceLimit", {source, std::to_string(allowed), output, report});
     Reading reading;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        reading.failure = "the child ended with status " + std::to_string(status);
-    std::istringstream lines(text);
+    if (end != tamvero::test::ChildEnd::exited(0)) {
+        std::ostringstream failure;
+        failure << "the child " << end;
+        reading.failure = failure.str();
+    }
+    std::istringstream lines(std::filesystem::exists(report) ? readFile(report) : std::string());
     for (std::string line; std::getline(lines, line);) {
         const std::size_t tab = line.find('\t');
         const std::string key = line.substr(0, tab), value = tab == std::string::npos ? "" : line.substr(tab + 1);

@@ -4,9 +4,18 @@
 #include <random>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <qpdf/QPDFWriter.hh>
 
 namespace pdfengine::test {
+
+bool limitFileSize(std::uint64_t bytes)
+{
+    const rlimit limit{bytes, bytes};
+    return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
 
 std::string makePdf(const FixtureOptions& options)
 {

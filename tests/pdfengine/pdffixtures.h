@@ -1,6 +1,7 @@
 #pragma once
 // Small PDFs built in code with libqpdf, and a temporary folder per test.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ std::string makePdf(const FixtureOptions& options);
 using tamvero::test::readFile;
 using tamvero::test::TempDir;
 using tamvero::test::writeFile;
+
+// Limits every file this process writes to `bytes`: a write beyond fails
+// with EFBIG, as on a full disk, instead of ending the process. The limit is
+// the whole process's: for a child alone (support/childprocess.h). False
+// where the system refused it.
+bool limitFileSize(std::uint64_t bytes);
 
 // A PDF string holding UTF-16BE with BOM.
 QPDFObjectHandle utf16String(const std::u16string& text);

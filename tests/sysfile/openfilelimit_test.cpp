@@ -4,11 +4,10 @@
 #include <algorithm>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "support/childprocess.h"
 #include "sysfile/commitgroup.h"
 #include "sysfile/openfilelimit.h"
 
@@ -32,7 +31,7 @@ bool setSoftLimit(rlim_t soft)
 }
 
 // The steps of the child below; the first that fails is its exit status.
-int checkLimitSteps()
+TAMVERO_CHILD_FUNCTION(checkLimitSteps)(const std::vector<std::string>&)
 {
     rlimit start{};
     if (::getrlimit(RLIMIT_NOFILE, &start) != 0 || start.rlim_max < 256)
@@ -62,12 +61,6 @@ int checkLimitSteps()
 TEST(OpenFileLimitTest, RaisedUpToTheHardLimitNeverLoweredAndLeftAloneByGroups)
 {
     // In a child: the limit is the whole process's.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(checkLimitSteps());
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the first step that failed (see checkLimitSteps)";
+    EXPECT_EQ(tamvero::test::runChild("checkLimitSteps"), tamvero::test::ChildEnd::exited(0))
+        << "the first step that failed (see checkLimitSteps)";
 }

@@ -9,11 +9,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "sysfile/provisionalfiles.h"
 
@@ -21,17 +21,6 @@ using namespace tamvero::sysfile;
 using namespace tamvero::test;
 
 namespace {
-
-// The id of a process that has ended (and been reaped).
-long endedProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
 
 void touch(const std::string& path, std::time_t changed = 0)
 {
