@@ -97,7 +97,11 @@ bool namesDeviceSpace(std::string_view name)
 
 void ResourceNameCollector::word(std::string_view word)
 {
-    if (!m_last.empty() && isResourceOperator(word)) {
+    // Most words are numbers: no operator begins with a digit, a sign or a
+    // point, and they are passed over before the operator table is asked.
+    const char first = word.empty() ? '0' : word[0];
+    const bool mayBeOperator = !((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.');
+    if (mayBeOperator && !m_last.empty() && isResourceOperator(word)) {
         m_names.insert(m_last);
         if (m_byCategory) {
             const OperandCategory* category = operandCategory(word);
