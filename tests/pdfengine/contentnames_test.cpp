@@ -49,6 +49,11 @@ TEST(ContentNames, FindsTheNamesBeforeResourceOperatorsAndNothingInsideStringsOr
         {"an inline image whose data reads like a name and an operator",
          "BI /W 4 /H 1 /CS /G /BPC 8 ID /X Do EI /F1 1 Tf", Names{"/F1"}},
         {"an inline image whose data would be a bad token", "BI /W 2 /H 1 /BPC 8 ID )> EI /Im1 Do", Names{"/Im1"}},
+        {"names between and after inline images",
+         "BI /W 1 /H 1 ID x EI /Im1 Do BI /W 1 /H 1 ID y EI /F1 1 Tf", Names{"/Im1", "/F1"}},
+        {"an inline image and a name whose # libqpdf reads", "BI /W 1 /H 1 ID x EI /Im1 Do /F#4 1 Tf",
+         Names{"/Im1", std::string("/F\0" "4", 4)}},
+        {"an inline image without its EI", "/Im1 Do BI /W 1 /H 1 ID xyz", std::nullopt},
         {"a lone closing parenthesis", "/Im1 Do ) /F1 1 Tf", std::nullopt},
         {"a lone >", "/Im1 Do > /F1 1 Tf", std::nullopt},
         {"a string left open", "/Im1 Do (open /F1 1 Tf", std::nullopt},
@@ -95,9 +100,14 @@ TEST(ContentNames, AgreesWithLibqpdfOnGeneratedContent)
             if (random() % 2)
                 content += ' ';
         }
-        const std::optional<Names> ours = resourceNamesIn(content);
-        const std::optional<Names> libqpdf = resourceNamesByLibqpdf(content);
+        NamesByCategory ourCategories;
+        NamesByCategory libqpdfCategories;
+        const std::optional<Names> ours = resourceNamesIn(content, &ourCategories);
+        const std::optional<Names> libqpdf = resourceNamesByLibqpdf(content, &libqpdfCategories);
         ASSERT_EQ(ours, libqpdf) << "content: [" << content << "]";
+        if (ours) {
+            ASSERT_EQ(ourCategories, libqpdfCategories) << "content: [" << content << "]";
+        }
         if (ours && !ours->empty())
             ++agreedWithNames;
     }

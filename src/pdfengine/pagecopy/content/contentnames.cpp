@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_QPDFTokenizer.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/pagecopy/content/contentoperators.h"
@@ -93,7 +97,11 @@ bool namesDeviceSpace(std::string_view name)
 
 void ResourceNameCollector::word(std::string_view word)
 {
-    if (!m_last.empty() && isResourceOperator(word)) {
+    // Most words are numbers: no operator begins with a digit, a sign or a
+    // point, and they are passed over before the operator table is asked.
+    const char first = word.empty() ? '0' : word[0];
+    const bool mayBeOperator = !((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.');
+    if (mayBeOperator && !m_last.empty() && isResourceOperator(word)) {
         m_names.insert(m_last);
         if (m_byCategory) {
             const OperandCategory* category = operandCategory(word);
@@ -299,19 +307,39 @@ std::string ContentLexer::decodedName(std::string_view raw)
     return decoded;
 }
 
-ContentScan scanContentNames(std::string_view text, ResourceNameCollector& collector)
+namespace {
+
+// Where a scan of content stopped: its outcome, and, where it stopped at an
+// inline image's ID, the end of that ID.
+struct ScanStop {
+    ContentScan scan;
+    std::size_t imageDataFrom = std::string_view::npos;
+};
+
+// scanContentNames from `from` on. Words parted by white space, the
+// commonest tokens, are taken off WordFinder's masks; the lexer reads the
+// rest.
+ScanStop scanFrom(std::string_view text, std::size_t from, ResourceNameCollector& collector)
 {
     const ContentLexer lexer(text);
-    for (std::size_t at = 0;;) {
+    WordFinder words(text);
+    for (std::size_t at = from;;) {
+        for (WordFinder::Word word = words.wordAt(at); word.end != 0; word = words.wordAt(at)) {
+            const std::string_view value = text.substr(word.start, word.end - word.start);
+            collector.word(value);
+            at = word.end;
+            if (value == "ID")
+                return {ContentScan::ForLibqpdf, at};  // an inline image's data follows
+        }
         const ContentToken token = lexer.tokenAt(at);
         at = token.end;
         switch (token.kind) {
         case ContentToken::End:
-            return ContentScan::Read;
+            return {ContentScan::Read};
         case ContentToken::Bad:
-            return ContentScan::BadToken;
+            return {ContentScan::BadToken};
         case ContentToken::ForLibqpdf:
-            return ContentScan::ForLibqpdf;
+            return {ContentScan::ForLibqpdf};
         case ContentToken::Name: {
             const std::string_view raw = lexer.textOf(token);
             if (raw.find('#') == std::string_view::npos)
@@ -324,7 +352,7 @@ ContentScan scanContentNames(std::string_view text, ResourceNameCollector& colle
             const std::string_view word = lexer.textOf(token);
             collector.word(word);
             if (word == "ID")
-                return ContentScan::ForLibqpdf;  // an inline image's data follows
+                return {ContentScan::ForLibqpdf, at};
             break;
         }
         default:
@@ -332,6 +360,36 @@ ContentScan scanContentNames(std::string_view text, ResourceNameCollector& colle
             break;
         }
     }
+}
+
+// Where libqpdf's tokenizer, reading all of `text` as Pl_QPDFTokenizer
+// does, ends the data of the inline image whose ID ends at `idEnd`: it
+// passes the byte after the ID and takes the data up to the EI it finds.
+// Nullopt where it finds none (a bad token); npos where it reads something
+// else there.
+std::optional<std::size_t> inlineImageEnd(std::string_view text, std::size_t idEnd)
+{
+    Buffer view(reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())), text.size());
+    auto input = std::make_shared<BufferInputSource>("content names", &view);
+    input->seek(static_cast<qpdf_offset_t>(idEnd), SEEK_SET);
+    char space = 0;
+    input->read(&space, 1);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    tokenizer.expectInlineImage(input);
+    const QPDFTokenizer::Token image = tokenizer.readToken(input, "content names", true);
+    if (image.getType() == QPDFTokenizer::tt_bad)
+        return std::nullopt;
+    if (image.getType() != QPDFTokenizer::tt_inline_image)
+        return std::string_view::npos;
+    return static_cast<std::size_t>(input->tell());
+}
+
+}  // namespace
+
+ContentScan scanContentNames(std::string_view text, ResourceNameCollector& collector)
+{
+    return scanFrom(text, 0, collector).scan;
 }
 
 std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view text, NamesByCategory* byCategory)
@@ -353,17 +411,32 @@ std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view tex
 std::optional<std::set<std::string>> resourceNamesIn(std::string_view text, NamesByCategory* byCategory)
 {
     ResourceNameCollector collector(byCategory);
-    switch (scanContentNames(text, collector)) {
-    case ContentScan::Read:
-        return std::move(collector.names());
-    case ContentScan::ForLibqpdf:
+    for (std::size_t at = 0;;) {
+        const ScanStop stop = scanFrom(text, at, collector);
+        switch (stop.scan) {
+        case ContentScan::Read:
+            return std::move(collector.names());
+        case ContentScan::BadToken:
+            return std::nullopt;
+        case ContentScan::ForLibqpdf:
+            break;
+        }
+        // An inline image's data, read as libqpdf's tokenizer reads it: the
+        // lexer goes on after it, where that tokenizer would.
+        if (stop.imageDataFrom != std::string_view::npos) {
+            const std::optional<std::size_t> end = inlineImageEnd(text, stop.imageDataFrom);
+            if (!end)
+                return std::nullopt;
+            if (*end != std::string_view::npos) {
+                collector.other();
+                at = *end;
+                continue;
+            }
+        }
         if (byCategory)
             byCategory->clear();
         return resourceNamesByLibqpdf(text, byCategory);
-    case ContentScan::BadToken:
-        break;
     }
-    return std::nullopt;
 }
 
 }  // namespace pdfengine

@@ -12,10 +12,11 @@
 // token, space tokens included; the lexer here (ContentLexer, which the
 // check of what a part leaves reads with too) reads names and words and
 // passes over everything else, at a few instructions a byte. What libqpdf reads
-// in a way of its own goes to libqpdf's tokenizer all the same, so that
-// both reads always agree: an inline image (where its binary data ends, at
-// an EI, is a guess) and a name with a # that is not followed by two hex
-// digits (libqpdf keeps such a name, with a warning).
+// in a way of its own is left to libqpdf's tokenizer, so that both reads
+// always agree: where an inline image's binary data ends (at an EI, a
+// guess) is asked of it, and the lexer goes on after that; content with a
+// name with a # that is not followed by two hex digits (libqpdf keeps such
+// a name, with a warning) is read by it whole.
 
 #include <array>
 #include <bit>
@@ -212,9 +213,10 @@ enum class ContentScan {
 // not followed by two hex digits or escaping a null byte.
 ContentScan scanContentNames(std::string_view text, ResourceNameCollector& collector);
 
-// The names `text` hands to resource operators, read by the lexer above or,
-// where it stops for libqpdf, by libqpdf's tokenizer; nullopt when the text
-// holds a bad token.
+// The names `text` hands to resource operators, read by the lexer above
+// (an inline image's data ended where libqpdf's tokenizer ends it) or,
+// where it stops at a name for libqpdf, by libqpdf's tokenizer whole;
+// nullopt when the text holds a bad token.
 std::optional<std::set<std::string>> resourceNamesIn(std::string_view text, NamesByCategory* byCategory = nullptr);
 
 // The same, always read by libqpdf's tokenizer.
