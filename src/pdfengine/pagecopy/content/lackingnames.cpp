@@ -130,16 +130,21 @@ std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source
     return lacking;
 }
 
+bool namesAnyOf(QPDFObjectHandle entries, const std::set<std::string>& names)
+{
+    if (!entries.isDictionary())
+        return false;
+    for (const std::string& name : entries.getKeys())
+        if (names.count(name) > 0)
+            return true;
+    return false;
+}
+
 bool lackingNamesFree(const PageState& page, const LackingNames& lacking)
 {
-    for (const auto& [category, names] : lacking.keptClear) {
-        QPDFObjectHandle entries = QPDFObjectHandle(page.resources).getKey(category);
-        if (!entries.isDictionary())
-            continue;
-        for (const std::string& name : entries.getKeys())
-            if (names.count(name) > 0)
-                return false;
-    }
+    for (const auto& [category, names] : lacking.keptClear)
+        if (namesAnyOf(QPDFObjectHandle(page.resources).getKey(category), names))
+            return false;
     return true;
 }
 

@@ -42,6 +42,10 @@ struct LackingNames {
 // smaller budget of what its pages' resources use is left to that).
 std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source, int index);
 
+// Whether the dictionary `entries` (a resource category) names any of
+// `names`; false where it is no dictionary.
+bool namesAnyOf(QPDFObjectHandle entries, const std::set<std::string>& names);
+
 // Whether the open page names none of `lacking` in the category the placed
 // page lacks it in: then what the open page holds now draws nothing of the
 // page.

@@ -79,15 +79,9 @@ public:
     }
     void write(unsigned char const* data, size_t length) override
     {
-        pollStop();
-        if (m_enough)
+        if (!take(length))
             return;
-        if (m_size + length > m_limit) {
-            m_overflowed = true;
-            throw std::length_error("content too long to read for its names");
-        }
         const std::string_view piece(reinterpret_cast<const char*>(data), length);
-        m_size += length;
         if (m_text)
             m_text->append(piece);
         m_enough = m_wanted && m_wanted->allFoundIn(piece);
@@ -99,14 +93,8 @@ public:
     // the first time (what came before them ends with a newline, as they do).
     void repeat(std::size_t from, std::size_t size)
     {
-        pollStop();
-        if (m_enough)
+        if (!take(size))
             return;
-        if (m_size + size > m_limit) {
-            m_overflowed = true;
-            throw std::length_error("content too long to read for its names");
-        }
-        m_size += size;
         if (m_text)
             m_text->append(*m_text, from, size);
     }
@@ -123,6 +111,21 @@ public:
     bool overflowed() const { return m_overflowed; }
 
 private:
+    // Counts `length` more bytes; false once all wanted names were found
+    // (the bytes are not taken). Throws beyond the limit.
+    bool take(std::size_t length)
+    {
+        pollStop();
+        if (m_enough)
+            return false;
+        if (m_size + length > m_limit) {
+            m_overflowed = true;
+            throw std::length_error("content too long to read for its names");
+        }
+        m_size += length;
+        return true;
+    }
+
     std::string* m_text;
     LiteralNames* m_wanted;
     std::size_t m_limit;

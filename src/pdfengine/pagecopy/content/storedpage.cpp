@@ -408,13 +408,9 @@ bool namesFitOpenPage(const PageState& page, const ContentSource& source,
     };
     for (auto [category, entries] : categories) {
         // What pages placed before lack stays clear (lackingnames.h).
-        if (auto clear = page.keptClear.find(category); clear != page.keptClear.end()) {
-            if (!entries.isDictionary())
+        if (auto clear = page.keptClear.find(category); clear != page.keptClear.end())
+            if (!entries.isDictionary() || namesAnyOf(entries, clear->second))
                 return false;
-            for (const std::string& name : entries.getKeys())
-                if (clear->second.count(name) > 0)
-                    return false;
-        }
         QPDFObjectHandle own = QPDFObjectHandle(page.resources).getKey(category);
         if (own.isNull() || !entries.isDictionary())
             continue;  // free, or a category taken whole that the page passes over where it is not
