@@ -470,8 +470,6 @@ try {
         // partial file, as for a document written at close.
         try {
             // The page tree gets its kids, and fonts their glyphs, until close.
-            if (c.interactive)
-                p.ownChangesOnly = false;  // the links' state takes the page
             annotationsPageEnding(c);
             d.writer->holdBack(pageTree);
             for (QPDFObjectHandle& font : p.fonts)

@@ -205,75 +205,151 @@ TEST(PageWriting, ResourcesSharedByImportedPagesAreWrittenOnceWithoutTheSourcePa
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "BT /F1 9 Tf (b) Tj ET");
 }
 
-// A page stopped while it is written -- its content, a few megabytes,
-// half out -- is left out: the document keeps the page before it and takes
-// the page after it, which names a font and a state that the page left out
-// met first. Those are written afresh for it, the half-written stream stays
-// in the file unreferenced, and the file is clean.
-TEST(PageWriting, APageStoppedWhileItIsWrittenIsLeftOutAndTheDocumentGoesOn)
+namespace {
+
+// What the page stopped while it is written brings beside its content.
+enum class StoppedPageBrings { Nothing, Links, Layer, LayerFirstMetThere };
+
+// Three pages sharing a font and a state: the second's content a few
+// megabytes. With links, each page links to the first page and to the
+// third (the second's waits for it); with a layer, the source declares one
+// group, which the second and third pages' content names.
+std::string sourceWithABigSecondPage(StoppedPageBrings brings)
 {
     std::string big;
     while (big.size() < 4u * 1024 * 1024)
         big += "0 0 m 100 100 l S\n";
-    const std::string source = makeRawPdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
+    const bool links = brings == StoppedPageBrings::Links;
+    const bool layer = brings == StoppedPageBrings::Layer || brings == StoppedPageBrings::LayerFirstMetThere;
+    const std::string annots = links ? " /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [3 0 R /Fit] >> "
+                                       "<< /Type /Annot /Subtype /Link /Rect [10 0 20 10] /Dest [5 0 R /Fit] >> "
+                                       "<< /Type /Annot /Subtype /Link /Rect [20 0 30 10] "
+                                       "/A << /S /URI /URI (https://example.org/) >> >>]"
+                                     : "";
+    const std::string marked = layer ? "/OC /L1 BDC 0 0 m 5 5 l S EMC " : "";
+    return makeRawPdf({
+        std::string("<< /Type /Catalog /Pages 2 0 R") +
+            (layer ? " /OCProperties << /OCGs [12 0 R] /D << /OFF [12 0 R] /Order [12 0 R] >> >>" : "") + " >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 7 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 8 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R" + annots + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 7 0 R" + annots + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 8 0 R" + annots + " >>",
         "<< /Length 14 >>\nstream\n0 0 m 9 9 l S\n\nendstream",
-        "<< /Length " + std::to_string(big.size()) + " >>\nstream\n" + big + "\nendstream",
-        "<< /Length 28 >>\nstream\n/G1 gs BT /F1 9 Tf (c) Tj ET\nendstream",
-        "<< /Font << /F1 10 0 R >> /ExtGState << /G1 11 0 R >> >>",
+        "<< /Length " + std::to_string(marked.size() + big.size()) + " >>\nstream\n" + marked + big + "\nendstream",
+        "<< /Length " + std::to_string(marked.size() + 28) + " >>\nstream\n" + marked +
+            "/G1 gs BT /F1 9 Tf (c) Tj ET\nendstream",
+        "<< /Font << /F1 10 0 R >> /ExtGState << /G1 11 0 R >> /Properties << /L1 12 0 R >> >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Type /ExtGState /CA 0.5 >>",
+        "<< /Type /OCG /Name (Layer one) >>",
     });
-    Context c;
-    ASSERT_EQ(c.beginDocument("", ""), 1);
-    const int doc = c.openPdiData(source, "src", "");
-    ASSERT_GE(doc, 0) << c.errmsg();
-    int polls = 0;
-    for (int number = 1; number <= 3; ++number) {
-        const int handle = c.openPdiPage(doc, number, "");
-        c.beginPage(200, 200);
-        c.fitPdiPage(handle, 0, 0, "");
-        c.closePdiPage(handle);
-        if (number != 2) {
-            c.endPage();
+}
+
+}  // namespace
+
+// A page stopped while it is written -- its content, a few megabytes,
+// half out -- is left out: the document keeps the page before it and takes
+// the page after it, which names a font and a state that the page left out
+// met first. Those are written afresh for it, the half-written stream stays
+// in the file unreferenced, and the file is clean. What the page brought
+// goes with it and what the pages kept brought stays whole: links whose
+// target is the first page, or the third, whose waiting for it went with
+// the page; a layer declared once, also where the page left out was the
+// first of its source and so declared it (the third declares it again).
+TEST(PageWriting, APageStoppedWhileItIsWrittenIsLeftOutAndTheDocumentGoesOn)
+{
+    for (StoppedPageBrings brings : {StoppedPageBrings::Nothing, StoppedPageBrings::Links, StoppedPageBrings::Layer,
+                                     StoppedPageBrings::LayerFirstMetThere}) {
+        SCOPED_TRACE(static_cast<int>(brings));
+        const std::string source = sourceWithABigSecondPage(brings);
+        Context c;
+        ASSERT_EQ(c.beginDocument("", ""), 1);
+        // With the layer first met on the page left out, the first page
+        // comes from a source without layers.
+        const std::string lead = brings == StoppedPageBrings::LayerFirstMetThere
+                                     ? sourceWithABigSecondPage(StoppedPageBrings::Nothing)
+                                     : source;
+        const int leadDoc = c.openPdiData(lead, "lead", "");
+        const int doc = c.openPdiData(source, "src", "");
+        ASSERT_GE(leadDoc, 0) << c.errmsg();
+        ASSERT_GE(doc, 0) << c.errmsg();
+        int polls = 0;
+        for (int number = 1; number <= 3; ++number) {
+            const int handle = c.openPdiPage(number == 1 ? leadDoc : doc, number, "");
+            c.beginPage(200, 200);
+            c.fitPdiPage(handle, 0, 0, "");
+            c.closePdiPage(handle);
+            if (number != 2) {
+                c.endPage();
+                continue;
+            }
+            // A few polls into its end: inside the data of its content.
+            c.setStopCheck([&polls] { return ++polls > 4; });
+            try {
+                c.endPage();
+                FAIL() << "the page was not stopped";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.number(), errc::Stopped);
+            }
+            c.setStopCheck({});
+            EXPECT_FALSE(c.documentStopped());
+            EXPECT_THROW(c.endPage(), Error);  // no page is open
+        }
+        c.closePdi(doc);
+        c.closePdi(leadDoc);
+        c.close();
+
+        const TempDir dir;
+        const std::string path = dir.file("out.pdf");
+        tamvero::test::writeFile(path, c.buffer());
+        EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
+        QPDF q;
+        q.processMemoryFile("out", c.buffer().data(), c.buffer().size());
+        std::vector<QPDFObjectHandle> pages = q.getAllPages();
+        ASSERT_EQ(pages.size(), 2u);
+        auto xobjects = pages[1].getKey("/Resources").getKey("/XObject");
+        ASSERT_EQ(xobjects.getKeys().size(), 1u);
+        QPDFObjectHandle form = xobjects.getKey(*xobjects.getKeys().begin());
+        auto data = form.getStreamData(qpdf_dl_all);
+        const std::string drawn(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        EXPECT_NE(drawn.find("/G1 gs BT /F1 9 Tf (c) Tj ET"), std::string::npos) << drawn;
+        QPDFObjectHandle resources = form.getDict().getKey("/Resources");
+        EXPECT_TRUE(resources.getKey("/Font").getKey("/F1").getKey("/BaseFont").isNameAndEquals("/Helvetica"));
+        EXPECT_EQ(resources.getKey("/ExtGState").getKey("/G1").getKey("/CA").getNumericValue(), 0.5);
+
+        QPDFObjectHandle layers = q.getRoot().getKey("/OCProperties");
+        if (brings == StoppedPageBrings::Layer || brings == StoppedPageBrings::LayerFirstMetThere) {
+            // Declared once, hidden, and the very group the page kept names.
+            ASSERT_TRUE(layers.isDictionary());
+            QPDFObjectHandle groups = layers.getKey("/OCGs");
+            ASSERT_EQ(groups.getArrayNItems(), 1);
+            EXPECT_EQ(groups.getArrayItem(0).getKey("/Name").getUTF8Value(), "Layer one");
+            EXPECT_EQ(groups.getArrayItem(0).getObjGen(),
+                      resources.getKey("/Properties").getKey("/L1").getObjGen());
+            EXPECT_EQ(layers.getKey("/D").getKey("/OFF").getArrayItem(0).getObjGen(),
+                      groups.getArrayItem(0).getObjGen());
+        } else {
+            EXPECT_TRUE(layers.isNull());
+        }
+
+        if (brings != StoppedPageBrings::Links) {
+            for (QPDFObjectHandle& page : pages)
+                EXPECT_FALSE(page.hasKey("/Annots"));
             continue;
         }
-        // A few polls into its end: inside the data of its content.
-        c.setStopCheck([&polls] { return ++polls > 4; });
-        try {
-            c.endPage();
-            FAIL() << "the page was not stopped";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), errc::Stopped);
+        // Each page kept has its three links: to the first page, to the
+        // third (the second page of the output) and out; none names what
+        // the page left out brought.
+        for (std::size_t at = 0; at < pages.size(); ++at) {
+            SCOPED_TRACE(at);
+            QPDFObjectHandle annots = pages[at].getKey("/Annots");
+            ASSERT_TRUE(annots.isArray());
+            ASSERT_EQ(annots.getArrayNItems(), 3);
+            EXPECT_EQ(annots.getArrayItem(0).getKey("/Dest").getArrayItem(0).getObjGen(), pages[0].getObjGen());
+            EXPECT_EQ(annots.getArrayItem(1).getKey("/Dest").getArrayItem(0).getObjGen(), pages[1].getObjGen());
+            EXPECT_EQ(annots.getArrayItem(2).getKey("/A").getKey("/URI").getStringValue(), "https://example.org/");
         }
-        c.setStopCheck({});
-        EXPECT_FALSE(c.documentStopped());
-        EXPECT_THROW(c.endPage(), Error);  // no page is open
     }
-    c.closePdi(doc);
-    c.close();
-
-    const TempDir dir;
-    const std::string path = dir.file("out.pdf");
-    tamvero::test::writeFile(path, c.buffer());
-    EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
-    QPDF q;
-    q.processMemoryFile("out", c.buffer().data(), c.buffer().size());
-    std::vector<QPDFObjectHandle> pages = q.getAllPages();
-    ASSERT_EQ(pages.size(), 2u);
-    auto xobjects = pages[1].getKey("/Resources").getKey("/XObject");
-    ASSERT_EQ(xobjects.getKeys().size(), 1u);
-    QPDFObjectHandle form = xobjects.getKey(*xobjects.getKeys().begin());
-    auto data = form.getStreamData(qpdf_dl_all);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
-              "/G1 gs BT /F1 9 Tf (c) Tj ET");
-    QPDFObjectHandle resources = form.getDict().getKey("/Resources");
-    EXPECT_TRUE(resources.getKey("/Font").getKey("/F1").getKey("/BaseFont").isNameAndEquals("/Helvetica"));
-    EXPECT_EQ(resources.getKey("/ExtGState").getKey("/G1").getKey("/CA").getNumericValue(), 0.5);
 }
 
 // Unfiltered content goes out compressed, but for a few dozen bytes, which

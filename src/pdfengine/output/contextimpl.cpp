@@ -110,6 +110,8 @@ Error ContextImpl::stoppedInPage()
         d->firstPage = QPDFObjectHandle();
         d->firstMediaBox = QPDFObjectHandle();
     }
+    for (auto undo = p.undoOnDrop.rbegin(); undo != p.undoOnDrop.rend(); ++undo)
+        (*undo)();
     for (auto& done : p.afterWrite)
         done(*d->writer);
     if (p.objects)

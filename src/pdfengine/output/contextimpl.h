@@ -208,11 +208,18 @@ struct PageState {
     std::vector<std::function<void(PlainDocumentWriter&)>> afterWrite;
     int nextResourceNumber = 1;
     // Nothing but the page itself was changed by its placements and its end
-    // so far: a stop inside them may leave the page out and keep the
-    // document (ContextImpl::stoppedInPage). A placement that reaches
-    // parts of the document that outlive the page (its annotations,
-    // links and form fields, its layers) clears it.
+    // so far, or nothing that `undoOnDrop` does not take back: a stop
+    // inside them may leave the page out and keep the document
+    // (ContextImpl::stoppedInPage). A placement that changes parts of the
+    // document that outlive the page beyond what it can take back (form
+    // fields, links of earlier pages that waited for this one, named
+    // destinations) clears it.
     bool ownChangesOnly = true;
+    // What the page's placements changed of the document's state beyond the
+    // page (where its source pages went, the layers a source declared), in
+    // the order changed: run last to first when the page is left out, each
+    // restores what it recorded.
+    std::vector<std::function<void()>> undoOnDrop;
     bool counted = false;  // endPage counted it among the document's pages
     // Where the transparency groups of the source pages placed on the page
     // go (pagecopy/content/placedgroups.h); made by the first placement.

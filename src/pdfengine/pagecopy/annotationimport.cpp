@@ -342,8 +342,10 @@ void PageImport::copyKept()
             continue;
         try {
             // Widgets and free text name the form's default resources.
-            if (a.subtype == "/Widget" || a.source.hasKey("/DA"))
+            if (a.subtype == "/Widget" || a.source.hasKey("/DA")) {
+                m_ctx.currentPage("fitPdiPage").ownChangesOnly = false;  // the form takes the source
                 m_interactive.form.addSource(m_refs, m_source.serial, fields, m_source.formIndex);
+            }
             a.copy = copyOf(a);
         } catch (const std::exception&) {
             a.copy = QPDFObjectHandle();  // left out; the page still comes
@@ -361,6 +363,7 @@ void PageImport::joinFields()
     for (Annotation& a : m_list) {
         if (a.subtype != "/Widget" || !a.copy.isInitialized())
             continue;
+        m_ctx.currentPage("fitPdiPage").ownChangesOnly = false;  // the form's fields take the widget
         try {
             m_interactive.form.addWidget(m_refs, m_source.serial, fields, m_source.formIndex, a.source, a.copy);
         } catch (const std::exception&) {
@@ -564,8 +567,10 @@ QPDFObjectHandle PageImport::copiedEntry(Annotation& a, const std::string& key, 
     if (key == "/DA" && value.isString())
         return QPDFObjectHandle::newString(
             m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), value.getStringValue()));
-    if (key == "/DR")
+    if (key == "/DR") {
+        m_ctx.currentPage("fitPdiPage").ownChangesOnly = false;  // may name the form's own /DR
         return m_interactive.form.ownResources(m_refs, fieldsFor(m_ctx, m_source), value, a.subtype == "/Widget");
+    }
     if (key == "/MK" && m_turns && value.isDictionary())
         return turnedCharacteristics(value);
     return m_refs.value(value, m_refs.page());
@@ -689,7 +694,10 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
     const auto at = static_cast<std::size_t>(index);
     if (s.pagesPlaced.size() <= at)
         s.pagesPlaced.resize(at + 1, false);
-    s.pagesPlaced[at] = true;
+    if (!s.pagesPlaced[at]) {
+        s.pagesPlaced[at] = true;
+        ctx.currentPage("fitPdiPage").undoOnDrop.push_back([source, at] { source->pagesPlaced[at] = false; });
+    }
     try {
         if (!s.hasAnnotations)
             s.hasAnnotations = sourcePages(s).anyPageHas("/Annots");
@@ -698,8 +706,10 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
             dropSourceWarnings(s);
             return;  // nothing to copy, and no page for a link or a name to name
         }
-        // The document's links and fields take the page from here on.
-        ctx.currentPage("fitPdiPage").ownChangesOnly = false;
+        // The page's links that wait for later pages go with it when it is
+        // left out; what else of the document takes the page clears its
+        // ownChangesOnly (pagelinks.h, copyKept, joinFields).
+        ctx.currentPage("fitPdiPage").undoOnDrop.push_back([&ctx] { annotationsPageDropped(ctx); });
         // Counted first: a failure at any later step names them all.
         QPDFObjectHandle annots = sourcePages(s).pageObject(at).getKey("/Annots");
         losses.listed = annots.isArray() ? annots.getArrayNItems() : 0;

@@ -40,15 +40,37 @@ int GroupValues::distinctMark(QPDFObjectHandle group)
 {
     QPDFObjectHandle entries = comparedEntries(std::move(group));
     const std::string value = entries.unparse();
-    if (m_seen.insert(value).second)
+    if (auto [at, added] = m_seen.insert(value); added) {
+        m_inserted.push_back(at);
         return 0;
+    }
     // Marks are tried from where the last group of this value stopped, so
     // that many equal groups cost one try each.
-    int& mark = m_nextMark.try_emplace(value, 2).first->second;
+    auto [known, first] = m_nextMark.try_emplace(value, 2);
+    m_markLog.emplace_back(value, first ? 0 : known->second);
+    int& mark = known->second;
     for (;; ++mark) {
         entries.replaceKey(copyMarkKey, QPDFObjectHandle::newInteger(mark));
-        if (m_seen.insert(entries.unparse()).second)
+        if (auto [at, added] = m_seen.insert(entries.unparse()); added) {
+            m_inserted.push_back(at);
             return mark++;
+        }
+    }
+}
+
+void GroupValues::rollBack(Checkpoint to)
+{
+    while (m_inserted.size() > to.seen) {
+        m_seen.erase(m_inserted.back());
+        m_inserted.pop_back();
+    }
+    while (m_markLog.size() > to.marks) {
+        auto& [value, before] = m_markLog.back();
+        if (before == 0)
+            m_nextMark.erase(value);
+        else
+            m_nextMark[value] = before;
+        m_markLog.pop_back();
     }
 }
 
@@ -168,7 +190,13 @@ std::string OutputLayers::pagePlaced(ContextImpl& ctx, const std::shared_ptr<Sou
     QPDFObjectHandle properties = source->qpdf->getRoot().getKey("/OCProperties");
     if (properties.isNull())
         return {};  // no declaration: a reader shows every group, so does the output
-    ctx.currentPage("fitPdiPage").ownChangesOnly = false;  // the document's layers take the source's
+    // The document's layers take the source's, until the page is left out.
+    ctx.currentPage("fitPdiPage").undoOnDrop.push_back(
+        [this, serial = source->serial, sources = m_sources.size(), values = m_groupValues.checkpoint()] {
+            m_sourcesSeen.erase(serial);
+            m_sources.resize(sources);
+            m_groupValues.rollBack(values);
+        });
     QPDFObjectHandle declared = properties.isDictionary() ? properties.getKey("/OCGs") : QPDFObjectHandle();
     if (!declared.isArray())
         return unreadableLayers;

@@ -73,9 +73,21 @@ public:
     // them. Remembers the group as it is written.
     int distinctMark(QPDFObjectHandle group);
 
+    // What was remembered up to a point; rollBack forgets what came after.
+    struct Checkpoint {
+        std::size_t seen = 0;
+        std::size_t marks = 0;
+    };
+    Checkpoint checkpoint() const { return {m_inserted.size(), m_markLog.size()}; }
+    void rollBack(Checkpoint to);
+
 private:
     std::set<std::string> m_seen;
     std::map<std::string, int> m_nextMark;  // by a value met before: the next mark to try
+    // In the order remembered: the values added to m_seen, and each value's
+    // entry of m_nextMark before it changed (0: none).
+    std::vector<std::set<std::string>::iterator> m_inserted;
+    std::vector<std::pair<std::string, int>> m_markLog;
 };
 
 // The optional content of one output document, gathered from the sources
@@ -84,7 +96,8 @@ class OutputLayers {
 public:
     // A page of `source` was placed on the open page. The first page of each
     // source takes the source's declaration while the source is open, so
-    // that the groups are named as its pages name them. Answers what of
+    // that the groups are named as its pages name them; left out after a
+    // stop, that page gives the declaration back (PageState::undoOnDrop). Answers what of
     // the declaration the output loses, as a warning line ("" for nothing).
     // Throws what reading the source throws.
     std::string pagePlaced(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source);

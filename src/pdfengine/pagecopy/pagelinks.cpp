@@ -64,15 +64,23 @@ void PageLinks::pagePlaced(ContextImpl& ctx, unsigned serial, int index, const M
 {
     if (index < 0 || placed(serial, index))
         return;  // links go to the first placement
+    PageState& page = ctx.currentPage("Placing a page");
+    // Names that go to the page, and links of earlier pages that waited for
+    // it, take the page's number into objects that outlive it.
+    if (names.first != names.second || m_unresolvedNames.count({serial, index}) || m_waiting.count({serial, index}))
+        page.ownChangesOnly = false;
     SourcePlacements& source = m_placed[serial];
     const auto at = static_cast<std::size_t>(index);
+    page.undoOnDrop.push_back([this, serial, at] {
+        if (auto left = m_placed.find(serial); left != m_placed.end() && at < left->second.matrix.size())
+            left->second.matrix[at] = 0;  // later links to the page wait for it again
+    });
     if (source.matrix.size() <= at)
         source.matrix.resize(at + 1, 0);
     auto [known, added] = source.matrixIndex.try_emplace(toPage, static_cast<std::uint32_t>(source.matrices.size()));
     if (added)
         source.matrices.push_back(toPage);
     source.matrix[at] = known->second + 1;
-    PageState& page = ctx.currentPage("Placing a page");
     if (PlainDocumentWriter* writer = ctx.doc->writer.get()) {
         if (source.number.size() <= at)
             source.number.resize(at + 1, 0);
@@ -107,6 +115,7 @@ QPDFObjectHandle PageLinks::destination(ContextImpl& ctx, unsigned serial, const
 {
     const std::optional<Placed> target = placed(serial, destination.page);
     if (destination.name.isInitialized()) {
+        ctx.currentPage("Placing a page").ownChangesOnly = false;  // the document's names take it
         QPDFObjectHandle name = m_names.use(serial, destination.name);
         if (target)
             resolveName(ctx, serial, destination, *target);
@@ -163,6 +172,7 @@ void PageLinks::wait(unsigned serial, const PageDestination& destination, QPDFOb
 void PageLinks::waitAction(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
                            QPDFObjectHandle annotation)
 {
+    ctx.currentPage("Placing a page").ownChangesOnly = false;  // it waits beyond the page
     auto waiting = std::make_shared<Waiting>();
     waiting->link = annotation;
     waiting->destination = destination;
@@ -198,6 +208,7 @@ void PageLinks::pageEnding(ContextImpl& ctx)
     PlainDocumentWriter* writer = ctx.doc->writer.get();
     if (!holder || holder->waiting == 0 || !writer)
         return;  // written with the page, or kept in the document until it is written
+    m_endingPage = holder;  // until the page is written: left out, its links go with it
     PageState& page = ctx.currentPage("endPage");
     auto objects = std::make_shared<QPDF>();
     objects->setSuppressWarnings(true);
@@ -226,14 +237,18 @@ void PageLinks::pageEnding(ContextImpl& ctx)
 
 void PageLinks::pageDropped()
 {
-    if (m_openPage) {
+    for (const std::shared_ptr<Holder>& holder : {m_openPage, m_endingPage}) {
+        if (!holder)
+            continue;
         // Their page's objects go with it: settling them later would reach
-        // into a QPDF that no longer exists.
-        for (auto& weak : m_openPage->links)
+        // into a QPDF that no longer exists, or write a number given out
+        // for the page.
+        for (auto& weak : holder->links)
             if (std::shared_ptr<Waiting> link = weak.lock())
                 link->settled = true;
     }
     m_openPage.reset();
+    m_endingPage.reset();
     m_pageReferences.clear();  // placeholders among the dropped page's objects
 }
 
@@ -281,6 +296,7 @@ QPDFObjectHandle PageLinks::pageReference(ContextImpl& ctx, const Placed& placed
 void PageLinks::pageWritten(ContextImpl& ctx)
 {
     m_written.pageWritten(ctx.doc->writer.get());
+    m_endingPage.reset();
     m_pageReferences.clear();  // the page's own objects, and those written with it, go
 }
 

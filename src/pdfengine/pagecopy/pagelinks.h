@@ -80,8 +80,9 @@ public:
     // The open page is about to be written (see above).
     void pageEnding(ContextImpl& ctx);
     // The open page ends without being written (the document failed to
-    // write an earlier page and fails at close): its links that wait end
-    // with it and never reach into a later page's /Annots.
+    // write an earlier page and fails at close, or a stop left the page
+    // out): its links that wait end with it and never reach into a later
+    // page's /Annots.
     void pageDropped();
     // The open page was written: what was written with it goes.
     void pageWritten(ContextImpl& ctx);
@@ -126,6 +127,8 @@ private:
     DestinationNames m_names;
     std::map<std::pair<unsigned, int>, std::vector<PageDestination>> m_unresolvedNames;
     std::shared_ptr<Holder> m_openPage;  // the open page's links that wait
+    // Those of the page being written (pageEnding until pageWritten).
+    std::shared_ptr<Holder> m_endingPage;
     QueuedObjects m_written;  // written with the next page
     // Page by page: placeholders naming output pages, by the QPDF (its
     // unique id) that holds them and the page's number; until the next page
