@@ -1,6 +1,6 @@
 #include "app/appicons.h"
 
-#include "app/drawnondemandicon.h"
+#include "controls/drawnondemandicon.h"
 
 #include <QColor>
 #include <QPainter>
@@ -75,8 +75,8 @@ const QIcon& drawnBuildTrayIcon()
 
 QString mainIconResource() { return QStringLiteral(":/icons/tamveromanager.svg"); }
 
-QIcon mainIcon() { return iconDrawnOnDemand(&drawnMainIcon); }
+QIcon mainIcon() { return controls::iconDrawnOnDemand(&drawnMainIcon); }
 
-QIcon buildTrayIcon() { return iconDrawnOnDemand(&drawnBuildTrayIcon); }
+QIcon buildTrayIcon() { return controls::iconDrawnOnDemand(&drawnBuildTrayIcon); }
 
 }  // namespace tamvero::app

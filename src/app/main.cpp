@@ -74,7 +74,8 @@ int main(int argc, char** argv)
         return tamvero::app::CTamveroManagerApp::kExitFailed;
     }
     tamvero::app::DisplaySetup displaySetup(display, displayEnvironment, argv);
-    // Beside the platform's start and the settings read, up to the first window.
+    // Beside the platform's start and the settings read, up to the first
+    // window; it must have ended before the application object goes.
     tamvero::app::FontConfigurationWarmUp fontWarmUp;
     QApplication application(argc, argv);
     displaySetup.after(QGuiApplication::platformName());
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
         if (!goesOn)
             return tamvero::app::CTamveroManagerApp::kExitFailed;
     }
+    fontWarmUp.platformReady();
     tamvero::app::markStartPhase("qt");
     tamvero::app::applyProgramIdentity();
     tamvero::app::markStartPhase("identity");
@@ -125,6 +127,8 @@ int main(int argc, char** argv)
             QCoreApplication::exit(app.ExitCode());
     });
     const int exitCode = QApplication::exec();
+    // Qt's font list is never filled while the application object goes.
+    fontWarmUp.wait();
     // A requested end ends here, its close path run: the jobs have ended
     // and removed their provisional files, the kept documents are named,
     // the report is said and the profile saved. What is left is the

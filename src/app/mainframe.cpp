@@ -230,11 +230,6 @@ void CMainFrame::createClient()
     connect(m_fileListView, &CRightFileListView::recursiveBuildingToggled, this,
             [this] { m_router.sendCommand(kCmdToggleRecursiveBuilding); });
     m_fileListView->setRecursiveBuildingState([this] { return m_recursiveBuilding; });
-    m_searchDialog = new tools::ui::CPDFSearchDialog(this);
-    m_searchDialog->setFileBrowserList(&m_fileListView->core());
-    // "Advanced >>" shows the finder page while the dialog is still open.
-    connect(m_searchDialog, &tools::ui::CPDFSearchDialog::advancedRequested, this,
-            [this] { m_router.sendCommand(kCmdToolDocInfoFinder); }, Qt::DirectConnection);
     auto* find = new QAction(m_fileListView);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -1075,9 +1070,21 @@ bool CMainFrame::focusNextPrevChild(bool next)
     return QMainWindow::focusNextPrevChild(next);
 }
 
+tools::ui::CPDFSearchDialog* CMainFrame::GetPDFSearchDialog()
+{
+    if (!m_searchDialog) {
+        m_searchDialog = new tools::ui::CPDFSearchDialog(this);
+        m_searchDialog->setFileBrowserList(&m_fileListView->core());
+        // "Advanced >>" shows the finder page while the dialog is still open.
+        connect(m_searchDialog, &tools::ui::CPDFSearchDialog::advancedRequested, this,
+                [this] { m_router.sendCommand(kCmdToolDocInfoFinder); }, Qt::DirectConnection);
+    }
+    return m_searchDialog;
+}
+
 void CMainFrame::OnSearchPDF()
 {
-    m_searchDialog->exec();
+    GetPDFSearchDialog()->exec();
 }
 
 void CMainFrame::PrepareToolJobInput(engine::ToolJobInput& input) const

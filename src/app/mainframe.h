@@ -173,7 +173,8 @@ public:
     // "Search PDF (Find in Current Folder)" over the file browser list's
     // rows (command 32789, Ctrl+F in that list); one for the window's
     // lifetime, so its field and text stay from one search to the next.
-    tools::ui::CPDFSearchDialog* GetPDFSearchDialog() const { return m_searchDialog; }
+    // Made when first asked for: a list start never searches.
+    tools::ui::CPDFSearchDialog* GetPDFSearchDialog();
     // The three toolbars on the rebar.
     MainFrameToolBars& GetToolBars() const { return *m_toolBars; }
     void OnSearchPDF();
@@ -387,6 +388,7 @@ private:
     std::unique_ptr<PDFSettingsSheet> m_settingsSheet;
     // Null until GetPDFToolsPropertySheet() makes it.
     std::unique_ptr<tools::ui::CPDFToolsPropertySheet> m_toolsSheet;
+    // Null until GetPDFSearchDialog() makes it.
     tools::ui::CPDFSearchDialog* m_searchDialog = nullptr;
     CHelpWindow* m_helpWindow = nullptr;
     std::unique_ptr<MainFrameToolBars> m_toolBars;

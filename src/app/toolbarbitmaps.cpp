@@ -1,6 +1,6 @@
 #include "app/toolbarbitmaps.h"
 
-#include "app/drawnondemandicon.h"
+#include "controls/drawnondemandicon.h"
 #include "app/mainframetoolbars.h"
 #include "controls/toolbarimages.h"
 
@@ -110,7 +110,7 @@ std::vector<QIcon> toolBarImages(int toolBarId)
     auto drawing = std::make_shared<ToolBarIconDrawing>(std::move(strip));
     std::vector<QIcon> icons;
     for (std::size_t index = 0; index < std::size_t(cells); ++index)
-        icons.push_back(iconDrawnOnDemand([drawing, index]() -> const QIcon& { return drawing->icon(index); }));
+        icons.push_back(controls::iconDrawnOnDemand([drawing, index]() -> const QIcon& { return drawing->icon(index); }));
     return icons;
 }
 

@@ -2,6 +2,7 @@
 #include "apptestsupport.h"
 #include "support/listingwait.h"
 
+#include "app/fontwarmup.h"
 #include "app/mainframe.h"
 #include "app/mainstatusbar.h"
 #include "browser/ui/rightfilelistview.h"
@@ -11,6 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +367,34 @@ TEST_F(StartupTest, TheFileBrowserListServesTheHandOffListOnlyInListModes)
     QString problem;
     EXPECT_FALSE(app.GetMainFrame()->GetRightFileListView()->ServesShellInvokeList());
     EXPECT_FALSE(app.GetMainFrame()->GetRightFileListView()->OpenShellInvokeFileList(writeList(), &problem));
+}
+
+}  // namespace
+
+namespace {
+
+// The warm-up's thread waits for the platform before it touches Qt: every
+// way a start can go (ended before the platform came up, waited for before
+// or after it came up) must end the thread, never leave it waiting nor
+// answer the platform twice.
+TEST(FontConfigurationWarmUp, EndsHoweverTheStartGoes)
+{
+    { FontConfigurationWarmUp endedBeforeThePlatform; }
+    {
+        FontConfigurationWarmUp waitedFirst;
+        waitedFirst.wait();
+        EXPECT_NO_THROW(waitedFirst.platformReady());
+        waitedFirst.wait();
+    }
+    {
+        FontConfigurationWarmUp full;
+        full.platformReady();
+        full.platformReady();
+        full.wait();
+        // The font list it filled serves the GUI thread's measuring.
+        EXPECT_FALSE(QFontDatabase::families().isEmpty());
+        EXPECT_GT(QFontMetrics(QGuiApplication::font()).height(), 0);
+    }
 }
 
 }  // namespace

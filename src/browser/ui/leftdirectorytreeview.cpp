@@ -15,6 +15,7 @@
 #include "browser/direntries.h"
 #include "browser/folderlisting.h"
 #include "browser/ui/rightfilelistview.h"
+#include "controls/drawnondemandicon.h"
 #include "controls/shellui.h"
 #include "platform/messagebox.h"
 #include "platform/namecollation.h"
@@ -28,7 +29,28 @@ namespace {
 const QString kLoading = QStringLiteral("Loading...");
 // On a placeholder: its item's folder is being read.
 constexpr int kReadingRole = Qt::UserRole + 4;
+
+// The items' icons, looked up in the icon theme (or the style's pictures
+// read) when one is first drawn: a start that never shows the tree (a list
+// mode) does not pay for them. Every item shares one icon of each kind.
+QIcon folderIconWhenDrawn()
+{
+    static const QIcon icon = controls::iconDrawnOnDemand([]() -> const QIcon& {
+        static const QIcon drawn = controls::folderIcon();
+        return drawn;
+    });
+    return icon;
 }
+
+QIcon computerIconWhenDrawn()
+{
+    static const QIcon icon = controls::iconDrawnOnDemand([]() -> const QIcon& {
+        static const QIcon drawn = controls::volumeIcon(platform::VolumeKind::Root);
+        return drawn;
+    });
+    return icon;
+}
+}  // namespace
 
 CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
 {
@@ -36,8 +58,11 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setHeaderHidden(true);
     setColumnCount(1);
     // The column follows the widest shown name; the pane scrolls sideways.
+    // It does so once the tree is first shown (showEvent): a tree never
+    // shown (a list start) never measures its rows, nor looks up the icons
+    // that measuring would need.
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(0, QHeaderView::Interactive);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformRowHeights(true);
@@ -91,7 +116,7 @@ QTreeWidgetItem* CFolderTreeCtrl::addItem(QTreeWidgetItem* parent, const QString
     item->setData(0, kPathRole, path);
     item->setData(0, kKindRole, int(kind));
     item->setData(0, kProbeRole, probe);
-    item->setIcon(0, kind == Computer ? controls::volumeIcon(platform::VolumeKind::Root) : controls::folderIcon());
+    item->setIcon(0, kind == Computer ? computerIconWhenDrawn() : folderIconWhenDrawn());
     // A placeholder child gives the item its button until it is opened.
     auto* placeholder = new QTreeWidgetItem(item);
     placeholder->setText(0, kLoading);
@@ -160,6 +185,15 @@ void CFolderTreeCtrl::revealPending()
 {
     if (m_pendingReveal.isValid())
         scrollTo(m_pendingReveal, m_pendingHint);
+}
+
+void CFolderTreeCtrl::showEvent(QShowEvent* event)
+{
+    if (header()->sectionResizeMode(0) != QHeaderView::ResizeToContents) {
+        header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        header()->resizeSections(QHeaderView::ResizeToContents);  // before the first paint
+    }
+    QTreeWidget::showEvent(event);
 }
 
 void CFolderTreeCtrl::resizeEvent(QResizeEvent* event)

@@ -52,6 +52,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The column follows the names from the first showing on.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void revealSideways(const QModelIndex& index);

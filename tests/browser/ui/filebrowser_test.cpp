@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -19,6 +20,7 @@
 #include "browser/ui/leftdirectorytreeview.h"
 #include "browser/ui/recursivebuildingdialog.h"
 #include "browser/ui/rightfilelistview.h"
+#include "controls/shellui.h"
 #include "filelists/filelistmodel.h"
 #include "filelists/ui/sortheaderctrl.h"
 #include "platform/namecollation.h"
@@ -449,6 +451,43 @@ TEST_F(FileBrowserTest, TheDesktopLevelOfTheTreeListsItsFoldersInNameOrder)
             shown.append(root->child(i)->text(0));
     }
     EXPECT_EQ(shown, made);
+}
+
+TEST_F(FileBrowserTest, TheTreeItemsShowTheFolderAndComputerIconsWhenDrawn)
+{
+    // The items' icons are looked up when first drawn; they must still draw
+    // the theme's (or the style's) pictures and count as icons, so that the
+    // items keep their decoration.
+    ASSERT_TRUE(QDir().mkpath(platform::desktopFolder() + QStringLiteral("/sub")));
+    CFolderTreeCtrl tree;
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage folder = image(controls::folderIcon());
+    const QImage computer = image(controls::volumeIcon(platform::VolumeKind::Root));
+    ASSERT_FALSE(folder.isNull());
+    int kinds = 0;
+    for (QTreeWidgetItem* item : {root, root->child(0), root->child(1), root->child(2)}) {
+        ASSERT_NE(item, nullptr);
+        const int kind = CFolderTreeCtrl::itemKind(item);
+        SCOPED_TRACE(item->text(0).toStdString());
+        EXPECT_FALSE(item->icon(0).isNull());
+        EXPECT_EQ(image(item->icon(0)), kind == CFolderTreeCtrl::Computer ? computer : folder);
+        kinds |= 1 << kind;
+    }
+    EXPECT_EQ(kinds, (1 << CFolderTreeCtrl::Desktop) | (1 << CFolderTreeCtrl::Home) | (1 << CFolderTreeCtrl::Computer)
+                         | (1 << CFolderTreeCtrl::Folder));
+
+    // Measured from its first showing on, the column fits the widest name
+    // with its icon, and follows names added later.
+    const auto fitting = [&] { return static_cast<QAbstractItemView&>(tree).sizeHintForColumn(0); };
+    tree.resize(120, 200);
+    tree.show();
+    EXPECT_EQ(tree.header()->sectionSize(0), fitting());
+    root->child(2)->setText(0, QStringLiteral("a much longer folder name than any other shown"));
+    processEventsFor(2000, [&] { return tree.header()->sectionSize(0) == fitting(); });
+    EXPECT_EQ(tree.header()->sectionSize(0), fitting());
+    EXPECT_GT(tree.header()->sectionSize(0), 120);
 }
 
 TEST_F(FileBrowserTest, AFolderOpenedInTheTreeIsReadOffTheGuiThreadWhileLoadingShows)

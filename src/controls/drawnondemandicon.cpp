@@ -1,11 +1,11 @@
-#include "app/drawnondemandicon.h"
+#include "controls/drawnondemandicon.h"
 
 #include <QIconEngine>
 #include <QPainter>
 
 #include <utility>
 
-namespace tamvero::app {
+namespace tamvero::controls {
 namespace {
 
 class DrawnOnDemandIconEngine : public QIconEngine {
@@ -41,4 +41,4 @@ QIcon iconDrawnOnDemand(std::function<const QIcon&()> drawn)
     return QIcon(new DrawnOnDemandIconEngine(std::move(drawn)));
 }
 
-}  // namespace tamvero::app
+}  // namespace tamvero::controls

@@ -12,8 +12,8 @@
 
 #include <functional>
 
-namespace tamvero::app {
+namespace tamvero::controls {
 
 QIcon iconDrawnOnDemand(std::function<const QIcon&()> drawn);
 
-}  // namespace tamvero::app
+}  // namespace tamvero::controls
