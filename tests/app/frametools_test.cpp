@@ -2,6 +2,7 @@
 // and builds take, and the user guide command.
 #include "apptestsupport.h"
 #include "support/fakeopener.h"
+#include "support/scriptedmessageboxes.h"
 
 #include "app/dragdropsplitterwnd.h"
 #include "app/helpwindow.h"
@@ -38,15 +39,6 @@ using tools::ui::CPDFToolsPropertySheet;
 using browser::CRightFileListView;
 
 namespace {
-
-struct RecordingBoxes : platform::MessageBoxPresenter {
-    QStringList texts;
-    platform::MessageBoxResult present(const platform::MessageBoxRequest& request) override
-    {
-        texts << request.text;
-        return {platform::IDOK, false};
-    }
-};
 
 class FrameToolsTest : public test::AppTest {
 protected:
@@ -111,8 +103,7 @@ TEST_F(FrameToolsTest, ToolJobInputTakesTheCurrentFallbackOwnerPassword)
 
 TEST_F(FrameToolsTest, HelpShowsTheGuideWithTheDesktopsOpenerElseInItsOwnWindow)
 {
-    RecordingBoxes boxes;
-    platform::MessageBoxPresenter* previous = platform::installMessageBoxPresenter(&boxes);
+    test::ScriptedMessageBoxes boxes;
     CMainFrame& frame = startNormal();
     const QString path = CMainFrame::helpFilePath();
     const bool shipped = QFile::exists(path);
@@ -133,8 +124,8 @@ TEST_F(FrameToolsTest, HelpShowsTheGuideWithTheDesktopsOpenerElseInItsOwnWindow)
         test::FakeOpener opener(root() + QStringLiteral("/missing"), 0);
         help();
         EXPECT_TRUE(opener.arguments().isEmpty());
-        ASSERT_EQ(boxes.texts.size(), 1);
-        EXPECT_EQ(boxes.texts.back(), QStringLiteral("Can't find help file."));
+        ASSERT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(boxes.last().text, QStringLiteral("Can't find help file."));
     }
     if (shipped) {
         ASSERT_TRUE(QFile::rename(aside, path));
@@ -174,10 +165,9 @@ TEST_F(FrameToolsTest, HelpShowsTheGuideWithTheDesktopsOpenerElseInItsOwnWindow)
             EXPECT_EQ(window->browser()->source(), QUrl::fromLocalFile(path));
         }
     }
-    EXPECT_EQ(boxes.texts.size(), 1) << "no error while the guide is there: " << boxes.texts.join(u'|').toStdString();
+    EXPECT_EQ(boxes.count(), 1u) << "no error while the guide is there: " << boxes.last().text.toStdString();
     if (!shipped)
         QFile::remove(path);
-    platform::installMessageBoxPresenter(previous);
 }
 
 }  // namespace

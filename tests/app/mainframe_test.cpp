@@ -1,6 +1,7 @@
 // The main window: saved placement, splitters, focus bookkeeping, status
 // bar and the minimise behaviour without a notification area.
 #include "apptestsupport.h"
+#include "support/scriptedmessageboxes.h"
 
 #include "filelists/ui/dragdropfilelistview.h"
 #include "app/dragdropsplitterwnd.h"
@@ -360,19 +361,9 @@ TEST_F(MainFrameTest, SettingsCommandRunsTheSheetAndKeepsTheWindowInANormalStart
 
 namespace {
 
-struct RecordingBoxes : tamvero::platform::MessageBoxPresenter {
-    QStringList texts;
-    tamvero::platform::MessageBoxResult present(const tamvero::platform::MessageBoxRequest& request) override
-    {
-        texts << request.text;
-        return {tamvero::platform::IDOK, false};
-    }
-};
-
 TEST_F(MainFrameTest, ShellIntegrationSwitchFollowsTheHelpersRealResult)
 {
-    RecordingBoxes boxes;
-    tamvero::platform::MessageBoxPresenter* previous = tamvero::platform::installMessageBoxPresenter(&boxes);
+    tamvero::test::ScriptedMessageBoxes boxes;
     CMainFrame& frame = startNormal();
     QStringList lastArguments;
     bool helperSucceeds = false;
@@ -385,19 +376,18 @@ TEST_F(MainFrameTest, ShellIntegrationSwitchFollowsTheHelpersRealResult)
     frame.commandRouter().sendCommand(CMainFrame::kCmdShellIntegrationOff);
     EXPECT_EQ(lastArguments, QStringList{QStringLiteral("--unregister")});
     EXPECT_TRUE(frame.IsShellIntegrationEnabled()) << "a failed helper changes nothing";
-    ASSERT_FALSE(boxes.texts.isEmpty());
-    EXPECT_EQ(boxes.texts.back(), QStringLiteral("Disable creating PDF from File Manager (Context Menu) failed."));
+    ASSERT_NE(boxes.count(), 0u);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Disable creating PDF from File Manager (Context Menu) failed."));
 
     helperSucceeds = true;
     frame.commandRouter().sendCommand(CMainFrame::kCmdShellIntegrationOff);
     EXPECT_FALSE(frame.IsShellIntegrationEnabled());
-    EXPECT_EQ(boxes.texts.back(), QStringLiteral("Disable creating PDF from File Manager (Context Menu) successful."));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Disable creating PDF from File Manager (Context Menu) successful."));
     frame.commandRouter().sendCommand(CMainFrame::kCmdShellIntegrationOn);
     ASSERT_EQ(lastArguments.size(), 3);
     EXPECT_EQ(lastArguments[0], QStringLiteral("--register"));
     EXPECT_EQ(lastArguments[1], QStringLiteral("--program"));
     EXPECT_TRUE(frame.IsShellIntegrationEnabled());
-    tamvero::platform::installMessageBoxPresenter(previous);
 }
 
 }  // namespace
