@@ -35,8 +35,8 @@ std::string inflated(const std::string& data, std::size_t size)
     return out;
 }
 
-// Object text as a document's object stream holds it: a few hundred bytes
-// (the small state), or far more (the large one).
+// Object text as a document's object stream holds it: some hundred bytes
+// per object (a dozen for the small state, thousands for the large one).
 std::string objectText(int objects, int salt)
 {
     std::string text;
@@ -48,8 +48,9 @@ std::string objectText(int objects, int salt)
 
 TEST(Deflater, ALaterDeflaterOnTheThreadTakesTheStatesAndWritesTheSameBytes)
 {
-    const std::string small = objectText(5, 1);
-    const std::string otherSmall = objectText(6, 2);
+    const std::string small = objectText(12, 1);
+    const std::string otherSmall = objectText(13, 2);
+    ASSERT_GT(small.size(), Deflater::StoredInput);
     const std::string large = objectText(2000, 3);
     std::string first;
     std::string firstLarge;
@@ -76,6 +77,28 @@ TEST(Deflater, ALaterDeflaterOnTheThreadTakesTheStatesAndWritesTheSameBytes)
     // (and zlib's windows and hashes) again; taken over, only the output
     // and the input held back for the small state are allocated.
     EXPECT_LT(meter.bytes(), 32u * 1024) << "the zlib states were made again";
+}
+
+// Data up to StoredInput (a small document's one object stream) is stored in
+// the Flate format, its bytes as they came between zlib's header and
+// checksum; a byte more and it is compressed. Either way it reads back.
+TEST(Deflater, SmallDataIsStoredAndLongerDataCompressed)
+{
+    std::string text = objectText(20, 4);
+    Deflater deflater;
+    for (const std::size_t size : {std::size_t{1}, std::size_t{97}, Deflater::StoredInput, Deflater::StoredInput + 1}) {
+        const std::string data = text.substr(0, size);
+        const std::string out = deflated(deflater, data);
+        EXPECT_EQ(inflated(out, data.size()), data) << size;
+        // zlib's header (2), the stored block's (5) and the checksum (4).
+        constexpr std::size_t Framing = 2 + 5 + 4;
+        if (size <= Deflater::StoredInput) {
+            ASSERT_EQ(out.size(), size + Framing) << size;
+            EXPECT_EQ(out.substr(7, size), data) << size;
+        } else {
+            EXPECT_LT(out.size(), size * 3 / 4) << size;
+        }
+    }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ ZStream& Deflater::state(Kind kind)
         return *held;
     }
     switch (kind) {
-    case Tiny: held = std::make_unique<ZStream>(0, 9, 1); break;
+    case Stored: held = std::make_unique<ZStream>(0, 9, 1); break;
     case Small: held = std::make_unique<ZStream>(Z_DEFAULT_COMPRESSION, 12, 4); break;
     default: held = std::make_unique<ZStream>(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8); break;
     }
@@ -97,7 +97,7 @@ void Deflater::finish()
         m_wroteRaw = true;
         m_next->write(m_input.data(), m_input.size());
     } else {
-        ZStream& z = m_input.size() <= TinyInput ? tiny() : small();
+        ZStream& z = m_input.size() <= StoredInput ? stored() : small();
         z.reset();
         z.run(m_input.data(), m_input.size(), Z_FINISH, *m_next);
     }

@@ -8,12 +8,15 @@
 // costs far more than compressing a page's few hundred bytes of operators;
 // data that ends within SmallInput therefore goes through a state with a
 // small window and hash, and only longer data through the full one. Data of
-// a few dozen bytes (a page drawing one imported page) is not compressed:
-// building Huffman codes for it costs more than a page's other work, and
-// would save no bytes. Where its stream may go unfiltered (`rawWhenTiny`),
-// it goes so (wroteRaw), and saves the Flate format's own bytes and the
-// /Filter entry too; else it is stored in the Flate format uncompressed.
-// The same input always gives the same bytes.
+// up to StoredInput bytes is not compressed but stored in the Flate format:
+// zlib codes any block with Huffman trees it builds for it, some 100 000
+// instructions whatever the block's length, which for the few hundred bytes
+// of a small document's one object stream is a third of all the work the
+// document costs beyond its image, to save about 200 bytes. Data of a few
+// dozen bytes (a page drawing one imported page) whose stream may go
+// unfiltered (`rawWhenTiny`) goes so (wroteRaw), and saves the Flate
+// format's own bytes and the /Filter entry too. The same input always gives
+// the same bytes.
 //
 // The zlib states outlive the Deflater that used them: each thread keeps
 // one spare of each kind, which the next Deflater on it takes. A thread
@@ -79,15 +82,21 @@ public:
     void finish() override;
 
 private:
+public:
+    // Data of up to this many bytes is stored, not compressed.
+    static constexpr size_t StoredInput = 512;
+
+private:
     static constexpr size_t TinyInput = 96;
     static constexpr size_t SmallInput = 4096;  // the small state's window
+    static_assert(TinyInput <= StoredInput && StoredInput < SmallInput);
     // The kinds of state, by their settings.
-    enum Kind { Tiny, Small, Large, Kinds };
+    enum Kind { Stored, Small, Large, Kinds };
     // Each state is taken (from the thread's spares, or made) on its first
     // use: a merge of small pages never needs the large one, whose window
     // and hash are the biggest.
     ZStream& state(Kind kind);
-    ZStream& tiny() { return state(Tiny); }
+    ZStream& stored() { return state(Stored); }
     ZStream& small() { return state(Small); }
     ZStream& large() { return state(Large); }
     std::unique_ptr<ZStream> m_states[Kinds];
