@@ -14,11 +14,12 @@ namespace pdfengine::test {
 namespace {
 
 // `data` compressed by `deflater` as one stream.
-std::string deflated(Deflater& deflater, const std::string& data)
+std::string deflated(Deflater& deflater, const std::string& data,
+                     Deflater::ShortData shortData = Deflater::ShortData::Stored)
 {
     std::string out;
     StringSink sink(out);
-    deflater.start(&sink);
+    deflater.start(&sink, shortData);
     deflater.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
     deflater.finish();
     return out;
@@ -79,24 +80,44 @@ TEST(Deflater, ALaterDeflaterOnTheThreadTakesTheStatesAndWritesTheSameBytes)
     EXPECT_LT(meter.bytes(), 32u * 1024) << "the zlib states were made again";
 }
 
-// Data up to StoredInput (a small document's one object stream) is stored in
-// the Flate format, its bytes as they came between zlib's header and
-// checksum; a byte more and it is compressed. Either way it reads back.
-TEST(Deflater, SmallDataIsStoredAndLongerDataCompressed)
+// An object stream's data of up to StoredInput bytes (a small document's
+// only one) is stored in the Flate format, its bytes as they came between
+// zlib's header and checksum; a byte more and it is compressed. Page
+// contents pass only a few dozen bytes on unfiltered and compress the rest.
+// Whatever went through Flate reads back.
+TEST(Deflater, ShortDataIsStoredOrPassedOnAndLongerDataCompressed)
 {
-    std::string text = objectText(20, 4);
+    using enum Deflater::ShortData;
+    constexpr std::size_t Framing = 2 + 5 + 4;  // zlib's header, the stored block's, the checksum
+    enum Expect { AsItCame, FlateStored, Compressed };
+    struct Case {
+        Deflater::ShortData mode;
+        std::size_t size;
+        Expect expect;
+    } cases[] = {
+        {Stored, 1, FlateStored},
+        {Stored, Deflater::StoredInput, FlateStored},
+        {Stored, Deflater::StoredInput + 1, Compressed},
+        {Raw, Deflater::TinyInput, AsItCame},
+        {Raw, Deflater::StoredInput, Compressed},
+    };
+    const std::string text = objectText(20, 4);
     Deflater deflater;
-    for (const std::size_t size : {std::size_t{1}, std::size_t{97}, Deflater::StoredInput, Deflater::StoredInput + 1}) {
-        const std::string data = text.substr(0, size);
-        const std::string out = deflated(deflater, data);
-        EXPECT_EQ(inflated(out, data.size()), data) << size;
-        // zlib's header (2), the stored block's (5) and the checksum (4).
-        constexpr std::size_t Framing = 2 + 5 + 4;
-        if (size <= Deflater::StoredInput) {
-            ASSERT_EQ(out.size(), size + Framing) << size;
-            EXPECT_EQ(out.substr(7, size), data) << size;
+    for (const Case& c : cases) {
+        const std::string data = text.substr(0, c.size);
+        const std::string out = deflated(deflater, data, c.mode);
+        SCOPED_TRACE(testing::Message() << "size " << c.size << (c.mode == Raw ? " raw" : " stored"));
+        EXPECT_EQ(deflater.wroteRaw(), c.expect == AsItCame);
+        if (c.expect == AsItCame) {
+            EXPECT_EQ(out, data);
+            continue;
+        }
+        EXPECT_EQ(inflated(out, data.size()), data);
+        if (c.expect == FlateStored) {
+            ASSERT_EQ(out.size(), c.size + Framing);
+            EXPECT_EQ(out.substr(7, c.size), data);
         } else {
-            EXPECT_LT(out.size(), size * 3 / 4) << size;
+            EXPECT_LT(out.size(), c.size * 3 / 4);
         }
     }
 }

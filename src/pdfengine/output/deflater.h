@@ -7,16 +7,19 @@
 // Resetting a zlib state clears its hash table, which for the usual settings
 // costs far more than compressing a page's few hundred bytes of operators;
 // data that ends within SmallInput therefore goes through a state with a
-// small window and hash, and only longer data through the full one. Data of
-// up to StoredInput bytes is not compressed but stored in the Flate format:
-// zlib codes any block with Huffman trees it builds for it, some 100 000
-// instructions whatever the block's length, which for the few hundred bytes
-// of a small document's one object stream is a third of all the work the
-// document costs beyond its image, to save about 200 bytes. Data of a few
-// dozen bytes (a page drawing one imported page) whose stream may go
-// unfiltered (`rawWhenTiny`) goes so (wroteRaw), and saves the Flate
-// format's own bytes and the /Filter entry too. The same input always gives
-// the same bytes.
+// small window and hash, and only longer data through the full one.
+//
+// Short data is not compressed (see ShortData). A stream whose data may go
+// unfiltered (page contents) passes data of up to TinyInput bytes (a page
+// drawing one imported page) on as it came (wroteRaw), saving the Flate
+// format's own bytes and the /Filter entry too. Otherwise (object streams,
+// the cross-reference stream) data of up to StoredInput bytes is stored in
+// the Flate format: zlib codes any block with Huffman trees it builds for
+// it, some 100 000 instructions whatever the block's length, which for the
+// few hundred bytes of a small document's one object stream is a third of
+// all the work the document costs beyond its image, to save about 170
+// bytes. Page contents of a few hundred bytes, one a page, stay compressed.
+// The same input always gives the same bytes.
 //
 // The zlib states outlive the Deflater that used them: each thread keeps
 // one spare of each kind, which the next Deflater on it takes. A thread
@@ -64,14 +67,19 @@ public:
     ~Deflater() override;
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
+    // What becomes of short data (see above).
+    enum class ShortData {
+        Stored,  // up to StoredInput bytes stored in the Flate format
+        Raw,     // up to TinyInput bytes passed on unfiltered
+    };
     // Begins a stream whose compressed data goes to `target`.
-    void start(Pipeline* target, bool rawWhenTiny = false)
+    void start(Pipeline* target, ShortData shortData = ShortData::Stored)
     {
         m_next = target;
         m_input.clear();
         m_largeActive = false;
         m_finished = false;
-        m_rawWhenTiny = rawWhenTiny;
+        m_shortData = shortData;
         m_wroteRaw = false;
     }
     // Whether finish() passed the data on as it came, unfiltered.
@@ -81,13 +89,11 @@ public:
     // Ends the stream; a second call does nothing.
     void finish() override;
 
-private:
-public:
-    // Data of up to this many bytes is stored, not compressed.
+    // The longest short data (see ShortData).
     static constexpr size_t StoredInput = 512;
+    static constexpr size_t TinyInput = 96;
 
 private:
-    static constexpr size_t TinyInput = 96;
     static constexpr size_t SmallInput = 4096;  // the small state's window
     static_assert(TinyInput <= StoredInput && StoredInput < SmallInput);
     // The kinds of state, by their settings.
@@ -106,7 +112,7 @@ private:
     Pipeline* m_next = nullptr;
     bool m_largeActive = false;
     bool m_finished = false;
-    bool m_rawWhenTiny = false;
+    ShortData m_shortData = ShortData::Stored;
     bool m_wroteRaw = false;
 };
 
