@@ -154,14 +154,21 @@ QString DestinationResolver::ask(const QString& path, bool overwriteDisabled)
     return path;
 }
 
-QString DestinationResolver::resolve(const QString& candidate, bool* skipped)
+QString DestinationResolver::resolve(const QString& candidate, bool* skipped, bool* existing)
 {
     if (skipped)
         *skipped = false;
+    if (existing)
+        *existing = false;
     QString path = candidate;
     int n = 0;
     // Bounded against a dialog that keeps answering an existing name.
-    for (int guard = 0; !path.isEmpty() && taken(path); ++guard) {
+    for (int guard = 0; !path.isEmpty(); ++guard) {
+        const bool onDisk = exists(path);
+        if (existing)
+            *existing = onDisk;
+        if (!onDisk && !m_pending.contains(path))
+            break;  // free
         bool overwriteDisabled = false;
         const int policy = policyFor(path, &overwriteDisabled);
         if (policy == 0) {
@@ -171,13 +178,15 @@ QString DestinationResolver::resolve(const QString& candidate, bool* skipped)
         } else if (policy == 2) {
             if (skipped)
                 *skipped = true;
+            if (existing)
+                *existing = false;
             return {};
         } else {
-            if (guard > 1000)
-                return {};
-            path = ask(path, overwriteDisabled);
+            path = guard > 1000 ? QString() : ask(path, overwriteDisabled);
         }
     }
+    if (existing && path.isEmpty())
+        *existing = false;
     if (!path.isEmpty() && path != candidate)
         m_renamedFrom.insert(path, candidate);
     return path;

@@ -64,8 +64,10 @@ public:
     // Resolves candidate: the path to write, or empty to skip the
     // destination. *skipped tells whether a skip was the policy's decision
     // (as opposed to a cancelled dialog). A path other than the candidate
-    // is remembered with it (renamedFrom).
-    QString resolve(const QString& candidate, bool* skipped = nullptr);
+    // is remembered with it (renamedFrom). *existing tells whether the path
+    // answered exists (as exists() says), from the lookup that settled it:
+    // the caller need not look it up again.
+    QString resolve(const QString& candidate, bool* skipped = nullptr, bool* existing = nullptr);
     // Each path resolve() gave in place of its candidate -> that candidate.
     const QHash<QString, QString>& renamedFrom() const { return m_renamedFrom; }
 
@@ -87,7 +89,6 @@ public:
 
 private:
     int policyFor(const QString& path, bool* overwriteDisabled) const;
-    bool taken(const QString& path) const { return exists(path) || m_pending.contains(path); }
     QString ask(const QString& path, bool overwriteDisabled);
 
     const BuildJobInput& m_job;

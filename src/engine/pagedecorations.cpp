@@ -231,14 +231,16 @@ void loadImageOnce(pdfengine::Context& context, const std::string& path, int& ha
     }
 }
 
-// A text header or footer needs its font, an image one its image.
+// A text header or footer needs its font, an image one its image. One
+// without text draws nothing and loads no font: a job of one PDF per image
+// would load it for every document.
 void loadHeaderFooterResources(pdfengine::Context& context, const PDFJobSettings& job,
                                const settings::DecorationValues& values, DecorationBlock& block)
 {
-    if (values.Type == 0)
-        loadFontOnce(context, job, values.FontName, block.FontName, block.Font, block.FontStandIn);
-    else
+    if (values.Type != 0)
         loadImageOnce(context, block.ImagePath, block.Image);
+    else if (!block.TextSource.empty())
+        loadFontOnce(context, job, values.FontName, block.FontName, block.Font, block.FontStandIn);
 }
 
 void setFillColor(pdfengine::Context& context, int color)

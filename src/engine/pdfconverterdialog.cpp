@@ -639,8 +639,9 @@ void CPDFConverterDialog::BuildToPDF()
             if (!doc.hasTarget()) {
                 // The document receives its first page: now it gets its name.
                 bool skipped = false;
+                bool exists = false;
                 const QString candidate = MakeDestinationPath(m_input, *documentSource, mode);
-                const QString path = m_resolver->resolve(candidate, &skipped);
+                const QString path = m_resolver->resolve(candidate, &skipped, &exists);
                 int refusal = 0;  // why an existing file cannot be replaced
                 if (path.isEmpty()) {
                     m_destinationSkipped = m_destinationSkipped || skipped;
@@ -652,8 +653,7 @@ void CPDFConverterDialog::BuildToPDF()
                         // Every source of the job went into it: each is named.
                         noteSourcesNotBuilt(i, QStringLiteral("its destination PDF file was not written"));
                     }
-                } else if (const bool exists = DestinationResolver::exists(path);
-                           exists && !DestinationDocument::canReplace(path, &refusal)) {
+                } else if (exists && !DestinationDocument::canReplace(path, &refusal)) {
                     showFailure({0, createDestinationFailedText(refusal, true), QString::fromUtf16(kCreateFailedCaption)},
                                 path);
                     doc.discard();

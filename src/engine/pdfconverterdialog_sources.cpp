@@ -191,13 +191,13 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         if (got == 0)
             continue;  // the open document stays empty for the next page
         bool skipped = false;
-        const QString path = m_resolver->resolve(candidate, &skipped);
+        bool exists = false;
+        const QString path = m_resolver->resolve(candidate, &skipped, &exists);
         if (path.isEmpty()) {
             m_destinationSkipped = m_destinationSkipped || skipped;
             doc.discard();
             continue;
         }
-        const bool exists = DestinationResolver::exists(path);
         int refusal = 0;
         if (exists && !DestinationDocument::canReplace(path, &refusal)) {
             showFailure({0, createDestinationFailedText(refusal, true), QString::fromUtf16(kCreateFailedCaption)}, path);

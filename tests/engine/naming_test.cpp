@@ -102,6 +102,32 @@ TEST_F(ResolverTest, OverwriteNeverHitsASourceOrOwnOutput)
     EXPECT_TRUE(disabled);
 }
 
+// The caller names the document by resolve's answer alone: whether the path
+// answered is an existing file to replace comes with it, not from a second
+// lookup.
+TEST_F(ResolverTest, TheAnswerSaysWhetherItsPathExists)
+{
+    const QString a = touch(QStringLiteral("a.pdf"));
+    struct Case {
+        int policy;
+        QString candidate;
+        QString path;
+        bool existing;
+    } cases[] = {
+        {1, a, a, true},                                          // replaced
+        {0, a, folder + u"/a (1).pdf", false},                    // numbered past it
+        {1, folder + u"/new.pdf", folder + u"/new.pdf", false},   // free
+        {2, a, QString(), false},                                 // skipped
+    };
+    for (const Case& c : cases) {
+        in.general.existingFilePolicy = c.policy;
+        DestinationResolver r(in, {});
+        bool existing = !c.existing;
+        EXPECT_EQ(r.resolve(c.candidate, nullptr, &existing), c.path) << c.policy;
+        EXPECT_EQ(existing, c.existing) << c.policy << " " << qPrintable(c.candidate);
+    }
+}
+
 TEST_F(ResolverTest, SkipAndRememberedChoices)
 {
     const QString a = touch(QStringLiteral("a.pdf"));

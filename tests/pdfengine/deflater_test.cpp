@@ -14,11 +14,12 @@ namespace pdfengine::test {
 namespace {
 
 // `data` compressed by `deflater` as one stream.
-std::string deflated(Deflater& deflater, const std::string& data)
+std::string deflated(Deflater& deflater, const std::string& data,
+                     Deflater::ShortData shortData = Deflater::ShortData::Stored)
 {
     std::string out;
     StringSink sink(out);
-    deflater.start(&sink);
+    deflater.start(&sink, shortData);
     deflater.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
     deflater.finish();
     return out;
@@ -35,8 +36,8 @@ std::string inflated(const std::string& data, std::size_t size)
     return out;
 }
 
-// Object text as a document's object stream holds it: a few hundred bytes
-// (the small state), or far more (the large one).
+// Object text as a document's object stream holds it: some hundred bytes
+// per object (a dozen for the small state, thousands for the large one).
 std::string objectText(int objects, int salt)
 {
     std::string text;
@@ -48,8 +49,9 @@ std::string objectText(int objects, int salt)
 
 TEST(Deflater, ALaterDeflaterOnTheThreadTakesTheStatesAndWritesTheSameBytes)
 {
-    const std::string small = objectText(5, 1);
-    const std::string otherSmall = objectText(6, 2);
+    const std::string small = objectText(12, 1);
+    const std::string otherSmall = objectText(13, 2);
+    ASSERT_GT(small.size(), Deflater::StoredInput);
     const std::string large = objectText(2000, 3);
     std::string first;
     std::string firstLarge;
@@ -76,6 +78,48 @@ TEST(Deflater, ALaterDeflaterOnTheThreadTakesTheStatesAndWritesTheSameBytes)
     // (and zlib's windows and hashes) again; taken over, only the output
     // and the input held back for the small state are allocated.
     EXPECT_LT(meter.bytes(), 32u * 1024) << "the zlib states were made again";
+}
+
+// An object stream's data of up to StoredInput bytes (a small document's
+// only one) is stored in the Flate format, its bytes as they came between
+// zlib's header and checksum; a byte more and it is compressed. Page
+// contents pass only a few dozen bytes on unfiltered and compress the rest.
+// Whatever went through Flate reads back.
+TEST(Deflater, ShortDataIsStoredOrPassedOnAndLongerDataCompressed)
+{
+    using enum Deflater::ShortData;
+    constexpr std::size_t Framing = 2 + 5 + 4;  // zlib's header, the stored block's, the checksum
+    enum Expect { AsItCame, FlateStored, Compressed };
+    struct Case {
+        Deflater::ShortData mode;
+        std::size_t size;
+        Expect expect;
+    } cases[] = {
+        {Stored, 1, FlateStored},
+        {Stored, Deflater::StoredInput, FlateStored},
+        {Stored, Deflater::StoredInput + 1, Compressed},
+        {Raw, Deflater::TinyInput, AsItCame},
+        {Raw, Deflater::StoredInput, Compressed},
+    };
+    const std::string text = objectText(20, 4);
+    Deflater deflater;
+    for (const Case& c : cases) {
+        const std::string data = text.substr(0, c.size);
+        const std::string out = deflated(deflater, data, c.mode);
+        SCOPED_TRACE(testing::Message() << "size " << c.size << (c.mode == Raw ? " raw" : " stored"));
+        EXPECT_EQ(deflater.wroteRaw(), c.expect == AsItCame);
+        if (c.expect == AsItCame) {
+            EXPECT_EQ(out, data);
+            continue;
+        }
+        EXPECT_EQ(inflated(out, data.size()), data);
+        if (c.expect == FlateStored) {
+            ASSERT_EQ(out.size(), c.size + Framing);
+            EXPECT_EQ(out.substr(7, c.size), data);
+        } else {
+            EXPECT_LT(out.size(), c.size * 3 / 4);
+        }
+    }
 }
 
 }  // namespace

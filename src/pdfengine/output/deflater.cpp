@@ -62,7 +62,7 @@ ZStream& Deflater::state(Kind kind)
         return *held;
     }
     switch (kind) {
-    case Tiny: held = std::make_unique<ZStream>(0, 9, 1); break;
+    case Stored: held = std::make_unique<ZStream>(0, 9, 1); break;
     case Small: held = std::make_unique<ZStream>(Z_DEFAULT_COMPRESSION, 12, 4); break;
     default: held = std::make_unique<ZStream>(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8); break;
     }
@@ -93,11 +93,12 @@ void Deflater::finish()
     m_finished = true;
     if (m_largeActive) {
         large().run(nullptr, 0, Z_FINISH, *m_next);
-    } else if (m_rawWhenTiny && m_input.size() <= TinyInput) {
+    } else if (m_shortData == ShortData::Raw && m_input.size() <= TinyInput) {
         m_wroteRaw = true;
         m_next->write(m_input.data(), m_input.size());
     } else {
-        ZStream& z = m_input.size() <= TinyInput ? tiny() : small();
+        const bool store = m_shortData == ShortData::Stored && m_input.size() <= StoredInput;
+        ZStream& z = store ? stored() : small();
         z.reset();
         z.run(m_input.data(), m_input.size(), Z_FINISH, *m_next);
     }

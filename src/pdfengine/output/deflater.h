@@ -7,12 +7,18 @@
 // Resetting a zlib state clears its hash table, which for the usual settings
 // costs far more than compressing a page's few hundred bytes of operators;
 // data that ends within SmallInput therefore goes through a state with a
-// small window and hash, and only longer data through the full one. Data of
-// a few dozen bytes (a page drawing one imported page) is not compressed:
-// building Huffman codes for it costs more than a page's other work, and
-// would save no bytes. Where its stream may go unfiltered (`rawWhenTiny`),
-// it goes so (wroteRaw), and saves the Flate format's own bytes and the
-// /Filter entry too; else it is stored in the Flate format uncompressed.
+// small window and hash, and only longer data through the full one.
+//
+// Short data is not compressed (see ShortData). A stream whose data may go
+// unfiltered (page contents) passes data of up to TinyInput bytes (a page
+// drawing one imported page) on as it came (wroteRaw), saving the Flate
+// format's own bytes and the /Filter entry too. Otherwise (object streams,
+// the cross-reference stream) data of up to StoredInput bytes is stored in
+// the Flate format: zlib codes any block with Huffman trees it builds for
+// it, some 100 000 instructions whatever the block's length, which for the
+// few hundred bytes of a small document's one object stream is a third of
+// all the work the document costs beyond its image, to save about 170
+// bytes. Page contents of a few hundred bytes, one a page, stay compressed.
 // The same input always gives the same bytes.
 //
 // The zlib states outlive the Deflater that used them: each thread keeps
@@ -61,14 +67,19 @@ public:
     ~Deflater() override;
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
+    // What becomes of short data (see above).
+    enum class ShortData {
+        Stored,  // up to StoredInput bytes stored in the Flate format
+        Raw,     // up to TinyInput bytes passed on unfiltered
+    };
     // Begins a stream whose compressed data goes to `target`.
-    void start(Pipeline* target, bool rawWhenTiny = false)
+    void start(Pipeline* target, ShortData shortData = ShortData::Stored)
     {
         m_next = target;
         m_input.clear();
         m_largeActive = false;
         m_finished = false;
-        m_rawWhenTiny = rawWhenTiny;
+        m_shortData = shortData;
         m_wroteRaw = false;
     }
     // Whether finish() passed the data on as it came, unfiltered.
@@ -78,16 +89,20 @@ public:
     // Ends the stream; a second call does nothing.
     void finish() override;
 
-private:
+    // The longest short data (see ShortData).
+    static constexpr size_t StoredInput = 512;
     static constexpr size_t TinyInput = 96;
+
+private:
     static constexpr size_t SmallInput = 4096;  // the small state's window
+    static_assert(TinyInput <= StoredInput && StoredInput < SmallInput);
     // The kinds of state, by their settings.
-    enum Kind { Tiny, Small, Large, Kinds };
+    enum Kind { Stored, Small, Large, Kinds };
     // Each state is taken (from the thread's spares, or made) on its first
     // use: a merge of small pages never needs the large one, whose window
     // and hash are the biggest.
     ZStream& state(Kind kind);
-    ZStream& tiny() { return state(Tiny); }
+    ZStream& stored() { return state(Stored); }
     ZStream& small() { return state(Small); }
     ZStream& large() { return state(Large); }
     std::unique_ptr<ZStream> m_states[Kinds];
@@ -97,7 +112,7 @@ private:
     Pipeline* m_next = nullptr;
     bool m_largeActive = false;
     bool m_finished = false;
-    bool m_rawWhenTiny = false;
+    ShortData m_shortData = ShortData::Stored;
     bool m_wroteRaw = false;
 };
 

@@ -97,10 +97,14 @@ FILE* OutputFile::stream()
         if (!m_file)
             throw Error(errc::WriteFailed, "Cannot write the output file", failedCallError());
         m_fd = -1;
-        // A buffer of our size: the stream's own would be the file system's
-        // block (a write call every 4 KiB of a large document), sized by an
-        // extra system call on the first write of every small one.
-        std::setvbuf(m_file, nullptr, _IOFBF, 64 * 1024);
+        // A buffer of our own and our size: the stream's would be the file
+        // system's block (a write call every 4 KiB of a large document),
+        // sized by a stat of the file for every document. Given no buffer,
+        // setvbuf makes that one and ignores the size asked for.
+        constexpr std::size_t BufferSize = 64 * 1024;
+        if (!m_buffer)
+            m_buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+        std::setvbuf(m_file, m_buffer.get(), _IOFBF, BufferSize);
     }
     return m_file;
 }

@@ -5,6 +5,7 @@
 // file over it. discard() (and the destructor) removes the temporary file.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace tamvero::sysfile {
@@ -57,6 +58,9 @@ private:
     std::string m_tempPath;
     int m_fd = -1;
     FILE* m_file = nullptr;
+    // The stream's buffer: made with the first stream, freed after its
+    // fclose (never while a stream uses it).
+    std::unique_ptr<char[]> m_buffer;
     bool m_copyMode = false;
     unsigned m_mode = 0;
 };

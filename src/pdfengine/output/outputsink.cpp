@@ -22,12 +22,25 @@ void OutputSink::write(const char* data, std::size_t length)
         return;
     if (m_target.memory) {
         m_target.memory->append(data, length);
-    } else if (std::fwrite(data, 1, length, m_target.file) != length) {
-        throw outputWriteFailure();
+    } else if (m_holding && m_head.size() + length <= HeadLimit) {
+        m_head.append(data, length);
+    } else {
+        if (m_holding)
+            releaseHead();
+        if (std::fwrite(data, 1, length, m_target.file) != length)
+            throw outputWriteFailure();
     }
     m_offset += length;
     if (m_target.file && m_offset - m_writebackStart >= WritebackChunk)
         startWriteback();
+}
+
+void OutputSink::releaseHead()
+{
+    m_holding = false;
+    if (!m_head.empty() && std::fwrite(m_head.data(), 1, m_head.size(), m_target.file) != m_head.size())
+        throw outputWriteFailure();
+    std::string().swap(m_head);
 }
 
 // The finished file is synced before it replaces the target. Asking the
@@ -49,6 +62,12 @@ void OutputSink::setVersionDigit(char digit)
     constexpr std::size_t at = 7;  // "%PDF-1." precedes the digit
     if (m_target.memory) {
         (*m_target.memory)[at] = digit;
+        return;
+    }
+    if (m_holding) {
+        if (m_head.size() > at)
+            m_head[at] = digit;
+        releaseHead();
         return;
     }
     errno = 0;  // a short write sets none

@@ -627,7 +627,7 @@ private:
         bool filtered = false;
         bool read = false;
         if (compress) {
-            m_deflater.start(&m_sink, true);
+            m_deflater.start(&m_sink, Deflater::ShortData::Raw);
             read = stream.pipeStreamData(&m_deflater, &filtered, 0, qpdf_dl_none, true, false);
             m_deflater.finish();
         } else {
