@@ -40,7 +40,9 @@ struct NamedPage {
 };
 
 // A case: the page that lacks a name and its twin, which lacks one that no
-// sheet holds or does without it, and the name its line gives.
+// sheet holds or does without it, and the name its line gives (none where
+// a token cut short by the content's end leaves the names it hands to
+// operators untold).
 struct LackingCase {
     const char* name;
     std::string content;
@@ -59,6 +61,13 @@ const std::vector<LackingCase>& lackingCases()
         {"as the header's font after a form", Square + "BT /F2 90 Tf 10 160 Td <002b004800440047> Tj ET\n",
          Square + "BT /Zz2 90 Tf 10 160 Td <002b004800440047> Tj ET\n", "/F2"},
         {"as nothing on the sheet", Square + "/Zz1 Do\n", Square, "/Zz1"},
+        // Content that its end cuts short within a token reads for no
+        // reader to its end; what it names before that is still looked up.
+        {"as what a page drawn as stored took, before a string the end cuts short", Square + "/X1 Do\n(cut",
+         Square + "(cut", nullptr},
+        {"as what a page drawn as stored took, before an image the end cuts short",
+         Square + "/X1 Do\nq 40 0 0 40 10 200 cm BI /W 4 /H 4 /BPC 8 /CS /G ID\nab", Square +
+         "q 40 0 0 40 10 200 cm BI /W 4 /H 4 /BPC 8 /CS /G ID\nab", nullptr},
     };
     return cases;
 }
@@ -119,11 +128,15 @@ TEST_P(LackingNames, APlacedPageDrawsNothingForWhatItLacksInEveryLayout)
                 const std::string out = dir.file("lacking.pdf"), reference = dir.file("twin.pdf");
                 const LaidOut drawn = layOut(out, {source}, pages, layout, stored, photo);
                 layOut(reference, {source}, twins, layout, stored, photo);
-                for (const std::size_t i : {std::size_t{1}, std::size_t{2}})
-                    EXPECT_NE(drawn.lines.at(i).find(std::string("resources its /Resources lack (") + lacking.lacked +
-                                                     ")"),
-                              std::string::npos)
-                        << drawn.lines.at(i);
+                for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
+                    if (lacking.lacked)
+                        EXPECT_NE(drawn.lines.at(i).find(std::string("resources its /Resources lack (") +
+                                                         lacking.lacked + ")"),
+                                  std::string::npos)
+                            << drawn.lines.at(i);
+                    else
+                        EXPECT_EQ(drawn.lines.at(i).find("lack"), std::string::npos) << drawn.lines.at(i);
+                }
                 EXPECT_EQ(drawn.lines.at(0).find("lack"), std::string::npos) << drawn.lines.at(0);
                 for (const std::string& unlike : tamvero::test::pagesDrawnUnlike(
                          out, reference, 0.001, {Reader::Poppler, Reader::MuPdf, Reader::Ghostscript}))

@@ -31,15 +31,17 @@ struct LackingNames {
     // draws with, where the page's resources lack that resource: its line.
     std::set<std::string> named;
     // Whether what the page draws was read whole: false where its content
-    // was, but not what a form, pattern, glyph or annotation it draws takes
-    // from the page (`keptClear` then holds what its content uses).
+    // holds a bad token (`keptClear` then holds every name written in it,
+    // and `named` nothing), or where what a form, pattern, glyph or
+    // annotation it draws takes from the page cannot be told (`keptClear`
+    // then holds what its content uses).
     bool whole = true;
 };
 
-// What page `index` of `source` uses and lacks; nullopt where what its
-// content uses cannot be told (its content does not decode, holds a bad token, or its
-// reading passes the budget of the source's checks, contentBudget: the
-// smaller budget of what its pages' resources use is left to that).
+// What page `index` of `source` uses and lacks; nullopt where its content
+// cannot be read (it is damaged past decoding, or its reading passes the
+// budget of the source's checks, contentBudget: the smaller budget of what
+// its pages' resources use is left to that).
 std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source, int index);
 
 // Whether the dictionary `entries` (a resource category) names any of

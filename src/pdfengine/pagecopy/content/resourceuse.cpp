@@ -289,6 +289,28 @@ std::set<std::string> listedNames(QPDFObjectHandle resources)
     return names;
 }
 
+// Every name written in `text`, wherever it stands (in a string, a comment
+// or an inline image's data too): each '/' and the regular characters after
+// it, its # escapes decoded as libqpdf decodes them, and as written where
+// that differs (libqpdf keeps a name whose # escapes are not two hex
+// digits). More than any reader looks up: what content names where its
+// tokens cannot be told.
+std::set<std::string> namesWrittenIn(std::string_view text)
+{
+    std::set<std::string> names;
+    for (std::size_t at = text.find('/'); at != std::string_view::npos;) {
+        std::size_t end = at + 1;
+        while (end < text.size() && !endsToken(text[end]))
+            ++end;
+        const std::string_view raw = text.substr(at, end - at);
+        names.insert(ContentLexer::decodedName(raw));
+        if (raw.find('#') != std::string_view::npos)
+            names.emplace(raw);
+        at = text.find('/', end);
+    }
+    return names;
+}
+
 // The categories whose entries a page that names none of them goes
 // without: fonts, XObjects and patterns (a pattern goes into the output as
 // a copy of its own for each placement of a page drawn as stored).
@@ -488,14 +510,22 @@ std::optional<SourceResourceUse::UsedNames> SourceResourceUse::namesUsed(QPDFObj
         }
         NamesByCategory operands;
         std::optional<Names> tokens = resourceNamesIn(text, &operands);
-        if (!tokens)
-            return result;
+        // Content with a bad token (most often one that its end cuts short:
+        // a string, a hex string or an inline image's data left open) is
+        // drawn as far as each reader reads it, each its own way: which
+        // names they hand to operators cannot be told, so every name
+        // written in it counts, and the reading is not whole.
+        const bool told = tokens.has_value();
+        if (!told) {
+            tokens = namesWrittenIn(text);
+            operands.clear();
+        }
         const bool listed = resources.isDictionary();
         std::optional<Names> all =
             withOutsideNames(page, listed ? resources.getKey("/Font") : QPDFObjectHandle(),
                              listed ? resources.getKey("/XObject") : QPDFObjectHandle(),
                              listed ? resources.getKey("/Pattern") : QPDFObjectHandle(), *tokens);
-        result = all ? UsedNames{std::move(*all), std::move(operands), true}
+        result = all ? UsedNames{std::move(*all), std::move(operands), told}
                      : UsedNames{std::move(*tokens), std::move(operands), false};
     } catch (const std::exception&) {
         result.reset();  // damaged: cannot be told

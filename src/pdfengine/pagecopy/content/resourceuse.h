@@ -58,11 +58,14 @@ public:
     // tiling patterns of `resources` it draws that take names from the
     // page, and its annotations' appearances use; `operands`, the names its
     // content hands to resource operators as their operand, by category.
-    // Nullopt when the content's names cannot be told (as forPage); where
-    // only what the forms, patterns, glyphs or annotations it draws use
-    // cannot (as forPage, a Type 3 font without resources of its own),
-    // `all` is what the content names and `whole` is false. Kept for pages
-    // of the same content.
+    // Nullopt when the content cannot be read (beyond the bound or the
+    // budget, or damaged past decoding). Content with a bad token (a string
+    // or an inline image's data that its end cuts short) counts every name
+    // written in it, has no `operands`, and is not `whole`; where what the
+    // forms, patterns, glyphs or annotations it draws use cannot be told
+    // (as forPage, a Type 3 font without resources of its own), `all` is
+    // what the content names and `whole` is false. Kept for pages of the
+    // same content.
     struct UsedNames {
         Names all;
         std::map<std::string, Names> operands;
