@@ -223,11 +223,12 @@ bool PartState::leftAsFound() const
 }
 
 PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentOperators* operators,
-                               Tokens tokens)
+                               Tokens tokens, OperatorNames* names)
     : Pipeline("content part check", nullptr),
       m_limit(limit),
       m_window(std::max<std::size_t>(window, 1)),
       m_state(operators ? *operators : m_partState),
+      m_names(names),
       m_tokens(tokens)
 {
 }
@@ -265,6 +266,8 @@ inline void PartStateCheck::takeOperand(std::string_view raw, bool readsOperands
     m_operandsLeft = true;
     if (readsOperands)
         m_state.operand(raw);
+    if (m_names)
+        m_names->operand(raw);
     if (m_inImageDictionary)
         m_image.take(raw);
 }
@@ -272,6 +275,8 @@ inline void PartStateCheck::takeOperand(std::string_view raw, bool readsOperands
 inline bool PartStateCheck::takeOperator(std::string_view op)
 {
     m_operandsLeft = false;
+    if (m_names)
+        m_names->op(op, contentOperator(op).namesResource);
     if (m_state.apply(op, m_operands.takeAll()))
         return true;
     m_verdict = false;
