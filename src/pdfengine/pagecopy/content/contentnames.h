@@ -265,6 +265,8 @@ public:
             break;
         }
     }
+    // An operand known to be a number, true, false or null.
+    void word() { m_collector.number(); }
     // An operator as written, and whether it names a resource
     // (ContentOperator::namesResource).
     void op(std::string_view op, bool namesResource)

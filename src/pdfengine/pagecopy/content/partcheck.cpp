@@ -266,8 +266,6 @@ inline void PartStateCheck::takeOperand(std::string_view raw, bool readsOperands
     m_operandsLeft = true;
     if (readsOperands)
         m_state.operand(raw);
-    if (m_names)
-        m_names->operand(raw);
     if (m_inImageDictionary)
         m_image.take(raw);
 }
@@ -293,6 +291,8 @@ bool PartStateCheck::takeWords(WordFinder& words, std::size_t& taken, bool reads
         if (word.digits || (mayBeOperand(value[0]) && typeOfWord(value) != QPDFTokenizer::tt_word)) {
             m_operands.whole();
             takeOperand(value, readsOperands);
+            if (m_names)
+                m_names->word();
         } else if (beginsImage(value)) {
             return true;  // readWindow takes it
         } else if (!takeOperator(value)) {
@@ -376,6 +376,8 @@ void PartStateCheck::readWindow(bool atEnd)
         default:
             countOperand(m_operands, type);
             takeOperand(value, readsOperands);
+            if (m_names)
+                m_names->operand(value);
             taken = after;
             continue;
         }
