@@ -2,6 +2,7 @@
 // finds what libqpdf's tokenizer finds, and tells a bad token where libqpdf
 // does.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pdfengine/pagecopy/content/contentclosing.h"
 #include "pdfengine/pagecopy/content/contentnames.h"
+#include "pdfengine/pagecopy/content/partcheck.h"
 
 using namespace pdfengine;
 
@@ -112,6 +115,97 @@ TEST(ContentNames, AgreesWithLibqpdfOnGeneratedContent)
             ++agreedWithNames;
     }
     EXPECT_GT(agreedWithNames, 1000) << "the generated content found names often enough to compare them";
+}
+
+// The names the stored copy's reading (PartStateCheck) takes off the
+// operands and operators of `content`, written `piece` bytes at a time;
+// nullopt where that reading cannot tell them.
+std::optional<StreamNames> namesOfTheOneReading(const std::string& content, std::size_t piece)
+{
+    ContentEffectReader effect;
+    OperatorNames names;
+    PartStateCheck check(content.size() + 1, 16, &effect, PartStateCheck::Tokens::Lexed, &names);
+    try {
+        for (std::size_t at = 0; at < content.size(); at += piece)
+            check.write(reinterpret_cast<const unsigned char*>(content.data()) + at,
+                        std::min(piece, content.size() - at));
+        check.finish();
+    } catch (const PartStateCheck::Decided&) {
+    }
+    return names.take(check.verdict().value_or(false) && !check.operandsLeft(), check.bytesWritten());
+}
+
+// Where the one reading of a stream tells its names (it reads the stream
+// to its end, and meets no inline image and no # escape), they are the
+// names reading's, by category too, however the content comes in pieces.
+TEST(ContentNames, TheOneReadingTellsWhatTheNamesReadingTells)
+{
+    const std::vector<std::string> fragments{
+        "/F1", "/Im2", "/F#31", "Tf", "Do", "gs", "scn", "BDC", "DP", "cs", "CS", "sh", "12", "-3.5", ".5", "q",
+        "Q", "cm", "true", "null", " ", "\n", "\r", "(s /Im9 Do)", "(a(b)c)", "<41 42>", "<<", ">>", "[", "]",
+        "% /Im9 Do\n", "/", "Tj", "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI", "/DeviceRGB", "/Pattern", "(", "{",
+    };
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    int told = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string content;
+        for (int i = length(random); i > 0; --i)
+            content += fragments[pick(random)] + " ";
+        const std::optional<StreamNames> read = namesOfTheOneReading(content, 1 + random() % 9);
+        if (!read)
+            continue;
+        ++told;
+        NamesByCategory categories;
+        ASSERT_EQ(std::optional<Names>(read->names), resourceNamesIn(content, &categories)) << "[" << content << "]";
+        ASSERT_EQ(read->operands, categories) << "[" << content << "]";
+        EXPECT_EQ(read->decoded, content.size());
+    }
+    EXPECT_GT(told, 2000) << "the generated content was told often enough to compare";
+    EXPECT_FALSE(namesOfTheOneReading("/Im1 Do BI /W 1 /H 1 ID x EI /Im2 Do", 64)) << "an inline image";
+    EXPECT_FALSE(namesOfTheOneReading("/F#31 1 Tf", 64)) << "a # escape";
+    EXPECT_FALSE(namesOfTheOneReading("/Im1 Do (open", 64)) << "a string left open";
+    EXPECT_FALSE(namesOfTheOneReading("/Im1 Do /F1 12", 64)) << "operands left for what follows";
+}
+
+// Content of several streams: their names together are those of their
+// joined text, where no stream after the first hands a resource operator
+// the last name of the stream before it.
+TEST(ContentNames, StreamsReadOneByOneJoinAsTheirText)
+{
+    const struct {
+        std::vector<std::string> streams;
+        bool told;
+    } cases[] = {
+        {{"/F1 12 Tf (a) Tj", "/Im1 Do /GS1 gs", "q /P1 scn Q"}, true},
+        {{"12 Tf /Im1 Do", "/F1 1 Tf"}, true},  // the first stream's operator finds no name before it
+        {{"/F1 12 Tw", "12 Tf"}, false},
+        {{"/Im1 Do", "Do /F2 1 Tf"}, false},
+        {{"/Im1 Do", "q Q /F2 1 Tf 0 g"}, true},
+        {{}, true},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        std::vector<std::optional<StreamNames>> read;
+        for (const std::string& stream : c.streams) {
+            read.push_back(namesOfTheOneReading(stream, 64));
+            ASSERT_TRUE(read.back()) << stream;
+            joined += stream + "\n";
+        }
+        SCOPED_TRACE(joined);
+        std::vector<const StreamNames*> streams;
+        for (const std::optional<StreamNames>& names : read)
+            streams.push_back(&*names);
+        const std::optional<StreamNames> together = joinedStreamNames(streams);
+        ASSERT_EQ(together.has_value(), c.told);
+        if (!together)
+            continue;
+        NamesByCategory categories;
+        EXPECT_EQ(std::optional<Names>(together->names), resourceNamesIn(joined, &categories));
+        EXPECT_EQ(together->operands, categories);
+    }
+    EXPECT_FALSE(joinedStreamNames({nullptr})) << "a stream whose reading told nothing";
 }
 
 // The classes of every byte at every place within 64, and of the bytes

@@ -101,17 +101,41 @@ void ResourceNameCollector::word(std::string_view word)
     // point, and they are passed over before the operator table is asked.
     const char first = word.empty() ? '0' : word[0];
     const bool mayBeOperator = !((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.');
-    if (mayBeOperator && !m_last.empty() && isResourceOperator(word)) {
-        m_names.insert(m_last);
-        if (m_byCategory) {
-            const OperandCategory* category = operandCategory(word);
-            if (category && category->wordsAfterName == m_wordsAfterName &&
-                !(category->category == std::string_view("/ColorSpace") && namesDeviceSpace(m_last)))
-                (*m_byCategory)[category->category].insert(m_last);
-        }
+    op(word, mayBeOperator && !m_last.empty() && isResourceOperator(word));
+}
+
+void ResourceNameCollector::nameUsed(std::string_view op)
+{
+    m_names.insert(m_last);
+    if (m_byCategory) {
+        const OperandCategory* category = operandCategory(op);
+        if (category && category->wordsAfterName == m_wordsAfterName &&
+            !(category->category == std::string_view("/ColorSpace") && namesDeviceSpace(m_last)))
+            (*m_byCategory)[category->category].insert(m_last);
     }
-    if (m_wordsAfterName < 2)
-        ++m_wordsAfterName;
+}
+
+std::optional<StreamNames> OperatorNames::take(bool readWhole, std::uint64_t decoded)
+{
+    if (!readWhole || !m_alike)
+        return std::nullopt;
+    return StreamNames{std::move(m_collector.names()), std::move(m_operands), decoded, m_operatorBeforeName};
+}
+
+std::optional<StreamNames> joinedStreamNames(const std::vector<const StreamNames*>& streams)
+{
+    StreamNames joined;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const StreamNames* stream = streams[i];
+        if (!stream || (i > 0 && stream->operatorBeforeName))
+            return std::nullopt;
+        joined.names.insert(stream->names.begin(), stream->names.end());
+        for (const auto& [category, names] : stream->operands)
+            joined.operands[category].insert(names.begin(), names.end());
+        joined.decoded += stream->decoded;
+    }
+    joined.operatorBeforeName = !streams.empty() && streams.front()->operatorBeforeName;
+    return joined;
 }
 
 ByteMasks byteMasksAt(std::string_view text, std::size_t from)

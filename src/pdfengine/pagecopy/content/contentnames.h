@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pdfengine {
 
@@ -188,16 +189,113 @@ public:
         m_wordsAfterName = 0;
     }
     void word(std::string_view word);
+    // A word known to be a number, or an operator known to name a resource
+    // or not (`namesResource`): word() without asking the operator table.
+    void number()
+    {
+        if (m_wordsAfterName < 2)
+            ++m_wordsAfterName;
+    }
+    void op(std::string_view op, bool namesResource)
+    {
+        if (namesResource && !m_last.empty())
+            nameUsed(op);
+        number();
+    }
     // Any other token (a string, a bracket).
     void other() { m_wordsAfterName = 2; }
     std::set<std::string>& names() { return m_names; }
 
 private:
+    // Keeps m_last as used by resource operator `op`.
+    void nameUsed(std::string_view op);
+
     std::string m_last;
     std::set<std::string> m_names;
     NamesByCategory* m_byCategory;
     int m_wordsAfterName = 2;  // words since the last name, up to 2
 };
+
+// What a content stream hands to resource operators, as the names reading
+// (resourceNamesIn) tells of the stream alone.
+struct StreamNames {
+    std::set<std::string> names;
+    NamesByCategory operands;    // by the category of the operator they stand before
+    std::uint64_t decoded = 0;   // the stream's decoded bytes
+    // Whether a resource operator comes before the stream's first name:
+    // after other content, it would take the last name of what came before.
+    bool operatorBeforeName = false;
+};
+
+// The names taken off the operands and operators of another reading of a
+// content stream, token by token (the stored copy's, PartStateCheck, whose
+// tokens are libqpdf's): the names reading's, where that reading
+// reaches the stream's end and meets neither an inline image (where its data
+// ends, the names reading asks libqpdf's tokenizer, which may end it
+// elsewhere than its length) nor a name with a # escape (decoded by
+// libqpdf's rules). Holds a collector that points into it: not copied.
+class OperatorNames {
+public:
+    OperatorNames() = default;
+    OperatorNames(const OperatorNames&) = delete;
+    OperatorNames& operator=(const OperatorNames&) = delete;
+
+    // An operand as written: a name, a number (or true, false, null), or
+    // another token (a string, a bracket).
+    void operand(std::string_view raw)
+    {
+        switch (raw.empty() ? '(' : raw[0]) {
+        case '/':
+            m_named = true;
+            m_alike = m_alike && raw.find('#') == std::string_view::npos;
+            m_collector.name(raw);
+            break;
+        case '(':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+            m_collector.other();
+            break;
+        default:
+            if (const char c = raw[0]; (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')
+                m_collector.number();
+            else
+                m_collector.word(raw);  // true, false, null
+            break;
+        }
+    }
+    // An operand known to be a number, true, false or null.
+    void word() { m_collector.number(); }
+    // An operator as written, and whether it names a resource
+    // (ContentOperator::namesResource).
+    void op(std::string_view op, bool namesResource)
+    {
+        // An inline image's data follows BI's dictionary and ID.
+        if (op.size() == 2 && ((op[0] == 'B' && op[1] == 'I') || (op[0] == 'I' && op[1] == 'D')))
+            m_alike = false;
+        m_operatorBeforeName = m_operatorBeforeName || (namesResource && !m_named);
+        m_collector.op(op, namesResource);
+    }
+    // What was taken from a reading that reached the stream's end
+    // (`readWhole`) and decoded `decoded` bytes; nullopt where they are not
+    // what the names reading tells.
+    std::optional<StreamNames> take(bool readWhole, std::uint64_t decoded);
+
+private:
+    NamesByCategory m_operands;
+    ResourceNameCollector m_collector{&m_operands};
+    bool m_alike = true;
+    bool m_named = false;
+    bool m_operatorBeforeName = false;
+};
+
+// The names of content made of the streams `streams` in order, each as its
+// own reading told them (null: not told), as the names reading tells of
+// their joined text; nullopt where it cannot be told so: a stream's names are
+// not told, or a stream after the first has a resource operator before its
+// first name (it takes the last name of the stream before).
+std::optional<StreamNames> joinedStreamNames(const std::vector<const StreamNames*>& streams);
 
 enum class ContentScan {
     Read,         // to the end

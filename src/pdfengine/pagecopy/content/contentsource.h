@@ -70,11 +70,13 @@ struct ContentSource : SourcePdf {
     std::set<QPDFObjGen> partsInForms;
     // What reading a content stream told, each asked once for the source
     // within its budget: whether it decodes to its end (checkDecodes, for a
-    // copy as stored), and what it does to the state that closing it needs
-    // (contentEffect; nullopt: it cannot be told).
+    // copy as stored), what it does to the state that closing it needs
+    // (contentEffect; nullopt: it cannot be told), and, told by the same
+    // reading, the names it hands to resource operators (nullopt: not told).
     struct ContentReading {
         std::optional<ContentDecode> decode;
         std::optional<std::optional<ContentEffect>> effect;
+        std::optional<StreamNames> names;
         bool overBudget = false;  // the effect is not told: the budget ran out
     };
     std::map<QPDFObjGen, ContentReading> contentReadings;

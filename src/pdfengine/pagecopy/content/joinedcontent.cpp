@@ -248,12 +248,15 @@ std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget&
     return recorder.leftState();
 }
 
-std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget)
+std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget,
+                                           std::optional<StreamNames>* names)
 {
     if (!decodable(part) || budget.left() == 0)
         return std::nullopt;
     ContentEffectReader reader;
-    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &reader);
+    OperatorNames operatorNames;
+    PartStateCheck check(budget.left(), PartStateCheck::DefaultWindow, &reader, PartStateCheck::Tokens::Lexed,
+                         names ? &operatorNames : nullptr);
     // Not where decoding failed or its data end early, nor where the check
     // read a token that ends the reading.
     const bool decoded = decodeWatched(part, &check).whole;
@@ -273,6 +276,8 @@ std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBud
     ContentEffect effect = reader.effect();
     effect.readToEnd = decoded && check.verdict().value_or(false) && !check.operandsLeft();
     effect.endsClean = effect.readToEnd && check.endsClean();
+    if (names)
+        *names = operatorNames.take(effect.readToEnd, check.bytesWritten());
     return effect;
 }
 

@@ -26,6 +26,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/pagecopy/content/contentclosing.h"
+#include "pdfengine/pagecopy/content/contentnames.h"
 #include "pdfengine/pagecopy/content/contentreadbudget.h"
 #include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdfengine/pagecopy/content/statereplay.h"
@@ -70,8 +71,10 @@ std::optional<LeftState> partLeftState(QPDFObjectHandle part, ContentReadBudget&
 // end, it holds a bad token, it ends with operands or a token left open that
 // a reader would join with what follows), what was read before; nullopt
 // where nothing can be told: its filters are not decoded, or the budget is
-// spent.
-std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget);
+// spent. The same reading tells `names`, where given, what the part hands
+// to resource operators (OperatorNames; left nullopt where it cannot tell).
+std::optional<ContentEffect> contentEffect(QPDFObjectHandle part, ContentReadBudget& budget,
+                                           std::optional<StreamNames>* names = nullptr);
 
 // The decoded content of the source stream `part`, where it decodes to its
 // end within `maxBytes` and what is left of `budget` (which it spends);

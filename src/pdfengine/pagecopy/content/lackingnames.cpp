@@ -8,6 +8,7 @@
 #include "pdfengine/pagecopy/content/contentsource.h"
 #include "pdfengine/pagecopy/content/formstreams.h"
 #include "pdfengine/pagecopy/content/sourcebudgets.h"
+#include "pdfengine/pagecopy/content/streamreadings.h"
 
 namespace pdfengine {
 
@@ -101,9 +102,11 @@ std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source
     const SourcePageInfo info = sourcePages(source).at(static_cast<std::size_t>(index));
     const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
     // Content of several parts is read past the budget, as the stored
-    // copy's checks read it (its form would decode every part anyway).
+    // copy's checks read it (its form would decode every part anyway). Its
+    // names are those the one reading of each stream told.
+    const SourceResourceUse::NamesRead read = streamNamesRead(ctx, source, streams);
     const std::optional<SourceResourceUse::UsedNames> used = source.resourceUse.namesUsed(
-        info.page, info.resources, streams, streams.size() > 1 ? nullptr : &contentBudget(ctx, source));
+        info.page, info.resources, streams, streams.size() > 1 ? nullptr : &contentBudget(ctx, source), &read);
     if (!used)
         return std::nullopt;
     LackingNames lacking;

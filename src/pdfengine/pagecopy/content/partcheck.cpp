@@ -223,11 +223,12 @@ bool PartState::leftAsFound() const
 }
 
 PartStateCheck::PartStateCheck(std::uint64_t limit, std::size_t window, ContentOperators* operators,
-                               Tokens tokens)
+                               Tokens tokens, OperatorNames* names)
     : Pipeline("content part check", nullptr),
       m_limit(limit),
       m_window(std::max<std::size_t>(window, 1)),
       m_state(operators ? *operators : m_partState),
+      m_names(names),
       m_tokens(tokens)
 {
 }
@@ -272,6 +273,8 @@ inline void PartStateCheck::takeOperand(std::string_view raw, bool readsOperands
 inline bool PartStateCheck::takeOperator(std::string_view op)
 {
     m_operandsLeft = false;
+    if (m_names)
+        m_names->op(op, contentOperator(op).namesResource);
     if (m_state.apply(op, m_operands.takeAll()))
         return true;
     m_verdict = false;
@@ -288,6 +291,8 @@ bool PartStateCheck::takeWords(WordFinder& words, std::size_t& taken, bool reads
         if (word.digits || (mayBeOperand(value[0]) && typeOfWord(value) != QPDFTokenizer::tt_word)) {
             m_operands.whole();
             takeOperand(value, readsOperands);
+            if (m_names)
+                m_names->word();
         } else if (beginsImage(value)) {
             return true;  // readWindow takes it
         } else if (!takeOperator(value)) {
@@ -371,6 +376,8 @@ void PartStateCheck::readWindow(bool atEnd)
         default:
             countOperand(m_operands, type);
             takeOperand(value, readsOperands);
+            if (m_names)
+                m_names->operand(value);
             taken = after;
             continue;
         }

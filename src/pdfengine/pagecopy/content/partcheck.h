@@ -25,6 +25,7 @@
 
 namespace pdfengine {
 
+class OperatorNames;
 class WordFinder;
 
 // The graphics state a part of content leaves, followed operator by
@@ -75,9 +76,11 @@ public:
     // `limit`: decoded bytes at most that are read; content beyond it is
     // taken as not drawing alone.
     // `operators`: what follows the operators (null: whether the content
-    // draws alone, PartState).
+    // draws alone, PartState). `names`, where given, takes the operands and
+    // operators too: the same reading tells what the content names.
     explicit PartStateCheck(std::uint64_t limit, std::size_t window = DefaultWindow,
-                            ContentOperators* operators = nullptr, Tokens tokens = Tokens::Lexed);
+                            ContentOperators* operators = nullptr, Tokens tokens = Tokens::Lexed,
+                            OperatorNames* names = nullptr);
 
     void write(unsigned char const* data, size_t length) override;
     void finish() override;
@@ -127,6 +130,7 @@ private:
     std::size_t m_heldCut = 0;  // of them, the cut token's, as last read
     PartState m_partState;
     ContentOperators& m_state;
+    OperatorNames* m_names;
     OperandCount m_operands;  // of the next operator, as readers count them
     InlineImageDictionary m_image;     // of the inline image being read
     bool m_inImageDictionary = false;  // between its BI and its ID

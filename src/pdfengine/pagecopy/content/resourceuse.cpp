@@ -352,7 +352,8 @@ QPDFObjectHandle withOnly(QPDFObjectHandle resources, const std::set<std::string
 }  // namespace
 
 QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle page, QPDFObjectHandle resources,
-                                            const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget)
+                                            const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget,
+                                            const NamesRead* read)
 {
     struct Budget {
         ContentReadBudget*& in;
@@ -378,7 +379,7 @@ QPDFObjectHandle SourceResourceUse::forPage(unsigned document, QPDFObjectHandle 
         if (taken && std::includes(taken->begin(), taken->end(), candidates.begin(), candidates.end()))
             return resources;
 
-        std::optional<Names> used = namesDrawn(page, fonts, xobjects, patterns, contents, candidates);
+        std::optional<Names> used = namesDrawn(page, fonts, xobjects, patterns, contents, candidates, read);
         if (!used) {
             if (taken)
                 *taken = candidates;
@@ -414,10 +415,10 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::namesDrawn(QPDFObject
                                                                       QPDFObjectHandle xobjects,
                                                                       QPDFObjectHandle patterns,
                                                                       const std::vector<QPDFObjectHandle>& contents,
-                                                                      const Names& candidates)
+                                                                      const Names& candidates, const NamesRead* read)
 {
     bool readWhole = false;
-    std::optional<Names> tokens = contentNames(contents, candidates, readWhole);
+    std::optional<Names> tokens = contentNames(contents, candidates, readWhole, read);
     if (!tokens)
         return std::nullopt;
     if (!readWhole)
@@ -473,8 +474,8 @@ std::optional<SourceResourceUse::Names> SourceResourceUse::withOutsideNames(QPDF
 }
 
 std::optional<SourceResourceUse::UsedNames> SourceResourceUse::namesUsed(QPDFObjectHandle page, QPDFObjectHandle resources,
-                                                                     const std::vector<QPDFObjectHandle>& contents,
-                                                                     ContentReadBudget* budget)
+                                                                         const std::vector<QPDFObjectHandle>& contents,
+                                                                         ContentReadBudget* budget, const NamesRead* read)
 {
     struct Budget {
         ContentReadBudget*& in;
@@ -490,52 +491,73 @@ std::optional<SourceResourceUse::UsedNames> SourceResourceUse::namesUsed(QPDFObj
         return known->second;
     std::optional<UsedNames>& result = m_namesUsed[key];
     try {
-        // Stream by stream: readers draw a damaged stream as far as it
-        // decodes, and go on with the next; what it names past that point
-        // is never looked up. Content past the bound or the budget cannot be
-        // told.
-        std::string text;
-        for (const QPDFObjectHandle& stream : contents) {
-            std::string part;
-            std::size_t decoded = 0;
-            bool overflowed = false;
-            decodeContent({stream}, part, decoded, nullptr, m_budget, &overflowed);
-            if (overflowed)
-                return result;
-            if (text.size() + part.size() > MaxDecodedContent)
-                return result;
-            text += part;
-            if (text.empty() || text.back() != '\n')
-                text += '\n';
-        }
-        NamesByCategory operands;
-        std::optional<Names> tokens = resourceNamesIn(text, &operands);
-        // Content with a bad token (most often one that its end cuts short:
-        // a string, a hex string or an inline image's data left open) is
-        // drawn as far as each reader reads it, each its own way: which
-        // names they hand to operators cannot be told, so every name
-        // written in it counts, and the reading is not whole.
-        const bool told = tokens.has_value();
-        if (!told) {
-            tokens = namesWrittenIn(text);
-            operands.clear();
-        }
+        bool told = true;
+        std::optional<StreamNames> content = joinedContentNames(contents, read, told);
+        if (!content)
+            return result;
         const bool listed = resources.isDictionary();
         std::optional<Names> all =
             withOutsideNames(page, listed ? resources.getKey("/Font") : QPDFObjectHandle(),
                              listed ? resources.getKey("/XObject") : QPDFObjectHandle(),
-                             listed ? resources.getKey("/Pattern") : QPDFObjectHandle(), *tokens);
-        result = all ? UsedNames{std::move(*all), std::move(operands), told}
-                     : UsedNames{std::move(*tokens), std::move(operands), false};
+                             listed ? resources.getKey("/Pattern") : QPDFObjectHandle(), content->names);
+        result = all ? UsedNames{std::move(*all), std::move(content->operands), told}
+                     : UsedNames{std::move(content->names), std::move(content->operands), false};
     } catch (const std::exception&) {
         result.reset();  // damaged: cannot be told
     }
     return result;
 }
 
-std::optional<SourceResourceUse::Names> SourceResourceUse::contentNames(const std::vector<QPDFObjectHandle>& contents,
-                                                                        const Names& candidates, bool& readWhole)
+std::optional<StreamNames> SourceResourceUse::joinedContentNames(const std::vector<QPDFObjectHandle>& contents,
+                                                                 const NamesRead* read, bool& told)
 {
+    told = true;
+    // The bound is on the joined text, a newline after each stream: near
+    // it, the reading below tells exactly where it falls.
+    if (std::optional<StreamNames> told = read ? joinedStreamNames(*read) : std::nullopt;
+        told && told->decoded + contents.size() <= MaxDecodedContent)
+        return told;
+    // Stream by stream: readers draw a damaged stream as far as it
+    // decodes, and go on with the next; what it names past that point is
+    // never looked up. Content past the bound or the budget cannot be told.
+    std::string text;
+    for (const QPDFObjectHandle& stream : contents) {
+        std::string part;
+        std::size_t decoded = 0;
+        bool overflowed = false;
+        decodeContent({stream}, part, decoded, nullptr, m_budget, &overflowed);
+        if (overflowed || text.size() + part.size() > MaxDecodedContent)
+            return std::nullopt;
+        text += part;
+        if (text.empty() || text.back() != '\n')
+            text += '\n';
+    }
+    StreamNames names;
+    std::optional<Names> tokens = resourceNamesIn(text, &names.operands);
+    // Content with a bad token (most often one that its end cuts short: a
+    // string, a hex string or an inline image's data left open) is drawn as
+    // far as each reader reads it, each its own way: which names they hand
+    // to operators cannot be told, so every name written in it counts.
+    if (!tokens) {
+        told = false;
+        tokens = namesWrittenIn(text);
+        names.operands.clear();
+    }
+    names.names = std::move(*tokens);
+    names.decoded = text.size();
+    return names;
+}
+
+std::optional<SourceResourceUse::Names> SourceResourceUse::contentNames(const std::vector<QPDFObjectHandle>& contents,
+                                                                        const Names& candidates, bool& readWhole,
+                                                                        const NamesRead* told)
+{
+    // Told by the one reading of each stream: nothing is decoded again.
+    if (std::optional<StreamNames> joined = told ? joinedStreamNames(*told) : std::nullopt;
+        joined && joined->decoded + contents.size() <= MaxDecodedContent) {
+        readWhole = true;
+        return std::move(joined->names);
+    }
     std::vector<QPDFObjGen> key;
     key.reserve(contents.size());
     for (const QPDFObjectHandle& stream : contents)

@@ -33,6 +33,7 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfengine/pagecopy/content/contentnames.h"
 #include "pdfengine/pagecopy/content/contentreadbudget.h"
 
 namespace pdfengine {
@@ -42,6 +43,11 @@ namespace pdfengine {
 class SourceResourceUse {
 public:
     using Names = std::set<std::string>;
+    // What each of a page's content streams hands to resource operators, as
+    // the one reading of the stream told it (streamNamesRead in
+    // streamreadings.h); null where it did not. Where every stream's names
+    // are told so, the content is not decoded again for them.
+    using NamesRead = std::vector<const StreamNames*>;
 
     // The /Resources to copy for `page`, whose content is `contents` and
     // whose resources (own or inherited) are `resources`: `resources` itself
@@ -49,9 +55,11 @@ public:
     // pages of the same output document, `document`, took all of them
     // already), else a new direct dictionary with the same entries whose
     // /Font, /XObject and /Pattern list only the names used.
-    // Content read for it spends `budget` (none: no budget but the bound).
+    // Content read for it spends `budget` (none: no budget but the bound);
+    // what `read` tells is not read again.
     QPDFObjectHandle forPage(unsigned document, QPDFObjectHandle page, QPDFObjectHandle resources,
-                             const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget = nullptr);
+                             const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget = nullptr,
+                             const NamesRead* read = nullptr);
 
     // What is drawn on `page` hands to the resources, read whole: `all`,
     // every name of any kind that its content `contents`, the forms and
@@ -65,14 +73,15 @@ public:
     // forms, patterns, glyphs or annotations it draws use cannot be told
     // (as forPage, a Type 3 font without resources of its own), `all` is
     // what the content names and `whole` is false. Kept for pages of the
-    // same content.
+    // same content. What `read` tells is not read again.
     struct UsedNames {
         Names all;
         std::map<std::string, Names> operands;
         bool whole = true;
     };
     std::optional<UsedNames> namesUsed(QPDFObjectHandle page, QPDFObjectHandle resources,
-                                   const std::vector<QPDFObjectHandle>& contents, ContentReadBudget* budget = nullptr);
+                                       const std::vector<QPDFObjectHandle>& contents,
+                                       ContentReadBudget* budget = nullptr, const NamesRead* read = nullptr);
 
 private:
     // The names of the fonts, XObjects and patterns of `resources` (an
@@ -84,7 +93,7 @@ private:
     // when that cannot be told.
     std::optional<Names> namesDrawn(QPDFObjectHandle page, QPDFObjectHandle fonts, QPDFObjectHandle xobjects,
                                     QPDFObjectHandle patterns, const std::vector<QPDFObjectHandle>& contents,
-                                    const Names& candidates);
+                                    const Names& candidates, const NamesRead* read);
     // `used`, the names a page's content uses, with those that the forms,
     // tiling patterns and annotations it draws take from the page; nullopt
     // when that cannot be told.
@@ -107,7 +116,16 @@ private:
     // them (`readWhole`) or as far as `candidates` need; nullopt when that
     // cannot be told.
     std::optional<Names> contentNames(const std::vector<QPDFObjectHandle>& contents, const Names& candidates,
-                                      bool& readWhole);
+                                      bool& readWhole, const NamesRead* told);
+    // The names of `contents`, all its streams together, with those each
+    // kind of resource operator takes (StreamNames::operands): as `read`
+    // told them, where it told every stream's and their joined content
+    // stays within the bound; else decoded stream by stream (a damaged one
+    // as far as it decodes) and read. Nullopt when that cannot be read;
+    // `told` false where a bad token left the operators' names untold (every
+    // name written in the content, no operands).
+    std::optional<StreamNames> joinedContentNames(const std::vector<QPDFObjectHandle>& contents,
+                                                  const NamesRead* read, bool& told);
 
     unsigned m_document = 0;
     ContentReadBudget* m_budget = nullptr;  // of the call to forPage()

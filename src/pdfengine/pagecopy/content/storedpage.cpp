@@ -487,10 +487,11 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     };
     if (streams.empty() || std::any_of(parts->distinct.begin(), parts->distinct.end(), inForm))
         return false;
+    const SourceResourceUse::NamesRead read = streamNamesRead(ctx, source, streams);
     QPDFObjectHandle resources =
         info.resources.isDictionary()
             ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,
-                                         &namesBudget(ctx, source))
+                                         &namesBudget(ctx, source), &read)
             : QPDFObjectHandle::newDictionary();
     std::map<std::string, QPDFObjectHandle> categories = resources.getDictAsMap();
     const PageGeometry geometry = sourcePageGeometry(source, index);

@@ -42,10 +42,12 @@ const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, Conten
     ContentSource::ContentReading& reading = source.contentReadings[stream.getObjGen()];
     const auto read = [&](ContentReadBudget& budget) {
         reading.effect.emplace();
+        reading.names.reset();
         try {
-            *reading.effect = contentEffect(stream, budget);
+            *reading.effect = contentEffect(stream, budget, &reading.names);
         } catch (const std::exception&) {
             reading.effect->reset();
+            reading.names.reset();
         }
         dropSourceWarnings(source);
     };
@@ -60,6 +62,20 @@ const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, Conten
         read(past);
     }
     return *reading.effect;
+}
+
+std::vector<const StreamNames*> streamNamesRead(ContextImpl& ctx, ContentSource& source,
+                                                const std::vector<QPDFObjectHandle>& streams)
+{
+    std::vector<const StreamNames*> read;
+    read.reserve(streams.size());
+    const bool pastBudget = streams.size() > 1;
+    for (const QPDFObjectHandle& stream : streams) {
+        cachedContentEffect(ctx, source, stream, pastBudget);
+        const std::optional<StreamNames>& names = source.contentReadings[stream.getObjGen()].names;
+        read.push_back(names ? &*names : nullptr);
+    }
+    return read;
 }
 
 }  // namespace pdfengine

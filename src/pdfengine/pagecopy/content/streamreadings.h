@@ -5,6 +5,7 @@
 // copy.
 
 #include <optional>
+#include <vector>
 
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -27,5 +28,13 @@ const ContentDecode& contentDecode(ContextImpl& ctx, ContentSource& source, QPDF
 // stream whole anyway (joining it, for every page that draws it).
 const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, ContentSource& source,
                                                         const QPDFObjectHandle& stream, bool pastBudget = false);
+
+// What each of `streams`, the content streams of a page of `source`, hands
+// to resource operators, as the one reading that tells its ContentEffect
+// told it (cachedContentEffect; past the budget for content of several
+// parts, as the stored copy's checks read it): null for a stream whose
+// reading does not tell them (see OperatorNames).
+std::vector<const StreamNames*> streamNamesRead(ContextImpl& ctx, ContentSource& source,
+                                                const std::vector<QPDFObjectHandle>& streams);
 
 }  // namespace pdfengine
