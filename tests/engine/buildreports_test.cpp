@@ -271,6 +271,72 @@ TEST_F(BuildJobTest, ASourceACancelCutShortIsNamedWithThePagesItGave)
     }
 }
 
+// A cancel that comes as a source PDF's last page is placed, alone on the
+// document's last sheet (two a sheet), stops that sheet's end, which costs
+// seconds (the page alone names the part that decodes to gigabytes): the
+// sheet is left out and the document keeps the sheets before
+// it. The source gave pages to those sheets: it is built in part, named
+// with the pages the document holds, and not counted among the built
+// ones; the end line names the document as kept, also where no source
+// was built whole.
+TEST_F(BuildJobTest, ACancelAsTheLastSheetEndsKeepsTheSheetsBeforeIt)
+{
+    struct Case {
+        const char* name;
+        bool imageFirst;
+        int pages;
+        QString given;
+    } cases[] = {
+        {"after an image on the sheet before", true, 2, u"pages 1 of 2"_s},
+        {"alone: nothing is built whole, its sheet before is kept", false, 3, u"pages 1-2 of 3"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCaseIn(m_dir.path() + u"/"_s + QString::fromUtf8(c.name).replace(u' ', u'_'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        input.listMode = true;
+        input.jobTypes = test::kAllTypes;
+        input.general.buildMode = 1;
+        input.general.name = u"all"_s;
+        const QString out = useOutputFolder();
+        if (c.imageFirst)
+            addImage(u"first.bmp"_s, 64, 48);
+        writeFile(folder + u"/long.pdf"_s, QByteArray::fromStdString(test::costlyPartPdf(c.pages, 4 * test::kCostlyPartBytes, c.pages)));
+        const QString source = addSource(u"long.pdf"_s);
+        engine::BuildSettingsSnapshot values;
+        values.BuildMode = 1;
+        values.PageSizeStandard_ComboIndex = 5;     // A4
+        values.ImagesPerPageImages_ComboIndex = 1;  // 2 images a sheet
+        settings = engine::newJobSettings(engine::JobKind::Build);
+        engine::LoadBuildSettings(*settings, values);
+        job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+        engine::CPDFConverterDialog& j = *job;
+        // Its last page placed: the document's end comes next.
+        j.progress().setObserver([&j, pages = c.pages](const platform::JobProgressSnapshot& p) {
+            if (p.pageText == u"long.pdf"_s && p.pageBar.maximum == pages && p.pageBar.value == pages)
+                j.OnCancelJob();
+        });
+        ASSERT_TRUE(j.ValidateBuildSources());
+        ASSERT_TRUE(runValidatedBuild());
+        ASSERT_TRUE(j.control().isCancelled());
+
+        const int built = c.imageFirst ? 1 : 0;
+        const int sources = c.imageFirst ? 2 : 1;
+        const QString kept = out + u"/all.pdf"_s;
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{u"all.pdf"_s});
+        EXPECT_EQ(test::pdfPageCount(kept), 1);
+        EXPECT_EQ(test::qpdfCheckProblems(kept.toStdString()), "");
+        EXPECT_EQ(j.builtCount(), built);
+        EXPECT_EQ(j.problems(),
+                  (QStringList{u"the build was cancelled: %1 of %2 sources were built, 1 in part"_s.arg(built).arg(sources),
+                               u"\"%1\" was built in part: %2 (the build was cancelled)"_s.arg(source, c.given)}))
+            << joined(j.problems());
+        const QString endText = engine::JobEndReport::compose(j.outcome()).text;
+        EXPECT_TRUE(endText.contains(u"Kept: \"all.pdf\"."_s)) << endText.toStdString();
+        EXPECT_TRUE(endText.contains(u"%1 of %2 sources were built."_s.arg(built).arg(sources))) << endText.toStdString();
+    }
+}
+
 // The pages a cancel let a source give, as its line names them.
 TEST(PageNumbersText, RunsOfPagesBecomeRanges)
 {
