@@ -3,6 +3,7 @@
 // line of its own (a list start prints them and exits non-zero); and with
 // no one to answer its questions a build goes on with the next file.
 #include "buildjob_fixture.h"
+#include "engine/jobendreport.h"
 #include "engine/jobsettingsloader.h"
 #include "engine/multipagesources.h"
 #include "platform/messagebox.h"
@@ -270,6 +271,72 @@ TEST_F(BuildJobTest, ASourceACancelCutShortIsNamedWithThePagesItGave)
     }
 }
 
+// A cancel that comes as a source PDF's last page is placed, alone on the
+// document's last sheet (two a sheet), stops that sheet's end, which costs
+// seconds (the page alone names the part that decodes to gigabytes): the
+// sheet is left out and the document keeps the sheets before
+// it. The source gave pages to those sheets: it is built in part, named
+// with the pages the document holds, and not counted among the built
+// ones; the end line names the document as kept, also where no source
+// was built whole.
+TEST_F(BuildJobTest, ACancelAsTheLastSheetEndsKeepsTheSheetsBeforeIt)
+{
+    struct Case {
+        const char* name;
+        bool imageFirst;
+        int pages;
+        QString given;
+    } cases[] = {
+        {"after an image on the sheet before", true, 2, u"pages 1 of 2"_s},
+        {"alone: nothing is built whole, its sheet before is kept", false, 3, u"pages 1-2 of 3"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCaseIn(m_dir.path() + u"/"_s + QString::fromUtf8(c.name).replace(u' ', u'_'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        input.listMode = true;
+        input.jobTypes = test::kAllTypes;
+        input.general.buildMode = 1;
+        input.general.name = u"all"_s;
+        const QString out = useOutputFolder();
+        if (c.imageFirst)
+            addImage(u"first.bmp"_s, 64, 48);
+        writeFile(folder + u"/long.pdf"_s, QByteArray::fromStdString(test::costlyPartPdf(c.pages, 4 * test::kCostlyPartBytes, c.pages)));
+        const QString source = addSource(u"long.pdf"_s);
+        engine::BuildSettingsSnapshot values;
+        values.BuildMode = 1;
+        values.PageSizeStandard_ComboIndex = 5;     // A4
+        values.ImagesPerPageImages_ComboIndex = 1;  // 2 images a sheet
+        settings = engine::newJobSettings(engine::JobKind::Build);
+        engine::LoadBuildSettings(*settings, values);
+        job = std::make_unique<engine::CPDFConverterDialog>(input, std::move(settings), ui);
+        engine::CPDFConverterDialog& j = *job;
+        // Its last page placed: the document's end comes next.
+        j.progress().setObserver([&j, pages = c.pages](const platform::JobProgressSnapshot& p) {
+            if (p.pageText == u"long.pdf"_s && p.pageBar.maximum == pages && p.pageBar.value == pages)
+                j.OnCancelJob();
+        });
+        ASSERT_TRUE(j.ValidateBuildSources());
+        ASSERT_TRUE(runValidatedBuild());
+        ASSERT_TRUE(j.control().isCancelled());
+
+        const int built = c.imageFirst ? 1 : 0;
+        const int sources = c.imageFirst ? 2 : 1;
+        const QString kept = out + u"/all.pdf"_s;
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{u"all.pdf"_s});
+        EXPECT_EQ(test::pdfPageCount(kept), 1);
+        EXPECT_EQ(test::qpdfCheckProblems(kept.toStdString()), "");
+        EXPECT_EQ(j.builtCount(), built);
+        EXPECT_EQ(j.problems(),
+                  (QStringList{u"the build was cancelled: %1 of %2 sources were built, 1 in part"_s.arg(built).arg(sources),
+                               u"\"%1\" was built in part: %2 (the build was cancelled)"_s.arg(source, c.given)}))
+            << joined(j.problems());
+        const QString endText = engine::JobEndReport::compose(j.outcome()).text;
+        EXPECT_TRUE(endText.contains(u"Kept: \"all.pdf\"."_s)) << endText.toStdString();
+        EXPECT_TRUE(endText.contains(u"%1 of %2 sources were built."_s.arg(built).arg(sources))) << endText.toStdString();
+    }
+}
+
 // The pages a cancel let a source give, as its line names them.
 TEST(PageNumbersText, RunsOfPagesBecomeRanges)
 {
@@ -305,12 +372,15 @@ int cancelledCount(const QStringList& problems)
 // place (two a sheet, its shared part decoding to gigabytes) is the third
 // source, after a sheet of two images: the request comes once its page
 // is begun, so the stop lands inside it, and the page is left out while
-// the sheet before it is kept.
+// the sheet before it is kept. As the last source, alone on the last
+// sheet, the request comes once it is placed: the stop lands in that
+// sheet's end as the document is finished, and the document keeps the
+// sheets before it.
 TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
 {
     platform::TerminationRequests requests;
     ASSERT_TRUE(requests.isInstalled());
-    enum class Phase { FirstPage, BetweenPages, FinalWrite, SlowSourcePage };
+    enum class Phase { FirstPage, BetweenPages, FinalWrite, SlowSourcePage, LastSheetEnd };
     struct Case {
         const char* name;
         int signalNumber;
@@ -326,6 +396,8 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         {"SIGTERM inside a source PDF's page slow to place", SIGTERM, Phase::SlowSourcePage},
         {"SIGINT inside a source PDF's page slow to place", SIGINT, Phase::SlowSourcePage},
         {"SIGQUIT inside a source PDF's page slow to place", SIGQUIT, Phase::SlowSourcePage},
+        {"SIGTERM as the last sheet ends", SIGTERM, Phase::LastSheetEnd},
+        {"SIGINT as the last sheet ends", SIGINT, Phase::LastSheetEnd},
     };
     const std::string slowPdf = test::costlyPartPdf(1, 4 * test::kCostlyPartBytes);
     constexpr int kSources = 5;
@@ -338,12 +410,14 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         input.general.buildMode = 1;
         input.general.name = u"all"_s;
         const QString out = useOutputFolder();
-        const bool slowPage = c.phase == Phase::SlowSourcePage;
+        const bool lastSheet = c.phase == Phase::LastSheetEnd;
+        const bool slowPage = c.phase == Phase::SlowSourcePage || lastSheet;
         if (slowPage)
             input.jobTypes = test::kAllTypes;
         const QString slowName = u"slow.pdf"_s;
+        const int slowAt = lastSheet ? kSources - 1 : kBuiltBeforeTheCancel;
         for (int i = 0; i < kSources; ++i) {
-            if (slowPage && i == kBuiltBeforeTheCancel) {
+            if (slowPage && i == slowAt) {
                 writeFile(folder + u'/' + slowName, QByteArray::fromStdString(slowPdf));
                 addSource(slowName);
             } else {
@@ -379,7 +453,13 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         // checkpoint before the page, which the page outlasts by seconds.
         std::atomic<bool> slowShown{false};
         std::thread raiser;
-        if (slowPage) {
+        if (lastSheet) {
+            // Placed: the page group shows its one page done.
+            j.progress().setObserver([&, slowName](const platform::JobProgressSnapshot& p) {
+                if (p.pageText == slowName && p.pageBar.maximum == 1 && p.pageBar.value == 1)
+                    raiseOnWorker();
+            });
+        } else if (slowPage) {
             j.progress().setObserver([&, slowName](const platform::JobProgressSnapshot& p) {
                 if (p.pageText == slowName)
                     slowShown = true;
@@ -435,7 +515,18 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
             EXPECT_EQ(built, kBuiltBeforeTheCancel);
             EXPECT_EQ(test::qpdfCheckProblems(QString(out + u"/all.pdf"_s).toStdString()), "");
             break;
+        case Phase::LastSheetEnd:
+            EXPECT_EQ(built, kSources - 1);
+            EXPECT_EQ(test::qpdfCheckProblems(QString(out + u"/all.pdf"_s).toStdString()), "");
+            EXPECT_TRUE(problems.contains(u"\"%1\" was not built: the build was cancelled"_s.arg(folder + u'/' + slowName)))
+                << joined(problems);
+            break;
         }
+        // The end line names what was kept, with the count it holds.
+        const QString endText = engine::JobEndReport::compose(j.outcome()).text;
+        EXPECT_TRUE(endText.contains(u"%1 of %2 sources were built."_s.arg(built).arg(kSources))) << endText.toStdString();
+        EXPECT_TRUE(endText.contains(built == 0 ? u"Nothing was kept"_s : u"Kept: \"all.pdf\"."_s))
+            << endText.toStdString();
         // Each source not built has its line; none that was built has one.
         int notBuilt = 0;
         for (const QString& line : problems)

@@ -265,12 +265,13 @@ TEST(PageWriting, APageStoppedWhileItIsWrittenIsLeftOutAndTheDocumentGoesOn)
         Context c;
         ASSERT_EQ(c.beginDocument("", ""), 1);
         // With the layer first met on the page left out, the first page
-        // comes from a source without layers.
-        const std::string lead = brings == StoppedPageBrings::LayerFirstMetThere
-                                     ? sourceWithABigSecondPage(StoppedPageBrings::Nothing)
-                                     : source;
-        const int leadDoc = c.openPdiData(lead, "lead", "");
+        // comes from a source without layers; otherwise from the same
+        // source, whose links from the first page to the third then wait
+        // for it.
         const int doc = c.openPdiData(source, "src", "");
+        const bool otherLead = brings == StoppedPageBrings::LayerFirstMetThere;
+        const int leadDoc =
+            otherLead ? c.openPdiData(sourceWithABigSecondPage(StoppedPageBrings::Nothing), "lead", "") : doc;
         ASSERT_GE(leadDoc, 0) << c.errmsg();
         ASSERT_GE(doc, 0) << c.errmsg();
         int polls = 0;
@@ -296,7 +297,8 @@ TEST(PageWriting, APageStoppedWhileItIsWrittenIsLeftOutAndTheDocumentGoesOn)
             EXPECT_THROW(c.endPage(), Error);  // no page is open
         }
         c.closePdi(doc);
-        c.closePdi(leadDoc);
+        if (otherLead)
+            c.closePdi(leadDoc);
         c.close();
 
         const TempDir dir;
