@@ -26,14 +26,6 @@ if(TAMVERO_SANITIZE)
   target_compile_options(tamvero_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tamvero_options INTERFACE -fsanitize=address,undefined)
-  # Built with optimization (CI builds its sanitizer stage at -O1, as the
-  # sanitizers' documentation advises for speed), GCC's flow analysis meets
-  # the sanitizers' instrumentation and says "may be used uninitialized" of
-  # values in the standard library (std::function inside <regex>) that are
-  # set: the warning is left to the unsanitized build, which makes it right.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(tamvero_options INTERFACE -Wno-maybe-uninitialized)
-  endif()
   # The sanitizers' metadata (a descriptor for every global, a source
   # location for every check) makes about a million relative relocations in
   # a position-independent test program, which the loader applies (touching
