@@ -174,7 +174,12 @@ std::vector<std::string> doublingChain(int first, int levels, const std::string&
 
 // A chain of `length` dictionaries from object `first` on, each naming the
 // next under /Chain: longer than libqpdf's recursive copy has stack for.
-constexpr int LongChain = 100'000;
+// Debian 12's libqpdf copies a chain of 50 000 dictionaries into another
+// document on the default 8 MiB stack and overflows it at 55 000; 64 000 is
+// past that with room for other builds' frame sizes. Every object of the
+// chain is several allocations under the sanitizers, so a longer chain only
+// costs time.
+constexpr int LongChain = 64'000;
 std::vector<std::string> referenceChain(int first, int length)
 {
     std::vector<std::string> chain;
@@ -375,7 +380,7 @@ TEST(HostileSources, EveryCopyFinishesLinearWithEachGroupOnce)
     }
 }
 
-// Chains of 100 000 objects, each naming the next: a link's actions (each
+// Chains of LongChain objects, each naming the next: a link's actions (each
 // naming the next under /Next) and the parameters of the filter of the
 // page's content stream. libqpdf's own copy recurses along such a chain and
 // overflows the stack. Every way of writing keeps the whole chain.

@@ -514,9 +514,9 @@ std::optional<StreamNames> SourceResourceUse::joinedContentNames(const std::vect
     told = true;
     // The bound is on the joined text, a newline after each stream: near
     // it, the reading below tells exactly where it falls.
-    if (std::optional<StreamNames> told = read ? joinedStreamNames(*read) : std::nullopt;
-        told && told->decoded + contents.size() <= MaxDecodedContent)
-        return told;
+    if (std::optional<StreamNames> joined = read ? joinedStreamNames(*read) : std::nullopt;
+        joined && joined->decoded + contents.size() <= MaxDecodedContent)
+        return joined;
     // Stream by stream: readers draw a damaged stream as far as it
     // decodes, and go on with the next; what it names past that point is
     // never looked up. Content past the bound or the budget cannot be told.
