@@ -25,7 +25,8 @@ request not obeyed) is marked NOT OBEYED.
 (Debian's stress-ng) with two CPU workers a core it may run on (under
 taskset, the cores given), from 10 s before the first run to the end.
 
---only=TEXT runs the rows whose label holds TEXT.
+--only=TEXT runs the rows whose label holds TEXT (given more than once: any
+of them); only the sources those rows read are made.
 
 Usage: stop_signals.py <build folder> [runs (default 3)] [--load] [--only=TEXT]
 """
@@ -33,7 +34,7 @@ import os, shutil, signal, statistics, struct, subprocess, sys, tempfile, time, 
 
 arguments = [a for a in sys.argv[1:] if not a.startswith('--')]
 loaded = '--load' in sys.argv[1:]
-only = next((a[len('--only='):] for a in sys.argv[1:] if a.startswith('--only=')), '')
+only = [a[len('--only='):] for a in sys.argv[1:] if a.startswith('--only=')]
 build, runs = arguments[0], int(arguments[1]) if len(arguments) > 1 else 3
 manager = os.path.join(build, 'bin', 'TamveroManager')
 tools = os.path.join(build, 'bench', 'bench_tools_jobs')
@@ -91,20 +92,31 @@ def empty_j2k(width, height, components, levels=5):
 
 
 sources = os.path.join(work, 'sources')
-os.makedirs(sources)
-subprocess.run([os.path.join(build, 'bench', 'bench_hostile_content'), 'generate', sources], check=True,
-               stdout=subprocess.DEVNULL)
-with open(os.path.join(sources, 'objstm.pdf'), 'wb') as f:
-    f.write(objstm_pdf(1 << 30))
-with open(os.path.join(sources, 'large.jp2'), 'wb') as f:
-    f.write(empty_j2k(6000, 6000, 3))
 jpegs = os.path.join(work, 'jpegs')
-os.makedirs(jpegs)
-subprocess.run([os.path.join(build, 'bench', 'bench_images'), 'make-jpegs', jpegs, '2000', '800', '600'], check=True,
-               stdout=subprocess.DEVNULL)
-# Each set of sources of one build, linked into the run's folder (never copied).
-source_sets = {'large.jp2 x 8': [(os.path.join(sources, 'large.jp2'), 'large%d.jp2' % n) for n in range(8)],
-               '2000 JPEGs': [(os.path.join(jpegs, n), n) for n in sorted(os.listdir(jpegs))]}
+source_sets = {}
+
+
+def make_sources(labels):
+    """Makes the sources the rows `labels` read, and only those: the 2 000
+    JPEGs take minutes on a loaded machine."""
+    global source_sets
+    wanted = ' '.join(labels)
+    os.makedirs(sources)
+    if 'bombstate' in wanted:
+        subprocess.run([os.path.join(build, 'bench', 'bench_hostile_content'), 'generate', sources], check=True,
+                       stdout=subprocess.DEVNULL)
+    if 'objstm' in wanted:
+        with open(os.path.join(sources, 'objstm.pdf'), 'wb') as f:
+            f.write(objstm_pdf(1 << 30))
+    with open(os.path.join(sources, 'large.jp2'), 'wb') as f:
+        f.write(empty_j2k(6000, 6000, 3))
+    os.makedirs(jpegs)
+    if '2000 JPEGs' in wanted:
+        subprocess.run([os.path.join(build, 'bench', 'bench_images'), 'make-jpegs', jpegs, '2000', '800', '600'],
+                       check=True, stdout=subprocess.DEVNULL)
+    # Each set of sources of one build, linked into the run's folder (never copied).
+    source_sets = {'large.jp2 x 8': [(os.path.join(sources, 'large.jp2'), 'large%d.jp2' % n) for n in range(8)],
+                   '2000 JPEGs': [(os.path.join(jpegs, n), n) for n in sorted(os.listdir(jpegs))]}
 
 
 def default_signals():
@@ -205,7 +217,6 @@ def finish(process, signame, folder, said, home, inputs):
     return took, load, '%sexit %d, files left %s | %s' % (obeyed, process.returncode, left, ' / '.join(lines)[:200])
 
 
-sources_names = set(os.listdir(sources))
 rows = [('build ' + s + ' ' + str(n) + ' a sheet ' + g, lambda s=s, i=i, g=g: build_run(s, i, g))
         for s, i, n, g in [('bombstate.pdf', 1, 2, 'SIGTERM'), ('bombstate.pdf', 3, 4, 'SIGINT'),
                            ('bombstate.pdf', 3, 4, 'SIGQUIT'), ('large.jp2', 0, 1, 'SIGTERM'),
@@ -214,7 +225,9 @@ rows = [('build ' + s + ' ' + str(n) + ' a sheet ' + g, lambda s=s, i=i, g=g: bu
                            ('2000 JPEGs', 0, 1, 'SIGINT'), ('2000 JPEGs', 0, 1, 'SIGTERM')]]
 rows += [(tool + ' objstm.pdf ' + g, lambda tool=tool, g=g: tool_run(tool, 'objstm.pdf', g))
          for tool, g in [('merge', 'SIGTERM'), ('split', 'SIGINT'), ('extract', 'SIGQUIT'), ('remove', 'SIGTERM')]]
-rows = [row for row in rows if only in row[0]]
+rows = [row for row in rows if not only or any(text in row[0] for text in only)]
+make_sources([label for label, _ in rows])
+sources_names = set(os.listdir(sources))
 stress = None
 if loaded:
     cores = len(os.sched_getaffinity(0))

@@ -3,6 +3,7 @@
 // loaded, a page placed alone or beside others, a sheet ended, the document
 // closed page by page or through libqpdf's writer. A document whose page
 // was stopped can only be discarded: its close leaves no file.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -10,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +230,51 @@ TEST(StopTest, EveryPhaseThatCostsSecondsStopsWithinASecondOfItsCheck)
 // picture of a kind every reader draws, decoded whole and strictly for its
 // verdict, seconds in openjpeg -- stops with its stop check, and the checks
 // end with the document at once, their decode left to finish alone.
+// The processor time of the calling thread.
+Clock::duration threadTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// An object stream is decoded with its checks no further apart at its end
+// than at its start: what was decoded is never copied between two checks
+// (libqpdf's own buffer copies all it holds each time it grows, and a
+// check waits for that copy: a second and more on a loaded machine once it
+// holds hundreds of megabytes). It is handed over whole once decoded, the
+// one step whose length grows with the data. Counted in the thread's
+// processor time, which the machine's load does not lengthen.
+TEST(StopTest, AnObjectStreamIsDecodedWithItsChecksAsCloseAtItsEndAsAtItsStart)
+{
+    constexpr std::uint64_t Decoded = std::uint64_t(128) << 20;
+    TempDir dir;
+    const std::string path = dir.file("objstm.pdf");
+    tamvero::test::writeFile(path, tamvero::test::pdfWithInflatingObjectStream(Decoded));
+    std::vector<Clock::duration> between;
+    Clock::duration last = threadTime();
+    Context c;
+    c.setStopCheck([&] {
+        const Clock::duration now = threadTime();
+        between.push_back(now - last);
+        last = now;
+        return false;
+    });
+    ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1) << c.errmsg();
+    ASSERT_EQ(c.openPdi(path, ""), 0) << c.errmsg();
+    c.beginPage(595.0, 842);
+    placeSheetPage(c, 0, 1, 0);
+    c.endPage();
+    c.close();
+    // A check at least every chunk of the decode, and but one long step.
+    ASSERT_GT(between.size(), Decoded / (1 << 20));
+    std::sort(between.begin(), between.end(), std::greater<>());
+    const auto bound = std::chrono::milliseconds(tamvero::test::underAddressSanitizer() ? 400 : 50);
+    EXPECT_LT(between[1], bound) << "the longest steps took "
+                                 << std::chrono::duration_cast<std::chrono::microseconds>(between[0]).count() << " and "
+                                 << std::chrono::duration_cast<std::chrono::microseconds>(between[1]).count() << " us";
+}
+
 TEST(StopTest, ALoadWaitingForTheCheckOfItsFileStopsAndTheChecksEndAtOnce)
 {
     TempDir dir;

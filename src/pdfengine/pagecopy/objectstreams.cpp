@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -23,7 +28,68 @@ struct DestinationFailed {
     std::exception_ptr failure;
 };
 
-// Passes the decoded data on, asking the stop check before each chunk.
+// The decoded data of one stream, in one mapping that grows by remapping its
+// pages (mremap): no growth copies what came before. libqpdf's own buffer
+// grows by copying what it holds into fresh memory, which takes a
+// second and more on a loaded machine once it holds hundreds of megabytes,
+// and nothing can stop a copy in progress.
+class DecodedData {
+public:
+    DecodedData() = default;
+    ~DecodedData() { release(); }
+    DecodedData(const DecodedData&) = delete;
+    DecodedData& operator=(const DecodedData&) = delete;
+
+    // Throws std::bad_alloc where the process can map no more.
+    void append(const unsigned char* data, size_t length)
+    {
+        if (length > m_capacity - m_size)
+            reserve(std::max(m_size + length, std::max(m_capacity * 2, kFirstCapacity)));
+        std::memcpy(static_cast<unsigned char*>(m_pages) + m_size, data, length);
+        m_size += length;
+    }
+    // Hands the data to `to` in one write, then gives the pages back.
+    void passTo(Pipeline& to)
+    {
+        if (m_size > 0) {
+            // Only the data's pages stay mapped beside the copy `to` makes.
+            reserve(m_size);
+            to.write(static_cast<const unsigned char*>(m_pages), m_size);
+        }
+        release();
+    }
+
+private:
+    static constexpr size_t kFirstCapacity = size_t(1) << 20;
+
+    void reserve(size_t capacity)
+    {
+        const size_t rounded = (capacity + kPage - 1) / kPage * kPage;
+        void* pages = m_pages == nullptr
+                          ? ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                          : ::mremap(m_pages, m_capacity, rounded, MREMAP_MAYMOVE);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        m_pages = pages;
+        m_capacity = rounded;
+    }
+    void release()
+    {
+        if (m_pages != nullptr)
+            ::munmap(m_pages, m_capacity);
+        m_pages = nullptr;
+        m_capacity = m_size = 0;
+    }
+
+    static inline const size_t kPage = size_t(::sysconf(_SC_PAGESIZE));
+    void* m_pages = nullptr;
+    size_t m_capacity = 0;
+    size_t m_size = 0;
+};
+
+// Keeps the decoded data, asking the stop check before each chunk, and
+// passes them on at the decode's end: a stop costs no more than the chunk
+// in hand, however much was decoded.
 class StopCheckingPipe final : public Pipeline {
 public:
     explicit StopCheckingPipe(Pipeline* destination) : Pipeline("object stream, stop checked", destination) {}
@@ -32,19 +98,33 @@ public:
     {
         pollStop();
         try {
-            getNext()->write(data, length);
+            m_decoded.append(data, length);
         } catch (const std::exception&) {
             throw DestinationFailed{std::current_exception()};
         }
     }
     void finish() override
     {
+        passOn();
         try {
             getNext()->finish();
         } catch (const std::exception&) {
             throw DestinationFailed{std::current_exception()};
         }
     }
+    // What was decoded and not passed on yet goes on, as it would have gone
+    // chunk by chunk: the decode ended without finishing the pipe.
+    void passOn()
+    {
+        try {
+            m_decoded.passTo(*getNext());
+        } catch (const std::exception&) {
+            throw DestinationFailed{std::current_exception()};
+        }
+    }
+
+private:
+    DecodedData m_decoded;
 };
 
 // The data of an object stream: libqpdf's decode of a copy of it as stored,
@@ -60,9 +140,20 @@ public:
     {
         StopCheckingPipe pipe(out);
         try {
-            return m_stored.pipeStreamData(&pipe, 0, qpdf_dl_specialized, suppressWarnings, willRetry);
+            const bool decoded = m_stored.pipeStreamData(&pipe, 0, qpdf_dl_specialized, suppressWarnings, willRetry);
+            pipe.passOn();
+            return decoded;
         } catch (const DestinationFailed& e) {
             std::rethrow_exception(e.failure);
+        } catch (const std::exception&) {
+            // A failure past libqpdf's handling: what was decoded goes on
+            // before it, as it did chunk by chunk. A stop drops it.
+            try {
+                pipe.passOn();
+            } catch (const DestinationFailed& e) {
+                std::rethrow_exception(e.failure);
+            }
+            throw;
         }
     }
 
