@@ -226,10 +226,6 @@ TEST(StopTest, EveryPhaseThatCostsSecondsStopsWithinASecondOfItsCheck)
     }
 }
 
-// A load that waits for the check made ahead of its file -- a JPEG 2000
-// picture of a kind every reader draws, decoded whole and strictly for its
-// verdict, seconds in openjpeg -- stops with its stop check, and the checks
-// end with the document at once, their decode left to finish alone.
 // The processor time of the calling thread.
 Clock::duration threadTime()
 {
@@ -275,6 +271,10 @@ TEST(StopTest, AnObjectStreamIsDecodedWithItsChecksAsCloseAtItsEndAsAtItsStart)
                                  << std::chrono::duration_cast<std::chrono::microseconds>(between[1]).count() << " us";
 }
 
+// A load that waits for the check made ahead of its file -- a JPEG 2000
+// picture of a kind every reader draws, decoded whole and strictly for its
+// verdict, seconds in openjpeg -- stops with its stop check, and the checks
+// end with the document at once, their decode left to finish alone.
 TEST(StopTest, ALoadWaitingForTheCheckOfItsFileStopsAndTheChecksEndAtOnce)
 {
     TempDir dir;
