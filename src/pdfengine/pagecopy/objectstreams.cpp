@@ -10,7 +10,6 @@
 #include <new>
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -64,7 +63,7 @@ private:
 
     void reserve(size_t capacity)
     {
-        const size_t rounded = (capacity + kPage - 1) / kPage * kPage;
+        const size_t rounded = (capacity + kGranule - 1) / kGranule * kGranule;
         void* pages = m_pages == nullptr
                           ? ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                           : ::mremap(m_pages, m_capacity, rounded, MREMAP_MAYMOVE);
@@ -81,7 +80,9 @@ private:
         m_capacity = m_size = 0;
     }
 
-    static inline const size_t kPage = size_t(::sysconf(_SC_PAGESIZE));
+    // Sizes are whole multiples of every page size Linux uses (4 to 64 KiB),
+    // so the mapping's length is what the kernel maps.
+    static constexpr size_t kGranule = size_t(1) << 16;
     void* m_pages = nullptr;
     size_t m_capacity = 0;
     size_t m_size = 0;
