@@ -70,7 +70,7 @@ std::string repeatedZlib(const std::string& pattern, std::uint64_t copies, const
     return out;
 }
 
-std::string costlyPartPdf(int pages, std::uint64_t partBytes, int costlyFrom)
+std::string costlyPartPdf(int pages, std::uint64_t partBytes)
 {
     QPDF q;
     q.emptyPDF();
@@ -92,7 +92,7 @@ std::string costlyPartPdf(int pages, std::uint64_t partBytes, int costlyFrom)
         resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
         resources.getKey("/Font").replaceKey("/F1", font);
         page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", i >= costlyFrom ? QPDFObjectHandle::newArray({shared, own}) : own);
+        page.replaceKey("/Contents", QPDFObjectHandle::newArray({shared, own}));
         document.addPage(QPDFPageObjectHelper(page), false);
     }
     return writtenPdfAsStored(q);

@@ -23,9 +23,8 @@ inline constexpr std::uint64_t kCostlyPartBytes = 1ull << 30;
 // q and setting a fill colour that it leaves so; `own` each page's own
 // part, a line of text with the page's number. Copied two or four a sheet
 // each page's form decodes and compresses S again: seconds a page.
-// `partBytes` makes S decode to as many bytes instead. The pages before
-// page `costlyFrom` have their own part only: cheap to copy.
-std::string costlyPartPdf(int pages, std::uint64_t partBytes = kCostlyPartBytes, int costlyFrom = 1);
+// `partBytes` makes S decode to as many bytes instead.
+std::string costlyPartPdf(int pages, std::uint64_t partBytes = kCostlyPartBytes);
 
 // A PNG of `width` x `height` pixels of RGB and alpha, all of one colour
 // and half transparent: its data a few bytes a row once compressed, its
