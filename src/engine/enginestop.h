@@ -19,9 +19,7 @@
 //    the cancel or, for a document that holds built pages, from the start
 //    of its finishing where that came later: one that cannot be written by
 //    then is dropped with its temporary file, and the job names it as not
-//    written. Its last sheet, ended first, stops kClosingReserve before
-//    that: the sheet is then left out, and the sheets before it, written
-//    already, have the rest of the grace to be closed.
+//    written.
 // The graces add up to less than the second within which a cancelled job
 // ends, with room left for the job's and the program's own end.
 #include "pdfengine/error.h"
@@ -40,7 +38,6 @@ public:
     static constexpr std::chrono::milliseconds kPlacingGrace{200};
     static constexpr std::chrono::milliseconds kKeepingGrace{450};
     static constexpr std::chrono::milliseconds kFinishingGrace{400};
-    static constexpr std::chrono::milliseconds kClosingReserve{150};
 
     explicit EngineStop(const platform::JobControl& control) : m_control(control) {}
     EngineStop(const EngineStop&) = delete;
@@ -62,13 +59,11 @@ public:
         const std::chrono::steady_clock::rep finishingSince = m_finishingSince.load(std::memory_order_relaxed);
         if (finishingSince == kNotFinishing)
             return *cancelled >= (keeps ? kKeepingGrace : kPlacingGrace);
-        const std::chrono::milliseconds grace =
-            m_endingLastSheet.load(std::memory_order_relaxed) ? kFinishingGrace - kClosingReserve : kFinishingGrace;
         if (!keeps)
-            return *cancelled >= grace;
+            return *cancelled >= kFinishingGrace;
         const std::chrono::steady_clock::duration finishing =
             std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(finishingSince);
-        return std::min(*cancelled, finishing) >= grace;
+        return std::min(*cancelled, finishing) >= kFinishingGrace;
     }
 
     // Whether the document the job writes now holds pages built before a
@@ -95,19 +90,6 @@ public:
         std::chrono::steady_clock::rep m_was;
     };
 
-    // For as long as it lives the job ends the last sheet of the document it
-    // finishes (within a Finishing; worker thread).
-    class EndingLastSheet {
-    public:
-        explicit EndingLastSheet(EngineStop& stop) : m_stop(stop) { m_stop.m_endingLastSheet.store(true); }
-        ~EndingLastSheet() { m_stop.m_endingLastSheet.store(false); }
-        EndingLastSheet(const EndingLastSheet&) = delete;
-        EndingLastSheet& operator=(const EndingLastSheet&) = delete;
-
-    private:
-        EngineStop& m_stop;
-    };
-
     // Whether `error` is the engine's stop (errc::Stopped) rather than a
     // failure: the job was cancelled, and nothing is shown as failed.
     static bool isStop(const pdfengine::Error& error) { return error.number() == pdfengine::errc::Stopped; }
@@ -121,7 +103,6 @@ private:
     // while the job places pages.
     std::atomic<std::chrono::steady_clock::rep> m_finishingSince{kNotFinishing};
     std::atomic<bool> m_keepsBuiltPages{false};
-    std::atomic<bool> m_endingLastSheet{false};
 };
 
 }  // namespace tamvero::engine

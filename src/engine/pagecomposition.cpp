@@ -9,9 +9,7 @@
 
 #include <QDateTime>
 
-#include <algorithm>
 #include <array>
-#include <cstddef>
 #include <exception>
 #include <utility>
 
@@ -255,46 +253,6 @@ void PageComposer::BeginPage(CompositionState& state)
     }
 }
 
-void PageComposer::resetPageNumber()
-{
-    m_pageNumber = 0;
-    m_sheetSources.clear();
-    m_runSource = -1;
-    m_runPages.clear();
-    m_sheetFirstEarlier = 0;
-    m_sheetFirstPages.clear();
-}
-
-void PageComposer::notePlaced(int sourceIndex, int page, bool sheetBegun)
-{
-    if (sheetBegun) {
-        m_sheetSources.clear();
-        m_sheetFirstPages.clear();
-        m_sheetFirstEarlier = sourceIndex == m_runSource ? m_runPages.size() : 0;
-    }
-    if (sourceIndex != m_runSource) {
-        if (!m_sheetSources.empty() && m_sheetSources.front() == m_runSource)
-            m_sheetFirstPages = std::move(m_runPages);
-        m_runPages.clear();
-        m_runSource = sourceIndex;
-    }
-    m_runPages.push_back(page);
-    if (m_sheetSources.empty() || m_sheetSources.back() != sourceIndex)
-        m_sheetSources.push_back(sourceIndex);
-}
-
-PageComposer::SheetSources PageComposer::openSheetSources() const
-{
-    SheetSources sheet;
-    sheet.sources = m_sheetSources;
-    if (m_sheetFirstEarlier > 0 && !m_sheetSources.empty()) {
-        const std::vector<int>& pages = m_sheetSources.front() == m_runSource ? m_runPages : m_sheetFirstPages;
-        const auto earlier = static_cast<std::ptrdiff_t>(std::min(m_sheetFirstEarlier, pages.size()));
-        sheet.earlierPages.assign(pages.begin(), pages.begin() + earlier);
-    }
-    return sheet;
-}
-
 void PageComposer::EndPage(CompositionState& state)
 {
     if (isPageFull(state))
@@ -363,7 +321,7 @@ bool PageComposer::AddImagePage(const ImageSource& source, CompositionState& sta
     const std::string& warning = m_context->imageLoadWarning();
     noteLoadWarning(source.page, warning.empty() || profileLine.empty() ? warning + profileLine
                                                                         : warning + "; " + profileLine);
-    return composePlacement(state, source.sourceIndex, source.page, [&](const CompositionState& at) {
+    return composePlacement(state, source.sourceIndex, [&](const CompositionState& at) {
         PlaceImage(image, at, source.rotation);
         m_context->closeImage(image);
     });
@@ -385,14 +343,14 @@ bool PageComposer::AddImportedPage(const ImportedPageSource& source, Composition
     const int page = m_context->openPdiPage(source.document, source.page, "");
     if (page == -1)
         return false;
-    return composePlacement(state, source.sourceIndex, source.page, [&](const CompositionState& at) {
+    return composePlacement(state, source.sourceIndex, [&](const CompositionState& at) {
         PlaceImportedPage(page, at, source.rotation);
         noteLoadWarning(source.page, m_context->pageImportWarning());
         m_context->closePdiPage(page);
     });
 }
 
-bool PageComposer::composePlacement(CompositionState& state, int sourceIndex, int page,
+bool PageComposer::composePlacement(CompositionState& state, int sourceIndex,
                                     const std::function<void(const CompositionState&)>& place)
 {
     m_stopLeftPageOut = false;
@@ -403,7 +361,6 @@ bool PageComposer::composePlacement(CompositionState& state, int sourceIndex, in
         if (state.imageCount == 0)
             m_pageSourceIndex = sourceIndex;
         place(state);
-        notePlaced(sourceIndex, page, before == 0);
         if (m_decorator)
             m_decorator->decoratePlacement(*m_context, m_job, m_pageNumber, sourceIndex, state.imageCount);
         if (arePagesShared(m_job))

@@ -158,25 +158,13 @@ public:
     void setClock(std::function<TransitionClock()> clock) { m_clock = std::move(clock); }
 
     int pageNumber() const { return m_pageNumber; }
-    // The next document counts its pages from 1 and its sheets' sources
-    // anew.
-    void resetPageNumber();
+    void resetPageNumber() { m_pageNumber = 0; }
     bool pageAborted() const { return m_pageAborted; }
     // Whether the engine error the last placement threw is a stop that left
     // its page out with nothing but this placement on it (the engine keeps
     // the document and its pages before, pdfengine::Context::setStopCheck):
     // no page is open, and the page number is that of the page before.
     bool stopLeftPageOut() const { return m_stopLeftPageOut; }
-    // What the open sheet holds of the build's sources: what a stop that
-    // leaves the sheet out as the document ends (FinishPage) takes from the
-    // document. Valid while a sheet is open.
-    struct SheetSources {
-        std::vector<int> sources;  // the sources placed on it, in order, each once
-        // Of sources.front(): the pages it placed on the document's earlier
-        // sheets, in order (empty where it begins on this sheet).
-        std::vector<int> earlierPages;
-    };
-    SheetSources openSheetSources() const;
     // What the engine noted of the images and imported pages placed since
     // the last call, for the job's warning lines (jobwarnings.h): damage
     // worked around the way the usual decoders do, annotations of an
@@ -224,15 +212,12 @@ private:
     // begin the page, place (which also releases the object), decorate,
     // count, end the page; with the page-abort step for faults other than
     // engine errors. `place` gets the state with the placement's cell.
-    bool composePlacement(CompositionState& state, int sourceIndex, int page,
+    bool composePlacement(CompositionState& state, int sourceIndex,
                           const std::function<void(const CompositionState&)>& place);
     bool isPageFull(const CompositionState& state) const;
     // Ends the open page without its page decorations (an aborted page gets
     // no engine call beyond that) and resets the page's counters.
     void closePage(CompositionState& state);
-    // Page `page` of source `sourceIndex` (0 for an image of one page) was
-    // placed, the first on its sheet where `sheetBegun`.
-    void notePlaced(int sourceIndex, int page, bool sheetBegun);
 
     pdfengine::Context* m_context;
     PDFJobSettings& m_job;
@@ -245,16 +230,6 @@ private:
     bool m_pageAborted = false;
     bool m_stopLeftPageOut = false;
     std::vector<EngineWarning> m_loadWarnings;
-    // The open sheet's sources (SheetSources::sources). The pages placed of
-    // the document's last placed source so far (its run); where the sheet's
-    // first source began on an earlier sheet, how many of its pages came
-    // before the sheet, and its run once a later source follows it on the
-    // sheet. Each placement costs a constant: no page list is copied.
-    std::vector<int> m_sheetSources;
-    int m_runSource = -1;
-    std::vector<int> m_runPages;
-    std::size_t m_sheetFirstEarlier = 0;
-    std::vector<int> m_sheetFirstPages;
 };
 
 }  // namespace tamvero::engine

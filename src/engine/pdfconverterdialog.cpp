@@ -425,29 +425,21 @@ bool CPDFConverterDialog::finishDocument(DestinationDocument& doc, int& pendingB
     // the document is, and the next document counts its pages from 1.
     if (m_composer) {
         if (doc.isOpen() && m_composition.pageOpen != 0) {
-            const PageComposer::SheetSources sheet = m_composer->openSheetSources();
             try {
-                const EngineStop::EndingLastSheet lastSheet(m_engineStop);
                 m_composer->FinishPage(m_composition);
             } catch (const pdfengine::Error& e) {
-                // A stop the engine met by leaving the sheet out keeps the
-                // sheets before it, written already.
-                const bool keeps = EngineStop::isStop(e) && !doc.context().documentStopped()
-                                   && keepSheetsBefore(doc, sheet, pendingBuilt);
-                if (!keeps) {
-                    pendingBuilt = 0;
-                    if (documentLost)
-                        *documentLost = true;
-                    if (EngineStop::isStop(e))
-                        noteDocumentStopped(doc.target());
-                    else
-                        showFailure({e.number(), engineErrorText(e, doc.target()), QString::fromUtf16(kBuildingCaption)},
-                                    doc.target());
-                    doc.discard();
-                    m_composition = {};
-                    m_composer->resetPageNumber();
-                    return false;
-                }
+                pendingBuilt = 0;
+                if (documentLost)
+                    *documentLost = true;
+                if (EngineStop::isStop(e))
+                    noteDocumentStopped(doc.target());
+                else
+                    showFailure({e.number(), engineErrorText(e, doc.target()), QString::fromUtf16(kBuildingCaption)},
+                                doc.target());
+                doc.discard();
+                m_composition = {};
+                m_composer->resetPageNumber();
+                return false;
             }
         }
         m_composition = {};
@@ -526,8 +518,9 @@ void CPDFConverterDialog::BuildToPDF()
     m_lostFrom = -1;
     m_lostToCancel = false;
     m_cutShort.reset();
-    m_sourcePageCounts.assign(m_working.size(), 0);
-    m_cancelledFrom = -1;
+    // The first source a cancel left unfinished: the one it interrupted
+    // before it gave a page, or the first one not begun.
+    int cancelledFrom = -1;
     // The image sources' coded data is checked on the other cores ahead of
     // the writer (whether a JPEG may go in as it is); every document's loads
     // take the verdicts from there.
@@ -544,7 +537,8 @@ void CPDFConverterDialog::BuildToPDF()
 
     for (int i = 0; i < total;) {
         if (!m_control.checkpoint()) {
-            noteCancelledFrom(i);
+            if (cancelledFrom < 0)
+                cancelledFrom = i;
             break;
         }
         // The sources placed into the open document before this one are
@@ -672,14 +666,15 @@ void CPDFConverterDialog::BuildToPDF()
             if (result && partGiven.isEmpty())
                 ++pendingBuilt;
             else if (result)
-                m_cutShort = CutShortSource{i, source.path, {doc.target()}, partGiven, {}};
+                m_cutShort = CutShortSource{source.path, {doc.target()}, partGiven, {}};
         } else {
             // A source whose pages failed one by one is reported per page;
             // one that a cancel interrupted before it gave anything, with
             // the sources not begun.
             if ((!ownFiles || placed == 0) && m_problems.size() == problemsBefore) {
                 if (m_control.isCancelled()) {
-                    noteCancelledFrom(i);
+                    if (cancelledFrom < 0)
+                        cancelledFrom = i;
                 } else if (!ownFiles) {
                     noteSourceFailed(source, failure);
                 }
@@ -720,8 +715,8 @@ void CPDFConverterDialog::BuildToPDF()
                         .arg(partLine ? QStringLiteral(", 1 in part") : QString()));
         if (partLine)
             noteProblem(*partLine);
-        if (m_cancelledFrom >= 0)
-            noteSourcesNotBuilt(m_cancelledFrom, QStringLiteral("the build was cancelled"));
+        if (cancelledFrom >= 0)
+            noteSourcesNotBuilt(cancelledFrom, QStringLiteral("the build was cancelled"));
     }
     m_jobFinished = true;
 

@@ -156,13 +156,6 @@ private:
     // so far. False after a failure (shown). *documentLost: the failure was
     // this document's own (it was not written), not a commit's.
     bool finishDocument(DestinationDocument& doc, int& pendingBuilt, bool* documentLost = nullptr);
-    // The engine left the open document's last sheet out after a stop that
-    // came as the sheet ended (`sheet`: what it held) and kept the sheets
-    // before it: true where there are such sheets, the document then to be
-    // written with them. The sources wholly on the sheet come off
-    // pendingBuilt and are named as not built by the cancel; one that gave
-    // pages to earlier sheets too is built in part (m_cutShort).
-    bool keepSheetsBefore(const DestinationDocument& doc, const PageComposer::SheetSources& sheet, int& pendingBuilt);
     // Counts the named documents as built and notes a line for each lost
     // one; false (after one box naming them) when a document was lost.
     bool takeFinishedDocuments(const FinishedDocuments::Report& report);
@@ -254,18 +247,6 @@ private:
     QStringList m_problems;
     // Per working source: a line of m_problems names it (worker thread).
     std::vector<bool> m_sourceNamed;
-    // Per working source: the pages of a multipage source, once opened; 0
-    // for the others (worker thread).
-    std::vector<int> m_sourcePageCounts;
-    // The first source a cancel left unbuilt: the one it interrupted before
-    // it gave a page, the first one not begun, or the first one a stop left
-    // out with its document's last sheet; -1 while none (worker thread).
-    int m_cancelledFrom = -1;
-    void noteCancelledFrom(int first)
-    {
-        if (m_cancelledFrom < 0 || first < m_cancelledFrom)
-            m_cancelledFrom = first;
-    }
     // The first source lost to a failure that stopped the build; -1 while
     // none did (worker thread).
     int m_lostFrom = -1;
@@ -276,7 +257,6 @@ private:
     // them, as a cancel keeps what was built, but the source does not count
     // as built; its line says which pages it gave (worker thread).
     struct CutShortSource {
-        int index;  // in m_working
         QString path;
         QStringList targets;  // the documents that hold its pages
         QString pagesGiven;

@@ -84,7 +84,6 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
             noteSourceFailed(source, reason.isEmpty() ? QStringLiteral("the PDF file could not be opened") : reason);
             return true;  // stays closed: not built
         }
-        m_sourcePageCounts[std::size_t(index)] = count;
         const std::vector<int> pages = BuildPDFSourcePageList(*m_job, count);
         placement.alwaysSkip = &m_passwords.skipPdfPages;
         placement.askContinue = [this, &source](int page) {
@@ -116,7 +115,6 @@ bool CPDFConverterDialog::placeMultipageSource(DestinationDocument& doc, const B
         });
     if (!prepared.counted)
         return false;
-    m_sourcePageCounts[std::size_t(index)] = prepared.info.pageCount;
     const std::vector<int> pages = BuildPageList(*m_job, prepared.info.pageCount);
     for (const EngineWarning& line : prepared.damage)
         if (std::find(pages.begin(), pages.end(), line.page) != pages.end())
@@ -158,7 +156,7 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
     };
     // The files handed on to be named, with their pages: what a cancel
     // keeps of the source.
-    CutShortSource kept{index, source.path, {}, {}, {}};
+    CutShortSource kept{source.path, {}, {}, {}};
     std::vector<int> keptPages;
     bool cutShort = false;
     for (int k = 0; k < total; ++k) {
@@ -226,31 +224,6 @@ int CPDFConverterDialog::writeTIFFPageFiles(DestinationDocument& doc, const Buil
         m_cutShort = std::move(kept);
     }
     return added;
-}
-
-bool CPDFConverterDialog::keepSheetsBefore(const DestinationDocument& doc, const PageComposer::SheetSources& sheet,
-                                           int& pendingBuilt)
-{
-    // The composer counted the sheet left out among the document's pages.
-    if (m_composer->pageNumber() <= 1 || sheet.sources.empty())
-        return false;  // nothing before it: the document is dropped
-    for (std::size_t k = 0; k < sheet.sources.size(); ++k) {
-        const int index = sheet.sources[k];
-        // A source the cancel cut short was not counted among the built ones.
-        const bool cutShort = m_cutShort && m_cutShort->index == index;
-        if (!cutShort)
-            pendingBuilt = std::max(0, pendingBuilt - 1);
-        if (k == 0 && !sheet.earlierPages.empty()) {
-            const std::size_t at = std::size_t(index);
-            m_cutShort = CutShortSource{index, m_working[at].path, {doc.target()},
-                                        pagesGivenText(sheet.earlierPages, m_sourcePageCounts[at]), {}};
-        } else {
-            if (cutShort)
-                m_cutShort.reset();
-            noteCancelledFrom(index);
-        }
-    }
-    return true;
 }
 
 }  // namespace tamvero::engine

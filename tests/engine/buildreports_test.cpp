@@ -3,7 +3,6 @@
 // line of its own (a list start prints them and exits non-zero); and with
 // no one to answer its questions a build goes on with the next file.
 #include "buildjob_fixture.h"
-#include "engine/jobendreport.h"
 #include "engine/jobsettingsloader.h"
 #include "engine/multipagesources.h"
 #include "platform/messagebox.h"
@@ -306,15 +305,12 @@ int cancelledCount(const QStringList& problems)
 // place (two a sheet, its shared part decoding to gigabytes) is the third
 // source, after a sheet of two images: the request comes once its page
 // is begun, so the stop lands inside it, and the page is left out while
-// the sheet before it is kept. As the last source, alone on the last
-// sheet, the request comes once it is placed: the stop lands in that
-// sheet's end as the document is finished, and the document keeps the
-// sheets before it.
+// the sheet before it is kept.
 TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
 {
     platform::TerminationRequests requests;
     ASSERT_TRUE(requests.isInstalled());
-    enum class Phase { FirstPage, BetweenPages, FinalWrite, SlowSourcePage, LastSheetEnd };
+    enum class Phase { FirstPage, BetweenPages, FinalWrite, SlowSourcePage };
     struct Case {
         const char* name;
         int signalNumber;
@@ -330,8 +326,6 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         {"SIGTERM inside a source PDF's page slow to place", SIGTERM, Phase::SlowSourcePage},
         {"SIGINT inside a source PDF's page slow to place", SIGINT, Phase::SlowSourcePage},
         {"SIGQUIT inside a source PDF's page slow to place", SIGQUIT, Phase::SlowSourcePage},
-        {"SIGTERM as the last sheet ends", SIGTERM, Phase::LastSheetEnd},
-        {"SIGINT as the last sheet ends", SIGINT, Phase::LastSheetEnd},
     };
     const std::string slowPdf = test::costlyPartPdf(1, 4 * test::kCostlyPartBytes);
     constexpr int kSources = 5;
@@ -344,14 +338,12 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         input.general.buildMode = 1;
         input.general.name = u"all"_s;
         const QString out = useOutputFolder();
-        const bool lastSheet = c.phase == Phase::LastSheetEnd;
-        const bool slowPage = c.phase == Phase::SlowSourcePage || lastSheet;
+        const bool slowPage = c.phase == Phase::SlowSourcePage;
         if (slowPage)
             input.jobTypes = test::kAllTypes;
         const QString slowName = u"slow.pdf"_s;
-        const int slowAt = lastSheet ? kSources - 1 : kBuiltBeforeTheCancel;
         for (int i = 0; i < kSources; ++i) {
-            if (slowPage && i == slowAt) {
+            if (slowPage && i == kBuiltBeforeTheCancel) {
                 writeFile(folder + u'/' + slowName, QByteArray::fromStdString(slowPdf));
                 addSource(slowName);
             } else {
@@ -387,13 +379,7 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         // checkpoint before the page, which the page outlasts by seconds.
         std::atomic<bool> slowShown{false};
         std::thread raiser;
-        if (lastSheet) {
-            // Placed: the page group shows its one page done.
-            j.progress().setObserver([&, slowName](const platform::JobProgressSnapshot& p) {
-                if (p.pageText == slowName && p.pageBar.maximum == 1 && p.pageBar.value == 1)
-                    raiseOnWorker();
-            });
-        } else if (slowPage) {
+        if (slowPage) {
             j.progress().setObserver([&, slowName](const platform::JobProgressSnapshot& p) {
                 if (p.pageText == slowName)
                     slowShown = true;
@@ -449,18 +435,7 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
             EXPECT_EQ(built, kBuiltBeforeTheCancel);
             EXPECT_EQ(test::qpdfCheckProblems(QString(out + u"/all.pdf"_s).toStdString()), "");
             break;
-        case Phase::LastSheetEnd:
-            EXPECT_EQ(built, kSources - 1);
-            EXPECT_EQ(test::qpdfCheckProblems(QString(out + u"/all.pdf"_s).toStdString()), "");
-            EXPECT_TRUE(problems.contains(u"\"%1\" was not built: the build was cancelled"_s.arg(folder + u'/' + slowName)))
-                << joined(problems);
-            break;
         }
-        // The end line names what was kept, with the count it holds.
-        const QString endText = engine::JobEndReport::compose(j.outcome()).text;
-        EXPECT_TRUE(endText.contains(u"%1 of %2 sources were built."_s.arg(built).arg(kSources))) << endText.toStdString();
-        EXPECT_TRUE(endText.contains(built == 0 ? u"Nothing was kept"_s : u"Kept: \"all.pdf\"."_s))
-            << endText.toStdString();
         // Each source not built has its line; none that was built has one.
         int notBuilt = 0;
         for (const QString& line : problems)
