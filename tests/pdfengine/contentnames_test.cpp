@@ -82,6 +82,22 @@ TEST(ContentNames, LeavesInlineImagesAndStrayEscapesToLibqpdf)
     }
 }
 
+// 1 to 24 of `fragments` drawn by `random`, each followed by a space always
+// or at a coin's toss.
+enum class Spacing { Always, AtRandom };
+std::string generatedContent(const std::vector<std::string>& fragments, std::mt19937& random, Spacing spacing)
+{
+    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    std::string content;
+    for (int i = length(random); i > 0; --i) {
+        content += fragments[pick(random)];
+        if (spacing == Spacing::Always || random() % 2)
+            content += ' ';
+    }
+    return content;
+}
+
 // Content strung together from fragments that lexers trip on: both reads
 // must agree on every piece of it, on the names and on a bad token.
 TEST(ContentNames, AgreesWithLibqpdfOnGeneratedContent)
@@ -93,16 +109,9 @@ TEST(ContentNames, AgreesWithLibqpdfOnGeneratedContent)
         "\xff", "/F1#20x",
     };
     std::mt19937 random(20261215);
-    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
-    std::uniform_int_distribution<int> length(1, 24);
     int agreedWithNames = 0;
     for (int round = 0; round < 20000; ++round) {
-        std::string content;
-        for (int i = length(random); i > 0; --i) {
-            content += fragments[pick(random)];
-            if (random() % 2)
-                content += ' ';
-        }
+        const std::string content = generatedContent(fragments, random, Spacing::AtRandom);
         NamesByCategory ourCategories;
         NamesByCategory libqpdfCategories;
         const std::optional<Names> ours = resourceNamesIn(content, &ourCategories);
@@ -146,13 +155,9 @@ TEST(ContentNames, TheOneReadingTellsWhatTheNamesReadingTells)
         "% /Im9 Do\n", "/", "Tj", "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI", "/DeviceRGB", "/Pattern", "(", "{",
     };
     std::mt19937 random(20261217);
-    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
-    std::uniform_int_distribution<int> length(1, 24);
     int told = 0;
     for (int round = 0; round < 20000; ++round) {
-        std::string content;
-        for (int i = length(random); i > 0; --i)
-            content += fragments[pick(random)] + " ";
+        const std::string content = generatedContent(fragments, random, Spacing::Always);
         const std::optional<StreamNames> read = namesOfTheOneReading(content, 1 + random() % 9);
         if (!read)
             continue;
