@@ -79,69 +79,81 @@ struct Names {
     }
 };
 
+// A kind of piece: how often it is drawn, whether it ends in the state it
+// began in (q/Q, BT/ET and marked content closed, no path left open, no
+// operand short), and its maker.
+struct PieceKind {
+    int weight;
+    bool balanced;
+    std::function<Piece(Draw&, const Names&)> make;
+};
+
 // The pieces a page's content is drawn from, each made afresh.
-const std::vector<std::pair<int, std::function<Piece(Draw&, const Names&)>>>& pieceKinds()
+const std::vector<PieceKind>& pieceKinds()
 {
-    // (weight, maker)
-    static const std::vector<std::pair<int, std::function<Piece(Draw&, const Names&)>>> kinds = {
-        {8, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q " + d.colour() + " rg " + place(d) + size(d) + "re f Q"}; }},
-        {5, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q /Pattern cs /" + n.pattern + " scn " + place(d) + size(d) + "re f Q"}; }},
-        {3, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q " + place(d) + size(d) + "re W n /" + n.shading + " sh Q"}; }},
-        {4, [](Draw& d, [[maybe_unused]] const Names& n) {
+    static const std::vector<PieceKind> kinds = {
+        {8, true, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q " + d.colour() + " rg " + place(d) + size(d) + "re f Q"}; }},
+        {5, true, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q /Pattern cs /" + n.pattern + " scn " + place(d) + size(d) + "re f Q"}; }},
+        {3, true, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q " + place(d) + size(d) + "re W n /" + n.shading + " sh Q"}; }},
+        {4, true, [](Draw& d, [[maybe_unused]] const Names& n) {
              return Piece{"BT /F1 " + d.number(12, 30) + " Tf " + place(d) + "Td (Text " + std::to_string(d.below(100)) +
                               " \\(x\\)) Tj ET",
                           true};
          }},
-        {3, [](Draw& d, [[maybe_unused]] const Names& n) {
+        {3, true, [](Draw& d, [[maybe_unused]] const Names& n) {
              return Piece{"BT /F1 " + d.number(12, 30) + " Tf " + place(d) + "Td <" + hexOf("Hex text") + "> Tj ET",
                           true};
          }},
-        {2, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"BT /" + n.type3 + " " + d.number(30, 60) + " Tf " + place(d) + "Td (ab) Tj ET"}; }},
-        {4, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q 1 0 0 1 " + place(d) + "cm /" + n.form + " Do Q"}; }},
-        {2, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q /" + n.state + " gs 0 0 1 rg " + place(d) + size(d) + "re f Q"}; }},
-        {4, [](Draw& d, [[maybe_unused]] const Names& n) {
+        {2, true, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"BT /" + n.type3 + " " + d.number(30, 60) + " Tf " + place(d) + "Td (ab) Tj ET"}; }},
+        {4, true, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q 1 0 0 1 " + place(d) + "cm /" + n.form + " Do Q"}; }},
+        {2, true, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q /" + n.state + " gs 0 0 1 rg " + place(d) + size(d) + "re f Q"}; }},
+        {4, true, [](Draw& d, [[maybe_unused]] const Names& n) {
              return Piece{"q 40 0 0 40 " + place(d) + "cm BI /W 4 /H 4 /BPC 8 /CS /G ID\n" + imageData(d, 16) +
                               "\nEI Q",
                           true};
          }},
-        {1, [](Draw& d, [[maybe_unused]] const Names& n) {
+        {1, true, [](Draw& d, [[maybe_unused]] const Names& n) {
              return Piece{"q 40 0 0 40 " + place(d) + "cm BI /W 4 /H 4 /BPC 8 /CS /G /F /AHx ID\n" +
                               hexOf(imageData(d, 16)) + ">\nEI Q",
                           true};
          }},
-        {2, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"/Tag BMC q 0 0 0.5 rg " + place(d) + size(d) + "re f Q EMC", true}; }},
-        {2, [](Draw& d, [[maybe_unused]] const Names& n) {
+        {2, true, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"/Tag BMC q 0 0 0.5 rg " + place(d) + size(d) + "re f Q EMC", true}; }},
+        {2, true, [](Draw& d, [[maybe_unused]] const Names& n) {
              return Piece{"/Span <</MCID " + std::to_string(d.below(9)) + " /Alt (a b)>> BDC q 0.5 0 0.5 rg " +
                               place(d) + size(d) + "re f Q EMC",
                           true};
          }},
-        {2, [](Draw&, const Names&) { return Piece{"BX /Foo <</A [1 2 /N]>> 3 unknownop EX", true}; }},
-        {2, [](Draw&, const Names&) { return Piece{"% a comment (with an open string\n", true}; }},
-        {1, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"0.5 rg " + place(d) + size(d) + "re f"}; }},             // rg short
-        {1, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{d.colour() + " rg " + place(d) + d.number(20, 70) + " re f"}; }},  // re short
-        {1, [](Draw&, const Names&) { return Piece{"Q"}; }},
-        {2, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q 1 0 0 1 " + d.number(-20, 20) + " " + d.number(-20, 20) + " cm"}; }},
-        {1, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"1 0 0 1 " + d.number(-9, 9) + " " + d.number(-9, 9) + " cm"}; }},
-        {2, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{d.colour() + " rg"}; }},
-        {1, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"BT /F1 14 Tf " + place(d) + "Td (open) Tj"}; }},
-        {1, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{place(d) + "m " + place(d) + "l"}; }},
-        {1, [](Draw&, const Names&) { return Piece{"/Open BMC"}; }},
+        {2, true, [](Draw&, const Names&) { return Piece{"BX /Foo <</A [1 2 /N]>> 3 unknownop EX", true}; }},
+        {2, true, [](Draw&, const Names&) { return Piece{"% a comment (with an open string\n", true}; }},
+        {1, false, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"0.5 rg " + place(d) + size(d) + "re f"}; }},             // rg short
+        {1, false, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{d.colour() + " rg " + place(d) + d.number(20, 70) + " re f"}; }},  // re short
+        {1, false, [](Draw&, const Names&) { return Piece{"Q"}; }},
+        {2, false, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"q 1 0 0 1 " + d.number(-20, 20) + " " + d.number(-20, 20) + " cm"}; }},
+        {1, false, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"1 0 0 1 " + d.number(-9, 9) + " " + d.number(-9, 9) + " cm"}; }},
+        {2, false, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{d.colour() + " rg"}; }},
+        {1, false, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{"BT /F1 14 Tf " + place(d) + "Td (open) Tj"}; }},
+        {1, false, [](Draw& d, [[maybe_unused]] const Names& n) { return Piece{place(d) + "m " + place(d) + "l"}; }},
+        {1, false, [](Draw&, const Names&) { return Piece{"/Open BMC"}; }},
     };
     return kinds;
 }
 
-Piece drawPiece(Draw& d, const Names& names)
+// A piece of any kind, or of a balanced kind only.
+Piece drawPiece(Draw& d, const Names& names, bool balancedOnly)
 {
     int total = 0;
-    for (const auto& [weight, make] : pieceKinds())
-        total += weight;
+    for (const PieceKind& kind : pieceKinds())
+        if (kind.balanced || !balancedOnly)
+            total += kind.weight;
     int pick = d.below(total);
-    for (const auto& [weight, make] : pieceKinds()) {
-        if (pick < weight)
-            return make(d, names);
-        pick -= weight;
+    for (const PieceKind& kind : pieceKinds()) {
+        if (!kind.balanced && balancedOnly)
+            continue;
+        if (pick < kind.weight)
+            return kind.make(d, names);
+        pick -= kind.weight;
     }
-    return pieceKinds().front().second(d, names);
+    return pieceKinds().front().make(d, names);
 }
 
 std::string axialShading(Draw& d)
@@ -210,9 +222,14 @@ GeneratedPdf generatedContentPdf(std::uint32_t seed, int pages)
     QPDFObjectHandle previousFirst;
     std::string previousNames;
     for (int p = 0; p < pages; ++p) {
+        // Two pages in five are sound: balanced pieces only, nothing cut
+        // short, no damaged part. The stored copy is meant to take them, so
+        // the oracle holds it to account on them; the rest seek the cases
+        // it must refuse.
+        const bool sound = d.chance(40);
         // Half the pages name their resources by names of their own.
         const Names names(d.chance(50) ? "0" : std::to_string(p + 1));
-        std::string described = "resources /" + names.pattern + "...:";
+        std::string described = std::string(sound ? "sound, " : "") + "resources /" + names.pattern + "...:";
         QPDFObjectHandle page = q.makeIndirectObject(QPDFObjectHandle::parse(
             "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
             "/BaseFont /Helvetica >> >> /ExtGState << /" +
@@ -240,11 +257,11 @@ GeneratedPdf generatedContentPdf(std::uint32_t seed, int pages)
         // where a cut falls (within a piece that holds a token to cut).
         std::vector<Piece> pieces{Piece{"q " + d.colour() + " rg 0 0 300 40 re f Q"}};
         for (int n = d.within(3, 9); n > 0; --n)
-            pieces.push_back(drawPiece(d, names));
+            pieces.push_back(drawPiece(d, names, sound));
         std::string text;
         std::vector<std::size_t> bounds;
         std::size_t cutAt = std::string::npos;
-        const bool cutting = d.chance(25);
+        const bool cutting = !sound && d.chance(25);
         for (const Piece& piece : pieces) {
             if (!text.empty()) {
                 if (d.chance(30))
@@ -288,7 +305,7 @@ GeneratedPdf generatedContentPdf(std::uint32_t seed, int pages)
                 continue;
             const std::string part = text.substr(from, to - from);
             const bool deflate = d.chance(50);
-            const bool damaged = deflate && d.chance(6);
+            const bool damaged = deflate && !sound && d.chance(6);
             contents.appendItem(contentStream(q, part, deflate, damaged));
             described += std::string(" | ") + (damaged ? "[cut flate] " : "") + part;
             from = to;
