@@ -42,6 +42,14 @@ int startupModeOf(int argc, char** argv)
     return tamvero::app::parseStartupCommandLine(arguments).mode;
 }
 
+// A sanitized build takes every end through the teardown, so that
+// LeakSanitizer's check at the process's end covers the list starts' too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kTeardownChecked = true;
+#else
+constexpr bool kTeardownChecked = false;
+#endif
+
 // A line for the person who started the program, before the application
 // object can report anything.
 void sayOnStandardError(const QString& line)
@@ -129,14 +137,16 @@ int main(int argc, char** argv)
     const int exitCode = QApplication::exec();
     // Qt's font list is never filled while the application object goes.
     fontWarmUp.wait();
-    // A requested end ends here, its close path run: the jobs have ended
-    // and removed their provisional files, the kept documents are named,
-    // the report is said and the profile saved. What is left is the
+    // A requested end and the end of a list start end here, their close
+    // path run: the jobs have ended (joined, their documents committed to
+    // disk) and removed their provisional files, the kept documents are
+    // named, the report is said and the profile saved. What is left is the
     // teardown of the windows, Qt and the engine's state, which saves
     // nothing and costs hundreds of milliseconds on a loaded machine (and
     // a JPEG 2000 decode that a stop left to finish alone would run on
-    // meanwhile): the process ends at once, its standard streams flushed.
-    if (app.IsEnding()) {
+    // meanwhile), and a list start's caller waits for it: the process ends
+    // at once, its standard streams flushed.
+    if (app.IsEnding() || (tamvero::app::isListMode(mode) && app.IsFinished() && !kTeardownChecked)) {
         std::fflush(nullptr);
         std::_Exit(exitCode);
     }
