@@ -342,7 +342,8 @@ TEST(PageWriting, APageStoppedWhileItIsWrittenIsLeftOutAndTheDocumentGoesOn)
 {
     for (StoppedPageBrings brings :
          {StoppedPageBrings::Nothing, StoppedPageBrings::Links, StoppedPageBrings::LinksToIt,
-          StoppedPageBrings::Layer, StoppedPageBrings::LayerFirstMetThere, StoppedPageBrings::NamedDestination}) {
+          StoppedPageBrings::Layer, StoppedPageBrings::LayerFirstMetThere, StoppedPageBrings::NamedDestination,
+          StoppedPageBrings::Field}) {
         SCOPED_TRACE(static_cast<int>(brings));
         const std::string source = sourceWithABigSecondPage(brings);
         Context c;
