@@ -3,6 +3,7 @@
 // written) still reaches the file, and the file stays sound.
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,32 +209,73 @@ TEST(PageWriting, ResourcesSharedByImportedPagesAreWrittenOnceWithoutTheSourcePa
 namespace {
 
 // What the page stopped while it is written brings beside its content.
-enum class StoppedPageBrings { Nothing, Links, Layer, LayerFirstMetThere };
+enum class StoppedPageBrings {
+    Nothing,
+    Links,
+    LinksToIt,
+    Layer,
+    LayerFirstMetThere,
+    Field,
+    NamedDestination
+};
 
 // Three pages sharing a font and a state: the second's content a few
 // megabytes. With links, each page links to the first page and to the
-// third (the second's waits for it); with a layer, the source declares one
-// group, which the second and third pages' content names.
+// third (the second's waits for it); with links to it, to the second page
+// (the first's waits for it, and the second's placement settles it) and to
+// the third. With a layer, the source declares one group, which the second
+// and third pages' content names. With a field, each page has a widget of
+// field "name", and the second a field "two" of its own, with a default
+// appearance and own resources. With a named destination, the catalog
+// names each page ("One", "Two", "Three") and the first page links to
+// "Two".
 std::string sourceWithABigSecondPage(StoppedPageBrings brings)
 {
     std::string big;
     while (big.size() < 4u * 1024 * 1024)
         big += "0 0 m 100 100 l S\n";
-    const bool links = brings == StoppedPageBrings::Links;
     const bool layer = brings == StoppedPageBrings::Layer || brings == StoppedPageBrings::LayerFirstMetThere;
-    const std::string annots = links ? " /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [3 0 R /Fit] >> "
-                                       "<< /Type /Annot /Subtype /Link /Rect [10 0 20 10] /Dest [5 0 R /Fit] >> "
-                                       "<< /Type /Annot /Subtype /Link /Rect [20 0 30 10] "
-                                       "/A << /S /URI /URI (https://example.org/) >> >>]"
-                                     : "";
+    const std::string uri = "<< /Type /Annot /Subtype /Link /Rect [20 0 30 10] "
+                            "/A << /S /URI /URI (https://example.org/) >> >>";
+    std::string catalogExtra;
+    std::vector<std::string> annots(3);
+    std::vector<std::string> extra;  // objects 13 on
+    switch (brings) {
+    case StoppedPageBrings::Links:
+    case StoppedPageBrings::LinksToIt: {
+        const std::string first = brings == StoppedPageBrings::Links ? "3" : "4";
+        for (std::string& list : annots)
+            list = " /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [" + first +
+                   " 0 R /Fit] >> << /Type /Annot /Subtype /Link /Rect [10 0 20 10] /Dest [5 0 R /Fit] >> " + uri +
+                   "]";
+        break;
+    }
+    case StoppedPageBrings::Field:
+        catalogExtra = " /AcroForm << /Fields [13 0 R 17 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 10 0 R >> >> >>";
+        annots = {" /Annots [14 0 R]", " /Annots [15 0 R 17 0 R]", " /Annots [16 0 R]"};
+        extra = {"<< /FT /Tx /T (name) /Kids [14 0 R 15 0 R 16 0 R] /DA (/Helv 0 Tf 0 g) >>",
+                 "<< /Type /Annot /Subtype /Widget /Parent 13 0 R /Rect [0 0 50 20] /P 3 0 R >>",
+                 "<< /Type /Annot /Subtype /Widget /Parent 13 0 R /Rect [0 0 50 20] /P 4 0 R >>",
+                 "<< /Type /Annot /Subtype /Widget /Parent 13 0 R /Rect [0 0 50 20] /P 5 0 R >>",
+                 "<< /Type /Annot /Subtype /Widget /FT /Tx /T (two) /Rect [0 30 50 50] /P 4 0 R "
+                 "/DA (/Helv 9 Tf 0 g) /DR << /Font << /Helv 10 0 R >> >> >>"};
+        break;
+    case StoppedPageBrings::NamedDestination:
+        catalogExtra = " /Dests << /One [3 0 R /Fit] /Two [4 0 R /Fit] /Three [5 0 R /Fit] >>";
+        annots[0] = " /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest /Two >> " + uri + "]";
+        break;
+    default:
+        break;
+    }
     const std::string marked = layer ? "/OC /L1 BDC 0 0 m 5 5 l S EMC " : "";
-    return makeRawPdf({
+    std::vector<std::string> objects{
         std::string("<< /Type /Catalog /Pages 2 0 R") +
-            (layer ? " /OCProperties << /OCGs [12 0 R] /D << /OFF [12 0 R] /Order [12 0 R] >> >>" : "") + " >>",
+            (layer ? " /OCProperties << /OCGs [12 0 R] /D << /OFF [12 0 R] /Order [12 0 R] >> >>" : "") +
+            catalogExtra + " >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R" + annots + " >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 7 0 R" + annots + " >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 8 0 R" + annots + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R" + annots[0] + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 7 0 R" + annots[1] + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 9 0 R /Contents 8 0 R" + annots[2] + " >>",
         "<< /Length 14 >>\nstream\n0 0 m 9 9 l S\n\nendstream",
         "<< /Length " + std::to_string(marked.size() + big.size()) + " >>\nstream\n" + marked + big + "\nendstream",
         "<< /Length " + std::to_string(marked.size() + 28) + " >>\nstream\n" + marked +
@@ -242,7 +284,41 @@ std::string sourceWithABigSecondPage(StoppedPageBrings brings)
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Type /ExtGState /CA 0.5 >>",
         "<< /Type /OCG /Name (Layer one) >>",
-    });
+    };
+    objects.insert(objects.end(), extra.begin(), extra.end());
+    return makeRawPdf(objects);
+}
+
+// The indirect objects that what the trailer reaches names but that hold
+// nothing (null, free, or a number a page left out gave back): where such a
+// page left a reference behind.
+std::vector<QPDFObjGen> emptyReferences(QPDF& q)
+{
+    std::vector<QPDFObjGen> empty;
+    std::set<QPDFObjGen> seen;
+    std::vector<QPDFObjectHandle> pending{q.getTrailer()};
+    while (!pending.empty()) {
+        QPDFObjectHandle object = pending.back();
+        pending.pop_back();
+        if (object.isIndirect()) {
+            if (!seen.insert(object.getObjGen()).second)
+                continue;
+            if (object.isNull()) {
+                empty.push_back(object.getObjGen());
+                continue;
+            }
+        }
+        if (object.isStream())
+            object = object.getDict();
+        if (object.isArray()) {
+            for (QPDFObjectHandle& item : object.getArrayAsVector())
+                pending.push_back(item);
+        } else if (object.isDictionary()) {
+            for (auto& [key, value] : object.getDictAsMap())
+                pending.push_back(value);
+        }
+    }
+    return empty;
 }
 
 }  // namespace
@@ -254,12 +330,20 @@ std::string sourceWithABigSecondPage(StoppedPageBrings brings)
 // in the file unreferenced, and the file is clean. What the page brought
 // goes with it and what the pages kept brought stays whole: links whose
 // target is the first page, or the third, whose waiting for it went with
-// the page; a layer declared once, also where the page left out was the
-// first of its source and so declared it (the third declares it again).
+// the page; links to the page left out, of the page before it (which the
+// page settled) and of the page after it, go as links to a page the output
+// does not hold; a layer declared once, also where the page left out was
+// the first of its source and so declared it (the third declares it
+// again); the form holds the fields of the pages kept, whole, and none of
+// the page left out; the named destinations of the pages kept stay, and
+// the one of the page left out goes with the link that named it. Nothing
+// in the file names an object the page left out took.
 TEST(PageWriting, APageStoppedWhileItIsWrittenIsLeftOutAndTheDocumentGoesOn)
 {
-    for (StoppedPageBrings brings : {StoppedPageBrings::Nothing, StoppedPageBrings::Links, StoppedPageBrings::Layer,
-                                     StoppedPageBrings::LayerFirstMetThere}) {
+    for (StoppedPageBrings brings :
+         {StoppedPageBrings::Nothing, StoppedPageBrings::Links, StoppedPageBrings::LinksToIt,
+          StoppedPageBrings::Layer, StoppedPageBrings::LayerFirstMetThere, StoppedPageBrings::NamedDestination,
+          StoppedPageBrings::Field}) {
         SCOPED_TRACE(static_cast<int>(brings));
         const std::string source = sourceWithABigSecondPage(brings);
         Context c;
@@ -307,6 +391,7 @@ TEST(PageWriting, APageStoppedWhileItIsWrittenIsLeftOutAndTheDocumentGoesOn)
         EXPECT_EQ(tamvero::test::qpdfCheckProblems(path), "");
         QPDF q;
         q.processMemoryFile("out", c.buffer().data(), c.buffer().size());
+        EXPECT_EQ(emptyReferences(q), std::vector<QPDFObjGen>{});
         std::vector<QPDFObjectHandle> pages = q.getAllPages();
         ASSERT_EQ(pages.size(), 2u);
         auto xobjects = pages[1].getKey("/Resources").getKey("/XObject");
@@ -334,22 +419,66 @@ TEST(PageWriting, APageStoppedWhileItIsWrittenIsLeftOutAndTheDocumentGoesOn)
             EXPECT_TRUE(layers.isNull());
         }
 
-        if (brings != StoppedPageBrings::Links) {
+        QPDFObjectHandle acroForm = q.getRoot().getKey("/AcroForm");
+        QPDFObjectHandle names = q.getRoot().getKey("/Dests");
+        EXPECT_EQ(acroForm.isDictionary(), brings == StoppedPageBrings::Field);
+        EXPECT_EQ(names.isDictionary(), brings == StoppedPageBrings::NamedDestination);
+        switch (brings) {
+        case StoppedPageBrings::Links:
+        case StoppedPageBrings::LinksToIt:
+            // Each page kept has its links to the first page (with links
+            // to it), to the third (the second page of the output) and
+            // out; none names what the page left out brought.
+            for (std::size_t at = 0; at < pages.size(); ++at) {
+                SCOPED_TRACE(at);
+                QPDFObjectHandle annots = pages[at].getKey("/Annots");
+                ASSERT_TRUE(annots.isArray());
+                const bool toFirst = brings == StoppedPageBrings::Links;
+                ASSERT_EQ(annots.getArrayNItems(), toFirst ? 3 : 2);
+                const int third = toFirst ? 1 : 0;
+                if (toFirst) {
+                    EXPECT_EQ(annots.getArrayItem(0).getKey("/Dest").getArrayItem(0).getObjGen(),
+                              pages[0].getObjGen());
+                }
+                EXPECT_EQ(annots.getArrayItem(third).getKey("/Dest").getArrayItem(0).getObjGen(),
+                          pages[1].getObjGen());
+                EXPECT_EQ(annots.getArrayItem(third + 1).getKey("/A").getKey("/URI").getStringValue(),
+                          "https://example.org/");
+            }
+            break;
+        case StoppedPageBrings::Field: {
+            // Field "name" with the widgets of the pages kept, each on its
+            // page; no "two".
+            QPDFObjectHandle fields = acroForm.getKey("/Fields");
+            ASSERT_EQ(fields.getArrayNItems(), 1);
+            QPDFObjectHandle field = fields.getArrayItem(0);
+            EXPECT_EQ(field.getKey("/T").getUTF8Value(), "name");
+            QPDFObjectHandle kids = field.getKey("/Kids");
+            ASSERT_EQ(kids.getArrayNItems(), 2);
+            for (int at = 0; at < 2; ++at) {
+                QPDFObjectHandle annots = pages[static_cast<std::size_t>(at)].getKey("/Annots");
+                ASSERT_EQ(annots.getArrayNItems(), 1);
+                EXPECT_EQ(annots.getArrayItem(0).getObjGen(), kids.getArrayItem(at).getObjGen());
+                EXPECT_EQ(kids.getArrayItem(at).getKey("/Parent").getObjGen(), field.getObjGen());
+            }
+            EXPECT_TRUE(acroForm.getKey("/DR").getKey("/Font").getKey("/Helv").isDictionary());
+            break;
+        }
+        case StoppedPageBrings::NamedDestination: {
+            // "One" and "Three" go to the pages kept; "Two" goes, and the
+            // link to it with it.
+            EXPECT_EQ(names.getKeys(), (std::set<std::string>{"/One", "/Three"}));
+            EXPECT_EQ(names.getKey("/One").getArrayItem(0).getObjGen(), pages[0].getObjGen());
+            EXPECT_EQ(names.getKey("/Three").getArrayItem(0).getObjGen(), pages[1].getObjGen());
+            QPDFObjectHandle annots = pages[0].getKey("/Annots");
+            ASSERT_EQ(annots.getArrayNItems(), 1);
+            EXPECT_EQ(annots.getArrayItem(0).getKey("/A").getKey("/URI").getStringValue(), "https://example.org/");
+            EXPECT_FALSE(pages[1].hasKey("/Annots"));
+            break;
+        }
+        default:
             for (QPDFObjectHandle& page : pages)
                 EXPECT_FALSE(page.hasKey("/Annots"));
-            continue;
-        }
-        // Each page kept has its three links: to the first page, to the
-        // third (the second page of the output) and out; none names what
-        // the page left out brought.
-        for (std::size_t at = 0; at < pages.size(); ++at) {
-            SCOPED_TRACE(at);
-            QPDFObjectHandle annots = pages[at].getKey("/Annots");
-            ASSERT_TRUE(annots.isArray());
-            ASSERT_EQ(annots.getArrayNItems(), 3);
-            EXPECT_EQ(annots.getArrayItem(0).getKey("/Dest").getArrayItem(0).getObjGen(), pages[0].getObjGen());
-            EXPECT_EQ(annots.getArrayItem(1).getKey("/Dest").getArrayItem(0).getObjGen(), pages[1].getObjGen());
-            EXPECT_EQ(annots.getArrayItem(2).getKey("/A").getKey("/URI").getStringValue(), "https://example.org/");
         }
     }
 }

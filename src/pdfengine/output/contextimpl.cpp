@@ -103,7 +103,7 @@ Error ContextImpl::stoppedError(bool documentChanged)
 Error ContextImpl::stoppedInPage()
 {
     Document* d = out ? doc.get() : nullptr;
-    if (!d || !page || !d->writer || d->writeError || !page->ownChangesOnly || !d->writer->abandonPage())
+    if (!d || !page || !d->writer || d->writeError || !d->writer->abandonPage())
         return stoppedError(true);
     PageState& p = *page;
     if (p.counted && --d->pageCount == 0) {

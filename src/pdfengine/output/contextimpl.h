@@ -207,18 +207,13 @@ struct PageState {
     // objects go: caches of them keep what they need (output numbers).
     std::vector<std::function<void(PlainDocumentWriter&)>> afterWrite;
     int nextResourceNumber = 1;
-    // Nothing but the page itself was changed by its placements and its end
-    // so far, or nothing that `undoOnDrop` does not take back: a stop
-    // inside them may leave the page out and keep the document
-    // (ContextImpl::stoppedInPage). A placement that changes parts of the
-    // document that outlive the page beyond what it can take back (form
-    // fields, links of earlier pages that waited for this one, named
-    // destinations) clears it.
-    bool ownChangesOnly = true;
     // What the page's placements changed of the document's state beyond the
-    // page (where its source pages went, the layers a source declared), in
-    // the order changed: run last to first when the page is left out, each
-    // restores what it recorded.
+    // page (where its source pages went, the layers a source declared, the
+    // named destinations, form fields and links of earlier pages it took),
+    // in the order changed: run last to first when the page is left out,
+    // each restores what it recorded. A stop inside the placements or the
+    // end of a page may so leave the page out and keep the document
+    // (ContextImpl::stoppedInPage).
     std::vector<std::function<void()>> undoOnDrop;
     bool counted = false;  // endPage counted it among the document's pages
     // Where the transparency groups of the source pages placed on the page
@@ -390,13 +385,14 @@ struct ContextImpl {
     // The error of a call that its stop check stopped; with
     // `documentChanged` the open document is marked stopped.
     Error stoppedError(bool documentChanged);
-    // The error of a stop inside fitPdiPage or endPage. A page that changed
-    // nothing but itself (PageState::ownChangesOnly) of a document written
-    // page by page is left out: the writer drops what it numbered and
-    // wrote (PlainDocumentWriter::abandonPage), the caches of its objects
-    // learn that none was written (PageState::afterWrite), and the
-    // document goes on with the pages ended before it, no page open.
-    // Otherwise the document is marked stopped.
+    // The error of a stop inside fitPdiPage or endPage. A page of a
+    // document written page by page is left out: the writer drops what it
+    // numbered and wrote (PlainDocumentWriter::abandonPage), what the page
+    // changed beyond itself is taken back (PageState::undoOnDrop), the
+    // caches of its objects learn that none was written
+    // (PageState::afterWrite), and the document goes on with the pages
+    // ended before it, no page open. Where the writer cannot tell the page
+    // apart, the document is marked stopped.
     Error stoppedInPage();
     // Throws stoppedError(false) when a call stopped the open document.
     void refuseStoppedDocument() const;

@@ -172,6 +172,13 @@ public:
         m_pending.push_back(Pending{object, owner, {}, DocumentOwner});
     }
 
+    void writeQueued()
+    {
+        if (m_pageMark != NoPage)
+            throw std::logic_error("objects are written between pages");
+        writePending();
+    }
+
     void documentSide(const std::shared_ptr<QPDF>& objects)
     {
         OwnerState& state = m_owners.at(ownerOf(*objects, true));
@@ -731,6 +738,8 @@ void PlainDocumentWriter::writeReserved(int number, QPDFObjectHandle object)
 {
     m_writer->writeReserved(number, object);
 }
+
+void PlainDocumentWriter::writeQueued() { m_writer->writeQueued(); }
 
 void PlainDocumentWriter::finish(int minor) { m_writer->finish(minor); }
 

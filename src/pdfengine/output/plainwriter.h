@@ -151,6 +151,11 @@ public:
     // no number yet, under `number` (from reserveNumber()) along with the
     // next page or by finish(). Every reserved number must be written so.
     void writeReserved(int number, QPDFObjectHandle object);
+    // Writes now, between pages, what was queued to go with the next page
+    // (writeReserved, numberNow): the next page then begins with nothing of
+    // the pages before it still to write, and can be left out on its own
+    // (abandonPage).
+    void writeQueued();
     // Writes what remains reachable from the trailer's /Root and /Info, the
     // cross-reference table and the trailer (or the cross-reference stream),
     // and marks the file PDF 1.`minor`.

@@ -171,7 +171,7 @@ class PageImport {
 public:
     PageImport(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& source, const AnnotationPlacement& placement,
                Losses& losses)
-        : m_ctx(ctx), m_source(*source), m_refs(ctx, source), m_placement(placement), m_losses(losses),
+        : m_ctx(ctx), m_source(*source), m_sourceHandle(source), m_refs(ctx, source), m_placement(placement), m_losses(losses),
           m_interactive(interactiveDocument(ctx)), m_turns(turnsOrMirrors(placement.toPage)),
           m_whole(contains(placement.visible, placement.page, Tolerance))
     {
@@ -205,6 +205,7 @@ private:
 
     ContextImpl& m_ctx;
     SourceDocument& m_source;
+    std::shared_ptr<SourceDocument> m_sourceHandle;
     SourceReferences m_refs;
     const AnnotationPlacement& m_placement;
     Losses& m_losses;
@@ -337,13 +338,14 @@ void PageImport::classifyPopup(Annotation& a, const Annotation* anchor)
 void PageImport::copyKept()
 {
     SourceFields& fields = fieldsFor(m_ctx, m_source);
+    // What the form takes back when the page is left out lives in the source.
+    m_interactive.form.keepUntilPageEnds(m_sourceHandle);
     for (Annotation& a : m_list) {
         if (a.fate != Fate::Keep && a.fate != Fate::KeepVisiblePart)
             continue;
         try {
             // Widgets and free text name the form's default resources.
             if (a.subtype == "/Widget" || a.source.hasKey("/DA")) {
-                m_ctx.currentPage("fitPdiPage").ownChangesOnly = false;  // the form takes the source
                 m_interactive.form.addSource(m_refs, m_source.serial, fields, m_source.formIndex);
             }
             a.copy = copyOf(a);
@@ -363,7 +365,6 @@ void PageImport::joinFields()
     for (Annotation& a : m_list) {
         if (a.subtype != "/Widget" || !a.copy.isInitialized())
             continue;
-        m_ctx.currentPage("fitPdiPage").ownChangesOnly = false;  // the form's fields take the widget
         try {
             m_interactive.form.addWidget(m_refs, m_source.serial, fields, m_source.formIndex, a.source, a.copy);
         } catch (const std::exception&) {
@@ -568,7 +569,6 @@ QPDFObjectHandle PageImport::copiedEntry(Annotation& a, const std::string& key, 
         return QPDFObjectHandle::newString(
             m_interactive.form.defaultAppearance(fieldsFor(m_ctx, m_source), value.getStringValue()));
     if (key == "/DR") {
-        m_ctx.currentPage("fitPdiPage").ownChangesOnly = false;  // may name the form's own /DR
         return m_interactive.form.ownResources(m_refs, fieldsFor(m_ctx, m_source), value, a.subtype == "/Widget");
     }
     if (key == "/MK" && m_turns && value.isDictionary())
@@ -706,9 +706,8 @@ void importAnnotations(ContextImpl& ctx, const std::shared_ptr<SourceDocument>& 
             dropSourceWarnings(s);
             return;  // nothing to copy, and no page for a link or a name to name
         }
-        // The page's links that wait for later pages go with it when it is
-        // left out; what else of the document takes the page clears its
-        // ownChangesOnly (pagelinks.h, copyKept, joinFields).
+        // What the page gave links, names and the form beyond itself goes
+        // with it when it is left out (pagelinks.h, formfields.h).
         ctx.currentPage("fitPdiPage").undoOnDrop.push_back([&ctx] { annotationsPageDropped(ctx); });
         // Counted first: a failure at any later step names them all.
         QPDFObjectHandle annots = sourcePages(s).pageObject(at).getKey("/Annots");
@@ -772,8 +771,10 @@ void annotationsPageEnding(ContextImpl& ctx)
 
 void annotationsPageDropped(ContextImpl& ctx)
 {
-    if (ctx.interactive)
-        ctx.interactive->links.pageDropped();
+    if (!ctx.interactive)
+        return;
+    ctx.interactive->links.pageDropped();
+    ctx.interactive->form.pageDropped();
 }
 
 void annotationsPageWritten(ContextImpl& ctx)

@@ -12,11 +12,13 @@ DestinationNames::Key DestinationNames::keyOf(unsigned serial, QPDFObjectHandle 
     return {serial, string, string ? name.getStringValue() : name.getName()};
 }
 
-QPDFObjectHandle DestinationNames::use(unsigned serial, QPDFObjectHandle name)
+QPDFObjectHandle DestinationNames::use(unsigned serial, QPDFObjectHandle name, bool* given)
 {
     const Key key = keyOf(serial, name);
     const bool string = std::get<1>(key);
     auto [entry, added] = m_entries.try_emplace(key);
+    if (given)
+        *given = added;
     if (added) {
         // A name another source gave out already gets the first free
         // suffix, as a clashing field name does.
@@ -41,11 +43,27 @@ bool DestinationNames::resolved(unsigned serial, QPDFObjectHandle name) const
     return found != m_entries.end() && found->second.destination.isInitialized();
 }
 
-void DestinationNames::resolve(unsigned serial, QPDFObjectHandle name, QPDFObjectHandle destination)
+bool DestinationNames::resolve(unsigned serial, QPDFObjectHandle name, QPDFObjectHandle destination)
 {
     auto found = m_entries.find(keyOf(serial, name));
-    if (found != m_entries.end() && !found->second.destination.isInitialized())
-        found->second.destination = std::move(destination);
+    if (found == m_entries.end() || found->second.destination.isInitialized())
+        return false;
+    found->second.destination = std::move(destination);
+    return true;
+}
+
+void DestinationNames::takeBack(unsigned serial, QPDFObjectHandle name, bool given)
+{
+    const Key key = keyOf(serial, name);
+    auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        return;
+    if (!given) {
+        found->second.destination = QPDFObjectHandle();
+        return;
+    }
+    m_taken.erase({std::get<1>(key), found->second.written});
+    m_entries.erase(found);
 }
 
 void DestinationNames::finish(ContextImpl& ctx)

@@ -32,13 +32,19 @@ class DestinationNames {
 public:
     // The name (a name or string object, as `name` is) by which the output
     // names what `name` of source `serial` names. Asked again, the same.
-    QPDFObjectHandle use(unsigned serial, QPDFObjectHandle name);
+    // `added`, where given, tells whether this call gave it out.
+    QPDFObjectHandle use(unsigned serial, QPDFObjectHandle name, bool* added = nullptr);
     // Whether the name of source `serial` that use() was asked for has a
     // destination already.
     bool resolved(unsigned serial, QPDFObjectHandle name) const;
     // `destination`, an explicit destination among the output document's
-    // objects, is where that name goes; the first one given stays.
-    void resolve(unsigned serial, QPDFObjectHandle name, QPDFObjectHandle destination);
+    // objects, is where that name goes; the first one given stays. Answers
+    // whether this one was taken.
+    bool resolve(unsigned serial, QPDFObjectHandle name, QPDFObjectHandle destination);
+    // Takes back what a page left out gave the name: its destination, and
+    // with `given` the name itself (use() gave it out for that page), whose
+    // spelling is free again.
+    void takeBack(unsigned serial, QPDFObjectHandle name, bool given);
     // Writes the names that have a destination into the output document's
     // catalog.
     void finish(ContextImpl& ctx);

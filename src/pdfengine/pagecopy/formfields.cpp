@@ -193,6 +193,10 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
 {
     addSource(refs, serial, fields, index);
     const int copyIndex = fields.widgetPlacements[widget.getObjGen()]++;
+    onDrop(refs, [&fields, og = widget.getObjGen()] {
+        if (auto placed = fields.widgetPlacements.find(og); placed != fields.widgetPlacements.end() && --placed->second == 0)
+            fields.widgetPlacements.erase(placed);
+    });
     PlainDocumentWriter* writer = refs.writer();
     // A widget that no /Parent names belongs to the field whose /Kids list
     // it; its copy names no parent either, as the source's, so that readers
@@ -223,12 +227,20 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
         addTopLevel(refs, fields, widget, copy, writer ? writer->numberNow(copy) : 0, copyIndex);
         return;
     }
+    if (!m_nodes.count(serial))
+        onDrop(refs, [this, serial] { m_nodes.erase(serial); });
     SourceNodes& nodes = m_nodes[serial];
     Node& parent = nodeCopy(refs, fields, nodes, chain, copyIndex);
     if (writer) {
         if (!adopted)
             copy.replaceKey("/Parent", numberedReference(*writer, refs.page(), parent.number));
-        parent.copy.getKey("/Kids").appendItem(numberedReference(*writer, *nodes.objects, writer->numberNow(copy)));
+        QPDFObjectHandle kids = parent.copy.getKey("/Kids");
+        onDrop(refs, [kids, count = kids.getArrayNItems()]() mutable {
+            std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
+            items.resize(static_cast<std::size_t>(count));
+            kids.setArrayFromVector(items);
+        });
+        kids.appendItem(numberedReference(*writer, *nodes.objects, writer->numberNow(copy)));
     } else {
         if (!adopted)
             copy.replaceKey("/Parent", parent.copy);
@@ -248,6 +260,7 @@ OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fie
         ++known;
     PlainDocumentWriter* writer = refs.writer();
     if (writer && !nodes.objects) {
+        onDrop(refs, [&nodes] { nodes.objects.reset(); });
         nodes.objects = std::make_shared<QPDF>();
         nodes.objects->setSuppressWarnings(true);
     }
@@ -270,6 +283,9 @@ OutputForm::Node& OutputForm::nodeCopy(SourceReferences& refs, SourceFields& fie
         if (writer)
             made.number = writer->reserveNumber();  // written once no kid can come any more
         Node& copy = nodes.nodes.emplace(keyOf(node), made).first->second;
+        // Its number was given out for the page: never written when the
+        // page is left out.
+        onDrop(refs, [&nodes, key = keyOf(node)] { nodes.nodes.erase(key); });
         if (at + 1 < chain.size()) {
             Node& parent = nodes.nodes.at(keyOf(chain[at + 1]));
             copy.copy.replaceKey("/Parent", parent.copy);
@@ -294,6 +310,12 @@ void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFO
             // Names taken stay taken: the next source with this name tries
             // on from the suffix where the last one stopped.
             int& suffix = m_nextSuffix[name];
+            onDrop(refs, [this, &fields, copyIndex, name, suffixBefore = suffix] {
+                auto given = fields.topNames.find({copyIndex, name});
+                m_topNames.erase(given->second);
+                fields.topNames.erase(given);
+                m_nextSuffix[name] = suffixBefore;
+            });
             std::string candidate = suffix == 0 ? name : name + "+" + std::to_string(suffix);
             while (m_topNames.count(candidate))
                 candidate = name + "+" + std::to_string(++suffix);
@@ -307,9 +329,10 @@ void OutputForm::addTopLevel(SourceReferences& refs, SourceFields& fields, QPDFO
         field.replaceKey("/DA", QPDFObjectHandle::newString(*fields.defaultAppearance));
     if (fields.quadding && !field.hasKey("/Q"))
         field.replaceKey("/Q", QPDFObjectHandle::newInteger(*fields.quadding));
-    if (refs.writer())
+    if (refs.writer()) {
+        onDrop(refs, [this] { m_topNumbers.pop_back(); });
         m_topNumbers.push_back(number);
-    else
+    } else
         m_topFields.push_back(field);
 }
 
@@ -332,13 +355,51 @@ void OutputForm::writeNodes(ContextImpl& ctx, SourceNodes& nodes)
     m_written.add(nodes.objects);
 }
 
-void OutputForm::pageWritten(ContextImpl& ctx) { m_written.pageWritten(ctx.doc->writer.get()); }
+void OutputForm::pageWritten(ContextImpl& ctx)
+{
+    m_written.pageWritten(ctx.doc->writer.get());
+    m_pageChanges.clear();
+    m_pageOwners.clear();
+}
+
+void OutputForm::pageDropped()
+{
+    for (auto undo = m_pageChanges.rbegin(); undo != m_pageChanges.rend(); ++undo)
+        (*undo)();
+    m_pageChanges.clear();
+    m_pageOwners.clear();
+}
+
+void OutputForm::keepUntilPageEnds(std::shared_ptr<void> owner) { m_pageOwners.push_back(std::move(owner)); }
+
+void OutputForm::onDrop(SourceReferences& refs, std::function<void()> undo)
+{
+    if (refs.writer())  // a document written at close is never left in part
+        m_pageChanges.push_back(std::move(undo));
+}
 
 void OutputForm::addSource(SourceReferences& refs, unsigned serial, SourceFields& fields, SourceFormIndex& index)
 {
     if (fields.defaultsTaken)
         return;
     fields.defaultsTaken = true;
+    // Taken again by the source's next page placed, which names its
+    // resources as this one did (ResourceNaming gives an owner its name
+    // again).
+    onDrop(refs, [this, &fields, needAppearances = m_needAppearances, sigFlags = m_sigFlags,
+                  defaultsSet = m_defaultsSet, appearance = m_defaultAppearance, quadding = m_quadding] {
+        fields.defaultsTaken = false;
+        fields.resourceNames.clear();
+        fields.resourcesToCopy.clear();
+        fields.resourceLists.clear();
+        fields.defaultAppearance.reset();
+        fields.quadding.reset();
+        m_needAppearances = needAppearances;
+        m_sigFlags = sigFlags;
+        m_defaultsSet = defaultsSet;
+        m_defaultAppearance = appearance;
+        m_quadding = quadding;
+    });
     QPDFObjectHandle form = refs.sourceRoot().getKey("/AcroForm");
     if (!form.isDictionary())
         return;
@@ -400,10 +461,35 @@ void OutputForm::copyResources(SourceReferences& refs, SourceFields& fields)
     std::vector<std::pair<std::string, QPDFObjectHandle>> lists = std::move(fields.resourceLists);
     fields.resourceLists.clear();
     QPDFObjectHandle output = formResources(refs);
+    // Left out, the page gives them back to be copied by the source's next
+    // field, and /DR loses what they added (`added`: a category made for
+    // them, a name, or a list's length before).
+    struct Added {
+        std::string category, name;
+        std::optional<int> listLength;  // a list merged into
+    };
+    auto added = std::make_shared<std::vector<Added>>();
+    onDrop(refs, [&fields, output, resources, lists, added]() mutable {
+        fields.resourcesToCopy = resources;
+        fields.resourceLists = lists;
+        for (auto change = added->rbegin(); change != added->rend(); ++change) {
+            QPDFObjectHandle entries = output.getKey(change->category);
+            if (change->listLength && entries.isArray()) {
+                std::vector<QPDFObjectHandle> items = entries.getArrayAsVector();
+                items.resize(static_cast<std::size_t>(*change->listLength));
+                entries.setArrayFromVector(items);
+            } else if (change->name.empty()) {
+                output.removeKey(change->category);
+            } else if (entries.isDictionary()) {
+                entries.removeKey(change->name);
+            }
+        }
+    });
     for (auto& [category, items] : lists) {
         QPDFObjectHandle merged = output.getKey(category);
         if (merged.isNull()) {
             // A list of the output's own, as later sources add to it.
+            added->push_back({category, {}, std::nullopt});
             merged = QPDFObjectHandle::newArray();
             for (QPDFObjectHandle& item : items.getArrayAsVector())
                 merged.appendItem(refs.value(item, refs.document()));
@@ -416,6 +502,7 @@ void OutputForm::copyResources(SourceReferences& refs, SourceFields& fields)
         for (QPDFObjectHandle& item : merged.getArrayAsVector())
             if (item.isName())
                 names.insert(item.getName());
+        added->push_back({category, {}, merged.getArrayNItems()});
         for (QPDFObjectHandle& item : items.getArrayAsVector())
             if (item.isName() && names.insert(item.getName()).second)
                 merged.appendItem(QPDFObjectHandle::newName(item.getName()));
@@ -425,11 +512,13 @@ void OutputForm::copyResources(SourceReferences& refs, SourceFields& fields)
     for (const SourceFields::Resource& resource : resources) {
         QPDFObjectHandle target = output.getKey(resource.category);
         if (!target.isDictionary()) {
+            added->push_back({resource.category, {}, std::nullopt});
             output.replaceKey(resource.category, QPDFObjectHandle::newDictionary());
             target = output.getKey(resource.category);
         } else if (target.hasKey(resource.name)) {
             continue;  // its owner's: this very resource, or one that holds the same
         }
+        added->push_back({resource.category, resource.name, std::nullopt});
         QPDFObjectHandle copy;
         if (resource.value.isIndirect()) {
             QPDFObjectHandle& named = copies[resource.value.getObjGen()];
@@ -446,6 +535,8 @@ void OutputForm::copyResources(SourceReferences& refs, SourceFields& fields)
 QPDFObjectHandle OutputForm::formResources(SourceReferences& refs)
 {
     if (!m_resources.isInitialized()) {
+        // Made for a page left out, it is held back for nothing: made again.
+        onDrop(refs, [this] { m_resources = QPDFObjectHandle(); });
         m_resources = refs.document().makeIndirectObject(QPDFObjectHandle::newDictionary());
         // Sources give it names until the document ends; pages written
         // before then name it by its number.

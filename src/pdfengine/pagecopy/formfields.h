@@ -29,8 +29,15 @@
 // libqpdf's copy names it for every field's own /DR. Any other own /DR of
 // an annotation is copied with its fonts renamed once per source and output
 // document, however many annotations name it.
+//
+// Page by page, what the open page's widgets give the form (a source taken,
+// fields and their names, kids of fields copied before, entries of /DR) is
+// taken back when a stop leaves the page out (pageDropped): the form then
+// holds what the pages kept gave it, as if the page had never been placed.
+// Copies made for it that nothing names any more stay unwritten.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -164,6 +171,11 @@ public:
     void sourceClosed(ContextImpl& ctx, unsigned serial);
     // The open page was written: what was written with it goes.
     void pageWritten(ContextImpl& ctx);
+    // The open page was left out: what it gave the form is taken back.
+    void pageDropped();
+    // Keeps `owner` (what holds the SourceFields given for the open page)
+    // until the page is written or left out: taking back reaches into it.
+    void keepUntilPageEnds(std::shared_ptr<void> owner);
     // Sets the catalog's /AcroForm of the output document when any field came.
     void finish(ContextImpl& ctx);
 
@@ -199,7 +211,14 @@ private:
     QPDFObjectHandle renamedFonts(SourceReferences& refs, SourceFields& fields, QPDFObjectHandle fonts,
                                   QPDF& into) const;
 
+    // Page by page, records how to take back a change of the open page.
+    void onDrop(SourceReferences& refs, std::function<void()> undo);
+
     std::map<unsigned, SourceNodes> m_nodes;  // by source serial, until written
+    // What the open page changed, in order (see pageDropped), and what the
+    // SourceFields it changed live in.
+    std::vector<std::function<void()>> m_pageChanges;
+    std::vector<std::shared_ptr<void>> m_pageOwners;
     QueuedObjects m_written;  // written with the next page
     // The top-level fields: page by page their numbers, else the copies.
     std::vector<int> m_topNumbers;

@@ -33,6 +33,7 @@ struct PageLinks::Waiting {
     QPDFObjectHandle action;
     std::shared_ptr<QPDF> actionObjects;
     int actionNumber = 0;
+    unsigned pageSerial = 0;  // an action: the page it is on (ContextImpl::pageSerial)
     bool settled = false;
 };
 
@@ -65,10 +66,6 @@ void PageLinks::pagePlaced(ContextImpl& ctx, unsigned serial, int index, const M
     if (index < 0 || placed(serial, index))
         return;  // links go to the first placement
     PageState& page = ctx.currentPage("Placing a page");
-    // Names that go to the page, and links of earlier pages that waited for
-    // it, take the page's number into objects that outlive it.
-    if (names.first != names.second || m_unresolvedNames.count({serial, index}) || m_waiting.count({serial, index}))
-        page.ownChangesOnly = false;
     SourcePlacements& source = m_placed[serial];
     const auto at = static_cast<std::size_t>(index);
     page.undoOnDrop.push_back([this, serial, at] {
@@ -92,22 +89,44 @@ void PageLinks::pagePlaced(ContextImpl& ctx, unsigned serial, int index, const M
     }
     const Placed target = *placed(serial, index);
     for (const PageDestination* name = names.first; name != names.second; ++name) {
-        m_names.use(serial, name->name);
-        resolveName(ctx, serial, *name, target);
+        bool given = false;
+        m_names.use(serial, name->name, &given);
+        if (resolveName(ctx, serial, *name, target) || given)
+            takeBackOnDrop(ctx, serial, name->name, given);
     }
     if (auto waitingNames = m_unresolvedNames.find({serial, index}); waitingNames != m_unresolvedNames.end()) {
-        const std::vector<PageDestination> destinations = std::move(waitingNames->second);
+        std::vector<PageDestination> destinations = std::move(waitingNames->second);
         m_unresolvedNames.erase(waitingNames);
         for (const PageDestination& destination : destinations)
-            resolveName(ctx, serial, destination, target);
+            if (resolveName(ctx, serial, destination, target))
+                takeBackOnDrop(ctx, serial, destination.name, false);
+        // Left out, the page is waited for again.
+        page.undoOnDrop.push_back([this, serial, index, destinations = std::move(destinations)] {
+            auto& again = m_unresolvedNames[{serial, index}];
+            again.insert(again.end(), destinations.begin(), destinations.end());
+        });
     }
     auto waiting = m_waiting.find({serial, index});
     if (waiting == m_waiting.end())
         return;
     std::vector<std::shared_ptr<Waiting>> links = std::move(waiting->second);
     m_waiting.erase(waiting);
-    for (auto& link : links)
-        settle(ctx, *link, &target);
+    const bool written = ctx.doc->writer != nullptr;
+    for (auto& link : links) {
+        // The open page's own links and actions are settled at once: they
+        // go with it whatever becomes of it.
+        const bool own = link->holder ? link->holder == m_openPage : link->pageSerial == ctx.pageSerial;
+        if (written && !own)
+            m_settleOnWrite.push_back({link, {serial, index}, target});
+        else
+            settle(ctx, *link, &target);
+    }
+}
+
+void PageLinks::takeBackOnDrop(ContextImpl& ctx, unsigned serial, QPDFObjectHandle name, bool given)
+{
+    ctx.currentPage("Placing a page").undoOnDrop.push_back(
+        [this, serial, name, given] { m_names.takeBack(serial, name, given); });
 }
 
 QPDFObjectHandle PageLinks::destination(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
@@ -115,8 +134,10 @@ QPDFObjectHandle PageLinks::destination(ContextImpl& ctx, unsigned serial, const
 {
     const std::optional<Placed> target = placed(serial, destination.page);
     if (destination.name.isInitialized()) {
-        ctx.currentPage("Placing a page").ownChangesOnly = false;  // the document's names take it
-        QPDFObjectHandle name = m_names.use(serial, destination.name);
+        bool given = false;
+        QPDFObjectHandle name = m_names.use(serial, destination.name, &given);
+        if (given)
+            takeBackOnDrop(ctx, serial, destination.name, true);
         if (target)
             resolveName(ctx, serial, destination, *target);
         else if (!m_names.resolved(serial, destination.name))
@@ -128,12 +149,12 @@ QPDFObjectHandle PageLinks::destination(ContextImpl& ctx, unsigned serial, const
     return placedDestination(destination, pageReference(ctx, *target, into), target->toPage);
 }
 
-void PageLinks::resolveName(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
+bool PageLinks::resolveName(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
                             const Placed& placed)
 {
-    if (!m_names.resolved(serial, destination.name))
-        m_names.resolve(serial, destination.name,
-                        placedDestination(destination, pageReference(ctx, placed, ctx.output()), placed.toPage));
+    return !m_names.resolved(serial, destination.name) &&
+           m_names.resolve(serial, destination.name,
+                           placedDestination(destination, pageReference(ctx, placed, ctx.output()), placed.toPage));
 }
 
 std::optional<PageLinks::Placed> PageLinks::placed(unsigned serial, int index) const
@@ -172,8 +193,10 @@ void PageLinks::wait(unsigned serial, const PageDestination& destination, QPDFOb
 void PageLinks::waitAction(ContextImpl& ctx, unsigned serial, const PageDestination& destination,
                            QPDFObjectHandle annotation)
 {
-    ctx.currentPage("Placing a page").ownChangesOnly = false;  // it waits beyond the page
     auto waiting = std::make_shared<Waiting>();
+    waiting->pageSerial = ctx.pageSerial;
+    if (ctx.doc->writer)
+        m_openActions.push_back(waiting);
     waiting->link = annotation;
     waiting->destination = destination;
     waiting->key = "/A";
@@ -247,6 +270,15 @@ void PageLinks::pageDropped()
             if (std::shared_ptr<Waiting> link = weak.lock())
                 link->settled = true;
     }
+    // The page's own actions name a number given out for it.
+    for (auto& weak : m_openActions)
+        if (std::shared_ptr<Waiting> action = weak.lock())
+            action->settled = true;
+    m_openActions.clear();
+    // Links of earlier pages wait for the page again.
+    for (Deferred& deferred : m_settleOnWrite)
+        m_waiting[deferred.target].push_back(std::move(deferred.link));
+    m_settleOnWrite.clear();
     m_openPage.reset();
     m_endingPage.reset();
     m_pageReferences.clear();  // placeholders among the dropped page's objects
@@ -297,7 +329,22 @@ void PageLinks::pageWritten(ContextImpl& ctx)
 {
     m_written.pageWritten(ctx.doc->writer.get());
     m_endingPage.reset();
+    m_openActions.clear();
+    settleDeferred(ctx);
     m_pageReferences.clear();  // the page's own objects, and those written with it, go
+}
+
+void PageLinks::settleDeferred(ContextImpl& ctx)
+{
+    if (m_settleOnWrite.empty())
+        return;
+    std::vector<Deferred> deferred = std::move(m_settleOnWrite);
+    m_settleOnWrite.clear();
+    for (Deferred& link : deferred)
+        settle(ctx, *link.link, &link.placed);
+    // Written now, between pages: the next page begins with nothing queued
+    // before it, and can be left out on its own.
+    ctx.doc->writer->writeQueued();
 }
 
 void PageLinks::settle(ContextImpl& ctx, Waiting& link, const Placed* placed)

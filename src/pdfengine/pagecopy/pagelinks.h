@@ -20,6 +20,13 @@
 // keeps its /Annots array and those links back: the page names the array by
 // a reserved number, and array and links are written once the last of them
 // is settled.
+// What a page gives beyond itself can go with it when a stop leaves it out
+// (PageState::undoOnDrop): the links of earlier pages that waited for it
+// are settled only once it is written, and then written at once, so that
+// the next page begins with nothing of them queued; until then, and when
+// the page is left out, they wait. The names it resolved, and those its
+// placement gave out, are taken back; its own links and actions that wait
+// go with it.
 
 #include <cstdint>
 #include <map>
@@ -112,10 +119,17 @@ private:
     std::optional<Placed> placed(unsigned serial, int index) const;
     QPDFObjectHandle pageReference(ContextImpl& ctx, const Placed& placed, QPDF& into);
     void settle(ContextImpl& ctx, Waiting& link, const Placed* placed);
+    // Settles the links of earlier pages that waited for the page written
+    // (see above) and writes what they complete.
+    void settleDeferred(ContextImpl& ctx);
     void settleAction(ContextImpl& ctx, Waiting& link, const Placed* placed);
     // The name of `destination` (of source `serial`) goes to where its page
     // was placed.
-    void resolveName(ContextImpl& ctx, unsigned serial, const PageDestination& destination, const Placed& placed);
+    // Answers whether the name took that destination now.
+    bool resolveName(ContextImpl& ctx, unsigned serial, const PageDestination& destination, const Placed& placed);
+    // The open page gave the name `name` of source `serial` out (`given`)
+    // or a destination: taken back when the page is left out.
+    void takeBackOnDrop(ContextImpl& ctx, unsigned serial, QPDFObjectHandle name, bool given);
 
     std::map<unsigned, SourcePlacements> m_placed;  // by source serial
     // By source serial: the indexes of the pages that come, sorted (a part
@@ -127,6 +141,17 @@ private:
     DestinationNames m_names;
     std::map<std::pair<unsigned, int>, std::vector<PageDestination>> m_unresolvedNames;
     std::shared_ptr<Holder> m_openPage;  // the open page's links that wait
+    // The open page's own actions that wait: they go with it when it is
+    // left out.
+    std::vector<std::weak_ptr<Waiting>> m_openActions;
+    // Links and actions of earlier pages that waited for a page of the open
+    // page, with where it was placed: settled once the page is written.
+    struct Deferred {
+        std::shared_ptr<Waiting> link;
+        std::pair<unsigned, int> target;  // the source serial and page index waited for
+        Placed placed;
+    };
+    std::vector<Deferred> m_settleOnWrite;
     // Those of the page being written (pageEnding until pageWritten).
     std::shared_ptr<Holder> m_endingPage;
     QueuedObjects m_written;  // written with the next page
