@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -32,11 +33,16 @@ using tamvero::test::Reader;
 // "Head" from the glyph numbers in the case that names it.
 const std::string Square = "q 0 0 0.8 rg 20 20 260 100 re f Q\n";
 
+// How a case's content stream is stored: as it is; followed by 33 MiB of
+// spaces, as Flate data (decoded, past what is held whole to be read).
+enum class Stored { Plain, PastBound };
+
 // A page of the fixtures: its content streams and its resources ("FORM":
 // a form that fills the page in red).
 struct NamedPage {
     std::vector<std::string> streams;
     std::string resources = "<< >>";
+    Stored stored = Stored::Plain;
 };
 
 // A case: the page that lacks a name and its twin, which lacks one that no
@@ -48,7 +54,9 @@ struct LackingCase {
     std::string content;
     std::string twin;
     const char* lacked;
+    Stored stored = Stored::Plain;
 };
+
 
 const std::vector<LackingCase>& lackingCases()
 {
@@ -68,8 +76,29 @@ const std::vector<LackingCase>& lackingCases()
         {"as what a page drawn as stored took, before an image the end cuts short",
          Square + "/X1 Do\nq 40 0 0 40 10 200 cm BI /W 4 /H 4 /BPC 8 /CS /G ID\nab", Square +
          "q 40 0 0 40 10 200 cm BI /W 4 /H 4 /BPC 8 /CS /G ID\nab", nullptr},
+        // Content past what is held whole to be read: what the stored
+        // copy's reading of it tells is still kept clear.
+        {"as the header's font, past the bound", Square + "BT /F1 90 Tf 10 160 Td <002b004800440047> Tj ET\n",
+         Square + "BT /Zz2 90 Tf 10 160 Td <002b004800440047> Tj ET\n", "/F1", Stored::PastBound},
     };
     return cases;
+}
+
+// A content stream of `text`, stored as `stored` says.
+QPDFObjectHandle storedStream(QPDF& q, const std::string& text, Stored stored)
+{
+    QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, text));
+    if (stored == Stored::PastBound) {
+        // Written to zlib a mebibyte at a time: nothing of 33 MiB is held.
+        const std::string data = tamvero::test::deflatedWriting([&text](Pipeline& into) {
+            into.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+            const std::string spaces(1u << 20, ' ');
+            for (int mebibyte = 0; mebibyte < 33; ++mebibyte)
+                into.write(reinterpret_cast<const unsigned char*>(spaces.data()), spaces.size());
+        });
+        stream.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    }
+    return stream;
 }
 
 // Page 1: a page of two parts (it stays stored beside other pages) that
@@ -79,9 +108,9 @@ std::string lackingPdf()
 {
     std::vector<NamedPage> pages{{{Square, "/X1 Do\n"}, "<< /XObject << /X1 FORM >> >>"}};
     for (const LackingCase& row : lackingCases())
-        pages.push_back({{row.content}});
+        pages.push_back({{row.content}, "<< >>", row.stored});
     for (const LackingCase& row : lackingCases())
-        pages.push_back({{row.twin}});
+        pages.push_back({{row.twin}, "<< >>", row.stored});
     QPDF q;
     q.emptyPDF();
     QPDFObjectHandle red = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "1 0 0 rg 0 0 300 300 re f"));
@@ -96,7 +125,7 @@ std::string lackingPdf()
         page.replaceKey("/Resources", QPDFObjectHandle::parse(&q, resources));
         auto contents = QPDFObjectHandle::newArray();
         for (const std::string& text : fixture.streams)
-            contents.appendItem(q.makeIndirectObject(QPDFObjectHandle::newStream(&q, text)));
+            contents.appendItem(storedStream(q, text, fixture.stored));
         page.replaceKey("/Contents", contents.getArrayNItems() == 1 ? contents.getArrayItem(0) : contents);
         QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
     }

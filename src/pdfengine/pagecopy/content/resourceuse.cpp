@@ -68,13 +68,97 @@ private:
     std::string m_window;  // the end of the content decoded so far, and the piece that came last
 };
 
+// The names a name written as `raw` ('/' and its regular characters) may
+// be read as: its # escapes decoded as libqpdf decodes them, and as written
+// where that differs (libqpdf keeps a name whose # escapes are not two hex
+// digits).
+std::vector<std::string> writtenForms(std::string_view raw)
+{
+    std::vector<std::string> forms{ContentLexer::decodedName(raw)};
+    if (raw.find('#') != std::string_view::npos)
+        forms.emplace_back(raw);
+    return forms;
+}
+
+// The names written in decoded content, wherever they stand (namesWrittenIn),
+// taken as the content is decoded, piece by piece: nothing of the content is
+// held but a name a piece cuts short. Holds at most MaxHeld bytes of names;
+// content that names more is not told.
+class WrittenNames {
+public:
+    static constexpr std::size_t MaxHeld = 4 * 1024 * 1024;
+
+    // Takes `piece`, the content decoded after what came before.
+    void take(std::string_view piece)
+    {
+        std::size_t at = 0;
+        if (m_inName) {
+            const std::size_t end = regularEnd(piece, 0);
+            m_name.append(piece.substr(0, end));
+            if (end == piece.size()) {
+                if (m_name.size() > MaxHeld)
+                    m_tooMany = true;
+                return;
+            }
+            nameEnded();
+            at = end;
+        }
+        for (at = piece.find('/', at); at != std::string_view::npos && !m_tooMany; at = piece.find('/', at)) {
+            const std::size_t end = regularEnd(piece, at + 1);
+            m_name.assign(piece.substr(at, end - at));
+            m_inName = true;
+            if (end == piece.size())
+                return;
+            nameEnded();
+            at = end;
+        }
+    }
+    // The names of the content taken whole; nullopt where they passed what
+    // is held.
+    std::optional<std::set<std::string>> names()
+    {
+        if (m_inName)
+            nameEnded();
+        if (m_tooMany)
+            return std::nullopt;
+        return std::move(m_names);
+    }
+
+private:
+    static std::size_t regularEnd(std::string_view text, std::size_t from)
+    {
+        while (from < text.size() && !endsToken(text[from]))
+            ++from;
+        return from;
+    }
+    void nameEnded()
+    {
+        m_inName = false;
+        // Each name held costs its bytes and a node of the set.
+        constexpr std::size_t NodeCost = 64;
+        for (std::string& name : writtenForms(m_name)) {
+            const std::size_t cost = name.size() + NodeCost;
+            if (m_names.insert(std::move(name)).second)
+                m_held += cost;
+        }
+        if (m_held > MaxHeld)
+            m_tooMany = true;
+    }
+
+    std::set<std::string> m_names;
+    std::string m_name;  // the last name, which the next piece may go on
+    bool m_inName = false;
+    std::size_t m_held = 0;
+    bool m_tooMany = false;
+};
+
 // Takes decoded content: counts it, keeps it in `text` if given, and looks
 // for the LiteralNames if given, taking no more once all were found. Throws
 // beyond `limit` (libqpdf's reading reports that as a failure).
 class ContentSink : public Pipeline {
 public:
-    ContentSink(std::string* text, LiteralNames* wanted, std::size_t limit)
-        : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted), m_limit(limit)
+    ContentSink(std::string* text, LiteralNames* wanted, std::size_t limit, WrittenNames* written = nullptr)
+        : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted), m_written(written), m_limit(limit)
     {
     }
     void write(unsigned char const* data, size_t length) override
@@ -84,6 +168,8 @@ public:
         const std::string_view piece(reinterpret_cast<const char*>(data), length);
         if (m_text)
             m_text->append(piece);
+        if (m_written)
+            m_written->take(piece);
         m_enough = m_wanted && m_wanted->allFoundIn(piece);
     }
     void finish() override {}
@@ -128,6 +214,7 @@ private:
 
     std::string* m_text;
     LiteralNames* m_wanted;
+    WrittenNames* m_written;
     std::size_t m_limit;
     std::size_t m_size = 0;
     bool m_enough = false;
@@ -255,6 +342,36 @@ Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string
     return decodeInto(streams, kept);
 }
 
+// Decoded content that the names of content of several parts (read with no
+// budget: their form decodes them whole anyway) are looked for in, past the
+// bound on what is held whole.
+constexpr std::uint64_t MaxStreamedContent = 256ull * 1024 * 1024;
+
+// The names written in `streams` (namesWrittenIn), each stream decoded as
+// far as it decodes, once however often it is listed, into WrittenNames:
+// nothing of it held whole. Nullopt where that passes what is left of
+// `budget` (none: MaxStreamedContent) or names more than WrittenNames holds.
+std::optional<std::set<std::string>> namesWrittenStreamed(const std::vector<QPDFObjectHandle>& streams,
+                                                          ContentReadBudget* budget)
+{
+    const std::uint64_t limit = budget ? budget->left() : MaxStreamedContent;
+    WrittenNames written;
+    ContentSink sink(nullptr, nullptr, static_cast<std::size_t>(limit), &written);
+    std::set<QPDFObjGen> seen;
+    for (const QPDFObjectHandle& stream : streams) {
+        if (!seen.insert(stream.getObjGen()).second)
+            continue;
+        decodeInto({stream}, sink);  // a damaged stream counts as far as it decodes
+        if (sink.overflowed())
+            break;
+    }
+    if (budget)
+        budget->spend(sink.overflowed() ? budget->left() : sink.size());
+    if (sink.overflowed())
+        return std::nullopt;
+    return written.names();
+}
+
 bool isForm(QPDFObjectHandle object)
 {
     return object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Form");
@@ -302,10 +419,8 @@ std::set<std::string> namesWrittenIn(std::string_view text)
         std::size_t end = at + 1;
         while (end < text.size() && !endsToken(text[end]))
             ++end;
-        const std::string_view raw = text.substr(at, end - at);
-        names.insert(ContentLexer::decodedName(raw));
-        if (raw.find('#') != std::string_view::npos)
-            names.emplace(raw);
+        for (std::string& name : writtenForms(text.substr(at, end - at)))
+            names.insert(std::move(name));
         at = text.find('/', end);
     }
     return names;
@@ -512,21 +627,31 @@ std::optional<StreamNames> SourceResourceUse::joinedContentNames(const std::vect
                                                                  const NamesRead* read, bool& told)
 {
     told = true;
-    // The bound is on the joined text, a newline after each stream: near
-    // it, the reading below tells exactly where it falls.
-    if (std::optional<StreamNames> joined = read ? joinedStreamNames(*read) : std::nullopt;
-        joined && joined->decoded + contents.size() <= MaxDecodedContent)
+    // Told by the one reading of each stream, however long the content:
+    // nothing of it is held here.
+    if (std::optional<StreamNames> joined = read ? joinedStreamNames(*read) : std::nullopt)
         return joined;
     // Stream by stream: readers draw a damaged stream as far as it
     // decodes, and go on with the next; what it names past that point is
-    // never looked up. Content past the bound or the budget cannot be told.
+    // never looked up. Past the bound on what is held whole, the names
+    // written in it are taken as it decodes; past the budget, nothing can be
+    // told.
     std::string text;
     for (const QPDFObjectHandle& stream : contents) {
         std::string part;
         std::size_t decoded = 0;
         bool overflowed = false;
         decodeContent({stream}, part, decoded, nullptr, m_budget, &overflowed);
-        if (overflowed || text.size() + part.size() > MaxDecodedContent)
+        // Past the bound, still within the budget: every name written in
+        // it counts, as for a bad token.
+        if ((overflowed && (!m_budget || m_budget->left() > 0)) || text.size() + part.size() > MaxDecodedContent) {
+            std::optional<Names> written = namesWrittenStreamed(contents, m_budget);
+            if (!written)
+                return std::nullopt;
+            told = false;
+            return StreamNames{std::move(*written), {}, 0, false};
+        }
+        if (overflowed)
             return std::nullopt;
         text += part;
         if (text.empty() || text.back() != '\n')
