@@ -66,8 +66,9 @@ public:
     // tiling patterns of `resources` it draws that take names from the
     // page, and its annotations' appearances use; `operands`, the names its
     // content hands to resource operators as their operand, by category.
-    // Nullopt when the content cannot be read (beyond the bound or the
-    // budget, or damaged past decoding). Content with a bad token (a string
+    // Nullopt when the content cannot be read (beyond the budget). Content
+    // beyond the bound on what is held whole counts every name written in
+    // it, taken as it decodes, where the one reading did not tell them. Content with a bad token (a string
     // or an inline image's data that its end cuts short) counts every name
     // written in it, has no `operands`, and is not `whole`; where what the
     // forms, patterns, glyphs or annotations it draws use cannot be told
