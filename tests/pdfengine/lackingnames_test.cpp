@@ -80,6 +80,11 @@ const std::vector<LackingCase>& lackingCases()
         // copy's reading of it tells is still kept clear.
         {"as the header's font, past the bound", Square + "BT /F1 90 Tf 10 160 Td <002b004800440047> Tj ET\n",
          Square + "BT /Zz2 90 Tf 10 160 Td <002b004800440047> Tj ET\n", "/F1", Stored::PastBound},
+        // Past the bound, a bad token leaves the names untold: every name
+        // written in the content is kept clear, taken as it decodes.
+        {"as what a page drawn as stored took, past the bound, before an image the end cuts short",
+         Square + "/X1 Do\nq 40 0 0 40 10 200 cm BI /W 4 /H 4 /BPC 8 /CS /G ID\nab",
+         Square + "q 40 0 0 40 10 200 cm BI /W 4 /H 4 /BPC 8 /CS /G ID\nab", nullptr, Stored::PastBound},
     };
     return cases;
 }

@@ -1,6 +1,8 @@
 #include "pdfengine/pagecopy/content/resourceuse.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -152,13 +154,20 @@ private:
     bool m_tooMany = false;
 };
 
-// Takes decoded content: counts it, keeps it in `text` if given, and looks
-// for the LiteralNames if given, taking no more once all were found. Throws
-// beyond `limit` (libqpdf's reading reports that as a failure).
+// Takes decoded content: counts it, keeps it in `text` if given, hands it
+// to `written` if given where it keeps no text, and looks for the
+// LiteralNames if given, taking no more once all were found. Throws beyond
+// `limit` (libqpdf's reading reports that as a failure). With both `text`
+// and `written`, text that would pass `held` bytes goes to `written`, what
+// was kept first, and nothing more is kept (spilled()): content past the
+// bound on what is held whole is read on in the same pass, never decoded
+// again.
 class ContentSink : public Pipeline {
 public:
-    ContentSink(std::string* text, LiteralNames* wanted, std::size_t limit, WrittenNames* written = nullptr)
-        : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted), m_written(written), m_limit(limit)
+    ContentSink(std::string* text, LiteralNames* wanted, std::size_t limit, WrittenNames* written = nullptr,
+                std::size_t held = std::numeric_limits<std::size_t>::max())
+        : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted), m_written(written), m_limit(limit),
+          m_held(held)
     {
     }
     void write(unsigned char const* data, size_t length) override
@@ -166,9 +175,10 @@ public:
         if (!take(length))
             return;
         const std::string_view piece(reinterpret_cast<const char*>(data), length);
+        spillPast(length);
         if (m_text)
             m_text->append(piece);
-        if (m_written)
+        else if (m_written)
             m_written->take(piece);
         m_enough = m_wanted && m_wanted->allFoundIn(piece);
     }
@@ -181,11 +191,13 @@ public:
     {
         if (!take(size))
             return;
+        spillPast(size);
         if (m_text)
             m_text->append(*m_text, from, size);
     }
     // Forgets what came after the first `size` bytes (a stream decoded
-    // again).
+    // again, as libqpdf repairs it: what it takes again begins as what was
+    // taken, so names handed on already stay).
     void cutTo(std::size_t size)
     {
         m_size = std::min(m_size, size);
@@ -195,8 +207,20 @@ public:
     std::size_t size() const { return m_size; }
     bool enough() const { return m_enough; }
     bool overflowed() const { return m_overflowed; }
+    bool spilled() const { return m_spilled; }
 
 private:
+    // Hands the text kept to `written` where `length` more bytes would
+    // pass what is held.
+    void spillPast(std::size_t length)
+    {
+        if (!m_text || !m_written || m_text->size() + length <= m_held)
+            return;
+        m_written->take(*m_text);
+        std::string().swap(*m_text);
+        m_text = nullptr;
+        m_spilled = true;
+    }
     // Counts `length` more bytes; false once all wanted names were found
     // (the bytes are not taken). Throws beyond the limit.
     bool take(std::size_t length)
@@ -216,9 +240,11 @@ private:
     LiteralNames* m_wanted;
     WrittenNames* m_written;
     std::size_t m_limit;
+    std::size_t m_held;
     std::size_t m_size = 0;
     bool m_enough = false;
     bool m_overflowed = false;
+    bool m_spilled = false;
 };
 
 // Inflates the stored data of a stream into a ContentSink, handing
@@ -265,13 +291,46 @@ bool isPlainFlate(QPDFObjectHandle stream)
     return filter.isNameAndEquals("/FlateDecode") && dict.getKey("/DecodeParms").isNull();
 }
 
+// The filters content is decoded through for its names: libqpdf's general
+// ones, which content streams use.
+constexpr qpdf_stream_decode_level_e NamesDecodeLevel = qpdf_dl_generalized;
+
+enum class StreamDecoding { Whole, Damaged, Undecodable };
+
+// Decodes `stream` into `sink`, after what it took before: Whole; Damaged
+// where it decodes only so far (taken as libqpdf decodes it, with its
+// repairs: readers draw it as far as it decodes); Undecodable where libqpdf
+// cannot decode its filters (nothing of it is taken: its names cannot be
+// read). What it tells once the sink found its names or overflowed does
+// not count.
+StreamDecoding decodeStream(QPDFObjectHandle stream, ContentSink& sink)
+{
+    const std::size_t before = sink.size();
+    if (isPlainFlate(stream)) {
+        PiecewiseInflate inflate(sink);
+        if (stream.pipeStreamData(&inflate, nullptr, 0, qpdf_dl_none, true, false) || sink.enough() ||
+            sink.overflowed())
+            return StreamDecoding::Whole;
+    }
+    // Asked first: libqpdf would hand on the data as stored.
+    bool decodable = false;
+    stream.pipeStreamData(nullptr, &decodable, 0, NamesDecodeLevel, true, false);
+    if (!decodable)
+        return StreamDecoding::Undecodable;
+    sink.cutTo(before);
+    return stream.pipeStreamData(&sink, nullptr, 0, NamesDecodeLevel, true, false) ? StreamDecoding::Whole
+                                                                              : StreamDecoding::Damaged;
+}
+
 enum class Decoding { Whole, Enough, Failed };
 
 // Decodes `streams` one after the other into `sink`, each followed by a
 // newline; Enough when the sink found all its names before the end. Failed
-// when any stream cannot be decoded. A stream listed again is taken again
+// when any stream cannot be decoded to its end, or, with `asFarAsDecodes`,
+// when one cannot be decoded at all (a damaged one is then taken as far as
+// it decodes, and the next goes on). A stream listed again is taken again
 // as it decoded (ContentSink::repeat), not decoded again.
-Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& sink)
+Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& sink, bool asFarAsDecodes = false)
 {
     // Where each stream's decoded bytes begin in the sink, and how many.
     std::map<QPDFObjGen, std::pair<std::size_t, std::size_t>> decodedAt;
@@ -283,21 +342,11 @@ Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& s
                 sink.write(reinterpret_cast<const unsigned char*>("\n"), 1);
                 continue;
             }
-            bool decoded = false;
-            if (isPlainFlate(stream)) {
-                PiecewiseInflate inflate(sink);
-                decoded = stream.pipeStreamData(&inflate, nullptr, 0, qpdf_dl_none, true, false);
-            }
-            if (!decoded && !sink.enough() && !sink.overflowed()) {
-                // Damaged: decoded as libqpdf decodes it, with its repairs.
-                sink.cutTo(before);
-                bool filtered = false;
-                if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false) || !filtered)
-                    return Decoding::Failed;  // still encoded, or damaged: its names cannot be read
-            }
+            const StreamDecoding decoding = decodeStream(stream, sink);
             if (sink.enough())
                 return Decoding::Enough;
-            if (sink.overflowed())
+            if (sink.overflowed() || decoding == StreamDecoding::Undecodable ||
+                (decoding == StreamDecoding::Damaged && !asFarAsDecodes))
                 return Decoding::Failed;
             decodedAt.emplace(stream.getObjGen(), std::make_pair(before, sink.size() - before));
             sink.write(reinterpret_cast<const unsigned char*>("\n"), 1);
@@ -315,7 +364,7 @@ Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& s
 // passes the bound is never held, nor copied as it grows. The budget is
 // spent once, by what the content decodes to.
 Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, std::size_t& decoded,
-                       LiteralNames* wanted, ContentReadBudget* budget, bool* overflowed = nullptr)
+                       LiteralNames* wanted, ContentReadBudget* budget)
 {
     const std::size_t limit = budget ? static_cast<std::size_t>(std::min<std::uint64_t>(MaxDecodedContent, budget->left()))
                                      : MaxDecodedContent;
@@ -333,8 +382,6 @@ Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string
     } spend{budget, sink, limit};
     const Decoding decoding = decodeInto(streams, sink);
     decoded = sink.size();
-    if (overflowed)
-        *overflowed = sink.overflowed();
     if (!wanted || decoding != Decoding::Whole)
         return decoding;
     text.reserve(sink.size());
@@ -346,31 +393,6 @@ Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string
 // budget: their form decodes them whole anyway) are looked for in, past the
 // bound on what is held whole.
 constexpr std::uint64_t MaxStreamedContent = 256ull * 1024 * 1024;
-
-// The names written in `streams` (namesWrittenIn), each stream decoded as
-// far as it decodes, once however often it is listed, into WrittenNames:
-// nothing of it held whole. Nullopt where that passes what is left of
-// `budget` (none: MaxStreamedContent) or names more than WrittenNames holds.
-std::optional<std::set<std::string>> namesWrittenStreamed(const std::vector<QPDFObjectHandle>& streams,
-                                                          ContentReadBudget* budget)
-{
-    const std::uint64_t limit = budget ? budget->left() : MaxStreamedContent;
-    WrittenNames written;
-    ContentSink sink(nullptr, nullptr, static_cast<std::size_t>(limit), &written);
-    std::set<QPDFObjGen> seen;
-    for (const QPDFObjectHandle& stream : streams) {
-        if (!seen.insert(stream.getObjGen()).second)
-            continue;
-        decodeInto({stream}, sink);  // a damaged stream counts as far as it decodes
-        if (sink.overflowed())
-            break;
-    }
-    if (budget)
-        budget->spend(sink.overflowed() ? budget->left() : sink.size());
-    if (sink.overflowed())
-        return std::nullopt;
-    return written.names();
-}
 
 bool isForm(QPDFObjectHandle object)
 {
@@ -631,31 +653,27 @@ std::optional<StreamNames> SourceResourceUse::joinedContentNames(const std::vect
     // nothing of it is held here.
     if (std::optional<StreamNames> joined = read ? joinedStreamNames(*read) : std::nullopt)
         return joined;
-    // Stream by stream: readers draw a damaged stream as far as it
-    // decodes, and go on with the next; what it names past that point is
-    // never looked up. Past the bound on what is held whole, the names
-    // written in it are taken as it decodes; past the budget, nothing can be
-    // told.
+    // Readers draw a damaged stream as far as it decodes, and go on with the
+    // next; what it names past that point is never looked up. One pass:
+    // past the bound on what is held whole, every name written in the
+    // content counts (as for a bad token), taken as it decodes. Content past
+    // the budget, or in a filter libqpdf cannot decode, cannot be told.
     std::string text;
-    for (const QPDFObjectHandle& stream : contents) {
-        std::string part;
-        std::size_t decoded = 0;
-        bool overflowed = false;
-        decodeContent({stream}, part, decoded, nullptr, m_budget, &overflowed);
-        // Past the bound, still within the budget: every name written in
-        // it counts, as for a bad token.
-        if ((overflowed && (!m_budget || m_budget->left() > 0)) || text.size() + part.size() > MaxDecodedContent) {
-            std::optional<Names> written = namesWrittenStreamed(contents, m_budget);
-            if (!written)
-                return std::nullopt;
-            told = false;
-            return StreamNames{std::move(*written), {}, 0, false};
-        }
-        if (overflowed)
+    WrittenNames written;
+    const std::uint64_t limit = m_budget ? m_budget->left() : MaxStreamedContent;
+    ContentSink sink(&text, nullptr, static_cast<std::size_t>(std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max())), &written,
+                     MaxDecodedContent);
+    const Decoding decoding = decodeInto(contents, sink, true);
+    if (m_budget)
+        m_budget->spend(sink.overflowed() ? m_budget->left() : sink.size());
+    if (decoding != Decoding::Whole)
+        return std::nullopt;
+    if (sink.spilled()) {
+        std::optional<Names> names = written.names();
+        if (!names)
             return std::nullopt;
-        text += part;
-        if (text.empty() || text.back() != '\n')
-            text += '\n';
+        told = false;
+        return StreamNames{std::move(*names), {}, sink.size(), false};
     }
     StreamNames names;
     std::optional<Names> tokens = resourceNamesIn(text, &names.operands);
