@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/Pipeline.hh>
+#include <tiffio.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "imagefixtures.h"
+#include "pdfengine/context.h"
+#include "pdfengine/output/contextimpl.h"
 #include "pdffixtures.h"
 #include "sheetlayouts.h"
 #include "support/annotatedpdf.h"
@@ -34,8 +37,10 @@ using tamvero::test::Reader;
 const std::string Square = "q 0 0 0.8 rg 20 20 260 100 re f Q\n";
 
 // How a case's content stream is stored: as it is; followed by 33 MiB of
-// spaces, as Flate data (decoded, past what is held whole to be read).
-enum class Stored { Plain, PastBound };
+// spaces, as Flate data (decoded, past what is held whole to be read); as
+// CCITT Group 4 data of 8 pixels a row, a byte a row (readers decode it,
+// libqpdf does not).
+enum class Stored { Plain, PastBound, Ccitt };
 
 // A page of the fixtures: its content streams and its resources ("FORM":
 // a form that fills the page in red).
@@ -89,10 +94,40 @@ const std::vector<LackingCase>& lackingCases()
     return cases;
 }
 
+// `text` coded as Group 4 by libtiff, a byte a row of 8 pixels, a set bit
+// black: the strip's bytes.
+std::string groupFourCoded(const std::string& text)
+{
+    TempDir dir;
+    const std::string path = dir.file("coded.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(text.size()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(text.size()));
+    for (std::size_t row = 0; row < text.size(); ++row) {
+        unsigned char byte = static_cast<unsigned char>(text[row]);
+        TIFFWriteScanline(tif, &byte, static_cast<std::uint32_t>(row), 0);
+    }
+    TIFFClose(tif);
+    tif = TIFFOpen(path.c_str(), "r");
+    std::string strip(static_cast<std::size_t>(TIFFGetStrileByteCount(tif, 0)), '\0');
+    TIFFReadRawStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+    TIFFClose(tif);
+    return strip;
+}
+
 // A content stream of `text`, stored as `stored` says.
 QPDFObjectHandle storedStream(QPDF& q, const std::string& text, Stored stored)
 {
     QPDFObjectHandle stream = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, text));
+    if (stored == Stored::Ccitt)
+        stream.replaceStreamData(groupFourCoded(text), QPDFObjectHandle::newName("/CCITTFaxDecode"),
+                                 QPDFObjectHandle::parse("<< /K -1 /Columns 8 /Rows " + std::to_string(text.size()) +
+                                                         " /BlackIs1 true >>"));
     if (stored == Stored::PastBound) {
         // Written to zlib a mebibyte at a time: nothing of 33 MiB is held.
         const std::string data = tamvero::test::deflatedWriting([&text](Pipeline& into) {
@@ -182,6 +217,52 @@ TEST_P(LackingNames, APlacedPageDrawsNothingForWhatItLacksInEveryLayout)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LackingNames, ::testing::Range(std::size_t{0}, crowdedLayouts().size()),
                          crowdedLayoutName);
+
+// Content whose names cannot be read (in a filter libqpdf cannot decode,
+// though readers do; past what is left of the source's budget) keeps
+// nothing clear: the page's line says a resource of the sheet may be drawn
+// for a name its /Resources lack. Content read whole names what it lacks.
+TEST(LackingNames, ContentWhoseNamesCannotBeReadSaysSo)
+{
+    const std::string font = Square + "BT /F1 90 Tf 10 160 Td <002b004800440047> Tj ET\n";
+    const struct {
+        const char* name;
+        Stored stored;
+        std::uint64_t budget;  // 0: the source's own
+        bool read;
+    } cases[] = {
+        {"in a filter libqpdf cannot decode", Stored::Ccitt, 0, false},
+        {"past the source's budget", Stored::Plain, 1, false},
+        {"read whole", Stored::Plain, 0, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QPDF q;
+        q.emptyPDF();
+        QPDFObjectHandle page =
+            q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] /Resources << >> >>"));
+        page.replaceKey("/Contents", storedStream(q, font, row.stored));
+        QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
+        TempDir dir;
+        Context c;
+        c.setParameter("storedpagecontent", "true");
+        c.impl().sourceContentBudget = row.budget;
+        ASSERT_EQ(c.beginDocument(dir.file("out.pdf"), ""), 1) << c.errmsg();
+        const int document = c.openPdiData(tamvero::test::writtenPdfAsStored(q), "source", "");
+        c.beginPage(300, 300);
+        const int handle = c.openPdiPage(document, 1, "");
+        c.fitPdiPage(handle, 0, 0, "");
+        const std::string line = c.pageImportWarning();
+        c.closePdiPage(handle);
+        c.endPage();
+        c.close();
+        EXPECT_EQ(line.find("cannot be read for the resources it names: where its /Resources lack one, the "
+                            "sheet's resource of that name may be drawn in its place") != std::string::npos,
+                  !row.read)
+            << line;
+        EXPECT_EQ(line.find("resources its /Resources lack (/F1)") != std::string::npos, row.read) << line;
+    }
+}
 
 }  // namespace
 }  // namespace pdfengine::test
