@@ -661,8 +661,7 @@ std::optional<StreamNames> SourceResourceUse::joinedContentNames(const std::vect
     std::string text;
     WrittenNames written;
     const std::uint64_t limit = m_budget ? m_budget->left() : MaxStreamedContent;
-    ContentSink sink(&text, nullptr, static_cast<std::size_t>(std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max())), &written,
-                     MaxDecodedContent);
+    ContentSink sink(&text, nullptr, static_cast<std::size_t>(limit), &written, MaxDecodedContent);
     const Decoding decoding = decodeInto(contents, sink, true);
     if (m_budget)
         m_budget->spend(sink.overflowed() ? m_budget->left() : sink.size());
