@@ -176,8 +176,7 @@ try {
         }
         // What the page's content lost leads the line.
         std::string warning = source->lastFormProblem;
-        if (lacking)
-            addLine(warning, lackingNamesLine(*lacking));
+        addLine(warning, lackingNamesLine(lacking));
         if (geometry.mediaBoxAssumed)
             addLine(warning, AssumedMediaBoxLine);
         const AnnotationPlacement where = annotationPlacement(c, *source, index, placed);

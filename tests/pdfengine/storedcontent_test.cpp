@@ -18,6 +18,7 @@
 #include "pdfengine/output/contextimpl.h"
 #include "pdfengine/pagecopy/content/contentclosing.h"
 #include "pdfengine/pagecopy/content/joinedcontent.h"
+#include "pdfengine/pagecopy/content/lackingnames.h"
 #include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdffixtures.h"
 #include "placedpages.h"
@@ -748,7 +749,8 @@ TEST(StoredContent, DamagedStreamsGoOutAsStoredWithALine)
     // The budget spent: alone on its page at its own size, it goes as it
     // stands, unchecked, without a line; beside another page, it is its
     // form, whose parts are joined: the damage is found, and said once the
-    // page ends.
+    // page ends. The page beside it, of one part, cannot be read for its
+    // names past the budget, and says so.
     for (const bool beside : {false, true}) {
         SCOPED_TRACE(beside ? "the budget spent, beside another page" : "the budget spent");
         const std::string out = dir.file("unread.pdf");
@@ -761,7 +763,8 @@ TEST(StoredContent, DamagedStreamsGoOutAsStoredWithALine)
             c.impl().sourceContentBudget = 1;
         });
         if (beside) {
-            EXPECT_EQ(warnings, (std::vector<std::string>{"", "", "at the page's end, page 2: " + lines[1]}));
+            EXPECT_EQ(warnings, (std::vector<std::string>{"", lackingNamesLine(std::nullopt),
+                                                          "at the page's end, page 2: " + lines[1]}));
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out), "");
         } else {
             EXPECT_EQ(warnings, std::vector<std::string>{""});

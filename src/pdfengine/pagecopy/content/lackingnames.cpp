@@ -188,8 +188,12 @@ void keepLackingNamesClear(ContextImpl& ctx, const LackingNames& lacking)
         page.keptClear[category].insert(names.begin(), names.end());
 }
 
-std::string lackingNamesLine(const LackingNames& lacking)
+std::string lackingNamesLine(const std::optional<LackingNames>& read)
 {
+    if (!read)
+        return "the page's content cannot be read for the resources it names: where its /Resources lack one, "
+               "the sheet's resource of that name may be drawn in its place";
+    const LackingNames& lacking = *read;
     if (lacking.named.empty())
         return {};
     constexpr std::size_t Listed = 8;

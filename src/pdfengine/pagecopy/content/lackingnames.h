@@ -62,7 +62,9 @@ bool lackingNamesFree(const PageState& page, const LackingNames& lacking);
 void keepLackingNamesClear(ContextImpl& ctx, const LackingNames& lacking);
 
 // The page's line for `lacking`; empty where its content names nothing it
-// lacks.
-std::string lackingNamesLine(const LackingNames& lacking);
+// lacks. Where what it draws with cannot be read (nullopt), nothing of it
+// is kept clear: the line says the sheet's resources may then be drawn for
+// a name it lacks.
+std::string lackingNamesLine(const std::optional<LackingNames>& lacking);
 
 }  // namespace pdfengine

@@ -1,6 +1,8 @@
 #include "pdfengine/pagecopy/content/resourceuse.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -68,13 +70,104 @@ private:
     std::string m_window;  // the end of the content decoded so far, and the piece that came last
 };
 
-// Takes decoded content: counts it, keeps it in `text` if given, and looks
-// for the LiteralNames if given, taking no more once all were found. Throws
-// beyond `limit` (libqpdf's reading reports that as a failure).
+// The names a name written as `raw` ('/' and its regular characters) may
+// be read as: its # escapes decoded as libqpdf decodes them, and as written
+// where that differs (libqpdf keeps a name whose # escapes are not two hex
+// digits).
+std::vector<std::string> writtenForms(std::string_view raw)
+{
+    std::vector<std::string> forms{ContentLexer::decodedName(raw)};
+    if (raw.find('#') != std::string_view::npos)
+        forms.emplace_back(raw);
+    return forms;
+}
+
+// The names written in decoded content, wherever they stand (namesWrittenIn),
+// taken as the content is decoded, piece by piece: nothing of the content is
+// held but a name a piece cuts short. Holds at most MaxHeld bytes of names;
+// content that names more is not told.
+class WrittenNames {
+public:
+    static constexpr std::size_t MaxHeld = 4 * 1024 * 1024;
+
+    // Takes `piece`, the content decoded after what came before.
+    void take(std::string_view piece)
+    {
+        std::size_t at = 0;
+        if (m_inName) {
+            const std::size_t end = regularEnd(piece, 0);
+            m_name.append(piece.substr(0, end));
+            if (end == piece.size()) {
+                if (m_name.size() > MaxHeld)
+                    m_tooMany = true;
+                return;
+            }
+            nameEnded();
+            at = end;
+        }
+        for (at = piece.find('/', at); at != std::string_view::npos && !m_tooMany; at = piece.find('/', at)) {
+            const std::size_t end = regularEnd(piece, at + 1);
+            m_name.assign(piece.substr(at, end - at));
+            m_inName = true;
+            if (end == piece.size())
+                return;
+            nameEnded();
+            at = end;
+        }
+    }
+    // The names of the content taken whole; nullopt where they passed what
+    // is held.
+    std::optional<std::set<std::string>> names()
+    {
+        if (m_inName)
+            nameEnded();
+        if (m_tooMany)
+            return std::nullopt;
+        return std::move(m_names);
+    }
+
+private:
+    static std::size_t regularEnd(std::string_view text, std::size_t from)
+    {
+        while (from < text.size() && !endsToken(text[from]))
+            ++from;
+        return from;
+    }
+    void nameEnded()
+    {
+        m_inName = false;
+        // Each name held costs its bytes and a node of the set.
+        constexpr std::size_t NodeCost = 64;
+        for (std::string& name : writtenForms(m_name)) {
+            const std::size_t cost = name.size() + NodeCost;
+            if (m_names.insert(std::move(name)).second)
+                m_held += cost;
+        }
+        if (m_held > MaxHeld)
+            m_tooMany = true;
+    }
+
+    std::set<std::string> m_names;
+    std::string m_name;  // the last name, which the next piece may go on
+    bool m_inName = false;
+    std::size_t m_held = 0;
+    bool m_tooMany = false;
+};
+
+// Takes decoded content: counts it, keeps it in `text` if given, hands it
+// to `written` if given where it keeps no text, and looks for the
+// LiteralNames if given, taking no more once all were found. Throws beyond
+// `limit` (libqpdf's reading reports that as a failure). With both `text`
+// and `written`, text that would pass `held` bytes goes to `written`, what
+// was kept first, and nothing more is kept (spilled()): content past the
+// bound on what is held whole is read on in the same pass, never decoded
+// again.
 class ContentSink : public Pipeline {
 public:
-    ContentSink(std::string* text, LiteralNames* wanted, std::size_t limit)
-        : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted), m_limit(limit)
+    ContentSink(std::string* text, LiteralNames* wanted, std::size_t limit, WrittenNames* written = nullptr,
+                std::size_t held = std::numeric_limits<std::size_t>::max())
+        : Pipeline("content names", nullptr), m_text(text), m_wanted(wanted), m_written(written), m_limit(limit),
+          m_held(held)
     {
     }
     void write(unsigned char const* data, size_t length) override
@@ -82,8 +175,11 @@ public:
         if (!take(length))
             return;
         const std::string_view piece(reinterpret_cast<const char*>(data), length);
+        spillPast(length);
         if (m_text)
             m_text->append(piece);
+        else if (m_written)
+            m_written->take(piece);
         m_enough = m_wanted && m_wanted->allFoundIn(piece);
     }
     void finish() override {}
@@ -95,11 +191,13 @@ public:
     {
         if (!take(size))
             return;
+        spillPast(size);
         if (m_text)
             m_text->append(*m_text, from, size);
     }
     // Forgets what came after the first `size` bytes (a stream decoded
-    // again).
+    // again, as libqpdf repairs it: what it takes again begins as what was
+    // taken, so names handed on already stay).
     void cutTo(std::size_t size)
     {
         m_size = std::min(m_size, size);
@@ -109,8 +207,20 @@ public:
     std::size_t size() const { return m_size; }
     bool enough() const { return m_enough; }
     bool overflowed() const { return m_overflowed; }
+    bool spilled() const { return m_spilled; }
 
 private:
+    // Hands the text kept to `written` where `length` more bytes would
+    // pass what is held.
+    void spillPast(std::size_t length)
+    {
+        if (!m_text || !m_written || m_text->size() + length <= m_held)
+            return;
+        m_written->take(*m_text);
+        std::string().swap(*m_text);
+        m_text = nullptr;
+        m_spilled = true;
+    }
     // Counts `length` more bytes; false once all wanted names were found
     // (the bytes are not taken). Throws beyond the limit.
     bool take(std::size_t length)
@@ -128,10 +238,13 @@ private:
 
     std::string* m_text;
     LiteralNames* m_wanted;
+    WrittenNames* m_written;
     std::size_t m_limit;
+    std::size_t m_held;
     std::size_t m_size = 0;
     bool m_enough = false;
     bool m_overflowed = false;
+    bool m_spilled = false;
 };
 
 // Inflates the stored data of a stream into a ContentSink, handing
@@ -178,13 +291,46 @@ bool isPlainFlate(QPDFObjectHandle stream)
     return filter.isNameAndEquals("/FlateDecode") && dict.getKey("/DecodeParms").isNull();
 }
 
+// The filters content is decoded through for its names: libqpdf's general
+// ones, which content streams use.
+constexpr qpdf_stream_decode_level_e NamesDecodeLevel = qpdf_dl_generalized;
+
+enum class StreamDecoding { Whole, Damaged, Undecodable };
+
+// Decodes `stream` into `sink`, after what it took before: Whole; Damaged
+// where it decodes only so far (taken as libqpdf decodes it, with its
+// repairs: readers draw it as far as it decodes); Undecodable where libqpdf
+// cannot decode its filters (nothing of it is taken: its names cannot be
+// read). What it tells once the sink found its names or overflowed does
+// not count.
+StreamDecoding decodeStream(QPDFObjectHandle stream, ContentSink& sink)
+{
+    const std::size_t before = sink.size();
+    if (isPlainFlate(stream)) {
+        PiecewiseInflate inflate(sink);
+        if (stream.pipeStreamData(&inflate, nullptr, 0, qpdf_dl_none, true, false) || sink.enough() ||
+            sink.overflowed())
+            return StreamDecoding::Whole;
+    }
+    // Asked first: libqpdf would hand on the data as stored.
+    bool decodable = false;
+    stream.pipeStreamData(nullptr, &decodable, 0, NamesDecodeLevel, true, false);
+    if (!decodable)
+        return StreamDecoding::Undecodable;
+    sink.cutTo(before);
+    return stream.pipeStreamData(&sink, nullptr, 0, NamesDecodeLevel, true, false) ? StreamDecoding::Whole
+                                                                              : StreamDecoding::Damaged;
+}
+
 enum class Decoding { Whole, Enough, Failed };
 
 // Decodes `streams` one after the other into `sink`, each followed by a
 // newline; Enough when the sink found all its names before the end. Failed
-// when any stream cannot be decoded. A stream listed again is taken again
+// when any stream cannot be decoded to its end, or, with `asFarAsDecodes`,
+// when one cannot be decoded at all (a damaged one is then taken as far as
+// it decodes, and the next goes on). A stream listed again is taken again
 // as it decoded (ContentSink::repeat), not decoded again.
-Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& sink)
+Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& sink, bool asFarAsDecodes = false)
 {
     // Where each stream's decoded bytes begin in the sink, and how many.
     std::map<QPDFObjGen, std::pair<std::size_t, std::size_t>> decodedAt;
@@ -196,21 +342,11 @@ Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& s
                 sink.write(reinterpret_cast<const unsigned char*>("\n"), 1);
                 continue;
             }
-            bool decoded = false;
-            if (isPlainFlate(stream)) {
-                PiecewiseInflate inflate(sink);
-                decoded = stream.pipeStreamData(&inflate, nullptr, 0, qpdf_dl_none, true, false);
-            }
-            if (!decoded && !sink.enough() && !sink.overflowed()) {
-                // Damaged: decoded as libqpdf decodes it, with its repairs.
-                sink.cutTo(before);
-                bool filtered = false;
-                if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false) || !filtered)
-                    return Decoding::Failed;  // still encoded, or damaged: its names cannot be read
-            }
+            const StreamDecoding decoding = decodeStream(stream, sink);
             if (sink.enough())
                 return Decoding::Enough;
-            if (sink.overflowed())
+            if (sink.overflowed() || decoding == StreamDecoding::Undecodable ||
+                (decoding == StreamDecoding::Damaged && !asFarAsDecodes))
                 return Decoding::Failed;
             decodedAt.emplace(stream.getObjGen(), std::make_pair(before, sink.size() - before));
             sink.write(reinterpret_cast<const unsigned char*>("\n"), 1);
@@ -228,7 +364,7 @@ Decoding decodeInto(const std::vector<QPDFObjectHandle>& streams, ContentSink& s
 // passes the bound is never held, nor copied as it grows. The budget is
 // spent once, by what the content decodes to.
 Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string& text, std::size_t& decoded,
-                       LiteralNames* wanted, ContentReadBudget* budget, bool* overflowed = nullptr)
+                       LiteralNames* wanted, ContentReadBudget* budget)
 {
     const std::size_t limit = budget ? static_cast<std::size_t>(std::min<std::uint64_t>(MaxDecodedContent, budget->left()))
                                      : MaxDecodedContent;
@@ -246,14 +382,17 @@ Decoding decodeContent(const std::vector<QPDFObjectHandle>& streams, std::string
     } spend{budget, sink, limit};
     const Decoding decoding = decodeInto(streams, sink);
     decoded = sink.size();
-    if (overflowed)
-        *overflowed = sink.overflowed();
     if (!wanted || decoding != Decoding::Whole)
         return decoding;
     text.reserve(sink.size());
     ContentSink kept(&text, nullptr, limit);
     return decodeInto(streams, kept);
 }
+
+// Decoded content that the names of content of several parts (read with no
+// budget: their form decodes them whole anyway) are looked for in, past the
+// bound on what is held whole.
+constexpr std::uint64_t MaxStreamedContent = 256ull * 1024 * 1024;
 
 bool isForm(QPDFObjectHandle object)
 {
@@ -302,10 +441,8 @@ std::set<std::string> namesWrittenIn(std::string_view text)
         std::size_t end = at + 1;
         while (end < text.size() && !endsToken(text[end]))
             ++end;
-        const std::string_view raw = text.substr(at, end - at);
-        names.insert(ContentLexer::decodedName(raw));
-        if (raw.find('#') != std::string_view::npos)
-            names.emplace(raw);
+        for (std::string& name : writtenForms(text.substr(at, end - at)))
+            names.insert(std::move(name));
         at = text.find('/', end);
     }
     return names;
@@ -512,25 +649,30 @@ std::optional<StreamNames> SourceResourceUse::joinedContentNames(const std::vect
                                                                  const NamesRead* read, bool& told)
 {
     told = true;
-    // The bound is on the joined text, a newline after each stream: near
-    // it, the reading below tells exactly where it falls.
-    if (std::optional<StreamNames> joined = read ? joinedStreamNames(*read) : std::nullopt;
-        joined && joined->decoded + contents.size() <= MaxDecodedContent)
+    // Told by the one reading of each stream, however long the content:
+    // nothing of it is held here.
+    if (std::optional<StreamNames> joined = read ? joinedStreamNames(*read) : std::nullopt)
         return joined;
-    // Stream by stream: readers draw a damaged stream as far as it
-    // decodes, and go on with the next; what it names past that point is
-    // never looked up. Content past the bound or the budget cannot be told.
+    // Readers draw a damaged stream as far as it decodes, and go on with the
+    // next; what it names past that point is never looked up. One pass:
+    // past the bound on what is held whole, every name written in the
+    // content counts (as for a bad token), taken as it decodes. Content past
+    // the budget, or in a filter libqpdf cannot decode, cannot be told.
     std::string text;
-    for (const QPDFObjectHandle& stream : contents) {
-        std::string part;
-        std::size_t decoded = 0;
-        bool overflowed = false;
-        decodeContent({stream}, part, decoded, nullptr, m_budget, &overflowed);
-        if (overflowed || text.size() + part.size() > MaxDecodedContent)
+    WrittenNames written;
+    const std::uint64_t limit = m_budget ? m_budget->left() : MaxStreamedContent;
+    ContentSink sink(&text, nullptr, static_cast<std::size_t>(limit), &written, MaxDecodedContent);
+    const Decoding decoding = decodeInto(contents, sink, true);
+    if (m_budget)
+        m_budget->spend(sink.overflowed() ? m_budget->left() : sink.size());
+    if (decoding != Decoding::Whole)
+        return std::nullopt;
+    if (sink.spilled()) {
+        std::optional<Names> names = written.names();
+        if (!names)
             return std::nullopt;
-        text += part;
-        if (text.empty() || text.back() != '\n')
-            text += '\n';
+        told = false;
+        return StreamNames{std::move(*names), {}, sink.size(), false};
     }
     StreamNames names;
     std::optional<Names> tokens = resourceNamesIn(text, &names.operands);

@@ -66,14 +66,17 @@ public:
     // tiling patterns of `resources` it draws that take names from the
     // page, and its annotations' appearances use; `operands`, the names its
     // content hands to resource operators as their operand, by category.
-    // Nullopt when the content cannot be read (beyond the bound or the
-    // budget, or damaged past decoding). Content with a bad token (a string
-    // or an inline image's data that its end cuts short) counts every name
-    // written in it, has no `operands`, and is not `whole`; where what the
-    // forms, patterns, glyphs or annotations it draws use cannot be told
-    // (as forPage, a Type 3 font without resources of its own), `all` is
-    // what the content names and `whole` is false. Kept for pages of the
-    // same content. What `read` tells is not read again.
+    // Nullopt when the content cannot be read (beyond the budget, or in a
+    // filter libqpdf cannot decode). Content beyond the bound on what is
+    // held whole, where the one reading did not tell its names, counts every
+    // name written in it, taken in the same pass as it decodes. Content with
+    // a bad token (a string or an inline image's data that its end cuts
+    // short) counts every name written in it too. Either has no `operands`
+    // and is not `whole`; where what the forms, patterns, glyphs or
+    // annotations it draws use cannot be told (as forPage, a Type 3 font
+    // without resources of its own), `all` is what the content names and
+    // `whole` is false. Kept for pages of the same content. What `read`
+    // tells is not read again.
     struct UsedNames {
         Names all;
         std::map<std::string, Names> operands;
@@ -119,11 +122,12 @@ private:
                                       bool& readWhole, const NamesRead* told);
     // The names of `contents`, all its streams together, with those each
     // kind of resource operator takes (StreamNames::operands): as `read`
-    // told them, where it told every stream's and their joined content
-    // stays within the bound; else decoded stream by stream (a damaged one
-    // as far as it decodes) and read. Nullopt when that cannot be read;
-    // `told` false where a bad token left the operators' names untold (every
-    // name written in the content, no operands).
+    // told them, where it told every stream's; else decoded in one pass,
+    // stream by stream (a damaged one as far as it decodes), and read whole
+    // within the bound, past it for every name written in it. Nullopt when
+    // that cannot be read; `told` false where a bad token or the bound left
+    // the operators' names untold (every name written in the content, no
+    // operands).
     std::optional<StreamNames> joinedContentNames(const std::vector<QPDFObjectHandle>& contents,
                                                   const NamesRead* read, bool& told);
 
