@@ -461,14 +461,14 @@ bool distinctPartsCopied(ContextImpl& ctx, const PageState::StoredPage& stored)
 
 bool storedCopyReadsContent(ContextImpl& ctx, ContentSource& source, int index, const FitPlacement& placed)
 {
-    const SourcePageInfo info = sourcePages(source).at(static_cast<std::size_t>(index));
-    if (pageContentParts(source, info.page)->listed.size() > 1)
-        return true;
     if (!ctx.storedPageContent)
         return false;
     const PageState& page = ctx.currentPage("fitPdiPage");
-    if (!page.content.empty())
-        return false;  // after other drawing, content of one part goes as its form
+    if (!page.content.empty()) {
+        // After other drawing, only content of several parts may go as stored.
+        const SourcePageInfo info = sourcePages(source).at(static_cast<std::size_t>(index));
+        return pageContentParts(source, info.page)->listed.size() > 1;
+    }
     const PageGeometry geometry = sourcePageGeometry(source, index);
     return !placedAsTheOpenPage(page, placed, geometry, composeMatrices(geometry.toBox, placed.matrix));
 }
