@@ -82,8 +82,8 @@ struct ContentSource : SourcePdf {
         bool overBudget = false;  // the effect is not told: the budget ran out
         bool namesReadAlone = false;  // decoded and read for its names alone already
         // Its decoded bytes were spent from the checks' budget by the
-        // reading of its names alone: the checks' reading does not spend
-        // them again.
+        // reading of its names alone within that budget, which read it
+        // whole: the checks' reading does not spend them again.
         bool budgetSpent = false;
     };
     std::map<QPDFObjGen, ContentReading> contentReadings;

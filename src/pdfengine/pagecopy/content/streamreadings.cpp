@@ -79,7 +79,8 @@ constexpr std::uint64_t MaxNamesRead = 32u << 20;
 
 // Decodes `stream` of `source` and reads it for its names alone, once:
 // within the checks' budget where `withinBudget` (content of one part, as
-// the checks read it), past it otherwise. Not told where it does not decode
+// the checks read it), past it otherwise; what it reads is spent from that
+// budget either way. Within it, the checks' reading does not spend it again. Not told where it does not decode
 // whole (readers draw a damaged stream as far as it decodes, which the
 // reading of the page's joined content tells) or the lexer does not read it
 // to its end.
@@ -87,15 +88,20 @@ void readNamesAlone(ContextImpl& ctx, ContentSource& source, const QPDFObjectHan
                     ContentSource::ContentReading& reading, bool withinBudget)
 {
     reading.namesReadAlone = true;
+    ContentReadBudget& checks = contentBudget(ctx, source);
     ContentReadBudget past(std::numeric_limits<std::uint64_t>::max());
-    ContentReadBudget& budget = withinBudget ? contentBudget(ctx, source) : past;
     std::string text;
     ContentDecode decode;
     try {
-        decode = decodedChecked(stream, MaxNamesRead, budget, text);
+        decode = decodedChecked(stream, MaxNamesRead, withinBudget ? checks : past, text);
     } catch (const std::exception&) {
         decode = ContentDecode{};
     }
+    // Past the budget, what was read is spent from it all the same, as the
+    // checks' reading of content of several parts spends it before it reads
+    // past it: the checks after it find as much left as they would have.
+    if (!withinBudget)
+        checks.spend(past.spent());
     dropSourceWarnings(source);
     // What the check of its decoding would tell, where that check's budget
     // was spent on it or it decodes whole.
