@@ -18,6 +18,7 @@
 
 #include "pdffixtures.h"
 #include "placedpages.h"
+#include "pdfengine/pagecopy/content/lackingnames.h"
 #include "support/annotatedpdf.h"
 #include "support/memorypdf.h"
 
@@ -252,6 +253,9 @@ TEST(HostileSources, EveryCopyFinishesLinearWithEachGroupOnce)
         HostileSource source;
         std::string order;  // the output's /Order as names() reads it
         std::function<void(QPDF&, const std::string& path)> expect;
+        // The page's line: content in a filter whose parameters libqpdf
+        // refuses cannot be read for the names it draws with.
+        const char* line = "";
     };
     const Case cases[] = {
         {"an /Order naming itself twice", layers("<< /Order 8 0 R >>", {"[5 0 R 8 0 R 8 0 R 6 0 R]"}), "[One Two]",
@@ -302,7 +306,8 @@ TEST(HostileSources, EveryCopyFinishesLinearWithEachGroupOnce)
                  EXPECT_TRUE(appearance.getDict().getKey("/DecodeParms").getKey("/JBIG2Globals").isStream());
                  EXPECT_EQ(appearance.getRawStreamData()->getSize(), hexOf("0 0 30 10 re f").size());
              }
-         }},
+         },
+         UnreadableNamesLine},
         // The form made of the page's content keeps of the stream's
         // dictionary its filters and their parameters only.
         {"a content stream's own key naming a chain of references",
@@ -354,7 +359,7 @@ TEST(HostileSources, EveryCopyFinishesLinearWithEachGroupOnce)
             std::vector<std::string> warnings;
             writePlacedPages(out, {source}, path.pages, path.writing, &warnings);
             for (const std::string& warning : warnings)
-                EXPECT_EQ(warning, "");
+                EXPECT_EQ(warning, c.line);
             EXPECT_EQ(tamvero::test::qpdfCheckProblems(out, passwordOf(path.writing)), "");
             QPDF q;
             tamvero::test::processInMemory(q, plainCopy(out, path.writing));
@@ -398,6 +403,9 @@ TEST(HostileSources, AChainOfReferencesLongerThanAStackIsCopiedWhole)
         std::vector<std::string> extra;         // from object 5 on
         std::function<QPDFObjectHandle(QPDF&)> chainStart;  // in the output
         const char* link;
+        // The page's line: content in a filter whose parameters libqpdf
+        // refuses cannot be read for the names it draws with.
+        const char* line = "";
     };
     const Case cases[] = {
         {"a link's actions",
@@ -422,7 +430,7 @@ TEST(HostileSources, AChainOfReferencesLongerThanAStackIsCopiedWhole)
                      return object.getDict().getKey("/DecodeParms").getKey("/Chain");
              return QPDFObjectHandle::newNull();
          },
-         "/Chain"},
+         "/Chain", UnreadableNamesLine},
     };
     for (const Case& c : cases) {
         std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -435,7 +443,7 @@ TEST(HostileSources, AChainOfReferencesLongerThanAStackIsCopiedWhole)
             const std::string out = dir.file("out.pdf");
             std::vector<std::string> warnings;
             writePlacedPages(out, {source}, {{0, 0, {{0, 1, 0, 0, "adjustpage"}}}}, writing, &warnings);
-            EXPECT_EQ(warnings, std::vector<std::string>{""});
+            EXPECT_EQ(warnings, std::vector<std::string>{c.line});
             QPDF q;
             tamvero::test::processInMemory(q, plainCopy(out, writing));
             EXPECT_EQ(chainLength(c.chainStart(q), c.link), LongChain);

@@ -23,6 +23,7 @@
 #include "imagefixtures.h"
 #include "pdfengine/context.h"
 #include "pdfengine/output/contextimpl.h"
+#include "pdfengine/pagecopy/content/lackingnames.h"
 #include "pdffixtures.h"
 #include "sheetlayouts.h"
 #include "support/annotatedpdf.h"
@@ -256,8 +257,7 @@ TEST(LackingNames, ContentWhoseNamesCannotBeReadSaysSo)
         c.closePdiPage(handle);
         c.endPage();
         c.close();
-        EXPECT_EQ(line.find("cannot be read for the resources it names: where its /Resources lack one, the "
-                            "sheet's resource of that name may be drawn in its place") != std::string::npos,
+        EXPECT_EQ(line.find(UnreadableNamesLine) != std::string::npos,
                   !row.read)
             << line;
         EXPECT_EQ(line.find("resources its /Resources lack (/F1)") != std::string::npos, row.read) << line;

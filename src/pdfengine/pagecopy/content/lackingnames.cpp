@@ -191,8 +191,7 @@ void keepLackingNamesClear(ContextImpl& ctx, const LackingNames& lacking)
 std::string lackingNamesLine(const std::optional<LackingNames>& read)
 {
     if (!read)
-        return "the page's content cannot be read for the resources it names: where its /Resources lack one, "
-               "the sheet's resource of that name may be drawn in its place";
+        return UnreadableNamesLine;
     const LackingNames& lacking = *read;
     if (lacking.named.empty())
         return {};

@@ -63,6 +63,12 @@ bool lackingNamesFree(const PageState& page, const LackingNames& lacking);
 // its content, to a name of the same length.
 void keepLackingNamesClear(ContextImpl& ctx, const LackingNames& lacking);
 
+// The line of a page whose content cannot be read for the names it draws
+// with (a filter libqpdf cannot decode, or past the source's budget).
+inline constexpr const char* UnreadableNamesLine =
+    "the page's content cannot be read for the resources it names: where its /Resources lack one, "
+    "the sheet's resource of that name may be drawn in its place";
+
 // The page's line for `lacking`; empty where its content names nothing it
 // lacks. Where what it draws with cannot be read (nullopt), nothing of it
 // is kept clear: the line says the sheet's resources may then be drawn for
