@@ -156,13 +156,12 @@ try {
         upright.width = geometry.width;
         upright.height = geometry.height;
         storedPageSharesSheet(c, groups);
-        FitPlacement placed;
-        if (c.storedPageContent)
-            placed = placeObject(c, atTrueSize(upright, unit), x, y, fit);
         // What the page names but lacks, kept clear of what the sheet names.
-        const std::optional<LackingNames> lacking =
-            lackingNames(c, *source, index, storedCopyReadsContent(c, *source, index, placed));
-        const bool stored = c.storedPageContent && drawPageAsStored(c, source, index, placed, lacking);
+        const std::optional<LackingNames> lacking = lackingNames(c, *source, index);
+        FitPlacement placed;
+        const bool stored = c.storedPageContent &&
+                            drawPageAsStored(c, source, index,
+                                             placed = placeObject(c, atTrueSize(upright, unit), x, y, fit), lacking);
         if (!stored) {
             if (lacking)
                 keepLackingNamesClear(c, *lacking);

@@ -174,45 +174,6 @@ TEST(ContentNames, TheOneReadingTellsWhatTheNamesReadingTells)
     EXPECT_FALSE(namesOfTheOneReading("/Im1 Do /F1 12", 64)) << "operands left for what follows";
 }
 
-// A stream that no check of the stored copy reads is read for its names
-// alone (streamNamesIn): where the one reading tells its names, that
-// reading tells the same, the resource operator before the first name too
-// (what joining it after another stream hangs on); where the one reading
-// cannot tell them for a token of its own (an inline image, a string left
-// open), neither can it.
-TEST(ContentNames, TheNamesReadAloneAreTheOneReadingsNames)
-{
-    const std::vector<std::string> fragments{
-        "/F1", "/Im2", "Tf", "Do", "gs", "scn", "BDC", "cs", "sh", "12", "-3.5", "q", "Q", "cm", "true", " ", "\n",
-        "(s /Im9 Do)", "<41 42>", "<<", ">>", "[", "]", "% /Im9 Do\n", "Tj", "/DeviceRGB", "/Pattern",
-        "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI", "(",
-    };
-    std::mt19937 random(20261218);
-    int told = 0;
-    int operatorFirst = 0;
-    for (int round = 0; round < 20000; ++round) {
-        const std::string content = generatedContent(fragments, random, Spacing::Always);
-        const std::optional<StreamNames> one = namesOfTheOneReading(content, content.size() + 1);
-        const std::optional<StreamNames> alone = streamNamesIn(content);
-        if (content.find("ID") != std::string::npos || !one)
-            continue;
-        ASSERT_TRUE(alone) << "[" << content << "]";
-        ++told;
-        operatorFirst += alone->operatorBeforeName ? 1 : 0;
-        ASSERT_EQ(alone->names, one->names) << "[" << content << "]";
-        ASSERT_EQ(alone->operands, one->operands) << "[" << content << "]";
-        ASSERT_EQ(alone->operatorBeforeName, one->operatorBeforeName) << "[" << content << "]";
-        ASSERT_EQ(alone->decoded, content.size());
-    }
-    EXPECT_GT(told, 2000) << "the generated content was told often enough to compare";
-    EXPECT_GT(operatorFirst, 100) << "and began with a resource operator often enough";
-    EXPECT_FALSE(streamNamesIn("/Im1 Do BI /W 1 /H 1 ID x EI /Im2 Do")) << "an inline image";
-    EXPECT_FALSE(streamNamesIn("/Im1 Do (open")) << "a string left open";
-    EXPECT_FALSE(streamNamesIn("/F#1 1 Tf")) << "a name only libqpdf reads alike";
-    EXPECT_TRUE(streamNamesIn("12 Tf /F1 1 Tf")->operatorBeforeName);
-    EXPECT_FALSE(streamNamesIn("/F1 12 Tf Do")->operatorBeforeName);
-}
-
 // Content of several streams: their names together are those of their
 // joined text, where no stream after the first hands a resource operator
 // the last name of the stream before it.

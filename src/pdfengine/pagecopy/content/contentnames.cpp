@@ -101,14 +101,7 @@ void ResourceNameCollector::word(std::string_view word)
     // point, and they are passed over before the operator table is asked.
     const char first = word.empty() ? '0' : word[0];
     const bool mayBeOperator = !((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.');
-    if (m_last.empty()) {
-        // No name yet: a resource operator here names nothing of this
-        // text, but would take the last name of content read before it.
-        m_operatorBeforeName = m_operatorBeforeName || (mayBeOperator && isResourceOperator(word));
-        number();
-        return;
-    }
-    op(word, mayBeOperator && isResourceOperator(word));
+    op(word, mayBeOperator && !m_last.empty() && isResourceOperator(word));
 }
 
 void ResourceNameCollector::nameUsed(std::string_view op)
@@ -421,18 +414,6 @@ std::optional<std::size_t> inlineImageEnd(std::string_view text, std::size_t idE
 ContentScan scanContentNames(std::string_view text, ResourceNameCollector& collector)
 {
     return scanFrom(text, 0, collector).scan;
-}
-
-std::optional<StreamNames> streamNamesIn(std::string_view text)
-{
-    StreamNames read;
-    ResourceNameCollector collector(&read.operands);
-    if (scanContentNames(text, collector) != ContentScan::Read)
-        return std::nullopt;
-    read.names = std::move(collector.names());
-    read.decoded = text.size();
-    read.operatorBeforeName = collector.operatorBeforeName();
-    return read;
 }
 
 std::optional<std::set<std::string>> resourceNamesByLibqpdf(std::string_view text, NamesByCategory* byCategory)

@@ -205,9 +205,6 @@ public:
     // Any other token (a string, a bracket).
     void other() { m_wordsAfterName = 2; }
     std::set<std::string>& names() { return m_names; }
-    // Whether a resource operator came before the first name, as word()
-    // tells it (see StreamNames::operatorBeforeName).
-    bool operatorBeforeName() const { return m_operatorBeforeName; }
 
 private:
     // Keeps m_last as used by resource operator `op`.
@@ -217,7 +214,6 @@ private:
     std::set<std::string> m_names;
     NamesByCategory* m_byCategory;
     int m_wordsAfterName = 2;  // words since the last name, up to 2
-    bool m_operatorBeforeName = false;
 };
 
 // What a content stream hands to resource operators, as the names reading
@@ -300,13 +296,6 @@ private:
 // not told, or a stream after the first has a resource operator before its
 // first name (it takes the last name of the stream before).
 std::optional<StreamNames> joinedStreamNames(const std::vector<const StreamNames*>& streams);
-
-// What the decoded text of one content stream hands to resource operators,
-// read by the lexer alone (scanContentNames) as joinedStreamNames takes it:
-// nullopt where the lexer does not read it to its end (an inline image,
-// whose data's end the names reading asks of libqpdf's tokenizer; a name
-// only that tokenizer reads alike; a bad token).
-std::optional<StreamNames> streamNamesIn(std::string_view text);
 
 enum class ContentScan {
     Read,         // to the end

@@ -71,20 +71,13 @@ struct ContentSource : SourcePdf {
     // What reading a content stream told, each asked once for the source
     // within its budget: whether it decodes to its end (checkDecodes, for a
     // copy as stored), what it does to the state that closing it needs
-    // (contentEffect; nullopt: it cannot be told), and the names it hands
-    // to resource operators (nullopt: not told), told by the same reading
-    // or, where no check needs that reading, by one of the names alone
-    // (streamNamesRead).
+    // (contentEffect; nullopt: it cannot be told), and, told by the same
+    // reading, the names it hands to resource operators (nullopt: not told).
     struct ContentReading {
         std::optional<ContentDecode> decode;
         std::optional<std::optional<ContentEffect>> effect;
         std::optional<StreamNames> names;
         bool overBudget = false;  // the effect is not told: the budget ran out
-        bool namesReadAlone = false;  // decoded and read for its names alone already
-        // Its decoded bytes were spent from the checks' budget by the
-        // reading of its names alone within that budget, which read it
-        // whole: the checks' reading does not spend them again.
-        bool budgetSpent = false;
     };
     std::map<QPDFObjGen, ContentReading> contentReadings;
     // Content streams that several pages show differently (found on first

@@ -327,20 +327,14 @@ std::optional<std::string> decodedWithin(QPDFObjectHandle part, std::uint64_t ma
     return decoded;
 }
 
-namespace {
-
-// Decodes `part` into `into` (null: to nothing) within `maxBytes` and what
-// is left of `budget`, which it spends (all that is left where the budget
-// ended it), and tells what the decoding told.
-ContentDecode decodeChecked(QPDFObjectHandle part, Pipeline* into, std::uint64_t maxBytes, ContentReadBudget& budget)
+ContentDecode checkDecodes(QPDFObjectHandle part, ContentReadBudget& budget)
 {
     ContentDecode checked;
     if (budget.left() == 0 || !decodable(part))
         return checked;
-    const std::uint64_t bound = std::min(maxBytes, budget.left());
-    BoundedPart counted(into, bound);
+    BoundedPart counted(nullptr, budget.left());
     DecodedPart decoded = decodeTelling(part, counted);
-    budget.spend(counted.reachedBound() && bound == budget.left() ? budget.left() : counted.passed());
+    budget.spend(counted.reachedBound() ? budget.left() : counted.passed());
     if (decoded.whole) {
         checked.outcome = ContentDecode::Outcome::Whole;
     } else if (!counted.reachedBound()) {
@@ -348,20 +342,6 @@ ContentDecode decodeChecked(QPDFObjectHandle part, Pipeline* into, std::uint64_t
         checked.damage = decoded.damage.empty() ? std::string("its data ends early") : std::move(decoded.damage);
     }
     return checked;
-}
-
-}  // namespace
-
-ContentDecode checkDecodes(QPDFObjectHandle part, ContentReadBudget& budget)
-{
-    return decodeChecked(part, nullptr, std::numeric_limits<std::uint64_t>::max(), budget);
-}
-
-ContentDecode decodedChecked(QPDFObjectHandle part, std::uint64_t maxBytes, ContentReadBudget& budget,
-                             std::string& text)
-{
-    Pl_String into("decoded part", nullptr, text);
-    return decodeChecked(part, &into, maxBytes, budget);
 }
 
 std::string cutShortLine(const std::vector<PartDamage>& damaged, std::size_t parts)

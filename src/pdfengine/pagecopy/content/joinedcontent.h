@@ -99,12 +99,6 @@ struct ContentDecode {
 // into the output. No content is read: only the decode is asked.
 ContentDecode checkDecodes(QPDFObjectHandle part, ContentReadBudget& budget);
 
-// The same, keeping the decoded content in `text`, within `maxBytes` too
-// (Unchecked where it decodes to more); `text` holds the whole content
-// only where the outcome is Whole.
-ContentDecode decodedChecked(QPDFObjectHandle part, std::uint64_t maxBytes, ContentReadBudget& budget,
-                             std::string& text);
-
 // A part of a page's content (1-based) that decodes only in part, and
 // libqpdf's reason.
 struct PartDamage {

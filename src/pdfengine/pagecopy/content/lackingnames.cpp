@@ -97,14 +97,14 @@ void renameInContent(std::string& content, const std::map<std::string, std::stri
 
 }  // namespace
 
-std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source, int index, bool checksRead)
+std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source, int index)
 {
     const SourcePageInfo info = sourcePages(source).at(static_cast<std::size_t>(index));
     const std::vector<QPDFObjectHandle> streams = contentStreams(info.page);
     // Content of several parts is read past the budget, as the stored
     // copy's checks read it (its form would decode every part anyway). Its
     // names are those the one reading of each stream told.
-    const SourceResourceUse::NamesRead read = streamNamesRead(ctx, source, streams, checksRead);
+    const SourceResourceUse::NamesRead read = streamNamesRead(ctx, source, streams);
     const std::optional<SourceResourceUse::UsedNames> used = source.resourceUse.namesUsed(
         info.page, info.resources, streams, streams.size() > 1 ? nullptr : &contentBudget(ctx, source), &read);
     if (!used)

@@ -41,10 +41,8 @@ struct LackingNames {
 // What page `index` of `source` uses and lacks; nullopt where its content
 // cannot be read (it is damaged past decoding, or its reading passes the
 // budget of the source's checks, contentBudget: the smaller budget of what
-// its pages' resources use is left to that). Its content streams are read
-// by the stored copy's checks where `checksRead` says they will read them
-// (streamNamesRead).
-std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source, int index, bool checksRead);
+// its pages' resources use is left to that).
+std::optional<LackingNames> lackingNames(ContextImpl& ctx, ContentSource& source, int index);
 
 // Whether the dictionary `entries` (a resource category) names any of
 // `names`; false where it is no dictionary.

@@ -459,20 +459,6 @@ bool distinctPartsCopied(ContextImpl& ctx, const PageState::StoredPage& stored)
 
 }  // namespace
 
-bool storedCopyReadsContent(ContextImpl& ctx, ContentSource& source, int index, const FitPlacement& placed)
-{
-    if (!ctx.storedPageContent)
-        return false;
-    const PageState& page = ctx.currentPage("fitPdiPage");
-    if (!page.content.empty()) {
-        // After other drawing, only content of several parts may go as stored.
-        const SourcePageInfo info = sourcePages(source).at(static_cast<std::size_t>(index));
-        return pageContentParts(source, info.page)->listed.size() > 1;
-    }
-    const PageGeometry geometry = sourcePageGeometry(source, index);
-    return !placedAsTheOpenPage(page, placed, geometry, composeMatrices(geometry.toBox, placed.matrix));
-}
-
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& sourceHandle, int index,
                       const FitPlacement& placed, const std::optional<LackingNames>& lacking)
 {
@@ -501,9 +487,7 @@ bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& so
     };
     if (streams.empty() || std::any_of(parts->distinct.begin(), parts->distinct.end(), inForm))
         return false;
-    // Told by whichever reading came first: the checks below read the
-    // streams where they need to.
-    const SourceResourceUse::NamesRead read = streamNamesRead(ctx, source, streams, false);
+    const SourceResourceUse::NamesRead read = streamNamesRead(ctx, source, streams);
     QPDFObjectHandle resources =
         info.resources.isDictionary()
             ? source.resourceUse.forPage(ctx.documentSerial, info.page, info.resources, streams,

@@ -42,14 +42,6 @@ struct ContentSource;
 bool drawPageAsStored(ContextImpl& ctx, const std::shared_ptr<ContentSource>& source, int index,
                       const FitPlacement& placed, const std::optional<LackingNames>& lacking);
 
-// Whether placing page `index` of `source` where `placed` puts it reads its
-// content streams by the stored copy's reading (cachedContentEffect): where
-// it may go as stored (drawPageAsStored) other than as the open page itself.
-// Its form reads them so only where parts are shared (partforms.h). A guess made
-// before the page is drawn, for which reading tells the page's names first
-// (streamNamesRead): a wrong one costs a second decoding, never a name.
-bool storedCopyReadsContent(ContextImpl& ctx, ContentSource& source, int index, const FitPlacement& placed);
-
 class PlacedPageGroups;
 
 // Another source page is about to be placed on the open page: where the

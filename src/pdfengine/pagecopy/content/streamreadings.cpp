@@ -4,7 +4,6 @@
 #include "pdfengine/pagecopy/content/streamreadings.h"
 
 #include <limits>
-#include <string>
 
 #include "pdfengine/pagecopy/content/sourcebudgets.h"
 
@@ -43,22 +42,16 @@ const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, Conten
     ContentSource::ContentReading& reading = source.contentReadings[stream.getObjGen()];
     const auto read = [&](ContentReadBudget& budget) {
         reading.effect.emplace();
-        std::optional<StreamNames> names;
+        reading.names.reset();
         try {
-            *reading.effect = contentEffect(stream, budget, reading.namesReadAlone ? nullptr : &names);
+            *reading.effect = contentEffect(stream, budget, &reading.names);
         } catch (const std::exception&) {
             reading.effect->reset();
-            names.reset();
+            reading.names.reset();
         }
-        if (!reading.namesReadAlone)
-            reading.names = std::move(names);
         dropSourceWarnings(source);
     };
-    if (!reading.effect && reading.budgetSpent) {
-        // Its bytes were spent by the reading of its names.
-        ContentReadBudget spent(std::numeric_limits<std::uint64_t>::max());
-        read(spent);
-    } else if (!reading.effect) {
+    if (!reading.effect) {
         ContentReadBudget& budget = contentBudget(ctx, source);
         read(budget);
         reading.overBudget = !*reading.effect && budget.left() == 0;
@@ -71,64 +64,16 @@ const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, Conten
     return *reading.effect;
 }
 
-namespace {
-
-// Decoded bytes of a stream at most that are read for its names alone, as
-// the names reading's bound on a page's content (resourceuse.cpp).
-constexpr std::uint64_t MaxNamesRead = 32u << 20;
-
-// Decodes `stream` of `source` and reads it for its names alone, once:
-// within the checks' budget where `withinBudget` (content of one part, as
-// the checks read it), past it otherwise; what it reads is spent from that
-// budget either way. Within it, the checks' reading does not spend it again. Not told where it does not decode
-// whole (readers draw a damaged stream as far as it decodes, which the
-// reading of the page's joined content tells) or the lexer does not read it
-// to its end.
-void readNamesAlone(ContextImpl& ctx, ContentSource& source, const QPDFObjectHandle& stream,
-                    ContentSource::ContentReading& reading, bool withinBudget)
-{
-    reading.namesReadAlone = true;
-    ContentReadBudget& checks = contentBudget(ctx, source);
-    ContentReadBudget past(std::numeric_limits<std::uint64_t>::max());
-    std::string text;
-    ContentDecode decode;
-    try {
-        decode = decodedChecked(stream, MaxNamesRead, withinBudget ? checks : past, text);
-    } catch (const std::exception&) {
-        decode = ContentDecode{};
-    }
-    // Past the budget, what was read is spent from it all the same, as the
-    // checks' reading of content of several parts spends it before it reads
-    // past it: the checks after it find as much left as they would have.
-    if (!withinBudget)
-        checks.spend(past.spent());
-    dropSourceWarnings(source);
-    // What the check of its decoding would tell, where that check's budget
-    // was spent on it or it decodes whole.
-    if (!reading.decode && (decode.outcome == ContentDecode::Outcome::Whole ||
-                            (withinBudget && decode.outcome == ContentDecode::Outcome::Damaged)))
-        reading.decode = decode;
-    if (decode.outcome != ContentDecode::Outcome::Whole)
-        return;
-    reading.budgetSpent = withinBudget;
-    reading.names = streamNamesIn(text);
-}
-
-}  // namespace
-
 std::vector<const StreamNames*> streamNamesRead(ContextImpl& ctx, ContentSource& source,
-                                                const std::vector<QPDFObjectHandle>& streams, bool checksRead)
+                                                const std::vector<QPDFObjectHandle>& streams)
 {
     std::vector<const StreamNames*> read;
     read.reserve(streams.size());
     const bool pastBudget = streams.size() > 1;
     for (const QPDFObjectHandle& stream : streams) {
-        ContentSource::ContentReading& reading = source.contentReadings[stream.getObjGen()];
-        if (checksRead || reading.effect)
-            cachedContentEffect(ctx, source, stream, pastBudget);
-        if (!reading.names && !reading.namesReadAlone)
-            readNamesAlone(ctx, source, stream, reading, !pastBudget);
-        read.push_back(reading.names ? &*reading.names : nullptr);
+        cachedContentEffect(ctx, source, stream, pastBudget);
+        const std::optional<StreamNames>& names = source.contentReadings[stream.getObjGen()].names;
+        read.push_back(names ? &*names : nullptr);
     }
     return read;
 }

@@ -30,16 +30,11 @@ const std::optional<ContentEffect>& cachedContentEffect(ContextImpl& ctx, Conten
                                                         const QPDFObjectHandle& stream, bool pastBudget = false);
 
 // What each of `streams`, the content streams of a page of `source`, hands
-// to resource operators (null: not told, see OperatorNames and
-// streamNamesIn): each stream read once, by whoever asks first. With
-// `checksRead` (the stored copy's checks or the page's form will read the
-// streams: storedCopyReadsContent), by the one reading that tells their
-// ContentEffect (cachedContentEffect; past the budget for content of several
-// parts, as those checks read it); otherwise, and where that reading does
-// not tell them, decoded and read for their names alone (within the
-// checks' budget for content of one part, which the checks' reading then
-// does not spend again). A stream read either way is not read again.
+// to resource operators, as the one reading that tells its ContentEffect
+// told it (cachedContentEffect; past the budget for content of several
+// parts, as the stored copy's checks read it): null for a stream whose
+// reading does not tell them (see OperatorNames).
 std::vector<const StreamNames*> streamNamesRead(ContextImpl& ctx, ContentSource& source,
-                                                const std::vector<QPDFObjectHandle>& streams, bool checksRead);
+                                                const std::vector<QPDFObjectHandle>& streams);
 
 }  // namespace pdfengine
