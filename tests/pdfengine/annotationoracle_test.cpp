@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "pdffixtures.h"
 #include "support/annotatedpdf.h"
 #include "support/annotationoracle.h"
+#include "support/sanitized.h"
 
 using namespace pdfengine;
 using namespace pdfengine::test;
@@ -110,8 +112,18 @@ TEST(AnnotationOracle, EveryAnnotatedSourceKeepsItsValuesInEveryLayout)
         sources.push_back(dir.file(name));
         writeFile(sources.back(), bytes);
     }
-    for (const std::string& source : sources) {
-        for (const Layout& layout : kLayouts) {
+    // Under the sanitizers the memory checks are what this run is for: a
+    // smaller instance of the same shape, each source through every third
+    // layout (a different third from the source before it, so that every
+    // layout still takes a third of the sources); the release run keeps
+    // every source in every layout.
+    constexpr std::size_t layoutCount = std::size(kLayouts);
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        const std::string& source = sources[s];
+        for (std::size_t l = 0; l < layoutCount; ++l) {
+            if (!tamvero::test::caseRunsHere(s * layoutCount + l, 3))
+                continue;
+            const Layout& layout = kLayouts[l];
             SCOPED_TRACE(source + ", " + layout.name);
             const std::string out = dir.file("out.pdf");
             const std::vector<PlacedSourcePage> placed = writeLayout(source, layout, out);

@@ -24,6 +24,7 @@
 #include "pdfengine/pagecopy/content/partcheck.h"
 #include "pdfengine/pagecopy/content/statereplay.h"
 #include "support/corpus.h"
+#include "support/sanitized.h"
 
 using namespace pdfengine;
 
@@ -321,13 +322,19 @@ TEST(PartStateLexing, ReadsGeneratedContentAsLibqpdfsTokenizer)
     }
 }
 
-// The decoded page content of every corpus PDF that libqpdf reads.
+// The decoded page content of every corpus PDF that libqpdf reads. Under
+// the sanitizers the memory checks are what this run is for: a smaller
+// instance of the same shape, every second PDF of the corpus; the release
+// run keeps the full one.
 TEST(PartStateLexing, ReadsTheCorpusContentAsLibqpdfsTokenizer)
 {
     const QString corpus = tamvero::test::corpusDir();
     ASSERT_FALSE(corpus.isEmpty());
     int streams = 0;
+    std::size_t index = 0;
     for (const QString& name : QDir(corpus + QStringLiteral("/pdf")).entryList(QDir::Files, QDir::Name)) {
+        if (!tamvero::test::caseRunsHere(index++, 2))
+            continue;
         const std::string path = QFile::encodeName(corpus + QStringLiteral("/pdf/") + name).toStdString();
         SCOPED_TRACE(path);
         std::vector<std::string> contents;

@@ -30,6 +30,7 @@
 #include "support/annotatedpdf.h"
 #include "support/corpus.h"
 #include "support/placedcontentpdf.h"
+#include "support/sanitized.h"
 #include "support/sharedpartspdf.h"
 
 namespace pdfengine::test {
@@ -350,6 +351,7 @@ const OpeningCorpus& openingCorpus()
 struct CorpusLayout {
     const char* id;
     const char* layout;
+    std::size_t share;  // which quarter of the corpus it draws under the sanitizers
 };
 
 void PrintTo(const CorpusLayout& layout, std::ostream* os) { *os << layout.layout; }
@@ -357,13 +359,21 @@ void PrintTo(const CorpusLayout& layout, std::ostream* os) { *os << layout.layou
 class CorpusPagesInALayout : public ::testing::TestWithParam<CorpusLayout> {};
 
 // The first page of every corpus PDF that opens, drawn as stored, draws as
-// its form.
+// its form. Under the sanitizers the memory checks are what this run is
+// for: a smaller instance of the same shape, a quarter of the corpus a
+// layout (each layout its own quarter, so that the four still draw every
+// PDF); the release run keeps the full one.
 TEST_P(CorpusPagesInALayout, DrawAsStoredAsTheirForms)
 {
     ASSERT_FALSE(tamvero::test::corpusDir().isEmpty());
-    const std::vector<std::string>& sources = openingCorpus().sources;
-    const std::vector<std::string>& names = openingCorpus().names;
-    ASSERT_GT(sources.size(), 100u);
+    ASSERT_GT(openingCorpus().sources.size(), 100u);
+    std::vector<std::string> sources, names;
+    for (std::size_t s = 0; s < openingCorpus().sources.size(); ++s) {
+        if (tamvero::test::caseRunsHere(s, 4, GetParam().share)) {
+            sources.push_back(openingCorpus().sources[s]);
+            names.push_back(openingCorpus().names[s]);
+        }
+    }
     std::vector<std::pair<int, int>> pages;
     for (std::size_t s = 0; s < sources.size(); ++s)
         pages.emplace_back(static_cast<int>(s), 1);
@@ -387,10 +397,10 @@ TEST_P(CorpusPagesInALayout, DrawAsStoredAsTheirForms)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlacedContent, CorpusPagesInALayout,
-                         ::testing::Values(CorpusLayout{"OwnSize", "at its own size, as the tools place it"},
-                                           CorpusLayout{"FittedOnLetter", "fitted on Letter"},
-                                           CorpusLayout{"AloneOnASheetOfFour", "alone on a sheet of four"},
-                                           CorpusLayout{"OwnSizeFooterAfter", "at its own size, a footer after it"}),
+                         ::testing::Values(CorpusLayout{"OwnSize", "at its own size, as the tools place it", 0},
+                                           CorpusLayout{"FittedOnLetter", "fitted on Letter", 1},
+                                           CorpusLayout{"AloneOnASheetOfFour", "alone on a sheet of four", 2},
+                                           CorpusLayout{"OwnSizeFooterAfter", "at its own size, a footer after it", 3}),
                          [](const ::testing::TestParamInfo<CorpusLayout>& param) { return std::string(param.param.id); });
 
 }  // namespace

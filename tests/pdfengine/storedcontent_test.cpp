@@ -25,6 +25,7 @@
 #include "support/annotatedpdf.h"
 #include "support/damagedcontentpdf.h"
 #include "support/groupedpdf.h"
+#include "support/sanitized.h"
 #include "support/sharedpartspdf.h"
 
 namespace pdfengine::test {
@@ -54,16 +55,16 @@ const char* layoutName(Layout layout)
     return "";
 }
 
-// The output pages of `layout`: source 0's pages, and for a drawing over
-// them a footer drawn after each.
-std::vector<OutputPage> layoutPages(Layout layout)
+// The output pages of `layout`: source 0's `count` pages (an even number),
+// and for a drawing over them a footer drawn after each.
+std::vector<OutputPage> layoutPages(Layout layout, int count = Pages)
 {
     std::vector<OutputPage> pages;
-    for (int p = 1; p <= Pages; ++p) {
+    for (int p = 1; p <= count; ++p) {
         if (layout == Layout::TwoUp) {
             if (p % 2 == 1)
                 pages.push_back({400, 200, {{0, p, 0, 0, ""}, {0, p + 1, 200, 0, ""}}});
-            if (p == Pages)  // as a document's odd last page: alone on its sheet
+            if (p == count)  // as a document's odd last page: alone on its sheet
                 pages.push_back({400, 200, {{0, 1, 0, 0, ""}}});
         } else {
             pages.push_back({200, 200, {{0, p, 0, 0, ""}}});
@@ -99,11 +100,17 @@ class PagesOfASharedAndAnOwnPart : public ::testing::TestWithParam<std::size_t> 
 
 TEST_P(PagesOfASharedAndAnOwnPart, DrawAsTheirSourceAndCostItsBytes)
 {
+    // Under the sanitizers the memory checks are what this run is for: a
+    // smaller instance of the same shape (two pages that share the part, a
+    // sheet of both and the first again alone; every second own part, the
+    // other half in the next shared part's instance); the release run keeps
+    // the full one.
+    const int pages = tamvero::test::instanceSize(Pages, 2);
     // What the footers add on their own (their font, their text): the size
     // is held against libqpdf's copy beside them.
-    const std::size_t footerBytes = [] {
+    const std::size_t footerBytes = [pages] {
         TempDir dir;
-        std::vector<OutputPage> bare(Pages, OutputPage{200, 200, {}}), footed = bare;
+        std::vector<OutputPage> bare(static_cast<std::size_t>(pages), OutputPage{200, 200, {}}), footed = bare;
         for (OutputPage& page : footed)
             page.footer = Footer;
         const std::string without = dir.file("without.pdf"), with = dir.file("with.pdf");
@@ -112,9 +119,12 @@ TEST_P(PagesOfASharedAndAnOwnPart, DrawAsTheirSourceAndCostItsBytes)
         return std::filesystem::file_size(with) - std::filesystem::file_size(without);
     }();
     const ContentVariant& shared = sharedPartVariants().at(GetParam());
-    for (const ContentVariant& own : ownPartVariants()) {
+    for (std::size_t o = 0; o < ownPartVariants().size(); ++o) {
+        if (!tamvero::test::caseRunsHere(o, 2, GetParam()))
+            continue;
+        const ContentVariant& own = ownPartVariants()[o];
         TempDir dir;
-        const std::string source = sharedPartsPdf(Pages, shared.content, own.content);
+        const std::string source = sharedPartsPdf(pages, shared.content, own.content);
         const std::string sourcePath = dir.file("source.pdf");
         writeFile(sourcePath, source);
         const std::size_t oracle = qpdfCopySize(source);
@@ -123,7 +133,7 @@ TEST_P(PagesOfASharedAndAnOwnPart, DrawAsTheirSourceAndCostItsBytes)
                 SCOPED_TRACE(std::string("shared part ") + shared.name + ", own part " + own.name + ", " + layoutName(layout) + ", " + writingName(writing));
                 const std::string out = dir.file("out.pdf");
                 std::vector<std::string> warnings;
-                writePlacedPages(out, {source, bar}, layoutPages(layout), writing, &warnings, storedContent);
+                writePlacedPages(out, {source, bar}, layoutPages(layout, pages), writing, &warnings, storedContent);
                 for (const std::string& warning : warnings) {
                     EXPECT_EQ(warning, "");
                 }
@@ -138,13 +148,13 @@ TEST_P(PagesOfASharedAndAnOwnPart, DrawAsTheirSourceAndCostItsBytes)
                 if (writing == Writing::AtClose)
                     continue;
                 if (layout == Layout::OnePerPage) {
-                    for (int page : {1, Pages}) {
+                    for (int page : {1, pages}) {
                         EXPECT_LT(tamvero::test::renderDifference(sourcePath, page, plain, page), 0.002)
                             << "page " << page;
                     }
                 } else if (layout != Layout::TwoUp) {
                     const std::string forms = dir.file("forms.pdf");
-                    writePlacedPages(forms, {source, bar}, layoutPages(layout), writing);
+                    writePlacedPages(forms, {source, bar}, layoutPages(layout, pages), writing);
                     EXPECT_LT(tamvero::test::renderDifference(forms, 1, plain, 1), 0.002);
                 } else {
                     // Pages that share a sheet go as stored, and so

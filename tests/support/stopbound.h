@@ -9,22 +9,9 @@
 // not stop takes (tens of seconds).
 #include <chrono>
 
-namespace tamvero::test {
+#include "support/sanitized.h"
 
-constexpr bool underAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
+namespace tamvero::test {
 
 inline constexpr std::chrono::milliseconds kStopPromise{1000};
 inline constexpr std::chrono::milliseconds kStopBound = kStopPromise * (underAddressSanitizer() ? 8 : 2);
