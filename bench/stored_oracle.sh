@@ -43,8 +43,15 @@ echo "seeds $range: $seeds seeds, $((seeds * 8)) pages, 3 layouts each; ${second
   "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", u + s }') s of processor time on $jobs processes (load $(cut -d' ' -f1-3 /proc/loadavg))"
 unlike=$(cat "$logs"/*.log | grep -a -c "drawn as stored unlike its form" || true)
 said=$(cat "$logs"/*.log | grep -a -c "Expected equality of these values" || true)
+# Each shard and layout prints how many pages it placed as stored; the test
+# fails one that placed a tenth or fewer so (the oracle then holds the stored
+# copy to account on too few).
+stored=$(cat "$logs"/*.log | grep -a -o -E "placed: [0-9]+ as stored, [0-9]+ as forms" \
+  | awk '{ s += $2; f += $5 } END { printf "%d of %d", s, s + f }')
+few=$(cat "$logs"/*.log | grep -a -c "Expected: (storedCells) >" || true)
 echo "sheets drawn unlike their all-forms twin: $unlike; layouts whose lines differ: $said"
-if [ "$unlike" -gt 0 ] || [ "$said" -gt 0 ]; then
+echo "pages placed as stored: $stored; shard layouts that placed a tenth or fewer so: $few"
+if [ "$unlike" -gt 0 ] || [ "$said" -gt 0 ] || [ "$few" -gt 0 ]; then
   echo "seeds and layouts:"
   cat "$logs"/*.log | grep -a -o -E "seed [0-9]+, [^\n]*" | sort -u
   cat "$logs"/*.log | grep -a -A12 -E "drawn as stored unlike its form|Expected equality" | head -n 400
