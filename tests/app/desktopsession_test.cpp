@@ -9,6 +9,7 @@
 #include "app/windowplacement.h"
 #include "browser/ui/rightfilelistview.h"
 #include "platform/profilestore.h"
+#include "support/childprocess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -104,7 +105,7 @@ TEST_F(DesktopSessionTest, SettingsChangedBeforeAKillAreThereAtTheNextStart)
     QDeadlineTimer patience(30000);
     while (!written() && !patience.hasExpired())
         QThread::msleep(100);
-    ASSERT_EQ(::kill(pid_t(m_program.processId()), SIGKILL), 0);
+    ASSERT_TRUE(tamvero::test::signalProcess(m_program.processId(), SIGKILL));
     m_program.waitForFinished(10000);
 
     tamvero::platform::ProfileStore disk(profile);

@@ -6,6 +6,7 @@
 #include "privatexserver.h"
 #include "protectedpdfs.h"
 #include "shellext/handofflist.h"
+#include "support/childprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,7 @@ TEST_F(DialogTerminationTest, ASignalWhileThePasswordDialogIsOpenEndsTheRunWithT
         // The document of the image is being written meanwhile.
         EXPECT_FALSE(hiddenFiles().isEmpty());
 
-        ASSERT_EQ(::kill(pid_t(m_program.processId()), signal.number), 0);
+        ASSERT_TRUE(tamvero::test::signalProcess(m_program.processId(), signal.number));
         ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program did not end";
         EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
         EXPECT_NE(m_program.exitCode(), 0);

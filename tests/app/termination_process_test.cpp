@@ -154,7 +154,7 @@ TEST_F(TerminationProcessTest, SignalsEndTheProgramAsExitDoesAndSaveTheSettings)
         QProcess process;
         start(process, {});
         ASSERT_TRUE(waitFor([&] { return catchesSignal(process.processId(), signalNumber); }));
-        ASSERT_EQ(::kill(pid_t(process.processId()), signalNumber), 0);
+        ASSERT_TRUE(tamvero::test::signalProcess(process.processId(), signalNumber));
         finish(process);
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
@@ -241,7 +241,7 @@ TEST_F(TerminationProcessTest, ARequestToEndCancelsAListModeBuildAndTheNextBuild
         for (std::size_t k = 0; k < c.signalNumbers.size(); ++k) {
             if (k > 0)
                 QThread::msleep(10);
-            ASSERT_EQ(::kill(pid_t(process.processId()), c.signalNumbers[k]), 0);
+            ASSERT_TRUE(tamvero::test::signalProcess(process.processId(), c.signalNumbers[k]));
         }
         finish(process);
         ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -309,7 +309,7 @@ TEST_F(TerminationProcessTest, ARequestToEndDuringTheStartStillReadsTheListAndNa
         ASSERT_TRUE(process.waitForStarted());
         ASSERT_TRUE(display.waitForClient());
         ASSERT_TRUE(catchesSignal(process.processId(), signalNumber));
-        ASSERT_EQ(::kill(pid_t(process.processId()), signalNumber), 0);
+        ASSERT_TRUE(tamvero::test::signalProcess(process.processId(), signalNumber));
         display.closeClient();
         finish(process);
         ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -385,7 +385,7 @@ TEST_F(TerminationProcessTest, ASignalEndsAListBuildWithinASecondWhileAPageCosts
         ASSERT_EQ(process.state(), QProcess::Running) << "the build ended before the signal";
         QElapsedTimer ending;
         ending.start();
-        ASSERT_EQ(::kill(pid_t(process.processId()), c.signalNumber), 0);
+        ASSERT_TRUE(tamvero::test::signalProcess(process.processId(), c.signalNumber));
         const bool ended = process.waitForFinished(10000);
         const qint64 took = ending.elapsed();
         if (!ended) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,13 @@ pid_t endedProcessId()
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
     return child;
+}
+
+bool signalProcess(long long pid, int signal)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), signal) == 0;
 }
 
 std::optional<int> runChildIfAsked(int argc, char** argv)

@@ -69,6 +69,12 @@ ChildEnd runChild(const std::string& name, const std::vector<std::string>& args 
 // _exits, which is sound in a fork of a threaded process.
 pid_t endedProcessId();
 
+// Sends `signal` to process `pid` alone, as kill() does; false where it
+// could not. An id of 0 or below sends nothing: kill() would signal the
+// test program's whole process group (ctest and the tests it runs beside)
+// or every process, and a QProcess that is not running gives 0 as its id.
+bool signalProcess(long long pid, int signal);
+
 // For the test programs' main functions, first thing: where the command
 // line asks for a child, runs its function and gives the exit status the
 // process ends with (a name not registered: 127); otherwise nothing.
