@@ -82,6 +82,14 @@ bool isNoField(QPDFObjectHandle node, QPDFObjectHandle form)
     return form.isIndirect() && node.getObjGen() == form.getObjGen();
 }
 
+// Takes `array` back to its first `length` items (what a page left out
+// appended goes).
+void truncateArray(QPDFObjectHandle array, int length)
+{
+    while (array.getArrayNItems() > length)
+        array.eraseItem(array.getArrayNItems() - 1);
+}
+
 }  // namespace
 
 std::string scaledDefaultAppearance(const std::string& da, double scale)
@@ -235,11 +243,7 @@ void OutputForm::addWidget(SourceReferences& refs, unsigned serial, SourceFields
         if (!adopted)
             copy.replaceKey("/Parent", numberedReference(*writer, refs.page(), parent.number));
         QPDFObjectHandle kids = parent.copy.getKey("/Kids");
-        onDrop(refs, [kids, count = kids.getArrayNItems()]() mutable {
-            std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
-            items.resize(static_cast<std::size_t>(count));
-            kids.setArrayFromVector(items);
-        });
+        onDrop(refs, [kids, count = kids.getArrayNItems()] { truncateArray(kids, count); });
         kids.appendItem(numberedReference(*writer, *nodes.objects, writer->numberNow(copy)));
     } else {
         if (!adopted)
@@ -474,15 +478,12 @@ void OutputForm::copyResources(SourceReferences& refs, SourceFields& fields)
         fields.resourceLists = lists;
         for (auto change = added->rbegin(); change != added->rend(); ++change) {
             QPDFObjectHandle entries = output.getKey(change->category);
-            if (change->listLength && entries.isArray()) {
-                std::vector<QPDFObjectHandle> items = entries.getArrayAsVector();
-                items.resize(static_cast<std::size_t>(*change->listLength));
-                entries.setArrayFromVector(items);
-            } else if (change->name.empty()) {
+            if (change->listLength && entries.isArray())
+                truncateArray(entries, *change->listLength);
+            else if (change->name.empty())
                 output.removeKey(change->category);
-            } else if (entries.isDictionary()) {
+            else if (entries.isDictionary())
                 entries.removeKey(change->name);
-            }
         }
     });
     for (auto& [category, items] : lists) {

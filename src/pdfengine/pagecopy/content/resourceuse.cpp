@@ -70,6 +70,15 @@ private:
     std::string m_window;  // the end of the content decoded so far, and the piece that came last
 };
 
+// Where the regular characters of `text` from `from` on end: the end of a
+// name written there.
+std::size_t regularEnd(std::string_view text, std::size_t from)
+{
+    while (from < text.size() && !endsToken(text[from]))
+        ++from;
+    return from;
+}
+
 // The names a name written as `raw` ('/' and its regular characters) may
 // be read as: its # escapes decoded as libqpdf decodes them, and as written
 // where that differs (libqpdf keeps a name whose # escapes are not two hex
@@ -127,12 +136,6 @@ public:
     }
 
 private:
-    static std::size_t regularEnd(std::string_view text, std::size_t from)
-    {
-        while (from < text.size() && !endsToken(text[from]))
-            ++from;
-        return from;
-    }
     void nameEnded()
     {
         m_inName = false;
@@ -438,9 +441,7 @@ std::set<std::string> namesWrittenIn(std::string_view text)
 {
     std::set<std::string> names;
     for (std::size_t at = text.find('/'); at != std::string_view::npos;) {
-        std::size_t end = at + 1;
-        while (end < text.size() && !endsToken(text[end]))
-            ++end;
+        const std::size_t end = regularEnd(text, at + 1);
         for (std::string& name : writtenForms(text.substr(at, end - at)))
             names.insert(std::move(name));
         at = text.find('/', end);
