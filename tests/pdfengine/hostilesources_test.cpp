@@ -307,7 +307,7 @@ TEST(HostileSources, EveryCopyFinishesLinearWithEachGroupOnce)
                  EXPECT_EQ(appearance.getRawStreamData()->getSize(), hexOf("0 0 30 10 re f").size());
              }
          },
-         UnreadableNamesLine},
+         pdfengine::UnreadableNamesLine},
         // The form made of the page's content keeps of the stream's
         // dictionary its filters and their parameters only.
         {"a content stream's own key naming a chain of references",
@@ -430,7 +430,7 @@ TEST(HostileSources, AChainOfReferencesLongerThanAStackIsCopiedWhole)
                      return object.getDict().getKey("/DecodeParms").getKey("/Chain");
              return QPDFObjectHandle::newNull();
          },
-         "/Chain", UnreadableNamesLine},
+         "/Chain", pdfengine::UnreadableNamesLine},
     };
     for (const Case& c : cases) {
         std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
