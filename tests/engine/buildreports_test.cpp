@@ -344,7 +344,7 @@ TEST_F(BuildJobTest, ARequestToEndKeepsEveryPageBuiltInEveryPhase)
         const QString slowName = u"slow.pdf"_s;
         for (int i = 0; i < kSources; ++i) {
             if (slowPage && i == kBuiltBeforeTheCancel) {
-                writeFile(folder + u'/' + slowName, QByteArray::fromStdString(slowPdf));
+                test::writeFile(folder + u'/' + slowName, QByteArray::fromStdString(slowPdf));
                 addSource(slowName);
             } else {
                 addImage(u"p%1.bmp"_s.arg(i), 64, 48);
